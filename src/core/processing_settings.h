@@ -1,0 +1,171 @@
+// The per-texture description of how the pipeline turns a source image into
+// pixel art. A plain value: copied, assigned and compared freely.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/vec3.h"
+
+namespace SizeMode {
+enum : int32_t { PixelSize = 0, OutputSize = 1, Count };
+}
+namespace DownscaleMethod {
+enum : int32_t { Box = 0, Nearest = 1, Mode = 2, KCentroid = 3, Detail = 4, Count };
+}
+namespace ColorMatch {
+enum : int32_t { Rgb = 0, Oklab = 1, Luminance = 2, Count };
+}
+namespace DitherMode {
+enum : int32_t {
+    None = 0,
+    FloydSteinberg = 1,
+    Bayer2 = 2,
+    Bayer4 = 3,
+    Bayer8 = 4,
+    BlueNoise = 5,
+    Atkinson = 6,
+    SierraLite = 7,
+    Stucki = 8,
+    Ps1 = 9,
+    ClusteredDot = 10,
+    Checker = 11,
+    Lines = 12,
+    Burkes = 13,
+    Jarvis = 14,
+    Knoll = 15,
+    Count
+};
+}
+namespace SeamlessMode {
+enum : int32_t { Off = 0, Blend = 1, Balance = 2, Count };
+}
+namespace SeamlessAxis {
+enum : int32_t { Both = 0, X = 1, Y = 2, Count };
+}
+namespace OutlineMode {
+enum : int32_t { None = 0, Edges = 1, Inner = 2, Outer = 3, Count };
+}
+namespace MaskSource {
+enum : int32_t { Alpha = 0, Brightness = 1, ImageFile = 2, Count };
+}
+
+struct ColorReplaceRule {
+    Vec3 from{0.0f, 0.0f, 0.0f};
+    Vec3 to{1.0f, 1.0f, 1.0f};
+    float tolerance = 0.1f;
+};
+
+// Up to eight colour-replace rules: the first one plus these extra slots.
+constexpr int colorReplaceMoreSlots = 7;
+constexpr int colorReplaceMaxRules = colorReplaceMoreSlots + 1;
+
+struct ProcessingSettings {
+    int32_t pixelSize = 4;
+    int32_t pixelHeight = 0;
+    int32_t gridOffsetX = 0;
+    int32_t gridOffsetY = 0;
+    int32_t sizeMode = SizeMode::PixelSize;
+    int32_t targetWidth = 256;
+    int32_t targetHeight = 256;
+    bool targetKeepAspect = true;
+    int32_t downscaleMethod = DownscaleMethod::Box;
+    bool linearAverage = false;
+    float preSharpen = 0.0f;
+    bool enabled = true;
+    float brightness = 0.0f;
+    float contrast = 0.0f;
+    float exposure = 0.0f;
+    float saturation = 0.0f;
+    float blurRadius = 0.0f;
+    int32_t smoothRadius = 0;
+    Vec3 tintColor{1.0f, 1.0f, 1.0f};
+    float tintStrength = 0.0f;
+    float hueShift = 0.0f;
+    float gamma = 1.0f;
+    float blackPoint = 0.0f;
+    float whitePoint = 1.0f;
+    int32_t posterizeLevels = 0;
+    bool paletteEnabled = false;
+    float paletteImpact = 1.0f;
+    int32_t colorMatch = ColorMatch::Oklab;
+    bool limitColorsEnabled = false;
+    int32_t limitColors = 16;
+    int32_t ditherMode = DitherMode::None;
+    float ditherStrength = 1.0f;
+    int32_t ditherPatternScale = 1;
+    bool ditherSerpentine = true;
+    float ditherShadows = 1.0f;
+    float ditherHighlights = 1.0f;
+    int32_t removeSpecks = 0;
+    int32_t seamlessMode = SeamlessMode::Off;
+    int32_t seamlessWidth = 25;
+    int32_t seamlessAxis = SeamlessAxis::Both;
+    bool tileSafe = false;
+    int32_t outlineMode = OutlineMode::None;
+    Vec3 outlineColor{0.0f, 0.0f, 0.0f};
+    float outlineThreshold = 0.5f;
+    int32_t outlineWidth = 1;
+    bool outlineDiagonals = false;
+    bool outlineSelective = false;
+    bool colorReplaceEnabled = false;
+    Vec3 colorReplaceFrom{0.0f, 0.0f, 0.0f};
+    Vec3 colorReplaceTo{1.0f, 1.0f, 1.0f};
+    float colorReplaceTolerance = 0.1f;
+    std::array<ColorReplaceRule, colorReplaceMoreSlots> colorReplaceMore{};
+    int32_t colorReplaceMoreCount = 0;
+    float artifactBanding = 0.0f;
+    float artifactChannelBleed = 0.0f;
+    float artifactNoise = 0.0f;
+    float wearGrime = 0.0f;
+    float wearEdgeWear = 0.0f;
+    int32_t wearSeed = 0;
+    float wearScale = 1.0f;
+    bool maskEnabled = false;
+    int32_t maskSource = MaskSource::Alpha;
+    float maskThreshold = 0.5f;
+    bool maskInvert = false;
+    bool preserveAlpha = true;
+    int32_t alphaThreshold = 128;
+
+    // Field-by-field; extra rule slots past the count are ignored, and a NaN
+    // equals nothing (itself included).
+    bool operator==(const ProcessingSettings& other) const;
+};
+
+// The record with every default (the default constructor).
+ProcessingSettings initProcessingSettings();
+
+bool settingsEqual(const ProcessingSettings& a, const ProcessingSettings& b);
+
+// Brings every field into its allowed range; never fails, reports nothing.
+void sanitizeSettings(ProcessingSettings& settings);
+
+// Non-finite components take the fallback's component, then each is clamped
+// to 0..1.
+void clampVec3(Vec3& color, const Vec3& fallback);
+
+// The one colour-replace rule list: the first rule, then the extra slots in use.
+int colorReplaceRuleCount(const ProcessingSettings& settings);
+ColorReplaceRule colorReplaceRule(const ProcessingSettings& settings, int index);
+
+// User-interface labels (English, untranslated) and command-line words of the
+// enumerations. Labels of out-of-range values are "". Words are null for
+// enumerations without a command-line form.
+namespace SettingsLabels {
+const char* sizeMode(int value);
+const char* downscaleMethod(int value);
+const char* colorMatch(int value);
+const char* ditherMode(int value);
+const char* seamlessMode(int value);
+const char* seamlessAxis(int value);
+const char* outlineMode(int value);
+const char* maskSource(int value);
+
+// Command-line words for --filter and --dither; null when out of range.
+const char* downscaleWord(int value);
+const char* ditherWord(int value);
+// The value of a word, or -1 when it names nothing.
+int downscaleFromWord(const char* word);
+int ditherFromWord(const char* word);
+}  // namespace SettingsLabels

@@ -1,0 +1,179 @@
+#include "platform/image.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/stb_decode.h"
+
+namespace ImageOps {
+
+int bytesPerPixel(int format) {
+    switch (format) {
+        case PixelFormat::Grayscale: return 1;
+        case PixelFormat::GrayAlpha: return 2;
+        case PixelFormat::Rgb8: return 3;
+        case PixelFormat::Rgba8: return 4;
+        default: return 0;
+    }
+}
+
+size_t dataSize(const Image& image) {
+    if (image.width <= 0 || image.height <= 0) return 0;
+    return size_t(image.width) * size_t(image.height) * size_t(bytesPerPixel(image.format));
+}
+
+static std::string lowerExtension(const char* fileType) {
+    std::string ext = fileType ? fileType : "";
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size) {
+    Image image;
+    if (!bytes || size == 0) return image;
+    const std::string ext = lowerExtension(fileType);
+    static const char* const known[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif"};
+    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return ext == k; }) ==
+        std::end(known)) {
+        return image;
+    }
+    DecodedPixels decoded = StbDecode::decode(bytes, size);
+    if (!decoded.pixels) return image;
+    image.data = decoded.pixels;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.mipmaps = 1;
+    switch (decoded.channels) {
+        case 1: image.format = PixelFormat::Grayscale; break;
+        case 2: image.format = PixelFormat::GrayAlpha; break;
+        case 3: image.format = PixelFormat::Rgb8; break;
+        default: image.format = PixelFormat::Rgba8; break;
+    }
+    return image;
+}
+
+Image copy(const Image& source) {
+    Image out;
+    const size_t bytes = dataSize(source);
+    if (!source.data || bytes == 0) return out;
+    // Further mip levels are not kept by this layer's operations.
+    void* pixels = std::malloc(bytes);
+    if (!pixels) return out;
+    std::memcpy(pixels, source.data, bytes);
+    out = source;
+    out.data = pixels;
+    out.mipmaps = 1;
+    return out;
+}
+
+static void readPixel(const uint8_t* p, int format, uint8_t rgba[4]) {
+    switch (format) {
+        case PixelFormat::Grayscale: rgba[0] = rgba[1] = rgba[2] = p[0]; rgba[3] = 255; break;
+        case PixelFormat::GrayAlpha: rgba[0] = rgba[1] = rgba[2] = p[0]; rgba[3] = p[1]; break;
+        case PixelFormat::Rgb8: rgba[0] = p[0]; rgba[1] = p[1]; rgba[2] = p[2]; rgba[3] = 255; break;
+        default: std::memcpy(rgba, p, 4); break;
+    }
+}
+
+static void writePixel(uint8_t* p, int format, const uint8_t rgba[4]) {
+    switch (format) {
+        case PixelFormat::Grayscale:
+        case PixelFormat::GrayAlpha: {
+            // Rec. 601 weights, as graphics layers commonly use for gray.
+            const float gray = rgba[0] * 0.299f + rgba[1] * 0.587f + rgba[2] * 0.114f;
+            p[0] = uint8_t(std::min(255.0f, gray + 0.5f));
+            if (format == PixelFormat::GrayAlpha) p[1] = rgba[3];
+            break;
+        }
+        case PixelFormat::Rgb8: std::memcpy(p, rgba, 3); break;
+        default: std::memcpy(p, rgba, 4); break;
+    }
+}
+
+void convert(Image& image, int newFormat) {
+    const int fromBpp = bytesPerPixel(image.format);
+    const int toBpp = bytesPerPixel(newFormat);
+    if (!image.data || fromBpp == 0 || toBpp == 0) return;
+    if (image.format == newFormat && image.mipmaps <= 1) return;
+    const size_t count = size_t(image.width) * size_t(image.height);
+    auto* out = static_cast<uint8_t*>(std::malloc(count * toBpp));
+    if (!out) return;
+    const auto* in = static_cast<const uint8_t*>(image.data);
+    uint8_t rgba[4];
+    for (size_t i = 0; i < count; ++i) {
+        readPixel(in + i * fromBpp, image.format, rgba);
+        writePixel(out + i * toBpp, newFormat, rgba);
+    }
+    std::free(image.data);
+    image.data = out;
+    image.format = newFormat;
+    image.mipmaps = 1;
+}
+
+void resizeNearest(Image& image, int newWidth, int newHeight) {
+    const int bpp = bytesPerPixel(image.format);
+    if (!image.data || bpp == 0 || newWidth <= 0 || newHeight <= 0) return;
+    auto* out = static_cast<uint8_t*>(std::malloc(size_t(newWidth) * newHeight * bpp));
+    if (!out) return;
+    const auto* in = static_cast<const uint8_t*>(image.data);
+    for (int y = 0; y < newHeight; ++y) {
+        const int sy = int(int64_t(y) * image.height / newHeight);
+        for (int x = 0; x < newWidth; ++x) {
+            const int sx = int(int64_t(x) * image.width / newWidth);
+            std::memcpy(out + (size_t(y) * newWidth + x) * bpp, in + (size_t(sy) * image.width + sx) * bpp, bpp);
+        }
+    }
+    std::free(image.data);
+    image.data = out;
+    image.width = newWidth;
+    image.height = newHeight;
+    image.mipmaps = 1;
+}
+
+Image generateColor(int width, int height, Color color) {
+    Image image;
+    if (width <= 0 || height <= 0) return image;
+    const size_t count = size_t(width) * size_t(height);
+    auto* pixels = static_cast<Color*>(std::malloc(count * sizeof(Color)));
+    if (!pixels) return image;
+    std::fill(pixels, pixels + count, color);
+    image.data = pixels;
+    image.width = width;
+    image.height = height;
+    image.mipmaps = 1;
+    image.format = PixelFormat::Rgba8;
+    return image;
+}
+
+void unload(Image& image) {
+    std::free(image.data);
+    image = Image{};
+}
+
+}  // namespace ImageOps
+
+namespace FileData {
+
+bool load(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = true;
+    uint8_t buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+        out.insert(out.end(), buffer, buffer + n);
+        if (n < sizeof buffer) {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+}  // namespace FileData

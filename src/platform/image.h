@@ -1,0 +1,74 @@
+// The program's image record and the few whole-image operations the
+// pipeline needs from a graphics layer: decode, copy, convert, resize, free.
+// Pixel memory comes from malloc/free so buffers can move between owners.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pixel layouts by the numbers the rest of the program uses.
+namespace PixelFormat {
+constexpr int Grayscale = 1;  // one byte: gray
+constexpr int GrayAlpha = 2;  // two bytes: gray, alpha
+constexpr int Rgb8 = 4;       // three bytes: R, G, B
+constexpr int Rgba8 = 7;      // four bytes: R, G, B, A
+}  // namespace PixelFormat
+
+struct Color {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 0;
+    bool operator==(const Color&) const = default;
+};
+
+// Pixels row after row with no gap. `data` is owned by whoever holds the
+// record; release it with ImageOps::unload.
+struct Image {
+    void* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int mipmaps = 0;
+    int format = 0;
+};
+
+namespace ImageOps {
+
+// Bytes per pixel of a format this layer knows, 0 for any other.
+int bytesPerPixel(int format);
+
+// Decodes PNG, JPG/JPEG, BMP, TGA or GIF (first frame) picked by `fileType`,
+// the extension with its dot (".png"); case does not matter. Returns an empty
+// image when the type is unknown or decoding fails.
+Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size);
+
+// A deep copy of the pixels (every mip level); empty when `source` has none or
+// memory runs out.
+Image copy(const Image& source);
+
+// Converts in place to `newFormat` (any of the four formats above). Images
+// with several mip levels keep only the first level. Unknown formats stay.
+void convert(Image& image, int newFormat);
+
+// Resizes in place by nearest-neighbour sampling; RGBA8 and the other known
+// formats alike.
+void resizeNearest(Image& image, int newWidth, int newHeight);
+
+// An RGBA8 image filled with one colour; empty when memory runs out.
+Image generateColor(int width, int height, Color color);
+
+// Frees the pixels and leaves the record empty.
+void unload(Image& image);
+
+// Total bytes of the first mip level.
+size_t dataSize(const Image& image);
+
+}  // namespace ImageOps
+
+namespace FileData {
+
+// Reads a whole file. False when it cannot be opened or read.
+bool load(const std::string& path, std::vector<uint8_t>& out);
+
+}  // namespace FileData

@@ -1,0 +1,59 @@
+#include "platform/trace_log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace TraceLog {
+namespace {
+
+std::atomic<Level> currentLevel{Level::Info};
+std::mutex sinkMutex;
+Sink sink;
+
+void emit(Level lvl, const char* format, va_list args) {
+    if (lvl < currentLevel.load()) return;
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::lock_guard<std::mutex> lock(sinkMutex);
+    if (sink) {
+        sink(lvl, buffer);
+        return;
+    }
+    static const char* const prefixes[] = {"INFO: ", "WARNING: ", "ERROR: "};
+    std::fprintf(stderr, "%s%s\n", prefixes[int(lvl)], buffer);
+}
+
+}  // namespace
+
+void setLevel(Level lvl) { currentLevel.store(lvl); }
+Level level() { return currentLevel.load(); }
+
+void setSink(Sink newSink) {
+    std::lock_guard<std::mutex> lock(sinkMutex);
+    sink = std::move(newSink);
+}
+
+void info(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    emit(Level::Info, format, args);
+    va_end(args);
+}
+
+void warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    emit(Level::Warning, format, args);
+    va_end(args);
+}
+
+void error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    emit(Level::Error, format, args);
+    va_end(args);
+}
+
+}  // namespace TraceLog

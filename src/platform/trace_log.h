@@ -1,0 +1,26 @@
+// Levelled trace log. Lines go to standard error as "INFO: ", "WARNING: " or
+// "ERROR: " followed by the message; components put their own prefix in the
+// message ("IMAGE: ..."). The batch command switches it off.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace TraceLog {
+
+enum class Level { Info = 0, Warning = 1, Error = 2, None = 3 };
+
+// Messages below this level are dropped.
+void setLevel(Level level);
+Level level();
+
+// Replaces the output (tests capture lines with it); an empty function
+// restores standard error.
+using Sink = std::function<void(Level, const std::string&)>;
+void setSink(Sink sink);
+
+void info(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace TraceLog
