@@ -1,0 +1,25 @@
+#include "core/packed_color.h"
+
+namespace {
+
+uint8_t unitToByte(float v) {
+    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return uint8_t(c * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+PackedColor vec3ToPacked(const Vec3& color) {
+    return packColor(unitToByte(color.x), unitToByte(color.y), unitToByte(color.z), 255);
+}
+
+PackedColor lerpPackedColor(PackedColor a, PackedColor b, float t) {
+    PackedColor out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float ca = float((a >> shift) & 0xFF);
+        const float cb = float((b >> shift) & 0xFF);
+        const int v = int((cb - ca) * t + ca + 0.5f);
+        out |= uint32_t(uint8_t(v)) << shift;
+    }
+    return out;
+}
