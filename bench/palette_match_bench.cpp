@@ -95,6 +95,30 @@ void remap(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
 }
 
+// The palette step as the pipeline runs it at the default pixel size of 4:
+// a 4096 x 4096 source gives 1024 x 1024 cells; the matcher is built for them
+// and the cells are remapped.
+void paletteStepAtPixelSize4(benchmark::State& state) {
+    const std::vector<Color>& source = photoLikeImage();
+    const int cellSide = side / 4;
+    std::vector<Color> cells(size_t(cellSide) * cellSide);
+    for (int y = 0; y < cellSide; ++y)
+        for (int x = 0; x < cellSide; ++x) cells[size_t(y) * cellSide + x] = source[size_t(y * 4) * side + x * 4];
+    const std::vector<Color> colors = randomPalette(int(state.range(0)));
+    const int mode = int(state.range(1));
+    state.SetLabel(modeName(mode));
+    std::vector<Color> pixels = cells;
+    Image image{pixels.data(), cellSide, cellSide, 1, PixelFormat::Rgba8};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(pixels.data(), cells.data(), cells.size() * sizeof(Color));
+        state.ResumeTiming();
+        const PaletteMatcher matcher(colors, mode, int64_t(cellSide) * cellSide);
+        remapToPaletteParallel(image, matcher, 1.0f);
+        benchmark::ClobberMemory();
+    }
+}
+
 void paletteArgs(benchmark::internal::Benchmark* b) {
     for (int colors : {16, 256})
         for (int mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance}) b->Args({colors, mode});
@@ -104,5 +128,6 @@ void paletteArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(matcherBuild)->Apply(paletteArgs);
 BENCHMARK(nearestLookups)->Apply(paletteArgs);
 BENCHMARK(remap)->Apply(paletteArgs)->UseRealTime();
+BENCHMARK(paletteStepAtPixelSize4)->Apply(paletteArgs)->UseRealTime();
 
 }  // namespace

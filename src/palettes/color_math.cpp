@@ -135,7 +135,7 @@ Hsv rgbToHsv(Color color) {
     return hsv;
 }
 
-Color hsvToRgb(const Hsv& hsv, unsigned char alpha) {
+Color hsvToRgb(const Hsv& hsv, uint8_t alpha) {
     const float h = std::fmod(std::fmod(hsv.h, 360.0f) + 360.0f, 360.0f) / 60.0f;
     const float s = std::clamp(hsv.s, 0.0f, 1.0f);
     const float v = std::clamp(hsv.v, 0.0f, 1.0f);

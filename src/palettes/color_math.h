@@ -3,6 +3,7 @@
 // safe on any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ Vec3 srgbFromOklab(const Oklab& lab);
 LinearInGamut oklchToLinear(float L, float k, float cosH, float sinH);
 
 Hsv rgbToHsv(Color color);
-Color hsvToRgb(const Hsv& hsv, unsigned char alpha);
+Color hsvToRgb(const Hsv& hsv, uint8_t alpha);
 
 // "#RRGGBB" for an opaque colour, else "#RRGGBBAA"; upper-case digits.
 std::string colorToHex(Color color);
