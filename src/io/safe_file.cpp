@@ -38,19 +38,19 @@ using SafeFileFaults::Step;
 
 // True when the test hook asks this step to fail; errno is then set as the
 // failing system call would have set it.
-bool injected(Step step) {
+bool injected(Step step, const fs::path& path) {
     if (!SafeFileFaults::hookSet.load(std::memory_order_relaxed)) return false;
     std::lock_guard lock(SafeFileFaults::hookMutex);
-    if (!SafeFileFaults::hook || !SafeFileFaults::hook(step)) return false;
+    if (!SafeFileFaults::hook || !SafeFileFaults::hook(step, path)) return false;
     errno = step == Step::Write ? ENOSPC : EIO;
     return true;
 }
 
 std::atomic<uint32_t> tempCounter{0};
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+bool writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) {
     while (count > 0) {
-        if (injected(Step::Write)) return false;
+        if (injected(Step::Write, path)) return false;
         const ssize_t n = ::write(fd, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -79,7 +79,6 @@ struct TempFile {
     // Exclusive creation: an existing file or symlink of the same name is
     // never opened, truncated or followed; the next name is tried instead.
     bool create(const fs::path& target) {
-        if (injected(Step::CreateTemp)) return false;
         const std::string pid = std::to_string(::getpid());
         bool shortNames = false;
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -90,6 +89,7 @@ struct TempFile {
                 path = target;
                 path += suffix;
             }
+            if (injected(Step::CreateTemp, path)) return false;
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) return true;
             if (errno == ENAMETOOLONG && !shortNames) {
@@ -103,9 +103,9 @@ struct TempFile {
 
     // Writes, flushes to disk and closes; on failure the file is removed.
     bool fill(const uint8_t* bytes, size_t count) {
-        bool ok = writeAll(fd, bytes, count);
-        if (ok && (injected(Step::Sync) || ::fsync(fd) != 0)) ok = false;
-        const bool closed = ::close(fd) == 0 && !injected(Step::Close);
+        bool ok = writeAll(fd, bytes, count, path);
+        if (ok && (injected(Step::Sync, path) || ::fsync(fd) != 0)) ok = false;
+        const bool closed = ::close(fd) == 0 && !injected(Step::Close, path);
         fd = -1;
         if (!ok || !closed) {
             discard();
@@ -123,7 +123,7 @@ struct TempFile {
 };
 
 bool renameStep(Step step, const fs::path& from, const fs::path& to) {
-    if (injected(step)) return false;
+    if (injected(step, to)) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -144,7 +144,7 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
     // The backup name never replaces a file the user may keep there.
     fs::path backup = target;
     backup += ".bak";
-    bool movedAside = !injected(Step::MoveAside) && renameNoReplace(target, backup);
+    bool movedAside = !injected(Step::MoveAside, target) && renameNoReplace(target, backup);
     for (int k = 2; !movedAside && errno == EEXIST && k <= 99; ++k) {
         backup = target;
         backup += ".bak-" + std::to_string(k);
@@ -159,7 +159,7 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
         syncFolderOf(target);
         return true;
     }
-    if (!injected(Step::Restore)) renameNoReplace(backup, target);
+    if (!injected(Step::Restore, backup)) renameNoReplace(backup, target);
     temp.discard();
     return false;
 }
@@ -353,7 +353,7 @@ bool copyFileNoReplace(const fs::path& from, const fs::path& to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        if (!writeAll(out, buffer.data(), size_t(n))) {
+        if (!writeAll(out, buffer.data(), size_t(n), to)) {
             ok = false;
             break;
         }

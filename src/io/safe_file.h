@@ -86,8 +86,10 @@ enum class Step {
     Restore,     // moving the ".bak" back
 };
 
-// Returns true to make the step fail. An empty function removes the hook.
-using Hook = std::function<bool(Step)>;
+// Called before each step with the file it is about to touch (for CreateTemp
+// the name about to be created, once per name tried). Returns true to make
+// the step fail. An empty function removes the hook.
+using Hook = std::function<bool(Step, const std::filesystem::path&)>;
 void setHook(Hook hook);
 
 }  // namespace SafeFileFaults
