@@ -312,7 +312,8 @@ fs::path corruptBackupPath(const fs::path& path) {
     fs::path candidate;
     for (int k = 2; k <= 999; ++k) {
         candidate = first;
-        candidate += "-" + std::to_string(k);
+        candidate += '-';
+        candidate += std::to_string(k);
         if (!existsAtAll(candidate)) break;
     }
     return candidate;
@@ -383,10 +384,11 @@ std::string reportSkippedEntries(const fs::path& path, int badEntries, bool& cha
     const fs::path backup = corruptBackupPath(path);
     if (copyFileNoReplace(path, backup)) {
         changesLost = false;
-        message += " " + formatText("Saved a copy as %s.", pathToUtf8(backup.filename()).c_str());
+        message += ' ';
+        message += formatText("Saved a copy as %s.", pathToUtf8(backup.filename()).c_str());
     } else {
         changesLost = true;
-        message += " ";
+        message += ' ';
         message += tr("Changes to it will not be saved.");
     }
     return message;
