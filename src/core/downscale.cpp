@@ -81,8 +81,17 @@ void boxRows(const Reduction& red, int firstRow, int lastRow) {
                 store(out, 0, 0, 0, 0);
                 continue;
             }
+            const uint64_t n = red.area(i, j);
+            if (sa < (uint64_t(1) << 24) && n < (uint64_t(1) << 31)) {
+                // Every sum then fits 32 bits, and 32-bit division is much
+                // cheaper; the quotients are the same.
+                const uint32_t sa32 = uint32_t(sa), half = sa32 / 2;
+                store(out, uint8_t((uint32_t(s[0]) + half) / sa32), uint8_t((uint32_t(s[1]) + half) / sa32),
+                      uint8_t((uint32_t(s[2]) + half) / sa32), uint8_t((sa32 + uint32_t(n) / 2) / uint32_t(n)));
+                continue;
+            }
             store(out, uint8_t((s[0] + sa / 2) / sa), uint8_t((s[1] + sa / 2) / sa), uint8_t((s[2] + sa / 2) / sa),
-                  meanAlpha(sa, red.area(i, j)));
+                  meanAlpha(sa, n));
         }
     }
 }
@@ -140,14 +149,37 @@ inline int modeBin(const uint8_t* p) { return ((p[0] >> 4) << 8) | ((p[1] >> 4) 
 // Most common colour by 4096 bins. The bins are never cleared: a bin counts
 // only when its stamp is the current cell's number.
 void modeRows(const Reduction& red, int firstRow, int lastRow) {
-    std::vector<int32_t> counts(4096, 0);
-    std::vector<int32_t> stamps(4096, 0);
+    // Stamp and count side by side: one cache access per vote.
+    struct Bin {
+        int32_t stamp = 0;
+        int32_t count = 0;
+    };
+    std::vector<Bin> bins(4096);
     int32_t call = 0;
     for (int j = firstRow; j < lastRow; ++j) {
         for (int i = 0; i < red.columns; ++i) {
             ++call;
             int best = -1;
             int32_t bestCount = 0;
+            // Neighbouring pixels mostly share a bin: votes are gathered in a
+            // run and added to the histogram when the bin changes, which
+            // spares a store and reload of the same counter per pixel. The
+            // winner only depends on final counts, so this changes nothing.
+            int runBin = -1;
+            int32_t runLength = 0;
+            auto flushRun = [&]() {
+                if (runLength == 0) return;
+                Bin& slot = bins[size_t(runBin)];
+                const int32_t count = (slot.stamp == call ? slot.count : 0) + runLength;
+                slot.stamp = call;
+                slot.count = count;
+                // Equal counts: the lower bin wins.
+                if (count > bestCount || (count == bestCount && runBin < best)) {
+                    best = runBin;
+                    bestCount = count;
+                }
+                runLength = 0;
+            };
             uint64_t alphaSum = 0;
             for (int32_t y = red.y0(j); y < red.y1(j); ++y) {
                 const uint8_t* end = red.row(y) + size_t(red.x1(i)) * 4;
@@ -155,18 +187,14 @@ void modeRows(const Reduction& red, int firstRow, int lastRow) {
                     alphaSum += p[3];
                     if (p[3] < votingAlpha) continue;
                     const int bin = modeBin(p);
-                    if (stamps[size_t(bin)] != call) {
-                        stamps[size_t(bin)] = call;
-                        counts[size_t(bin)] = 0;
+                    if (bin != runBin) {
+                        flushRun();
+                        runBin = bin;
                     }
-                    const int32_t count = ++counts[size_t(bin)];
-                    // Equal counts: the lower bin wins.
-                    if (count > bestCount || (count == bestCount && bin < best)) {
-                        best = bin;
-                        bestCount = count;
-                    }
+                    ++runLength;
                 }
             }
+            flushRun();
             uint8_t* out = red.cell(i, j);
             const uint8_t alpha = meanAlpha(alphaSum, red.area(i, j));
             if (best < 0) {
@@ -177,10 +205,10 @@ void modeRows(const Reduction& red, int firstRow, int lastRow) {
             for (int32_t y = red.y0(j); y < red.y1(j); ++y) {
                 const uint8_t* end = red.row(y) + size_t(red.x1(i)) * 4;
                 for (const uint8_t* p = red.row(y) + size_t(red.x0(i)) * 4; p < end; p += 4) {
-                    if (p[3] < votingAlpha || modeBin(p) != best) continue;
-                    sr += p[0];
-                    sg += p[1];
-                    sb += p[2];
+                    const uint32_t inBin = uint32_t(p[3] >= votingAlpha) & uint32_t(modeBin(p) == best);
+                    sr += p[0] * inBin;
+                    sg += p[1] * inBin;
+                    sb += p[2] * inBin;
                 }
             }
             const uint64_t n = uint64_t(bestCount);

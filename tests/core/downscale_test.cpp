@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/parallel_rows.h"
 #include "support/rgba_image.h"
 
@@ -54,6 +56,8 @@ TEST(Downscale, OneCellPerMethod) {
          2, false, {22, 0, 0, 204}},
         // One vote each: bin 0x1C0 (green) is lower than 0xC00 (red).
         {"mode tie goes to the lower bin", fromPixels(2, 1, {{200, 10, 10, 255}, {30, 200, 10, 255}}), 2, false,
+         {30, 200, 10, 255}},
+        {"mode tie, lower bin first", fromPixels(2, 1, {{30, 200, 10, 255}, {200, 10, 10, 255}}), 2, false,
          {30, 200, 10, 255}},
         {"mode ignores weak alpha", fromPixels(2, 1, {{200, 10, 10, 127}, {30, 200, 10, 128}}), 2, false,
          {30, 200, 10, 128}},
@@ -108,6 +112,49 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
     ASSERT_FALSE(wrapped.empty());
     EXPECT_EQ(clamped.at(0, 0), (Color{150, 150, 150, 255}));
     EXPECT_EQ(wrapped.at(0, 0), (Color{50, 50, 50, 255}));
+}
+
+TEST(Downscale, MostCommonMatchesAPlainCount) {
+    // Few distinct colours, so that ties and interleaved bins are common; the
+    // shared histogram must give what a fresh count per cell gives.
+    OwnedImage image = TestImages::filled(60, 40, Color{});
+    const Color colors[] = {{16, 0, 0, 255}, {0, 16, 0, 255}, {0, 0, 16, 200}, {17, 1, 2, 255}, {90, 90, 90, 100}};
+    uint32_t state = 12345;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            state = state * 1103515245u + 12345u;
+            image.set(x, y, colors[(state >> 16) % 5]);
+        }
+    const CellGrid grid = makeFixedGrid(60, 40, 3, 2, 1, 1);
+    OwnedImage out(downscaleOverGrid(image.image, grid, 2, false, false));
+    ASSERT_FALSE(out.empty());
+    for (int j = 0; j < grid.rows(); ++j) {
+        for (int i = 0; i < grid.columns(); ++i) {
+            std::vector<int> votes(4096, 0);
+            int alphaSum = 0, n = 0;
+            for (int y = grid.yEdges[j]; y < grid.yEdges[j + 1]; ++y)
+                for (int x = grid.xEdges[i]; x < grid.xEdges[i + 1]; ++x) {
+                    const Color c = image.at(x, y);
+                    alphaSum += c.a;
+                    ++n;
+                    if (c.a >= 128) ++votes[((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4)];
+                }
+            const int winner = int(std::max_element(votes.begin(), votes.end()) - votes.begin());
+            int r = 0, g = 0, b = 0, count = votes[size_t(winner)];
+            for (int y = grid.yEdges[j]; y < grid.yEdges[j + 1]; ++y)
+                for (int x = grid.xEdges[i]; x < grid.xEdges[i + 1]; ++x) {
+                    const Color c = image.at(x, y);
+                    if (c.a < 128 || (((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4)) != winner) continue;
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                }
+            const Color expected = count == 0 ? Color{0, 0, 0, uint8_t((alphaSum + n / 2) / n)}
+                                              : Color{uint8_t((r + count / 2) / count), uint8_t((g + count / 2) / count),
+                                                      uint8_t((b + count / 2) / count), uint8_t((alphaSum + n / 2) / n)};
+            ASSERT_EQ(out.at(i, j), expected) << "cell " << i << ", " << j;
+        }
+    }
 }
 
 TEST(Downscale, UnevenGridCells) {
