@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "core/image_records.h"
 #include "core/image_resize.h"
 #include "core/parallel_rows.h"
 #include "core/processing_settings.h"
