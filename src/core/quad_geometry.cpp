@@ -54,9 +54,3 @@ bool quadToHomography(const QuadCorners& quad, Homography& out) {
     out = m;
     return true;
 }
-
-void mapUnitSquarePoint(const Homography& map, double u, double v, double& x, double& y) {
-    const double w = map.g * u + map.h * v + map.i;
-    x = (map.a * u + map.b * v + map.c) / w;
-    y = (map.d * u + map.e * v + map.f) / w;
-}

@@ -29,4 +29,8 @@ bool isValidQuad(const QuadCorners& quad);
 // left unchanged.
 bool quadToHomography(const QuadCorners& quad, Homography& out);
 
-void mapUnitSquarePoint(const Homography& map, double u, double v, double& x, double& y);
+inline void mapUnitSquarePoint(const Homography& map, double u, double v, double& x, double& y) {
+    const double w = map.g * u + map.h * v + map.i;
+    x = (map.a * u + map.b * v + map.c) / w;
+    y = (map.d * u + map.e * v + map.f) / w;
+}
