@@ -1,6 +1,7 @@
 // Palette matching and remap over a 4096 x 4096 photo-like image: matcher
-// build, single-thread lookups (what dithering pays per pixel) and the
-// row-parallel remap, for 16- and 256-colour palettes in each colour mode.
+// build, single-thread lookups (what dithering pays per pixel), the
+// row-parallel remap of every pixel, and box downscale plus remap at the
+// default pixel size, for 16- and 256-colour palettes in each colour mode.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "core/cell_grid.h"
+#include "core/downscale.h"
 #include "core/palette_matcher.h"
 #include "core/palette_remap.h"
 #include "core/processing_settings.h"
@@ -95,27 +98,22 @@ void remap(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
 }
 
-// The palette step as the pipeline runs it at the default pixel size of 4:
-// a 4096 x 4096 source gives 1024 x 1024 cells; the matcher is built for them
-// and the cells are remapped.
-void paletteStepAtPixelSize4(benchmark::State& state) {
-    const std::vector<Color>& source = photoLikeImage();
-    const int cellSide = side / 4;
-    std::vector<Color> cells(size_t(cellSide) * cellSide);
-    for (int y = 0; y < cellSide; ++y)
-        for (int x = 0; x < cellSide; ++x) cells[size_t(y) * cellSide + x] = source[size_t(y * 4) * side + x * 4];
+// Box downscale and palette step as the pipeline runs them at the default
+// pixel size of 4: the 4096 x 4096 source becomes 1024 x 1024 cells, the
+// matcher is built for that many lookups and the cells are remapped.
+void boxDownscaleAndRemap(benchmark::State& state) {
+    const std::vector<Color>& pixels = photoLikeImage();
+    const Image source{const_cast<Color*>(pixels.data()), side, side, 1, PixelFormat::Rgba8};
+    const CellGrid grid = makeFixedGrid(side, side, 4, 4, 0, 0);
     const std::vector<Color> colors = randomPalette(int(state.range(0)));
     const int mode = int(state.range(1));
     state.SetLabel(modeName(mode));
-    std::vector<Color> pixels = cells;
-    Image image{pixels.data(), cellSide, cellSide, 1, PixelFormat::Rgba8};
     for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(pixels.data(), cells.data(), cells.size() * sizeof(Color));
-        state.ResumeTiming();
-        const PaletteMatcher matcher(colors, mode, int64_t(cellSide) * cellSide);
-        remapToPaletteParallel(image, matcher, 1.0f);
-        benchmark::ClobberMemory();
+        Image cells = downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false);
+        const PaletteMatcher matcher(colors, mode, int64_t(cells.width) * cells.height);
+        remapToPaletteParallel(cells, matcher, 1.0f);
+        benchmark::DoNotOptimize(cells.data);
+        ImageOps::unload(cells);
     }
 }
 
@@ -128,6 +126,6 @@ void paletteArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(matcherBuild)->Apply(paletteArgs);
 BENCHMARK(nearestLookups)->Apply(paletteArgs);
 BENCHMARK(remap)->Apply(paletteArgs)->UseRealTime();
-BENCHMARK(paletteStepAtPixelSize4)->Apply(paletteArgs)->UseRealTime();
+BENCHMARK(boxDownscaleAndRemap)->Apply(paletteArgs)->UseRealTime();
 
 }  // namespace

@@ -2,18 +2,9 @@
 
 #include <cstring>
 
+#include "core/image_records.h"
 #include "core/packed_color.h"
 #include "core/parallel_rows.h"
-
-namespace {
-
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= 67108864;
-}
-
-}  // namespace
 
 void remapToPaletteParallel(Image& image, const PaletteMatcher& matcher, float strength) {
     // Written so that a NaN strength also does nothing.

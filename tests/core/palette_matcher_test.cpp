@@ -54,8 +54,8 @@ struct FullScan {
             luma.push_back(float(2126 * c.r + 7152 * c.g + 722 * c.b));
         }
         for (int b = 0; b < 256; ++b) {
-            q0s[size_t(b)] = float(b);
-            q1s[size_t(b)] = float(722 * b);
+            q0s[b] = float(b);
+            q1s[b] = float(722 * b);
         }
     }
 
@@ -120,7 +120,7 @@ struct FullScan {
     int mode;
     std::vector<Oklab> lab;
     std::vector<float> luma;
-    std::array<float, 256> q0s, q1s;  // blue, and its share of the luma
+    float q0s[256], q1s[256];  // blue, and its share of the luma
 };
 
 TEST(PaletteMatcher, EmptyPalette) {
