@@ -31,33 +31,53 @@ std::vector<int> buildIndexMap(int count, int radius, bool wrap) {
     return map;
 }
 
-template <int Channels>
+// Window sums fit 32 bits while (2l + 1) * 65025 stays below 2^31; 32-bit
+// sums let the compiler vectorise the passes.
+constexpr int maxRadiusFor32BitSums = 16511;
+
+template <int Channels, typename Sum>
+inline void passSample(const uint16_t* before, const uint16_t* leaving, const uint16_t* after, uint16_t* out,
+                       Sum* sum, const Blur::Kernel& k) {
+    for (int c = 0; c < Channels; ++c) {
+        out[c] = uint16_t(int((float(int(before[c]) + int(after[c])) * k.outerWeight + float(sum[c])) * k.scale + 0.5f));
+        sum[c] += int(after[c]) - int(leaving[c]);
+    }
+}
+
+template <int Channels, typename Sum>
 void passInterleaved(const uint16_t* in, uint16_t* out, int count, const int* map, const Blur::Kernel& k) {
     const int l = k.innerRadius;
-    int64_t sum[Channels] = {};
+    Sum sum[Channels] = {};
     for (int i = 0; i <= 2 * l; ++i) {
         const uint16_t* s = in + size_t(map[i + 1]) * Channels;
         for (int c = 0; c < Channels; ++c) sum[c] += s[c];
     }
-    for (int j = 0; j < count; ++j) {
-        const uint16_t* before = in + size_t(map[j]) * Channels;          // j - l - 1
-        const uint16_t* leaving = in + size_t(map[j + 1]) * Channels;     // j - l
-        const uint16_t* after = in + size_t(map[j + 2 * l + 2]) * Channels;  // j + l + 1
-        uint16_t* o = out + size_t(j) * Channels;
-        for (int c = 0; c < Channels; ++c) {
-            o[c] = uint16_t(int((float(int(before[c]) + int(after[c])) * k.outerWeight + float(sum[c])) * k.scale + 0.5f));
-            sum[c] += int(after[c]) - int(leaving[c]);
-        }
+    // Positions whose whole window lies inside the line skip the index map.
+    const int interiorFirst = std::min(l + 1, count);
+    const int interiorLast = std::max(interiorFirst, count - l - 1);
+    auto mapped = [&](int j) {
+        passSample<Channels>(in + size_t(map[j]) * Channels,              // j - l - 1
+                             in + size_t(map[j + 1]) * Channels,          // j - l
+                             in + size_t(map[j + 2 * l + 2]) * Channels,  // j + l + 1
+                             out + size_t(j) * Channels, sum, k);
+    };
+    for (int j = 0; j < interiorFirst; ++j) mapped(j);
+    for (int j = interiorFirst; j < interiorLast; ++j) {
+        const uint16_t* before = in + size_t(j - l - 1) * Channels;
+        passSample<Channels>(before, before + Channels, before + size_t(2 * l + 2) * Channels, out + size_t(j) * Channels,
+                             sum, k);
     }
+    for (int j = interiorLast; j < count; ++j) mapped(j);
 }
 
 // One vertical pass for output rows [first, last): a running sum per column
 // and channel moves down one row at a time.
+template <typename Sum>
 void passColumns(const uint16_t* in, uint16_t* out, int width, int first, int last, const int* rowMap,
                  const Blur::Kernel& k) {
     const int l = k.innerRadius;
     const size_t rowValues = size_t(width) * 4;
-    std::vector<int64_t> sum(rowValues, 0);
+    std::vector<Sum> sum(rowValues, 0);
     for (int i = first; i <= first + 2 * l; ++i) {
         const uint16_t* s = in + size_t(rowMap[i + 1]) * rowValues;
         for (size_t v = 0; v < rowValues; ++v) sum[v] += s[v];
@@ -98,7 +118,8 @@ Kernel kernelFor(float sigma) {
 void passLine(const uint16_t* in, uint16_t* out, int count, const Kernel& kernel, bool wrap) {
     if (count < 1) return;
     const std::vector<int> map = buildIndexMap(count, kernel.innerRadius, wrap);
-    passInterleaved<1>(in, out, count, map.data(), kernel);
+    if (kernel.innerRadius < maxRadiusFor32BitSums) passInterleaved<1, int32_t>(in, out, count, map.data(), kernel);
+    else passInterleaved<1, int64_t>(in, out, count, map.data(), kernel);
 }
 
 }  // namespace Blur
@@ -129,13 +150,15 @@ void blurImage(Image& image, float sigma, bool wrap) {
         }
     });
 
+    const bool narrow = kernel.innerRadius < maxRadiusFor32BitSums;
     parallelRows(height, pixels, [&](int first, int last) {
         std::vector<uint16_t> lineA(rowValues), lineB(rowValues);
+        auto pass = narrow ? passInterleaved<4, int32_t> : passInterleaved<4, int64_t>;
         for (int y = first; y < last; ++y) {
             const size_t offset = size_t(y) * rowValues;
-            passInterleaved<4>(a.get() + offset, lineA.data(), width, columnMap.data(), kernel);
-            passInterleaved<4>(lineA.data(), lineB.data(), width, columnMap.data(), kernel);
-            passInterleaved<4>(lineB.data(), b.get() + offset, width, columnMap.data(), kernel);
+            pass(a.get() + offset, lineA.data(), width, columnMap.data(), kernel);
+            pass(lineA.data(), lineB.data(), width, columnMap.data(), kernel);
+            pass(lineB.data(), b.get() + offset, width, columnMap.data(), kernel);
         }
     });
 
@@ -143,7 +166,8 @@ void blurImage(Image& image, float sigma, bool wrap) {
     uint16_t* targets[3] = {a.get(), b.get(), a.get()};
     for (int pass = 0; pass < 3; ++pass) {
         parallelRows(height, pixels, [&](int first, int last) {
-            passColumns(sources[pass], targets[pass], width, first, last, rowMap.data(), kernel);
+            if (narrow) passColumns<int32_t>(sources[pass], targets[pass], width, first, last, rowMap.data(), kernel);
+            else passColumns<int64_t>(sources[pass], targets[pass], width, first, last, rowMap.data(), kernel);
         });
     }
 
