@@ -6,19 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/image_records.h"
 #include "core/parallel_rows.h"
 
 namespace {
 
-constexpr int64_t maxImagePixels = 67108864;
 constexpr float maxSigma = 32768.0f;
-
-// Stand-in for the shared image-validity test until the image records land.
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= maxImagePixels;
-}
 
 // Source index of every position -(radius + 1) .. count + radius of a line,
 // stored at position + radius + 1.

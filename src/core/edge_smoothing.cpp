@@ -6,20 +6,13 @@
 #include <exception>
 #include <vector>
 
+#include "core/image_records.h"
 #include "core/parallel_rows.h"
 
 namespace {
 
-constexpr int64_t maxImagePixels = 67108864;
 // Keeps every quadrant sum, spread and reciprocal product inside 64 bits.
 constexpr int maxRadius = 255;
-
-// Stand-in for the shared image-validity test until the image records land.
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= maxImagePixels;
-}
 
 // Sums over a set of pixels. R, G, B, luma and count wrap modulo 2^32 in the
 // prefix arrays; a quadrant's difference is exact because the quadrant's own

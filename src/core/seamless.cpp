@@ -4,18 +4,10 @@
 #include <cstring>
 #include <exception>
 
+#include "core/image_records.h"
 #include "core/parallel_rows.h"
 
 namespace {
-
-constexpr int64_t maxImagePixels = 67108864;
-
-// Stand-in for the shared image-validity test until the image records land.
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= maxImagePixels;
-}
 
 // Weight per position along an axis of `length`: 0 at the edges rising to 256
 // (unchanged) at distance `band`.

@@ -4,17 +4,11 @@
 #include <exception>
 #include <vector>
 
+#include "core/image_records.h"
+
 namespace {
 
-constexpr int64_t maxImagePixels = 67108864;
 constexpr int maxSpeckSize = 4;
-
-// Stand-in for the shared image-validity test until the image records land.
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= maxImagePixels;
-}
 
 enum : uint8_t { Unvisited = 0, BigRegion = 1, SmallRegion = 2, Transparent = 3, Collecting = 4 };
 

@@ -3,18 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/image_records.h"
 #include "core/parallel_rows.h"
 
 namespace {
-
-constexpr int64_t maxImagePixels = 67108864;
-
-// Stand-in for the shared image-validity test until the image records land.
-bool isValidRgba8(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.width <= 16384 && image.height >= 1 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= maxImagePixels;
-}
 
 // NaN fails both comparisons and lands on 0.
 float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/pixel_fixture.h"
+#include "support/stage_fixtures.h"
 
 namespace {
 
 // The blur written plainly from its definition: premultiply, three passes
 // along every row, three along every column, un-premultiply.
-void referenceBlur(PixelFixture& f, float sigma, bool wrap) {
+void referenceBlur(OwnedImage& f, float sigma, bool wrap) {
     const int w = f.image.width, h = f.image.height;
     const Blur::Kernel k = Blur::kernelFor(sigma);
-    uint8_t* p = f.bytes();
+    uint8_t* p = bytesOf(f);
     std::vector<uint16_t> planes[4];
     for (int c = 0; c < 4; ++c) {
         planes[c].resize(size_t(w) * h);
@@ -85,22 +85,22 @@ TEST(Blur, MatchesPlainPassesOverRowsAndColumns) {
     struct Case { int w, h; float sigma; bool wrap; };
     for (Case c : {Case{37, 23, 0.6f, false}, {37, 23, 3, true}, {37, 23, 6, false}, {5, 3, 40, true},
                    {5, 3, 40, false}, {1, 9, 2, true}, {1030, 1024, 4.5f, true}}) {
-        PixelFixture image = PixelFixture::noise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
-        PixelFixture reference(image);
+        OwnedImage image = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
+        OwnedImage reference = image.clone();
         {
             ThreadCountScope eight(8);
             blurImage(image.image, c.sigma, c.wrap);
         }
         referenceBlur(reference, c.sigma, c.wrap);
-        EXPECT_EQ(image.pixels(), reference.pixels()) << c.w << "x" << c.h << " sigma " << c.sigma << " wrap " << c.wrap;
+        EXPECT_EQ(image.colors(), reference.colors()) << c.w << "x" << c.h << " sigma " << c.sigma << " wrap " << c.wrap;
     }
 }
 
 TEST(Blur, TransparentPixelsLendNoColour) {
     // Opaque red on the left, transparent green on the right.
-    PixelFixture f(12, 3, Color{0, 255, 0, 0});
+    OwnedImage f(12, 3, Color{0, 255, 0, 0});
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) f.set(x, y, Color{255, 0, 0, 255});
+        for (int x = 0; x < 4; ++x) f.at(x, y) = Color{255, 0, 0, 255};
     applyBlur(f.image, 1.0f, false);
     for (int x = 0; x < 12; ++x) {
         const Color c = f.at(x, 1);
@@ -117,8 +117,8 @@ TEST(Blur, TransparentPixelsLendNoColour) {
 
 TEST(Blur, WrapCarriesTheRightEdgeToTheLeft) {
     auto blurred = [](bool wrap) {
-        PixelFixture f(16, 4, Color{255, 255, 255, 255});
-        for (int y = 0; y < 4; ++y) f.set(15, y, Color{0, 0, 0, 255});
+        OwnedImage f(16, 4, Color{255, 255, 255, 255});
+        for (int y = 0; y < 4; ++y) f.at(15, y) = Color{0, 0, 0, 255};
         applyBlur(f.image, 2.0f, wrap);
         return f.at(0, 2);
     };
@@ -127,13 +127,13 @@ TEST(Blur, WrapCarriesTheRightEdgeToTheLeft) {
 }
 
 TEST(Blur, NothingHappensWhenThereIsNothingToDo) {
-    PixelFixture flat(9, 7, Color{40, 90, 200, 255});
-    const std::vector<uint8_t> flatBefore = flat.pixels();
+    OwnedImage flat(9, 7, Color{40, 90, 200, 255});
+    const std::vector<Color> flatBefore = flat.colors();
     for (float sigma : {0.6f, 3.0f, 100.0f}) blurImage(flat.image, sigma, false);
-    EXPECT_EQ(flat.pixels(), flatBefore);
+    EXPECT_EQ(flat.colors(), flatBefore);
 
-    PixelFixture f = PixelFixture::noise(9, 7, 3, false, 5);
-    const std::vector<uint8_t> before = f.pixels();
+    OwnedImage f = seededNoise(9, 7, 3, false, 5);
+    const std::vector<Color> before = f.colors();
     applyBlur(f.image, 0, true);
     applyBlur(f.image, -2, true);
     applyBlur(f.image, std::nanf(""), true);
@@ -150,15 +150,15 @@ TEST(Blur, NothingHappensWhenThereIsNothingToDo) {
         applyBlur(*image, 3, false);
         applyPreSharpen(*image, 1, 2, false);
     }
-    EXPECT_EQ(f.pixels(), before);
+    EXPECT_EQ(f.colors(), before);
 }
 
 TEST(Blur, PreSharpenEdges) {
     // A step edge gains a darker and a lighter band; flat parts stay.
     auto changedColumns = [](float radius, int& darkest, int& lightest) {
-        PixelFixture f(40, 3, Color{60, 60, 60, 255});
+        OwnedImage f(40, 3, Color{60, 60, 60, 255});
         for (int y = 0; y < 3; ++y)
-            for (int x = 20; x < 40; ++x) f.set(x, y, Color{180, 180, 180, 255});
+            for (int x = 20; x < 40; ++x) f.at(x, y) = Color{180, 180, 180, 255};
         applyPreSharpen(f.image, 1.0f, radius, false);
         int changed = 0;
         darkest = 255;
@@ -182,8 +182,8 @@ TEST(Blur, PreSharpenEdges) {
     EXPECT_GT(wide, narrow);
 
     // Alpha never changes and transparent pixels are left alone.
-    PixelFixture f = PixelFixture::noise(20, 20, 11, false, 3);
-    const PixelFixture before(f);
+    OwnedImage f = seededNoise(20, 20, 11, false, 3);
+    const OwnedImage before = f.clone();
     applyPreSharpen(f.image, 2.0f, 2.0f, true);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
@@ -195,16 +195,16 @@ TEST(Blur, PreSharpenEdges) {
 }
 
 TEST(Blur, SameOutputOnOneAndEightThreads) {
-    const PixelFixture source = PixelFixture::noise(1100, 1000, 5, false, 11);
+    const OwnedImage source = seededNoise(1100, 1000, 5, false, 11);
     for (bool wrap : {false, true}) {
         auto run = [&](int threads) {
             ThreadCountScope scope(threads);
-            PixelFixture f(source);
+            OwnedImage f = source.clone();
             applyBlur(f.image, 5.0f, wrap);
             applyPreSharpen(f.image, 1.5f, 2.0f, wrap);
-            return f.pixels();
+            return f.colors();
         };
-        const std::vector<uint8_t> single = run(1);
+        const std::vector<Color> single = run(1);
         EXPECT_EQ(run(8), single) << wrap;
         EXPECT_EQ(run(1), single) << wrap;
     }

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "support/pixel_fixture.h"
+#include "support/stage_fixtures.h"
 
 namespace {
 
 // The filter written directly from its definition, summing every quadrant
 // pixel by pixel in 64-bit arithmetic.
-void referenceSmooth(PixelFixture& f, int r, bool wrap) {
+void referenceSmooth(OwnedImage& f, int r, bool wrap) {
     const int w = f.image.width, h = f.image.height;
-    const PixelFixture source(f);
+    const OwnedImage source = f.clone();
     bool allOpaque = true;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) allOpaque = allOpaque && source.at(x, y).a != 0;
@@ -49,7 +49,7 @@ void referenceSmooth(PixelFixture& f, int r, bool wrap) {
             c.r = uint8_t((sum[best][0] + n / 2) / n);
             c.g = uint8_t((sum[best][1] + n / 2) / n);
             c.b = uint8_t((sum[best][2] + n / 2) / n);
-            f.set(x, y, c);
+            f.at(x, y) = c;
         }
     }
 }
@@ -59,8 +59,8 @@ TEST(EdgeSmoothing, LineAndBorderCases) {
     // A 1-pixel vertical line with radius 1: every quadrant holds two line and
     // two background pixels, quadrant 0 wins the tie, the line becomes the
     // 50/50 average; pixels beside it find a clean quadrant.
-    PixelFixture line(8, 6, background);
-    for (int y = 0; y < 6; ++y) line.set(4, y, ink);
+    OwnedImage line(8, 6, background);
+    for (int y = 0; y < 6; ++y) line.at(4, y) = ink;
     smoothPreservingEdges(line.image, 1, false);
     for (int y = 0; y < 6; ++y) {
         EXPECT_EQ(line.at(4, y), (Color{100, 100, 100, 255})) << y;
@@ -70,20 +70,20 @@ TEST(EdgeSmoothing, LineAndBorderCases) {
 
     // A straight border between two flat areas stays sharp at any radius.
     for (int radius : {1, 3, 8}) {
-        PixelFixture border(12, 9, background);
+        OwnedImage border(12, 9, background);
         for (int y = 0; y < 9; ++y)
-            for (int x = 6; x < 12; ++x) border.set(x, y, ink);
-        const std::vector<uint8_t> before = border.pixels();
+            for (int x = 6; x < 12; ++x) border.at(x, y) = ink;
+        const std::vector<Color> before = border.colors();
         smoothPreservingEdges(border.image, radius, false);
-        EXPECT_EQ(border.pixels(), before) << radius;
+        EXPECT_EQ(border.colors(), before) << radius;
     }
 }
 
 TEST(EdgeSmoothing, TransparentPixelsUntouchedAndIgnored) {
-    PixelFixture f(10, 10, Color{100, 120, 140, 255});
-    for (int i = 0; i < 10; ++i) f.set(i, i, Color{255, 0, 255, 0});
-    f.set(3, 7, Color{0, 0, 0, 0});
-    const PixelFixture before(f);
+    OwnedImage f(10, 10, Color{100, 120, 140, 255});
+    for (int i = 0; i < 10; ++i) f.at(i, i) = Color{255, 0, 255, 0};
+    f.at(3, 7) = Color{0, 0, 0, 0};
+    const OwnedImage before = f.clone();
     smoothPreservingEdges(f.image, 2, true);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_EQ(f.at(x, y), before.at(x, y)) << x << "," << y;
@@ -93,8 +93,8 @@ TEST(EdgeSmoothing, WrapMakesTheOppositeEdgeANeighbour) {
     // A black stripe on the last column: clamped, its right quadrants are all
     // black and it stays; wrapped, they reach the white first column.
     auto stripe = [](bool wrap) {
-        PixelFixture f(8, 5, Color{255, 255, 255, 255});
-        for (int y = 0; y < 5; ++y) f.set(7, y, Color{0, 0, 0, 255});
+        OwnedImage f(8, 5, Color{255, 255, 255, 255});
+        for (int y = 0; y < 5; ++y) f.at(7, y) = Color{0, 0, 0, 255};
         smoothPreservingEdges(f.image, 1, wrap);
         return f.at(7, 2);
     };
@@ -112,40 +112,40 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
         {60, 56, 24, false, 0},
     };
     for (const Case& c : cases) {
-        PixelFixture image = PixelFixture::noise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
+        OwnedImage image = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
         if (c.radius > 16) {
-            uint8_t* p = image.bytes();
+            uint8_t* p = bytesOf(image);
             for (size_t i = 0; i < size_t(c.w) * c.h; ++i) p[i * 4] = p[i * 4 + 1] = p[i * 4 + 2] = p[i * 4] < 128 ? 0 : 255;
         }
-        PixelFixture reference(image);
+        OwnedImage reference = image.clone();
         {
             ThreadCountScope eight(8);
             smoothPreservingEdges(image.image, c.radius, c.wrap);
         }
         referenceSmooth(reference, c.radius, c.wrap);
-        EXPECT_EQ(image.pixels(), reference.pixels()) << c.w << "x" << c.h << " r " << c.radius << " wrap " << c.wrap;
+        EXPECT_EQ(image.colors(), reference.colors()) << c.w << "x" << c.h << " r " << c.radius << " wrap " << c.wrap;
     }
 }
 
 TEST(EdgeSmoothing, SameOutputOnOneAndEightThreadsAndNoOpCases) {
-    const PixelFixture source = PixelFixture::noise(1100, 1000, 9, true);
+    const OwnedImage source = seededNoise(1100, 1000, 9, true);
     auto run = [&](int threads) {
         ThreadCountScope scope(threads);
-        PixelFixture f(source);
+        OwnedImage f = source.clone();
         smoothPreservingEdges(f.image, 3, true);
-        return f.pixels();
+        return f.colors();
     };
-    const std::vector<uint8_t> single = run(1);
+    const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);
 
-    PixelFixture f = PixelFixture::noise(6, 6, 2, false, 3);
-    const std::vector<uint8_t> before = f.pixels();
+    OwnedImage f = seededNoise(6, 6, 2, false, 3);
+    const std::vector<Color> before = f.colors();
     smoothPreservingEdges(f.image, 0, false);
     smoothPreservingEdges(f.image, -3, false);
     Image grey = f.image;
     grey.format = PixelFormat::Grayscale;
     smoothPreservingEdges(grey, 2, false);
-    EXPECT_EQ(f.pixels(), before);
+    EXPECT_EQ(f.colors(), before);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "support/pixel_fixture.h"
+#include "support/stage_fixtures.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ TEST(Seamless, BlendPixelCases) {
 }
 
 TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
-    const PixelFixture source = PixelFixture::noise(10, 8, 1);
-    PixelFixture x(source);
+    const OwnedImage source = seededNoise(10, 8, 1);
+    OwnedImage x = source.clone();
     makeSeamless(x.image, Blend, 20, XOnly);
     for (int y = 0; y < 8; ++y) {
         EXPECT_EQ(x.at(0, y), source.at(5, y)) << y;
         EXPECT_EQ(x.at(9, y), source.at(4, y)) << y;
         EXPECT_EQ(x.at(2, y), source.at(2, y)) << y;  // band of 2: weight 256 from distance 2
     }
-    PixelFixture y(source);
+    OwnedImage y = source.clone();
     makeSeamless(y.image, Blend, 20, YOnly);
     for (int col = 0; col < 10; ++col) {
         EXPECT_EQ(y.at(col, 0), source.at(col, 4)) << col;
@@ -50,7 +50,7 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
     }
 
     // On a 3-pixel row the band is 1: both outer pixels take their partner.
-    PixelFixture three(3, 1, {Color{10, 0, 0, 255}, Color{20, 0, 0, 255}, Color{30, 0, 0, 255}});
+    OwnedImage three(3, 1, {Color{10, 0, 0, 255}, Color{20, 0, 0, 255}, Color{30, 0, 0, 255}});
     makeSeamless(three.image, Blend, 50, BothAxes);
     EXPECT_EQ(three.at(0, 0).r, 20);
     EXPECT_EQ(three.at(1, 0).r, 20);
@@ -58,11 +58,11 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
 }
 
 TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
-    const PixelFixture source = PixelFixture::noise(100, 60, 2, false, 9);
-    auto run = [&](int mode, int percent, int axis, const PixelFixture& from) {
-        PixelFixture f(from);
+    const OwnedImage source = seededNoise(100, 60, 2, false, 9);
+    auto run = [&](int mode, int percent, int axis, const OwnedImage& from) {
+        OwnedImage f = from.clone();
         makeSeamless(f.image, mode, percent, axis);
-        return f.pixels();
+        return f.colors();
     };
     EXPECT_EQ(run(Blend, 0, BothAxes, source), run(Blend, 1, BothAxes, source));
     EXPECT_EQ(run(Blend, 80, BothAxes, source), run(Blend, 50, BothAxes, source));
@@ -70,27 +70,27 @@ TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     // Balance ignores the width; every non-zero mode but Blend is Balance.
     EXPECT_EQ(run(Balance, 5, BothAxes, source), run(Balance, 45, BothAxes, source));
     EXPECT_EQ(run(7, 25, BothAxes, source), run(Balance, 25, BothAxes, source));
-    EXPECT_EQ(run(Off, 25, BothAxes, source), source.pixels());
+    EXPECT_EQ(run(Off, 25, BothAxes, source), source.colors());
 
     // A 1-pixel-wide image has no X seam to join.
-    const PixelFixture column = PixelFixture::noise(1, 9, 3);
-    EXPECT_EQ(run(Blend, 30, XOnly, column), column.pixels());
-    EXPECT_EQ(run(Balance, 30, XOnly, column), column.pixels());
+    const OwnedImage column = seededNoise(1, 9, 3);
+    EXPECT_EQ(run(Blend, 30, XOnly, column), column.colors());
+    EXPECT_EQ(run(Balance, 30, XOnly, column), column.colors());
     EXPECT_EQ(run(Blend, 30, BothAxes, column), run(Blend, 30, YOnly, column));
-    EXPECT_NE(run(Blend, 30, BothAxes, column), column.pixels());
+    EXPECT_NE(run(Blend, 30, BothAxes, column), column.colors());
 
     Image notRgba = source.image;
     notRgba.format = PixelFormat::Rgb8;
     Image tooWide = source.image;
     tooWide.width = 16385;
     tooWide.height = 1;
-    PixelFixture untouched(source);
+    OwnedImage untouched = source.clone();
     for (Image image : {notRgba, tooWide}) {
         image.data = untouched.image.data;
         makeSeamless(image, Blend, 25, BothAxes);
         makeSeamless(image, Balance, 25, BothAxes);
     }
-    EXPECT_EQ(untouched.pixels(), source.pixels());
+    EXPECT_EQ(untouched.colors(), source.colors());
 }
 
 TEST(Seamless, BalanceLevelsAddUpToTheDifferences) {
@@ -118,9 +118,9 @@ TEST(Seamless, BalanceLevelsAddUpToTheDifferences) {
 
 TEST(Seamless, BalanceMakesTheEdgesMeet) {
     // Left column 40, right column 200, a ramp in between, constant down the rows.
-    PixelFixture f(16, 12);
+    OwnedImage f(16, 12);
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 16; ++x) f.set(x, y, Color{uint8_t(40 + x * 160 / 15), 90, uint8_t(200 - x * 10), 255});
+        for (int x = 0; x < 16; ++x) f.at(x, y) = Color{uint8_t(40 + x * 160 / 15), 90, uint8_t(200 - x * 10), 255};
     makeSeamless(f.image, Balance, 25, XOnly);
     for (int y = 0; y < 12; ++y) {
         EXPECT_EQ(f.at(0, y).r, 120) << y;
@@ -130,9 +130,9 @@ TEST(Seamless, BalanceMakesTheEdgesMeet) {
     }
 
     // Top and bottom rows of a vertical ramp meet likewise.
-    PixelFixture g(9, 20);
+    OwnedImage g(9, 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 9; ++x) g.set(x, y, Color{uint8_t(y * 10), uint8_t(x * 20), 0, 255});
+        for (int x = 0; x < 9; ++x) g.at(x, y) = Color{uint8_t(y * 10), uint8_t(x * 20), 0, 255};
     makeSeamless(g.image, Balance, 25, YOnly);
     for (int x = 0; x < 9; ++x) {
         EXPECT_NEAR(g.at(x, 0).r, g.at(x, 19).r, 1) << x;
@@ -141,12 +141,12 @@ TEST(Seamless, BalanceMakesTheEdgesMeet) {
 }
 
 TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
-    PixelFixture f(12, 6, Color{50, 50, 50, 255});
-    for (int y = 0; y < 6; ++y) f.set(11, y, Color{250, 250, 250, 255});
+    OwnedImage f(12, 6, Color{50, 50, 50, 255});
+    for (int y = 0; y < 6; ++y) f.at(11, y) = Color{250, 250, 250, 255};
     // Row 2's left edge is transparent: it gives no difference of its own and
     // is never changed; its neighbours' differences still spread into the row.
-    f.set(0, 2, Color{1, 2, 3, 0});
-    f.set(5, 4, Color{7, 8, 9, 0});
+    f.at(0, 2) = Color{1, 2, 3, 0};
+    f.at(5, 4) = Color{7, 8, 9, 0};
     makeSeamless(f.image, Balance, 25, BothAxes);
     EXPECT_EQ(f.at(0, 2), (Color{1, 2, 3, 0}));
     EXPECT_EQ(f.at(5, 4), (Color{7, 8, 9, 0}));
@@ -156,16 +156,16 @@ TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
 
 TEST(Seamless, SameOutputOnOneAndEightThreads) {
     // Large enough that every pass, band passes included, splits its rows.
-    const PixelFixture source = PixelFixture::noise(2048, 1024, 6, false, 13);
+    const OwnedImage source = seededNoise(2048, 1024, 6, false, 13);
     for (int mode : {Blend, Balance}) {
         auto run = [&](int threads) {
             ThreadCountScope scope(threads);
-            PixelFixture f(source);
+            OwnedImage f = source.clone();
             makeSeamless(f.image, mode, 25, BothAxes);
-            return f.pixels();
+            return f.colors();
         };
-        const std::vector<uint8_t> single = run(1);
-        EXPECT_NE(single, source.pixels());
+        const std::vector<Color> single = run(1);
+        EXPECT_NE(single, source.colors());
         EXPECT_EQ(run(8), single) << mode;
         EXPECT_EQ(run(1), single) << mode;
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/pixel_fixture.h"
+#include "support/stage_fixtures.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ Color colorOf(char c) {
     }
 }
 
-PixelFixture fromRows(const std::vector<std::string>& rows) {
+OwnedImage fromRows(const std::vector<std::string>& rows) {
     const int w = int(rows[0].size()), h = int(rows.size());
-    PixelFixture f(w, h);
+    OwnedImage f(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f.set(x, y, colorOf(rows[size_t(y)][size_t(x)]));
+        for (int x = 0; x < w; ++x) f.at(x, y) = colorOf(rows[size_t(y)][size_t(x)]);
     return f;
 }
 
@@ -64,42 +64,42 @@ TEST(SpeckRemoval, Cases) {
         {"second pass", 1, false, {"acdddd"}, {"dddddd"}},
     };
     for (const Case& c : cases) {
-        PixelFixture image = fromRows(c.in);
-        const PixelFixture expected = fromRows(c.out);
+        OwnedImage image = fromRows(c.in);
+        const OwnedImage expected = fromRows(c.out);
         despeckle(image.image, c.size, c.wrap);
-        EXPECT_EQ(image.pixels(), expected.pixels()) << c.name;
+        EXPECT_EQ(image.colors(), expected.colors()) << c.name;
     }
 }
 
 TEST(SpeckRemoval, PassReportsChangesAndStopsWhenSettled) {
-    PixelFixture f = fromRows({"acdddd"});
-    EXPECT_TRUE(despecklePass(f.bytes(), 6, 1, 1, false));
+    OwnedImage f = fromRows({"acdddd"});
+    EXPECT_TRUE(despecklePass(bytesOf(f), 6, 1, 1, false));
     EXPECT_EQ(f.at(0, 0), colorOf('a'));
     EXPECT_EQ(f.at(1, 0), colorOf('d'));
-    EXPECT_TRUE(despecklePass(f.bytes(), 6, 1, 1, false));
-    EXPECT_FALSE(despecklePass(f.bytes(), 6, 1, 1, false));
-    EXPECT_EQ(f.pixels(), fromRows({"dddddd"}).pixels());
+    EXPECT_TRUE(despecklePass(bytesOf(f), 6, 1, 1, false));
+    EXPECT_FALSE(despecklePass(bytesOf(f), 6, 1, 1, false));
+    EXPECT_EQ(f.colors(), fromRows({"dddddd"}).colors());
 }
 
 TEST(SpeckRemoval, DeterministicAndInvalidImagesUntouched) {
-    PixelFixture noisy = PixelFixture::noise(64, 48, 4, false, 6);
+    OwnedImage noisy = seededNoise(64, 48, 4, false, 6);
     // Few colours, so that regions of every size occur.
-    uint8_t* p = noisy.bytes();
+    uint8_t* p = bytesOf(noisy);
     for (size_t i = 0; i < 64 * 48 * 4; ++i) p[i] = (i % 4 == 3) ? p[i] : uint8_t((p[i] >> 7) * 200);
-    PixelFixture again(noisy);
+    OwnedImage again = noisy.clone();
     despeckle(noisy.image, 3, true);
     despeckle(again.image, 3, true);
-    EXPECT_EQ(noisy.pixels(), again.pixels());
+    EXPECT_EQ(noisy.colors(), again.colors());
 
-    PixelFixture f = fromRows({"...", ".a.", "..."});
-    const std::vector<uint8_t> before = f.pixels();
+    OwnedImage f = fromRows({"...", ".a.", "..."});
+    const std::vector<Color> before = f.colors();
     Image wrongFormat = f.image;
     wrongFormat.format = PixelFormat::GrayAlpha;
     despeckle(wrongFormat, 1, false);
     Image noData = f.image;
     noData.data = nullptr;
     despeckle(noData, 1, false);
-    EXPECT_EQ(f.pixels(), before);
+    EXPECT_EQ(f.colors(), before);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "support/pixel_fixture.h"
+#include "support/stage_fixtures.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(ToneAdjust, LevelsTable) {
 }
 
 TEST(ToneAdjust, LevelsLeaveAlphaAndTransparentPixels) {
-    PixelFixture f(2, 1, {Color{100, 150, 200, 128}, Color{100, 150, 200, 0}});
+    OwnedImage f(2, 1, {Color{100, 150, 200, 128}, Color{100, 150, 200, 0}});
     applyLevels(f.image, 0.2f, 0.6f, 1.0f);
     uint8_t table[256];
     ToneAdjust::buildLevelsTable(0.2f, 0.6f, 1.0f, table);
@@ -84,7 +84,7 @@ TEST(ToneAdjust, HueShiftCases) {
         {{255, 0, 0, 255}, 1e30f, {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
-        PixelFixture f(1, 1, {c.in});
+        OwnedImage f(1, 1, {c.in});
         applyHueShift(f.image, c.degrees);
         EXPECT_EQ(f.at(0, 0), c.out) << c.degrees;
     }
@@ -111,7 +111,7 @@ TEST(ToneAdjust, ColorAdjustmentCases) {
         {"transparent pixel changes too", {100, 100, 100, 0}, 0, 0, 1, 0, 1, 1, 1, 0, {200, 200, 200, 0}},
     };
     for (const Case& c : cases) {
-        PixelFixture f(1, 1, {c.in});
+        OwnedImage f(1, 1, {c.in});
         applyColorAdjustments(f.image, c.brightness, c.contrast, c.exposure, c.saturation, c.tintR, c.tintG, c.tintB,
                               c.tintStrength);
         EXPECT_EQ(f.at(0, 0), c.out) << c.name;
@@ -119,8 +119,8 @@ TEST(ToneAdjust, ColorAdjustmentCases) {
 }
 
 TEST(ToneAdjust, InvalidImagesUntouched) {
-    PixelFixture f(2, 2, Color{10, 200, 30, 255});
-    const std::vector<uint8_t> before = f.pixels();
+    OwnedImage f(2, 2, Color{10, 200, 30, 255});
+    const std::vector<Color> before = f.colors();
     Image rgb = f.image;
     rgb.format = PixelFormat::Rgb8;
     Image tooWide = f.image;
@@ -134,21 +134,21 @@ TEST(ToneAdjust, InvalidImagesUntouched) {
         applyHueShift(*image, 90);
         applyColorAdjustments(*image, 0.5f, 0.5f, 1, 1, 1, 0, 0, 1);
     }
-    EXPECT_EQ(f.pixels(), before);
+    EXPECT_EQ(f.colors(), before);
 }
 
 TEST(ToneAdjust, SameOutputOnOneAndEightThreads) {
     // Above 2^20 pixels, so the row-parallel stages really split.
-    const PixelFixture source = PixelFixture::noise(1100, 1000, 7, false);
+    const OwnedImage source = seededNoise(1100, 1000, 7, false);
     auto run = [&](int threads) {
         ThreadCountScope scope(threads);
-        PixelFixture f(source);
+        OwnedImage f = source.clone();
         applyLevels(f.image, 0.1f, 0.9f, 1.7f);
         applyHueShift(f.image, -73.5f);
         applyColorAdjustments(f.image, 0.1f, 0.2f, 0.3f, -0.4f, 0.9f, 0.5f, 0.2f, 0.3f);
-        return f.pixels();
+        return f.colors();
     };
-    const std::vector<uint8_t> single = run(1);
+    const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);
     EXPECT_EQ(run(1), single);
 }
