@@ -164,10 +164,14 @@ TEST(SafeFile, TextWriterMovesTheTargetAsideOnlyForTheSwap) {
             ok = writeTextFileAtomic(target, "new");
         }
         EXPECT_EQ(ok, c.ok);
-        if (c.target) EXPECT_EQ(readBytes(target), c.target);
+        if (c.target) {
+            EXPECT_EQ(readBytes(target), c.target);
+        }
         EXPECT_EQ(folder.entries(), c.entries);
         EXPECT_EQ(readBytes(folder / "f.json.bak"), "the user's own backup");
-        if (!c.target) EXPECT_EQ(readBytes(folder / "f.json.bak-2"), "old");  // the old content survives
+        if (!c.target) {
+            EXPECT_EQ(readBytes(folder / "f.json.bak-2"), "old");  // the old content survives
+        }
     }
     // The binary writer has no backup step.
     TempFolder folder;
