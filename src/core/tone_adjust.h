@@ -10,7 +10,7 @@
 
 namespace ToneAdjust {
 
-// 2^x by a degree-6 polynomial on the fraction; good to about 1e-7 relative.
+// 2^x by a degree-6 polynomial on the fraction; good to about 2e-6 relative.
 float fastExp2(float x);
 
 // log2(t) for t in (0, 1) by a short atanh series around sqrt(1/2).
