@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/owned_image.h"
+#include "support/image_fill.h"
 
 using namespace GridSheet;
 

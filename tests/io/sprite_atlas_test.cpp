@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "support/owned_image.h"
+#include "support/image_fill.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/owned_image.h"
+#include "support/image_fill.h"
 #include "support/scratch_folder.h"
 
 namespace {
