@@ -1,0 +1,88 @@
+// Reduction of a 4096 x 4096 photo-like RGBA image at pixel size 4 with each
+// downscale method, on one thread and on eight, plus painting the cells back.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "core/cell_grid.h"
+#include "core/downscale.h"
+#include "core/image_resize.h"
+#include "core/parallel_rows.h"
+#include "platform/image.h"
+
+namespace {
+
+constexpr int side = 4096;
+constexpr int pixelSize = 4;
+
+// Smooth gradients with fine noise, hard-edged patches and some soft alpha,
+// so that every method has real work in most cells.
+const Image& photo() {
+    static const Image image = [] {
+        Image out = ImageOps::generateColor(side, side, Color{});
+        auto* p = static_cast<uint8_t*>(out.data);
+        uint32_t state = 0x9e3779b9u;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x, p += 4) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int patch = ((x / 61) * 7 + (y / 47) * 3) % 5;
+                p[0] = uint8_t((x / 16 + patch * 23 + int(state & 15)) & 255);
+                p[1] = uint8_t((y / 16 + patch * 41 + int((state >> 4) & 15)) & 255);
+                p[2] = uint8_t(((x + y) / 32 + patch * 17 + int((state >> 8) & 31)) & 255);
+                p[3] = patch == 4 ? uint8_t(128 + ((state >> 16) & 127)) : 255;
+            }
+        }
+        return out;
+    }();
+    return image;
+}
+
+const CellGrid& grid() {
+    static const CellGrid g = makeFixedGrid(side, side, pixelSize, pixelSize, 0, 0);
+    return g;
+}
+
+// Args: method, linear (0/1), thread count.
+void BM_DownscaleOverGrid(benchmark::State& state) {
+    const Image& source = photo();
+    const int method = int(state.range(0));
+    const bool linear = state.range(1) != 0;
+    ParallelRows::threadCountOverride() = int(state.range(2));
+    for (auto _ : state) {
+        Image cells = downscaleOverGrid(source, grid(), method, linear, false);
+        benchmark::DoNotOptimize(cells.data);
+        ImageOps::unload(cells);
+    }
+    ParallelRows::threadCountOverride() = 0;
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+
+void methodArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"method", "linear", "threads"});
+    for (int threads : {1, 8}) {
+        b->Args({0, 0, threads});  // Box
+        b->Args({0, 1, threads});  // Box, linear light
+        b->Args({1, 0, threads});  // Nearest
+        b->Args({2, 0, threads});  // Most common
+        b->Args({3, 0, threads});  // K-Centroid
+        b->Args({4, 0, threads});  // Detail
+    }
+}
+BENCHMARK(BM_DownscaleOverGrid)->Apply(methodArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExpandCellsToGrid(benchmark::State& state) {
+    Image cells = downscaleOverGrid(photo(), grid(), 0, false, false);
+    ParallelRows::threadCountOverride() = int(state.range(0));
+    for (auto _ : state) {
+        Image full = expandCellsToGrid(cells, grid());
+        benchmark::DoNotOptimize(full.data);
+        ImageOps::unload(full);
+    }
+    ParallelRows::threadCountOverride() = 0;
+    ImageOps::unload(cells);
+}
+BENCHMARK(BM_ExpandCellsToGrid)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Test helper: an RGBA8 image that frees its pixels, with per-pixel access.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/image.h"
+
+struct OwnedImage {
+    Image image;
+
+    OwnedImage() = default;
+    explicit OwnedImage(Image taken) : image(taken) {}
+    OwnedImage(int width, int height, Color fill = Color{0, 0, 0, 255})
+        : image(ImageOps::generateColor(width, height, fill)) {}
+    // Pixels given row by row.
+    OwnedImage(int width, int height, const std::vector<Color>& pixels)
+        : image(ImageOps::generateColor(width, height, Color{})) {
+        std::memcpy(image.data, pixels.data(), pixels.size() * 4);
+    }
+    OwnedImage(const OwnedImage&) = delete;
+    OwnedImage& operator=(const OwnedImage&) = delete;
+    OwnedImage(OwnedImage&& other) noexcept : image(std::exchange(other.image, Image{})) {}
+    OwnedImage& operator=(OwnedImage&& other) noexcept {
+        if (this != &other) {
+            ImageOps::unload(image);
+            image = std::exchange(other.image, Image{});
+        }
+        return *this;
+    }
+    ~OwnedImage() { ImageOps::unload(image); }
+
+    bool empty() const { return image.data == nullptr; }
+    int width() const { return image.width; }
+    int height() const { return image.height; }
+    Color* pixels() { return static_cast<Color*>(image.data); }
+    const Color* pixels() const { return static_cast<const Color*>(image.data); }
+    Color& at(int x, int y) { return pixels()[size_t(y) * size_t(image.width) + size_t(x)]; }
+    Color at(int x, int y) const { return pixels()[size_t(y) * size_t(image.width) + size_t(x)]; }
+    std::vector<Color> colors() const {
+        if (empty()) return {};
+        return std::vector<Color>(pixels(), pixels() + size_t(image.width) * size_t(image.height));
+    }
+    OwnedImage clone() const { return OwnedImage(ImageOps::copy(image)); }
+};
+
+// A deterministic pattern with varied colours and alphas.
+inline OwnedImage patternImage(int width, int height, bool withTransparency = false) {
+    OwnedImage img(width, height);
+    uint32_t state = 12345u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            Color c{uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8), 255};
+            if (withTransparency && ((x * 7 + y * 3) % 5 == 0)) c.a = 0;
+            img.at(x, y) = c;
+        }
+    }
+    return img;
+}

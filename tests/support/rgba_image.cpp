@@ -1,0 +1,60 @@
+#include "support/rgba_image.h"
+
+#include <cassert>
+
+namespace TestImages {
+
+Color OwnedImage::at(int x, int y) const {
+    Color c;
+    std::memcpy(&c, static_cast<const uint8_t*>(image.data) + (size_t(y) * size_t(image.width) + size_t(x)) * 4, 4);
+    return c;
+}
+
+void OwnedImage::set(int x, int y, Color c) {
+    std::memcpy(static_cast<uint8_t*>(image.data) + (size_t(y) * size_t(image.width) + size_t(x)) * 4, &c, 4);
+}
+
+std::vector<uint8_t> OwnedImage::bytes() const {
+    if (!image.data) return {};
+    const auto* p = static_cast<const uint8_t*>(image.data);
+    return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
+}
+
+OwnedImage filled(int width, int height, Color color) { return OwnedImage(ImageOps::generateColor(width, height, color)); }
+
+OwnedImage fromPixels(int width, int height, std::initializer_list<Color> pixels) {
+    assert(pixels.size() == size_t(width) * size_t(height));
+    OwnedImage out = filled(width, height, Color{});
+    int i = 0;
+    for (Color c : pixels) {
+        out.set(i % width, i / width, c);
+        ++i;
+    }
+    return out;
+}
+
+OwnedImage photoLike(int width, int height, uint32_t seed) {
+    OwnedImage out = filled(width, height, Color{});
+    uint32_t state = seed * 2654435761u + 1;
+    auto noise = [&]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t n = noise();
+            const int band = ((x / 37) + (y / 23)) % 3;  // hard-edged patches
+            const int r = (x * 255 / width + int(n & 15)) & 255;
+            const int g = (y * 255 / height + band * 60 + int((n >> 4) & 15)) & 255;
+            const int b = ((x + y) * 127 / (width + height) + band * 40 + int((n >> 8) & 31)) & 255;
+            int a = 255;
+            if (band == 2) a = int((n >> 16) & 255);  // soft and zero alpha in places
+            out.set(x, y, Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)});
+        }
+    }
+    return out;
+}
+
+}  // namespace TestImages
