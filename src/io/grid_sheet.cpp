@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/image_records.h"
+
 namespace GridSheet {
 namespace {
-
-constexpr int64_t MaxSide = 16384;
-constexpr int64_t MaxPixels = 67108864;
 
 bool hasPixels(const Image& image) { return image.data && image.width > 0 && image.height > 0; }
 
@@ -23,7 +22,7 @@ bool gridSheetFits(int cellW, int cellH, int64_t count, int columns) {
     const int64_t rows = (count + cols - 1) / cols;
     const int64_t w = int64_t(cellW) * cols;
     const int64_t h = int64_t(cellH) * rows;
-    return w >= 1 && h >= 1 && w <= MaxSide && h <= MaxSide && w <= MaxPixels / h;
+    return ImageLimits::fits(w, h);
 }
 
 Image composeGridSheet(const std::vector<Image>& images, int columns) {

@@ -6,14 +6,12 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/image_records.h"
 #include "io/grid_sheet.h"
 #include "io/rect_packer.h"
 
 namespace Atlas {
 namespace {
-
-constexpr int MaxSide = 16384;
-constexpr int64_t MaxPixels = 67108864;
 
 // Copies the image with its edge pixels repeated `extrude` times outward;
 // (ox, oy) is where the image's own top-left pixel lands.
@@ -61,12 +59,11 @@ SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int
         cells.push_back({image->width + 2 * extrude + padding, image->height + 2 * extrude + padding});
     }
     PackedLayout layout;
-    if (!RectPacker::packRects(cells, MaxSide - padding, layout)) return SpriteAtlas{};
+    if (!RectPacker::packRects(cells, ImageLimits::maxSide - padding, layout)) return SpriteAtlas{};
 
     const int width = layout.width + padding;
     const int height = layout.height + padding;
-    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide || width > MaxPixels / height)
-        return SpriteAtlas{};
+    if (!ImageLimits::fits(width, height)) return SpriteAtlas{};
     SpriteAtlas atlas;
     atlas.sheet.data = std::calloc(size_t(width) * size_t(height), 4);
     if (!atlas.sheet.data) return SpriteAtlas{};
