@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "core/lattice_noise.h"
+#include "core/image_records.h"
 
 namespace {
-
-bool isStageImage(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.height >= 1 && image.width <= 16384 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= 67108864;
-}
 
 uint8_t roundToByte(float v) {
     return uint8_t(std::clamp(std::round(v), 0.0f, 255.0f));
@@ -33,7 +28,7 @@ std::array<uint8_t, 256> bandingTable(float banding) {
 
 void applyArtifacts(Image& image, float banding, float channelBleed, float noise, int32_t seed) {
     if (!(banding > 0.0f) && !(channelBleed > 0.0f) && !(noise > 0.0f)) return;
-    if (!isStageImage(image)) return;
+    if (!isValidRgba8(image)) return;
     const int w = image.width;
     const int h = image.height;
     uint8_t* pixels = static_cast<uint8_t*>(image.data);

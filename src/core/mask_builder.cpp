@@ -2,12 +2,9 @@
 
 #include <new>
 
-namespace {
+#include "core/image_records.h"
 
-bool hasUsableSize(const Image& image) {
-    return image.width >= 1 && image.height >= 1 && image.width <= 16384 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= 67108864;
-}
+namespace {
 
 // Rec. 709 luma of the bytes, 0..1. In float, where white comes out at
 // exactly 1 and so passes the highest threshold.
@@ -21,7 +18,7 @@ std::vector<uint8_t> buildMaskFromImage(const Image& image, const ProcessingSett
                                         const Image* maskImage) {
     if (!image.data || !settings.maskEnabled) return {};
     // A size outside the image limits cannot be a real image; no mask.
-    if (!hasUsableSize(image)) return {};
+    if (!ImageLimits::fits(image.width, image.height)) return {};
     const bool fromMaskImage = settings.maskSource == MaskSource::ImageFile;
     if (fromMaskImage) {
         if (!maskImage || !maskImage->data) return {};

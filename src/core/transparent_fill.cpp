@@ -4,13 +4,9 @@
 #include <new>
 #include <vector>
 
-namespace {
+#include "core/image_records.h"
 
-bool isStageImage(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.height >= 1 && image.width <= 16384 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= 67108864;
-}
+namespace {
 
 void copyColor(uint8_t* to, const uint8_t* from) {
     to[0] = from[0];
@@ -21,7 +17,7 @@ void copyColor(uint8_t* to, const uint8_t* from) {
 }  // namespace
 
 void fillTransparentEdges(Image& image) {
-    if (!isStageImage(image)) return;
+    if (!isValidRgba8(image)) return;
     const int w = image.width;
     const int h = image.height;
     const size_t count = size_t(w) * size_t(h);

@@ -7,6 +7,7 @@
 
 #include "core/lattice_noise.h"
 #include "core/packed_color.h"
+#include "core/image_records.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ constexpr uint8_t wornG = 214;
 constexpr uint8_t wornB = 186;
 // Difference counted for a transparent neighbour.
 constexpr float transparentDifference = 2400.0f;
-
-bool isStageImage(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width >= 1 &&
-           image.height >= 1 && image.width <= 16384 && image.height <= 16384 &&
-           int64_t(image.width) * image.height <= 67108864;
-}
 
 uint8_t to8(float v) {
     return uint8_t(int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
@@ -37,7 +32,7 @@ int cellSize(float base, float scale) {
 
 void applyWear(Image& image, float grime, float edgeWear, int32_t seed, float scale) {
     if (!(grime > 0.0f) && !(edgeWear > 0.0f)) return;
-    if (!isStageImage(image)) return;
+    if (!isValidRgba8(image)) return;
     const int w = image.width;
     const int h = image.height;
     uint8_t* pixels = static_cast<uint8_t*>(image.data);

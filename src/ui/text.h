@@ -20,11 +20,17 @@ void setLabelHook(Hook hook);
 // identity across languages.
 std::string label(const char* english);
 
+// True when `translated` takes exactly the arguments `english` takes, in the
+// same order and of the same types. Translations come from files we do not
+// control, so a format that would read its arguments differently is refused.
+bool formatsCompatible(const char* english, const char* translated);
+
 }  // namespace Text
 
 // The installed translation of `text`, or `text` itself.
 const char* tr(const char* text);
 
-// Formats with printf rules after translating the format. Empty when
+// Formats with printf rules after translating the format; a translation whose
+// conversions differ from the English format's is ignored. Empty when
 // formatting yields nothing.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

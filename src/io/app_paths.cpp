@@ -1,0 +1,101 @@
+#include "io/app_paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "io/safe_file.h"
+
+namespace fs = std::filesystem;
+
+namespace AppPaths {
+namespace {
+
+std::mutex assetsMutex;
+fs::path assetsOverride;
+
+const fs::path productFolder = fs::path("Ferroquay") / "Quorvel Mosaicor";
+
+// The status of a name without following a final symlink: a dangling link
+// still counts as something the user has there.
+enum class Presence { Missing, Present, Unknown };
+
+Presence presenceOf(const fs::path& path, bool followLinks) {
+    struct stat st {};
+    const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc == 0) return Presence::Present;
+    return errno == ENOENT ? Presence::Missing : Presence::Unknown;
+}
+
+}  // namespace
+
+fs::path envPath(const char* name) {
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (!value || !*value) return {};
+    return fs::path(value);
+}
+
+fs::path computeUserDataDir() {
+    if (fs::path custom = envPath("QUORVEL_MOSAICOR_DATA_DIR"); !custom.empty()) return custom;
+    if (fs::path appData = envPath("APPDATA"); !appData.empty()) return appData / productFolder;
+    fs::path dataHome = envPath("XDG_DATA_HOME");
+    if (!dataHome.is_absolute()) {
+        const fs::path home = envPath("HOME");
+        dataHome = home.empty() ? fs::path() : home / ".local" / "share";
+    }
+    if (!dataHome.empty()) return dataHome / productFolder;
+    std::error_code ec;
+    const fs::path working = fs::current_path(ec);
+    return ec ? fs::path("quorvel-mosaicor-user-data") : working / "quorvel-mosaicor-user-data";
+}
+
+const fs::path& userDataDir() {
+    static const fs::path folder = computeUserDataDir();
+    return folder;
+}
+
+std::string recentFilesPath() { return pathToUtf8(userDataDir() / "recent_files.json"); }
+
+std::string autosaveDir() { return pathToUtf8(userDataDir() / "autosave"); }
+
+fs::path assetsDir() {
+    {
+        std::lock_guard lock(assetsMutex);
+        if (!assetsOverride.empty()) return assetsOverride;
+    }
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return fs::path("assets");
+    return program.parent_path() / "assets";
+}
+
+void setAssetsDirOverride(const fs::path& folder) {
+    std::lock_guard lock(assetsMutex);
+    assetsOverride = folder;
+}
+
+bool ensureUserData(const fs::path& assets, const fs::path& dataDir) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir, ec)) return false;
+    bool allPlaced = true;
+    for (const char* name : {"presets.json", "batch_rules.json", "user_palettes.json", "recent_files.json"}) {
+        const fs::path seed = assets / name;
+        const Presence offered = presenceOf(seed, true);
+        if (offered == Presence::Unknown) {
+            allPlaced = false;
+            continue;
+        }
+        if (offered == Presence::Missing) continue;
+        const fs::path mine = dataDir / name;
+        const Presence existing = presenceOf(mine, false);
+        if (existing == Presence::Present) continue;
+        if (existing == Presence::Unknown || !copyFileNoReplace(seed, mine)) allPlaced = false;
+    }
+    return allPlaced;
+}
+
+}  // namespace AppPaths

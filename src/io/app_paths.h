@@ -1,0 +1,41 @@
+// Where the program keeps its per-user state, and where its assets are.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace AppPaths {
+
+// The user-data folder, computed on the first call and the same object for
+// the rest of the run. Any thread.
+const std::filesystem::path& userDataDir();
+
+// The rule behind userDataDir, read afresh from the environment:
+// QUORVEL_MOSAICOR_DATA_DIR when not empty (used unchanged, so a relative
+// value stays relative); else $APPDATA/Ferroquay/Quorvel Mosaicor; else
+// $XDG_DATA_HOME (absolute) or ~/.local/share, then Ferroquay/Quorvel Mosaicor;
+// else "quorvel-mosaicor-user-data" in the working folder.
+std::filesystem::path computeUserDataDir();
+
+// The variable's value, or empty when it is unset or empty.
+std::filesystem::path envPath(const char* name);
+
+// Files and folders inside the user-data folder, as UTF-8.
+std::string recentFilesPath();
+std::string autosaveDir();
+
+// The folder "assets" beside the program (found through /proc/self/exe), or
+// the override when one is set.
+std::filesystem::path assetsDir();
+// Tests point assetsDir elsewhere; an empty path removes the override.
+void setAssetsDirOverride(const std::filesystem::path& folder);
+
+// Creates `dataDir` with its missing ancestors and copies each of the four
+// seed lists ("presets.json", "batch_rules.json", "user_palettes.json",
+// "recent_files.json") from `assetsDir` when the user has no file of that
+// name. A seed the assets folder lacks is skipped. True when the folder exists
+// and every offered seed is in place. Never replaces a user's file; reports
+// only through its result.
+bool ensureUserData(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir);
+
+}  // namespace AppPaths

@@ -1,0 +1,395 @@
+#include "io/safe_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include <atomic>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ui/text.h"
+
+namespace fs = std::filesystem;
+
+namespace SafeFileFaults {
+namespace {
+std::mutex hookMutex;
+Hook hook;
+std::atomic<bool> hookSet{false};
+}  // namespace
+
+void setHook(Hook newHook) {
+    std::lock_guard lock(hookMutex);
+    hook = std::move(newHook);
+    hookSet = bool(hook);
+}
+
+}  // namespace SafeFileFaults
+
+namespace {
+
+using SafeFileFaults::Step;
+
+// True when the test hook asks this step to fail; errno is then set as the
+// failing system call would have set it.
+bool injected(Step step, const fs::path& path) {
+    if (!SafeFileFaults::hookSet.load(std::memory_order_relaxed)) return false;
+    std::lock_guard lock(SafeFileFaults::hookMutex);
+    if (!SafeFileFaults::hook || !SafeFileFaults::hook(step, path)) return false;
+    errno = step == Step::Write ? ENOSPC : EIO;
+    return true;
+}
+
+std::atomic<uint32_t> tempCounter{0};
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) {
+    while (count > 0) {
+        if (injected(Step::Write, path)) return false;
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+void syncFolderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// An open, freshly created temporary file next to `target`.
+struct TempFile {
+    fs::path path;
+    int fd = -1;
+
+    // Exclusive creation: an existing file or symlink of the same name is
+    // never opened, truncated or followed; the next name is tried instead.
+    bool create(const fs::path& target) {
+        const std::string pid = std::to_string(::getpid());
+        bool shortNames = false;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string suffix = ".tmp-" + pid + "-" + std::to_string(tempCounter.fetch_add(1));
+            if (shortNames) {
+                path = target.parent_path() / (".quorvel" + suffix);
+            } else {
+                path = target;
+                path += suffix;
+            }
+            if (injected(Step::CreateTemp, path)) return false;
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) return true;
+            if (errno == ENAMETOOLONG && !shortNames) {
+                shortNames = true;  // the target's name leaves no room for a suffix
+                continue;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    // Writes, flushes to disk and closes; on failure the file is removed.
+    bool fill(const uint8_t* bytes, size_t count) {
+        bool ok = writeAll(fd, bytes, count, path);
+        if (ok && (injected(Step::Sync, path) || ::fsync(fd) != 0)) ok = false;
+        const bool closed = ::close(fd) == 0 && !injected(Step::Close, path);
+        fd = -1;
+        if (!ok || !closed) {
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    void discard() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!path.empty()) ::unlink(path.c_str());
+        path.clear();
+    }
+};
+
+bool renameStep(Step step, const fs::path& from, const fs::path& to) {
+    if (injected(step, to)) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
+    TempFile temp;
+    if (!temp.create(target)) return false;
+    if (!temp.fill(bytes, count)) return false;
+    if (renameStep(Step::Replace, temp.path, target)) {
+        syncFolderOf(target);
+        return true;
+    }
+    struct stat st {};
+    if (!mayMoveAside || ::lstat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        temp.discard();
+        return false;
+    }
+    // The target could not be replaced directly: move it aside for the swap.
+    // The backup name never replaces a file the user may keep there.
+    fs::path backup = target;
+    backup += ".bak";
+    bool movedAside = !injected(Step::MoveAside, target) && renameNoReplace(target, backup);
+    for (int k = 2; !movedAside && errno == EEXIST && k <= 99; ++k) {
+        backup = target;
+        backup += ".bak-" + std::to_string(k);
+        movedAside = renameNoReplace(target, backup);
+    }
+    if (!movedAside) {
+        temp.discard();
+        return false;
+    }
+    if (renameStep(Step::Replace, temp.path, target)) {
+        ::unlink(backup.c_str());
+        syncFolderOf(target);
+        return true;
+    }
+    if (!injected(Step::Restore, backup)) renameNoReplace(backup, target);
+    temp.discard();
+    return false;
+}
+
+std::string localTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == std::time_t(-1) || !::localtime_r(&now, &local)) return {};
+    char text[32];
+    const size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return std::string(text, n);
+}
+
+bool existsAtAll(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+std::string sanitizeUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    const size_t n = in.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = uint8_t(in[i]);
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const uint8_t c = uint8_t(in[i + k]);
+            valid = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+        }
+        if (valid) {
+            out.append(in.data() + i, length);
+            i += length;
+        } else {
+            out += char(0xC0 | (b >> 6));
+            out += char(0x80 | (b & 0x3F));
+            ++i;
+        }
+    }
+    return out;
+}
+
+fs::path pathFromUtf8(const std::string& utf8) {
+    if (utf8.find('\0') != std::string::npos) return {};
+    return fs::path(utf8);
+}
+
+std::string pathToUtf8(const fs::path& path) { return path.string(); }
+
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
+    if (count > 0 && !bytes) return false;
+    try {
+        const fs::path target = pathFromUtf8(path);
+        if (target.empty()) return false;
+        return writeThroughTemp(target, static_cast<const uint8_t*>(bytes), count, false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return writeFileAtomic(path, bytes.data(), bytes.size());
+}
+
+bool writeTextFileAtomic(const fs::path& target, const std::string& text) {
+    if (target.empty()) return false;
+    const fs::path parent = target.parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) return false;
+    }
+    return writeThroughTemp(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
+}
+
+bool saveTextFile(const std::string& path, const std::string& text) {
+    try {
+        return writeTextFileAtomic(pathFromUtf8(path), text);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool readFileToString(const fs::path& path, std::string& out) {
+    out.clear();
+    struct stat st {};
+    // Only regular files have a size to trust; this also keeps a FIFO from
+    // blocking the open below.
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (uint64_t(st.st_size) > maxReadFileSize) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= maxReadFileSize;
+    if (ok) {
+        try {
+            out.resize(size_t(st.st_size));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    while (ok && done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool readTextFile(const std::string& path, std::string& out) {
+    out.clear();
+    try {
+        return readFileToString(pathFromUtf8(path), out);
+    } catch (const std::exception&) {
+        out.clear();
+        return false;
+    }
+}
+
+fs::path corruptBackupPath(const fs::path& path) {
+    fs::path first = path;
+    first += ".corrupt-" + localTimeStamp();
+    if (!existsAtAll(first)) return first;
+    fs::path candidate;
+    for (int k = 2; k <= 999; ++k) {
+        candidate = first;
+        candidate += '-';
+        candidate += std::to_string(k);
+        if (!existsAtAll(candidate)) break;
+    }
+    return candidate;
+}
+
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the flag: a hard link also refuses an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool copyFileNoReplace(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    // Keep the permission bits: a private file stays private in its copy.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<uint8_t> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!writeAll(out, buffer.data(), size_t(n), to)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && ::fsync(out) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    ::close(in);
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+std::string reportUnreadableFile(const fs::path& path, bool& changesLost) {
+    const fs::path backup = corruptBackupPath(path);
+    const std::string name = pathToUtf8(path.filename());
+    if (!renameNoReplace(path, backup)) {
+        changesLost = true;
+        return formatText("%s could not be read or moved. Changes to it will not be saved.", name.c_str());
+    }
+    changesLost = false;
+    return formatText("%s could not be read. Saved a copy as %s.", name.c_str(),
+                      pathToUtf8(backup.filename()).c_str());
+}
+
+std::string reportSkippedEntries(const fs::path& path, int badEntries, bool& changesLost) {
+    const std::string name = pathToUtf8(path.filename());
+    std::string message = formatText("Bad entries skipped in %s: %d.", name.c_str(), badEntries);
+    const fs::path backup = corruptBackupPath(path);
+    if (copyFileNoReplace(path, backup)) {
+        changesLost = false;
+        message += ' ';
+        message += formatText("Saved a copy as %s.", pathToUtf8(backup.filename()).c_str());
+    } else {
+        changesLost = true;
+        message += ' ';
+        message += tr("Changes to it will not be saved.");
+    }
+    return message;
+}

@@ -1,0 +1,95 @@
+// Safe writing and reading of the files the program keeps for the user.
+// Writers go through a temporary file of their own in the target's folder,
+// flushed to disk and then renamed over the target, so a reader sees the old
+// file or the new one and never half of one. Paths arrive as UTF-8 strings
+// and become file-system paths here, at the point of use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Files above this size are refused by the readers below.
+constexpr uint64_t maxReadFileSize = 16u * 1024u * 1024u;
+
+// Valid UTF-8 sequences kept; every other byte re-encoded as the Latin-1
+// character of that value.
+std::string sanitizeUtf8(std::string_view bytes);
+
+// The path for a UTF-8 string. On this system file names are bytes, so the
+// bytes are kept as they are (a file whose name is not UTF-8 stays reachable);
+// empty when the string cannot name a file (it holds a NUL byte).
+std::filesystem::path pathFromUtf8(const std::string& utf8);
+
+// The path's bytes as a string (UTF-8 for every name the program makes).
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// Writes the bytes through a fresh temporary file next to the target, then
+// renames it over the target. True when the target now holds exactly those
+// bytes. On failure the old target is untouched and no temporary file is left.
+// Does not create missing folders.
+bool writeFileAtomic(const std::string& path, const void* bytes, size_t count);
+bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// As writeFileAtomic for text, creating missing parent folders first. When the
+// rename cannot replace the target directly, the target is moved to a ".bak"
+// name (never over an existing file) for the moment of the swap and restored
+// when the swap fails.
+bool writeTextFileAtomic(const std::filesystem::path& target, const std::string& text);
+
+// pathFromUtf8, then writeTextFileAtomic; false on any exception.
+bool saveTextFile(const std::string& path, const std::string& text);
+
+// The whole regular file into `out`. False with an empty `out` when the file
+// cannot be read or is larger than maxReadFileSize.
+bool readFileToString(const std::filesystem::path& path, std::string& out);
+
+// pathFromUtf8, then readFileToString; false on any exception.
+bool readTextFile(const std::string& path, std::string& out);
+
+// The name to move or copy an unreadable file to: the path, ".corrupt-" and
+// the local time as "%Y%m%d-%H%M%S", then "-2".."-999" while that name exists.
+// When all of them exist the last is returned; the moves below then refuse it.
+std::filesystem::path corruptBackupPath(const std::filesystem::path& path);
+
+// Moves the unreadable file aside and returns the message for the user.
+// `changesLost` is true when it could not be moved: saves to it must then be
+// refused for the rest of the run.
+std::string reportUnreadableFile(const std::filesystem::path& path, bool& changesLost);
+
+// Copies a file of which `badEntries` entries were skipped aside, and returns
+// the message for the user; `changesLost` as above.
+std::string reportSkippedEntries(const std::filesystem::path& path, int badEntries, bool& changesLost);
+
+// Renames unless something exists under the new name; never replaces.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies a regular file to a name that must not exist yet; never replaces.
+// A failed copy leaves nothing under the new name.
+bool copyFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Test seam: a hook that makes a chosen step of the writers fail as a full
+// disk or a refused rename would (root ignores read-only folders).
+namespace SafeFileFaults {
+
+enum class Step {
+    CreateTemp,  // opening the temporary file
+    Write,       // writing its bytes
+    Sync,        // flushing it to disk
+    Close,
+    Replace,     // renaming the temporary file over the target
+    MoveAside,   // moving the target to its ".bak" name
+    Restore,     // moving the ".bak" back
+};
+
+// Called before each step with the file it is about to touch (for CreateTemp
+// the name about to be created, once per name tried). Returns true to make
+// the step fail. An empty function removes the hook.
+using Hook = std::function<bool(Step, const std::filesystem::path&)>;
+void setHook(Hook hook);
+
+}  // namespace SafeFileFaults

@@ -1,0 +1,333 @@
+#include "io/safe_file.h"
+#include "io/file_lock.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using SafeFileFaults::Step;
+using TestSupport::readBytes;
+using TestSupport::TempFolder;
+using TestSupport::writeBytes;
+
+namespace {
+
+// Installs a fault hook for the life of the object.
+struct FaultScope {
+    explicit FaultScope(SafeFileFaults::Hook hook) { SafeFileFaults::setHook(std::move(hook)); }
+    ~FaultScope() { SafeFileFaults::setHook({}); }
+};
+
+SafeFileFaults::Hook failAt(Step step) {
+    return [step](Step s, const fs::path&) { return s == step; };
+}
+
+using Writer = std::function<bool(const fs::path&, const std::string&)>;
+
+const std::pair<const char*, Writer> writers[] = {
+    {"binary", [](const fs::path& p, const std::string& t) { return writeFileAtomic(p.string(), t.data(), t.size()); }},
+    {"text", [](const fs::path& p, const std::string& t) { return writeTextFileAtomic(p, t); }},
+};
+
+TEST(SafeFile, SanitizeUtf8) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "caf\xC3\xA9"},                            // cut-off lead byte read as Latin-1
+        {"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},        // emoji kept
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},          // surrogate: every byte re-encoded
+        {"\x80", "\xC2\x80"},                                  // stray continuation byte
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                      // overlong form
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // beyond U+10FFFF
+        {"\xE2\x82\xAC\xC3\xA9", "\xE2\x82\xAC\xC3\xA9"},      // valid three- and two-byte sequences
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizeUtf8(c.in), c.out) << c.in;
+    EXPECT_TRUE(pathFromUtf8(std::string("a\0b", 3)).empty());
+    EXPECT_EQ(pathFromUtf8("caf\xE9.png").string(), "caf\xE9.png");  // a real Latin-1 file name stays reachable
+}
+
+TEST(SafeFile, WritersReplaceTheTargetAndLeaveNothingElse) {
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const fs::path target = folder / "data.json";
+        ASSERT_TRUE(write(target, ""));
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_EQ(fs::file_size(target), 0u);
+        ASSERT_TRUE(write(target, "first"));
+        ASSERT_TRUE(write(target, std::string("sec\0ond\r\n", 9)));
+        EXPECT_EQ(readBytes(target), std::string("sec\0ond\r\n", 9));
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"data.json"});
+    }
+    TempFolder folder;
+    EXPECT_TRUE(writeTextFileAtomic(folder / "a" / "b" / "deep.txt", "x"));  // creates both folders
+    EXPECT_EQ(readBytes(folder / "a" / "b" / "deep.txt"), "x");
+    EXPECT_FALSE(writeFileAtomic((folder / "missing" / "f.bin").string(), "x", 1));
+    EXPECT_TRUE(saveTextFile((folder / "s.txt").string(), "saved"));
+    EXPECT_FALSE(saveTextFile(std::string("bad\0name", 8), "x"));
+}
+
+TEST(SafeFile, FailedWritesKeepTheOldTargetAndNoTemporaryFile) {
+    const Step steps[] = {Step::CreateTemp, Step::Write, Step::Sync, Step::Close};
+    for (const auto& [name, write] : writers) {
+        for (Step step : steps) {
+            SCOPED_TRACE(std::string(name) + " step " + std::to_string(int(step)));
+            TempFolder folder;
+            const fs::path target = folder / "keep.bin";
+            writeBytes(target, "old contents");
+            {
+                FaultScope fault(failAt(step));
+                EXPECT_FALSE(write(target, "new contents that never arrive"));
+            }
+            EXPECT_EQ(readBytes(target), "old contents");
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.bin"});
+        }
+    }
+}
+
+TEST(SafeFile, ReadOnlyFolderRefusesTheWrite) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the fault hook covers this";
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const fs::path target = folder / "keep.bin";
+        writeBytes(target, "old");
+        fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(write(target, "new"));
+        fs::permissions(folder.path(), fs::perms::owner_all);
+        EXPECT_EQ(readBytes(target), "old");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.bin"});
+    }
+}
+
+TEST(SafeFile, TemporaryNamesAreNeverOpenedWhenTaken) {
+    // Whatever already sits under a temporary name (a user's file, a symlink
+    // to a victim) is left alone; the writer takes the next name.
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const fs::path target = folder / "out.png";
+        const fs::path victim = folder / "victim";
+        writeBytes(victim, "victim");
+        writeBytes(folder / "out.png.tmp", "user file");
+        fs::create_symlink(victim, folder / "out.png.tmp-link");
+        int planted = 0;
+        FaultScope fault([&](Step s, const fs::path& p) {
+            if (s == Step::CreateTemp && planted < 2) {
+                ++planted == 1 ? fs::create_symlink(victim, p) : writeBytes(p, "someone else's");
+            }
+            return false;
+        });
+        ASSERT_TRUE(write(target, "payload"));
+        EXPECT_EQ(planted, 2);
+        EXPECT_EQ(readBytes(target), "payload");
+        EXPECT_EQ(readBytes(victim), "victim");
+        EXPECT_EQ(readBytes(folder / "out.png.tmp"), "user file");
+        EXPECT_EQ(folder.entries().size(), 6u);  // target, victim, the two fixtures, the two planted names
+    }
+}
+
+TEST(SafeFile, TextWriterMovesTheTargetAsideOnlyForTheSwap) {
+    struct Case {
+        const char* name;
+        int failReplaces;  // how many renames of the temporary file fail
+        bool failRestore;
+        bool ok;
+        const char* target;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"direct replace refused", 1, false, true, "new", {"f.json", "f.json.bak"}},
+        {"swap refused too", 2, false, false, "old", {"f.json", "f.json.bak"}},
+        {"restore refused", 2, true, false, nullptr, {"f.json.bak", "f.json.bak-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path target = folder / "f.json";
+        writeBytes(target, "old");
+        writeBytes(folder / "f.json.bak", "the user's own backup");
+        int replaces = 0;
+        bool ok = false;
+        {
+            FaultScope fault([&](Step s, const fs::path&) {
+                if (s == Step::Replace) return ++replaces <= c.failReplaces;
+                return s == Step::Restore && c.failRestore;
+            });
+            ok = writeTextFileAtomic(target, "new");
+        }
+        EXPECT_EQ(ok, c.ok);
+        if (c.target) {
+            EXPECT_EQ(readBytes(target), c.target);
+        }
+        EXPECT_EQ(folder.entries(), c.entries);
+        EXPECT_EQ(readBytes(folder / "f.json.bak"), "the user's own backup");
+        if (!c.target) {
+            EXPECT_EQ(readBytes(folder / "f.json.bak-2"), "old");  // the old content survives
+        }
+    }
+    // The binary writer has no backup step.
+    TempFolder folder;
+    writeBytes(folder / "b.bin", "old");
+    FaultScope fault(failAt(Step::Replace));
+    EXPECT_FALSE(writeFileAtomic((folder / "b.bin").string(), "new", 3));
+    EXPECT_EQ(readBytes(folder / "b.bin"), "old");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"b.bin"});
+}
+
+TEST(SafeFile, ReadingRefusesWhatItCannotTrust) {
+    TempFolder folder;
+    std::string out = "stale";
+    EXPECT_FALSE(readFileToString(folder / "missing", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(readFileToString(folder.path(), out));  // a folder
+    writeBytes(folder / "empty", "");
+    out = "stale";
+    EXPECT_TRUE(readFileToString(folder / "empty", out));
+    EXPECT_TRUE(out.empty());
+
+    for (const uint64_t size : {maxReadFileSize, maxReadFileSize + 1}) {
+        const fs::path big = folder / ("big-" + std::to_string(size));
+        writeBytes(big, "");
+        fs::resize_file(big, size);
+        out = "stale";
+        const bool ok = readTextFile(big.string(), out);
+        EXPECT_EQ(ok, size == maxReadFileSize);
+        EXPECT_EQ(out.size(), ok ? size : 0u);
+    }
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(readTextFile((folder / "fifo").string(), out));  // returns instead of blocking
+}
+
+std::string stampPattern(const fs::path& base) {
+    return std::regex_replace(base.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+           R"(\.corrupt-\d{8}-\d{6})";
+}
+
+TEST(SafeFile, CorruptBackupNamesCountUpAndNeverReplace) {
+    TempFolder folder;
+    const fs::path file = folder / "presets.json";
+    const fs::path first = corruptBackupPath(file);
+    EXPECT_TRUE(std::regex_match(first.string(), std::regex(stampPattern(file))));
+    // Retried across a clock second boundary.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const fs::path plain = corruptBackupPath(file);
+        writeBytes(plain, "");
+        fs::path second = corruptBackupPath(file);
+        if (second.string().rfind(plain.string(), 0) != 0) continue;
+        EXPECT_EQ(second.string(), plain.string() + "-2");
+        break;
+    }
+
+    writeBytes(folder / "a", "a");
+    writeBytes(folder / "b", "b");
+    EXPECT_FALSE(renameNoReplace(folder / "a", folder / "b"));
+    EXPECT_EQ(readBytes(folder / "b"), "b");
+    EXPECT_FALSE(copyFileNoReplace(folder / "a", folder / "b"));
+    EXPECT_EQ(readBytes(folder / "b"), "b");
+    EXPECT_TRUE(renameNoReplace(folder / "a", folder / "c"));
+    EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+TEST(SafeFile, UnreadableFilesAreMovedAside) {
+    TempFolder folder;
+    const fs::path file = folder / "presets.json";
+    writeBytes(file, "{broken");
+    bool lost = true;
+    const std::string message = reportUnreadableFile(file, lost);
+    EXPECT_FALSE(lost);
+    EXPECT_FALSE(fs::exists(file));
+    const std::vector<std::string> entries = folder.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(readBytes(folder / entries[0]), "{broken");
+    EXPECT_EQ(message, "presets.json could not be read. Saved a copy as " + entries[0] + ".");
+
+    lost = false;
+    EXPECT_EQ(reportUnreadableFile(folder / "gone.json", lost),
+              "gone.json could not be read or moved. Changes to it will not be saved.");
+    EXPECT_TRUE(lost);
+}
+
+TEST(SafeFile, MovingAsideNeverReplacesAnEarlierBackup) {
+    // Every backup name of this second is taken: the file stays where it is
+    // and saves must be refused. Retried across a clock second boundary.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TempFolder folder;
+        const fs::path file = folder / "user_palettes.json";
+        writeBytes(file, "unreadable");
+        const fs::path first = corruptBackupPath(file);
+        writeBytes(first, "backup 1");
+        for (int k = 2; k <= 999; ++k) writeBytes(first.string() + "-" + std::to_string(k), "backup " + std::to_string(k));
+        bool lost = false;
+        const std::string message = reportUnreadableFile(file, lost);
+        if (corruptBackupPath(file).string().rfind(first.string(), 0) != 0) continue;
+        EXPECT_EQ(message, "user_palettes.json could not be read or moved. Changes to it will not be saved.");
+        EXPECT_TRUE(lost);
+        EXPECT_EQ(readBytes(file), "unreadable");
+        EXPECT_EQ(readBytes(first.string() + "-999"), "backup 999");
+        EXPECT_EQ(folder.entries().size(), 1000u);
+        return;
+    }
+    FAIL() << "the clock kept moving under the test";
+}
+
+TEST(SafeFile, FilesWithBadEntriesAreCopiedAside) {
+    TempFolder folder;
+    const fs::path file = folder / "batch_rules.json";
+    writeBytes(file, "[1, 2]");
+    bool lost = true;
+    const std::string message = reportSkippedEntries(file, 2, lost);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(readBytes(file), "[1, 2]");
+    const std::vector<std::string> entries = folder.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(readBytes(folder / entries[1]), "[1, 2]");
+    EXPECT_EQ(message, "Bad entries skipped in batch_rules.json: 2. Saved a copy as " + entries[1] + ".");
+
+    // A copy that fails half-way leaves no partial backup.
+    lost = false;
+    {
+        FaultScope fault(failAt(Step::Write));
+        EXPECT_EQ(reportSkippedEntries(file, 1, lost),
+                  "Bad entries skipped in batch_rules.json: 1. Changes to it will not be saved.");
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(folder.entries().size(), 2u);
+}
+
+TEST(FileLock, OneHolderAtATimeEvenInOneProcess) {
+    TempFolder folder;
+    const fs::path path = folder / "presets.json.lock";
+    AppPaths::FileLock first;
+    AppPaths::FileLock second;
+    ASSERT_TRUE(first.acquire(path));
+    EXPECT_FALSE(second.acquire(path));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AppPaths::FileLock other;
+        ::_exit(other.acquire(path) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process took a held lock";
+
+    AppPaths::FileLock moved = std::move(first);
+    EXPECT_FALSE(first.held());
+    EXPECT_TRUE(moved.held());
+    EXPECT_FALSE(second.acquire(path));
+    moved.release();
+    EXPECT_TRUE(second.acquire(path));
+    second.release();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(AppPaths::FileLock().acquire(folder / "no" / "such" / "folder.lock"));
+}
+
+}  // namespace
