@@ -5,7 +5,8 @@
 #include <string>
 
 #include "support/image_fill.h"
-#include "support/scratch_folder.h"
+#include "support/external_tool.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -122,29 +123,32 @@ TEST(TimEncoder, SizeLimitsAndRefusals) {
 // TIM stores row widths in 16-bit units, so readers see the width rounded up
 // to whole units; the pixels inside it must read back as written.
 TEST(TimEncoder, IndependentReaderAcceptsEveryMode) {
-    if (!toolAvailable("identify") || !toolAvailable("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-    ScratchFolder dir;
+    using TestSupport::runCommand;
+    if (!TestSupport::toolAvailable("identify") || !TestSupport::toolAvailable("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TestSupport::TempFolder dir;
     struct Case { const char* name; int colours; int width; int height; int readWidth; };
     for (Case c : {Case{"four.tim", 5, 5, 3, 8}, {"eight.tim", 40, 7, 9, 8}, {"direct.tim", 999, 33, 31, 33}}) {
         OwnedImage img = makeRgbaImage(c.width, c.height, [&](int x, int y) {
             return distinctColor((y * c.width + x) % c.colours);
         });
-        const std::string path = dir.file(c.name);
-        ASSERT_TRUE(writeFileBytes(path, TimEncoder::encodeTim(img.image)));
+        const std::string path = (dir / c.name).string();
+        const std::vector<uint8_t> tim = TimEncoder::encodeTim(img.image);
+        TestSupport::writeBytes(path, std::string(tim.begin(), tim.end()));
         std::string out;
         EXPECT_EQ(runCommand("identify -format '%w %h' '" + path + "' 2>&1", &out), 0) << out;
         EXPECT_EQ(out, std::to_string(c.readWidth) + " " + std::to_string(c.height)) << c.name;
 
         const std::string raw = path + ".rgb";
         ASSERT_EQ(runCommand("convert '" + path + "' -depth 8 'rgb:" + raw + "' 2>&1", &out), 0) << out;
-        const std::vector<uint8_t> rgb = readFileBytes(raw);
+        const std::string rgb = TestSupport::readBytes(raw);
         ASSERT_EQ(rgb.size(), size_t(c.readWidth) * size_t(c.height) * 3) << c.name;
         auto widen = [](int v) { return (v << 3) | (v >> 2); };
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const Color p = img.at(x, y);
                 const uint16_t v = TimEncoder::psxColor16(p.r, p.g, p.b, p.a);
-                const uint8_t* got = &rgb[(size_t(y) * size_t(c.readWidth) + size_t(x)) * 3];
+                const auto* got = reinterpret_cast<const uint8_t*>(&rgb[(size_t(y) * size_t(c.readWidth) + size_t(x)) * 3]);
                 ASSERT_EQ(got[0], widen(v & 31)) << c.name << " " << x << "," << y;
                 ASSERT_EQ(got[1], widen((v >> 5) & 31)) << c.name << " " << x << "," << y;
                 ASSERT_EQ(got[2], widen((v >> 10) & 31)) << c.name << " " << x << "," << y;
