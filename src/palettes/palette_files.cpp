@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/image_records.h"
 #include "io/encode_image.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr size_t ActColors = 256;
 constexpr size_t ActSize = 772;
-constexpr int MaxSide = 16384;
-constexpr int64_t MaxPixels = 67108864;
 
 void appendFormatted(std::string& out, const char* format, int a, int b, int c, int d = 0, int e = 0, int f = 0) {
     char line[64];
@@ -112,7 +111,7 @@ Image makePaletteSwatchImage(const std::vector<Color>& colors) {
     const int64_t rows = count / 16 + (count % 16 ? 1 : 0);
     const int64_t width = columns * cell;
     const int64_t height = rows * cell;
-    if (width > MaxSide || height > MaxSide || width * height > MaxPixels) return Image{};
+    if (!ImageLimits::fits(width, height)) return Image{};
     Image image;
     image.data = std::calloc(size_t(width * height), 4);
     if (!image.data) return Image{};
