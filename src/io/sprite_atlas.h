@@ -46,9 +46,9 @@ constexpr int MaxExtrude = 8;
 // "_3", ... so every frame name is unique.
 SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int extrude);
 
-// The frames on a grid of `columns` (Atlas frame names: base name, "_" and the
-// given name or the zero-padded frame number, made unique the same way);
-// each frame lasts 1000 / fps ms, or has no duration when fps is below 1.
+// The frames on a grid of `columns`. Frame i is named base name, "_" and
+// frameNames[i] (or its zero-padded number), made unique the same way; each
+// frame lasts 1000 / fps ms, or has no duration when fps is below 1.
 SpriteAtlas buildFrameSheet(const std::vector<Image>& frames, int columns, const std::string& baseName,
                             const std::vector<std::string>& frameNames, double fps);
 
