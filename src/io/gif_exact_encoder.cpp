@@ -44,31 +44,35 @@ private:
 };
 
 // (pending code, index) pairs to codes: 9973 slots of open addressing,
-// probing the following slots in turn.
+// probing the following slots in turn. A slot packs the 20-bit key
+// (pending x 256 + index) above its 12-bit code, so one 40 KB array holds
+// the table and a probe is one load. All bits set marks an empty slot; no
+// entry can look like that, since pending 4095 only exists once code 4095
+// has been given out.
 class LzwHashTable {
 public:
-    void clear() { std::fill(std::begin(keys_), std::end(keys_), -1); }
+    void clear() { std::fill(std::begin(slots_), std::end(slots_), empty); }
 
-    int find(int32_t key) const {
+    int find(uint32_t key) const {
         for (uint32_t slot = slotOf(key);; slot = slot + 1 == slotCount ? 0 : slot + 1) {
-            if (keys_[slot] == key) return codes_[slot];
-            if (keys_[slot] == -1) return -1;
+            const uint32_t entry = slots_[slot];
+            if ((entry >> 12) == key) return entry == empty ? -1 : int(entry & 0xFFF);
+            if (entry == empty) return -1;
         }
     }
 
-    void insert(int32_t key, int code) {
+    void insert(uint32_t key, uint32_t code) {
         uint32_t slot = slotOf(key);
-        while (keys_[slot] != -1) slot = slot + 1 == slotCount ? 0 : slot + 1;
-        keys_[slot] = key;
-        codes_[slot] = uint16_t(code);
+        while (slots_[slot] != empty) slot = slot + 1 == slotCount ? 0 : slot + 1;
+        slots_[slot] = key << 12 | code;
     }
 
 private:
     static constexpr uint32_t slotCount = 9973;
-    static uint32_t slotOf(int32_t key) { return (uint32_t(key) * 2654435761u) % slotCount; }
+    static constexpr uint32_t empty = 0xFFFFFFFF;
+    static uint32_t slotOf(uint32_t key) { return (key * 2654435761u) % slotCount; }
 
-    int32_t keys_[slotCount];
-    uint16_t codes_[slotCount];
+    uint32_t slots_[slotCount];
 };
 
 inline uint32_t rgbOf(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
@@ -149,7 +153,7 @@ void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, in
                     pending = index;
                     continue;
                 }
-                const int32_t key = pending * 256 + index;
+                const uint32_t key = uint32_t(pending) * 256 + uint32_t(index);
                 const int found = table.find(key);
                 if (found >= 0) {
                     pending = found;
@@ -162,7 +166,7 @@ void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, in
                     nextCode = clearCode + 2;
                     codeWidth = minCodeSize + 1;
                 } else {
-                    table.insert(key, int(nextCode));
+                    table.insert(key, nextCode);
                     if (nextCode == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
                     ++nextCode;
                 }
@@ -240,7 +244,7 @@ std::vector<uint8_t> encodeGifExactPalette(const std::vector<Image>& frames,
     }
 
     std::vector<uint8_t> out;
-    out.reserve(1024 + size_t(width) * size_t(height) * frames.size());
+    out.reserve(1024 + size_t(width) * size_t(height) * size_t(scale) * size_t(scale));
     out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
     GifFormat::appendU16(out, uint32_t(width * scale));
     GifFormat::appendU16(out, uint32_t(height * scale));

@@ -85,7 +85,7 @@ bool beginQuantisedGif(QuantisedGifState& state, int width, int height) {
     if (width >= 268435456 / height) return false;
     try {
         const size_t pixels = size_t(width) * size_t(height);
-        state.lzwTable.resize(lzwTableEntries);
+        state.lzwTable.assign(lzwTableEntries, 0xFFFF);
         state.paletteIndex.assign(codeSlots, 0);
         state.usedCodes.assign(codeSlots, 0);
         state.previous.codes.resize(pixels);
@@ -208,11 +208,17 @@ void compressQuantisedFrame(QuantisedGifState& state, int delay, std::vector<uin
         if (code == transparentCode || (compatible && code == previousCodes[i])) return 0;
         return paletteIndex[code];
     };
+    // Between frames every entry is empty. Only the entries given out since
+    // the last clear are emptied again, not the whole table.
     uint16_t* lzw = state.lzwTable.data();
     const size_t stride = size_t(indexCount);
-    const size_t tableInUse = size_t(GifFormat::maxCodes) * stride;
     constexpr uint16_t empty = 0xFFFF;
-    std::fill(lzw, lzw + tableInUse, empty);
+    std::vector<uint32_t> given;
+    given.reserve(GifFormat::maxCodes);
+    auto emptyTable = [&] {
+        for (uint32_t at : given) lzw[at] = empty;
+        given.clear();
+    };
 
     GifFormat::CodeWriter writer(out);
     const uint32_t clearCode = 1u << bits;
@@ -222,25 +228,27 @@ void compressQuantisedFrame(QuantisedGifState& state, int delay, std::vector<uin
     uint32_t pending = indexAt(0);
     for (size_t i = 1; i < pixels; ++i) {
         const uint32_t index = indexAt(i);
-        uint16_t& entry = lzw[size_t(pending) * stride + index];
-        if (entry != empty) {
-            pending = entry;
+        const size_t at = size_t(pending) * stride + index;
+        if (lzw[at] != empty) {
+            pending = lzw[at];
             continue;
         }
         const int width = GifFormat::bitLength(nextCode - 1);
         writer.put(pending, width);
         if (nextCode == uint32_t(GifFormat::maxCodes)) {
             writer.put(clearCode, width);
-            std::fill(lzw, lzw + tableInUse, empty);
+            emptyTable();
             nextCode = clearCode + 2;
         } else {
-            entry = uint16_t(nextCode++);
+            lzw[at] = uint16_t(nextCode++);
+            given.push_back(uint32_t(at));
         }
         pending = index;
     }
     writer.put(pending, std::min(12, GifFormat::bitLength(nextCode - 1)));
     writer.put(endCode, std::min(12, GifFormat::bitLength(nextCode)));
     writer.finish();
+    emptyTable();
     out.shrink_to_fit();
 }
 

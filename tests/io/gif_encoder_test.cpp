@@ -138,6 +138,61 @@ TEST(GifEncoder, ExactFilesReadBackIdentically) {
     }
 }
 
+// Every frame's image data decodes by the letter of the format.
+void expectStrictImageData(const Bytes& bytes, const std::string& name) {
+    const TestGif::Walk w = walkOf(bytes);
+    for (size_t i = 0; i < w.frames.size(); ++i) {
+        const TestGif::FrameBlock& f = w.frames[i];
+        std::vector<uint8_t> indices;
+        std::string error;
+        EXPECT_TRUE(TestGif::decodeImageDataStrictly(bytes, f.dataOffset, size_t(f.width) * size_t(f.height), indices,
+                                                     error))
+            << name << " frame " << i << ": " << error;
+    }
+}
+
+// Code widths change at powers of two and the table fills at 4096 codes; a
+// stream that ends right at such a step is where an off-by-one shows.
+TEST(GifEncoder, LzwStreamsAreExactAtEveryLength) {
+    for (int colours : {2, 5, 200}) {
+        for (int n = 1; n <= 700; n += (n < 300 ? 1 : 7)) {
+            OwnedImage frame = makeFrame(n, 1, [&](int x, int) {
+                const int c = (x * x + x / 3) % colours;
+                return Color{uint8_t(c), uint8_t(c * 3), 7, 255};
+            });
+            const Bytes bytes = encodeGifWithDurations({frame.image}, {10}, 0, 1, {});
+            const TestGif::Walk w = walkOf(bytes);
+            ASSERT_EQ(w.frames.size(), 1u);
+            std::vector<uint8_t> indices;
+            std::string error;
+            ASSERT_TRUE(TestGif::decodeImageDataStrictly(bytes, w.frames[0].dataOffset, size_t(n), indices, error))
+                << colours << " colours, " << n << " pixels: " << error;
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* rgb = &w.globalTable[size_t(indices[size_t(x)]) * 3];
+                ASSERT_EQ(rgb[0], frame.at(x, 0).r) << colours << " colours, " << n << " pixels, at " << x;
+                ASSERT_EQ(rgb[1], frame.at(x, 0).g);
+            }
+        }
+    }
+    // The quantising writer's own LZW, driven through its steps.
+    for (int n = 1; n <= 5000; n += (n < 300 ? 1 : 97)) {
+        std::vector<uint8_t> pixels(size_t(n) * 4);
+        for (int x = 0; x < n; ++x) {
+            const uint32_t h = uint32_t(x) * 2654435761u;
+            pixels[size_t(x) * 4 + 0] = uint8_t(h >> 24);
+            pixels[size_t(x) * 4 + 1] = uint8_t(h >> 16);
+            pixels[size_t(x) * 4 + 2] = uint8_t(x);
+            pixels[size_t(x) * 4 + 3] = 255;
+        }
+        QuantisedGifState state;
+        ASSERT_TRUE(beginQuantisedGif(state, n, 1));
+        ASSERT_TRUE(addQuantisedFrame(state, pixels.data(), 1, n * 4));
+        pixels[0] ^= 0x80;  // the next frame differs in one pixel
+        ASSERT_TRUE(addQuantisedFrame(state, pixels.data(), 1, n * 4));
+        expectStrictImageData(endQuantisedGif(state), "quantised, " + std::to_string(n) + " pixels");
+    }
+}
+
 TEST(GifEncoder, DelaysFromFpsAndDurations) {
     EXPECT_EQ(gifDelaysFromFps(6, 30), (std::vector<int>{3, 3, 4, 3, 3, 4}));
     EXPECT_EQ(gifDelaysFromFps(3, 0), (std::vector<int>{10, 10, 10}));
@@ -444,6 +499,13 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
     busy.push_back(busyFrame(40, 30, 2));
     cases.push_back({"quantised", std::move(busy), {100, 40, 50, 60}, 3, 1});
     cases.push_back({"big noise", frameList({[] { return distinctColors(300, 200, 0, 256); }}), {10}, 0, 1});
+    // Random colours: many code-table resets in every quantised frame.
+    cases.push_back({"quantised noise",
+                     frameList({[] { return patternImage(200, 150, true); }, [] { return patternImage(200, 150); },
+                                [] { return busyFrame(200, 150, 1); }}),
+                     {20, 20, 20},
+                     0,
+                     1});
 
     for (const Case& c : cases) {
         const Bytes bytes = encodeGifWithDurations(views(c.frames), c.durationsMs, c.playCount, c.scale, {});
@@ -451,6 +513,11 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
         const std::string path = (folder / (std::string(c.name) + ".gif")).string();
         ASSERT_TRUE(writeFileAtomic(path, bytes));
         const std::vector<int> delays = gifDelaysFromDurations(c.durationsMs);
+        expectStrictImageData(bytes, c.name);
+        const GifLoadResult ours = readBack(bytes);
+        ASSERT_TRUE(ours.source) << c.name;
+        EXPECT_EQ(ours.source->frames.size(), c.frames.size()) << c.name;
+        EXPECT_TRUE(ours.source->note.empty()) << c.name;
 
         std::string info;
         ASSERT_EQ(TestSupport::runCommand("gifsicle --info " + TestSupport::shellQuote(path), info), 0) << info;

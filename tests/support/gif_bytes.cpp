@@ -206,11 +206,88 @@ Walk walk(const std::vector<uint8_t>& b) {
             pos += size_t(f.localEntries) * 3;
         }
         if (pos >= b.size()) return fail("code size");
+        f.dataOffset = pos;
         f.minCodeSize = b[pos++];
         if (!skipBlocks(pos)) return fail("image data");
         w.frames.push_back(std::move(f));
     }
     return fail("no trailer");
+}
+
+bool decodeImageDataStrictly(const std::vector<uint8_t>& bytes, size_t dataOffset, size_t pixelCount,
+                             std::vector<uint8_t>& indices, std::string& error) {
+    indices.clear();
+    if (dataOffset >= bytes.size()) return error = "no data", false;
+    const int m = bytes[dataOffset];
+    if (m < 2 || m > 8) return error = "code size " + std::to_string(m), false;
+    std::vector<uint8_t> data;
+    size_t pos = dataOffset + 1;
+    for (;;) {
+        if (pos >= bytes.size()) return error = "data runs past the file", false;
+        const size_t n = bytes[pos++];
+        if (n == 0) break;
+        if (pos + n > bytes.size()) return error = "sub-block runs past the file", false;
+        data.insert(data.end(), bytes.begin() + long(pos), bytes.begin() + long(pos + n));
+        pos += n;
+    }
+
+    size_t bitPos = 0;
+    auto read = [&](int width, uint32_t& code) {
+        if (bitPos + size_t(width) > data.size() * 8) return false;
+        code = 0;
+        for (int i = 0; i < width; ++i, ++bitPos) code |= uint32_t(data[bitPos / 8] >> (bitPos % 8) & 1) << i;
+        return true;
+    };
+    const uint32_t clear = 1u << m;
+    const uint32_t end = clear + 1;
+    std::vector<std::vector<uint8_t>> table(4096);
+    for (uint32_t i = 0; i < clear; ++i) table[i] = {uint8_t(i)};
+    int width = m + 1;
+    uint32_t next = clear + 2;
+    int32_t previous = -1;
+    bool first = true;
+    for (;;) {
+        uint32_t code = 0;
+        if (!read(width, code)) return error = "no end code", false;
+        if (first && code != clear) return error = "no clear code first", false;
+        first = false;
+        if (code == clear) {
+            width = m + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == end) break;
+        std::vector<uint8_t> entry;
+        if (previous < 0) {
+            if (code >= clear) return error = "first code after a clear is not a literal", false;
+            entry = table[code];
+        } else {
+            if (code < next && code != clear && code != end) {
+                entry = table[code];
+            } else if (code == next && next < 4096) {
+                entry = table[size_t(previous)];
+                entry.push_back(entry[0]);
+            } else {
+                return error = "undefined code " + std::to_string(code), false;
+            }
+            if (next < 4096) {
+                table[next] = table[size_t(previous)];
+                table[next].push_back(entry[0]);
+                ++next;
+                if (next == (1u << width) && width < 12) ++width;
+            }
+        }
+        indices.insert(indices.end(), entry.begin(), entry.end());
+        if (indices.size() > pixelCount) return error = "more indices than pixels", false;
+        previous = int32_t(code);
+    }
+    if (indices.size() != pixelCount) return error = "fewer indices than pixels", false;
+    // Only the padding of the last byte may follow the end code.
+    if ((bitPos + 7) / 8 != data.size()) return error = "bytes after the end code", false;
+    for (size_t bit = bitPos; bit < data.size() * 8; ++bit)
+        if (data[bit / 8] >> (bit % 8) & 1) return error = "padding bits set", false;
+    return true;
 }
 
 }  // namespace TestGif

@@ -61,6 +61,7 @@ struct FrameBlock {
     int localEntries = 0;   // 0 without a local table
     std::vector<uint8_t> localTable;
     int minCodeSize = 0;
+    size_t dataOffset = 0;  // of the minimum code size byte
 };
 struct Walk {
     bool ok = false;
@@ -75,5 +76,13 @@ struct Walk {
     size_t loopOffset = 0;  // offset of the 0x21 of the looping extension
 };
 Walk walk(const std::vector<uint8_t>& bytes);
+
+// Decodes one frame's image data (from its minimum code size byte) by the
+// letter of the format: it must start with a clear code, use only defined
+// codes at the right widths, hold exactly `pixelCount` indices and end with
+// the end code, zero padding bits and the block terminator. False with the
+// reason otherwise.
+bool decodeImageDataStrictly(const std::vector<uint8_t>& bytes, size_t dataOffset, size_t pixelCount,
+                             std::vector<uint8_t>& indices, std::string& error);
 
 }  // namespace TestGif
