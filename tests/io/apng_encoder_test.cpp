@@ -10,10 +10,13 @@
 #include "io/safe_file.h"
 #include "support/owned_image.h"
 #include "support/png_decode.h"
-#include "support/run_command.h"
+#include "support/external_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+// Paths here come from the test's own temporary folder.
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 using Bytes = std::vector<uint8_t>;
 
@@ -264,7 +267,7 @@ TEST(ApngEncoder, ApngdisReadsFramesAndDelays) {
     const std::string path = (folder / "anim.png").string();
     ASSERT_TRUE(writeFileAtomic(path, file));
     std::string log;
-    ASSERT_EQ(TestSupport::runCommand("cd " + TestSupport::shellQuote(folder.path().string()) + " && apngdis anim.png part", log), 0) << log;
+    ASSERT_EQ(TestSupport::runCommand("cd " + quoted(folder.path().string()) + " && apngdis anim.png part 2>&1", &log), 0) << log;
     const char* delays[] = {"delay=40/1000", "delay=1000/1000", "delay=7000/100"};
     for (int i = 0; i < 3; ++i) {
         const std::string stem = (folder / ("part" + std::to_string(i + 1))).string();

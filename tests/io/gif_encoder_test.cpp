@@ -13,10 +13,13 @@
 #include "io/safe_file.h"
 #include "support/gif_bytes.h"
 #include "support/owned_image.h"
-#include "support/run_command.h"
+#include "support/external_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+// Paths here come from the test's own temporary folder.
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 using Bytes = std::vector<uint8_t>;
 
@@ -520,7 +523,7 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
         EXPECT_TRUE(ours.source->note.empty()) << c.name;
 
         std::string info;
-        ASSERT_EQ(TestSupport::runCommand("gifsicle --info " + TestSupport::shellQuote(path), info), 0) << info;
+        ASSERT_EQ(TestSupport::runCommand("gifsicle --info " + quoted(path) + " 2>&1", &info), 0) << info;
         EXPECT_NE(info.find(std::to_string(c.frames.size()) + (c.frames.size() == 1 ? " image\n" : " images\n")),
                   std::string::npos)
             << c.name << "\n" << info;
@@ -537,11 +540,11 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
 
         // Rewriting decodes every image and fails on damaged image data.
         std::string decodeLog;
-        EXPECT_EQ(TestSupport::runCommand("gifsicle " + TestSupport::shellQuote(path) + " -o /dev/null", decodeLog), 0);
+        EXPECT_EQ(TestSupport::runCommand("gifsicle " + quoted(path) + " -o /dev/null 2>&1", &decodeLog), 0);
         EXPECT_EQ(decodeLog.find("error"), std::string::npos) << c.name << ": " << decodeLog;
 
         std::string identify;
-        ASSERT_EQ(TestSupport::runCommand("identify -format '%T %w %h\\n' " + TestSupport::shellQuote(path), identify), 0)
+        ASSERT_EQ(TestSupport::runCommand("identify -format '%T %w %h\\n' " + quoted(path) + " 2>&1", &identify), 0)
             << identify;
         std::string expected;
         for (int d : delays)
