@@ -21,15 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const AnimationSource& source = *result.source;
     if (source.frames.empty() || source.frames.size() > size_t(info.frameCount)) __builtin_trap();
     if (source.width != info.width || source.height != info.height) __builtin_trap();
-    // Every frame is a readable view of the one shared block.
-    uint32_t sum = 0;
+    // Every frame is a readable view of the one shared block: touching its
+    // first and last bytes lets the address checker see any overrun.
     for (const AnimationFrame& frame : source.frames) {
         if (frame.buffer != source.frames[0].buffer || frame.image.width != source.width) __builtin_trap();
-        const auto* pixels = static_cast<const uint8_t*>(frame.image.data);
+        const auto* pixels = static_cast<const volatile uint8_t*>(frame.image.data);
         const size_t bytes = size_t(frame.image.width) * size_t(frame.image.height) * 4;
-        sum += pixels[0] + pixels[bytes - 1];
+        (void)pixels[0];
+        (void)pixels[bytes - 1];
     }
-    static volatile uint32_t sink;
-    sink = sum;
     return 0;
 }

@@ -43,38 +43,6 @@ private:
     uint16_t values_[slotCount];
 };
 
-// (pending code, index) pairs to codes: 9973 slots of open addressing,
-// probing the following slots in turn. A slot packs the 20-bit key
-// (pending x 256 + index) above its 12-bit code, so one 40 KB array holds
-// the table and a probe is one load. All bits set marks an empty slot; no
-// entry can look like that, since pending 4095 only exists once code 4095
-// has been given out.
-class LzwHashTable {
-public:
-    void clear() { std::fill(std::begin(slots_), std::end(slots_), empty); }
-
-    int find(uint32_t key) const {
-        for (uint32_t slot = slotOf(key);; slot = slot + 1 == slotCount ? 0 : slot + 1) {
-            const uint32_t entry = slots_[slot];
-            if ((entry >> 12) == key) return entry == empty ? -1 : int(entry & 0xFFF);
-            if (entry == empty) return -1;
-        }
-    }
-
-    void insert(uint32_t key, uint32_t code) {
-        uint32_t slot = slotOf(key);
-        while (slots_[slot] != empty) slot = slot + 1 == slotCount ? 0 : slot + 1;
-        slots_[slot] = key << 12 | code;
-    }
-
-private:
-    static constexpr uint32_t slotCount = 9973;
-    static constexpr uint32_t empty = 0xFFFFFFFF;
-    static uint32_t slotOf(uint32_t key) { return (key * 2654435761u) % slotCount; }
-
-    uint32_t slots_[slotCount];
-};
-
 inline uint32_t rgbOf(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
 
 // Smallest bits >= 1 with 2^bits >= max(entries, 2).
@@ -127,7 +95,7 @@ bool indexFrame(const Image& frame, const ColorIndexMap& map, bool transparentFi
 // GIF89a LZW of the indices, each source row repeated `scale` times and each
 // index `scale` times within a row, so the scaled frame is never stored.
 void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, int width, int height, int scale,
-              int minCodeSize, LzwHashTable& table, std::vector<uint8_t>& scaledRow) {
+              int minCodeSize, GifFormat::LzwTable& table, std::vector<uint8_t>& scaledRow) {
     out.push_back(uint8_t(minCodeSize));
     GifFormat::CodeWriter writer(out);
     const uint32_t clearCode = 1u << minCodeSize;
@@ -153,8 +121,7 @@ void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, in
                     pending = index;
                     continue;
                 }
-                const uint32_t key = uint32_t(pending) * 256 + uint32_t(index);
-                const int found = table.find(key);
+                const int found = table.find(uint32_t(pending), uint32_t(index));
                 if (found >= 0) {
                     pending = found;
                     continue;
@@ -166,7 +133,7 @@ void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, in
                     nextCode = clearCode + 2;
                     codeWidth = minCodeSize + 1;
                 } else {
-                    table.insert(key, nextCode);
+                    table.insert(uint32_t(pending), uint32_t(index), nextCode);
                     if (nextCode == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
                     ++nextCode;
                 }
@@ -264,7 +231,7 @@ std::vector<uint8_t> encodeGifExactPalette(const std::vector<Image>& frames,
     if (fitsGlobal)
         for (size_t i = 0; i < globalColors.size(); ++i) globalMap->insert(globalColors[i], int(i));
     auto localMap = std::make_unique<ColorIndexMap>();
-    auto lzwTable = std::make_unique<LzwHashTable>();
+    auto lzwTable = std::make_unique<GifFormat::LzwTable>();
     std::vector<uint8_t> indices;
     std::vector<uint8_t> scaledRow;
 

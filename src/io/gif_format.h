@@ -30,6 +30,44 @@ void appendLoopExtension(std::vector<uint8_t>& out, int loopCount);
 // stores its loop count.
 void applyPlayCount(std::vector<uint8_t>& bytes, int playCount);
 
+// The LZW string table: (pending code, index) pairs to codes, in 8192 slots
+// of open addressing with linear probing. A slot packs the 20-bit key
+// (pending x 256 + index) above its 12-bit code, so the table is 32 KB and a
+// probe is one load. All bits set marks an empty slot; no entry looks like
+// that, since pending 4095 only exists once code 4095 has been given out.
+class LzwTable {
+public:
+    void clear() {
+        for (uint32_t& slot : slots_) slot = empty;
+    }
+
+    // The code of the pair, -1 when absent.
+    int find(uint32_t pending, uint32_t index) const {
+        const uint32_t key = pending << 8 | index;
+        for (uint32_t slot = slotOf(key);; slot = (slot + 1) & mask) {
+            const uint32_t entry = slots_[slot];
+            if (entry == empty) return -1;
+            if ((entry >> 12) == key) return int(entry & 0xFFF);
+        }
+    }
+
+    // Adds a pair that is not present.
+    void insert(uint32_t pending, uint32_t index, uint32_t code) {
+        const uint32_t key = pending << 8 | index;
+        uint32_t slot = slotOf(key);
+        while (slots_[slot] != empty) slot = (slot + 1) & mask;
+        slots_[slot] = key << 12 | code;
+    }
+
+private:
+    static constexpr uint32_t slotCount = 8192;  // under half full at 4096 codes
+    static constexpr uint32_t mask = slotCount - 1;
+    static constexpr uint32_t empty = 0xFFFFFFFF;
+    static uint32_t slotOf(uint32_t key) { return (key * 2654435761u) >> 19; }
+
+    uint32_t slots_[slotCount];
+};
+
 // Packs codes least significant bit first into bytes, and the bytes into
 // sub-blocks of at most 255 bytes, each led by its length.
 class CodeWriter {

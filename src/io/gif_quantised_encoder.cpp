@@ -20,7 +20,6 @@ namespace {
 
 constexpr int topLevel = 16;
 constexpr size_t codeSlots = 65537;  // every code of level 16 plus its transparent code
-constexpr size_t lzwTableEntries = size_t(GifFormat::maxCodes) * 256;
 
 // Scales a channel so that its top `bits` bits, after the dither offset,
 // spread evenly over 0..255: (255 - (2^(8-bits) - 1)) / 255 * 257, truncated.
@@ -34,8 +33,9 @@ constexpr uint32_t bayer4096[4][4] = {
     {15 * 4096, 7 * 4096, 13 * 4096, 5 * 4096},
 };
 
-// The process-wide lock: one quantising encode at a time, so the large
-// tables and code buffers exist once however many exports run.
+// The process-wide lock: one quantising encode at a time, so its two
+// frame-sized code buffers and the upscaled frame exist once however many
+// exports run.
 std::mutex& quantiserMutex() {
     static std::mutex mutex;
     return mutex;
@@ -85,7 +85,7 @@ bool beginQuantisedGif(QuantisedGifState& state, int width, int height) {
     if (width >= 268435456 / height) return false;
     try {
         const size_t pixels = size_t(width) * size_t(height);
-        state.lzwTable.assign(lzwTableEntries, 0xFFFF);
+        state.lzwTable = std::make_unique<GifFormat::LzwTable>();
         state.paletteIndex.assign(codeSlots, 0);
         state.usedCodes.assign(codeSlots, 0);
         state.previous.codes.resize(pixels);
@@ -199,7 +199,9 @@ void compressQuantisedFrame(QuantisedGifState& state, int delay, std::vector<uin
     out.insert(out.end(), table.begin(), table.end());
     out.push_back(uint8_t(bits));
 
-    // LZW over a direct table: one row of `indexCount` codes per pending code.
+    // Transparent pixels, and in a compatible frame unchanged ones, are
+    // index 0; the codes are written at the width the decoder expects, one
+    // bit wider once the next free code passes a power of two.
     const uint32_t* codes = frame.codes.data();
     const uint32_t* previousCodes = previous.codes.data();
     const uint8_t* paletteIndex = state.paletteIndex.data();
@@ -208,17 +210,8 @@ void compressQuantisedFrame(QuantisedGifState& state, int delay, std::vector<uin
         if (code == transparentCode || (compatible && code == previousCodes[i])) return 0;
         return paletteIndex[code];
     };
-    // Between frames every entry is empty. Only the entries given out since
-    // the last clear are emptied again, not the whole table.
-    uint16_t* lzw = state.lzwTable.data();
-    const size_t stride = size_t(indexCount);
-    constexpr uint16_t empty = 0xFFFF;
-    std::vector<uint32_t> given;
-    given.reserve(GifFormat::maxCodes);
-    auto emptyTable = [&] {
-        for (uint32_t at : given) lzw[at] = empty;
-        given.clear();
-    };
+    GifFormat::LzwTable& lzw = *state.lzwTable;
+    lzw.clear();
 
     GifFormat::CodeWriter writer(out);
     const uint32_t clearCode = 1u << bits;
@@ -228,32 +221,30 @@ void compressQuantisedFrame(QuantisedGifState& state, int delay, std::vector<uin
     uint32_t pending = indexAt(0);
     for (size_t i = 1; i < pixels; ++i) {
         const uint32_t index = indexAt(i);
-        const size_t at = size_t(pending) * stride + index;
-        if (lzw[at] != empty) {
-            pending = lzw[at];
+        const int found = lzw.find(pending, index);
+        if (found >= 0) {
+            pending = uint32_t(found);
             continue;
         }
         const int width = GifFormat::bitLength(nextCode - 1);
         writer.put(pending, width);
         if (nextCode == uint32_t(GifFormat::maxCodes)) {
             writer.put(clearCode, width);
-            emptyTable();
+            lzw.clear();
             nextCode = clearCode + 2;
         } else {
-            lzw[at] = uint16_t(nextCode++);
-            given.push_back(uint32_t(at));
+            lzw.insert(pending, index, nextCode++);
         }
         pending = index;
     }
     writer.put(pending, std::min(12, GifFormat::bitLength(nextCode - 1)));
     writer.put(endCode, std::min(12, GifFormat::bitLength(nextCode)));
     writer.finish();
-    emptyTable();
     out.shrink_to_fit();
 }
 
 bool addQuantisedFrame(QuantisedGifState& state, const uint8_t* rgba, int delay, int pitch) {
-    if (!rgba || state.lzwTable.empty() || state.width < 1 || pitch < state.width * 4) {
+    if (!rgba || !state.lzwTable || state.width < 1 || pitch < state.width * 4) {
         releaseState(state);
         return false;
     }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "io/encode_frames.h"
+#include "io/gif_format.h"
 #include "platform/image.h"
 
 // One frame after quantising.
@@ -30,7 +32,7 @@ struct QuantisedGifState {
     int alphaThreshold = 128;
     QuantisedFrame previous;
     QuantisedFrame current;
-    std::vector<uint16_t> lzwTable;       // 4096 rows of up to 256 codes
+    std::unique_ptr<GifFormat::LzwTable> lzwTable;
     std::vector<uint8_t> paletteIndex;    // colour code to palette index
     std::vector<uint8_t> usedCodes;       // colour code in use, one per code and the transparent code
     std::vector<std::vector<uint8_t>> chunks;  // the 32-byte head, then one per frame
