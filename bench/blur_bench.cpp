@@ -1,0 +1,62 @@
+// Blur cost on a 4096 x 4096 image across sigmas: running-sum passes should
+// make the time flat in sigma. Also the single-threaded figure, and the
+// edge-preserving smoothing across radii, which makes the same promise.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "core/blur.h"
+#include "core/edge_smoothing.h"
+#include "core/parallel_rows.h"
+#include "platform/image.h"
+
+namespace {
+
+constexpr int side = 4096;
+
+Image noiseImage() {
+    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    uint8_t* p = static_cast<uint8_t*>(image.data);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p[i] = uint8_t(state >> 24);
+    }
+    return image;
+}
+
+void BM_BlurImage(benchmark::State& state) {
+    const float sigma = float(state.range(0)) / 10.0f;
+    ParallelRows::threadCountOverride() = int(state.range(1));
+    Image image = noiseImage();
+    for (auto _ : state) {
+        blurImage(image, sigma, true);
+        benchmark::DoNotOptimize(image.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+    ParallelRows::threadCountOverride() = 0;
+    ImageOps::unload(image);
+}
+// sigma x 10: 0.6 (blur radius 1), 3, 6 (blur radius 10), 16 and 64 (pre-sharpen of large cells).
+BENCHMARK(BM_BlurImage)
+    ->ArgsProduct({{6, 30, 60, 160, 640}, {8}})
+    ->Args({6, 1})
+    ->Args({60, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SmoothPreservingEdges(benchmark::State& state) {
+    const int radius = int(state.range(0));
+    ParallelRows::threadCountOverride() = 8;
+    Image image = noiseImage();
+    for (auto _ : state) {
+        smoothPreservingEdges(image, radius, false);
+        benchmark::DoNotOptimize(image.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+    ParallelRows::threadCountOverride() = 0;
+    ImageOps::unload(image);
+}
+BENCHMARK(BM_SmoothPreservingEdges)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
