@@ -215,3 +215,50 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     }
     return true;
 }
+
+json currentAfterRebuild(const json& asRead, const json& records, const std::vector<std::string>& idOfElement) {
+    json current = json::array();
+    if (!asRead.is_array()) return current;
+    const IdIndex recordIds = indexById(records);
+    std::unordered_set<std::string> seen;
+    for (size_t j = 0; j < asRead.size(); ++j) {
+        const json& element = asRead[j];
+        const std::string id = jsonListElementId(element);
+        if (id.empty()) continue;
+        const bool first = seen.insert(id).second;
+        const json* record = find(recordIds, id);
+        if (first && record && j < idOfElement.size() && idOfElement[j] == id) {
+            current.push_back(*record);
+        } else {
+            current.push_back(element);
+        }
+    }
+    return current;
+}
+
+ListFileRead readListFile(const std::string& path, json& document, std::string& error) {
+    document = nullptr;
+    error.clear();
+    std::error_code ec;
+    const fs::path file = pathFromUtf8(path);
+    if (file.empty() || !fs::exists(file, ec) || ec) return ListFileRead::Missing;
+    std::string text;
+    if (!readTextFile(path, text)) return ListFileRead::Unreadable;
+    return JsonParse::parse(text, document, &error) ? ListFileRead::Read : ListFileRead::SyntaxError;
+}
+
+std::string noteUnreadableListFile(const std::string& path, std::string& loadErrorPath) {
+    bool changesLost = false;
+    std::string message = reportUnreadableFile(pathFromUtf8(path), changesLost);
+    loadErrorPath = changesLost ? path : std::string();
+    TraceLog::warning("%s", message.c_str());
+    return message;
+}
+
+std::string noteSkippedListEntries(const std::string& path, int badEntries, std::string& loadErrorPath) {
+    bool changesLost = false;
+    std::string message = reportSkippedEntries(pathFromUtf8(path), badEntries, changesLost);
+    loadErrorPath = changesLost ? path : std::string();
+    TraceLog::warning("%s", message.c_str());
+    return message;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -45,3 +46,30 @@ void mergeJson(nlohmann::json& target, const nlohmann::json& source);
 // The element's "id" when it is an object whose "id" is a non-empty string;
 // empty otherwise.
 std::string jsonListElementId(const nlohmann::json& element);
+
+// The store's `current` after the owner rebuilt its records from `asRead` (a
+// file's list at load, or an adopted merged list). `records` is the rebuilt
+// list serialised; `idOfElement[j]` the id of the record made from element
+// j ("" when it was skipped). Records whose id the reader had to make or
+// change are left out, so that the next save takes them as new here rather
+// than as deleted by another copy; the elements they came from, and skipped
+// ones, stand in under their own ids, so that the save drops them from the
+// file instead of bringing them back.
+nlohmann::json currentAfterRebuild(const nlohmann::json& asRead, const nlohmann::json& records,
+                                   const std::vector<std::string>& idOfElement);
+
+// How reading a list file went.
+enum class ListFileRead {
+    Missing,      // nothing at the path (or its status cannot be read)
+    Unreadable,   // could not be read as text
+    SyntaxError,  // not JSON, or nested too deeply; `error` says why
+    Read,         // `document` holds the parsed file
+};
+ListFileRead readListFile(const std::string& path, nlohmann::json& document, std::string& error);
+
+// The load-time reports of a list file, logged as warnings and returned for
+// the user: the file moved aside (or, when it cannot be, `loadErrorPath` :=
+// path so that saves to it are refused), or copied aside after `badEntries`
+// entries were skipped. `loadErrorPath` is cleared when the backup worked.
+std::string noteUnreadableListFile(const std::string& path, std::string& loadErrorPath);
+std::string noteSkippedListEntries(const std::string& path, int badEntries, std::string& loadErrorPath);
