@@ -307,3 +307,106 @@ TEST(PresetStore, ExportOnePreset) {
 }
 
 }  // namespace
+
+#include "app/app_state.h"
+#include "palettes/palette_library.h"
+
+namespace {
+
+PaletteLibrary threePalettes() {
+    PaletteLibrary library;
+    for (const char* name : {"Amber", "Blues", "Coral"}) {
+        Palette p;
+        p.name = name;
+        p.filename = std::string(name) + ".hex";
+        p.colors = {Color{1, 2, 3, 255}};
+        assignPaletteId(p, library.palettes, false);
+        library.palettes.push_back(p);
+    }
+    return library;
+}
+
+TEST(PresetPalette, ResolveByIdThenFileNameThenName) {
+    const PaletteLibrary library = threePalettes();
+    struct Case {
+        const char* name;
+        std::string id, filename, paletteName;
+        int index;
+        int expected;
+    };
+    const Case cases[] = {
+        {"id wins", "builtin:coral-hex", "amber.hex", "Blues", 0, 2},
+        {"file name without case", "user:gone", "BLUES.HEX", "Amber", -1, 1},
+        {"name without case", "", "", "coral", -1, 2},
+        {"named but gone", "user:gone", "", "", 1, -1},
+        {"old index only", "", "", "", 1, 1},
+        {"index out of range", "", "", "", 3, -1},
+        {"nothing", "", "", "", -1, -1},
+    };
+    for (const Case& c : cases) {
+        Preset p;
+        p.paletteId = c.id;
+        p.paletteFilename = c.filename;
+        p.paletteName = c.paletteName;
+        p.paletteIndex = c.index;
+        EXPECT_EQ(resolvePresetPalette(p, library), c.expected) << c.name;
+    }
+}
+
+TEST(PresetPalette, ApplyToTexture) {
+    const PaletteLibrary library = threePalettes();
+    TextureEntry texture;
+    texture.paletteIndex = 0;
+    texture.paletteId = "builtin:amber-hex";
+    texture.recipeId = "old";
+    texture.settings.paletteEnabled = true;
+
+    Preset look;  // a built-in look: no id, no palette
+    look.settings = withPixelSize(5);
+    applyPresetToTexture(look, texture, library);
+    EXPECT_EQ(texture.settings.pixelSize, 5);
+    EXPECT_TRUE(texture.settings.paletteEnabled);  // its own switch is kept
+    EXPECT_EQ(texture.recipeId, "");
+    EXPECT_EQ(texture.paletteId, "builtin:amber-hex");
+
+    Preset gone;
+    gone.id = "gone";
+    gone.paletteId = "user:deleted-1";
+    gone.paletteName = "Deleted";
+    applyPresetToTexture(gone, texture, library);
+    EXPECT_EQ(texture.paletteIndex, -1);
+    EXPECT_EQ(texture.paletteId, "user:deleted-1");
+    EXPECT_EQ(texture.recipeId, "gone");
+    EXPECT_FALSE(texture.settings.paletteEnabled);
+
+    Preset byName;
+    byName.paletteName = "blues";
+    applyPresetToTexture(byName, texture, library);
+    EXPECT_EQ(texture.paletteIndex, 1);
+    EXPECT_EQ(texture.paletteId, "builtin:blues-hex");
+}
+
+TEST(PresetPalette, RefreshFillsIdsAndSavesCarryThem) {
+    const PaletteLibrary library = threePalettes();
+    PresetStore store;
+    store.addPreset("Old", {}, nullptr, 2);
+    store.addPreset("Kept", {}, &library.palettes[0], 0);
+    store.addPreset("None", {}, nullptr, -1);
+    EXPECT_EQ(store.presets[1].paletteId, "builtin:amber-hex");
+    EXPECT_EQ(store.presets[1].paletteName, "Amber");
+    EXPECT_EQ(store.presets[1].paletteFilename, "Amber.hex");
+    EXPECT_TRUE(store.refreshPaletteRefs(library));
+    EXPECT_EQ(store.presets[0].paletteId, "builtin:coral-hex");
+    EXPECT_EQ(store.presets[0].paletteName, "Coral");
+    EXPECT_EQ(store.presets[0].paletteFilename, "Coral.hex");
+    EXPECT_EQ(store.presets[2].paletteId, "");
+    EXPECT_FALSE(store.refreshPaletteRefs(library));
+
+    // Replace with no palette clears the three palette strings.
+    EXPECT_EQ(store.savePreset("Kept", {}, nullptr, -1, [](const std::string&) { return NameClash::Replace; }), 1);
+    EXPECT_EQ(store.presets[1].paletteId, "");
+    EXPECT_EQ(store.presets[1].paletteName, "");
+    EXPECT_EQ(store.presets[1].paletteIndex, -1);
+}
+
+}  // namespace
