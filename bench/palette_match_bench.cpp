@@ -1,0 +1,131 @@
+// Palette matching and remap over a 4096 x 4096 photo-like image: matcher
+// build, single-thread lookups (what dithering pays per pixel), the
+// row-parallel remap of every pixel, and box downscale plus remap at the
+// default pixel size, for 16- and 256-colour palettes in each colour mode.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/cell_grid.h"
+#include "core/downscale.h"
+#include "core/palette_matcher.h"
+#include "core/palette_remap.h"
+#include "core/processing_settings.h"
+
+namespace {
+
+constexpr int side = 4096;
+
+// Smooth colour fields with a little grain: many distinct colours and few
+// exact repeats between neighbours, like a downsized photograph.
+const std::vector<Color>& photoLikeImage() {
+    static const std::vector<Color> pixels = [] {
+        std::vector<Color> p(size_t(side) * side);
+        std::mt19937 rng(1234);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float u = float(x) / side, v = float(y) / side;
+                const float r = 128 + 90 * std::sin(6.1f * u + 2.3f * v) + 30 * std::sin(23.0f * u * v);
+                const float g = 120 + 80 * std::sin(3.7f * v - 1.1f * u + 1.0f) + 25 * std::cos(17.0f * u);
+                const float b = 110 + 100 * std::cos(4.3f * (u + v)) * std::sin(9.0f * v);
+                const uint32_t n = rng();
+                auto channel = [](float value, uint32_t bits) {
+                    const float c = value + float(int(bits & 15) - 8);
+                    return uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
+                };
+                p[size_t(y) * side + x] = {channel(r, n), channel(g, n >> 4), channel(b, n >> 8), 255};
+            }
+        return p;
+    }();
+    return pixels;
+}
+
+std::vector<Color> randomPalette(int count) {
+    std::mt19937 rng(static_cast<uint32_t>(count));
+    std::vector<Color> colors;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = rng();
+        colors.push_back({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255});
+    }
+    return colors;
+}
+
+const char* modeName(int mode) {
+    return mode == ColorMatch::Oklab ? "oklab" : (mode == ColorMatch::Luminance ? "luma" : "rgb");
+}
+
+void matcherBuild(benchmark::State& state) {
+    const std::vector<Color> colors = randomPalette(int(state.range(0)));
+    const int mode = int(state.range(1));
+    state.SetLabel(modeName(mode));
+    for (auto _ : state) {
+        PaletteMatcher matcher(colors, mode, int64_t(side) * side);
+        benchmark::DoNotOptimize(matcher);
+    }
+}
+
+// One thread, every pixel of the image: the per-pixel price dithering pays.
+void nearestLookups(benchmark::State& state) {
+    const std::vector<Color>& image = photoLikeImage();
+    const PaletteMatcher matcher(randomPalette(int(state.range(0))), int(state.range(1)), int64_t(side) * side);
+    state.SetLabel(modeName(int(state.range(1))));
+    for (auto _ : state) {
+        int sum = 0;
+        for (const Color& c : image) sum += matcher.nearest(c.r, c.g, c.b);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
+}
+
+// The whole undithered palette step over 4096 x 4096, on the hardware
+// threads (up to eight); the copy back to the source is not timed.
+void remap(benchmark::State& state) {
+    const std::vector<Color>& source = photoLikeImage();
+    const PaletteMatcher matcher(randomPalette(int(state.range(0))), int(state.range(1)), int64_t(side) * side);
+    state.SetLabel(modeName(int(state.range(1))));
+    std::vector<Color> pixels = source;
+    Image image{pixels.data(), side, side, 1, PixelFormat::Rgba8};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(pixels.data(), source.data(), source.size() * sizeof(Color));
+        state.ResumeTiming();
+        remapToPaletteParallel(image, matcher, 1.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * side * side);
+}
+
+// Box downscale and palette step as the pipeline runs them at the default
+// pixel size of 4: the 4096 x 4096 source becomes 1024 x 1024 cells, the
+// matcher is built for that many lookups and the cells are remapped.
+void boxDownscaleAndRemap(benchmark::State& state) {
+    const std::vector<Color>& pixels = photoLikeImage();
+    const Image source{const_cast<Color*>(pixels.data()), side, side, 1, PixelFormat::Rgba8};
+    const CellGrid grid = makeFixedGrid(side, side, 4, 4, 0, 0);
+    const std::vector<Color> colors = randomPalette(int(state.range(0)));
+    const int mode = int(state.range(1));
+    state.SetLabel(modeName(mode));
+    for (auto _ : state) {
+        Image cells = downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false);
+        const PaletteMatcher matcher(colors, mode, int64_t(cells.width) * cells.height);
+        remapToPaletteParallel(cells, matcher, 1.0f);
+        benchmark::DoNotOptimize(cells.data);
+        ImageOps::unload(cells);
+    }
+}
+
+void paletteArgs(benchmark::internal::Benchmark* b) {
+    for (int colors : {16, 256})
+        for (int mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance}) b->Args({colors, mode});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(matcherBuild)->Apply(paletteArgs);
+BENCHMARK(nearestLookups)->Apply(paletteArgs);
+BENCHMARK(remap)->Apply(paletteArgs)->UseRealTime();
+BENCHMARK(boxDownscaleAndRemap)->Apply(paletteArgs)->UseRealTime();
+
+}  // namespace
