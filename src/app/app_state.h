@@ -10,18 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/processing_settings.h"
-
-// One texture of the open document, reduced to what the palette and preset
-// code reads and writes: its settings, its palette reference, the recipe last
-// applied and whether it waits for processing.
-struct TextureEntry {
-    int32_t paletteIndex = -1;  // library index; -1 for none
-    std::string paletteId;      // survives re-sorting of the library
-    std::string recipeId;       // id of the recipe or look last applied
-    ProcessingSettings settings;
-    bool needsProcessing = true;
-};
+#include "core/texture_entry.h"
 
 namespace StatusKind {
 constexpr int Info = 0;
