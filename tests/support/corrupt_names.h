@@ -8,7 +8,7 @@ namespace TestSupport {
 
 void takeEveryCorruptName(const std::filesystem::path& file, int seconds = 3);
 
-// Backup names beside `file` (".corrupt-" copies), sorted.
+// How many ".corrupt-" copies of `file` lie beside it.
 int countCorruptCopies(const std::filesystem::path& file);
 
 }  // namespace TestSupport
