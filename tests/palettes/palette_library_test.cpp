@@ -30,12 +30,6 @@ std::vector<std::string> names(const PaletteLibrary& library) {
     return out;
 }
 
-std::vector<std::string> ids(const PaletteLibrary& library) {
-    std::vector<std::string> out;
-    for (const Palette& p : library.palettes) out.push_back(p.id);
-    return out;
-}
-
 const auto answer = [](NameClash a) { return [a](const std::string&) { return a; }; };
 
 TEST(PaletteLibrary, BuiltinFolderWithManifest) {
