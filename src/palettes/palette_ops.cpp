@@ -7,6 +7,7 @@
 
 #include "core/srgb.h"
 #include "palettes/color_math.h"
+#include "palettes/palette_reader.h"
 
 namespace {
 
@@ -223,4 +224,24 @@ std::vector<Color> reducePalette(const std::vector<Color>& colors, int targetCou
     reduced.reserve(chosen.size());
     for (int32_t i : chosen) reduced.push_back(colors[size_t(i)]);
     return reduced;
+}
+
+std::vector<Color> parseHexColorLines(const std::string& text, int& skipped) {
+    std::vector<Color> colors;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t first = start;
+        size_t last = end;
+        while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r')) --last;
+        if (last > first) {
+            Color c;
+            if (parseColorString(text.substr(first, last - first), c)) colors.push_back(c);
+            else ++skipped;
+        }
+        start = end + 1;
+    }
+    return colors;
 }

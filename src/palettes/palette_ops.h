@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/image.h"
@@ -32,3 +33,8 @@ std::vector<Color> makeColorRamp(Color base, int count, float hueShiftDegrees);
 // 1) remain; every result is an input colour and the result keeps the
 // input's order.
 std::vector<Color> reducePalette(const std::vector<Color>& colors, int targetCount);
+
+// One colour per line of a pasted text ("#RRGGBB", "0xRRGGBBAA", ...); blank
+// lines are ignored and every other line that does not read adds 1 to
+// `skipped`.
+std::vector<Color> parseHexColorLines(const std::string& text, int& skipped);

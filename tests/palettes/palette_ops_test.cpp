@@ -153,3 +153,18 @@ TEST(PaletteOps, ReducePaletteMergesTheClosest) {
     const Color blue{0, 0, 255, 255};
     EXPECT_EQ(reducePalette({g1, blue, g2, g3}, 2), (std::vector<Color>{blue, g2}));
 }
+
+TEST(PaletteOps, ParseHexColorLines) {
+    int skipped = 0;
+    EXPECT_EQ(parseHexColorLines("\n  #FF8000\t\r\nnot a colour\n", skipped), (std::vector<Color>{{255, 128, 0, 255}}));
+    EXPECT_EQ(skipped, 1);
+    skipped = 0;
+    const std::vector<Color> several = parseHexColorLines("0x102030\r\n#abc\n\t#11223344", skipped);
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(several.size(), 3u);
+    EXPECT_EQ(several[0], (Color{16, 32, 48, 255}));
+    EXPECT_EQ(several[2], (Color{17, 34, 51, 68}));
+    skipped = 5;
+    EXPECT_TRUE(parseHexColorLines("", skipped).empty());
+    EXPECT_EQ(skipped, 5);  // counts on from the caller's value
+}
