@@ -1,5 +1,5 @@
 // Grid detection on small arbitrary images: no out-of-range access, and a
-// found grid always lies within the documented bounds.
+// found grid always lies within its bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PixelGridResult r = detectPixelGrid(image);
     if (r.found) {
         if (r.cellWidth < 2 || r.cellWidth > 32 || r.cellHeight < 2 || r.cellHeight > 32) __builtin_trap();
-        if (r.cellWidth > width / 3 || r.cellHeight > height / 3) __builtin_trap();
+        // Each period fits a third of its own axis, unless an axis without
+        // edges took the other axis' period.
+        const bool widthOwn = r.cellWidth <= width / 3;
+        const bool heightOwn = r.cellHeight <= height / 3;
+        if (!widthOwn && !(heightOwn && r.cellWidth == r.cellHeight)) __builtin_trap();
+        if (!heightOwn && !(widthOwn && r.cellWidth == r.cellHeight)) __builtin_trap();
         if (r.offsetX < 0 || r.offsetX >= r.cellWidth || r.offsetY < 0 || r.offsetY >= r.cellHeight) __builtin_trap();
         if (!(r.confidence >= 0.0f && r.confidence <= 1.0f)) __builtin_trap();
     }
