@@ -1,0 +1,12 @@
+#include "export/byte_append.h"
+
+namespace ExportBytes {
+
+void appendU32Le(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value >> 16));
+    out.push_back(uint8_t(value >> 24));
+}
+
+}  // namespace ExportBytes

@@ -1,0 +1,66 @@
+// Import settings written beside exported textures so that game engines keep
+// pixel art sharp: a Unity ".meta" with a stable GUID or a Godot ".import",
+// both asking for point filtering, no mipmaps and no compression.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace EngineImport {
+
+// Texture kinds of an import file.
+constexpr int KindColor = 0;
+constexpr int KindNormalMap = 1;
+constexpr int KindData = 2;         // a non-colour map
+constexpr int KindSprite = 3;       // one plain image
+constexpr int KindSpriteSheet = 4;
+
+// Material map roles as the model's material slots number them.
+constexpr int MapAlbedo = 0;
+constexpr int MapNormal = 2;
+constexpr int MapEmission = 5;
+
+// The kind of a document texture: a plain image (no material) is a sprite,
+// a normal map a normal map, colour maps and maps processed as colour are
+// colour, every other map is data.
+int engineTextureKind(int materialIndex, int mapType, bool processAsColor);
+
+// image path + ".meta" for Unity (1), + ".import" for Godot (2), else empty.
+std::string sidecarPath(const std::string& imagePath, int layoutId);
+
+// The file name: the part after the last "/".
+std::string sidecarGuidKey(const std::string& imagePath);
+
+// 32 lower-case hex digits: FNV-1a of the key, then a second FNV pass with
+// swapped offset halves and shifted bytes.
+std::string makeGuid(std::string_view key);
+
+// The GUID of the first "guid: " line of a .meta text when it is 32 lower-case
+// hex digits; otherwise empty.
+std::string findMetaGuid(std::string_view metaText);
+
+std::string writeUnityMeta(const std::string& guid, int kind);
+std::string writeGodotImport(int kind);
+
+// The sidecars of one export. The GUID comes from the file name alone, so a
+// texture keeps it in any folder; but when two images of the same export share
+// a file name in different folders, each hashes its path relative to the
+// folder those images have in common, and a GUID read from an old .meta that
+// another image of the export already received is replaced.
+struct EngineSidecarExport {
+    std::vector<std::string> imagePaths;                        // every image of the export
+    std::vector<std::pair<std::string, std::string>> guidsGiven;  // GUID, image path; filled while writing
+};
+
+// The GUID key of `imagePath` within the export's images.
+std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, const std::string& imagePath);
+
+// Writes the layout's sidecar beside the image (atomically, replacing it
+// whole; an existing Unity GUID is kept). True when written or when the
+// layout has none. `exportRecord` may be null for a single image.
+bool writeEngineSidecar(const std::string& imagePath, int layoutId, int kind,
+                        EngineSidecarExport* exportRecord = nullptr);
+
+}  // namespace EngineImport

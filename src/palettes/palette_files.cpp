@@ -1,0 +1,201 @@
+#include "palettes/palette_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/image_records.h"
+#include "io/encode_image.h"
+#include "io/png_encoder.h"
+#include "io/safe_file.h"
+#include "io/tim_encoder.h"
+#include "ui/text.h"
+
+namespace PaletteFiles {
+namespace {
+
+constexpr size_t ActColors = 256;
+constexpr size_t ActSize = 772;
+
+void appendFormatted(std::string& out, const char* format, int a, int b, int c, int d = 0, int e = 0, int f = 0) {
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
+    if (n > 0) out.append(line, size_t(n));
+}
+
+std::vector<uint8_t> actTable(const std::vector<Color>& colors) {
+    std::vector<uint8_t> out(ActSize, 0);
+    for (size_t i = 0; i < colors.size() && i < ActColors; ++i) {
+        out[3 * i] = colors[i].r;
+        out[3 * i + 1] = colors[i].g;
+        out[3 * i + 2] = colors[i].b;
+    }
+    const size_t count = std::min(colors.size(), ActColors);
+    out[768] = uint8_t(count >> 8);
+    out[769] = uint8_t(count);
+    out[770] = 0xFF;  // no transparent colour
+    out[771] = 0xFF;
+    return out;
+}
+
+bool hasRgbaPixels(const Image& image) {
+    return image.format == PixelFormat::Rgba8 && image.data && image.width > 0 && image.height > 0;
+}
+
+// The output file's name without folder and last extension.
+std::string outputStem(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+}  // namespace
+
+std::string writePaletteText(const std::vector<Color>& colors, int kind, const std::string& name) {
+    std::string out;
+    switch (kind) {
+        case PaletteFileKind::Gpl:
+            out = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
+            for (const Color& c : colors) appendFormatted(out, "%3d %3d %3d\t#%02X%02X%02X\n", c.r, c.g, c.b, c.r, c.g, c.b);
+            break;
+        case PaletteFileKind::Hex:
+            for (const Color& c : colors) appendFormatted(out, "%02x%02x%02x\n", c.r, c.g, c.b);
+            break;
+        case PaletteFileKind::Pal:
+            out = "JASC-PAL\r\n0100\r\n" + std::to_string(colors.size()) + "\r\n";
+            for (const Color& c : colors) appendFormatted(out, "%d %d %d\r\n", c.r, c.g, c.b);
+            break;
+        default: break;
+    }
+    return out;
+}
+
+bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
+    if (palette.colors.empty()) return false;
+    int textKind = 0;
+    switch (type) {
+        case SaveHex: textKind = PaletteFileKind::Hex; break;
+        case SaveGimp: textKind = PaletteFileKind::Gpl; break;
+        case SaveJasc: textKind = PaletteFileKind::Pal; break;
+        case SaveAct: {
+            if (palette.colors.size() > ActColors) return false;
+            const std::vector<uint8_t> bytes = actTable(palette.colors);
+            return writeFileAtomic(path, bytes.data(), bytes.size());
+        }
+        case SaveSwatch: {
+            Image swatch = makePaletteSwatchImage(palette.colors);
+            if (!swatch.data) return false;
+            const bool written = savePng(swatch, path);
+            ImageOps::unload(swatch);
+            return written;
+        }
+        default: return false;
+    }
+    // A control byte in the name would break the one-line header.
+    std::string name = palette.name;
+    for (char& ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127) ch = ' ';
+    }
+    const std::string text = writePaletteText(palette.colors, textKind, name);
+    return writeFileAtomic(path, text.data(), text.size());
+}
+
+Image makePaletteSwatchImage(const std::vector<Color>& colors) {
+    if (colors.empty()) return Image{};
+    const int64_t count = int64_t(colors.size());
+    const int64_t cell = count <= 256 ? 32 : 8;
+    const int64_t columns = count < 16 ? count : 16;
+    const int64_t rows = count / 16 + (count % 16 ? 1 : 0);
+    const int64_t width = columns * cell;
+    const int64_t height = rows * cell;
+    if (!ImageLimits::fits(width, height)) return Image{};
+    Image image;
+    image.data = std::calloc(size_t(width * height), 4);
+    if (!image.data) return Image{};
+    image.width = int(width);
+    image.height = int(height);
+    image.mipmaps = 1;
+    image.format = PixelFormat::Rgba8;
+    uint8_t* px = static_cast<uint8_t*>(image.data);
+    for (int64_t i = 0; i < count; ++i) {
+        const Color c = colors[size_t(i)];
+        const uint8_t rgba[4] = {c.r, c.g, c.b, 255};
+        const int64_t x0 = (i % 16) * cell;
+        const int64_t y0 = (i / 16) * cell;
+        for (int64_t y = y0; y < y0 + cell; ++y)
+            for (int64_t x = x0; x < x0 + cell; ++x) std::memcpy(px + (y * width + x) * 4, rgba, 4);
+    }
+    return image;
+}
+
+std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportFormat) {
+    std::vector<Color> out;
+    if (!hasRgbaPixels(image)) return out;
+    if (exportFormat == ExportFormat::IndexedPng || exportFormat == ExportFormat::Aseprite) {
+        IndexedImage indexed;
+        if (!buildIndexedPalette(image, indexed)) return out;
+        for (uint32_t c : indexed.colors) {
+            if ((c >> 24) == 0) continue;
+            out.push_back(Color{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
+        }
+        return out;
+    }
+    if (exportFormat == ExportFormat::Tim) {
+        std::vector<uint8_t> seen(65536, 0);
+        int distinct = 0;
+        const uint8_t* px = static_cast<const uint8_t*>(image.data);
+        const size_t count = size_t(image.width) * size_t(image.height);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* p = px + i * 4;
+            const uint16_t v = TimEncoder::psxColor16(p[0], p[1], p[2], p[3]);
+            if (seen[v]) continue;
+            seen[v] = 1;
+            if (++distinct > 256) return out;
+        }
+        auto widen = [](uint32_t f) { return uint8_t((f << 3) | (f >> 2)); };
+        for (uint32_t v = 1; v < 65536; ++v) {
+            if (!seen[v]) continue;
+            out.push_back(Color{widen(v & 31), widen((v >> 5) & 31), widen((v >> 10) & 31), 255});
+        }
+    }
+    return out;
+}
+
+std::string paletteFilePath(const std::string& outputPath, int kind) {
+    const size_t slash = outputPath.rfind('/');
+    const size_t dot = outputPath.rfind('.');
+    std::string path = outputPath;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
+    switch (kind) {
+        case PaletteFileKind::Gpl: return path + ".gpl";
+        case PaletteFileKind::Hex: return path + ".hex";
+        case PaletteFileKind::Pal: return path + ".pal";
+        default: return path + ".none";
+    }
+}
+
+bool writePaletteFileForImage(const Image& image, int exportFormat, int kind, const std::string& outputPath,
+                              std::string* error) {
+    // Unknown kinds write nothing rather than an empty ".none" file, and an
+    // unknown format is exported as PNG, which has no palette.
+    if (kind < PaletteFileKind::Gpl || kind > PaletteFileKind::Pal) return true;
+    if (exportFormat < ExportFormat::IndexedPng || exportFormat > ExportFormat::Aseprite) return true;
+    const std::vector<Color> colors = imageColorsForPaletteFile(image, exportFormat);
+    if (colors.empty()) {
+        // A full-colour Aseprite file simply has no palette to go with it.
+        if (exportFormat == ExportFormat::Aseprite) return true;
+        if (error) *error = tr("No palette file: the image has over 256 colors.");
+        return false;
+    }
+    const std::string text = writePaletteText(colors, kind, outputStem(outputPath));
+    if (!writeFileAtomic(paletteFilePath(outputPath, kind), text.data(), text.size())) {
+        if (error) *error = tr("The palette file could not be written.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace PaletteFiles

@@ -1,0 +1,55 @@
+// Palettes written as files: GIMP palette, hex list, JASC PAL, a 772-byte
+// colour table (.act) and a PNG swatch; and the palette file written beside
+// an exported image with the colours that image file stores.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "palettes/palette.h"
+#include "platform/image.h"
+
+// The "palette file" choice of the export settings.
+namespace PaletteFileKind {
+constexpr int None = 0;
+constexpr int Gpl = 1;
+constexpr int Hex = 2;
+constexpr int Pal = 3;
+}  // namespace PaletteFileKind
+
+namespace PaletteFiles {
+
+// Forms of savePaletteAs.
+constexpr int SaveHex = 0;
+constexpr int SaveGimp = 1;
+constexpr int SaveJasc = 2;
+constexpr int SaveAct = 3;
+constexpr int SaveSwatch = 4;
+
+// The text of a palette file (kind 1 GIMP, 2 hex, 3 JASC); empty for any other
+// kind. Alpha is not written.
+std::string writePaletteText(const std::vector<Color>& colors, int kind, const std::string& name);
+
+// Writes one library palette in a form above. False for an unknown form, a
+// palette without colours, over 256 colours for .act, or a failed write.
+bool savePaletteAs(const Palette& palette, int type, const std::string& path);
+
+// 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
+// without pixels when empty or too large. The caller owns the result.
+Image makePaletteSwatchImage(const std::vector<Color>& colors);
+
+// The colours the exported file of that format stores (indexed PNG and
+// Aseprite: the indexed palette without its transparent entry; TIM: its colour
+// table without 0); empty when there is no such palette.
+std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportFormat);
+
+// The output path with its extension (a "." after the last "/") replaced by
+// ".gpl", ".hex", ".pal" or ".none".
+std::string paletteFilePath(const std::string& outputPath, int kind);
+
+// Writes the palette file beside an exported image. True when written or
+// when none is due; false with a translated message in `error` (when given).
+bool writePaletteFileForImage(const Image& image, int exportFormat, int kind, const std::string& outputPath,
+                              std::string* error = nullptr);
+
+}  // namespace PaletteFiles

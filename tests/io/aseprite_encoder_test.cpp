@@ -1,0 +1,256 @@
+#include "io/aseprite_encoder.h"
+#include "io/encode_image.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+#include <string>
+
+#include "support/image_fill.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+uint32_t u32At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t u16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+// The parts of a written file a reader walks through.
+struct ParsedAseprite {
+    uint16_t depth = 0;
+    uint16_t colorCount = 0;
+    std::vector<Color> palette;
+    uint16_t layerFlags = 0;
+    std::string layerName;
+    std::vector<uint8_t> celPixels;  // inflated
+    std::vector<uint16_t> chunkTypes;
+};
+
+ParsedAseprite parse(const std::vector<uint8_t>& file) {
+    ParsedAseprite out;
+    EXPECT_GE(file.size(), 144u);
+    if (file.size() < 144) return out;
+    EXPECT_EQ(u32At(file, 0), file.size());
+    EXPECT_EQ(u16At(file, 4), 0xA5E0);
+    EXPECT_EQ(u16At(file, 6), 1);
+    EXPECT_EQ(u32At(file, 14), 1u);
+    EXPECT_EQ(u16At(file, 18), 100);
+    EXPECT_EQ(file[34], 1);
+    EXPECT_EQ(u16At(file, 40), 16);
+    out.depth = u16At(file, 12);
+    out.colorCount = u16At(file, 32);
+    EXPECT_EQ(u32At(file, 128), file.size() - 128);
+    EXPECT_EQ(u16At(file, 132), 0xF1FA);
+    EXPECT_EQ(u16At(file, 134), 4);
+    EXPECT_EQ(u16At(file, 136), 100);
+    EXPECT_EQ(u32At(file, 140), 4u);
+    const uint16_t width = u16At(file, 8), height = u16At(file, 10);
+
+    size_t at = 144;
+    while (at + 6 <= file.size()) {
+        const uint32_t size = u32At(file, at);
+        const uint16_t type = u16At(file, at + 4);
+        EXPECT_GE(size, 6u);
+        EXPECT_LE(at + size, file.size());
+        if (size < 6 || at + size > file.size()) break;
+        out.chunkTypes.push_back(type);
+        const size_t data = at + 6;
+        if (type == 0x2007) {
+            EXPECT_EQ(size, 22u);
+            EXPECT_EQ(u16At(file, data), 1);
+        } else if (type == 0x2019) {
+            const uint32_t n = u32At(file, data);
+            EXPECT_EQ(size, 26 + 6 * n);
+            EXPECT_EQ(u32At(file, data + 4), 0u);
+            EXPECT_EQ(u32At(file, data + 8), n - 1);
+            for (uint32_t i = 0; i < n; ++i) {
+                const size_t e = data + 20 + 6 * i;
+                EXPECT_EQ(u16At(file, e), 0);
+                out.palette.push_back(Color{file[e + 2], file[e + 3], file[e + 4], file[e + 5]});
+            }
+        } else if (type == 0x2004) {
+            out.layerFlags = u16At(file, data);
+            EXPECT_EQ(file[data + 12], 255);
+            const uint16_t length = u16At(file, data + 16);
+            out.layerName.assign(reinterpret_cast<const char*>(&file[data + 18]), length);
+            EXPECT_EQ(size, 6 + 18 + length);
+        } else if (type == 0x2005) {
+            EXPECT_EQ(file[data + 6], 255);
+            EXPECT_EQ(u16At(file, data + 7), 2);
+            EXPECT_EQ(u16At(file, data + 16), width);
+            EXPECT_EQ(u16At(file, data + 18), height);
+            const size_t expected = size_t(width) * height * (out.depth == 32 ? 4 : 1);
+            out.celPixels.resize(expected);
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            size_t actual = 0;
+            const libdeflate_result r = libdeflate_zlib_decompress(d, &file[data + 20], size - 26, out.celPixels.data(),
+                                                                   out.celPixels.size(), &actual);
+            libdeflate_free_decompressor(d);
+            EXPECT_EQ(r, LIBDEFLATE_SUCCESS);
+            EXPECT_EQ(actual, expected);
+        }
+        at += size;
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_EQ(out.chunkTypes, (std::vector<uint16_t>{0x2007, 0x2019, 0x2004, 0x2005}));
+    EXPECT_EQ(out.palette.size(), out.colorCount);
+    return out;
+}
+
+Color opaqueColor(int i) { return Color{uint8_t(i), uint8_t(i / 7), uint8_t(255 - i), 255}; }
+
+TEST(AsepriteEncoder, OpaqueFewColoursReserveTheTransparentIndex) {
+    const Color colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    OwnedImage img = makeRgbaImage(4, 2, [&](int x, int y) { return colours[(x + y) % 3]; });
+    const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+    EXPECT_EQ(a.depth, 8);
+    EXPECT_EQ(a.colorCount, 4);
+    ASSERT_EQ(a.palette.size(), 4u);
+    EXPECT_EQ(a.palette[0], (Color{0, 0, 0, 0}));
+    EXPECT_EQ(a.palette[1], colours[0]);
+    EXPECT_EQ(a.palette[3], colours[2]);
+    EXPECT_EQ(a.layerName, "Layer 1");
+    EXPECT_EQ(a.layerFlags, 3);
+    EXPECT_EQ(a.celPixels, (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2}));
+}
+
+TEST(AsepriteEncoder, ColourModeChoice) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::function<Color(int, int)> fill;
+        uint16_t depth;
+        size_t entries;
+        const char* layer;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"transparent and 10 colours", 11, 1,
+         [](int x, int) { return x == 0 ? Color{9, 9, 9, 0} : opaqueColor(x); }, 8, 11, "Layer 1", 3},
+        {"256 opaque", 16, 16, [](int x, int y) { return opaqueColor(y * 16 + x); }, 8, 256, "Background", 11},
+        {"256 with one partly transparent", 16, 16,
+         [](int x, int y) { return x + y == 0 ? Color{1, 1, 1, 128} : opaqueColor(y * 16 + x); }, 32, 256, "Layer 1", 3},
+        {"300 colours", 30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; }, 32, 256, "Layer 1", 3},
+        {"fully transparent", 3, 3, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 1, 0}; }, 8, 1, "Layer 1", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedImage img = makeRgbaImage(c.width, c.height, c.fill);
+        const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+        EXPECT_EQ(a.depth, c.depth);
+        EXPECT_EQ(a.palette.size(), c.entries);
+        EXPECT_EQ(a.layerName, c.layer);
+        EXPECT_EQ(a.layerFlags, c.flags);
+        if (c.depth == 32) {
+            // The cel holds the image's bytes as they are.
+            const uint8_t* px = static_cast<const uint8_t*>(img.image.data);
+            EXPECT_EQ(a.celPixels, std::vector<uint8_t>(px, px + ImageOps::dataSize(img.image)));
+        } else {
+            // Every index reads back to the pixel's colour (transparent as 0,0,0,0).
+            for (int i = 0; i < c.width * c.height; ++i) {
+                const Color p = img.at(i % c.width, i / c.width);
+                const Color want = p.a == 0 ? Color{} : p;
+                ASSERT_EQ(a.palette[a.celPixels[size_t(i)]], want) << i;
+            }
+        }
+    }
+}
+
+TEST(AsepriteEncoder, RgbaPaletteListsFirstVisibleColoursInOrder) {
+    // Transparent pixels are skipped; colours differing only in alpha differ.
+    OwnedImage img = makeRgbaImage(30, 10, [](int x, int y) {
+        if (x == 0 && y == 0) return Color{5, 5, 5, 0};
+        if (x == 1 && y == 0) return Color{200, 0, 0, 100};
+        if (x == 2 && y == 0) return Color{200, 0, 0, 255};
+        return Color{uint8_t(x), uint8_t(y), 7, 255};
+    });
+    const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+    ASSERT_EQ(a.depth, 32);
+    ASSERT_EQ(a.palette.size(), 256u);
+    EXPECT_EQ(a.palette[0], (Color{200, 0, 0, 100}));
+    EXPECT_EQ(a.palette[1], (Color{200, 0, 0, 255}));
+    EXPECT_EQ(a.palette[2], (Color{3, 0, 7, 255}));
+    EXPECT_EQ(a.palette[255], (Color{16, 8, 7, 255}));  // row 8, x 16
+}
+
+TEST(AsepriteEncoder, SizeLimitsAndRefusals) {
+    struct Case { int w, h; bool allowed; };
+    for (Case c : {Case{65535, 8192, true}, {65535, 8193, false}, {65536, 1, false}, {1, 65536, false}, {65535, 1, true}})
+        EXPECT_EQ(AsepriteEncoder::sizeAllowed(c.w, c.h), c.allowed) << c.w << "x" << c.h;
+
+    std::string message;
+    OwnedImage wide = makeSolidImage(65536, 1, Color{1, 2, 3, 255});
+    EXPECT_TRUE(AsepriteEncoder::encodeAseprite(wide.image, &message).empty());
+    EXPECT_EQ(message, "Aseprite files are at most 65535x65535 and 500 million pixels. Lower Export Scale.");
+
+    OwnedImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    ImageOps::convert(grey.image, PixelFormat::Grayscale);
+    EXPECT_TRUE(AsepriteEncoder::encodeAseprite(grey.image, &message).empty());
+    EXPECT_EQ(message, "The image has no pixels to write.");
+    EXPECT_TRUE(AsepriteEncoder::encodeAseprite(Image{}).empty());
+}
+
+TEST(EncodeImage, DispatchByFormatNumber) {
+    OwnedImage img = makeRgbaImage(5, 3, [](int x, int y) { return Color{uint8_t(x * 40), uint8_t(y * 80), 3, 255}; });
+    const std::vector<uint8_t> pngSignature = {0x89, 'P', 'N', 'G'};
+    struct Case { int format; size_t magicAt; std::vector<uint8_t> magic; };
+    const Case cases[] = {
+        {ExportFormat::Png, 0, pngSignature},
+        {7, 0, pngSignature},
+        {-1, 0, pngSignature},
+        {ExportFormat::IndexedPng, 0, pngSignature},
+        {ExportFormat::Tim, 0, {0x10, 0, 0, 0}},
+        {ExportFormat::Aseprite, 4, {0xE0, 0xA5}},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        const std::vector<uint8_t> bytes = ExportFormat::encodeImage(img.image, c.format, &message);
+        ASSERT_GE(bytes.size(), c.magicAt + c.magic.size()) << c.format;
+        EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin() + long(c.magicAt))) << c.format;
+        EXPECT_TRUE(message.empty()) << c.format;
+    }
+    const TestSupport::DecodedPng indexed = TestSupport::decodePng(ExportFormat::encodeImage(img.image, 1));
+    EXPECT_EQ(indexed.colorType, 3);
+    const TestSupport::DecodedPng rgba = TestSupport::decodePng(ExportFormat::encodeImage(img.image, 0));
+    EXPECT_EQ(rgba.colorType, 6);
+}
+
+TEST(EncodeImage, MessagesOfEachEncoder) {
+    OwnedImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    ImageOps::convert(grey.image, PixelFormat::Grayscale);
+    std::string message;
+    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Png, &message).empty());
+    EXPECT_EQ(message, "The image could not be encoded.");
+    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, 9, &message).empty());
+    EXPECT_EQ(message, "The image could not be encoded.");
+    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Tim, &message).empty());
+    EXPECT_EQ(message, "The image has no pixels to write.");
+    OwnedImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    EXPECT_TRUE(ExportFormat::encodeImage(many.image, ExportFormat::IndexedPng, &message).empty());
+    EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
+    OwnedImage tooWide = makeSolidImage(1025, 1, Color{});
+    EXPECT_TRUE(ExportFormat::encodeImage(tooWide.image, ExportFormat::Tim, &message).empty());
+    EXPECT_EQ(message, "TIM images are at most 1024x512.");
+}
+
+TEST(EncodeImage, IndependentReaderAcceptsOurPngs) {
+    if (!TestSupport::toolAvailable("pngcheck")) GTEST_SKIP() << "pngcheck is not installed";
+    TestSupport::TempFolder dir;
+    OwnedImage few = makeRgbaImage(9, 4, [](int x, int y) { return Color{uint8_t(x & 1 ? 255 : 0), 0, 0, uint8_t(y ? 255 : 0)}; });
+    OwnedImage full = makeRgbaImage(33, 17, [](int x, int y) { return Color{uint8_t(x * 7), uint8_t(y * 13), uint8_t(x ^ y), uint8_t(200 + y)}; });
+    struct Case { const char* name; const Image* image; int format; };
+    for (Case c : {Case{"few.png", &few.image, 1}, {"full.png", &full.image, 0}, {"full_indexed_fallback.png", &full.image, 7}}) {
+        const std::string path = (dir / c.name).string();
+        TestSupport::writeBytes(path, [&] {
+            const std::vector<uint8_t> b = ExportFormat::encodeImage(*c.image, c.format);
+            return std::string(b.begin(), b.end());
+        }());
+        std::string output;
+        EXPECT_TRUE(TestSupport::pngcheckPasses(path, &output)) << c.name << ": " << output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "palettes/palette_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "io/encode_image.h"
+#include "support/image_fill.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+
+using namespace PaletteFiles;
+
+namespace {
+
+const std::vector<Color> retro = {{255, 0, 0, 255}, {0, 128, 255, 255}};
+
+std::vector<Color> ramp(int count) {
+    std::vector<Color> out;
+    for (int i = 0; i < count; ++i) out.push_back(Color{uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255});
+    return out;
+}
+
+Palette paletteOf(std::string name, std::vector<Color> colors) {
+    Palette p;
+    p.name = std::move(name);
+    p.colors = std::move(colors);
+    return p;
+}
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+    const std::string s = TestSupport::readBytes(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(PaletteFiles, TextForms) {
+    EXPECT_EQ(writePaletteText(retro, PaletteFileKind::Gpl, "Retro"),
+              "GIMP Palette\nName: Retro\nColumns: 16\n#\n255   0   0\t#FF0000\n  0 128 255\t#0080FF\n");
+    EXPECT_EQ(writePaletteText(retro, PaletteFileKind::Pal, "Retro"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 128 255\r\n");
+    EXPECT_EQ(writePaletteText(retro, PaletteFileKind::Hex, "Retro"), "ff0000\n0080ff\n");
+    EXPECT_EQ(writePaletteText(retro, 0, "Retro"), "");
+    EXPECT_EQ(writePaletteText(retro, 4, "Retro"), "");
+    // Alpha is never written.
+    EXPECT_EQ(writePaletteText({{1, 2, 3, 0}}, PaletteFileKind::Hex, ""), "010203\n");
+}
+
+TEST(PaletteFiles, SaveTextFormsWithCleanName) {
+    TestSupport::TempFolder dir;
+    const Palette p = paletteOf("Re\ttro\nX\x7F", retro);
+    ASSERT_TRUE(savePaletteAs(p, SaveGimp, (dir / "p.gpl").string()));
+    EXPECT_EQ(TestSupport::readBytes(dir / "p.gpl"), writePaletteText(retro, PaletteFileKind::Gpl, "Re tro X "));
+    ASSERT_TRUE(savePaletteAs(p, SaveHex, (dir / "p.hex").string()));
+    EXPECT_EQ(TestSupport::readBytes(dir / "p.hex"), "ff0000\n0080ff\n");
+    ASSERT_TRUE(savePaletteAs(p, SaveJasc, (dir / "p.pal").string()));
+    EXPECT_EQ(TestSupport::readBytes(dir / "p.pal"), writePaletteText(retro, PaletteFileKind::Pal, ""));
+
+    EXPECT_FALSE(savePaletteAs(p, 5, (dir / "x").string()));
+    EXPECT_FALSE(savePaletteAs(p, -1, (dir / "x").string()));
+    EXPECT_FALSE(savePaletteAs(paletteOf("empty", {}), SaveHex, (dir / "y").string()));
+    EXPECT_FALSE(savePaletteAs(p, SaveHex, (dir / "no" / "such" / "folder.hex").string()));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"p.gpl", "p.hex", "p.pal"}));
+}
+
+TEST(PaletteFiles, ColourTable) {
+    TestSupport::TempFolder dir;
+    ASSERT_TRUE(savePaletteAs(paletteOf("full", ramp(256)), SaveAct, (dir / "full.act").string()));
+    const std::vector<uint8_t> full = bytesOf(dir / "full.act");
+    ASSERT_EQ(full.size(), 772u);
+    EXPECT_EQ(std::vector<uint8_t>(full.end() - 4, full.end()), (std::vector<uint8_t>{1, 0, 255, 255}));
+    EXPECT_EQ(full[3 * 200], 200);
+    EXPECT_EQ(full[3 * 200 + 1], uint8_t(600));
+    EXPECT_EQ(full[3 * 200 + 2], 55);
+
+    ASSERT_TRUE(savePaletteAs(paletteOf("three", ramp(3)), SaveAct, (dir / "three.act").string()));
+    const std::vector<uint8_t> three = bytesOf(dir / "three.act");
+    ASSERT_EQ(three.size(), 772u);
+    EXPECT_EQ(std::vector<uint8_t>(three.end() - 4, three.end()), (std::vector<uint8_t>{0, 3, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(three.begin(), three.begin() + 9),
+              (std::vector<uint8_t>{0, 0, 255, 1, 3, 254, 2, 6, 253}));
+    for (size_t i = 9; i < 768; ++i) ASSERT_EQ(three[i], 0) << i;
+
+    EXPECT_FALSE(savePaletteAs(paletteOf("big", ramp(257)), SaveAct, (dir / "big.act").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.act"));
+}
+
+TEST(PaletteFiles, SwatchImage) {
+    struct Case { int colours; int width, height; };
+    for (Case c : {Case{1, 32, 32}, {15, 480, 32}, {16, 512, 32}, {20, 512, 64}, {256, 512, 512}, {300, 128, 152}}) {
+        OwnedImage swatch(makePaletteSwatchImage(ramp(c.colours)));
+        ASSERT_NE(swatch.image.data, nullptr) << c.colours;
+        EXPECT_EQ(swatch.image.width, c.width) << c.colours;
+        EXPECT_EQ(swatch.image.height, c.height) << c.colours;
+        EXPECT_EQ(swatch.image.format, PixelFormat::Rgba8);
+    }
+    std::vector<Color> colours = ramp(20);
+    colours[17].a = 0;  // alpha is not kept
+    OwnedImage swatch(makePaletteSwatchImage(colours));
+    EXPECT_EQ(swatch.at(0, 0), colours[0]);
+    EXPECT_EQ(swatch.at(31, 31), colours[0]);
+    EXPECT_EQ(swatch.at(32, 0), colours[1]);
+    EXPECT_EQ(swatch.at(32 + 5, 32 + 5), (Color{17, 51, 238, 255}));
+    EXPECT_EQ(swatch.at(4 * 32, 32), (Color{}));  // after the last colour
+    EXPECT_EQ(swatch.at(511, 63), (Color{}));
+
+    EXPECT_EQ(makePaletteSwatchImage({}).data, nullptr);
+    // 16384 colours at 8 pixels: 128 x 8192, still allowed; far more is not.
+    OwnedImage tall(makePaletteSwatchImage(ramp(16384)));
+    EXPECT_EQ(tall.image.height, 8192);
+    EXPECT_EQ(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).data, nullptr);
+}
+
+TEST(PaletteFiles, SwatchPngIsReadable) {
+    TestSupport::TempFolder dir;
+    const std::string path = (dir / "swatch.png").string();
+    ASSERT_TRUE(savePaletteAs(paletteOf("s", ramp(20)), SaveSwatch, path));
+    std::string output;
+    if (TestSupport::toolAvailable("pngcheck")) {
+        EXPECT_TRUE(TestSupport::pngcheckPasses(path, &output)) << output;
+    }
+    const TestSupport::DecodedPng png = TestSupport::decodePng(bytesOf(path));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, 512u);
+    EXPECT_EQ(png.height, 64u);
+    EXPECT_EQ(png.rgba[(33 * 512 + 33) * 4], 17);
+}
+
+TEST(PaletteFiles, FilePath) {
+    struct Case { std::string path; int kind; std::string out; };
+    const Case cases[] = {
+        {"out/brick.png", 1, "out/brick.gpl"}, {"out.d/brick", 2, "out.d/brick.hex"},
+        {"brick.tar.png", 3, "brick.tar.pal"}, {"out/brick.png", 0, "out/brick.none"},
+        {"out/brick.png", 9, "out/brick.none"}, {".hidden", 1, ".gpl"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paletteFilePath(c.path, c.kind), c.out) << c.path;
+}
+
+TEST(PaletteFiles, ColoursTheExportedFileStores) {
+    // Indexed PNG and Aseprite: the indexed palette without its transparent entry.
+    OwnedImage img = makeRgbaImage(4, 1, [](int x, int) {
+        const Color px[] = {{9, 9, 9, 255}, {5, 5, 5, 0}, {1, 2, 3, 128}, {9, 9, 9, 255}};
+        return px[x];
+    });
+    const std::vector<Color> indexed = {{1, 2, 3, 255}, {9, 9, 9, 255}};
+    EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::IndexedPng), indexed);
+    EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::Aseprite), indexed);
+    EXPECT_TRUE(imageColorsForPaletteFile(img.image, ExportFormat::Png).empty());
+    EXPECT_TRUE(imageColorsForPaletteFile(img.image, 8).empty());
+
+    // TIM: ascending 16-bit values without 0, widened; partial alpha listed again.
+    OwnedImage tim = makeRgbaImage(4, 1, [](int x, int) {
+        const Color px[] = {{255, 0, 0, 200}, {255, 0, 0, 255}, {0, 0, 0, 10}, {0, 0, 0, 255}};
+        return px[x];
+    });
+    EXPECT_EQ(imageColorsForPaletteFile(tim.image, ExportFormat::Tim),
+              (std::vector<Color>{{255, 0, 0, 255}, {8, 8, 8, 255}, {255, 0, 0, 255}}));
+
+    OwnedImage many = makeRgbaImage(257, 1, [](int x, int) {
+        return x == 256 ? Color{0, 0, 0, 0} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
+    });
+    EXPECT_TRUE(imageColorsForPaletteFile(many.image, ExportFormat::Tim).empty());
+    EXPECT_TRUE(imageColorsForPaletteFile(Image{}, ExportFormat::Tim).empty());
+}
+
+TEST(PaletteFiles, FileBesideAnExport) {
+    TestSupport::TempFolder dir;
+    OwnedImage few = makeRgbaImage(3, 1, [](int x, int) { return x == 0 ? Color{} : Color{uint8_t(x * 100), 0, 0, 255}; });
+    OwnedImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    const std::string out = (dir / "brick.png").string();
+    std::string error;
+
+    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, PaletteFileKind::None, out, &error));
+    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::Png, PaletteFileKind::Gpl, out, &error));
+    EXPECT_TRUE(dir.entries().empty());
+
+    ASSERT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, PaletteFileKind::Gpl, out, &error));
+    EXPECT_EQ(TestSupport::readBytes(dir / "brick.gpl"),
+              writePaletteText({{100, 0, 0, 255}, {200, 0, 0, 255}}, PaletteFileKind::Gpl, "brick"));
+
+    // A full-colour Aseprite file has no palette to go with it.
+    EXPECT_TRUE(writePaletteFileForImage(many.image, ExportFormat::Aseprite, PaletteFileKind::Hex, out, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir / "brick.hex"));
+
+    error.clear();
+    OwnedImage timMany = makeRgbaImage(257, 1, [](int x, int) {
+        return x == 256 ? Color{} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
+    });
+    EXPECT_FALSE(writePaletteFileForImage(timMany.image, ExportFormat::Tim, PaletteFileKind::Pal, out, &error));
+    EXPECT_EQ(error, "No palette file: the image has over 256 colors.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "brick.pal"));
+    EXPECT_FALSE(writePaletteFileForImage(many.image, ExportFormat::IndexedPng, PaletteFileKind::Pal, out));
+
+    error.clear();
+    EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex,
+                                          (dir / "gone" / "x.tim").string(), &error));
+    EXPECT_EQ(error, "The palette file could not be written.");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
+}
+
+TEST(PaletteFiles, UnknownKindsAndFormatsWriteNothing) {
+    TestSupport::TempFolder dir;
+    OwnedImage few = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    const std::string out = (dir / "brick.png").string();
+    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, 7, out));
+    EXPECT_TRUE(writePaletteFileForImage(few.image, 9, PaletteFileKind::Gpl, out));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+}  // namespace
