@@ -327,9 +327,11 @@ void assignNearest(const std::vector<Oklab>& points, const CentreBlocks& centres
 
 // ---- median cut ----
 
+// Counts stay 64-bit: many large frames can put more than 2^32 pixels into
+// one bin.
 struct CutEntry {
     float rgb[3];
-    uint32_t count;
+    uint64_t count;
 };
 
 struct CutBox {
@@ -414,7 +416,7 @@ std::vector<Color> generatePaletteFromImage(std::span<const Image> images, int c
         const double inverse = 1.0 / double(bin.count);
         entries.push_back(CutEntry{{float(double(bin.r) * inverse), float(double(bin.g) * inverse),
                                     float(double(bin.b) * inverse)},
-                                   uint32_t(bin.count)});
+                                   bin.count});
     }
     front.histogram.bins = {};
 

@@ -192,7 +192,8 @@ ProcessOutput& processImage(ProcessOutput& out, const Image& source, const Proce
                             const Palette* palette, const Image* maskImage,
                             const std::vector<Color>* fixedLimitPalette, Image* prePaletteOut) {
     out = ProcessOutput{};
-    if (!source.data) return out;
+    // Outside the image limits nothing downstream could hold the result.
+    if (!isValidImage(source)) return out;
 
     if (!settings.enabled) {
         out.expanded = toRgba8(source);

@@ -598,6 +598,8 @@ TEST(ProcessImage, OversizedSourcesAreRefused) {
     const Image huge{&pixel, 16385, 1, 1, PixelFormat::Rgba8};
     EXPECT_TRUE(OwnedImage(toRgba8(huge)).empty());
     ProcessingSettings s;
+    EXPECT_TRUE(run(huge, s).expanded.empty());
+    EXPECT_TRUE(run(huge, s).xEdges.empty());
     s.enabled = false;
     EXPECT_TRUE(run(huge, s).expanded.empty());
 }
