@@ -463,13 +463,16 @@ std::vector<Color> generatePaletteFromImage(std::span<const Image> images, int c
 
 namespace {
 
-// Weighted sums over the points run in fixed blocks: four interleaved lanes
-// per block, the lanes added in order, then the blocks in order. The order
-// never depends on the thread count, so neither does any total.
-constexpr size_t sumBlock = 2048;
+// Points are kept four to a vector in sub-blocks of 64. Every weighted sum
+// over them runs per sub-block (four interleaved lanes, then the lanes in
+// order) and then over the sub-blocks in order, so no total depends on the
+// thread count. Each sub-block also keeps its OKLab bounding box and its
+// largest D: a candidate centre no nearer to the box than that largest D
+// changes no point of it, and its sum is reused as it stands, which is the
+// very same number the points would have given.
+constexpr size_t subBlock = 64;
+constexpr size_t vectorsPerSubBlock = subBlock / 4;
 typedef double Double2 __attribute__((vector_size(16)));
-
-size_t blockCountFor(size_t points) { return (points + sumBlock - 1) / sumBlock; }
 
 // Four running sums of weight * value in double, one per lane.
 struct LaneSums {
@@ -481,15 +484,41 @@ struct LaneSums {
     double total() const { return ((low[0] + low[1]) + high[0]) + high[1]; }
 };
 
-// Points as four-wide blocks; padding points have weight 0 and D 0, so they
-// add exactly nothing to any sum.
+inline Float4 min4(Float4 x, Float4 y) { return x < y ? x : y; }
+inline Float4 max4(Float4 x, Float4 y) { return x > y ? x : y; }
+
+struct Box {
+    Oklab lo, hi;
+};
+
+// Squared distance from a point to a box; never more than the squared
+// distance to any point inside, also in float (every step rounds
+// monotonically).
+inline float boxDistance(const Box& box, const Oklab& c) {
+    const float gL = std::max({box.lo.L - c.L, 0.0f, c.L - box.hi.L});
+    const float ga = std::max({box.lo.a - c.a, 0.0f, c.a - box.hi.a});
+    const float gb = std::max({box.lo.b - c.b, 0.0f, c.b - box.hi.b});
+    return gL * gL + ga * ga + gb * gb;
+}
+
+// False (a test hook) evaluates every distance: no sub-block is passed over
+// and no Lloyd assignment is skipped.
+bool shortcuts = true;
+
+// Padding points have weight 0 and D 0, so they add exactly nothing.
 struct KmeansState {
     size_t count = 0;
     std::vector<Oklab> points;
     std::vector<Float4> L, a, b, weight, nearest;  // nearest: D, squared distance to the nearest centre
-    std::vector<double> blockSums;                   // weight * D per sum block
+    std::vector<Box> boxes;                        // per sub-block
+    std::vector<double> sums;                      // weight * D per sub-block
+    std::vector<float> largest;                    // largest D per sub-block
     std::vector<Oklab> centres;
     int64_t operations = 0;
+
+    size_t subBlocks() const { return boxes.size(); }
+    size_t firstVector(size_t sb) const { return sb * vectorsPerSubBlock; }
+    size_t endVector(size_t sb) const { return std::min(L.size(), (sb + 1) * vectorsPerSubBlock); }
 };
 
 inline Float4 distance4(const KmeansState& s, size_t k, const Oklab& c) {
@@ -497,59 +526,85 @@ inline Float4 distance4(const KmeansState& s, size_t k, const Oklab& c) {
     return dL * dL + da * da + db * db;
 }
 
-inline Float4 min4(Float4 x, Float4 y) { return x < y ? x : y; }
-
-// Rough cost of one distance evaluation against one pixel of a plain stage,
-// so that the thread rule of parallelRows sees the real amount of work.
-constexpr int64_t distanceCost = 16;
+void layOutPoints(KmeansState& s, const std::vector<float>& weights) {
+    s.count = s.points.size();
+    const size_t vectors = (s.count + 3) / 4;
+    const Float4 zero{0, 0, 0, 0};
+    s.L.assign(vectors, zero);
+    s.a.assign(vectors, zero);
+    s.b.assign(vectors, zero);
+    s.weight.assign(vectors, zero);
+    s.nearest.assign(vectors, zero);
+    for (size_t i = 0; i < s.count; ++i) {
+        s.L[i / 4][i % 4] = s.points[i].L;
+        s.a[i / 4][i % 4] = s.points[i].a;
+        s.b[i / 4][i % 4] = s.points[i].b;
+        s.weight[i / 4][i % 4] = weights[i];
+    }
+    const size_t subBlocks = (s.count + subBlock - 1) / subBlock;
+    s.boxes.resize(subBlocks);
+    for (size_t sb = 0; sb < subBlocks; ++sb) {
+        Box box{s.points[sb * subBlock], s.points[sb * subBlock]};
+        for (size_t i = sb * subBlock; i < std::min(s.count, (sb + 1) * subBlock); ++i) {
+            const Oklab& p = s.points[i];
+            box.lo = Oklab{std::min(box.lo.L, p.L), std::min(box.lo.a, p.a), std::min(box.lo.b, p.b)};
+            box.hi = Oklab{std::max(box.hi.L, p.L), std::max(box.hi.a, p.a), std::max(box.hi.b, p.b)};
+        }
+        s.boxes[sb] = box;
+    }
+    s.sums.assign(subBlocks, 0.0);
+    s.largest.assign(subBlocks, 0.0f);
+}
 
 // Weighted potential of each candidate: the sum of weight * min(D, distance
-// to the candidate), all candidates in one pass over the points.
+// to the candidate). The work measure is the distance evaluations, so a
+// typical round stays on the calling thread.
 std::vector<double> potentials(const KmeansState& s, const std::vector<size_t>& candidates) {
-    const size_t n = s.count;
-    const size_t blocks = blockCountFor(n);
+    const size_t subBlocks = s.subBlocks();
     const size_t t = candidates.size();
-    std::vector<double> partial(blocks * t, 0.0);
-    parallelRows(int(blocks), int64_t(n) * int64_t(t) * distanceCost, [&](int firstBlock, int lastBlock) {
-        for (int block = firstBlock; block < lastBlock; ++block) {
-            const size_t begin = size_t(block) * sumBlock / 4;
-            const size_t end = std::min(s.L.size(), begin + sumBlock / 4);
+    std::vector<double> partial(subBlocks * t, 0.0);
+    parallelRows(int(subBlocks), int64_t(s.count) * int64_t(t), [&](int first, int last) {
+        for (size_t sb = size_t(first); sb < size_t(last); ++sb)
             for (size_t c = 0; c < t; ++c) {
                 const Oklab centre = s.points[candidates[c]];
+                if (shortcuts && boxDistance(s.boxes[sb], centre) >= s.largest[sb]) {
+                    partial[sb * t + c] = s.sums[sb];
+                    continue;
+                }
                 LaneSums lanes;
-                for (size_t k = begin; k < end; ++k) lanes.add(s.weight[k], min4(s.nearest[k], distance4(s, k, centre)));
-                partial[size_t(block) * t + c] = lanes.total();
+                for (size_t k = s.firstVector(sb); k < s.endVector(sb); ++k)
+                    lanes.add(s.weight[k], min4(s.nearest[k], distance4(s, k, centre)));
+                partial[sb * t + c] = lanes.total();
             }
-        }
     });
     std::vector<double> total(t, 0.0);
-    for (size_t block = 0; block < blocks; ++block)
-        for (size_t c = 0; c < t; ++c) total[c] += partial[block * t + c];
+    for (size_t sb = 0; sb < subBlocks; ++sb)
+        for (size_t c = 0; c < t; ++c) total[c] += partial[sb * t + c];
     return total;
 }
 
-// Lowers D to the distance to a new centre (every D when `first`) and
-// refreshes the block sums; returns the total.
+// Lowers D to the distance to a new centre (sets it, when `first`) and
+// refreshes the sub-block sums; returns the total.
 double lowerDistances(KmeansState& s, const Oklab& centre, bool first) {
-    const size_t blocks = blockCountFor(s.count);
-    s.blockSums.resize(blocks);
-    parallelRows(int(blocks), int64_t(s.count) * distanceCost, [&](int firstBlock, int lastBlock) {
-        for (int block = firstBlock; block < lastBlock; ++block) {
-            const size_t begin = size_t(block) * sumBlock / 4;
-            const size_t end = std::min(s.L.size(), begin + sumBlock / 4);
+    parallelRows(int(s.subBlocks()), int64_t(s.count), [&](int firstBlock, int lastBlock) {
+        for (size_t sb = size_t(firstBlock); sb < size_t(lastBlock); ++sb) {
+            if (!first && shortcuts && boxDistance(s.boxes[sb], centre) >= s.largest[sb]) continue;
             LaneSums lanes;
-            for (size_t k = begin; k < end; ++k) {
+            Float4 largest{0, 0, 0, 0};
+            for (size_t k = s.firstVector(sb); k < s.endVector(sb); ++k) {
                 const Float4 d = distance4(s, k, centre);
-                s.nearest[k] = first ? d : min4(s.nearest[k], d);
-                // Padding lanes keep D at 0.
-                s.nearest[k] = s.weight[k] > 0.0f ? s.nearest[k] : Float4{0, 0, 0, 0};
-                lanes.add(s.weight[k], s.nearest[k]);
+                Float4 nearest = first ? d : min4(s.nearest[k], d);
+                nearest = s.weight[k] > 0.0f ? nearest : Float4{0, 0, 0, 0};  // padding stays at 0
+                s.nearest[k] = nearest;
+                largest = max4(largest, nearest);
+                lanes.add(s.weight[k], nearest);
             }
-            s.blockSums[size_t(block)] = lanes.total();
+            s.sums[sb] = lanes.total();
+            s.largest[sb] = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
         }
     });
     double total = 0.0;
-    for (double p : s.blockSums) total += p;
+    for (double p : s.sums) total += p;
     return total;
 }
 
@@ -558,14 +613,14 @@ inline float weightOf(const KmeansState& s, size_t i) { return s.weight[i / 4][i
 
 // Draws a point with probability weight * D: walks the points subtracting
 // weight * D and takes the first whose remainder is <= 0 and whose D is
-// above 0. Whole blocks whose sum leaves the remainder above 0 are skipped
-// in one step.
+// above 0. Whole sub-blocks whose sum leaves the remainder above 0 are
+// passed in one step.
 size_t drawWeighted(const KmeansState& s, double target) {
     double left = target;
-    const size_t blocks = s.blockSums.size();
-    size_t block = 0;
-    while (block + 1 < blocks && left - s.blockSums[block] > 0.0) left -= s.blockSums[block++];
-    for (size_t i = block * sumBlock; i < s.count; ++i) {
+    const size_t subBlocks = s.subBlocks();
+    size_t sb = 0;
+    while (sb + 1 < subBlocks && left - s.sums[sb] > 0.0) left -= s.sums[sb++];
+    for (size_t i = sb * subBlock; i < s.count; ++i) {
         const float d = nearestOf(s, i);
         left -= double(weightOf(s, i)) * double(d);
         if (d > 0.0f && left <= 0.0) return i;
@@ -655,7 +710,6 @@ NearestTwo nearestTwo(const CentreBlocks& centres, const Oklab& p) {
     return out;
 }
 
-bool lloydBounds = true;
 
 // Lloyd iterations with Hamerly's bounds: a point keeps its centre without
 // a full scan when its distance to that centre is below half the gap to the
@@ -679,9 +733,9 @@ void lloydIterations(KmeansState& s) {
         if (s.operations + cost > PaletteGeneration::kmeansBudget) break;
         s.operations += cost;
         blocks.assign(s.centres);
-        const bool bounded = lloydBounds && iteration > 0;
+        const bool bounded = shortcuts && iteration > 0;
         if (bounded) {
-            parallelRows(int(k), int64_t(k) * int64_t(k) * distanceCost, [&](int first, int last) {
+            parallelRows(int(k), int64_t(k) * int64_t(k), [&](int first, int last) {
                 for (int c = first; c < last; ++c) {
                     float gap = INFINITY;
                     for (size_t o = 0; o < k; ++o)
@@ -690,7 +744,7 @@ void lloydIterations(KmeansState& s) {
                 }
             });
         }
-        parallelRows(rows, int64_t(n) * int64_t(k) * distanceCost / (bounded ? 8 : 1), [&](int firstRow, int lastRow) {
+        parallelRows(rows, int64_t(n) * int64_t(k), [&](int firstRow, int lastRow) {
             const size_t end = std::min(n, size_t(lastRow) * pointsPerRow);
             for (size_t i = size_t(firstRow) * pointsPerRow; i < end; ++i) {
                 if (bounded) {
@@ -746,7 +800,7 @@ void lloydIterations(KmeansState& s) {
 }  // namespace
 
 namespace PaletteGeneration {
-bool& lloydBoundsEnabled() { return lloydBounds; }
+bool& exactShortcutsEnabled() { return shortcuts; }
 }  // namespace PaletteGeneration
 
 std::vector<Color> generatePaletteFromImages(std::span<const Image> images, int count) {
@@ -764,20 +818,7 @@ std::vector<Color> generatePaletteFromImages(std::span<const Image> images, int 
         weights.push_back(float(bin.count));
     }
     front.histogram.bins = {};
-    state.count = state.points.size();
-    const size_t blocks4 = (state.count + 3) / 4;
-    const Float4 zero{0, 0, 0, 0};
-    state.L.assign(blocks4, zero);
-    state.a.assign(blocks4, zero);
-    state.b.assign(blocks4, zero);
-    state.weight.assign(blocks4, zero);
-    state.nearest.assign(blocks4, zero);
-    for (size_t i = 0; i < state.count; ++i) {
-        state.L[i / 4][i % 4] = state.points[i].L;
-        state.a[i / 4][i % 4] = state.points[i].a;
-        state.b[i / 4][i % 4] = state.points[i].b;
-        state.weight[i / 4][i % 4] = weights[i];
-    }
+    layOutPoints(state, weights);
     const int k = int(std::min(state.points.size(), size_t(count)));
     seedCentres(state, k);
     lloydIterations(state);

@@ -26,9 +26,10 @@ constexpr int64_t kmeansBudget = 1500000000;
 bool paletteOrderLess(Color a, Color b);
 void sortPaletteOrder(std::vector<Color>& colors);
 
-// Test hook: false makes every Lloyd assignment a full scan instead of
-// skipping points whose centre is known to stay.
-bool& lloydBoundsEnabled();
+// Test hook: false makes the k-means evaluate every distance instead of
+// passing over points whose answer is known (seeding blocks far from a
+// candidate, Lloyd points whose centre must stay).
+bool& exactShortcutsEnabled();
 
 }  // namespace PaletteGeneration
 

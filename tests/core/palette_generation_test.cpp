@@ -178,18 +178,18 @@ TEST(PaletteGeneration, DeterministicAcrossCallsAndThreadCounts) {
         }
 }
 
-// The distance bounds of the Lloyd step only skip work: the palette must be
-// the one full scans give.
-TEST(PaletteGeneration, LloydBoundsChangeNothing) {
+// The k-means shortcuts only skip work: the palette must be the one that
+// evaluating every distance gives.
+TEST(PaletteGeneration, KmeansShortcutsChangeNothing) {
     const TestImages::OwnedImage photo = TestImages::photoLike(300, 200, 8);
     const OwnedImage noise = seededNoise(64, 64, 4);
     const OwnedImage blocks = patternImage(24, 24);
     for (const Image* image : {&photo.image, &noise.image, &blocks.image})
         for (int n : {2, 7, 32, 300}) {
             const Image list[] = {*image};
-            PaletteGeneration::lloydBoundsEnabled() = false;
+            PaletteGeneration::exactShortcutsEnabled() = false;
             const std::vector<Color> full = generatePaletteFromImages(list, n);
-            PaletteGeneration::lloydBoundsEnabled() = true;
+            PaletteGeneration::exactShortcutsEnabled() = true;
             EXPECT_EQ(generatePaletteFromImages(list, n), full) << image->width << " " << n;
         }
 }
