@@ -710,7 +710,6 @@ NearestTwo nearestTwo(const CentreBlocks& centres, const Oklab& p) {
     return out;
 }
 
-
 // Lloyd iterations with Hamerly's bounds: a point keeps its centre without
 // a full scan when its distance to that centre is below half the gap to the
 // centre's nearest neighbour, or below a lower bound on its distance to every
