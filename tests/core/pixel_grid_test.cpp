@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/image_resize.h"
+#include "core/process_image.h"
+#include "palettes/looks.h"
 #include "support/image_fill.h"
+#include "support/rgba_image.h"
 
 namespace {
 
@@ -267,5 +270,57 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
                 EXPECT_EQ(r.offsetY, cropY % factor);
             }
         }
+    }
+}
+
+// Pixel art from our own pipeline: era looks of a busy picture, one pixel
+// per cell, upscaled by 2..8 and cropped so the grid starts mid-cell.
+TEST(PixelGrid, UpscaledPipelineOutput) {
+    const TestImages::OwnedImage photo = TestImages::photoLike(120, 90, 11);
+    for (int era : {0, 2, 3}) {
+        ProcessingSettings settings = makeEraLook(era, nullptr).settings;
+        settings.pixelSize = 3;
+        ProcessOutput out;
+        processImage(out, photo.image, settings);
+        ASSERT_NE(out.cells.data, nullptr);
+        for (int factor = 2; factor <= 8; ++factor) {
+            OwnedImage big(upscaleInteger(out.cells, factor));
+            ASSERT_FALSE(big.empty());
+            for (int crop : {0, factor / 2 + 1}) {
+                SCOPED_TRACE("era " + std::to_string(era) + " factor " + std::to_string(factor) + " crop " +
+                             std::to_string(crop));
+                const OwnedImage cropped = makeRgbaImage(big.width() - crop, big.height() - crop,
+                                                         [&](int x, int y) { return big.at(x + crop, y + crop); });
+                const PixelGridResult r = detectPixelGrid(cropped.image);
+                ASSERT_TRUE(r.found);
+                EXPECT_EQ(r.cellWidth, factor);
+                EXPECT_EQ(r.cellHeight, factor);
+                EXPECT_EQ(r.offsetX, crop % factor);
+                EXPECT_EQ(r.offsetY, crop % factor);
+                EXPECT_GT(r.confidence, 0.3f);
+            }
+        }
+    }
+}
+
+// The detected offsets are in the form the grid settings take: processing
+// with the detected grid reproduces the pipeline's own grid.
+TEST(PixelGrid, OffsetsMatchTheGridSettings) {
+    const TestImages::OwnedImage photo = TestImages::photoLike(150, 100, 5);
+    for (int offset : {0, 1, 2, 4}) {
+        SCOPED_TRACE(offset);
+        ProcessingSettings settings = makeEraLook(0, nullptr).settings;
+        settings.pixelSize = 5;
+        settings.gridOffsetX = offset;
+        settings.gridOffsetY = (offset + 3) % 5;
+        ProcessOutput out;
+        processImage(out, photo.image, settings);
+        ASSERT_NE(out.expanded.data, nullptr);
+        const PixelGridResult r = detectPixelGrid(out.expanded);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.cellWidth, 5);
+        EXPECT_EQ(r.cellHeight, 5);
+        EXPECT_EQ(r.offsetX, settings.gridOffsetX);
+        EXPECT_EQ(r.offsetY, settings.gridOffsetY);
     }
 }
