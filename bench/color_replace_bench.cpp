@@ -1,0 +1,47 @@
+// Colour replacement over a 4096 x 4096 image with all eight rules, soft and
+// hard, on one and on eight row threads.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+#include "core/color_replace.h"
+#include "core/parallel_rows.h"
+#include "platform/image.h"
+
+namespace {
+
+constexpr int side = 4096;
+
+Image noiseImage() {
+    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    uint8_t* p = static_cast<uint8_t*>(image.data);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p[i] = uint8_t(state >> 24);
+    }
+    return image;
+}
+
+void BM_ReplaceColors(benchmark::State& state) {
+    const bool hard = state.range(0) != 0;
+    ParallelRows::threadCountOverride() = int(state.range(1));
+    // Small tolerances, so most pixels try every rule: the slow case.
+    std::array<ColorReplaceRule, colorReplaceMaxRules> rules{};
+    for (int i = 0; i < colorReplaceMaxRules; ++i) {
+        const float v = float(i) / float(colorReplaceMaxRules);
+        rules[size_t(i)] = ColorReplaceRule{Vec3{v, 1.0f - v, 0.5f}, Vec3{0.2f, v, 0.9f}, 0.05f};
+    }
+    Image image = noiseImage();
+    for (auto _ : state) {
+        replaceColors(image, rules.data(), colorReplaceMaxRules, hard);
+        benchmark::DoNotOptimize(image.data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+    ParallelRows::threadCountOverride() = 0;
+    ImageOps::unload(image);
+}
+BENCHMARK(BM_ReplaceColors)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,116 @@
+// One texture of the open document (a plain image is a document of one
+// texture), its two stored settings slots, and the snapshot that asks for a
+// preview render. Changed only on the user-interface thread; processing jobs
+// take copies of the images they read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/color_cache_fwd.h"
+#include "core/image_records.h"
+#include "core/processing_settings.h"
+#include "core/source_edit.h"
+#include "palettes/palette.h"
+#include "platform/texture.h"
+
+// A texture's stored settings slot (A or B). Created once and then held
+// constant behind shared pointers, so the texture, its undo steps and its
+// project record can share it.
+struct SettingsSlot {
+    ProcessingSettings settings;
+    int32_t paletteIndex = -1;
+    std::string paletteId;
+    std::string recipeId;
+};
+
+// Most source edits one texture keeps.
+constexpr int maxSourceEdits = 64;
+
+// The GPU textures are not released by the destructor: they are unloaded on
+// the user-interface thread before the entry goes away.
+struct TextureEntry {
+    std::string name;
+    int32_t materialIndex = -1;  // -1 for a plain image
+    int32_t mapType = 0;         // material map slot: 0 albedo, 1 metalness, 2 normal, 3 roughness, ...
+    int32_t paletteIndex = -1;   // in the palette library, -1 for none
+    std::string paletteId;       // survives re-sorting of the library
+    std::string recipeId;        // recipe or look last applied
+    bool exportEnabled = true;
+    std::string maskPath;
+    int32_t maskGeneration = 0;  // raised whenever the mask image is set or cleared
+    std::string assignedPath;    // file the user assigned to a model's texture
+    // Its durationMs caches whether the source has transparency: -1 not yet
+    // tested, 0 every alpha is 255, 1 some alpha is below 255.
+    SharedImage source;
+    std::shared_ptr<const std::vector<SharedImage>> frames;  // null for a still image
+    std::shared_ptr<AnimationRender::ColorCache> colorCache;
+    int32_t frameIndex = 0;      // the frame copied into source
+    SharedImage loadedImage;     // as loaded, before any edit; no duration
+    SharedImage result;          // full size; shares source's pixels until the first result
+    SharedImage resultCells;     // one pixel per cell; empty for a 1:1 grid
+    std::vector<int32_t> resultXEdges;
+    std::vector<int32_t> resultYEdges;
+    std::vector<uint8_t> resultCellMask;
+    bool resultHasTransparency = false;
+    bool resultOutlineFoundNothing = false;
+    SharedImage mask;            // at the source's size; empty when none
+    std::vector<SourceEdit> sourceEdits;  // applied to loadedImage in order
+    int32_t maskEditBase = 0;    // edits that existed when the mask was set
+    bool imageChanged = false;   // both GPU textures need uploading again
+    Texture2D sourceTexture;
+    Texture2D resultTexture;     // for a model texture also the material's map
+    int32_t textureGeneration = 0;  // raised on every upload, so views refresh
+    ProcessingSettings settings;
+    std::array<std::shared_ptr<const SettingsSlot>, 2> settingsSlots;
+    int32_t autoPixelSize = 0;   // 0 until known
+    bool processAsColor = false; // a non-colour map processed with every colour setting
+    int32_t resultColorCount = 0;
+    bool needsProcessing = true;
+    bool processing = false;
+};
+
+// Asks for a preview render with other settings or another palette.
+struct PreviewRequest {
+    // True: render with `settings`; false: with the texture's own settings,
+    // paletteEnabled taken from the field below.
+    bool useSettings = false;
+    ProcessingSettings settings;
+    bool paletteEnabled = true;
+    bool usePalette = false;  // use `palette`, when it has colours
+    Palette palette;
+};
+
+namespace TextureRecords {
+
+// Largest value of resultColorCount: counting stops past 65,535.
+constexpr int32_t maxCountedColors = 65536;
+
+// The record side of giving a texture a new source: `source` becomes the
+// first frame (or `loaded` without frames) with its transparency unknown,
+// `result` shares its pixels, the old result's cells, edges, mask and colour
+// count are dropped, and the texture waits for processing. Uploads, the
+// automatic pixel size and the document generation are the caller's.
+void replaceSource(TextureEntry& entry, const SharedImage& loaded,
+                   std::shared_ptr<const std::vector<SharedImage>> frames);
+
+// Copies frame `index` into `source` (transparency unknown) and queues the
+// texture. False, changing nothing, when there is no such frame.
+bool showFrame(TextureEntry& entry, int index);
+
+// Appends an edit whose output is `editedSource` (and `editedMask`, when the
+// edit also transforms the mask). False, changing nothing, for a texture with
+// frames, one that already has maxSourceEdits edits, or an edited source that
+// is not a valid RGBA8 image.
+bool addSourceEdit(TextureEntry& entry, const SourceEdit& edit, const SharedImage& editedSource,
+                   const SharedImage* editedMask);
+
+// Distinct R, G, B among the pixels whose alpha is not 0: of `cells`, or of
+// `expanded` when `cells` has no pixels. Stops at maxCountedColors; 0 for an
+// image that is not valid RGBA8.
+int32_t countResultColors(const Image& cells, const Image& expanded);
+
+}  // namespace TextureRecords

@@ -1,0 +1,198 @@
+#include "core/texture_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "support/owned_image.h"
+
+namespace {
+
+SharedImage sharedOf(const OwnedImage& image, int32_t durationMs = -1) {
+    SharedImage shared;
+    EXPECT_TRUE(copyToSharedImage(shared, image.image));
+    shared.durationMs = durationMs;
+    return shared;
+}
+
+std::shared_ptr<const std::vector<SharedImage>> twoFrames() {
+    auto frames = std::make_shared<std::vector<SharedImage>>();
+    frames->push_back(sharedOf(OwnedImage(3, 2, Color{10, 20, 30, 255}), 80));
+    frames->push_back(sharedOf(OwnedImage(3, 2, Color{40, 50, 60, 0}), 120));
+    return frames;
+}
+
+// An entry with a finished result, as after a processing job.
+TextureEntry processedEntry() {
+    TextureEntry entry;
+    entry.source = sharedOf(OwnedImage(4, 4, Color{1, 2, 3, 255}), 0);  // transparency tested: none
+    entry.result = sharedOf(OwnedImage(4, 4, Color{9, 9, 9, 255}));
+    entry.resultCells = sharedOf(OwnedImage(2, 2, Color{9, 9, 9, 255}));
+    entry.resultXEdges = {0, 2, 4};
+    entry.resultYEdges = {0, 2, 4};
+    entry.resultCellMask = {1, 1, 0, 1};
+    entry.resultColorCount = 1;
+    entry.needsProcessing = false;
+    return entry;
+}
+
+TEST(TextureEntry, ConstructionDefaults) {
+    const TextureEntry e;
+    EXPECT_EQ(e.materialIndex, -1);
+    EXPECT_EQ(e.mapType, 0);
+    EXPECT_EQ(e.paletteIndex, -1);
+    EXPECT_TRUE(e.exportEnabled);
+    EXPECT_TRUE(e.needsProcessing);
+    EXPECT_FALSE(e.processing);
+    for (const SharedImage* image : {&e.source, &e.loadedImage, &e.result, &e.resultCells, &e.mask}) {
+        EXPECT_EQ(image->image.data, nullptr);
+        EXPECT_EQ(image->durationMs, -1);
+    }
+    EXPECT_EQ(e.frames, nullptr);
+    EXPECT_EQ(e.sourceTexture.id, 0u);
+    EXPECT_EQ(e.resultTexture.id, 0u);
+    EXPECT_EQ(e.settingsSlots[0], nullptr);
+    EXPECT_EQ(e.settingsSlots[1], nullptr);
+    EXPECT_TRUE(e.settings == ProcessingSettings{});
+
+    PreviewRequest request;
+    EXPECT_FALSE(request.useSettings);
+    EXPECT_TRUE(request.paletteEnabled);
+    EXPECT_FALSE(request.usePalette);
+    request.palette.colors = {Color{1, 2, 3, 255}};
+    request.settings.pixelSize = 9;
+    const PreviewRequest moved(std::move(request));
+    EXPECT_EQ(moved.palette.colors.size(), 1u);
+    EXPECT_EQ(moved.settings.pixelSize, 9);
+}
+
+TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
+    struct Case {
+        const char* name;
+        std::function<bool(TextureEntry&)> change;
+        bool resultShowsSource;  // a new frame keeps the last result until the next one
+    };
+    const Case cases[] = {
+        {"new still image", [](TextureEntry& e) {
+             TextureRecords::replaceSource(e, sharedOf(OwnedImage(5, 5), 1), nullptr);
+             return true;
+         }, true},
+        // The first frame carries its delay (80 ms), which must not read as a cached answer.
+        {"new frames", [](TextureEntry& e) {
+             TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2), 0), twoFrames());
+             return true;
+         }, true},
+        {"another frame shown", [](TextureEntry& e) {
+             TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2)), twoFrames());
+             e.source.durationMs = 1;  // the matcher scanned the first frame
+             e.result = sharedOf(OwnedImage(3, 2));
+             return TextureRecords::showFrame(e, 1);
+         }, false},
+        {"source edit", [](TextureEntry& e) {
+             SourceEdit crop;
+             crop.op = SourceEditOp::Crop;
+             return TextureRecords::addSourceEdit(e, crop, sharedOf(OwnedImage(2, 2), 0), nullptr);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        TextureEntry entry = processedEntry();
+        ASSERT_TRUE(c.change(entry)) << c.name;
+        EXPECT_EQ(entry.source.durationMs, -1) << c.name;
+        EXPECT_TRUE(entry.needsProcessing) << c.name;
+        EXPECT_EQ(entry.result.image.data == entry.source.image.data, c.resultShowsSource) << c.name;
+    }
+}
+
+TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
+    TextureEntry entry = processedEntry();
+    entry.frameIndex = 1;
+    const auto frames = twoFrames();
+    TextureRecords::replaceSource(entry, sharedOf(OwnedImage(3, 2)), frames);
+    EXPECT_EQ(entry.source.image.data, (*frames)[0].image.data);
+    EXPECT_EQ((*frames)[0].durationMs, 80);  // the shared frame list keeps its delays
+    EXPECT_EQ(entry.frames, frames);
+    EXPECT_EQ(entry.frameIndex, 0);
+    EXPECT_EQ(entry.resultCells.image.data, nullptr);
+    EXPECT_TRUE(entry.resultXEdges.empty());
+    EXPECT_TRUE(entry.resultYEdges.empty());
+    EXPECT_TRUE(entry.resultCellMask.empty());
+    EXPECT_EQ(entry.resultColorCount, 0);
+
+    // An empty frame list is a still image.
+    TextureRecords::replaceSource(entry, sharedOf(OwnedImage(6, 1)), std::make_shared<std::vector<SharedImage>>());
+    EXPECT_EQ(entry.frames, nullptr);
+    EXPECT_EQ(entry.source.image.width, 6);
+}
+
+TEST(TextureEntry, ShowFrameRefusesMissingFrames) {
+    TextureEntry still = processedEntry();
+    EXPECT_FALSE(TextureRecords::showFrame(still, 0));
+    EXPECT_FALSE(still.needsProcessing);
+
+    TextureEntry animated;
+    TextureRecords::replaceSource(animated, sharedOf(OwnedImage(3, 2)), twoFrames());
+    animated.needsProcessing = false;
+    for (int index : {-1, 2}) {
+        EXPECT_FALSE(TextureRecords::showFrame(animated, index)) << index;
+        EXPECT_EQ(animated.frameIndex, 0);
+        EXPECT_FALSE(animated.needsProcessing);
+    }
+    ASSERT_TRUE(TextureRecords::showFrame(animated, 1));
+    EXPECT_EQ(animated.frameIndex, 1);
+    EXPECT_EQ(animated.source.image.data, (*animated.frames)[1].image.data);
+}
+
+TEST(TextureEntry, SourceEdits) {
+    const SharedImage edited = sharedOf(OwnedImage(2, 2));
+    SourceEdit flip;
+    flip.op = SourceEditOp::FlipHorizontal;
+
+    TextureEntry entry = processedEntry();
+    const SharedImage newMask = sharedOf(OwnedImage(2, 2, Color{255, 255, 255, 255}));
+    ASSERT_TRUE(TextureRecords::addSourceEdit(entry, flip, edited, &newMask));
+    EXPECT_EQ(entry.mask.image.data, newMask.image.data);
+    EXPECT_EQ(entry.maskGeneration, 1);
+    EXPECT_TRUE(entry.imageChanged);
+    EXPECT_EQ(entry.resultCells.image.data, nullptr);
+    ASSERT_EQ(entry.sourceEdits.size(), 1u);
+    EXPECT_EQ(entry.sourceEdits[0], flip);
+
+    struct Case {
+        const char* name;
+        std::function<void(TextureEntry&)> setUp;
+        SharedImage editedSource;
+    };
+    const Case refused[] = {
+        {"a texture with frames takes no edits",
+         [](TextureEntry& e) { TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2)), twoFrames()); }, edited},
+        {"at most 64 edits", [&](TextureEntry& e) { e.sourceEdits.assign(maxSourceEdits, flip); }, edited},
+        {"an edit that produced no image", [](TextureEntry&) {}, SharedImage{}},
+    };
+    for (const Case& c : refused) {
+        TextureEntry e = processedEntry();
+        c.setUp(e);
+        const size_t editsBefore = e.sourceEdits.size();
+        const void* sourceBefore = e.source.image.data;
+        EXPECT_FALSE(TextureRecords::addSourceEdit(e, flip, c.editedSource, nullptr)) << c.name;
+        EXPECT_EQ(e.sourceEdits.size(), editsBefore) << c.name;
+        EXPECT_EQ(e.source.image.data, sourceBefore) << c.name;
+    }
+}
+
+TEST(TextureEntry, ResultColorCount) {
+    const OwnedImage cells(2, 2, std::vector<Color>{{1, 2, 3, 255}, {1, 2, 3, 10}, {9, 9, 9, 0}, {4, 5, 6, 255}});
+    const OwnedImage expanded(2, 1, std::vector<Color>{{7, 7, 7, 255}, {8, 8, 8, 255}});
+    EXPECT_EQ(TextureRecords::countResultColors(cells.image, expanded.image), 2);  // alpha 0 does not count
+    EXPECT_EQ(TextureRecords::countResultColors(Image{}, expanded.image), 2);
+    EXPECT_EQ(TextureRecords::countResultColors(Image{}, Image{}), 0);
+
+    // 256 x 257 distinct colours: counting stops at 65,536.
+    OwnedImage many(256, 257);
+    for (int y = 0; y < 257; ++y)
+        for (int x = 0; x < 256; ++x) many.at(x, y) = Color{uint8_t(x), uint8_t(y), uint8_t(y >> 8), 255};
+    EXPECT_EQ(TextureRecords::countResultColors(many.image, Image{}), TextureRecords::maxCountedColors);
+}
+
+}  // namespace
