@@ -1,0 +1,54 @@
+// Animated (or still) GIF files read into all their composed frames: full
+// RGBA8 canvases with their delays, plus the play count of the loop
+// extension. Runs on background tasks; reports progress, can be cancelled
+// between frames, and keeps what it could read from a damaged file with a
+// note instead of failing.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "anim/animation_source.h"
+
+struct GifLoadResult {
+    std::shared_ptr<AnimationSource> source;  // null on failure or cancel
+    std::string error;                        // translated; empty on success
+    bool canceled = false;
+};
+
+// What a walk over the blocks finds without decoding any image data.
+struct GifHeaderInfo {
+    bool valid = false;  // a GIF signature and a non-zero logical screen
+    int width = 0;       // logical screen
+    int height = 0;
+    // Image descriptors whose header, local colour table and minimum code
+    // size byte are present; the last may have cut-off data.
+    int frameCount = 0;
+    int loopCount = -1;  // of the "NETSCAPE2.0" extension; -1 without one
+    // An image descriptor was started but the data ended before its
+    // terminator.
+    bool lastFrameTruncated = false;
+    // That cut-off image is the last of the counted ones (its data, not its
+    // header, was cut).
+    bool lastCountedFrameCut = false;
+};
+
+namespace GifReader {
+// Files above this size are refused.
+constexpr uint64_t maxFileSize = 1073741824;
+}  // namespace GifReader
+
+// Reads the file and decodes it with readGifFrames. `cancel` and `progress`
+// may be null.
+GifLoadResult loadGifAnimation(const std::string& path, const std::atomic<bool>* cancel,
+                               std::atomic<float>* progress);
+
+// Decodes a whole GIF already in memory. The progress goes from 0 to 1, raised
+// after every frame. All frames share one pixel block.
+GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic<bool>* cancel,
+                            std::atomic<float>* progress);
+
+GifHeaderInfo scanGifHeader(const uint8_t* bytes, size_t size);
