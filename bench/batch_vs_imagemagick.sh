@@ -4,11 +4,11 @@
 # size, Floyd-Steinberg dithering and a remap to the palette.
 #
 # usage: bench/batch_vs_imagemagick.sh [COUNT] [SIZE] [png|jpg]
-# Defaults: 4 images of 4096 x 4096, PNG. Everything goes to build/batch-bench.
+# Defaults: 8 images of 4096 x 4096, PNG. Everything goes to build/batch-bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-count="${1:-4}"
+count="${1:-8}"
 size="${2:-4096}"
 kind="${3:-png}"
 work="build/batch-bench"
