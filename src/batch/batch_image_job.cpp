@@ -12,6 +12,7 @@
 #include "core/image_records.h"
 #include "core/image_resize.h"
 #include "core/process_image.h"
+#include "core/scoped_image.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/file_types.h"
@@ -20,17 +21,6 @@
 #include "ui/text.h"
 
 namespace {
-
-// Frees the pixels it holds when it goes away.
-struct ScopedImage {
-    Image image{};
-    ScopedImage() = default;
-    explicit ScopedImage(Image taken) : image(taken) {}
-    ScopedImage(const ScopedImage&) = delete;
-    ScopedImage& operator=(const ScopedImage&) = delete;
-    ~ScopedImage() { ImageOps::unload(image); }
-    Image release() { return std::exchange(image, Image{}); }
-};
 
 // The decoder's file type: the text from the path's last ".", none when there
 // is no dot or the path starts with it.
@@ -140,6 +130,7 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
     processImage(out, source.image, settings, palette, nullptr, nullptr, nullptr);
     ImageOps::unload(source.image);
     if (!out.expanded.data) return tr("Processing failed.");
+
     ScopedImage picked(options.exportSize == 1 && out.cells.data ? std::exchange(out.cells, Image{})
                                                                  : std::exchange(out.expanded, Image{}));
     if (options.scale > 1) {
@@ -149,9 +140,9 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         if (image.width < 1 || image.height < 1 || !isValidExportScale(options.scale) ||
             !ImageLimits::fits(width, height))
             return tr("The export is too large. Lower --scale.");
-        ScopedImage scaled(upscaleInteger(image, options.scale));
-        if (!scaled.image.data) return tr("The export is too large. Lower --scale.");
-        std::swap(picked.image, scaled.image);
+        const Image scaled = upscaleInteger(image, options.scale);
+        if (!scaled.data) return tr("The export is too large. Lower --scale.");
+        picked.reset(scaled);
     }
 
     if (atlasImage) {

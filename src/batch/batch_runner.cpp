@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "batch/batch_image_job.h"
-#include "batch/batch_run_context.h"
 #include "batch/batch_inputs.h"
+#include "batch/batch_run_context.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/safe_file.h"
@@ -170,6 +170,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
             return result;
         }
         atlasNames = batchAtlasNames(options, inputs);
+        // Room for every image up front, so that keeping one never throws and loses it.
+        atlasImages.images.reserve(inputs.size());
+        atlasImages.names.reserve(inputs.size());
     }
     const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
 
