@@ -89,7 +89,7 @@ std::vector<BatchInput> collectBatchInputs(const BatchOptions& options, bool mod
         std::error_code listError;
         if (!listFolder(path, modelsWanted, kept, listError)) {
             // Half a listing would silently skip files; the folder fails as a whole.
-            inputs.push_back({input, formatText(tr("The folder could not be read: %s"), listError.message().c_str())});
+            inputs.push_back({input, formatText("The folder could not be read: %s", listError.message().c_str())});
             continue;
         }
         std::sort(kept.begin(), kept.end());

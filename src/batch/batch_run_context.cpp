@@ -23,7 +23,7 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
     if (!options.recipe.empty()) {
         PresetStore store;
         if (store.importPresetsFile(options.recipe, nullptr) <= 0 || store.presets.empty()) {
-            context.error = formatText(tr("Could not read the recipe: %s"), options.recipe.c_str());
+            context.error = formatText("Could not read the recipe: %s", options.recipe.c_str());
             return;
         }
         context.recipe = store.presets.front();
@@ -46,13 +46,13 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
             context.library.importFile(options.palette, [](const std::string&) { return NameClash::KeepBoth; });
         context.paletteIndex = imported.index;
         if (context.paletteIndex < 0)
-            context.error = formatText(tr("Could not read the palette: %s"), options.palette.c_str());
+            context.error = formatText("Could not read the palette: %s", options.palette.c_str());
         return;
     }
     int index = context.library.indexOfName(options.palette);
     if (index < 0) index = context.library.indexOfId(options.palette);
     if (index < 0) {
-        context.error = formatText(tr("No palette with that name or file: %s"), options.palette.c_str());
+        context.error = formatText("No palette with that name or file: %s", options.palette.c_str());
         return;
     }
     context.paletteIndex = index;

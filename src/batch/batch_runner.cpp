@@ -143,7 +143,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         if (!out.empty()) fs::create_directories(out, ec);
     }
     if (!isExistingFolder(options.out)) {
-        result.error = formatText(tr("Could not create the output folder: %s"), options.out.c_str());
+        result.error = formatText("Could not create the output folder: %s", options.out.c_str());
         return result;
     }
 
