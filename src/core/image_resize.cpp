@@ -1,7 +1,6 @@
 #include "core/image_resize.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,16 +16,8 @@ bool hasRgba8Pixels(const Image& image) {
 }  // namespace
 
 Image allocImage(int32_t width, int32_t height) {
-    Image image;
-    if (!ImageLimits::fits(width, height)) return image;
-    void* pixels = std::malloc(size_t(width) * size_t(height) * 4);
-    if (!pixels) return image;
-    image.data = pixels;
-    image.width = width;
-    image.height = height;
-    image.mipmaps = 1;
-    image.format = PixelFormat::Rgba8;
-    return image;
+    if (!ImageLimits::fits(width, height)) return Image{};
+    return ImageOps::allocateRgba8(width, height);
 }
 
 Image expandCellsToGrid(const Image& cells, const CellGrid& grid) {

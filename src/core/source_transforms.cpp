@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/image_resize.h"
 #include "core/parallel_rows.h"
 #include "core/transform_image.h"
 #include "core/warp_quad.h"
@@ -25,7 +26,7 @@ Image cropImage(const Image& source, int x, int y, int width, int height) {
     // 64-bit sums: an edit made in code may carry any 32-bit values.
     if (x < 0 || y < 0 || width < 1 || height < 1) return {};
     if (int64_t(x) + width > source.width || int64_t(y) + height > source.height) return {};
-    Image out = TransformImage::allocate(width, height);
+    Image out = allocImage(width, height);
     if (!out.data) return {};
     for (int row = 0; row < height; ++row) {
         std::memcpy(pixelRow(out, row), pixelRow(source, y + row) + x, size_t(width) * 4);
@@ -37,7 +38,7 @@ Image rotateQuarterTurns(const Image& source, int turns) {
     if (!TransformImage::isAcceptedSource(source) || turns < 1 || turns > 3) return {};
     const int w = source.width;
     const int h = source.height;
-    Image out = turns == 2 ? TransformImage::allocate(w, h) : TransformImage::allocate(h, w);
+    Image out = turns == 2 ? allocImage(w, h) : allocImage(h, w);
     if (!out.data) return {};
     const uint32_t* src = static_cast<const uint32_t*>(source.data);
     const size_t stride = size_t(w);
@@ -62,7 +63,7 @@ Image flipImage(const Image& source, bool horizontal) {
     if (!TransformImage::isAcceptedSource(source)) return {};
     const int w = source.width;
     const int h = source.height;
-    Image out = TransformImage::allocate(w, h);
+    Image out = allocImage(w, h);
     if (!out.data) return {};
     parallelRows(h, int64_t(w) * h, [&](int firstRow, int lastRow) {
         for (int row = firstRow; row < lastRow; ++row) {

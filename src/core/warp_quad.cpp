@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "core/image_resize.h"
 #include "core/parallel_rows.h"
 #include "core/transform_image.h"
 
@@ -144,7 +145,7 @@ Image warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int o
     if (!TransformImage::isAcceptedSource(source)) return {};
     Homography map;
     if (!quadToHomography(quad, map)) return {};
-    Image out = TransformImage::allocate(outWidth, outHeight);
+    Image out = allocImage(outWidth, outHeight);
     if (!out.data) return {};
     std::unique_ptr<void, decltype(&std::free)> guard(out.data, &std::free);
 

@@ -133,18 +133,23 @@ void resizeNearest(Image& image, int newWidth, int newHeight) {
     image.mipmaps = 1;
 }
 
-Image generateColor(int width, int height, Color color) {
+Image allocateRgba8(int width, int height) {
     Image image;
     if (width <= 0 || height <= 0) return image;
-    const size_t count = size_t(width) * size_t(height);
-    auto* pixels = static_cast<Color*>(std::malloc(count * sizeof(Color)));
+    void* pixels = std::malloc(size_t(width) * size_t(height) * sizeof(Color));
     if (!pixels) return image;
-    std::fill(pixels, pixels + count, color);
     image.data = pixels;
     image.width = width;
     image.height = height;
     image.mipmaps = 1;
     image.format = PixelFormat::Rgba8;
+    return image;
+}
+
+Image generateColor(int width, int height, Color color) {
+    Image image = allocateRgba8(width, height);
+    auto* pixels = static_cast<Color*>(image.data);
+    if (pixels) std::fill(pixels, pixels + size_t(width) * size_t(height), color);
     return image;
 }
 

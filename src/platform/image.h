@@ -55,6 +55,10 @@ void convert(Image& image, int newFormat);
 // formats alike.
 void resizeNearest(Image& image, int newWidth, int newHeight);
 
+// An RGBA8 image of one level with its pixels not cleared; empty when a side
+// is below 1 or memory runs out.
+Image allocateRgba8(int width, int height);
+
 // An RGBA8 image filled with one colour; empty when memory runs out.
 Image generateColor(int width, int height, Color color);
 
