@@ -1,11 +1,9 @@
 #include "palettes/batch_rule.h"
 
-#include <exception>
-
 #include "core/json_read.h"
+#include "palettes/list_records.h"
 #include "palettes/preset.h"
-#include "palettes/unique_ids.h"
-#include "platform/trace_log.h"
+#include "palettes/unique_names.h"
 
 using nlohmann::json;
 
@@ -19,17 +17,7 @@ void readString(const json& object, const char* key, std::string& field) {
 }  // namespace
 
 std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::string& id) {
-    const auto taken = [&](const std::string& candidate) {
-        for (const BatchRule& r : rules) {
-            if (r.id == candidate) return true;
-        }
-        return false;
-    };
-    if (!taken(id)) return id;
-    for (unsigned k = 2;; ++k) {
-        std::string candidate = id + "-" + std::to_string(k);
-        if (!taken(candidate)) return candidate;
-    }
+    return UniqueNames::numberedId(rules, &BatchRule::id, id);
 }
 
 json batchRuleToJson(const BatchRule& rule) {
@@ -84,28 +72,9 @@ BatchRule batchRuleFromJson(const json& value) {
 
 int batchRulesFromJsonArray(const json& array, std::vector<BatchRule>& rules, const std::string& path,
                             std::vector<std::string>* idOfElement) {
-    if (idOfElement) idOfElement->clear();
-    if (!array.is_array()) return 0;
-    UniqueIds ids;
-    for (const BatchRule& r : rules) ids.insert(r.id);
-    int invalid = 0;
-    for (const json& element : array) {
-        if (idOfElement) idOfElement->emplace_back();
-        if (!element.is_object()) {
-            ++invalid;
-            continue;
-        }
-        BatchRule rule;
-        try {
-            rule = batchRuleFromJson(element);
-        } catch (const std::exception& e) {
-            ++invalid;
-            TraceLog::warning("Skipping invalid batch rule in '%s': %s", path.c_str(), e.what());
-            continue;
-        }
-        rule.id = ids.claim(makeSlug(rule.id.empty() ? rule.name : rule.id));
-        if (idOfElement) idOfElement->back() = rule.id;
-        rules.push_back(std::move(rule));
-    }
-    return invalid;
+    const auto read = [](const json& element, BatchRule& rule) {
+        rule = batchRuleFromJson(element);
+        return true;
+    };
+    return ListRecords::appendFromJson(array, rules, "batch rule", path, idOfElement, read, idSlug<BatchRule>);
 }

@@ -5,6 +5,7 @@
 #include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/preset_store.h"
+#include "palettes/unique_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;
@@ -13,7 +14,7 @@ int PresetStore::addBatchRule(BatchRule rule) {
     rule.name = trimText(rule.name);
     if (rule.name.empty()) rule.name = "Rule";
     rule.name = uniqueRuleName(rule.name);
-    rule.id = uniqueBatchRuleId(rules, makeSlug(rule.id.empty() ? rule.name : rule.id));
+    rule.id = uniqueBatchRuleId(rules, idSlug(rule));
     rules.push_back(std::move(rule));
     return int(rules.size()) - 1;
 }
@@ -34,18 +35,11 @@ void PresetStore::updateBatchRule(int index, BatchRule rule) {
 }
 
 bool PresetStore::ruleNameUsed(const std::string& name) const {
-    for (const BatchRule& r : rules) {
-        if (r.name == name) return true;
-    }
-    return false;
+    return UniqueNames::anyHas(rules, &BatchRule::name, name);
 }
 
 std::string PresetStore::uniqueRuleName(const std::string& name) const {
-    if (!ruleNameUsed(name)) return name;
-    for (unsigned k = 2;; ++k) {
-        std::string candidate = name + " (" + std::to_string(k) + ")";
-        if (!ruleNameUsed(candidate)) return candidate;
-    }
+    return UniqueNames::numberedName(rules, &BatchRule::name, name);
 }
 
 std::string PresetStore::loadBatchRules(const std::string& path) {

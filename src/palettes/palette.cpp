@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "palettes/unique_names.h"
+
 namespace {
 
 // FNV-1a with its own start value, over the name and every RGBA byte.
@@ -21,12 +23,6 @@ uint64_t paletteHash(const Palette& palette) {
         step(c.a);
     }
     return h;
-}
-
-bool idInUse(const std::vector<Palette>& palettes, const std::string& id) {
-    for (const Palette& p : palettes)
-        if (p.id == id) return true;
-    return false;
 }
 
 }  // namespace
@@ -64,11 +60,8 @@ std::string makePaletteId(const Palette& palette) {
 }
 
 std::string uniquePaletteId(const std::vector<Palette>& palettes, const std::string& id) {
-    if (id.empty() || !idInUse(palettes, id)) return id;
-    for (size_t n = 2;; ++n) {
-        std::string candidate = id + "-" + std::to_string(n);
-        if (!idInUse(palettes, candidate)) return candidate;
-    }
+    if (id.empty()) return id;
+    return UniqueNames::numberedId(palettes, &Palette::id, id);
 }
 
 void assignPaletteId(Palette& palette, const std::vector<Palette>& palettes, bool isUser) {

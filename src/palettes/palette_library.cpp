@@ -4,6 +4,7 @@
 
 #include "io/file_types.h"
 #include "palettes/color_math.h"
+#include "palettes/unique_names.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -36,17 +37,7 @@ bool blank(const std::string& name) { return name.find_first_not_of(" \t") == st
 }  // namespace
 
 std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name) {
-    const auto taken = [&](const std::string& candidate) {
-        for (const Palette& p : palettes) {
-            if (p.name == candidate) return true;
-        }
-        return false;
-    };
-    if (!taken(name)) return name;
-    for (unsigned k = 2;; ++k) {
-        std::string candidate = name + " (" + std::to_string(k) + ")";
-        if (!taken(candidate)) return candidate;
-    }
+    return UniqueNames::numberedName(palettes, &Palette::name, name);
 }
 
 void PaletteLibrary::removeKind(bool user) {

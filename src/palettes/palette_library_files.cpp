@@ -11,7 +11,7 @@
 #include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/palette_library.h"
-#include "palettes/unique_ids.h"
+#include "palettes/list_records.h"
 #include "platform/trace_log.h"
 
 namespace fs = std::filesystem;
@@ -104,51 +104,29 @@ json userPalettesToJson(const std::vector<Palette>& palettes) {
 
 int userPalettesFromJson(const json& array, std::vector<Palette>& palettes, const std::string& path,
                          std::vector<std::string>* idOfElement) {
-    if (idOfElement) idOfElement->clear();
-    if (!array.is_array()) return 0;
-    UniqueIds ids;
-    for (const Palette& p : palettes) ids.insert(p.id);
-    int skipped = 0;
-    for (const json& element : array) {
-        if (idOfElement) idOfElement->emplace_back();
-        if (!element.is_object()) {
-            ++skipped;
-            continue;
-        }
-        Palette palette;
-        try {
-            palette.id = stringMember(element, "id", "");
-            palette.name = stringMember(element, "name", "Custom Palette");
-            palette.author = stringMember(element, "author", "");
-            palette.filename = stringMember(element, "filename", "");
-            palette.tags = stringList(element, "tags");
-            if (const auto it = element.find("colors"); it != element.end()) {
-                if (!it->is_array()) throw wrongType("array", *it);
-                for (const json& text : *it) {
-                    Color color;
-                    if (text.is_string() && parseColorString(text.get<std::string>(), color)) {
-                        palette.colors.push_back(color);
-                        if (palette.colors.size() >= size_t(maxPaletteColors)) break;
-                    }
+    const auto read = [](const json& element, Palette& palette) {
+        palette.id = stringMember(element, "id", "");
+        palette.name = stringMember(element, "name", "Custom Palette");
+        palette.author = stringMember(element, "author", "");
+        palette.filename = stringMember(element, "filename", "");
+        palette.tags = stringList(element, "tags");
+        if (const auto it = element.find("colors"); it != element.end()) {
+            if (!it->is_array()) throw wrongType("array", *it);
+            for (const json& text : *it) {
+                Color color;
+                if (text.is_string() && parseColorString(text.get<std::string>(), color)) {
+                    palette.colors.push_back(color);
+                    if (palette.colors.size() >= size_t(maxPaletteColors)) break;
                 }
             }
-        } catch (const std::exception& e) {
-            ++skipped;
-            TraceLog::warning("Skipping invalid user palette in '%s': %s", path.c_str(), e.what());
-            continue;
         }
-        if (palette.colors.empty()) {
-            ++skipped;
-            continue;
-        }
-        // assignPaletteId against the list, with a set so a long file loads in linear time.
         palette.isUser = true;
-        if (palette.id.empty()) palette.id = makePaletteId(palette);
-        palette.id = ids.claim(palette.id);
-        if (idOfElement) idOfElement->back() = palette.id;
-        palettes.push_back(std::move(palette));
-    }
-    return skipped;
+        return !palette.colors.empty();
+    };
+    // assignPaletteId's rule, with the set of the list reader so that a long
+    // file loads in linear time.
+    const auto baseId = [](const Palette& palette) { return palette.id.empty() ? makePaletteId(palette) : palette.id; };
+    return ListRecords::appendFromJson(array, palettes, "user palette", path, idOfElement, read, baseId);
 }
 
 void loadBuiltinPalettes(PaletteLibrary& library, const std::string& folder) {

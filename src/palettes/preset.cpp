@@ -1,11 +1,9 @@
 #include "palettes/preset.h"
 
-#include <exception>
-
 #include "core/json_read.h"
 #include "core/settings_json.h"
-#include "palettes/unique_ids.h"
-#include "platform/trace_log.h"
+#include "palettes/list_records.h"
+#include "palettes/unique_names.h"
 
 using nlohmann::json;
 
@@ -50,17 +48,7 @@ std::string trimText(const std::string& text) {
 }
 
 std::string uniquePresetId(const std::vector<Preset>& presets, const std::string& id) {
-    const auto taken = [&](const std::string& candidate) {
-        for (const Preset& p : presets) {
-            if (p.id == candidate) return true;
-        }
-        return false;
-    };
-    if (!taken(id)) return id;
-    for (unsigned k = 2;; ++k) {
-        std::string candidate = id + "-" + std::to_string(k);
-        if (!taken(candidate)) return candidate;
-    }
+    return UniqueNames::numberedId(presets, &Preset::id, id);
 }
 
 Preset* findPresetById(std::vector<Preset>& presets, const std::string& id) {
@@ -106,30 +94,11 @@ json presetsToJson(const std::vector<Preset>& presets) {
 
 int presetsFromJsonArray(const json& array, std::vector<Preset>& presets, const std::string& path,
                          std::vector<std::string>* idOfElement) {
-    if (idOfElement) idOfElement->clear();
-    if (!array.is_array()) return 0;
-    UniqueIds ids;
-    for (const Preset& p : presets) ids.insert(p.id);
-    int invalid = 0;
-    for (const json& element : array) {
-        if (idOfElement) idOfElement->emplace_back();
-        if (!element.is_object()) {
-            ++invalid;
-            continue;
-        }
-        Preset preset;
-        try {
-            presetFromJson(element, preset);
-        } catch (const std::exception& e) {
-            ++invalid;
-            TraceLog::warning("Skipping invalid preset in '%s': %s", path.c_str(), e.what());
-            continue;
-        }
-        preset.id = ids.claim(makeSlug(preset.id.empty() ? preset.name : preset.id));
-        if (idOfElement) idOfElement->back() = preset.id;
-        presets.push_back(std::move(preset));
-    }
-    return invalid;
+    const auto read = [](const json& element, Preset& preset) {
+        presetFromJson(element, preset);
+        return true;
+    };
+    return ListRecords::appendFromJson(array, presets, "preset", path, idOfElement, read, idSlug<Preset>);
 }
 
 bool presetsEquivalent(const Preset& a, const Preset& b) {

@@ -33,6 +33,13 @@ std::string makeSlug(const std::string& text);
 // Without leading and trailing blanks, tabs, carriage returns and line feeds.
 std::string trimText(const std::string& text);
 
+// The slug a preset's or batch rule's id is made from: its id, or its name
+// when it has none.
+template <typename Record>
+std::string idSlug(const Record& record) {
+    return makeSlug(record.id.empty() ? record.name : record.id);
+}
+
 // `id` when no preset has it, else the first free id-2, id-3, ...
 std::string uniquePresetId(const std::vector<Preset>& presets, const std::string& id);
 

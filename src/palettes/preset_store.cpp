@@ -5,6 +5,7 @@
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
+#include "palettes/unique_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;
@@ -88,7 +89,7 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
             continue;
         }
         preset.name = uniquePresetName(preset.name);
-        preset.id = uniquePresetId(presets, makeSlug(preset.id.empty() ? preset.name : preset.id));
+        preset.id = uniquePresetId(presets, idSlug(preset));
         presets.push_back(std::move(preset));
         ++added;
     }
@@ -96,17 +97,7 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
 }
 
 std::string PresetStore::uniquePresetName(const std::string& name) const {
-    const auto taken = [&](const std::string& candidate) {
-        for (const Preset& p : presets) {
-            if (p.name == candidate) return true;
-        }
-        return false;
-    };
-    if (!taken(name)) return name;
-    for (unsigned k = 2;; ++k) {
-        std::string candidate = name + " (" + std::to_string(k) + ")";
-        if (!taken(candidate)) return candidate;
-    }
+    return UniqueNames::numberedName(presets, &Preset::name, name);
 }
 
 void PresetStore::applyPendingMerges() {

@@ -1,0 +1,56 @@
+// Reading the records of a shared JSON list (presets, batch rules, user
+// palettes): elements that are not objects or fail to read are skipped and
+// counted, and every record gets an id unique within the list.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "palettes/unique_ids.h"
+#include "platform/trace_log.h"
+
+namespace ListRecords {
+
+// Appends the records read from the objects of `array` to `items`, each under
+// the id `baseId(record)` made unique against the ids already there.
+// `read(element, record)` fills a new record; it returns false to skip the
+// element quietly and throws for a member of the wrong type, which is logged
+// as "Skipping invalid <what> in '<path>': <why>". Returns the number of
+// elements skipped. When `idOfElement` is given it receives, per element, the
+// id of the record made from it ("" when the element was skipped).
+template <typename Item, typename Read, typename BaseId>
+int appendFromJson(const nlohmann::json& array, std::vector<Item>& items, const char* what, const std::string& path,
+                   std::vector<std::string>* idOfElement, Read read, BaseId baseId) {
+    if (idOfElement) idOfElement->clear();
+    if (!array.is_array()) return 0;
+    UniqueIds ids;
+    for (const Item& item : items) ids.insert(item.id);
+    int skipped = 0;
+    for (const nlohmann::json& element : array) {
+        if (idOfElement) idOfElement->emplace_back();
+        if (!element.is_object()) {
+            ++skipped;
+            continue;
+        }
+        Item item;
+        try {
+            if (!read(element, item)) {
+                ++skipped;
+                continue;
+            }
+        } catch (const std::exception& e) {
+            ++skipped;
+            TraceLog::warning("Skipping invalid %s in '%s': %s", what, path.c_str(), e.what());
+            continue;
+        }
+        item.id = ids.claim(baseId(item));
+        if (idOfElement) idOfElement->back() = item.id;
+        items.push_back(std::move(item));
+    }
+    return skipped;
+}
+
+}  // namespace ListRecords
