@@ -1,6 +1,7 @@
 #include "io/json_list_store.h"
 
 #include <chrono>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -81,6 +82,15 @@ bool existsAtAll(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     return !ec && status.type() != fs::file_type::not_found;
+}
+
+// The file's document for a list: the list itself, or an object holding it
+// under `key`.
+json listDocument(const json& list, const std::string& key) {
+    if (key.empty()) return list;
+    json document = json::object();
+    document[key] = list;
+    return document;
 }
 
 }  // namespace
@@ -197,14 +207,7 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         }
     }
 
-    json document;
-    if (key.empty()) {
-        document = written;
-    } else {
-        document = json::object();
-        document[key] = written;
-    }
-    if (!saveTextFile(store.path, JsonText::write(document))) return false;
+    if (!saveTextFile(store.path, JsonText::write(listDocument(written, key)))) return false;
 
     store.base = written;
     store.current = newList;
@@ -261,4 +264,55 @@ std::string noteSkippedListEntries(const std::string& path, int badEntries, std:
     loadErrorPath = changesLost ? path : std::string();
     TraceLog::warning("%s", message.c_str());
     return message;
+}
+
+std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
+                         std::string& loadErrorPath, const JsonListRebuild& rebuild,
+                         const std::function<void(const std::string& why)>& logFailure) {
+    loadErrorPath.clear();
+    store = JsonListStore{};
+    json document;
+    std::string error;
+    switch (readListFile(path, document, error)) {
+        case ListFileRead::Missing: store.path = path; return {};
+        case ListFileRead::Unreadable: return noteUnreadableListFile(path, loadErrorPath);
+        case ListFileRead::SyntaxError:
+            logFailure(error);
+            return noteUnreadableListFile(path, loadErrorPath);
+        case ListFileRead::Read: break;
+    }
+    json* list = key.empty() ? &document : nullptr;
+    if (!key.empty() && document.is_object()) {
+        const auto it = document.find(key);
+        if (it != document.end()) list = &*it;
+    }
+    if (!list || !list->is_array()) return noteUnreadableListFile(path, loadErrorPath);
+    try {
+        const JsonListRebuilt rebuilt = rebuild(*list, path);
+        store.path = path;
+        store.current = currentAfterRebuild(*list, rebuilt.records, rebuilt.idOfElement);
+        store.base = std::move(*list);
+        if (rebuilt.skipped > 0) return noteSkippedListEntries(path, rebuilt.skipped, loadErrorPath);
+        return {};
+    } catch (const std::exception& e) {
+        logFailure(e.what());
+        return noteUnreadableListFile(path, loadErrorPath);
+    }
+}
+
+bool adoptPendingJsonList(JsonListStore& store, const JsonListRebuild& rebuild) {
+    if (store.pending.is_null()) return false;
+    const JsonListRebuilt rebuilt = rebuild(store.pending, store.path);
+    store.current = currentAfterRebuild(store.pending, rebuilt.records, rebuilt.idOfElement);
+    store.pending = nullptr;
+    return true;
+}
+
+bool saveJsonList(JsonListStore& store, const std::string& path, const json& list, const std::string& key,
+                  std::string& loadErrorPath, const char* what) {
+    if (path == loadErrorPath) return false;
+    const bool saved = path == store.path ? saveJsonListLocked(store, list, key, loadErrorPath)
+                                          : saveTextFile(path, JsonText::write(listDocument(list, key)));
+    if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
+    return saved;
 }

@@ -6,6 +6,7 @@
 // `pending` until the owner adopts it. Nothing watches the file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,33 @@ ListFileRead readListFile(const std::string& path, nlohmann::json& document, std
 // entries were skipped. `loadErrorPath` is cleared when the backup worked.
 std::string noteUnreadableListFile(const std::string& path, std::string& loadErrorPath);
 std::string noteSkippedListEntries(const std::string& path, int badEntries, std::string& loadErrorPath);
+
+// The owner's part in loading a list and in adopting a merged one: replace
+// its records with those read from `list` (`path` names the file in log
+// lines) and say what became of them.
+struct JsonListRebuilt {
+    nlohmann::json records;                // the owner's records serialised after the rebuild
+    std::vector<std::string> idOfElement;  // as currentAfterRebuild takes it
+    int skipped = 0;                       // elements that made no record
+};
+using JsonListRebuild = std::function<JsonListRebuilt(const nlohmann::json& list, const std::string& path)>;
+
+// Loads the list file at `path` through `rebuild` and binds `store` to it. A
+// missing file binds the store and leaves the records alone. A file that
+// cannot be read, is not JSON or holds no list (under `key` in an object
+// document; empty `key`: the document is the list) is set aside and the
+// records stay as they are. `logFailure(why)` logs a syntax error or a failed
+// rebuild. Returns the message for the user; empty when all went well.
+std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
+                         std::string& loadErrorPath, const JsonListRebuild& rebuild,
+                         const std::function<void(const std::string& why)>& logFailure);
+
+// Once per frame: takes over the merged list that a save left pending. False
+// when none was waiting.
+bool adoptPendingJsonList(JsonListStore& store, const JsonListRebuild& rebuild);
+
+// Writes `list`: locked and merged when `path` is the store's file, plain (as
+// for `key` above) to any other path. Refused without a word for
+// `loadErrorPath`; any other failure logs "Failed to save <what>: <path>".
+bool saveJsonList(JsonListStore& store, const std::string& path, const nlohmann::json& list, const std::string& key,
+                  std::string& loadErrorPath, const char* what);

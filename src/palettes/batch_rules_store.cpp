@@ -1,14 +1,10 @@
 // The batch-rule half of PresetStore.
 #include <algorithm>
-#include <exception>
 
-#include "io/json_text.h"
-#include "io/safe_file.h"
+#include "palettes/list_records.h"
 #include "palettes/preset_store.h"
 #include "palettes/unique_names.h"
 #include "platform/trace_log.h"
-
-using nlohmann::json;
 
 int PresetStore::addBatchRule(BatchRule rule) {
     rule.name = trimText(rule.name);
@@ -43,40 +39,13 @@ std::string PresetStore::uniqueRuleName(const std::string& name) const {
 }
 
 std::string PresetStore::loadBatchRules(const std::string& path) {
-    rulesLoadErrorPath.clear();
-    rulesStore = JsonListStore{};
-    json document;
-    std::string error;
-    switch (readListFile(path, document, error)) {
-        case ListFileRead::Missing: rulesStore.path = path; return {};
-        case ListFileRead::Unreadable: return noteUnreadableListFile(path, rulesLoadErrorPath);
-        case ListFileRead::SyntaxError:
-            TraceLog::warning("Failed to load batch rules '%s': %s", path.c_str(), error.c_str());
-            return noteUnreadableListFile(path, rulesLoadErrorPath);
-        case ListFileRead::Read: break;
-    }
-    if (!document.is_array()) return noteUnreadableListFile(path, rulesLoadErrorPath);
-    try {
-        std::vector<BatchRule> loaded;
-        std::vector<std::string> ids;
-        const int invalid = batchRulesFromJsonArray(document, loaded, path, &ids);
-        rules = std::move(loaded);
-        rulesStore.path = path;
-        rulesStore.current = currentAfterRebuild(document, batchRulesToJson(rules), ids);
-        rulesStore.base = std::move(document);
-        if (invalid > 0) return noteSkippedListEntries(path, invalid, rulesLoadErrorPath);
-        return {};
-    } catch (const std::exception& e) {
-        TraceLog::warning("Failed to load batch rules '%s': %s", path.c_str(), e.what());
-        return noteUnreadableListFile(path, rulesLoadErrorPath);
-    }
+    const auto logFailure = [&](const std::string& why) {
+        TraceLog::warning("Failed to load batch rules '%s': %s", path.c_str(), why.c_str());
+    };
+    return loadJsonList(rulesStore, path, "", rulesLoadErrorPath,
+                        ListRecords::replaceAll(rules, batchRulesFromJsonArray, batchRulesToJson), logFailure);
 }
 
 bool PresetStore::saveBatchRules(const std::string& path) {
-    if (path == rulesLoadErrorPath) return false;
-    const json list = batchRulesToJson(rules);
-    const bool saved = path == rulesStore.path ? saveJsonListLocked(rulesStore, list, "", rulesLoadErrorPath)
-                                               : saveTextFile(path, JsonText::write(list));
-    if (!saved) TraceLog::warning("Failed to save batch rules: %s", path.c_str());
-    return saved;
+    return saveJsonList(rulesStore, path, batchRulesToJson(rules), "", rulesLoadErrorPath, "batch rules");
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/json_list_store.h"
 #include "palettes/unique_ids.h"
 #include "platform/trace_log.h"
 
@@ -51,6 +52,23 @@ int appendFromJson(const nlohmann::json& array, std::vector<Item>& items, const 
         items.push_back(std::move(item));
     }
     return skipped;
+}
+
+// The rebuild of a list file whose records are exactly those read from it:
+// `fromJson` as presetsFromJsonArray, `toJson` as presetsToJson.
+template <typename Item>
+JsonListRebuild replaceAll(std::vector<Item>& items,
+                           int (*fromJson)(const nlohmann::json&, std::vector<Item>&, const std::string&,
+                                           std::vector<std::string>*),
+                           nlohmann::json (*toJson)(const std::vector<Item>&)) {
+    return [&items, fromJson, toJson](const nlohmann::json& list, const std::string& path) {
+        JsonListRebuilt rebuilt;
+        std::vector<Item> read;
+        rebuilt.skipped = fromJson(list, read, path, &rebuilt.idOfElement);
+        items = std::move(read);
+        rebuilt.records = toJson(items);
+        return rebuilt;
+    };
 }
 
 }  // namespace ListRecords

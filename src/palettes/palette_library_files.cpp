@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "io/json_parse.h"
-#include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/palette_library.h"
 #include "palettes/list_records.h"
@@ -70,16 +69,21 @@ std::string colorText(const Color& c) {
     return text;
 }
 
-// The library's list with its user palettes replaced by those of `array`.
-std::vector<Palette> withUserPalettes(const std::vector<Palette>& palettes, const json& array, const std::string& path,
-                                      int& skipped, std::vector<std::string>& ids) {
-    std::vector<Palette> list;
-    for (const Palette& p : palettes) {
-        if (!p.isUser) list.push_back(p);
-    }
-    skipped = userPalettesFromJson(array, list, path, &ids);
-    sortByName(list);
-    return list;
+// Replaces the library's user palettes with those of `array`.
+JsonListRebuild replaceUserPalettes(PaletteLibrary& library) {
+    return [&library](const json& array, const std::string& path) {
+        JsonListRebuilt rebuilt;
+        std::vector<Palette> list;
+        for (const Palette& p : library.palettes) {
+            if (!p.isUser) list.push_back(p);
+        }
+        rebuilt.skipped = userPalettesFromJson(array, list, path, &rebuilt.idOfElement);
+        sortByName(list);
+        library.palettes = std::move(list);
+        ++library.generation;
+        rebuilt.records = userPalettesToJson(library.palettes);
+        return rebuilt;
+    };
 }
 
 }  // namespace
@@ -210,59 +214,14 @@ void loadBuiltinPalettes(PaletteLibrary& library, const std::string& folder) {
 }
 
 std::string PaletteLibrary::loadUserPalettes(const std::string& path) {
-    loadErrorPath.clear();
-    store = JsonListStore{};
-    json document;
-    std::string error;
-    switch (readListFile(path, document, error)) {
-        case ListFileRead::Missing: store.path = path; return {};
-        case ListFileRead::Unreadable: return noteUnreadableListFile(path, loadErrorPath);
-        case ListFileRead::SyntaxError:
-            TraceLog::warning("Failed to load user palettes: %s", error.c_str());
-            return noteUnreadableListFile(path, loadErrorPath);
-        case ListFileRead::Read: break;
-    }
-    if (!document.is_object() || !document.contains("palettes") || !document["palettes"].is_array()) {
-        return noteUnreadableListFile(path, loadErrorPath);
-    }
-    try {
-        const json& array = document["palettes"];
-        int skipped = 0;
-        std::vector<std::string> ids;
-        palettes = withUserPalettes(palettes, array, path, skipped, ids);
-        ++generation;
-        store.path = path;
-        store.current = currentAfterRebuild(array, userPalettesToJson(palettes), ids);
-        store.base = array;
-        if (skipped > 0) return noteSkippedListEntries(path, skipped, loadErrorPath);
-        return {};
-    } catch (const std::exception& e) {
-        TraceLog::warning("Failed to load user palettes: %s", e.what());
-        return noteUnreadableListFile(path, loadErrorPath);
-    }
+    const auto logFailure = [](const std::string& why) {
+        TraceLog::warning("Failed to load user palettes: %s", why.c_str());
+    };
+    return loadJsonList(store, path, "palettes", loadErrorPath, replaceUserPalettes(*this), logFailure);
 }
 
 bool PaletteLibrary::save(const std::string& path) {
-    if (path == loadErrorPath) return false;
-    const json list = userPalettesToJson(palettes);
-    bool saved = false;
-    if (path == store.path) {
-        saved = saveJsonListLocked(store, list, "palettes", loadErrorPath);
-    } else {
-        json document = json::object();
-        document["palettes"] = list;
-        saved = saveTextFile(path, JsonText::write(document));
-    }
-    if (!saved) TraceLog::warning("Failed to save user palettes: %s", path.c_str());
-    return saved;
+    return saveJsonList(store, path, userPalettesToJson(palettes), "palettes", loadErrorPath, "user palettes");
 }
 
-void PaletteLibrary::applyPendingMerge() {
-    if (store.pending.is_null()) return;
-    int skipped = 0;
-    std::vector<std::string> ids;
-    palettes = withUserPalettes(palettes, store.pending, store.path, skipped, ids);
-    ++generation;
-    store.current = currentAfterRebuild(store.pending, userPalettesToJson(palettes), ids);
-    store.pending = nullptr;
-}
+void PaletteLibrary::applyPendingMerge() { adoptPendingJsonList(store, replaceUserPalettes(*this)); }

@@ -5,48 +5,22 @@
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
+#include "palettes/list_records.h"
 #include "palettes/unique_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;
 
 std::string PresetStore::loadPresets(const std::string& path) {
-    presetsLoadErrorPath.clear();
-    presetsStore = JsonListStore{};
-    json document;
-    std::string error;
-    switch (readListFile(path, document, error)) {
-        case ListFileRead::Missing: presetsStore.path = path; return {};
-        case ListFileRead::Unreadable: return noteUnreadableListFile(path, presetsLoadErrorPath);
-        case ListFileRead::SyntaxError:
-            TraceLog::warning("Failed to load presets '%s': %s", path.c_str(), error.c_str());
-            return noteUnreadableListFile(path, presetsLoadErrorPath);
-        case ListFileRead::Read: break;
-    }
-    if (!document.is_array()) return noteUnreadableListFile(path, presetsLoadErrorPath);
-    try {
-        std::vector<Preset> loaded;
-        std::vector<std::string> ids;
-        const int invalid = presetsFromJsonArray(document, loaded, path, &ids);
-        presets = std::move(loaded);
-        presetsStore.path = path;
-        presetsStore.current = currentAfterRebuild(document, presetsToJson(presets), ids);
-        presetsStore.base = std::move(document);
-        if (invalid > 0) return noteSkippedListEntries(path, invalid, presetsLoadErrorPath);
-        return {};
-    } catch (const std::exception& e) {
-        TraceLog::warning("Failed to load presets '%s': %s", path.c_str(), e.what());
-        return noteUnreadableListFile(path, presetsLoadErrorPath);
-    }
+    const auto logFailure = [&](const std::string& why) {
+        TraceLog::warning("Failed to load presets '%s': %s", path.c_str(), why.c_str());
+    };
+    return loadJsonList(presetsStore, path, "", presetsLoadErrorPath,
+                        ListRecords::replaceAll(presets, presetsFromJsonArray, presetsToJson), logFailure);
 }
 
 bool PresetStore::savePresets(const std::string& path) {
-    if (path == presetsLoadErrorPath) return false;
-    const json list = presetsToJson(presets);
-    const bool saved = path == presetsStore.path ? saveJsonListLocked(presetsStore, list, "", presetsLoadErrorPath)
-                                                 : saveTextFile(path, JsonText::write(list));
-    if (!saved) TraceLog::warning("Failed to save presets: %s", path.c_str());
-    return saved;
+    return saveJsonList(presetsStore, path, presetsToJson(presets), "", presetsLoadErrorPath, "presets");
 }
 
 bool PresetStore::exportPreset(int index, const std::string& path) const {
@@ -101,20 +75,6 @@ std::string PresetStore::uniquePresetName(const std::string& name) const {
 }
 
 void PresetStore::applyPendingMerges() {
-    if (!presetsStore.pending.is_null()) {
-        std::vector<Preset> merged;
-        std::vector<std::string> ids;
-        presetsFromJsonArray(presetsStore.pending, merged, presetsStore.path, &ids);
-        presets = std::move(merged);
-        presetsStore.current = currentAfterRebuild(presetsStore.pending, presetsToJson(presets), ids);
-        presetsStore.pending = nullptr;
-    }
-    if (!rulesStore.pending.is_null()) {
-        std::vector<BatchRule> merged;
-        std::vector<std::string> ids;
-        batchRulesFromJsonArray(rulesStore.pending, merged, rulesStore.path, &ids);
-        rules = std::move(merged);
-        rulesStore.current = currentAfterRebuild(rulesStore.pending, batchRulesToJson(rules), ids);
-        rulesStore.pending = nullptr;
-    }
+    adoptPendingJsonList(presetsStore, ListRecords::replaceAll(presets, presetsFromJsonArray, presetsToJson));
+    adoptPendingJsonList(rulesStore, ListRecords::replaceAll(rules, batchRulesFromJsonArray, batchRulesToJson));
 }
