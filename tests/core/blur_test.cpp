@@ -198,11 +198,10 @@ TEST(Blur, SameOutputOnOneAndEightThreads) {
     const OwnedImage source = seededNoise(1100, 1000, 5, false, 11);
     for (bool wrap : {false, true}) {
         auto run = [&](int threads) {
-            ThreadCountScope scope(threads);
-            OwnedImage f = source.clone();
-            applyBlur(f.image, 5.0f, wrap);
-            applyPreSharpen(f.image, 1.5f, 2.0f, wrap);
-            return f.colors();
+            return colorsAfterStage(source, threads, [&](Image& image) {
+                applyBlur(image, 5.0f, wrap);
+                applyPreSharpen(image, 1.5f, 2.0f, wrap);
+            });
         };
         const std::vector<Color> single = run(1);
         EXPECT_EQ(run(8), single) << wrap;

@@ -163,21 +163,19 @@ TEST(ColorReplace, PaletteCallKeepsTheImageInThePalette) {
 }
 
 TEST(ColorReplace, SameOutputOnOneAndEightThreads) {
-    // Above the size from which rows are split over threads.
     const std::vector<ColorReplaceRule> rules{rule(Vec3{0.8f, 0.2f, 0.3f}, Vec3{0.1f, 0.1f, 0.9f}, 0.4f),
                                               rule(Vec3{0.1f, 0.9f, 0.5f}, Vec3{1.0f, 1.0f, 0.0f}, 0.3f),
                                               rule(Vec3{0.5f, 0.5f, 0.5f}, Vec3{0.0f, 0.0f, 0.0f}, 0.0f)};
+    // Above the size from which rows are split over threads.
+    const OwnedImage before = seededNoise(1024, 1030, 5, false, 7);
     for (bool hard : {false, true}) {
         auto run = [&](int threads) {
-            ThreadCountScope scope(threads);
-            OwnedImage image = seededNoise(1024, 1030, 5, false, 7);
-            replaceColors(image.image, rules.data(), int(rules.size()), hard);
-            return image.colors();
+            return colorsAfterStage(before, threads,
+                                    [&](Image& image) { replaceColors(image, rules.data(), int(rules.size()), hard); });
         };
         const std::vector<Color> single = run(1);
         EXPECT_EQ(single, run(8)) << hard;
         EXPECT_EQ(single, run(1)) << hard;
-        const OwnedImage before = seededNoise(1024, 1030, 5, false, 7);
         EXPECT_NE(single, before.colors()) << hard;
         for (size_t i = 0; i < single.size(); ++i) {
             if (before.pixels()[i].a == 0 || single[i].a != before.pixels()[i].a) {

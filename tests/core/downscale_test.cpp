@@ -4,18 +4,13 @@
 
 #include <algorithm>
 
-#include "core/parallel_rows.h"
 #include "support/rgba_image.h"
+#include "support/thread_count.h"
 
 namespace {
 
 using TestImages::fromPixels;
 using TestImages::OwnedImage;
-
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadOverride() { ParallelRows::threadCountOverride() = 0; }
-};
 
 // The whole image as one cell.
 CellGrid oneCell(const OwnedImage& image) {
@@ -205,7 +200,7 @@ TEST(Downscale, SameBytesOnOneAndEightThreads) {
             for (bool flag : {false, true}) {  // linear for Box, wrap for Detail
                 std::vector<uint8_t> results[2];
                 for (int t = 0; t < 2; ++t) {
-                    ThreadOverride threads(t == 0 ? 1 : 8);
+                    ThreadCountScope threads(t == 0 ? 1 : 8);
                     OwnedImage out(downscaleOverGrid(image.image, *grid, method, flag, flag));
                     ASSERT_FALSE(out.empty());
                     results[t] = out.bytes();

@@ -130,10 +130,7 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
 TEST(EdgeSmoothing, SameOutputOnOneAndEightThreadsAndNoOpCases) {
     const OwnedImage source = seededNoise(1100, 1000, 9, true);
     auto run = [&](int threads) {
-        ThreadCountScope scope(threads);
-        OwnedImage f = source.clone();
-        smoothPreservingEdges(f.image, 3, true);
-        return f.colors();
+        return colorsAfterStage(source, threads, [](Image& image) { smoothPreservingEdges(image, 3, true); });
     };
     const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);

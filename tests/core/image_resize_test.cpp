@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/parallel_rows.h"
 #include "support/rgba_image.h"
+#include "support/thread_count.h"
 
 namespace {
 
@@ -48,10 +48,9 @@ TEST(ExpandCellsToGrid, SameBytesOnOneAndEightThreads) {
     const CellGrid grid = makeFixedGrid(1200, 1027, 4, 4, 0, 1);
     std::vector<uint8_t> results[2];
     for (int t = 0; t < 2; ++t) {
-        ParallelRows::threadCountOverride() = t == 0 ? 1 : 8;
+        ThreadCountScope threads(t == 0 ? 1 : 8);
         results[t] = OwnedImage(expandCellsToGrid(cells.image, grid)).bytes();
     }
-    ParallelRows::threadCountOverride() = 0;
     ASSERT_FALSE(results[0].empty());
     EXPECT_EQ(results[0], results[1]);
 }

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "core/packed_color.h"
-#include "core/parallel_rows.h"
 #include "core/processing_settings.h"
+#include "support/thread_count.h"
 
 namespace {
-
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadOverride() { ParallelRows::threadCountOverride() = 0; }
-};
 
 // Pixels owned by a vector; the Image record only points at them.
 struct Pixels {
@@ -106,7 +101,7 @@ TEST(PaletteRemap, SameBytesOnOneAndEightThreadsAndPerPixelLookup) {
                 c = unpackColor(strength < 1.0f ? lerpPackedColor(packColor(c), target, strength) : target);
             }
             for (int threads : {1, 8}) {
-                ThreadOverride override(threads);
+                ThreadCountScope override(threads);
                 Pixels p(width, height, source);
                 remapToPaletteParallel(p.image, matcher, strength);
                 EXPECT_TRUE(std::memcmp(p.colors.data(), expected.data(), expected.size() * sizeof(Color)) == 0)

@@ -7,25 +7,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/thread_count.h"
+
 namespace {
 
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadOverride() { ParallelRows::threadCountOverride() = 0; }
-};
-
 TEST(ParallelRows, ThreadCountRules) {
-    ThreadOverride eight(8);
+    ThreadCountScope eight(8);
     EXPECT_EQ(ParallelRows::threadCountFor(1000, 1048575), 1);
     EXPECT_EQ(ParallelRows::threadCountFor(3, 1048576), 3);
     EXPECT_EQ(ParallelRows::threadCountFor(1000, 1 << 24), 8);
     EXPECT_EQ(ParallelRows::threadCountFor(0, 1 << 24), 1);
-    ThreadOverride sixteen(16);
+    ThreadCountScope sixteen(16);
     EXPECT_EQ(ParallelRows::threadCountFor(1000, 1 << 24), 8);
 }
 
 TEST(ParallelRows, CoversEveryRowOnceAndEmptyRangeRunsOnce) {
-    ThreadOverride eight(8);
+    ThreadCountScope eight(8);
     std::vector<std::atomic<int>> hits(1001);
     parallelRows(1001, 1 << 22, [&](int first, int last) {
         for (int y = first; y < last; ++y) hits[size_t(y)]++;
@@ -42,7 +39,7 @@ TEST(ParallelRows, CoversEveryRowOnceAndEmptyRangeRunsOnce) {
 }
 
 TEST(ParallelRows, FirstExceptionReachesCallerAfterJoin) {
-    ThreadOverride eight(8);
+    ThreadCountScope eight(8);
     std::atomic<int> finished{0};
     EXPECT_THROW(parallelRows(64, 1 << 22,
                               [&](int first, int) {

@@ -159,10 +159,7 @@ TEST(Seamless, SameOutputOnOneAndEightThreads) {
     const OwnedImage source = seededNoise(2048, 1024, 6, false, 13);
     for (int mode : {Blend, Balance}) {
         auto run = [&](int threads) {
-            ThreadCountScope scope(threads);
-            OwnedImage f = source.clone();
-            makeSeamless(f.image, mode, 25, BothAxes);
-            return f.colors();
+            return colorsAfterStage(source, threads, [&](Image& image) { makeSeamless(image, mode, 25, BothAxes); });
         };
         const std::vector<Color> single = run(1);
         EXPECT_NE(single, source.colors());

@@ -4,15 +4,10 @@
 
 #include <climits>
 
-#include "core/parallel_rows.h"
 #include "support/owned_image.h"
+#include "support/thread_count.h"
 
 namespace {
-
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadOverride() { ParallelRows::threadCountOverride() = 0; }
-};
 
 SourceEdit edit(int32_t op) {
     SourceEdit e;
@@ -98,7 +93,7 @@ TEST(SourceTransforms, RefusedParametersAndSources) {
 TEST(SourceTransforms, OneAndEightThreadsGiveIdenticalBytes) {
     const OwnedImage source = patternImage(1100, 1000, true);
     auto run = [&](int threads) {
-        ThreadOverride override(threads);
+        ThreadCountScope override(threads);
         std::vector<std::vector<Color>> results;
         for (int turns = 1; turns <= 3; ++turns) results.push_back(OwnedImage(rotateQuarterTurns(source.image, turns)).colors());
         results.push_back(OwnedImage(flipImage(source.image, true)).colors());

@@ -141,12 +141,11 @@ TEST(ToneAdjust, SameOutputOnOneAndEightThreads) {
     // Above 2^20 pixels, so the row-parallel stages really split.
     const OwnedImage source = seededNoise(1100, 1000, 7, false);
     auto run = [&](int threads) {
-        ThreadCountScope scope(threads);
-        OwnedImage f = source.clone();
-        applyLevels(f.image, 0.1f, 0.9f, 1.7f);
-        applyHueShift(f.image, -73.5f);
-        applyColorAdjustments(f.image, 0.1f, 0.2f, 0.3f, -0.4f, 0.9f, 0.5f, 0.2f, 0.3f);
-        return f.colors();
+        return colorsAfterStage(source, threads, [](Image& image) {
+            applyLevels(image, 0.1f, 0.9f, 1.7f);
+            applyHueShift(image, -73.5f);
+            applyColorAdjustments(image, 0.1f, 0.2f, 0.3f, -0.4f, 0.9f, 0.5f, 0.2f, 0.3f);
+        });
     };
     const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);

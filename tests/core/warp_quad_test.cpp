@@ -4,18 +4,13 @@
 
 #include <atomic>
 
-#include "core/parallel_rows.h"
 #include "core/source_transforms.h"
 #include "support/owned_image.h"
+#include "support/thread_count.h"
 
 namespace {
 
 QuadCorners wholeImage(int w, int h) { return QuadCorners{{0.0, double(w), double(w), 0.0}, {0.0, 0.0, double(h), double(h)}}; }
-
-struct ThreadOverride {
-    explicit ThreadOverride(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadOverride() { ParallelRows::threadCountOverride() = 0; }
-};
 
 TEST(WarpQuad, NearestOntoSameSizeIsIdentity) {
     const OwnedImage source = patternImage(37, 23, true);
@@ -144,12 +139,12 @@ TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
     for (int32_t filter : {WarpFilter::Bicubic, WarpFilter::Bilinear, WarpFilter::Nearest}) {
         std::vector<Color> single;
         {
-            ThreadOverride one(1);
+            ThreadCountScope one(1);
             const OwnedImage out(warpQuad(source.image, quad, 1100, 1000, filter));
             ASSERT_FALSE(out.empty());
             single = out.colors();
         }
-        ThreadOverride eight(8);
+        ThreadCountScope eight(8);
         const OwnedImage out(warpQuad(source.image, quad, 1100, 1000, filter));
         EXPECT_EQ(out.colors(), single) << filter;
     }

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
-#include "core/parallel_rows.h"
 #include "support/owned_image.h"
+#include "support/thread_count.h"
 
 // Pseudo-random pixels from a seed. With `opaque` every alpha is 255; with
 // `alphaZeroEvery` > 0 every n-th pixel is made fully transparent.
@@ -30,11 +31,15 @@ inline OwnedImage seededNoise(int width, int height, uint32_t seed, bool opaque 
 
 inline uint8_t* bytesOf(OwnedImage& image) { return static_cast<uint8_t*>(image.image.data); }
 
-// Sets the row-parallel thread count for one scope.
-struct ThreadCountScope {
-    explicit ThreadCountScope(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadCountScope() { ParallelRows::threadCountOverride() = 0; }
-};
+// The colours of a copy of `source` after `stage` ran on it in place with
+// `threads` row threads: run at 1 and at 8 to show the split changes nothing.
+template <typename Stage>
+std::vector<Color> colorsAfterStage(const OwnedImage& source, int threads, Stage stage) {
+    ThreadCountScope scope(threads);
+    OwnedImage copy = source.clone();
+    stage(copy.image);
+    return copy.colors();
+}
 
 inline void PrintTo(const Color& c, std::ostream* os) {
     *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
