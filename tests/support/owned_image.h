@@ -39,6 +39,13 @@ struct OwnedImage {
     const Color* pixels() const { return static_cast<const Color*>(image.data); }
     Color& at(int x, int y) { return pixels()[size_t(y) * size_t(image.width) + size_t(x)]; }
     Color at(int x, int y) const { return pixels()[size_t(y) * size_t(image.width) + size_t(x)]; }
+    void set(int x, int y, Color c) { at(x, y) = c; }
+    // Every byte of the first level, whatever the format.
+    std::vector<uint8_t> bytes() const {
+        if (empty()) return {};
+        const auto* p = static_cast<const uint8_t*>(image.data);
+        return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
+    }
     std::vector<Color> colors() const {
         if (empty()) return {};
         return std::vector<Color>(pixels(), pixels() + size_t(image.width) * size_t(image.height));

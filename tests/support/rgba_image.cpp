@@ -4,23 +4,7 @@
 
 namespace TestImages {
 
-Color OwnedImage::at(int x, int y) const {
-    Color c;
-    std::memcpy(&c, static_cast<const uint8_t*>(image.data) + (size_t(y) * size_t(image.width) + size_t(x)) * 4, 4);
-    return c;
-}
-
-void OwnedImage::set(int x, int y, Color c) {
-    std::memcpy(static_cast<uint8_t*>(image.data) + (size_t(y) * size_t(image.width) + size_t(x)) * 4, &c, 4);
-}
-
-std::vector<uint8_t> OwnedImage::bytes() const {
-    if (!image.data) return {};
-    const auto* p = static_cast<const uint8_t*>(image.data);
-    return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
-}
-
-OwnedImage filled(int width, int height, Color color) { return OwnedImage(ImageOps::generateColor(width, height, color)); }
+OwnedImage filled(int width, int height, Color color) { return OwnedImage(width, height, color); }
 
 OwnedImage fromPixels(int width, int height, std::initializer_list<Color> pixels) {
     assert(pixels.size() == size_t(width) * size_t(height));

@@ -3,30 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
-#include <vector>
 
-#include "platform/image.h"
+#include "support/owned_image.h"
 
 namespace TestImages {
 
-// An owning RGBA8 image for tests; `image` may be handed to functions that
-// only read it.
-struct OwnedImage {
-    Image image{};
-    OwnedImage() = default;
-    explicit OwnedImage(Image taken) : image(taken) {}
-    OwnedImage(const OwnedImage&) = delete;
-    OwnedImage& operator=(const OwnedImage&) = delete;
-    OwnedImage(OwnedImage&& other) noexcept : image(other.image) { other.image = Image{}; }
-    ~OwnedImage() { ImageOps::unload(image); }
-
-    bool empty() const { return image.data == nullptr; }
-    Color at(int x, int y) const;
-    void set(int x, int y, Color c);
-    std::vector<uint8_t> bytes() const;
-};
+// The tests' one owning image type.
+using OwnedImage = ::OwnedImage;
 
 // width x height of one colour.
 OwnedImage filled(int width, int height, Color color);
