@@ -92,15 +92,21 @@ OwnedImage busyFrame(int width, int height, int seed) {
     });
 }
 
+// A file to write: its frames and how they play.
+struct GifCase {
+    const char* name;
+    std::vector<OwnedImage> frames;
+    std::vector<int> durationsMs;
+    int playCount;
+    int scale;
+};
+
+Bytes encodeCase(const GifCase& c) {
+    return encodeGifWithDurations(views(c.frames), c.durationsMs, c.playCount, c.scale, {});
+}
+
 TEST(GifEncoder, ExactFilesReadBackIdentically) {
-    struct Case {
-        const char* name;
-        std::vector<OwnedImage> frames;
-        std::vector<int> durationsMs;
-        int playCount;
-        int scale;
-    };
-    std::vector<Case> cases;
+    std::vector<GifCase> cases;
     cases.push_back({"global table", threeColourFrames(), {100, 50}, 0, 1});
     cases.push_back({"local tables, 400 colours",
                      frameList({[] { return distinctColors(20, 10, 0, 200); },
@@ -124,8 +130,8 @@ TEST(GifEncoder, ExactFilesReadBackIdentically) {
                      1});
     cases.push_back({"one pixel", frameList({[] { return makeFrame(1, 1, [](int, int) { return Color{1, 2, 3, 255}; }); }}), {0}, 0, 8});
 
-    for (const Case& c : cases) {
-        const Bytes bytes = encodeGifWithDurations(views(c.frames), c.durationsMs, c.playCount, c.scale, {});
+    for (const GifCase& c : cases) {
+        const Bytes bytes = encodeCase(c);
         ASSERT_FALSE(bytes.empty()) << c.name;
         const GifLoadResult result = readBack(bytes);
         ASSERT_TRUE(result.source) << c.name << ": " << result.error;
@@ -484,14 +490,7 @@ TEST(GifEncoder, OtherPixelLayoutsAreConvertedOnACopy) {
 // count, delays and looping we meant, and decode the image data cleanly.
 TEST(GifEncoder, InstalledToolsReadOurFiles) {
     TestSupport::TempFolder folder;
-    struct Case {
-        const char* name;
-        std::vector<OwnedImage> frames;
-        std::vector<int> durationsMs;
-        int playCount;
-        int scale;
-    };
-    std::vector<Case> cases;
+    std::vector<GifCase> cases;
     cases.push_back({"global", threeColourFrames(), {70, 1000}, 0, 1});
     cases.push_back({"local", frameList({[] { return distinctColors(20, 10, 0, 200); }, [] { return distinctColors(20, 10, 200, 200); }}),
                      {30, 20}, 1, 2});
@@ -510,8 +509,8 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
                      0,
                      1});
 
-    for (const Case& c : cases) {
-        const Bytes bytes = encodeGifWithDurations(views(c.frames), c.durationsMs, c.playCount, c.scale, {});
+    for (const GifCase& c : cases) {
+        const Bytes bytes = encodeCase(c);
         ASSERT_FALSE(bytes.empty()) << c.name;
         const std::string path = (folder / (std::string(c.name) + ".gif")).string();
         ASSERT_TRUE(writeFileAtomic(path, bytes));
