@@ -11,6 +11,22 @@ namespace {
 // NaN fails both comparisons and lands on 0.
 float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
+// Runs `adjust` on every pixel that is not fully transparent, rows split over
+// threads; transparent pixels keep their hidden colour.
+template <typename Adjust>
+void forEachVisiblePixel(Image& image, Adjust adjust) {
+    uint8_t* pixels = static_cast<uint8_t*>(image.data);
+    const int width = image.width;
+    parallelRows(image.height, int64_t(width) * image.height, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            uint8_t* p = pixels + size_t(y) * size_t(width) * 4;
+            for (int x = 0; x < width; ++x, p += 4) {
+                if (p[3] != 0) adjust(p);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 namespace ToneAdjust {
@@ -59,18 +75,10 @@ void applyLevels(Image& image, float blackPoint, float whitePoint, float gamma) 
     if (!isValidRgba8(image)) return;
     uint8_t table[256];
     ToneAdjust::buildLevelsTable(blackPoint, whitePoint, gamma, table);
-    uint8_t* pixels = static_cast<uint8_t*>(image.data);
-    const int width = image.width;
-    parallelRows(image.height, int64_t(width) * image.height, [&](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            uint8_t* p = pixels + size_t(y) * size_t(width) * 4;
-            for (int x = 0; x < width; ++x, p += 4) {
-                if (p[3] == 0) continue;
-                p[0] = table[p[0]];
-                p[1] = table[p[1]];
-                p[2] = table[p[2]];
-            }
-        }
+    forEachVisiblePixel(image, [&](uint8_t* p) {
+        p[0] = table[p[0]];
+        p[1] = table[p[1]];
+        p[2] = table[p[2]];
     });
 }
 
@@ -85,40 +93,32 @@ void applyHueShift(Image& image, float degrees) {
         if (s < 0.0f) s += 6.0f;
         if (!(s >= 0.0f && s < 6.0f)) s = 0.0f;
     }
-    uint8_t* pixels = static_cast<uint8_t*>(image.data);
-    const int width = image.width;
-    parallelRows(image.height, int64_t(width) * image.height, [&](int first, int last) {
-        for (int y = first; y < last; ++y) {
-            uint8_t* p = pixels + size_t(y) * size_t(width) * 4;
-            for (int x = 0; x < width; ++x, p += 4) {
-                if (p[3] == 0) continue;
-                const int r = p[0], g = p[1], b = p[2];
-                if (r == g && g == b) continue;
-                const int mx = std::max(r, std::max(g, b));
-                const int mn = std::min(r, std::min(g, b));
-                const float d = float(mx - mn);
-                const float inv = 1.0f / d;
-                float h;
-                if (mx == r) h = float(g - b) * inv;
-                else if (mx == g) h = float(b - r) * inv + 2.0f;
-                else h = float(r - g) * inv + 4.0f;
-                h += s;
-                if (h < 0.0f) h += 6.0f;
-                if (h >= 6.0f) h -= 6.0f;
-                const int u = std::min(int(h), 5);
-                const float f = (h - float(u)) * d;
-                const uint8_t up = uint8_t(int(float(mn) + f + 0.5f));
-                const uint8_t down = uint8_t(int(float(mx) - f + 0.5f));
-                const uint8_t hi = uint8_t(mx), lo = uint8_t(mn);
-                switch (u) {
-                    case 0: p[0] = hi; p[1] = up; p[2] = lo; break;
-                    case 1: p[0] = down; p[1] = hi; p[2] = lo; break;
-                    case 2: p[0] = lo; p[1] = hi; p[2] = up; break;
-                    case 3: p[0] = lo; p[1] = down; p[2] = hi; break;
-                    case 4: p[0] = up; p[1] = lo; p[2] = hi; break;
-                    default: p[0] = hi; p[1] = lo; p[2] = down; break;
-                }
-            }
+    forEachVisiblePixel(image, [&](uint8_t* p) {
+        const int r = p[0], g = p[1], b = p[2];
+        if (r == g && g == b) return;
+        const int mx = std::max(r, std::max(g, b));
+        const int mn = std::min(r, std::min(g, b));
+        const float d = float(mx - mn);
+        const float inv = 1.0f / d;
+        float h;
+        if (mx == r) h = float(g - b) * inv;
+        else if (mx == g) h = float(b - r) * inv + 2.0f;
+        else h = float(r - g) * inv + 4.0f;
+        h += s;
+        if (h < 0.0f) h += 6.0f;
+        if (h >= 6.0f) h -= 6.0f;
+        const int u = std::min(int(h), 5);
+        const float f = (h - float(u)) * d;
+        const uint8_t up = uint8_t(int(float(mn) + f + 0.5f));
+        const uint8_t down = uint8_t(int(float(mx) - f + 0.5f));
+        const uint8_t hi = uint8_t(mx), lo = uint8_t(mn);
+        switch (u) {
+            case 0: p[0] = hi; p[1] = up; p[2] = lo; break;
+            case 1: p[0] = down; p[1] = hi; p[2] = lo; break;
+            case 2: p[0] = lo; p[1] = hi; p[2] = up; break;
+            case 3: p[0] = lo; p[1] = down; p[2] = hi; break;
+            case 4: p[0] = up; p[1] = lo; p[2] = hi; break;
+            default: p[0] = hi; p[1] = lo; p[2] = down; break;
         }
     });
 }
