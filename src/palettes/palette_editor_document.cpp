@@ -186,24 +186,17 @@ bool PaletteEditorDocument::setSelectedColor(Color color, bool coalesce) {
     return true;
 }
 
-bool PaletteEditorDocument::undo() {
-    if (undoStack.empty()) return false;
-    redoStack.push_back(snapshot());
-    Snapshot previous = std::move(undoStack.back());
-    undoStack.pop_back();
-    restore(std::move(previous));
+bool PaletteEditorDocument::step(std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
+    if (from.empty()) return false;
+    to.push_back(snapshot());
+    Snapshot state = std::move(from.back());
+    from.pop_back();
+    restore(std::move(state));
     coalescing = false;
     ++revision;
     return true;
 }
 
-bool PaletteEditorDocument::redo() {
-    if (redoStack.empty()) return false;
-    undoStack.push_back(snapshot());
-    Snapshot next = std::move(redoStack.back());
-    redoStack.pop_back();
-    restore(std::move(next));
-    coalescing = false;
-    ++revision;
-    return true;
-}
+bool PaletteEditorDocument::undo() { return step(undoStack, redoStack); }
+
+bool PaletteEditorDocument::redo() { return step(redoStack, undoStack); }

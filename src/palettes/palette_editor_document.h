@@ -56,6 +56,9 @@ struct PaletteEditorDocument {
 private:
     Snapshot snapshot() const;
     void restore(Snapshot&& s);
+    // Undo and redo: the state now goes on `to` and the last of `from`
+    // becomes the state. False when `from` is empty.
+    bool step(std::deque<Snapshot>& from, std::deque<Snapshot>& to);
     // Keeps `selected` as long as `colors` when a caller replaced the colours.
     void fitSelection();
     bool anySelected() const;
