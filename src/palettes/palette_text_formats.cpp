@@ -56,6 +56,24 @@ bool readThreeNumbers(const std::string& line, Color& out) {
 
 bool full(const Palette& palette) { return palette.colors.size() >= size_t(maxPaletteColors); }
 
+// An "R G B" line adds its colour; any other line counts as skipped.
+void addNumbersLine(const std::string& line, Palette& out, int& skipped) {
+    Color color;
+    if (readThreeNumbers(line, color)) {
+        out.colors.push_back(color);
+    } else {
+        ++skipped;
+    }
+}
+
+// A text palette without a colour was not read; one with colours reports its
+// skipped lines.
+bool finishTextRead(const Palette& out, int skipped, PaletteImportInfo& info) {
+    if (out.colors.empty()) return false;
+    info.skipped += skipped;
+    return true;
+}
+
 }  // namespace
 
 bool parseColorString(const std::string& text, Color& out) {
@@ -140,9 +158,7 @@ bool readHex(std::string_view bytes, bool alphaFirst, Palette& out, PaletteImpor
             case HexLine::Comment: break;
         }
     }
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    return true;
+    return finishTextRead(out, skipped, info);
 }
 
 bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
@@ -160,16 +176,9 @@ bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
             out.name = first == std::string::npos ? std::string() : line.substr(first);  // already right-trimmed
             continue;
         }
-        Color color;
-        if (readThreeNumbers(line, color)) {
-            out.colors.push_back(color);
-        } else {
-            ++skipped;
-        }
+        addNumbersLine(line, out, skipped);
     }
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    return true;
+    return finishTextRead(out, skipped, info);
 }
 
 bool readJasc(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
@@ -177,17 +186,9 @@ bool readJasc(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     if (lines.size() < 3 || lines[0] != "JASC-PAL") return false;
     int skipped = 0;
     for (size_t i = 3; i < lines.size() && !full(out); ++i) {
-        if (lines[i].empty()) continue;
-        Color color;
-        if (readThreeNumbers(lines[i], color)) {
-            out.colors.push_back(color);
-        } else {
-            ++skipped;
-        }
+        if (!lines[i].empty()) addNumbersLine(lines[i], out, skipped);
     }
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    return true;
+    return finishTextRead(out, skipped, info);
 }
 
 }  // namespace PaletteFormats
