@@ -157,10 +157,7 @@ bool readAco(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
         }
     }
     if (out.colors.size() > maxColors) out.colors.resize(maxColors);
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    info.approximate += approximate;
-    return true;
+    return finishRead(out, info, skipped, approximate);
 }
 
 bool readAse(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
@@ -215,10 +212,7 @@ bool readAse(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
             ++approximate;
         }
     }
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    info.approximate += approximate;
-    return true;
+    return finishRead(out, info, skipped, approximate);
 }
 
 }  // namespace PaletteFormats

@@ -14,6 +14,15 @@ namespace PaletteFormats {
 
 enum class HexLine { Comment, Color, Skipped };
 
+// How every reader ends: a file that gave no colour was not read; one that
+// did reports the entries it skipped and the colours it converted with loss.
+inline bool finishRead(const Palette& out, PaletteImportInfo& info, int skipped, int approximate = 0) {
+    if (out.colors.empty()) return false;
+    info.skipped += skipped;
+    info.approximate += approximate;
+    return true;
+}
+
 // One line of a hex list. `alphaFirst` reads eight digits as AARRGGBB (".txt").
 HexLine parseHexListLine(const std::string& line, bool alphaFirst, Color& out);
 

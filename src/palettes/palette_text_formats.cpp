@@ -66,14 +66,6 @@ void addNumbersLine(const std::string& line, Palette& out, int& skipped) {
     }
 }
 
-// A text palette without a colour was not read; one with colours reports its
-// skipped lines.
-bool finishTextRead(const Palette& out, int skipped, PaletteImportInfo& info) {
-    if (out.colors.empty()) return false;
-    info.skipped += skipped;
-    return true;
-}
-
 }  // namespace
 
 bool parseColorString(const std::string& text, Color& out) {
@@ -158,7 +150,7 @@ bool readHex(std::string_view bytes, bool alphaFirst, Palette& out, PaletteImpor
             case HexLine::Comment: break;
         }
     }
-    return finishTextRead(out, skipped, info);
+    return finishRead(out, info, skipped);
 }
 
 bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
@@ -178,7 +170,7 @@ bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
         }
         addNumbersLine(line, out, skipped);
     }
-    return finishTextRead(out, skipped, info);
+    return finishRead(out, info, skipped);
 }
 
 bool readJasc(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
@@ -188,7 +180,7 @@ bool readJasc(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     for (size_t i = 3; i < lines.size() && !full(out); ++i) {
         if (!lines[i].empty()) addNumbersLine(lines[i], out, skipped);
     }
-    return finishTextRead(out, skipped, info);
+    return finishRead(out, info, skipped);
 }
 
 }  // namespace PaletteFormats
