@@ -1,6 +1,6 @@
 // Shared inputs for the pipeline benchmarks: a photo-like RGBA8 image (smooth
 // colour fields with grain, so many distinct colours and few exact repeats
-// between neighbours) and seeded palettes.
+// between neighbours), a noise image and seeded palettes.
 #pragma once
 
 #include <cmath>
@@ -29,6 +29,19 @@ inline std::vector<Color> photoLike(int side) {
             p[size_t(y) * size_t(side) + size_t(x)] = {channel(r, n), channel(g, n >> 4), channel(b, n >> 8), 255};
         }
     return p;
+}
+
+// Seeded random bytes in every channel, alpha included: nothing for a stage
+// to skip or exploit. Free it with ImageOps::unload.
+inline Image noise(int side) {
+    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    uint8_t* p = static_cast<uint8_t*>(image.data);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
+        state = state * 1664525u + 1013904223u;
+        p[i] = uint8_t(state >> 24);
+    }
+    return image;
 }
 
 inline Image view(std::vector<Color>& pixels, int side) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bench_images.h"
 #include "core/blur.h"
 #include "core/edge_smoothing.h"
 #include "core/parallel_rows.h"
@@ -14,21 +15,10 @@ namespace {
 
 constexpr int side = 4096;
 
-Image noiseImage() {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
-    uint8_t* p = static_cast<uint8_t*>(image.data);
-    uint32_t state = 12345;
-    for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
-        state = state * 1664525u + 1013904223u;
-        p[i] = uint8_t(state >> 24);
-    }
-    return image;
-}
-
 void BM_BlurImage(benchmark::State& state) {
     const float sigma = float(state.range(0)) / 10.0f;
     ParallelRows::threadCountOverride() = int(state.range(1));
-    Image image = noiseImage();
+    Image image = BenchImages::noise(side);
     for (auto _ : state) {
         blurImage(image, sigma, true);
         benchmark::DoNotOptimize(image.data);
@@ -48,7 +38,7 @@ BENCHMARK(BM_BlurImage)
 void BM_SmoothPreservingEdges(benchmark::State& state) {
     const int radius = int(state.range(0));
     ParallelRows::threadCountOverride() = 8;
-    Image image = noiseImage();
+    Image image = BenchImages::noise(side);
     for (auto _ : state) {
         smoothPreservingEdges(image, radius, false);
         benchmark::DoNotOptimize(image.data);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "bench_images.h"
 #include "core/color_replace.h"
 #include "core/parallel_rows.h"
 #include "platform/image.h"
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr int side = 4096;
-
-Image noiseImage() {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
-    uint8_t* p = static_cast<uint8_t*>(image.data);
-    uint32_t state = 12345;
-    for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
-        state = state * 1664525u + 1013904223u;
-        p[i] = uint8_t(state >> 24);
-    }
-    return image;
-}
 
 void BM_ReplaceColors(benchmark::State& state) {
     const bool hard = state.range(0) != 0;
@@ -33,7 +23,7 @@ void BM_ReplaceColors(benchmark::State& state) {
         const float v = float(i) / float(colorReplaceMaxRules);
         rules[size_t(i)] = ColorReplaceRule{Vec3{v, 1.0f - v, 0.5f}, Vec3{0.2f, v, 0.9f}, 0.05f};
     }
-    Image image = noiseImage();
+    Image image = BenchImages::noise(side);
     for (auto _ : state) {
         replaceColors(image, rules.data(), colorReplaceMaxRules, hard);
         benchmark::DoNotOptimize(image.data);

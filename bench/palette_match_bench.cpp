@@ -4,11 +4,10 @@
 // default pixel size, for 16- and 256-colour palettes in each colour mode.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench_images.h"
 #include "core/cell_grid.h"
 #include "core/downscale.h"
 #include "core/palette_matcher.h"
@@ -19,39 +18,12 @@ namespace {
 
 constexpr int side = 4096;
 
-// Smooth colour fields with a little grain: many distinct colours and few
-// exact repeats between neighbours, like a downsized photograph.
 const std::vector<Color>& photoLikeImage() {
-    static const std::vector<Color> pixels = [] {
-        std::vector<Color> p(size_t(side) * side);
-        std::mt19937 rng(1234);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const float u = float(x) / side, v = float(y) / side;
-                const float r = 128 + 90 * std::sin(6.1f * u + 2.3f * v) + 30 * std::sin(23.0f * u * v);
-                const float g = 120 + 80 * std::sin(3.7f * v - 1.1f * u + 1.0f) + 25 * std::cos(17.0f * u);
-                const float b = 110 + 100 * std::cos(4.3f * (u + v)) * std::sin(9.0f * v);
-                const uint32_t n = rng();
-                auto channel = [](float value, uint32_t bits) {
-                    const float c = value + float(int(bits & 15) - 8);
-                    return uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
-                };
-                p[size_t(y) * side + x] = {channel(r, n), channel(g, n >> 4), channel(b, n >> 8), 255};
-            }
-        return p;
-    }();
+    static const std::vector<Color> pixels = BenchImages::photoLike(side);
     return pixels;
 }
 
-std::vector<Color> randomPalette(int count) {
-    std::mt19937 rng(static_cast<uint32_t>(count));
-    std::vector<Color> colors;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t v = rng();
-        colors.push_back({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255});
-    }
-    return colors;
-}
+using BenchImages::randomPalette;
 
 const char* modeName(int mode) {
     return mode == ColorMatch::Oklab ? "oklab" : (mode == ColorMatch::Luminance ? "luma" : "rgb");

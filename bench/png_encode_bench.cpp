@@ -48,17 +48,20 @@ Image photoLikeImage() {
     return Image{const_cast<uint8_t*>(photoLikePixels().data()), side, side, 1, PixelFormat::Rgba8};
 }
 
-void BM_EncodePngRgba(benchmark::State& state) {
+// Both writers are measured alike, so that their times and sizes compare.
+void measureWriter(benchmark::State& state, std::vector<uint8_t> (*encode)(const Image&)) {
     const Image image = photoLikeImage();
     size_t bytes = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> file = encodePngRgba(image);
+        std::vector<uint8_t> file = encode(image);
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
     state.counters["bytes"] = double(bytes);
     state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
 }
+
+void BM_EncodePngRgba(benchmark::State& state) { measureWriter(state, encodePngRgba); }
 
 void appendToVector(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -87,17 +90,7 @@ std::vector<uint8_t> encodeWithLibpng(const Image& image) {
     return out;
 }
 
-void BM_LibpngDefaultWriter(benchmark::State& state) {
-    const Image image = photoLikeImage();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        std::vector<uint8_t> file = encodeWithLibpng(image);
-        bytes = file.size();
-        benchmark::DoNotOptimize(file.data());
-    }
-    state.counters["bytes"] = double(bytes);
-    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * 4);
-}
+void BM_LibpngDefaultWriter(benchmark::State& state) { measureWriter(state, encodeWithLibpng); }
 
 // The two halves of our encoder on their own.
 void BM_FilterScanlines(benchmark::State& state) {
