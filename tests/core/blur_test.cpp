@@ -85,14 +85,11 @@ TEST(Blur, MatchesPlainPassesOverRowsAndColumns) {
     struct Case { int w, h; float sigma; bool wrap; };
     for (Case c : {Case{37, 23, 0.6f, false}, {37, 23, 3, true}, {37, 23, 6, false}, {5, 3, 40, true},
                    {5, 3, 40, false}, {1, 9, 2, true}, {1030, 1024, 4.5f, true}}) {
-        OwnedImage image = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
-        OwnedImage reference = image.clone();
-        {
-            ThreadCountScope eight(8);
-            blurImage(image.image, c.sigma, c.wrap);
-        }
+        OwnedImage reference = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
+        const std::vector<Color> blurred =
+            colorsAfterStage(reference, 8, [&](Image& image) { blurImage(image, c.sigma, c.wrap); });
         referenceBlur(reference, c.sigma, c.wrap);
-        EXPECT_EQ(image.colors(), reference.colors()) << c.w << "x" << c.h << " sigma " << c.sigma << " wrap " << c.wrap;
+        EXPECT_EQ(blurred, reference.colors()) << c.w << "x" << c.h << " sigma " << c.sigma << " wrap " << c.wrap;
     }
 }
 

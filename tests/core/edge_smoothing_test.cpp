@@ -112,18 +112,15 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
         {60, 56, 24, false, 0},
     };
     for (const Case& c : cases) {
-        OwnedImage image = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
+        OwnedImage reference = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
         if (c.radius > 16) {
-            uint8_t* p = bytesOf(image);
+            uint8_t* p = bytesOf(reference);
             for (size_t i = 0; i < size_t(c.w) * c.h; ++i) p[i * 4] = p[i * 4 + 1] = p[i * 4 + 2] = p[i * 4] < 128 ? 0 : 255;
         }
-        OwnedImage reference = image.clone();
-        {
-            ThreadCountScope eight(8);
-            smoothPreservingEdges(image.image, c.radius, c.wrap);
-        }
+        const std::vector<Color> smoothed =
+            colorsAfterStage(reference, 8, [&](Image& image) { smoothPreservingEdges(image, c.radius, c.wrap); });
         referenceSmooth(reference, c.radius, c.wrap);
-        EXPECT_EQ(image.colors(), reference.colors()) << c.w << "x" << c.h << " r " << c.radius << " wrap " << c.wrap;
+        EXPECT_EQ(smoothed, reference.colors()) << c.w << "x" << c.h << " r " << c.radius << " wrap " << c.wrap;
     }
 }
 

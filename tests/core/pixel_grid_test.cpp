@@ -239,6 +239,22 @@ TEST(PixelGrid, CellDeviationAndLineStrength) {
     EXPECT_EQ(PixelGrid::gridLineStrength(px, 16, 16, shifted, shifted), 0.0);
 }
 
+// Crops `big`, an image upscaled by `factor`, so that its grid starts
+// mid-cell, and expects the grid found again with the matching offsets (and,
+// when `minConfidence` is above 0, a confidence above it).
+void expectGridAfterCrop(const OwnedImage& big, int factor, int cropX, int cropY, float minConfidence = 0.0f) {
+    const OwnedImage cropped = makeRgbaImage(big.width() - cropX, big.height() - cropY,
+                                             [&](int x, int y) { return big.at(x + cropX, y + cropY); });
+    const PixelGridResult r = detectPixelGrid(cropped.image);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.cellWidth, factor);
+    EXPECT_EQ(r.cellHeight, factor);
+    // Cropping c pixels puts the old boundaries at x = -c (mod f).
+    EXPECT_EQ(r.offsetX, cropX % factor);
+    EXPECT_EQ(r.offsetY, cropY % factor);
+    if (minConfidence > 0.0f) EXPECT_GT(r.confidence, minConfidence);
+}
+
 // Hand-made pixel art: a seeded picture of 24 x 20 cells in eight colours,
 // upscaled by nearest neighbour and cropped so the grid starts mid-cell.
 TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
@@ -257,17 +273,7 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
             for (int cropY : {0, factor / 2}) {
                 SCOPED_TRACE("factor " + std::to_string(factor) + " crop " + std::to_string(cropX) + "," +
                              std::to_string(cropY));
-                const int w = big.width() - cropX;
-                const int h = big.height() - cropY;
-                const OwnedImage cropped =
-                    makeRgbaImage(w, h, [&](int x, int y) { return big.at(x + cropX, y + cropY); });
-                const PixelGridResult r = detectPixelGrid(cropped.image);
-                ASSERT_TRUE(r.found);
-                EXPECT_EQ(r.cellWidth, factor);
-                EXPECT_EQ(r.cellHeight, factor);
-                // Cropping c pixels puts the old boundaries at x = -c (mod f).
-                EXPECT_EQ(r.offsetX, cropX % factor);
-                EXPECT_EQ(r.offsetY, cropY % factor);
+                expectGridAfterCrop(big, factor, cropX, cropY);
             }
         }
     }
@@ -289,15 +295,7 @@ TEST(PixelGrid, UpscaledPipelineOutput) {
             for (int crop : {0, factor / 2 + 1}) {
                 SCOPED_TRACE("era " + std::to_string(era) + " factor " + std::to_string(factor) + " crop " +
                              std::to_string(crop));
-                const OwnedImage cropped = makeRgbaImage(big.width() - crop, big.height() - crop,
-                                                         [&](int x, int y) { return big.at(x + crop, y + crop); });
-                const PixelGridResult r = detectPixelGrid(cropped.image);
-                ASSERT_TRUE(r.found);
-                EXPECT_EQ(r.cellWidth, factor);
-                EXPECT_EQ(r.cellHeight, factor);
-                EXPECT_EQ(r.offsetX, crop % factor);
-                EXPECT_EQ(r.offsetY, crop % factor);
-                EXPECT_GT(r.confidence, 0.3f);
+                expectGridAfterCrop(big, factor, crop, crop, 0.3f);
             }
         }
     }
