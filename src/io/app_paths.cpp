@@ -61,6 +61,12 @@ std::string recentFilesPath() { return pathToUtf8(userDataDir() / "recent_files.
 
 std::string autosaveDir() { return pathToUtf8(userDataDir() / "autosave"); }
 
+std::string presetsPath() { return pathToUtf8(userDataDir() / "presets.json"); }
+
+std::string batchRulesPath() { return pathToUtf8(userDataDir() / "batch_rules.json"); }
+
+std::string userPalettesPath() { return pathToUtf8(userDataDir() / "user_palettes.json"); }
+
 fs::path assetsDir() {
     {
         std::lock_guard lock(assetsMutex);

@@ -23,6 +23,9 @@ std::filesystem::path envPath(const char* name);
 // Files and folders inside the user-data folder, as UTF-8.
 std::string recentFilesPath();
 std::string autosaveDir();
+std::string presetsPath();       // "presets.json"
+std::string batchRulesPath();    // "batch_rules.json"
+std::string userPalettesPath();  // "user_palettes.json"
 
 // The folder "assets" beside the program (found through /proc/self/exe), or
 // the override when one is set.

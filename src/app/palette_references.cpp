@@ -1,0 +1,49 @@
+#include "app/palette_references.h"
+
+bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
+    TextureEntry* texture = activeTextureEntry(state);
+    if (!texture) {
+        state.activePaletteIndex = index;
+        return false;
+    }
+    const EditSnapshot before = makeEditSnapshot(*texture);
+    texture->settings.paletteEnabled = true;
+    texture->paletteIndex = index;
+    const bool valid = index >= 0 && size_t(index) < library.palettes.size();
+    texture->paletteId = valid ? library.palettes[size_t(index)].id : std::string();
+    EditSnapshot after = makeEditSnapshot(*texture);
+    if (!editSnapshotsDiffer(before, after)) return false;
+    texture->needsProcessing = true;
+    state.dirty = true;
+    state.activePaletteIndex = texture->paletteIndex;
+    std::vector<EditRecord> records;
+    records.push_back(EditRecord{state.activeTexture, before, std::move(after)});
+    recordEdits(undo, std::move(records));
+    return true;
+}
+
+bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
+    bool changed = false;
+    const int count = int(library.palettes.size());
+    for (const auto& entry : state.textures) {
+        if (!entry) continue;
+        TextureEntry& texture = *entry;
+        const int old = texture.paletteIndex;
+        int now = old;
+        if (!texture.paletteId.empty()) {
+            now = library.indexOfId(texture.paletteId);
+        } else if (old < 0 || old >= count) {
+            now = -1;
+        }
+        if (now == old) continue;
+        texture.paletteIndex = now;
+        changed = true;
+        const bool foundOrLost = (old < 0) != (now < 0);
+        if (!texture.paletteId.empty() && texture.settings.paletteEnabled && foundOrLost) {
+            texture.needsProcessing = true;
+        }
+    }
+    const TextureEntry* active = activeTextureEntry(state);
+    state.activePaletteIndex = active ? active->paletteIndex : -1;
+    return changed;
+}

@@ -1,0 +1,264 @@
+#include "io/json_list_store.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "io/file_lock.h"
+#include "io/json_parse.h"
+#include "io/json_text.h"
+#include "io/safe_file.h"
+#include "platform/trace_log.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// First element for each id, so that a repeated id finds its first element.
+using IdIndex = std::unordered_map<std::string, const json*>;
+
+IdIndex indexById(const json& list) {
+    IdIndex index;
+    if (!list.is_array()) return index;
+    index.reserve(list.size());
+    for (const json& element : list) {
+        std::string id = jsonListElementId(element);
+        if (!id.empty()) index.emplace(std::move(id), &element);
+    }
+    return index;
+}
+
+const json* find(const IdIndex& index, const std::string& id) {
+    const auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+}
+
+void mergeAtDepth(json& target, const json& source, int depth) {
+    if (depth >= JsonParse::maxDepth) return;
+    if (target.is_object() && source.is_object()) {
+        for (auto it = source.begin(); it != source.end(); ++it) {
+            const auto mine = target.find(it.key());
+            if (mine == target.end()) {
+                target[it.key()] = it.value();
+            } else {
+                mergeAtDepth(*mine, it.value(), depth + 1);
+            }
+        }
+    } else if (target.is_array() && source.is_array()) {
+        for (json& element : target) {
+            if (!element.is_object()) continue;
+            const auto key = element.find("key");
+            if (key == element.end()) continue;
+            for (const json& candidate : source) {
+                if (!candidate.is_object()) continue;
+                const auto other = candidate.find("key");
+                if (other != candidate.end() && *other == *key) {
+                    mergeAtDepth(element, candidate, depth + 1);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool acquireWithRetry(AppPaths::FileLock& lock, const fs::path& lockPath) {
+    for (int attempt = 0; attempt < JsonListStoreTuning::lockTries; ++attempt) {
+        if (attempt > 0) {
+            // A steady clock: a change of the wall clock must not stretch the wait.
+            const auto until = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(JsonListStoreTuning::lockRetryMs);
+            std::this_thread::sleep_until(until);
+        }
+        if (lock.acquire(lockPath)) return true;
+    }
+    return false;
+}
+
+bool existsAtAll(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+std::string jsonListElementId(const json& element) {
+    if (!element.is_object()) return {};
+    const auto it = element.find("id");
+    if (it == element.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+void mergeJson(json& target, const json& source) { mergeAtDepth(target, source, 0); }
+
+json mergeIdArrays(const json& base, const json& current, const json& newList, const json& disk) {
+    const IdIndex baseIds = indexById(base);
+    const IdIndex currentIds = indexById(current);
+    const IdIndex newIds = indexById(newList);
+    const IdIndex diskIds = indexById(disk);
+
+    json result = json::array();
+    std::unordered_set<std::string> used;
+
+    if (newList.is_array()) {
+        for (const json& element : newList) {
+            const std::string id = jsonListElementId(element);
+            if (id.empty()) {
+                result.push_back(element);
+                continue;
+            }
+            const json* mine = find(currentIds, id);
+            const json* theirs = find(diskIds, id);
+            if (!theirs) {
+                // Gone from the file: another copy deleted it. Keep it only
+                // when this copy changed or created it.
+                if (mine && *mine == element) continue;
+                result.push_back(element);
+            } else if (!mine || *mine != element) {
+                json merged = element;
+                mergeJson(merged, *theirs);
+                result.push_back(std::move(merged));
+            } else {
+                result.push_back(*theirs);
+            }
+            used.insert(id);
+        }
+    }
+
+    if (disk.is_array()) {
+        for (const json& element : disk) {
+            const std::string id = jsonListElementId(element);
+            if (id.empty()) continue;
+            const json* ours = find(newIds, id);
+            if (!ours) {
+                const json* known = find(baseIds, id);
+                if (find(currentIds, id) && known && *known == element) continue;  // deleted here, unchanged there
+                result.push_back(element);
+                used.insert(id);
+                continue;
+            }
+            if (find(currentIds, id) || *ours == element) continue;  // pass 1 dealt with it
+            // Both copies created an element with this id: the other one's
+            // takes the first free numbered id.
+            std::string renamed;
+            for (unsigned k = 2;; ++k) {
+                renamed = id + "-" + std::to_string(k);
+                if (!used.count(renamed) && !find(newIds, renamed) && !find(diskIds, renamed)) break;
+            }
+            json copy = element;
+            copy["id"] = renamed;
+            result.push_back(std::move(copy));
+            used.insert(renamed);
+        }
+    }
+    return result;
+}
+
+bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
+                        std::string& loadErrorPath) {
+    if (store.path.empty()) return false;
+    const fs::path target = pathFromUtf8(store.path);
+    if (target.empty()) return false;
+    fs::path lockPath = target;
+    lockPath += ".lock";
+
+    AppPaths::FileLock lock;
+    if (!acquireWithRetry(lock, lockPath)) {
+        TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+        return false;
+    }
+
+    json written = newList;
+    if (existsAtAll(target)) {
+        std::string text;
+        json document;
+        const json* diskList = nullptr;
+        if (readTextFile(store.path, text) && JsonParse::parse(text, document)) {
+            if (key.empty()) {
+                if (document.is_array()) diskList = &document;
+            } else if (document.is_object()) {
+                const auto it = document.find(key);
+                if (it != document.end() && it->is_array()) diskList = &*it;
+            }
+        }
+        if (diskList) {
+            written = mergeIdArrays(store.base, store.current, newList, *diskList);
+        } else {
+            bool changesLost = false;
+            const std::string message = reportUnreadableFile(target, changesLost);
+            TraceLog::warning("%s", message.c_str());
+            if (changesLost) {
+                loadErrorPath = store.path;
+                return false;
+            }
+        }
+    }
+
+    json document;
+    if (key.empty()) {
+        document = written;
+    } else {
+        document = json::object();
+        document[key] = written;
+    }
+    if (!saveTextFile(store.path, JsonText::write(document))) return false;
+
+    store.base = written;
+    store.current = newList;
+    if (written != newList) {
+        store.pending = std::move(written);
+    } else {
+        store.pending = nullptr;
+    }
+    return true;
+}
+
+json currentAfterRebuild(const json& asRead, const json& records, const std::vector<std::string>& idOfElement) {
+    json current = json::array();
+    if (!asRead.is_array()) return current;
+    const IdIndex recordIds = indexById(records);
+    std::unordered_set<std::string> seen;
+    for (size_t j = 0; j < asRead.size(); ++j) {
+        const json& element = asRead[j];
+        const std::string id = jsonListElementId(element);
+        if (id.empty()) continue;
+        const bool first = seen.insert(id).second;
+        const json* record = find(recordIds, id);
+        if (first && record && j < idOfElement.size() && idOfElement[j] == id) {
+            current.push_back(*record);
+        } else {
+            current.push_back(element);
+        }
+    }
+    return current;
+}
+
+ListFileRead readListFile(const std::string& path, json& document, std::string& error) {
+    document = nullptr;
+    error.clear();
+    std::error_code ec;
+    const fs::path file = pathFromUtf8(path);
+    if (file.empty() || !fs::exists(file, ec) || ec) return ListFileRead::Missing;
+    std::string text;
+    if (!readTextFile(path, text)) return ListFileRead::Unreadable;
+    return JsonParse::parse(text, document, &error) ? ListFileRead::Read : ListFileRead::SyntaxError;
+}
+
+std::string noteUnreadableListFile(const std::string& path, std::string& loadErrorPath) {
+    bool changesLost = false;
+    std::string message = reportUnreadableFile(pathFromUtf8(path), changesLost);
+    loadErrorPath = changesLost ? path : std::string();
+    TraceLog::warning("%s", message.c_str());
+    return message;
+}
+
+std::string noteSkippedListEntries(const std::string& path, int badEntries, std::string& loadErrorPath) {
+    bool changesLost = false;
+    std::string message = reportSkippedEntries(pathFromUtf8(path), badEntries, changesLost);
+    loadErrorPath = changesLost ? path : std::string();
+    TraceLog::warning("%s", message.c_str());
+    return message;
+}

@@ -1,0 +1,75 @@
+// One shared JSON list file (presets, batch rules, user palettes) that several
+// running copies of the program read and write. A save takes the list's lock
+// file, re-reads the file, merges this copy's changes with what the others
+// saved since, element by element keyed by "id", and writes the result. When
+// the merge brought in other copies' changes, the merged list waits in
+// `pending` until the owner adopts it. Nothing watches the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct JsonListStore {
+    std::string path;                                 // UTF-8; empty while not bound to a file
+    nlohmann::json base = nlohmann::json::array();    // the list as last read from or written to the file
+    nlohmann::json current = nlohmann::json::array(); // this copy's records, serialised at that same moment
+    nlohmann::json pending;                           // merged list the owner has not adopted; null when none
+};
+
+namespace JsonListStoreTuning {
+// Tries at the lock file before giving up, and the wait between two tries.
+constexpr int lockTries = 201;
+constexpr int lockRetryMs = 10;
+}  // namespace JsonListStoreTuning
+
+// Saves `newList` (the owner's records serialised now) to `store.path` under
+// the lock file `store.path` + ".lock", merged with the file's current list.
+// `key` names the member holding the list in an object document; empty for a
+// top-level array. When the file proves unreadable it is moved aside; when it
+// cannot be moved, `loadErrorPath` becomes the path and false is returned.
+// True when the file now holds the merged list.
+bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, const std::string& key,
+                        std::string& loadErrorPath);
+
+// The three-way merge of one list: this copy's elements in `newList` order,
+// then the elements only the file on `disk` has, in disk order.
+nlohmann::json mergeIdArrays(const nlohmann::json& base, const nlohmann::json& current, const nlohmann::json& newList,
+                             const nlohmann::json& disk);
+
+// Adds to `target` what `source` has and `target` lacks, recursively; the
+// target's values always win. Arrays merge elements matched by their "key"
+// member. Stops descending below JsonParse::maxDepth.
+void mergeJson(nlohmann::json& target, const nlohmann::json& source);
+
+// The element's "id" when it is an object whose "id" is a non-empty string;
+// empty otherwise.
+std::string jsonListElementId(const nlohmann::json& element);
+
+// The store's `current` after the owner rebuilt its records from `asRead` (a
+// file's list at load, or an adopted merged list). `records` is the rebuilt
+// list serialised; `idOfElement[j]` the id of the record made from element
+// j ("" when it was skipped). Records whose id the reader had to make or
+// change are left out, so that the next save takes them as new here rather
+// than as deleted by another copy; the elements they came from, and skipped
+// ones, stand in under their own ids, so that the save drops them from the
+// file instead of bringing them back.
+nlohmann::json currentAfterRebuild(const nlohmann::json& asRead, const nlohmann::json& records,
+                                   const std::vector<std::string>& idOfElement);
+
+// How reading a list file went.
+enum class ListFileRead {
+    Missing,      // nothing at the path (or its status cannot be read)
+    Unreadable,   // could not be read as text
+    SyntaxError,  // not JSON, or nested too deeply; `error` says why
+    Read,         // `document` holds the parsed file
+};
+ListFileRead readListFile(const std::string& path, nlohmann::json& document, std::string& error);
+
+// The load-time reports of a list file, logged as warnings and returned for
+// the user: the file moved aside (or, when it cannot be, `loadErrorPath` :=
+// path so that saves to it are refused), or copied aside after `badEntries`
+// entries were skipped. `loadErrorPath` is cleared when the backup worked.
+std::string noteUnreadableListFile(const std::string& path, std::string& loadErrorPath);
+std::string noteSkippedListEntries(const std::string& path, int badEntries, std::string& loadErrorPath);

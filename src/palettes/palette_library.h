@@ -1,0 +1,85 @@
+// Every palette the program offers: the built-in palettes read from the
+// assets folder with its manifest, and the user palettes kept in
+// user_palettes.json, which running copies of the program share through the
+// shared-list store. Palettes are sorted by name; holders of a palette keep
+// its id and resolve it again whenever `generation` has moved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "io/json_list_store.h"
+#include "palettes/name_clash.h"
+#include "palettes/palette.h"
+#include "palettes/palette_reader.h"
+
+struct PaletteImportResult {
+    int index = -1;               // library palette that now holds the colours; -1 for none
+    bool readFailed = false;
+    bool alreadyPresent = false;  // a palette of that name with exactly these colours was there
+    bool replaced = false;        // an existing user palette took the colours
+    bool canceled = false;        // the clash callback answered Cancel
+    PaletteImportInfo info;
+};
+
+struct PaletteLibrary {
+    std::vector<Palette> palettes;  // built-in and user palettes, sorted by name in byte order
+    uint64_t generation = 0;        // raised on every change of `palettes`
+    std::string loadErrorPath;      // a user palettes file neither readable nor movable; saves to it are refused
+    JsonListStore store;            // the user palettes file
+
+    // Replaces the user palettes with the file's. Returns the warning for the
+    // user; empty when all went well (a missing file is no error).
+    std::string loadUserPalettes(const std::string& path);
+    // Writes the user palettes: locked and merged to the store's file, plain
+    // to any other path.
+    bool save(const std::string& path);
+    // Once per frame: takes over a merged list that a save left pending.
+    void applyPendingMerge();
+
+    // Removes every palette whose isUser equals `user`, keeping the order.
+    void removeKind(bool user);
+    // Adds a user palette (at most 4096 colours; an empty name becomes
+    // "Untitled"; the name made unique; a user id); its index, or -1 when it
+    // has no colours.
+    int addPalette(Palette&& palette);
+    bool replaceColors(int index, std::vector<Color>&& colors);
+    // Renames a user palette (the name made unique, not trimmed); its new
+    // index, or -1 for a bad index, a built-in palette or a blank name.
+    int renamePalette(int index, const std::string& name);
+
+    // Reads a palette file and adds it as addImported does.
+    PaletteImportResult importFile(const std::string& path, const NameClashCallback& onClash);
+    // Finds the palette already there (same name in any letter case, same
+    // colours), or asks `onClash` when a user palette has the name, or adds it.
+    PaletteImportResult addImported(Palette&& palette, const PaletteImportInfo& info, const NameClashCallback& onClash);
+
+    // First palette with exactly this id; -1 for an empty id or none.
+    int indexOfId(const std::string& id) const;
+    // First palette whose name (file name) equals the argument with ASCII
+    // letters compared without case; -1 for an empty argument or none.
+    int indexOfName(const std::string& name) const;
+    int indexOfFilename(const std::string& filename) const;
+    // Indices whose lower-cased name or one of whose tags contains the
+    // lower-cased query; all of them for an empty query.
+    std::vector<int> search(const std::string& query) const;
+};
+
+// Replaces the built-in palettes with those of `folder`: the manifest's
+// entries first, then every other palette or image file of the folder.
+void loadBuiltinPalettes(PaletteLibrary& library, const std::string& folder);
+
+// The user palettes of `palettes`, in order, as the file's "palettes" array.
+nlohmann::json userPalettesToJson(const std::vector<Palette>& palettes);
+
+// Appends the valid user palettes of the array to `palettes` (ids made unique
+// against what the list holds) and returns how many entries were skipped.
+// `idOfElement` as for presetsFromJsonArray.
+int userPalettesFromJson(const nlohmann::json& array, std::vector<Palette>& palettes, const std::string& path,
+                         std::vector<std::string>* idOfElement = nullptr);
+
+// The name, or "name (k)" with the first k from 2 that no palette has.
+std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name);

@@ -1,0 +1,68 @@
+// The user's presets and batch rules with the shared-list stores of their two
+// files, presets.json and batch_rules.json in the user-data folder. Loads skip
+// bad entries and move damaged files aside; saves to those two files go
+// through the lock and merge of the list store, so several running copies of
+// the program can share them; other paths are plain exports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "io/json_list_store.h"
+#include "palettes/batch_rule.h"
+#include "palettes/name_clash.h"
+#include "palettes/preset.h"
+
+struct Palette;
+struct PaletteLibrary;
+
+struct PresetStore {
+    std::vector<Preset> presets;  // file order, new ones appended
+    std::vector<BatchRule> rules;
+    std::string presetsLoadErrorPath;  // a presets file neither readable nor movable; saves to it are refused
+    std::string rulesLoadErrorPath;
+    JsonListStore presetsStore;
+    JsonListStore rulesStore;
+
+    // Presets. ---------------------------------------------------------------
+
+    // Replaces the presets with the file's (a missing file leaves them as they
+    // are). Returns the message for the user; empty when all went well.
+    std::string loadPresets(const std::string& path);
+    // Locked and merged to the presets file, plain to any other path.
+    bool savePresets(const std::string& path);
+    // One preset as a one-element preset file.
+    bool exportPreset(int index, const std::string& path) const;
+    // Appends the presets of a preset file that are not there already; the
+    // number added. `duplicates` (may be null) counts the equivalent ones.
+    int importPresetsFile(const std::string& path, int* duplicates);
+    // Appends a preset under a fresh id; `palette` may be null.
+    void addPreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
+                   int paletteIndex);
+    // Saves under a trimmed name, asking `onClash` when the name is taken.
+    // 0 added, 1 replaced, 2 refused (blank name), 3 cancelled.
+    int savePreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
+                   int paletteIndex, const NameClashCallback& onClash);
+    // The name, or "name (k)" with the first k from 2 that no preset has.
+    std::string uniquePresetName(const std::string& name) const;
+    // Once per frame: adopts merged lists that a save left pending.
+    void applyPendingMerges();
+    // Fills missing palette ids (and empty palette names and file names) from
+    // the library; true when a preset changed.
+    bool refreshPaletteRefs(const PaletteLibrary& library);
+
+    // Batch rules. -----------------------------------------------------------
+
+    // Appends with a trimmed, unique name ("Rule" when blank) and a fresh id;
+    // the new rule's index.
+    int addBatchRule(BatchRule rule);
+    // Puts a rule back at `index` (clamped), name and id unchanged.
+    void insertBatchRule(int index, BatchRule rule);
+    // Overwrites the rule at `index` with edited values; it keeps its id, and
+    // a blank name keeps the old name.
+    void updateBatchRule(int index, BatchRule rule);
+    std::string loadBatchRules(const std::string& path);
+    bool saveBatchRules(const std::string& path);
+    std::string uniqueRuleName(const std::string& name) const;
+    bool ruleNameUsed(const std::string& name) const;
+};

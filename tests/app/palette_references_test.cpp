@@ -1,0 +1,120 @@
+#include "app/palette_references.h"
+#include "ui/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+Palette palette(const std::string& id, const std::string& name) {
+    Palette p;
+    p.id = id;
+    p.name = name;
+    p.colors = {Color{1, 2, 3, 255}};
+    return p;
+}
+
+std::unique_ptr<TextureEntry> texture(int index, const std::string& id, bool paletteOn) {
+    auto t = std::make_unique<TextureEntry>();
+    t->paletteIndex = index;
+    t->paletteId = id;
+    t->settings.paletteEnabled = paletteOn;
+    t->needsProcessing = false;
+    return t;
+}
+
+TEST(AppState, StatusAndPrompts) {
+    AppState state;
+    EXPECT_EQ(state.activeTexture, -1);
+    EXPECT_EQ(state.activePaletteIndex, -1);
+    state.status.folder = "/out";
+    state.status.actionLabel = "Undo";
+    state.status.action = [] {};
+    state.status.clearWhenPromptsDone = true;
+    Text::setTextHook([](const char* text) -> const char* { return std::strcmp(text, "Hello") == 0 ? "Hallo" : nullptr; });
+    setStatus(state, "Hello", StatusKind::Success);
+    Text::setTextHook({});
+    EXPECT_EQ(state.status.text, "Hallo");
+    EXPECT_EQ(state.status.kind, StatusKind::Success);
+    EXPECT_TRUE(state.status.folder.empty());
+    EXPECT_TRUE(state.status.actionLabel.empty());
+    EXPECT_FALSE(state.status.action);
+    EXPECT_FALSE(state.status.clearWhenPromptsDone);
+    EXPECT_GE(state.status.time, 0.0);
+
+    const auto prompt = [](const std::string& id, const std::string& title) {
+        Prompt p;
+        p.id = id;
+        p.title = title;
+        return p;
+    };
+    enqueuePrompt(state, prompt("discard", "first"));
+    enqueuePrompt(state, prompt("discard", "second"));
+    enqueuePrompt(state, prompt("", "a"));
+    enqueuePrompt(state, prompt("", "b"));
+    ASSERT_EQ(state.prompts.size(), 3u);
+    EXPECT_EQ(state.prompts[0].title, "first");
+    EXPECT_EQ(state.prompts[1].title, "a");
+    EXPECT_EQ(state.prompts[2].title, "b");
+}
+
+TEST(PaletteReferences, RepairAfterTheLibraryChanged) {
+    PaletteLibrary library;
+    library.palettes = {palette("builtin:a", "A"), palette("builtin:b", "B"), palette("builtin:c", "C")};
+    AppState state;
+    state.textures.push_back(texture(0, "builtin:b", true));     // moved: 0 -> 1, not queued
+    state.textures.push_back(texture(-1, "builtin:c", true));    // found again: queued
+    state.textures.push_back(texture(2, "user:gone-1", true));   // lost: -1, queued
+    state.textures.push_back(texture(1, "", true));              // no id, valid index: kept
+    state.textures.push_back(texture(7, "", true));              // no id, invalid index: -1, not queued
+    state.textures.push_back(texture(-1, "user:gone-2", false)); // still missing: nothing
+    state.textures.push_back(texture(-1, "builtin:a", false));   // found, palette off: not queued
+    state.textures.push_back(nullptr);
+    state.activeTexture = 2;
+    state.activePaletteIndex = 5;
+    EXPECT_TRUE(repairPaletteReferences(state, library));
+    const int expectedIndex[] = {1, 2, -1, 1, -1, -1, 0};
+    const bool expectedQueued[] = {false, true, true, false, false, false, false};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(state.textures[size_t(i)]->paletteIndex, expectedIndex[i]) << i;
+        EXPECT_EQ(state.textures[size_t(i)]->needsProcessing, expectedQueued[i]) << i;
+    }
+    EXPECT_EQ(state.activePaletteIndex, -1);
+    EXPECT_FALSE(repairPaletteReferences(state, library));
+    state.activeTexture = 9;
+    repairPaletteReferences(state, library);
+    EXPECT_EQ(state.activePaletteIndex, -1);
+}
+
+TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
+    PaletteLibrary library;
+    library.palettes = {palette("builtin:a", "A"), palette("builtin:b", "B")};
+    AppState state;
+    UndoHistory undo;
+    EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));
+    EXPECT_EQ(state.activePaletteIndex, 1);
+    EXPECT_TRUE(undo.undo.empty());
+
+    state.textures.push_back(texture(-1, "", false));
+    state.activeTexture = 0;
+    EXPECT_TRUE(selectLibraryPalette(state, library, undo, 1));
+    const TextureEntry& t = *state.textures[0];
+    EXPECT_EQ(t.paletteIndex, 1);
+    EXPECT_EQ(t.paletteId, "builtin:b");
+    EXPECT_TRUE(t.settings.paletteEnabled);
+    EXPECT_TRUE(t.needsProcessing);
+    EXPECT_TRUE(state.dirty);
+    ASSERT_EQ(undo.undo.size(), 1u);
+    EXPECT_EQ(undo.undo[0].label, "Palette");
+    EXPECT_EQ(undo.undo[0].records[0].before.paletteIndex, -1);
+    EXPECT_EQ(undo.undo[0].records[0].after.paletteId, "builtin:b");
+
+    EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));  // no change, no step
+    EXPECT_EQ(undo.undo.size(), 1u);
+    EXPECT_TRUE(selectLibraryPalette(state, library, undo, 7));  // not a palette: no id
+    EXPECT_EQ(state.textures[0]->paletteId, "");
+    EXPECT_EQ(undo.undo.size(), 2u);
+}
+
+}  // namespace

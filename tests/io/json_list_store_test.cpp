@@ -1,0 +1,299 @@
+#include "io/json_list_store.h"
+#include "io/file_lock.h"
+#include "io/json_parse.h"
+#include "io/json_text.h"
+#include "support/corrupt_names.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using TestSupport::LogCapture;
+using TestSupport::readBytes;
+using TestSupport::TempFolder;
+using TestSupport::writeBytes;
+
+namespace {
+
+// One running copy of the program, owning one list as its records and
+// following the owners' protocol: load, save, adopt the pending list.
+struct ListCopy {
+    JsonListStore store;
+    json records = json::array();
+    std::string loadErrorPath;
+    std::string key;
+
+    void load(const fs::path& file) {
+        store = JsonListStore{};
+        store.path = file.string();
+        if (!fs::exists(file)) return;
+        json document = json::parse(readBytes(file));
+        const json& list = key.empty() ? document : document.at(key);
+        store.base = list;
+        records = list;
+        store.current = records;
+    }
+    bool save() { return saveJsonListLocked(store, records, key, loadErrorPath); }
+    void adopt() {
+        if (store.pending.is_null()) return;
+        records = store.pending;
+        store.current = records;
+        store.pending = nullptr;
+    }
+    json* item(const std::string& id) {
+        for (json& e : records) {
+            if (e.value("id", "") == id) return &e;
+        }
+        return nullptr;
+    }
+    void erase(const std::string& id) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].value("id", "") == id) {
+                records.erase(i);
+                return;
+            }
+        }
+    }
+};
+
+json item(const std::string& id, int value) { return json{{"id", id}, {"v", value}}; }
+
+json fileList(const fs::path& file) { return json::parse(readBytes(file)); }
+
+TEST(JsonListStore, FirstSaveCreatesTheFile) {
+    TempFolder folder;
+    ListCopy mine;
+    mine.load(folder / "presets.json");
+    mine.records = json::array({item("a", 1), item("b", 2)});
+    ASSERT_TRUE(mine.save());
+    EXPECT_EQ(readBytes(folder / "presets.json"), JsonText::write(mine.records));
+    EXPECT_EQ(mine.store.base, mine.records);
+    EXPECT_EQ(mine.store.current, mine.records);
+    EXPECT_TRUE(mine.store.pending.is_null());
+    EXPECT_TRUE(fs::exists(folder / "presets.json.lock"));  // the lock file stays
+}
+
+// Two copies on one file: each scenario starts from a shared file, lets the
+// other copy save its change, then saves this copy's change.
+TEST(JsonListStore, MergeScenariosBetweenTwoCopies) {
+    struct Case {
+        const char* name;
+        std::function<void(ListCopy&)> theirs, mine;
+        json expectedFile;
+    };
+    const json start = json::array({item("a", 1), item("y", 2), item("z", 3)});
+    const Case cases[] = {
+        {"another copy's added item follows mine",
+         [](ListCopy& c) { c.records.push_back(item("x", 9)); },
+         [](ListCopy& c) { c.records.push_back(item("m", 5)); },
+         json::array({item("a", 1), item("y", 2), item("z", 3), item("m", 5), item("x", 9)})},
+        {"another copy deleted what I did not change",
+         [](ListCopy& c) { c.erase("y"); },
+         [](ListCopy& c) { (*c.item("a"))["v"] = 10; },
+         json::array({item("a", 10), item("z", 3)})},
+        {"I deleted what they did not change",
+         [](ListCopy& c) { (*c.item("a"))["v"] = 11; },
+         [](ListCopy& c) { c.erase("y"); },
+         json::array({item("a", 11), item("z", 3)})},
+        {"I deleted what they changed: it comes back in their version",
+         [](ListCopy& c) { (*c.item("y"))["v"] = 20; },
+         [](ListCopy& c) { c.erase("y"); },
+         json::array({item("a", 1), item("z", 3), item("y", 20)})},
+        {"both changed an item: mine wins, their extra members join",
+         [](ListCopy& c) {
+             (*c.item("z"))["v"] = 30;
+             (*c.item("z"))["note"] = "theirs";
+         },
+         [](ListCopy& c) { (*c.item("z"))["v"] = 31; },
+         json::array({item("a", 1), item("y", 2), json{{"id", "z"}, {"v", 31}, {"note", "theirs"}}})},
+        {"both created my-look",
+         [](ListCopy& c) { c.records.push_back(json{{"id", "my-look"}, {"v", 1}, {"only", "theirs"}}); },
+         [](ListCopy& c) { c.records.push_back(item("my-look", 2)); },
+         json::array({item("a", 1), item("y", 2), item("z", 3), json{{"id", "my-look"}, {"v", 2}, {"only", "theirs"}},
+                      json{{"id", "my-look-2"}, {"v", 1}, {"only", "theirs"}}})},
+        {"both created my-look while my-look-2 is taken",
+         [](ListCopy& c) { c.records.push_back(item("my-look", 1)); },
+         [](ListCopy& c) {
+             c.records.push_back(item("my-look", 2));
+             c.records.push_back(item("my-look-2", 3));
+         },
+         json::array({item("a", 1), item("y", 2), item("z", 3), item("my-look", 2), item("my-look-2", 3),
+                      item("my-look-3", 1)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file = folder / "presets.json";
+        writeBytes(file, JsonText::write(start));
+        ListCopy mine, theirs;
+        mine.load(file);
+        theirs.load(file);
+        c.theirs(theirs);
+        ASSERT_TRUE(theirs.save());
+        EXPECT_TRUE(theirs.store.pending.is_null());
+        c.mine(mine);
+        ASSERT_TRUE(mine.save());
+        EXPECT_EQ(fileList(file), c.expectedFile);
+        EXPECT_EQ(mine.store.base, c.expectedFile);
+        EXPECT_EQ(mine.store.pending, c.expectedFile);
+        mine.adopt();
+        EXPECT_EQ(mine.records, c.expectedFile);  // the next frame shows the merged list
+        ASSERT_TRUE(mine.save());                 // and a save after adopting changes nothing
+        EXPECT_EQ(fileList(file), c.expectedFile);
+        EXPECT_TRUE(mine.store.pending.is_null());
+    }
+}
+
+TEST(JsonListStore, MergeWithAnotherProcess) {
+    TempFolder folder;
+    const fs::path file = folder / "batch_rules.json";
+    writeBytes(file, JsonText::write(json::array({item("a", 1)})));
+    ListCopy mine;
+    mine.load(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ListCopy theirs;
+        theirs.load(file);
+        theirs.records.push_back(item("x", 7));
+        ::_exit(theirs.save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    mine.records.push_back(item("m", 2));
+    ASSERT_TRUE(mine.save());
+    EXPECT_EQ(fileList(file), json::array({item("a", 1), item("m", 2), item("x", 7)}));
+}
+
+TEST(JsonListStore, HeldLockGivesUpAfterAboutTwoSeconds) {
+    TempFolder folder;
+    const fs::path file = folder / "presets.json";
+    writeBytes(file, "[]");
+    ListCopy mine;
+    mine.load(file);
+    mine.records.push_back(item("a", 1));
+    AppPaths::FileLock other;
+    ASSERT_TRUE(other.acquire(folder / "presets.json.lock"));
+    LogCapture log;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mine.save());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(waited, 1.9);
+    EXPECT_LT(waited, 10.0);
+    EXPECT_TRUE(log.contains("WARNING: Another copy of Quorvel holds " + (folder / "presets.json.lock").string()));
+    EXPECT_EQ(readBytes(file), "[]");
+    EXPECT_EQ(mine.store.base, json::array());
+
+    other.release();
+    EXPECT_TRUE(mine.save());
+}
+
+TEST(JsonListStore, UnusableFilesAreMovedAsideAndMyListWritten) {
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not JSON", "", "{not json"},
+        {"object where an array belongs", "", "{\"a\": 1}"},
+        {"keyed file holding an array", "palettes", "[]"},
+        {"key is not an array", "palettes", "{\"palettes\": 3}"},
+        {"nested too deeply", "", std::string(5000, '[') + std::string(5000, ']')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file = folder / "list.json";
+        writeBytes(file, c.text);
+        ListCopy mine;
+        mine.key = c.key;
+        mine.store.path = file.string();
+        mine.records = json::array({item("a", 1)});
+        LogCapture log;
+        ASSERT_TRUE(mine.save());
+        EXPECT_TRUE(log.contains("WARNING: list.json could not be read. Saved a copy as list.json.corrupt-"));
+        EXPECT_EQ(TestSupport::countCorruptCopies(file), 1);
+        const json written = fileList(file);
+        EXPECT_EQ(c.key.empty() ? written : written.at(c.key), mine.records);
+        EXPECT_TRUE(mine.store.pending.is_null());
+    }
+}
+
+TEST(JsonListStore, UnmovableFileRefusesTheSave) {
+    TempFolder folder;
+    const fs::path file = folder / "presets.json";
+    writeBytes(file, "garbage");
+    TestSupport::takeEveryCorruptName(file);
+    ListCopy mine;
+    mine.store.path = file.string();
+    mine.records = json::array({item("a", 1)});
+    LogCapture log;
+    EXPECT_FALSE(mine.save());
+    EXPECT_EQ(mine.loadErrorPath, file.string());
+    EXPECT_TRUE(log.contains("presets.json could not be read or moved. Changes to it will not be saved."));
+    EXPECT_EQ(readBytes(file), "garbage");
+}
+
+TEST(JsonListStore, KeyedFileKeepsOnlyItsKey) {
+    TempFolder folder;
+    const fs::path file = folder / "user_palettes.json";
+    writeBytes(file, R"({"palettes": [{"id": "p", "name": "P"}], "other": true})");
+    ListCopy mine;
+    mine.key = "palettes";
+    mine.load(file);
+    ASSERT_TRUE(mine.save());
+    EXPECT_EQ(fileList(file), (json{{"palettes", json::array({json{{"id", "p"}, {"name", "P"}}})}}));
+}
+
+TEST(JsonListStore, ElementsWithoutIdsAndRepeatedIds) {
+    // No-id elements of mine are kept, the file's are dropped; a repeated id
+    // finds its first element.
+    const json base = json::array();
+    const json current = json::array();
+    const json newList = json::array({json{{"name", "loose"}}, json{{"id", ""}, {"v", 1}}});
+    const json disk = json::array({json{{"name", "theirs"}}, item("d", 1), item("d", 2)});
+    const json merged = mergeIdArrays(base, current, newList, disk);
+    EXPECT_EQ(merged, json::array({json{{"name", "loose"}}, json{{"id", ""}, {"v", 1}}, item("d", 1), item("d", 2)}));
+    EXPECT_EQ(jsonListElementId(json{{"id", 3}}), "");
+    EXPECT_EQ(jsonListElementId(json::array({"id"})), "");
+}
+
+TEST(JsonListStore, MergeJsonAddsWhatTheTargetLacks) {
+    json target = {{"a", 1}};
+    mergeJson(target, json{{"a", 2}, {"b", {{"c", 3}}}});
+    EXPECT_EQ(target, (json{{"a", 1}, {"b", {{"c", 3}}}}));
+
+    // Arrays merge elements matched by "key"; unmatched source elements stay out.
+    json list = json::array({json{{"key", "x"}, {"v", 1}}, 5});
+    mergeJson(list, json::array({json{{"key", "y"}, {"w", 0}}, json{{"key", "x"}, {"v", 9}, {"w", 2}}}));
+    EXPECT_EQ(list, json::array({json{{"key", "x"}, {"v", 1}, {"w", 2}}, 5}));
+
+    json scalar = 1;
+    mergeJson(scalar, json{{"a", 1}});
+    EXPECT_EQ(scalar, 1);
+}
+
+TEST(JsonParse, DepthLimit) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    json out;
+    EXPECT_TRUE(JsonParse::parse(nested(JsonParse::maxDepth), out));
+    std::string error;
+    EXPECT_FALSE(JsonParse::parse(nested(JsonParse::maxDepth + 1), out, &error));
+    EXPECT_TRUE(out.is_null());
+    EXPECT_NE(error.find("nesting"), std::string::npos);
+    // Brackets inside strings do not count, escaped quotes do not end them.
+    EXPECT_TRUE(JsonParse::parse("[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]", out));
+    EXPECT_FALSE(JsonParse::parse("[1,", out, &error));
+    EXPECT_NE(error.find("parse error"), std::string::npos);
+}
+
+}  // namespace
