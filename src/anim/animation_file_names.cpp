@@ -1,0 +1,32 @@
+#include "anim/animation_file_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "io/safe_file.h"
+
+int decimalDigits(int n) {
+    long long value = n < 0 ? -static_cast<long long>(n) : n;
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::string pathStemUtf8(const std::string& path) {
+    try {
+        return pathToUtf8(pathFromUtf8(path).stem());
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+std::string frameFileName(const std::string& fileName, int index, int count) {
+    const int width = std::max(4, decimalDigits(count));
+    char number[32];
+    std::snprintf(number, sizeof number, "_%0*d", width, index + 1);
+    return pathStemUtf8(fileName) + number + ".png";
+}
