@@ -1,0 +1,82 @@
+// Dithering to a palette: error diffusion with six kernels (serpentine scan,
+// clamped error, a tile-safe variant independent of where a tileable texture
+// was cut), threshold-matrix patterns over short luma-ordered candidate lists,
+// blue noise, and Knoll's pattern in linear light. Every mode changes only R,
+// G and B of pixels whose alpha is not 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/palette_matcher.h"
+#include "platform/image.h"
+
+struct DitherOptions {
+    int32_t patternScale = 1;  // values below 2 act as 1
+    bool serpentine = true;
+    float shadows = 1.0f;     // dither amount left at black (0..1)
+    float highlights = 1.0f;  // dither amount left at white (0..1)
+    bool tileSafe = false;
+};
+
+// Dithers an RGBA8 image in place with a DitherMode. Nothing happens for an
+// invalid image, an empty palette or mode 0 (or any unknown mode); strength
+// <= 0 maps each pixel to its nearest colour. Runs on the calling thread; a
+// memory failure part-way maps what is left to the nearest colours.
+void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options);
+
+// Every pixel with alpha other than 0 takes the RGB of its nearest palette
+// colour; alpha is kept.
+void mapToNearestColors(Image& image, const PaletteMatcher& matcher);
+
+// The pieces of the dither modes, exposed for tests.
+namespace Dither {
+
+struct KernelTap {
+    int32_t dx;  // to the right in scan direction
+    int32_t dy;  // rows down: 0, 1 or 2
+    float weight;
+};
+
+// The error-diffusion kernel of a mode; empty for the other modes.
+std::span<const KernelTap> kernelFor(int mode);
+
+struct ThresholdMatrix {
+    int width = 0;
+    int height = 0;
+    int levels = 0;
+    std::vector<int32_t> values;  // row-major, each in 0..levels-1
+};
+
+// n = 2, 4 or 8: the recursive Bayer index matrix.
+ThresholdMatrix bayerMatrix(int n);
+// The matrix of a pattern mode (2, 3, 4, 9, 10, 11, 12, 15; 5 gives Bayer
+// 8x8, its fallback); an empty matrix for any other mode.
+ThresholdMatrix patternMatrix(int mode);
+
+// (54 R + 183 G + 19 B) >> 8.
+inline int lumaIndex(int r, int g, int b) { return (54 * r + 183 * g + 19 * b) >> 8; }
+
+// The share of the dither kept at each luma index: full in the mid-tones,
+// falling to `shadows` at black and `highlights` at white.
+std::array<float, 256> toneWeights(float shadows, float highlights);
+// Whether toneWeights would hold anything other than 1.
+bool usesToneWeights(float shadows, float highlights);
+
+// Matrix position for each of `length` positions along an axis. Tile-safe
+// stretches the pattern so that a whole number of periods spans the axis.
+std::vector<int32_t> axisMap(int length, int matrixSize, int patternScale, bool tileSafe);
+
+struct TileAnchor {
+    int x = 0;
+    int y = 0;
+};
+
+// The cyclic shift of the image with the smallest hash (vertical shifts
+// outermost, first smallest wins): the same texture shifted cyclically finds
+// the correspondingly shifted anchor.
+TileAnchor findTileAnchor(const Image& image);
+
+}  // namespace Dither

@@ -1,0 +1,46 @@
+// How each material map role is processed, and normal maps made from the
+// pixelated height.
+#include "core/image_resize.h"
+#include "core/normal_map.h"
+#include "core/process_image.h"
+#include "core/scoped_image.h"
+
+ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor) {
+    if (processAsColor || mapType == MaterialMap::Albedo || mapType == MaterialMap::Emission) return settings;
+    // Data maps keep their grid, seams and alpha; colour stages would corrupt
+    // what their channels encode.
+    ProcessingSettings out;
+    out.pixelSize = settings.pixelSize;
+    out.pixelHeight = settings.pixelHeight;
+    out.gridOffsetX = settings.gridOffsetX;
+    out.gridOffsetY = settings.gridOffsetY;
+    out.sizeMode = settings.sizeMode;
+    out.targetWidth = settings.targetWidth;
+    out.targetHeight = settings.targetHeight;
+    out.targetKeepAspect = settings.targetKeepAspect;
+    out.enabled = settings.enabled;
+    out.seamlessMode = settings.seamlessMode;
+    out.seamlessWidth = settings.seamlessWidth;
+    out.seamlessAxis = settings.seamlessAxis;
+    out.tileSafe = settings.tileSafe;
+    out.preserveAlpha = settings.preserveAlpha;
+    out.alphaThreshold = settings.alphaThreshold;
+    out.downscaleMethod = DownscaleMethod::Box;
+    return out;
+}
+
+Image processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
+                       bool cellResolution, bool wrap) {
+    if (!source.data) return Image{};
+    if (!settings.enabled) return normalMapFromHeight(source, strength, flipGreen, wrap);
+    const CellGrid grid = buildCellGrid(source.width, source.height, settings);
+    if (grid.columns() < 1 || grid.rows() < 1) return Image{};
+    ScopedImage map;
+    {
+        const ScopedImage cells(preprocessAndDownscale(source, settings, grid));
+        if (!cells.image.data) return Image{};
+        map.reset(normalMapFromHeight(cells.image, strength, flipGreen, wrap));
+    }
+    if (cellResolution || grid.isOneToOne()) return map.release();
+    return expandCellsToGrid(map.image, grid);
+}

@@ -1,0 +1,91 @@
+// The front half of the pipeline: full-resolution filters, the reduction to
+// one pixel per cell, posterize.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/blur.h"
+#include "core/downscale.h"
+#include "core/edge_smoothing.h"
+#include "core/process_image.h"
+#include "core/scoped_image.h"
+#include "core/seamless.h"
+#include "core/tone_adjust.h"
+
+namespace {
+
+// T[v] = floor(255 q / n + 1/2) with q = floor(n v / 255 + 1/2), exactly in
+// integers; n = levels - 1.
+void posterize(Image& image, int levels) {
+    const int n = levels - 1;
+    std::array<uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        const int q = (2 * n * v + 255) / 510;
+        table[size_t(v)] = uint8_t((510 * q + n) / (2 * n));
+    }
+    uint8_t* p = static_cast<uint8_t*>(image.data);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        p[0] = table[p[0]];
+        p[1] = table[p[1]];
+        p[2] = table[p[2]];
+    }
+}
+
+}  // namespace
+
+Image toRgba8(const Image& image) {
+    if (!isValidImage(image)) return Image{};
+    Image copy = ImageOps::copy(image);
+    if (!copy.data) return Image{};
+    if (copy.format != PixelFormat::Rgba8) ImageOps::convert(copy, PixelFormat::Rgba8);
+    if (copy.format != PixelFormat::Rgba8 || !copy.data) {
+        ImageOps::unload(copy);
+        return Image{};
+    }
+    return copy;
+}
+
+Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
+    const bool adjust = s.brightness != 0.0f || s.contrast != 0.0f || s.exposure != 0.0f || s.saturation != 0.0f ||
+                        s.tintStrength > 0.0f;
+    const bool levels = s.blackPoint > 0.0f || s.whitePoint < 1.0f || s.gamma != 1.0f;
+    const bool hue = s.hueShift != 0.0f;  // a NaN counts as a shift
+    const bool filters = adjust || levels || hue || s.seamlessMode != SeamlessMode::Off || s.smoothRadius > 0 ||
+                         s.preSharpen > 0.0f || s.blurRadius > 0.0f;
+    const bool oneToOne = grid.isOneToOne();
+
+    // Without filters the reduction reads the source directly.
+    ScopedImage work;
+    const bool readSource = !filters && source.format == PixelFormat::Rgba8 && !oneToOne;
+    if (!readSource) {
+        work.image = toRgba8(source);
+        if (!work.image.data) return Image{};
+        Image& w = work.image;
+        if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
+        if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
+        if (hue && isValidRgba8(w)) applyHueShift(w, s.hueShift);
+        if (adjust)
+            applyColorAdjustments(w, s.brightness, s.contrast, s.exposure, s.saturation, s.tintColor.x, s.tintColor.y,
+                                  s.tintColor.z, s.tintStrength);
+        if (s.smoothRadius > 0) smoothPreservingEdges(w, s.smoothRadius, s.tileSafe);
+        if (s.preSharpen > 0.0f) {
+            const int columns = grid.columns();
+            const int cellWidth = columns > 0 ? grid.xEdges.back() / columns : 1;
+            applyPreSharpen(w, s.preSharpen, std::max(0.5f * float(cellWidth), 0.8f), s.tileSafe);
+        }
+        if (s.blurRadius > 0.0f) applyBlur(w, s.blurRadius, s.tileSafe);
+    }
+
+    ScopedImage result;
+    if (oneToOne) {
+        result.image = work.release();
+    } else {
+        result.image = downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
+                                         s.tileSafe);
+        ImageOps::unload(work.image);
+        if (!result.image.data) return Image{};
+    }
+    if (s.posterizeLevels >= 2 && isValidRgba8(result.image)) posterize(result.image, s.posterizeLevels);
+    return result.release();
+}
