@@ -1,7 +1,6 @@
 #include "anim/animation_file_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "io/safe_file.h"
@@ -25,8 +24,8 @@ std::string pathStemUtf8(const std::string& path) {
 }
 
 std::string frameFileName(const std::string& fileName, int index, int count) {
-    const int width = std::max(4, decimalDigits(count));
-    char number[32];
-    std::snprintf(number, sizeof number, "_%0*d", width, index + 1);
-    return pathStemUtf8(fileName) + number + ".png";
+    const size_t width = size_t(std::max(4, decimalDigits(count)));
+    std::string number = std::to_string(static_cast<long long>(index) + 1);
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
+    return pathStemUtf8(fileName) + "_" + number + ".png";
 }

@@ -167,7 +167,8 @@ void applyDitherEffect(Image& image, int i, int n, const DitherSettings& setting
     for (int r = 0; r < s; ++r)
         for (int c = 0; c < s; ++c) {
             const float t = float(bayerValue(s, r, c));
-            offsets[r * s + c] = nearest(((t + 0.5f) / float(s * s) - 0.5f) * amplitude);
+            // Any offset past a whole byte gives the same clamped channel.
+            offsets[r * s + c] = std::clamp(nearest(((t + 0.5f) / float(s * s) - 0.5f) * amplitude), -255, 255);
         }
 
     auto* pixels = static_cast<Color*>(image.data);

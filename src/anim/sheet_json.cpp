@@ -1,6 +1,8 @@
 #include "anim/sheet_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "anim/animated_export.h"

@@ -144,12 +144,19 @@ TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
     EXPECT_EQ(offPalette.at(1, 0).r, 100 + 4);
 }
 
-TEST(DitherEffect, NothingAtZeroIntensity) {
+TEST(DitherEffect, ZeroAndHugeIntensity) {
     OwnedImage img = solid(Color{10, 20, 30, 255});
     DitherSettings s;
     s.intensity = 0.0f;
     applyDitherEffect(img.image, 3, 4, s, nullptr);
     EXPECT_EQ(img.at(1, 1), (Color{10, 20, 30, 255}));
+
+    // An offset beyond any byte saturates instead of overflowing.
+    s.intensity = 1e30f;
+    s.patternSize = 2;
+    applyDitherEffect(img.image, 0, 4, s, nullptr);
+    EXPECT_EQ(img.at(0, 0), (Color{0, 0, 0, 255}));
+    EXPECT_EQ(img.at(1, 0), (Color{255, 255, 255, 255}));
 }
 
 GlitchSettings glitch(float intensity) {
