@@ -1,0 +1,153 @@
+#include "batch/batch_image_job.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_inputs.h"
+#include "batch/batch_run_context.h"
+#include "batch/batch_runner.h"
+#include "core/image_records.h"
+#include "core/image_resize.h"
+#include "core/process_image.h"
+#include "core/scoped_image.h"
+#include "io/encode_image.h"
+#include "io/engine_import.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "palettes/palette_files.h"
+#include "ui/text.h"
+
+namespace {
+
+// The decoder's file type: the text from the path's last ".", none when there
+// is no dot or the path starts with it.
+std::string decoderFileType(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return path.substr(dot);
+}
+
+bool isRegularFile(const std::string& path) {
+    const std::filesystem::path p = pathFromUtf8(path);
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+// Encodes and writes the image and its side files; empty on success.
+std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
+    std::string message;
+    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(image, options.format, &message);
+    if (bytes.empty()) return message.empty() ? tr("The file could not be encoded.") : message;
+    if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
+    message.clear();
+    if (!PaletteFiles::writePaletteFileForImage(image, options.format, options.paletteFile, outputPath, &message))
+        return message.empty() ? tr("The palette file could not be written.") : message;
+    if ((options.format == 0 || options.format == 1) &&
+        !EngineImport::writeEngineSidecar(outputPath, options.layout, EngineImport::KindSprite))
+        return tr("The engine import file could not be written.");
+    return {};
+}
+
+}  // namespace
+
+BatchImageLoad::BatchImageLoad(BatchImageLoad&& other) noexcept
+    : image(std::exchange(other.image, Image{})), error(std::move(other.error)) {}
+
+BatchImageLoad& BatchImageLoad::operator=(BatchImageLoad&& other) noexcept {
+    if (this != &other) {
+        ImageOps::unload(image);
+        image = std::exchange(other.image, Image{});
+        error = std::move(other.error);
+    }
+    return *this;
+}
+
+BatchImageLoad::~BatchImageLoad() { ImageOps::unload(image); }
+
+bool isBatchStillImageInput(const std::string& inputPath, const BatchOptions& options) {
+    return !options.glb && !isBatchModelPath(inputPath) && isBatchImagePath(inputPath) && !isGifPath(inputPath);
+}
+
+BatchImageLoad loadBatchImage(const std::string& inputPath) {
+    BatchImageLoad load;
+    if (!isRegularFile(inputPath)) {
+        load.error = tr("File not found.");
+        return load;
+    }
+    // The header tells an oversized image before its pixels are decoded.
+    int width = 0, height = 0;
+    if (probeImageSize(inputPath, width, height) && !ImageLimits::fits(width, height)) {
+        load.error = tr("The image is too large.");
+        return load;
+    }
+    {
+        std::vector<uint8_t> bytes;
+        if (FileData::load(inputPath, bytes)) {
+            const std::string fileType = decoderFileType(inputPath);
+            if (!fileType.empty()) load.image = ImageOps::loadFromMemory(fileType.c_str(), bytes.data(), bytes.size());
+        }
+    }
+    if (!load.image.data) {
+        load.error = tr("Could not read the image.");
+        return load;
+    }
+    if (!ImageLimits::fits(load.image.width, load.image.height)) {
+        ImageOps::unload(load.image);
+        load.error = tr("The image is too large.");
+        return load;
+    }
+    ensureRgba8(load.image);
+    if (!isValidRgba8(load.image)) {
+        ImageOps::unload(load.image);
+        load.error = tr("Could not read the image.");
+    }
+    return load;
+}
+
+std::string processBatchImage(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
+                              const BatchRunContext& context, Image* atlasImage, BatchImageLoad* preloaded) {
+    // Models and GIFs get jobs of their own in a later version.
+    if (options.glb) return tr("Model batches are not available in this version yet.");
+    if (isBatchModelPath(inputPath)) return "3D models need --glb on the command line, or open it in the app.";
+    if (!isBatchImagePath(inputPath)) return tr("Not a supported image. Use PNG, JPG, BMP, TGA or GIF.");
+    if (isGifPath(inputPath)) {
+        if (atlasImage) return tr("A GIF cannot go in an atlas. Run it without --atlas.");
+        return tr("GIF batches are not available in this version yet.");
+    }
+
+    BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath);
+    if (!load.error.empty()) return load.error;
+    ScopedImage source(std::exchange(load.image, Image{}));
+
+    const ProcessingSettings settings =
+        batchSettingsFor(options, context, std::max(source.image.width, source.image.height));
+    const Palette* palette = batchPaletteFor(context, settings);
+
+    ProcessOutput out;
+    processImage(out, source.image, settings, palette, nullptr, nullptr, nullptr);
+    ImageOps::unload(source.image);
+    if (!out.expanded.data) return tr("Processing failed.");
+
+    ScopedImage picked(options.exportSize == 1 && out.cells.data ? std::exchange(out.cells, Image{})
+                                                                 : std::exchange(out.expanded, Image{}));
+    if (options.scale > 1) {
+        const Image& image = picked.image;
+        const int64_t width = int64_t(image.width) * options.scale;
+        const int64_t height = int64_t(image.height) * options.scale;
+        if (image.width < 1 || image.height < 1 || !isValidExportScale(options.scale) ||
+            !ImageLimits::fits(width, height))
+            return tr("The export is too large. Lower --scale.");
+        const Image scaled = upscaleInteger(image, options.scale);
+        if (!scaled.data) return tr("The export is too large. Lower --scale.");
+        picked.reset(scaled);
+    }
+
+    if (atlasImage) {
+        *atlasImage = picked.release();
+        return {};
+    }
+    return writeOutput(picked.image, outputPath, options);
+}

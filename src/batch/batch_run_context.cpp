@@ -1,0 +1,81 @@
+#include "batch/batch_run_context.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/auto_pixel_size.h"
+#include "io/app_paths.h"
+#include "io/safe_file.h"
+#include "palettes/preset_store.h"
+#include "ui/text.h"
+
+namespace {
+
+bool isExistingRegularFile(const std::string& path) {
+    const std::filesystem::path p = pathFromUtf8(path);
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context) {
+    if (!options.recipe.empty()) {
+        PresetStore store;
+        if (store.importPresetsFile(options.recipe, nullptr) <= 0 || store.presets.empty()) {
+            context.error = formatText("Could not read the recipe: %s", options.recipe.c_str());
+            return;
+        }
+        context.recipe = store.presets.front();
+        context.hasRecipe = true;
+    }
+    const bool recipeNamesPalette =
+        context.hasRecipe && (context.recipe.paletteIndex >= 0 || !context.recipe.paletteId.empty());
+    if (options.palette.empty() && !recipeNamesPalette) return;
+
+    loadBuiltinPalettes(context.library, pathToUtf8(AppPaths::assetsDir() / "palettes"));
+    // The run reads the user's palettes but never saves them.
+    context.library.loadUserPalettes(AppPaths::userPalettesPath());
+
+    if (options.palette.empty()) {
+        context.paletteIndex = resolvePresetPalette(context.recipe, context.library);
+        return;
+    }
+    if (isExistingRegularFile(options.palette)) {
+        const PaletteImportResult imported =
+            context.library.importFile(options.palette, [](const std::string&) { return NameClash::KeepBoth; });
+        context.paletteIndex = imported.index;
+        if (context.paletteIndex < 0)
+            context.error = formatText("Could not read the palette: %s", options.palette.c_str());
+        return;
+    }
+    int index = context.library.indexOfName(options.palette);
+    if (index < 0) index = context.library.indexOfId(options.palette);
+    if (index < 0) {
+        context.error = formatText("No palette with that name or file: %s", options.palette.c_str());
+        return;
+    }
+    context.paletteIndex = index;
+}
+
+ProcessingSettings batchSettingsFor(const BatchOptions& options, const BatchRunContext& context, int longerSide) {
+    ProcessingSettings settings = context.hasRecipe ? context.recipe.settings : ProcessingSettings{};
+    if (options.pixelSize >= 1) settings.pixelSize = options.pixelSize;
+    else if (!context.hasRecipe) settings.pixelSize = autoPixelSize(longerSide);
+    if (!options.palette.empty()) settings.paletteEnabled = true;
+    if (options.sizeWidth > 0 && options.sizeHeight > 0) {
+        settings.sizeMode = 1;
+        settings.targetWidth = options.sizeWidth;
+        settings.targetHeight = options.sizeHeight;
+        settings.targetKeepAspect = options.sizeFit;
+    }
+    if (options.filter) settings.downscaleMethod = *options.filter;
+    if (options.dither) settings.ditherMode = *options.dither;
+    return settings;
+}
+
+const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingSettings& settings) {
+    if (!settings.paletteEnabled) return nullptr;
+    if (context.paletteIndex < 0 || size_t(context.paletteIndex) >= context.library.palettes.size()) return nullptr;
+    return &context.library.palettes[size_t(context.paletteIndex)];
+}

@@ -1,0 +1,33 @@
+// What one batch run owns while it works: its own palette library, the
+// recipe and the palette chosen for it, and the settings each input gets.
+#pragma once
+
+#include <string>
+
+#include "batch/batch_options.h"
+#include "core/processing_settings.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset.h"
+
+// What one run owns: its own palette library (never saved), the recipe and
+// the palette chosen for it.
+struct BatchRunContext {
+    PaletteLibrary library;
+    bool hasRecipe = false;
+    Preset recipe;
+    int paletteIndex = -1;  // -1: no palette
+    std::string error;
+};
+
+// Reads the recipe file and resolves the palette option (or the recipe's
+// palette) into `context`; a failure is left in `context.error`.
+void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context);
+
+// The settings one input is processed with: the recipe's or the defaults,
+// with the options' pixel size, palette switch, output size, filter and
+// dither laid over them.
+ProcessingSettings batchSettingsFor(const BatchOptions& options, const BatchRunContext& context, int longerSide);
+
+// The run's palette when the settings switch a palette on and there is one;
+// otherwise null.
+const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingSettings& settings);

@@ -1,0 +1,276 @@
+#include "batch/batch_runner.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+#include "batch/batch_image_job.h"
+#include "batch/batch_inputs.h"
+#include "batch/batch_run_context.h"
+#include "io/encode_image.h"
+#include "io/engine_import.h"
+#include "io/safe_file.h"
+#include "io/sprite_atlas.h"
+#include "palettes/palette_files.h"
+#include "ui/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The finished images of an atlas run; freed when the run ends, however it ends.
+struct AtlasImages {
+    std::vector<Image> images;
+    std::vector<std::string> names;
+    AtlasImages() = default;
+    AtlasImages(const AtlasImages&) = delete;
+    AtlasImages& operator=(const AtlasImages&) = delete;
+    ~AtlasImages() {
+        for (Image& image : images) ImageOps::unload(image);
+    }
+};
+
+bool isExistingFolder(const std::string& path) {
+    const fs::path p = pathFromUtf8(path);
+    std::error_code ec;
+    return !p.empty() && fs::is_directory(p, ec);
+}
+
+// Both exist and are the same file on disk (a link or another spelling counts).
+bool sameFile(const std::string& a, const std::string& b) {
+    const fs::path pa = pathFromUtf8(a);
+    const fs::path pb = pathFromUtf8(b);
+    if (pa.empty() || pb.empty()) return false;
+    std::error_code ec;
+    const bool same = fs::equivalent(pa, pb, ec);
+    return !ec && same;
+}
+
+// How many still images are read and decoded ahead of the one being
+// processed. Decoding is single-threaded and takes longer than the pipeline,
+// which spreads over every core, so a few reads in flight keep the machine
+// busy. Each holds one decoded image (at most 256 MiB), hence the cap.
+size_t readAheadCount() {
+    const unsigned threads = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(threads / 2, 1, 4);
+}
+
+// Links resolved as far as the path exists, to tell whether an input is also
+// something this run writes.
+std::string comparablePath(const std::string& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(pathFromUtf8(path), ec);
+    return ec ? path : pathToUtf8(resolved);
+}
+
+// Which inputs may be loaded ahead: still images that no output of this run
+// can replace before their turn.
+std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vector<BatchInput>& inputs,
+                                   const std::vector<std::string>& outputs, const std::string& atlasPath) {
+    std::unordered_set<std::string> written;
+    for (const std::string& output : outputs)
+        if (!output.empty()) written.insert(comparablePath(output));
+    if (!atlasPath.empty()) written.insert(comparablePath(atlasPath));
+    std::vector<bool> allowed(inputs.size(), false);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        allowed[i] = inputs[i].error.empty() && isBatchStillImageInput(inputs[i].path, options) &&
+                     !written.count(comparablePath(inputs[i].path));
+    }
+    return allowed;
+}
+
+// Packs, encodes and writes the atlas with its side files; the run's error
+// on failure.
+void writeAtlas(const BatchOptions& options, const AtlasImages& atlasImages, BatchRunner::Result& result) {
+    std::vector<AtlasSource> sources;
+    sources.reserve(atlasImages.images.size());
+    for (size_t i = 0; i < atlasImages.images.size(); ++i)
+        sources.push_back({atlasImages.names[i], &atlasImages.images[i]});
+    SpriteAtlas atlas = Atlas::buildAtlas(sources, options.atlasPadding, options.atlasExtrude);
+    if (!atlas.sheet.data) {
+        result.error = tr("The atlas would be too large. Lower the scale or use fewer images.");
+        return;
+    }
+
+    const std::string pngPath = atlasPngPath(options);
+    std::string message;
+    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(atlas.sheet, options.format, &message);
+    bool ok = !bytes.empty() && writeFileAtomic(pngPath, bytes) && Atlas::writeAtlasJson(pngPath, atlas);
+    if (ok) {
+        message.clear();
+        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet, options.format, options.paletteFile, pngPath,
+                                                    &message) &&
+             EngineImport::writeEngineSidecar(pngPath, options.layout, EngineImport::KindSpriteSheet);
+    }
+    ImageOps::unload(atlas.sheet);
+    if (!ok) {
+        result.error = message.empty() ? tr("The atlas could not be written. Check the folder.") : message;
+        return;
+    }
+    result.outputs.push_back(pngPath);
+    result.writtenFiles.push_back(atlasJsonPath(options));
+    appendSideFiles(options, pngPath, result.writtenFiles);
+}
+
+}  // namespace
+
+bool isValidExportScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
+
+namespace BatchRunner {
+
+Result run(const BatchOptions& options, const ProgressCallback& progress, const std::atomic<bool>* cancel) {
+    Result result;
+    if (options.inputs.empty()) {
+        result.error = tr("No input files.");
+        return result;
+    }
+    if (options.out.empty()) {
+        result.error = tr("No output folder.");
+        return result;
+    }
+    if (!isValidExportScale(options.scale)) {
+        result.error = tr("Scale must be 1, 2, 4 or 8.");
+        return result;
+    }
+    {
+        std::error_code ec;
+        const fs::path out = pathFromUtf8(options.out);
+        if (!out.empty()) fs::create_directories(out, ec);
+    }
+    if (!isExistingFolder(options.out)) {
+        result.error = formatText("Could not create the output folder: %s", options.out.c_str());
+        return result;
+    }
+
+    auto context = std::make_unique<BatchRunContext>();
+    loadBatchRecipeAndPalette(options, *context);
+    if (!context->error.empty()) {
+        result.error = context->error;
+        return result;
+    }
+
+    const std::vector<BatchInput> inputs = collectBatchInputs(options, options.glb);
+    if (inputs.empty()) {
+        result.error = options.glb ? tr("No models in the input folders.") : tr("No images in the input folders.");
+        return result;
+    }
+    const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
+
+    const bool atlasMode = !options.atlas.empty();
+    std::vector<std::string> atlasNames;
+    AtlasImages atlasImages;
+    if (atlasMode) {
+        if (options.format != 0 && options.format != 1) {
+            result.error = tr("An atlas is PNG or Indexed PNG.");
+            return result;
+        }
+        atlasNames = batchAtlasNames(options, inputs);
+        // Room for every image up front, so that keeping one never throws and loses it.
+        atlasImages.images.reserve(inputs.size());
+        atlasImages.names.reserve(inputs.size());
+    }
+    const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
+
+    const std::vector<bool> mayReadAhead = readAheadAllowed(options, inputs, outputs, atlasPath);
+    const size_t readAhead = readAheadCount();
+    std::vector<std::future<BatchImageLoad>> loads(inputs.size());
+    const auto startLoad = [&](size_t k) {
+        if (k >= inputs.size() || !mayReadAhead[k] || loads[k].valid()) return;
+        try {
+            loads[k] = std::async(std::launch::async, loadBatchImage, inputs[k].path);
+        } catch (const std::exception&) {
+            // No thread to spare: the job reads the file itself when its turn comes.
+        }
+    };
+
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (cancel && cancel->load()) {
+            result.canceled = true;
+            break;
+        }
+        Progress record;
+        record.index = int(i);
+        record.count = int(inputs.size());
+        record.input = inputs[i].path;
+
+        for (size_t k = i + 1; k <= i + readAhead; ++k) startLoad(k);
+
+        std::string message = inputs[i].error;
+        if (message.empty()) {
+            const std::string& target = atlasMode ? atlasPath : outputs[i];
+            try {
+                if (sameFile(inputs[i].path, target)) {
+                    message = tr("The output would replace this file. Change the suffix or the output folder.");
+                } else {
+                    BatchImageLoad preloaded;
+                    const bool wasPreloaded = loads[i].valid();
+                    if (wasPreloaded) preloaded = loads[i].get();
+                    Image finished{};
+                    message = processBatchImage(inputs[i].path, outputs[i], options, *context,
+                                                atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr);
+                    if (finished.data) {
+                        atlasImages.images.push_back(finished);
+                        atlasImages.names.push_back(atlasNames[i]);
+                    }
+                }
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+        }
+
+        if (message.empty()) {
+            record.output = atlasMode ? atlasPath : outputs[i];
+            if (!atlasMode) {
+                result.outputs.push_back(outputs[i]);
+                appendSideFiles(options, outputs[i], result.writtenFiles);
+            }
+            ++result.saved;
+        } else {
+            record.error = message;
+            result.errors.push_back(inputs[i].path + ": " + message);
+            ++result.failed;
+        }
+        // A read-ahead the job did not take (a refused input) lets go of its pixels now.
+        if (loads[i].valid()) loads[i] = {};
+        if (progress) progress(record);
+    }
+
+    if (atlasMode && !atlasImages.images.empty()) writeAtlas(options, atlasImages, result);
+    return result;
+}
+
+}  // namespace BatchRunner
+
+std::vector<std::string> plannedBatchOutputs(const BatchOptions& options) {
+    std::vector<std::string> planned;
+    if (!options.atlas.empty()) {
+        const std::string png = atlasPngPath(options);
+        planned.push_back(png);
+        planned.push_back(atlasJsonPath(options));
+        appendSideFiles(options, png, planned);
+        return planned;
+    }
+    const std::vector<BatchInput> inputs = collectBatchInputs(options, options.glb);
+    std::vector<std::string> outputs = planBatchOutputs(options, inputs);
+    std::vector<std::string> sideFiles;
+    for (std::string& output : outputs) {
+        if (output.empty()) continue;  // a folder that could not be listed writes nothing
+        appendSideFiles(options, output, sideFiles);
+        planned.push_back(std::move(output));
+    }
+    planned.insert(planned.end(), sideFiles.begin(), sideFiles.end());
+    return planned;
+}
+
+std::future<BatchRunner::Result> startBatchJob(BatchOptions options, BatchRunner::ProgressCallback progress,
+                                               std::shared_ptr<std::atomic<bool>> cancel) {
+    return std::async(std::launch::async,
+                      [options = std::move(options), progress = std::move(progress), cancel = std::move(cancel)] {
+                          return BatchRunner::run(options, progress, cancel.get());
+                      });
+}

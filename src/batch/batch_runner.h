@@ -1,0 +1,54 @@
+// The one engine behind the console batch command and the Batch window: it
+// checks the options, makes the output folder, resolves the recipe and the
+// palette, collects the inputs, hands each to the image job, reports after
+// each input and, with an atlas, packs and writes it at the end.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batch_options.h"
+
+namespace BatchRunner {
+
+// Handed to the progress callback once after each input.
+struct Progress {
+    int index = 0;       // position in the collected list, from 0
+    int count = 0;       // number of collected inputs
+    std::string input;
+    std::string output;  // planned output, or the atlas PNG; empty when the input failed
+    std::string error;   // empty on success
+};
+
+struct Result {
+    int saved = 0;   // inputs that succeeded (with an atlas: placed in it)
+    int failed = 0;
+    bool canceled = false;
+    std::string error;                      // the run as a whole failed
+    std::vector<std::string> outputs;       // main files written
+    std::vector<std::string> writtenFiles;  // side files: palette files, engine files, the atlas JSON
+    std::vector<std::string> errors;        // "input: message" per failed input
+};
+
+// Called on the run's own thread.
+using ProgressCallback = std::function<void(const Progress&)>;
+
+// Runs one batch. `cancel` may be null; it is read before each input. Never
+// throws for the failure of one input.
+Result run(const BatchOptions& options, const ProgressCallback& progress, const std::atomic<bool>* cancel);
+
+}  // namespace BatchRunner
+
+// 1, 2, 4 and 8.
+bool isValidExportScale(int scale);
+
+// Every path a run with these options would write, without touching a file.
+std::vector<std::string> plannedBatchOutputs(const BatchOptions& options);
+
+// Runs the batch on a thread of its own; the future holds the result.
+std::future<BatchRunner::Result> startBatchJob(BatchOptions options, BatchRunner::ProgressCallback progress,
+                                               std::shared_ptr<std::atomic<bool>> cancel);

@@ -1,0 +1,327 @@
+// The console command as a user runs it: the real program in a folder of its
+// own, with its output, error text and exit code checked.
+#include "batch/batch_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "palettes/palette.h"
+#include "palettes/palette_library.h"
+#include "support/batch_fixtures.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::ProgramRun;
+using TestSupport::TempFolder;
+using Args = std::vector<std::string>;
+
+// The program in `folder` with a user-data folder of its own.
+ProgramRun runIn(const TempFolder& folder, const Args& args) {
+    return TestSupport::runProgram(QUORVEL_BINARY, args, folder.path(),
+                                   {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+}
+
+TEST(BatchCommandTest, UsageIsThirtyTwoLines) {
+    const std::string usage = BatchCommand::usageText();
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 32);
+    EXPECT_TRUE(usage.starts_with("usage: quorvel-mosaicor [FILE]\n"));
+    EXPECT_TRUE(usage.ends_with("\n\nExit code 0 if every file worked, otherwise 1.\n"));
+}
+
+TEST(BatchCommandTest, HelpAndVersionAnswerAnywhereWithoutProcessing) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 8, 8);
+    const Args helpCases[] = {
+        {"--batch", "a.png", "--out", "o", "--help"},
+        {"-h"},
+        {"--batch", "a.png", "--out", "o", "--suffix", "-h"},
+        {"--bogus", "--help"},
+        {"a.png", "--help", "--version"},
+    };
+    for (const Args& args : helpCases) {
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, BatchCommand::usageText());
+        EXPECT_EQ(run.err, "");
+    }
+    const ProgramRun version = runIn(folder, {"--batch", "a.png", "--version", "--out", "o", "-h"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quorvel-mosaicor 0.3.0\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_FALSE(fs::exists(folder / "o"));
+}
+
+TEST(BatchCommandTest, WithoutBatchWordsTheWindowIsAskedFor) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 8, 8);
+    const ProgramRun run = runIn(folder, {"a.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("window is not built yet"), std::string::npos) << run.err;
+}
+
+struct ParserCase {
+    Args args;
+    const char* message;
+};
+
+// Every refusal of the option reader: its message on standard error, exit
+// code 1, and not a file written.
+TEST(BatchCommandTest, EveryParserMessageEndsTheRunWithExitCodeOne) {
+    const ParserCase cases[] = {
+        {{"--out", "o"}, "Use --batch. See --help."},
+        {{"a.png", "--batch", "--out", "o"}, "Unexpected argument: a.png"},
+        {{"--batch", "--out", "o", "a.png"}, "Unexpected argument: a.png"},
+        {{"--batch", "a.png", "--glb", "b.glb"}, "Unexpected argument: b.glb"},
+        {{"--batch", "a.png", "--out", "o", "--colors", "4"}, "Unknown option: --colors. See --help."},
+        {{"--batch", "a.png", "--out"}, "--out needs a value."},
+        {{"--batch", "a.png", "--out", "o", "--pixel-size", "12px"}, "--pixel-size needs a whole number of 1 or more."},
+        {{"--batch", "a.png", "--out", "o", "--size", "320x"}, "--size needs N or WxH, 1 to 16384."},
+        {{"--batch", "a.png", "--out", "o", "--filter", "Box"},
+         "--filter must be box, nearest, mode, k-centroid or detail."},
+        {{"--batch", "a.png", "--out", "o", "--dither", "fs"},
+         "--dither must be none, floyd-steinberg, bayer-2, bayer-4, bayer-8, blue-noise, atkinson, sierra-lite, "
+         "stucki, ps1, clustered-dot, checker, lines, burkes, jarvis or knoll."},
+        {{"--batch", "a.png", "--out", "o", "--export-size", "full"}, "--export-size must be native or source."},
+        {{"--batch", "a.png", "--out", "o", "--scale", "3"}, "--scale must be 1, 2, 4 or 8."},
+        {{"--batch", "a.png", "--out", "o", "--format", "PNG"}, "--format must be png, indexed-png, tim or aseprite."},
+        {{"--batch", "a.png", "--out", "o", "--layout", "unreal5"},
+         "--layout must be unity, godot, unreal, blender or custom."},
+        {{"--batch", "a.png", "--out", "o", "--atlas", "s", "--atlas-padding", "-1"}, "--atlas-padding must be 0 to 16."},
+        {{"--batch", "a.png", "--out", "o", "--atlas", "s", "--atlas-extrude", "9"}, "--atlas-extrude must be 0 to 8."},
+        {{"--batch", "a.png", "--out", "o", "--format", "tim", "--palette-file", "act"},
+         "--palette-file must be gpl, hex or pal."},
+        {{"--batch", "a.png", "--out", "o", "--size", "64", "--pixel-size", "4"}, "Use --pixel-size or --size, not both."},
+        {{"--batch", "a.png", "--out", "o", "--glb", "--atlas", "s"}, "Use --glb or --atlas, not both."},
+    };
+    for (const ParserCase& c : cases) {
+        TempFolder folder;
+        TestSupport::writeSamplePng(folder / "a.png", 8, 8);
+        const ProgramRun run = runIn(folder, c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(run.err, std::string("quorvel-mosaicor: ") + c.message + "\n") << joined;
+        EXPECT_EQ(run.exitCode, 1) << joined;
+        EXPECT_EQ(run.out, "") << joined;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.png"})) << joined;
+    }
+}
+
+TEST(BatchCommandTest, RunErrorsArePrintedWithExitCodeOne) {
+    TempFolder folder;
+    fs::create_directory(folder / "empty");
+    TestSupport::writeBytes(folder / "blocker", "a file where the folder should go");
+    const ParserCase cases[] = {
+        {{"--batch", "--out", "o"}, "No input files."},
+        {{"--batch", "a.png"}, "No output folder."},
+        {{"--batch", "a.png", "--out", "blocker/o"}, "Could not create the output folder: blocker/o"},
+        {{"--batch", "a.png", "--out", "o", "--recipe", "missing.json"}, "Could not read the recipe: missing.json"},
+        {{"--batch", "a.png", "--out", "o", "--palette", "No Such Palette"},
+         "No palette with that name or file: No Such Palette"},
+        {{"--batch", "empty", "--out", "o"}, "No images in the input folders."},
+        {{"--batch", "a.png", "--out", "o", "--atlas", "s", "--format", "tim"}, "An atlas is PNG or Indexed PNG."},
+    };
+    for (const ParserCase& c : cases) {
+        const ProgramRun run = runIn(folder, c.args);
+        EXPECT_EQ(run.err, std::string("quorvel-mosaicor: ") + c.message + "\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of a text, without their newlines.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+// Every distinct colour of a PNG file.
+std::vector<uint32_t> colorsOf(const fs::path& file) {
+    const TestSupport::DecodedPng png = TestSupport::decodePng([&] {
+        const std::string bytes = TestSupport::readBytes(file);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }());
+    std::vector<uint32_t> colors;
+    for (size_t i = 0; i + 3 < png.rgba.size(); i += 4)
+        colors.push_back(uint32_t(png.rgba[i]) << 16 | uint32_t(png.rgba[i + 1]) << 8 | png.rgba[i + 2]);
+    std::sort(colors.begin(), colors.end());
+    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
+    return colors;
+}
+
+const std::vector<uint32_t> pico8 = {0x000000, 0x1D2B53, 0x7E2553, 0x008751, 0xAB5236, 0x5F574F, 0xC2C3C7, 0xFFF1E8,
+                                     0xFF004D, 0xFFA300, 0xFFEC27, 0x00E436, 0x29ADFF, 0x83769C, 0xFF77A8, 0xFFCCAA};
+
+bool within(const std::vector<uint32_t>& colors, std::vector<uint32_t> allowed) {
+    std::sort(allowed.begin(), allowed.end());
+    return std::includes(allowed.begin(), allowed.end(), colors.begin(), colors.end());
+}
+
+TEST(BatchCommandRunTest, AFolderWithABuiltInPaletteAndDitheringGivesOneLinePerImage) {
+    TempFolder folder;
+    fs::create_directories(folder / "in" / "sub");
+    TestSupport::writeSamplePng(folder / "in" / "b.png", 96, 64, 1);
+    TestSupport::writeSampleJpg(folder / "in" / "A.jpg", 64, 96, 2);
+    TestSupport::writeSamplePng(folder / "in" / "a_processed.png", 8, 8);
+    TestSupport::writeSamplePng(folder / "in" / "sub" / "c.png", 8, 8);
+    const ProgramRun run =
+        runIn(folder, {"--batch", "in", "--out", "out", "--palette", "pico-8", "--dither", "floyd-steinberg",
+                       "--pixel-size", "4"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{"in/A.jpg -> out/A_processed.png",
+                                                          "in/b.png -> out/b_processed.png"}));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in", "out"}));
+    for (const char* name : {"A_processed.png", "b_processed.png"}) {
+        const fs::path file = folder / "out" / name;
+        std::string report;
+        EXPECT_TRUE(TestSupport::pngcheckPasses(file.string(), &report)) << report;
+        const std::vector<uint32_t> colors = colorsOf(file);
+        EXPECT_TRUE(within(colors, pico8)) << name;
+        EXPECT_GT(colors.size(), 3u) << name;
+    }
+}
+
+TEST(BatchCommandRunTest, SameNamesInTwoFoldersGetNumbered) {
+    TempFolder folder;
+    fs::create_directories(folder / "x");
+    fs::create_directories(folder / "y");
+    TestSupport::writeSamplePng(folder / "x" / "photo.png", 16, 16);
+    TestSupport::writeSampleJpg(folder / "y" / "Photo.jpg", 16, 16);
+    const ProgramRun run = runIn(folder, {"--batch", "x/photo.png", "y/Photo.jpg", "--out", "o"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{"x/photo.png -> o/photo_processed.png",
+                                                          "y/Photo.jpg -> o/Photo_2_processed.png"}));
+}
+
+TEST(BatchCommandRunTest, AnEmptySuffixIntoTheInputsOwnFolderIsRefused) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    const std::string before = TestSupport::readBytes(folder / "a.png");
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", ".", "--suffix", ""});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "a.png: The output would replace this file. Change the suffix or the output folder.\n");
+    EXPECT_EQ(TestSupport::readBytes(folder / "a.png"), before);
+}
+
+TEST(BatchCommandRunTest, IndexedPngOfAPhotoFailsThatInputAndWritesTheOthers) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "photo.png", 64, 64);
+    TestSupport::writeStripesPng(folder / "flat.png", 32, 32, {{10, 20, 30, 255}, {200, 100, 50, 255}});
+    const ProgramRun run = runIn(folder, {"--batch", "photo.png", "flat.png", "--out", "o", "--format", "indexed-png",
+                                          "--pixel-size", "1", "--palette-file", "gpl", "--layout", "unity"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "photo.png: More than 256 colors. Turn on a palette or a color limit.\n");
+    EXPECT_EQ(run.out, "flat.png -> o/flat_processed.png\n");
+    EXPECT_EQ(fs::exists(folder / "o" / "photo_processed.png"), false);
+    for (const char* side : {"flat_processed.png", "flat_processed.gpl", "flat_processed.png.meta"})
+        EXPECT_TRUE(fs::exists(folder / "o" / side)) << side;
+    std::string report;
+    EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "o" / "flat_processed.png").string(), &report)) << report;
+    std::string gpl = TestSupport::readBytes(folder / "o" / "flat_processed.gpl");
+    EXPECT_TRUE(gpl.starts_with("GIMP Palette")) << gpl;
+}
+
+TEST(BatchCommandRunTest, GodotLayoutWritesTheImportFile) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--layout", "godot"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string import = TestSupport::readBytes(folder / "o" / "a_processed.png.import");
+    EXPECT_NE(import.find("[remap]"), std::string::npos) << import;
+}
+
+TEST(BatchCommandRunTest, AnAtlasWritesNamePngAndNameJson) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 32, 16);
+    TestSupport::writeSamplePng(folder / "b.png", 16, 32);
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "b.png", "--out", "o", "--atlas", "sprites",
+                                          "--pixel-size", "2", "--atlas-extrude", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{"a.png -> o/sprites.png", "b.png -> o/sprites.png"}));
+    std::string report;
+    EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "o" / "sprites.png").string(), &report)) << report;
+    const std::string json = TestSupport::readBytes(folder / "o" / "sprites.json");
+    EXPECT_NE(json.find("\"a\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"b\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"extrude\""), std::string::npos) << json;
+}
+
+TEST(BatchCommandRunTest, TimFilesReadInImageMagick) {
+    if (!TestSupport::toolAvailable("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 64, 32);
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--format", "tim", "--palette", "PICO-8",
+                                          "--pixel-size", "2", "--palette-file", "hex"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string info;
+    EXPECT_EQ(TestSupport::runCommand("identify " + (folder / "o" / "a_processed.tim").string() + " 2>&1", &info), 0)
+        << info;
+    EXPECT_NE(info.find("32x16"), std::string::npos) << info;
+    EXPECT_TRUE(fs::exists(folder / "o" / "a_processed.hex"));
+}
+
+// A looping link inside an input folder used to end the process with an
+// uncaught exception; now it is that folder's error line and the run goes on.
+TEST(BatchCommandRunTest, AFolderThatCannotBeListedIsOneFailedInput) {
+    TempFolder folder;
+    fs::create_directory(folder / "bad");
+    TestSupport::writeSamplePng(folder / "bad" / "x.png", 8, 8);
+    fs::create_symlink("loop.png", folder / "bad" / "loop.png");
+    TestSupport::writeSamplePng(folder / "good.png", 8, 8);
+    const ProgramRun run = runIn(folder, {"--batch", "bad", "good.png", "--out", "o"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "bad: The folder could not be read: Too many levels of symbolic links\n");
+    EXPECT_EQ(run.out, "good.png -> o/good_processed.png\n");
+}
+
+// The file's palette is named like a user palette: it comes in as a further
+// palette and is the one used; the user's file is left alone.
+TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
+    TempFolder folder;
+    Palette mine;
+    mine.name = "Mine";
+    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    mine.isUser = true;
+    assignPaletteId(mine, {}, true);
+    fs::create_directory(folder / "user-data");
+    const std::string userFile = nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2);
+    TestSupport::writeBytes(folder / "user-data" / "user_palettes.json", userFile);
+    TestSupport::writeBytes(folder / "mine.gpl", "GIMP Palette\nName: Mine\n#\n  0 128   0\tgreen\n255 255 255\twhite\n");
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--palette", "mine.gpl"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<uint32_t> colors = colorsOf(folder / "o" / "a_processed.png");
+    EXPECT_TRUE(within(colors, {0x008000, 0xFFFFFF}));
+    EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), userFile);
+}
+
+TEST(BatchCommandRunTest, NothingSavedMeansExitCodeOne) {
+    TempFolder folder;
+    const ProgramRun run = runIn(folder, {"--batch", "missing.png", "other.bmp", "--out", "o"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "missing.png: File not found.\nother.bmp: File not found.\n");
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

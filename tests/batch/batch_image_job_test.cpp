@@ -1,0 +1,172 @@
+#include "batch/batch_image_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "batch/batch_run_context.h"
+#include "core/cell_grid.h"
+#include "io/png_encoder.h"
+#include "io/safe_file.h"
+#include "support/batch_fixtures.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::TempFolder;
+
+const std::vector<Color> fourColors = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {240, 240, 240, 255}};
+
+struct JobFixture {
+    TempFolder folder;
+    BatchOptions options;
+    BatchRunContext context;
+    JobFixture() { options.out = folder.path().string(); }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string run(const std::string& input, const std::string& output) {
+        return processBatchImage(path(input), path(output), options, context, nullptr);
+    }
+};
+
+TestSupport::DecodedPng readPng(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FileData::load(path, bytes);
+    return TestSupport::decodePng(bytes);
+}
+
+struct MessageCase {
+    const char* input;
+    bool glb;
+    bool atlas;
+    const char* message;
+};
+
+TEST(BatchImageJobTest, InputsThatAreNotStillImagesFailWithTheirMessage) {
+    JobFixture f;
+    TestSupport::writeBytes(f.folder / "broken.png", "not a png at all");
+    TestSupport::writeBytes(f.folder / "anim.gif", "GIF89a");
+    fs::create_directory(f.folder / "dir.png");
+    const MessageCase cases[] = {
+        {"model.glb", false, false, "3D models need --glb on the command line, or open it in the app."},
+        {"notes.txt", false, false, "Not a supported image. Use PNG, JPG, BMP, TGA or GIF."},
+        {"anim.gif", false, true, "A GIF cannot go in an atlas. Run it without --atlas."},
+        {"anim.gif", false, false, "GIF batches are not available in this version yet."},
+        {"model.glb", true, false, "Model batches are not available in this version yet."},
+        {"missing.png", false, false, "File not found."},
+        {"dir.png", false, false, "File not found."},
+        {"broken.png", false, false, "Could not read the image."},
+    };
+    for (const MessageCase& c : cases) {
+        f.options.glb = c.glb;
+        Image atlasImage{};
+        EXPECT_EQ(processBatchImage(f.path(c.input), f.path("out.png"), f.options, f.context,
+                                    c.atlas ? &atlasImage : nullptr),
+                  c.message)
+            << c.input;
+        EXPECT_EQ(atlasImage.data, nullptr);
+    }
+    EXPECT_FALSE(fs::exists(f.folder / "out.png"));
+}
+
+TEST(BatchImageJobTest, ImagesBeyondTheSizeLimitsAreRefused) {
+    JobFixture f;
+    TestSupport::writeStripesPng(f.folder / "wide.png", 16385, 1, fourColors);
+    TestSupport::writeStripesPng(f.folder / "huge.png", 8193, 8193, fourColors);
+    TestSupport::writeStripesPng(f.folder / "edge.png", 16384, 2, fourColors);
+    EXPECT_EQ(f.run("wide.png", "wide_out.png"), "The image is too large.");
+    EXPECT_EQ(f.run("huge.png", "huge_out.png"), "The image is too large.");
+    EXPECT_EQ(f.run("edge.png", "edge_out.png"), "");
+    EXPECT_FALSE(fs::exists(f.folder / "wide_out.png"));
+    EXPECT_TRUE(fs::exists(f.folder / "edge_out.png"));
+}
+
+struct SizeCase {
+    int exportSize;
+    int scale;
+    uint32_t width, height;
+};
+
+TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheScale) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "in.png", 64, 32);
+    f.options.pixelSize = 4;
+    const SizeCase cases[] = {{1, 1, 16, 8}, {0, 1, 64, 32}, {1, 2, 32, 16}, {0, 8, 512, 256}};
+    for (const SizeCase& c : cases) {
+        f.options.exportSize = c.exportSize;
+        f.options.scale = c.scale;
+        ASSERT_EQ(f.run("in.png", "out.png"), "");
+        const TestSupport::DecodedPng png = readPng(f.path("out.png"));
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+    }
+}
+
+TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
+    JobFixture f;
+    TestSupport::writeStripesPng(f.folder / "wide.png", 10000, 2, fourColors);
+    f.options.scale = 2;
+    f.options.exportSize = 0;
+    EXPECT_EQ(f.run("wide.png", "source.png"), "The export is too large. Lower --scale.");
+    EXPECT_FALSE(fs::exists(f.folder / "source.png"));
+    f.options.exportSize = 1;
+    EXPECT_EQ(f.run("wide.png", "native.png"), "");
+    const TestSupport::DecodedPng png = readPng(f.path("native.png"));
+    ProcessingSettings settings;
+    settings.pixelSize = 32;  // the automatic pixel size for 10000 pixels
+    EXPECT_EQ(png.width, uint32_t(buildCellGrid(10000, 2, settings).columns() * 2));
+}
+
+TEST(BatchImageJobTest, IndexedPngOfAPhotoWithoutAPaletteWritesNothing) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
+    f.options.format = 1;
+    f.options.pixelSize = 1;
+    f.options.paletteFile = 1;
+    EXPECT_EQ(f.run("photo.png", "photo_out.png"), "More than 256 colors. Turn on a palette or a color limit.");
+    EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"}));
+}
+
+TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
+    JobFixture f;
+    TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
+    f.options.paletteFile = 1;
+    f.options.layout = 1;
+    // A palette file goes only with a format that stores a palette.
+    ASSERT_EQ(f.run("Flat.PNG", "a.png"), "");
+    EXPECT_TRUE(fs::exists(f.folder / "a.png.meta"));
+    EXPECT_FALSE(fs::exists(f.folder / "a.gpl"));
+
+    f.options.format = 1;
+    f.options.layout = 2;
+    ASSERT_EQ(f.run("Flat.PNG", "b.png"), "");
+    EXPECT_TRUE(fs::exists(f.folder / "b.gpl"));
+    EXPECT_TRUE(fs::exists(f.folder / "b.png.import"));
+
+    // No engine file beside a TIM.
+    f.options.format = 2;
+    f.options.layout = 1;
+    f.options.paletteFile = 2;
+    ASSERT_EQ(f.run("Flat.PNG", "c.tim"), "");
+    EXPECT_TRUE(fs::exists(f.folder / "c.hex"));
+    EXPECT_FALSE(fs::exists(f.folder / "c.tim.meta"));
+}
+
+TEST(BatchImageJobTest, AtlasModeHandsTheImageOverAndWritesNothing) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "in.png", 40, 20);
+    f.options.pixelSize = 2;
+    f.options.scale = 2;
+    Image atlasImage{};
+    ASSERT_EQ(processBatchImage(f.path("in.png"), f.path("out.png"), f.options, f.context, &atlasImage), "");
+    EXPECT_EQ(atlasImage.width, 40);
+    EXPECT_EQ(atlasImage.height, 20);
+    EXPECT_EQ(atlasImage.format, PixelFormat::Rgba8);
+    ImageOps::unload(atlasImage);
+    EXPECT_FALSE(fs::exists(f.folder / "out.png"));
+}
+
+}  // namespace

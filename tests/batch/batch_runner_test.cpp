@@ -1,0 +1,305 @@
+#include "batch/batch_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "batch/batch_run_context.h"
+#include "io/app_paths.h"
+#include "io/safe_file.h"
+#include "palettes/preset.h"
+#include "support/batch_fixtures.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::TempFolder;
+using Paths = std::vector<std::string>;
+
+const std::vector<Color> fourColors = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {240, 240, 240, 255}};
+
+// Runs with every progress record kept.
+struct Recorder {
+    std::vector<BatchRunner::Progress> calls;
+    BatchRunner::Result run(const BatchOptions& options, const std::atomic<bool>* cancel = nullptr) {
+        return BatchRunner::run(options, [this](const BatchRunner::Progress& p) { calls.push_back(p); }, cancel);
+    }
+};
+
+class BatchRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppPaths::setAssetsDirOverride(fs::path(QUORVEL_SOURCE_DIR) / "assets"); }
+    void TearDown() override { AppPaths::setAssetsDirOverride({}); }
+
+    TempFolder folder;
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+};
+
+TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    fs::create_directory(folder / "empty");
+    TestSupport::writeBytes(folder / "file", "x");
+    struct Case {
+        std::function<void(BatchOptions&)> set;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {[](BatchOptions& o) { o.inputs.clear(); o.out.clear(); o.scale = 3; }, "No input files."},
+        {[](BatchOptions& o) { o.out.clear(); o.scale = 3; }, "No output folder."},
+        {[](BatchOptions& o) { o.scale = 3; o.recipe = "missing.json"; }, "Scale must be 1, 2, 4 or 8."},
+        {[&](BatchOptions& o) { o.out = path("file/o"); o.recipe = "missing.json"; },
+         "Could not create the output folder: " + path("file/o")},
+        {[&](BatchOptions& o) { o.recipe = path("missing.json"); o.palette = "nothing"; },
+         "Could not read the recipe: " + path("missing.json")},
+        {[&](BatchOptions& o) { o.palette = path("file"); }, "Could not read the palette: " + path("file")},
+        {[&](BatchOptions& o) { o.palette = "nothing"; o.inputs = {path("empty")}; },
+         "No palette with that name or file: nothing"},
+        {[&](BatchOptions& o) { o.inputs = {path("empty")}; o.format = 2; o.atlas = "s"; },
+         "No images in the input folders."},
+        {[&](BatchOptions& o) { o.glb = true; o.inputs = {path("empty")}; }, "No models in the input folders."},
+        {[](BatchOptions& o) { o.format = 2; o.atlas = "s"; }, "An atlas is PNG or Indexed PNG."},
+    };
+    for (const Case& c : cases) {
+        BatchOptions options;
+        options.inputs = {path("a.png")};
+        options.out = path("out");
+        c.set(options);
+        Recorder recorder;
+        const BatchRunner::Result result = recorder.run(options);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(recorder.calls.empty()) << c.error;
+        EXPECT_EQ(result.saved + result.failed, 0) << c.error;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out" / "a_processed.png"));
+}
+
+TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
+    fs::create_directory(folder / "in");
+    TestSupport::writeStripesPng(folder / "in" / "a.png", 16, 16, fourColors);
+    TestSupport::writeSamplePng(folder / "in" / "B.png", 40, 40);
+    TestSupport::writeBytes(folder / "in" / "c.png", "broken");
+    BatchOptions options;
+    options.inputs = {path("in"), path("missing.png")};
+    options.out = path("out");
+    options.format = 1;
+    options.paletteFile = 2;
+    options.layout = 2;
+    Recorder recorder;
+    const BatchRunner::Result result = recorder.run(options);
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.saved, 1);
+    EXPECT_EQ(result.failed, 3);
+    EXPECT_FALSE(result.canceled);
+    EXPECT_EQ(result.outputs, (Paths{path("out") + "/a_processed.png"}));
+    EXPECT_EQ(result.writtenFiles, (Paths{path("out") + "/a_processed.hex", path("out") + "/a_processed.png.import"}));
+    EXPECT_EQ(result.errors,
+              (Paths{path("in/B.png") + ": More than 256 colors. Turn on a palette or a color limit.",
+                     path("in/c.png") + ": Could not read the image.", path("missing.png") + ": File not found."}));
+    for (const std::string& file : result.writtenFiles) EXPECT_TRUE(fs::exists(file)) << file;
+
+    ASSERT_EQ(recorder.calls.size(), 4u);
+    EXPECT_EQ(recorder.calls[0].input, path("in/B.png"));
+    EXPECT_EQ(recorder.calls[0].output, "");
+    EXPECT_EQ(recorder.calls[1].input, path("in/a.png"));
+    EXPECT_EQ(recorder.calls[1].output, path("out") + "/a_processed.png");
+    EXPECT_EQ(recorder.calls[1].error, "");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(recorder.calls[size_t(i)].index, i);
+        EXPECT_EQ(recorder.calls[size_t(i)].count, 4);
+    }
+}
+
+TEST_F(BatchRunnerTest, AnEmptySuffixIntoTheInputFolderRefusesToReplaceInputs) {
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    TestSupport::writeSampleJpg(folder / "c.jpg", 8, 8);
+    const std::string before = TestSupport::readBytes(folder / "a.png");
+    BatchOptions options;
+    options.inputs = {folder.path().string()};
+    options.out = folder.path().string();
+    options.suffix = "";
+    Recorder recorder;
+    const BatchRunner::Result result = recorder.run(options);
+    EXPECT_EQ(result.saved, 1);
+    EXPECT_EQ(result.errors, (Paths{folder.path().string() + "/a.png: The output would replace this file. Change the "
+                                                              "suffix or the output folder."}));
+    EXPECT_EQ(TestSupport::readBytes(folder / "a.png"), before);
+    EXPECT_TRUE(fs::exists(folder / "c.png"));
+}
+
+// Inputs are read ahead of their turn, but never one that an earlier input
+// writes: it must be read as that input left it.
+TEST_F(BatchRunnerTest, AnInputWrittenEarlierInTheRunIsReadAfterItWasWritten) {
+    fs::create_directory(folder / "o");
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    TestSupport::writeSamplePng(folder / "o" / "a_processed.png", 64, 64);  // left by an earlier run
+    BatchOptions options;
+    options.inputs = {path("a.png"), path("o/a_processed.png"), path("a.png")};
+    options.out = path("o");
+    options.pixelSize = 4;
+    const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+    ASSERT_EQ(result.saved, 3) << (result.errors.empty() ? "" : result.errors[0]);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileData::load(path("o/a_processed_processed.png"), bytes));
+    EXPECT_EQ(TestSupport::decodePng(bytes).width, 2u);
+}
+
+TEST_F(BatchRunnerTest, ACancelBeforeTheRunProcessesNothing) {
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    BatchOptions options;
+    options.inputs = {path("a.png")};
+    options.out = path("out");
+    const std::atomic<bool> cancel{true};
+    Recorder recorder;
+    const BatchRunner::Result result = recorder.run(options, &cancel);
+    EXPECT_TRUE(result.canceled);
+    EXPECT_EQ(result.saved, 0);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_FALSE(fs::exists(folder / "out" / "a_processed.png"));
+}
+
+TEST_F(BatchRunnerTest, AnAtlasHoldsTheImagesThatWorked) {
+    TestSupport::writeStripesPng(folder / "a.png", 16, 8, fourColors);
+    TestSupport::writeStripesPng(folder / "b.png", 8, 16, fourColors);
+    TestSupport::writeBytes(folder / "anim.gif", "GIF89a");
+    BatchOptions options;
+    options.inputs = {path("a.png"), path("anim.gif"), path("b.png")};
+    options.out = path("out");
+    options.atlas = "sheet";
+    options.pixelSize = 2;
+    options.format = 1;
+    options.paletteFile = 1;
+    options.layout = 1;
+    Recorder recorder;
+    const BatchRunner::Result result = recorder.run(options);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.saved, 2);
+    EXPECT_EQ(result.errors, (Paths{path("anim.gif") + ": A GIF cannot go in an atlas. Run it without --atlas."}));
+    const std::string png = path("out") + "/sheet.png";
+    EXPECT_EQ(result.outputs, (Paths{png}));
+    EXPECT_EQ(result.writtenFiles, (Paths{path("out") + "/sheet.json", path("out") + "/sheet.gpl", png + ".meta"}));
+    for (const std::string& file : result.writtenFiles) EXPECT_TRUE(fs::exists(file)) << file;
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    EXPECT_EQ(recorder.calls[0].output, png);
+    EXPECT_EQ(plannedBatchOutputs(options), (Paths{png, path("out") + "/sheet.json", path("out") + "/sheet.gpl",
+                                                   png + ".meta"}));
+
+    std::string jsonText;
+    ASSERT_TRUE(readTextFile(path("out") + "/sheet.json", jsonText));
+    const nlohmann::json json = nlohmann::json::parse(jsonText);
+    EXPECT_EQ(json["frames"]["a"]["frame"]["w"], 8);
+    EXPECT_EQ(json["frames"]["b"]["frame"]["h"], 8);
+    EXPECT_FALSE(json["frames"].contains("anim"));
+
+    // When every input fails there is no atlas and no run error.
+    options.inputs = {path("anim.gif")};
+    options.atlas = "none";
+    const BatchRunner::Result failed = recorder.run(options);
+    EXPECT_EQ(failed.error, "");
+    EXPECT_EQ(failed.failed, 1);
+    EXPECT_FALSE(fs::exists(folder / "out" / "none.png"));
+}
+
+TEST_F(BatchRunnerTest, PlannedOutputsListMainFilesThenSideFiles) {
+    TestSupport::writeBytes(folder / "a.png", "x");
+    TestSupport::writeBytes(folder / "b.gif", "x");
+    BatchOptions options;
+    options.inputs = {folder.path().string()};
+    options.out = "o";
+    options.format = 2;
+    options.paletteFile = 3;
+    EXPECT_EQ(plannedBatchOutputs(options), (Paths{"o/a_processed.tim", "o/b_processed.gif", "o/a_processed.pal"}));
+    EXPECT_FALSE(fs::exists("o"));
+}
+
+TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteIsNoError) {
+    TestSupport::writeSamplePng(folder / "in.png", 64, 32);
+    Preset recipe;
+    recipe.id = "chunky";
+    recipe.name = "Chunky";
+    recipe.settings.pixelSize = 8;
+    recipe.settings.paletteEnabled = true;
+    recipe.paletteId = "user:gone-0123456789abcdef";
+    recipe.paletteName = "Gone";
+    ASSERT_TRUE(saveTextFile(path("recipe.json"), presetsToJson({recipe}).dump(2)));
+
+    BatchOptions options;
+    options.inputs = {path("in.png")};
+    options.out = path("out");
+    options.recipe = path("recipe.json");
+    const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.saved, 1);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileData::load(result.outputs[0], bytes));
+    const TestSupport::DecodedPng png = TestSupport::decodePng(bytes);
+    EXPECT_EQ(png.width, 8u);
+    EXPECT_EQ(png.height, 4u);
+
+    // The option's pixel size wins over the recipe's.
+    options.pixelSize = 16;
+    const BatchRunner::Result finer = BatchRunner::run(options, {}, nullptr);
+    ASSERT_TRUE(FileData::load(finer.outputs[0], bytes));
+    EXPECT_EQ(TestSupport::decodePng(bytes).width, 4u);
+}
+
+TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
+    BatchRunContext context;
+    BatchOptions options;
+    ProcessingSettings s = batchSettingsFor(options, context, 1000);
+    EXPECT_EQ(s.pixelSize, 8);  // automatic without a recipe
+    EXPECT_FALSE(s.paletteEnabled);
+
+    context.hasRecipe = true;
+    context.recipe.settings.pixelSize = 5;
+    context.recipe.settings.ditherMode = 3;
+    options.palette = "PICO-8";
+    options.sizeWidth = 320;
+    options.sizeHeight = 200;
+    options.sizeFit = false;
+    options.filter = 4;
+    s = batchSettingsFor(options, context, 1000);
+    EXPECT_EQ(s.pixelSize, 5);
+    EXPECT_TRUE(s.paletteEnabled);
+    EXPECT_EQ(s.sizeMode, 1);
+    EXPECT_EQ(s.targetWidth, 320);
+    EXPECT_EQ(s.targetHeight, 200);
+    EXPECT_FALSE(s.targetKeepAspect);
+    EXPECT_EQ(s.downscaleMethod, 4);
+    EXPECT_EQ(s.ditherMode, 3);
+
+    // The palette goes along only when the settings switch it on.
+    context.library.palettes.push_back(Palette{});
+    context.paletteIndex = 0;
+    EXPECT_EQ(batchPaletteFor(context, s), &context.library.palettes[0]);
+    s.paletteEnabled = false;
+    EXPECT_EQ(batchPaletteFor(context, s), nullptr);
+    s.paletteEnabled = true;
+    context.paletteIndex = 1;
+    EXPECT_EQ(batchPaletteFor(context, s), nullptr);
+}
+
+TEST_F(BatchRunnerTest, ABackgroundJobRunsTheSameBatch) {
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    BatchOptions options;
+    options.inputs = {path("a.png")};
+    options.out = path("out");
+    std::atomic<int> calls{0};
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::future<BatchRunner::Result> job =
+        startBatchJob(std::move(options), [&](const BatchRunner::Progress&) { ++calls; }, cancel);
+    const BatchRunner::Result result = job.get();
+    EXPECT_EQ(result.saved, 1);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_TRUE(isValidExportScale(8));
+    EXPECT_FALSE(isValidExportScale(0));
+    EXPECT_FALSE(isValidExportScale(16));
+}
+
+}  // namespace
