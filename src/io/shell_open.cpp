@@ -1,0 +1,68 @@
+#include "io/shell_open.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "app/app_state.h"
+#include "io/safe_file.h"
+#include "platform/trace_log.h"
+#include "ui/text.h"
+
+extern char** environ;
+
+namespace ShellOpen {
+
+bool spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return false;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    // Reap the launcher when it ends so it does not linger as a zombie.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the launcher is still running; it stays unreaped.
+    }
+    return true;
+}
+
+std::string folderToOpen(const std::string& path) {
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_directory(pathFromUtf8(path), ec)) return path;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
+}  // namespace ShellOpen
+
+void openInShell(AppState& state, const std::string& path) { openInShell(state, path, ShellOpen::spawnDetached); }
+
+void openInShell(AppState& state, const std::string& path, const ShellOpen::Spawner& spawner) {
+    const std::string folder = ShellOpen::folderToOpen(path);
+    // A relative folder would depend on the working folder, and one starting
+    // with "-" would read as an option to the launcher.
+    if (folder.empty() || folder.front() != '/' || folder.find('\'') != std::string::npos) {
+        setStatus(state, formatText("Could not open the folder: %s", folder.c_str()), StatusKind::Warning);
+        return;
+    }
+    if (!spawner || !spawner({"xdg-open", folder})) {
+        TraceLog::warning("OpenURL() child process could not be created");
+        setStatus(state, formatText("Could not open the folder: %s", folder.c_str()), StatusKind::Warning);
+    }
+}

@@ -1,0 +1,31 @@
+// Opening a folder in the desktop's file browser: the status line's folder
+// link and the Batch window call it after an export. The launcher
+// (xdg-open) is started directly with an argument vector, never through a
+// shell; failures are reported on the status line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AppState;
+
+namespace ShellOpen {
+
+// Starts a program without waiting for it; argv[0] is looked up on PATH.
+// False when the process cannot be created (for example, no such program).
+using Spawner = std::function<bool(const std::vector<std::string>& argv)>;
+
+// The real launcher: posix_spawnp, with the child reaped in the background.
+bool spawnDetached(const std::vector<std::string>& argv);
+
+// The folder to show for a path: the path itself when it is an existing
+// folder, else the path without its last component ("" for a bare name).
+std::string folderToOpen(const std::string& path);
+
+}  // namespace ShellOpen
+
+// Opens the folder (or the folder of a file) in the file browser. Only
+// absolute paths are opened.
+void openInShell(AppState& state, const std::string& path);
+void openInShell(AppState& state, const std::string& path, const ShellOpen::Spawner& spawner);

@@ -1,0 +1,97 @@
+#include "io/shell_open.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct RecordingSpawner {
+    std::vector<std::vector<std::string>> calls;
+    bool succeed = true;
+    ShellOpen::Spawner spawner() {
+        return [this](const std::vector<std::string>& argv) {
+            calls.push_back(argv);
+            return succeed;
+        };
+    }
+};
+
+}  // namespace
+
+TEST(ShellOpen, OpensTheFolderOrTheFoldersParent) {
+    TestSupport::TempFolder temp;
+    const std::string root = temp.path().string();
+    std::filesystem::create_directories(temp / "out dir, & 100%");
+    TestSupport::writeBytes(temp / "out dir, & 100%" / "crate.png", "x");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"existing folder", root + "/out dir, & 100%", root + "/out dir, & 100%"},
+        {"existing file", root + "/out dir, & 100%/crate.png", root + "/out dir, & 100%"},
+        {"missing file in a missing folder", root + "/gone/crate.png", root + "/gone"},
+        {"missing with trailing slash", root + "/gone/sub/", root + "/gone"},
+        {"file at the root", "/no-such-file.png", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        RecordingSpawner recorder;
+        openInShell(state, c.path, recorder.spawner());
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"xdg-open", c.folder}));
+        EXPECT_TRUE(state.status.text.empty());
+    }
+}
+
+TEST(ShellOpen, RefusesWithoutStarting) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"bare file name", "crate.png", "Could not open the folder: "},
+        {"empty path", "", "Could not open the folder: "},
+        {"relative path", "out/crate.png", "Could not open the folder: out"},
+        {"option-like relative path", "-x/crate.png", "Could not open the folder: -x"},
+        {"apostrophe", "/tmp/no such/Bob's exports/crate.png", "Could not open the folder: /tmp/no such/Bob's exports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        RecordingSpawner recorder;
+        openInShell(state, c.path, recorder.spawner());
+        EXPECT_TRUE(recorder.calls.empty());
+        EXPECT_EQ(state.status.text, c.message);
+        EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    }
+}
+
+TEST(ShellOpen, MissingLauncherIsReported) {
+    TestSupport::LogCapture log;
+    AppState state;
+    RecordingSpawner recorder;
+    recorder.succeed = false;
+    openInShell(state, "/tmp/no-such-folder/crate.png", recorder.spawner());
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(state.status.text, "Could not open the folder: /tmp/no-such-folder");
+    EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(log.contains("WARNING: OpenURL() child process could not be created"));
+}
+
+TEST(ShellOpen, RealSpawnerStartsProgramsFromPath) {
+    EXPECT_TRUE(ShellOpen::spawnDetached({"true"}));
+    EXPECT_FALSE(ShellOpen::spawnDetached({"quorvel-no-such-launcher-3f9a"}));
+    EXPECT_FALSE(ShellOpen::spawnDetached({}));
+}
