@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_gif_job.h"
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
@@ -109,13 +110,13 @@ BatchImageLoad loadBatchImage(const std::string& inputPath) {
 
 std::string processBatchImage(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
                               const BatchRunContext& context, Image* atlasImage, BatchImageLoad* preloaded) {
-    // Models and GIFs get jobs of their own in a later version.
+    // Models get a job of their own in a later version.
     if (options.glb) return tr("Model batches are not available in this version yet.");
     if (isBatchModelPath(inputPath)) return "3D models need --glb on the command line, or open it in the app.";
     if (!isBatchImagePath(inputPath)) return tr("Not a supported image. Use PNG, JPG, BMP, TGA or GIF.");
     if (isGifPath(inputPath)) {
         if (atlasImage) return tr("A GIF cannot go in an atlas. Run it without --atlas.");
-        return tr("GIF batches are not available in this version yet.");
+        return processBatchGif(inputPath, outputPath, options, context);
     }
 
     BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath);

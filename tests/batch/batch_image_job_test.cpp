@@ -53,7 +53,7 @@ TEST(BatchImageJobTest, InputsThatAreNotStillImagesFailWithTheirMessage) {
         {"model.glb", false, false, "3D models need --glb on the command line, or open it in the app."},
         {"notes.txt", false, false, "Not a supported image. Use PNG, JPG, BMP, TGA or GIF."},
         {"anim.gif", false, true, "A GIF cannot go in an atlas. Run it without --atlas."},
-        {"anim.gif", false, false, "GIF batches are not available in this version yet."},
+        {"anim.gif", false, false, "That file is damaged or not a GIF."},
         {"model.glb", true, false, "Model batches are not available in this version yet."},
         {"missing.png", false, false, "File not found."},
         {"dir.png", false, false, "File not found."},

@@ -1,0 +1,52 @@
+// Writing a finished list of frames as an animated GIF, an APNG, a sprite
+// sheet with its JSON, or numbered PNG files. Files are handed to a writer
+// so the caller decides where they land; runs on a background task and stops
+// when the progress callback says so. Files written before a failure or a
+// cancel stay.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+
+namespace AnimationExportKind {
+enum : int { Gif = 0, Apng = 1, SpriteSheet = 2, PngSequence = 3 };
+}
+
+struct AnimationExportJob {
+    int kind = AnimationExportKind::Gif;  // any value but 0, 2 and 3 writes an APNG
+    std::vector<Image> frames;            // RGBA8 of one size; only read, owned by the caller
+    std::vector<int> delaysMs;            // empty, or one per frame
+    int fps = 10;                         // when delaysMs is empty
+    int loopCount = 0;                    // plays; 0 forever (GIF and APNG)
+    int scale = 1;                        // 1, 2, 4 or 8
+    int sheetColumns = 1;
+    std::string fileName;                 // the file, or the base of the names
+    std::string stem;                     // of the sheet JSON's frame keys
+};
+
+struct AnimationExportResult {
+    int filesWritten = 0;
+    std::string error;  // translated; empty on success and on cancel
+    bool canceled = false;
+};
+
+// Writes one whole file under a name; true when it did.
+using AnimationFileWriter = std::function<bool(const std::string& name, const std::vector<uint8_t>& bytes)>;
+// Gets the frames done; false cancels. May be empty.
+using AnimationExportProgress = std::function<bool(int framesDone)>;
+
+// Checks the job, then hands it to one of the three writers below.
+AnimationExportResult exportAnimation(const AnimationExportJob& job, const AnimationFileWriter& writer,
+                                      const AnimationExportProgress& progress);
+
+// The writers behind exportAnimation; they assume its checks passed.
+AnimationExportResult exportAnimationFile(const AnimationExportJob& job, const AnimationFileWriter& writer,
+                                          const AnimationExportProgress& progress);
+AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const AnimationFileWriter& writer,
+                                        const AnimationExportProgress& progress);
+AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const AnimationFileWriter& writer,
+                                          const AnimationExportProgress& progress);

@@ -1,0 +1,179 @@
+#include "anim/render_frames.h"
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "anim/frame_limits.h"
+#include "anim/frame_renderer.h"
+#include "core/cell_grid.h"
+#include "core/normal_map.h"
+#include "core/process_image.h"
+#include "ui/text.h"
+
+namespace {
+
+using AnimationRender::SourceFrame;
+
+SourceFrame ownedFrame(Image image) {
+    SourceFrame frame;
+    frame.owner = std::shared_ptr<void>(image.data, std::free);
+    frame.image = image;
+    return frame;
+}
+
+// Produces the processed image of each playback entry, remembering the cell
+// grid of the first success and whether any frame failed.
+class PipelineFrames {
+public:
+    PipelineFrames(const AnimationRenderJob& job, const ProcessingSettings& settings, const Palette* palette,
+                   const Image* mask, const std::vector<Color>* sharedPalette)
+        : job_(job), settings_(settings), palette_(palette), mask_(mask), sharedPalette_(sharedPalette) {}
+
+    SourceFrame operator()(int index) {
+        const int count = int(job_.playback.size());
+        const int entry = ((index % count) + count) % count;
+        // Frame 0 was made before the loop to learn the grid; it is handed
+        // out once instead of being processed again.
+        if (entry == 0 && first_) {
+            SourceFrame frame = std::move(*first_);
+            first_.reset();
+            return frame;
+        }
+        return process(entry);
+    }
+
+    // Processes entry 0 and keeps it for the first request.
+    const SourceFrame& prepareFirst() {
+        first_ = process(0);
+        return *first_;
+    }
+
+    bool failed() const { return failed_; }
+    bool gridKnown() const { return gridKnown_; }
+    const CellGrid& grid() const { return grid_; }
+
+private:
+    SourceFrame process(int entry) {
+        const int sourceFrame = job_.playback[size_t(entry)].sourceFrame;
+        // A playback list made for another source must not read past its frames.
+        if (sourceFrame < 0 || size_t(sourceFrame) >= job_.source->frames.size()) {
+            failed_ = true;
+            return SourceFrame{};
+        }
+        ProcessingSettings settings = settings_;
+        if (job_.newNoiseEachFrame)
+            settings.wearSeed = int32_t(uint32_t(settings.wearSeed) + uint32_t(sourceFrame));
+        ProcessOutput out;
+        processImage(out, job_.source->frames[size_t(sourceFrame)].image, settings, palette_, mask_, sharedPalette_,
+                     nullptr);
+        if (!out.expanded.data) {
+            failed_ = true;
+            return SourceFrame{};
+        }
+        Image expanded = std::exchange(out.expanded, Image{});
+        Image cells = std::exchange(out.cells, Image{});
+        if (cells.data == expanded.data) cells = Image{};  // a 1:1 result held in both
+        if (job_.mapType == MaterialMap::Normal && !job_.processAsColor) {
+            renormalizeNormalMap(expanded);
+            if (cells.data) renormalizeNormalMap(cells);
+        }
+        if (!gridKnown_) {
+            grid_.xEdges = out.xEdges;
+            grid_.yEdges = out.yEdges;
+            gridKnown_ = true;
+        }
+        if (cells.data) {
+            ImageOps::unload(expanded);
+            return ownedFrame(cells);
+        }
+        return ownedFrame(expanded);
+    }
+
+    const AnimationRenderJob& job_;
+    const ProcessingSettings& settings_;
+    const Palette* palette_;
+    const Image* mask_;
+    const std::vector<Color>* sharedPalette_;
+    std::optional<SourceFrame> first_;
+    CellGrid grid_;
+    bool gridKnown_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void freeAnimationFrames(std::vector<Image>& frames) {
+    for (Image& frame : frames) ImageOps::unload(frame);
+    frames.clear();
+}
+
+AnimationRenderResult renderAnimationFrames(const AnimationRenderJob& job, const std::function<bool(int)>& progress) {
+    AnimationRenderResult result;
+    if (!job.source || job.playback.empty()) {
+        result.error = tr("There are no frames to render.");
+        return result;
+    }
+    const ProcessingSettings settings = mapRecipeForRole(job.settings, job.mapType, job.processAsColor);
+    const Palette* palette = job.hasPalette ? &job.palette : nullptr;
+    const Image* mask = job.mask.image.data ? &job.mask.image : nullptr;
+    AnimationEffectSettings effects = job.effects;
+    effects.frameCount = int(std::min<size_t>(job.playback.size(), size_t(INT32_MAX)));
+
+    const std::shared_ptr<AnimationRender::ColorCache> cache =
+        job.colorCache ? job.colorCache : std::make_shared<AnimationRender::ColorCache>();
+    const std::shared_ptr<const std::vector<Color>> sharedPalette = AnimationRender::ColorCache::sharedPalette(
+        *cache, job.source, settings, palette, mask, job.maskGeneration);
+
+    PipelineFrames pipeline(job, settings, palette, mask, sharedPalette.get());
+    const SourceFrame& first = pipeline.prepareFirst();
+    if (!first.image.data || pipeline.failed()) {
+        result.error = tr("Could not process the frames.");
+        return result;
+    }
+
+    const CellGrid& grid = pipeline.grid();
+    const int columns = grid.columns();
+    const int rows = grid.rows();
+    const bool expand = job.sourceSize && columns >= 1 && rows >= 1 &&
+                        (columns != job.source->width || rows != job.source->height);
+    int width = first.image.width;
+    int height = first.image.height;
+    if (expand) {
+        width = grid.xEdges.back();
+        height = grid.yEdges.back();
+    } else if (columns >= 1 && rows >= 1) {
+        width = columns;
+        height = rows;
+    }
+    if (!checkFrameLimits(width, height, job.playback.size(), &result.error)) return result;
+    if (int64_t(width) * height > AnimationRender::maxFramePixels) {
+        result.error = tr("Each frame is too large to animate. The limit is 32 MP. Raise the pixel size.");
+        return result;
+    }
+
+    AnimationRender::RenderState state;
+    const AnimationRender::FrameSource source = std::ref(pipeline);
+    try {
+        result.frames.reserve(job.playback.size());
+        for (int i = 0; i < int(job.playback.size()); ++i) {
+            Image frame = renderAnimationFrame(state, source, i, effects, palette, expand ? &grid : nullptr);
+            if (!frame.data) {
+                freeAnimationFrames(result.frames);
+                result.error = tr("Not enough memory for the frames.");
+                return result;
+            }
+            result.frames.push_back(frame);
+            if (progress && !progress(i + 1)) {
+                freeAnimationFrames(result.frames);
+                result.canceled = true;
+                return result;
+            }
+        }
+    } catch (const std::exception& e) {
+        freeAnimationFrames(result.frames);
+        result.error = e.what();
+    }
+    return result;
+}

@@ -1,0 +1,74 @@
+#include "batch/batch_gif_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "anim/playback.h"
+#include "anim/render_frames.h"
+#include "batch/batch_run_context.h"
+#include "io/gif_encoder.h"
+#include "io/gif_reader.h"
+#include "io/safe_file.h"
+#include "ui/text.h"
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file = pathFromUtf8(path);
+    return !file.empty() && std::filesystem::is_regular_file(file, error);
+}
+
+// Frees the rendered frames however the job ends.
+struct FrameList {
+    std::vector<Image> frames;
+    ~FrameList() { freeAnimationFrames(frames); }
+};
+
+}  // namespace
+
+std::string processBatchGif(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
+                            const BatchRunContext& context) {
+    if (!isRegularFile(inputPath)) return tr("File not found.");
+
+    const GifLoadResult loaded = loadGifAnimation(inputPath, nullptr, nullptr);
+    if (!loaded.source) return loaded.error.empty() ? tr("Could not read the GIF.") : loaded.error;
+    const std::shared_ptr<AnimationSource>& source = loaded.source;
+    if (!source->note.empty()) {
+        std::fprintf(stderr, "%s: %s\n", inputPath.c_str(), source->note.c_str());
+        std::fflush(stderr);
+    }
+
+    AnimationRenderJob job = initAnimationRenderJob();
+    job.source = source;
+    PlaybackOptions everyFrame;
+    everyFrame.firstFrame = 0;
+    everyFrame.lastFrame = -1;
+    everyFrame.step = 1;
+    everyFrame.pingPong = false;
+    everyFrame.speed = 1.0f;
+    job.playback = buildPlaybackFrames(source->frames, everyFrame);
+    job.effects = initAnimationEffectSettings();  // every effect is off by default
+    job.settings = batchSettingsFor(options, context, std::max(source->width, source->height));
+    if (const Palette* palette = batchPaletteFor(context, job.settings)) {
+        job.hasPalette = true;
+        job.palette = *palette;
+    }
+    job.sourceSize = options.exportSize == 0;
+
+    FrameList rendered;
+    AnimationRenderResult result = renderAnimationFrames(job, {});
+    rendered.frames = std::move(result.frames);
+    if (!result.error.empty()) return result.error;
+
+    std::vector<int> delays;
+    delays.reserve(job.playback.size());
+    for (const PlaybackFrame& entry : job.playback) delays.push_back(entry.delayMs);
+    const std::vector<uint8_t> bytes =
+        encodeGifWithDurations(rendered.frames, delays, source->playCount, options.scale, {});
+    if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
+    if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
+    return std::string();
+}

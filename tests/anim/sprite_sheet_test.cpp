@@ -1,0 +1,182 @@
+#include "anim/sprite_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "support/image_fill.h"
+
+namespace {
+
+FrameRecipe gridRecipe(int columns, int rows, int cellWidth = 0, int cellHeight = 0, int gapX = 0, int gapY = 0,
+                       int marginX = 0, int marginY = 0) {
+    FrameRecipe r;
+    r.columns = columns;
+    r.rows = rows;
+    r.cellWidth = cellWidth;
+    r.cellHeight = cellHeight;
+    r.gapX = gapX;
+    r.gapY = gapY;
+    r.marginX = marginX;
+    r.marginY = marginY;
+    return r;
+}
+
+// Every pixel says where it came from: red = x, green = y.
+OwnedImage coordinateSheet(int width, int height) {
+    return makeRgbaImage(width, height, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+}
+
+TEST(SheetGrid, WorksOutColumnsRowsAndCells) {
+    struct Case {
+        const char* name;
+        int sheetW, sheetH;
+        FrameRecipe recipe;
+        int columns, rows, cellW, cellH;
+    };
+    const Case cases[] = {
+        {"rows 0 means one row", 4, 4, gridRecipe(2, 0), 2, 1, 2, 4},
+        {"cell 16 gap 2 fits four on 70", 70, 16, gridRecipe(0, 0, 16, 16, 2), 4, 1, 16, 16},
+        {"columns 3 limits that to 3", 70, 16, gridRecipe(3, 0, 16, 16, 2), 3, 1, 16, 16},
+        {"columns 9 leaves 4", 70, 16, gridRecipe(9, 0, 16, 16, 2), 4, 1, 16, 16},
+        {"count splits what margins and gaps leave", 100, 50, gridRecipe(3, 2, 0, 0, 2, 4, 5, 3), 3, 2, 28, 20},
+        {"left-over pixels are left out", 10, 10, gridRecipe(3, 3), 3, 3, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SheetGrid grid;
+        std::string error;
+        ASSERT_TRUE(checkSheetGrid(c.sheetW, c.sheetH, c.recipe, grid, &error)) << c.name << ": " << error;
+        EXPECT_EQ(grid.columns, c.columns) << c.name;
+        EXPECT_EQ(grid.rows, c.rows) << c.name;
+        EXPECT_EQ(grid.cellWidth, c.cellW) << c.name;
+        EXPECT_EQ(grid.cellHeight, c.cellH) << c.name;
+    }
+}
+
+TEST(SheetGrid, RefusesWithReasonAndKeepsGrid) {
+    struct Case {
+        const char* name;
+        int sheetW, sheetH;
+        FrameRecipe recipe;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"negative gap", 8, 8, gridRecipe(2, 2, 0, 0, -1), "Sizes and counts cannot be below 0."},
+        {"negative rows", 8, 8, gridRecipe(2, -2), "Sizes and counts cannot be below 0."},
+        {"margin of half the sheet", 8, 8, gridRecipe(2, 2, 0, 0, 0, 0, 4, 0),
+         "The margin leaves nothing to slice. Lower it."},
+        {"vertical margin too", 8, 8, gridRecipe(2, 2, 0, 0, 0, 0, 0, 5),
+         "The margin leaves nothing to slice. Lower it."},
+        {"more columns than pixels", 4, 4, gridRecipe(5, 1),
+         "The cells do not fit this sheet. Lower the cell size, gap or count."},
+        {"cell wider than the sheet", 4, 4, gridRecipe(0, 2, 5), "The cells do not fit this sheet. Lower the cell size, gap or count."},
+        {"gaps eat the cells", 10, 4, gridRecipe(3, 1, 0, 0, 4),
+         "The cells do not fit this sheet. Lower the cell size, gap or count."},
+        {"one cell", 8, 8, gridRecipe(1, 1), "That makes one frame. Set more columns or rows, or a smaller cell."},
+        {"one cell from a cell size", 8, 8, gridRecipe(0, 0, 8, 8),
+         "That makes one frame. Set more columns or rows, or a smaller cell."},
+    };
+    for (const Case& c : cases) {
+        SheetGrid grid{9, 9, 9, 9};
+        std::string error;
+        EXPECT_FALSE(checkSheetGrid(c.sheetW, c.sheetH, c.recipe, grid, &error)) << c.name;
+        EXPECT_EQ(error, c.message) << c.name;
+        EXPECT_EQ(grid.columns, 9) << c.name;
+        EXPECT_EQ(grid.cellHeight, 9) << c.name;
+        EXPECT_FALSE(checkSheetGrid(c.sheetW, c.sheetH, c.recipe, grid, nullptr)) << c.name;
+    }
+}
+
+TEST(SliceSpriteSheet, CutsCellsRowByRowIntoOneBlock) {
+    const OwnedImage sheet = coordinateSheet(4, 4);
+    FrameRecipe recipe = gridRecipe(2, 0);
+    recipe.delayMs = 80;
+    const AnimationLoadResult result = sliceSpriteSheet(sheet.image, recipe, nullptr);
+    ASSERT_TRUE(result.source) << result.error;
+    const AnimationSource& source = *result.source;
+    ASSERT_EQ(source.frames.size(), 2u);
+    EXPECT_EQ(source.width, 2);
+    EXPECT_EQ(source.height, 4);
+    EXPECT_EQ(source.playCount, 0);
+    EXPECT_EQ(source.recipe.kind, FrameRecipeKind::SpriteSheet);
+    EXPECT_EQ(source.recipe.columns, 2);
+    EXPECT_TRUE(source.note.empty());
+    for (int f = 0; f < 2; ++f) {
+        const AnimationFrame& frame = source.frames[size_t(f)];
+        EXPECT_EQ(frame.delayMs, 80);
+        EXPECT_EQ(frame.image.width, 2);
+        EXPECT_EQ(frame.image.format, PixelFormat::Rgba8);
+        EXPECT_EQ(frame.buffer, source.frames[0].buffer);
+        const auto* px = static_cast<const Color*>(frame.image.data);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(px[y * 2 + x], (Color{uint8_t(f * 2 + x), uint8_t(y), 7, 255}));
+    }
+    EXPECT_EQ(static_cast<const uint8_t*>(source.frames[1].image.data),
+              static_cast<const uint8_t*>(source.frames[0].image.data) + 2 * 4 * 4);
+}
+
+TEST(SliceSpriteSheet, MarginsAndGapsPlaceTheCells) {
+    const OwnedImage sheet = coordinateSheet(12, 7);
+    const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(0, 0, 3, 5, 2, 0, 1, 1), nullptr);
+    ASSERT_TRUE(result.source) << result.error;
+    ASSERT_EQ(result.source->frames.size(), 2u);  // (10 + 2) / 5 columns, one row
+    const auto* second = static_cast<const Color*>(result.source->frames[1].image.data);
+    EXPECT_EQ(second[0], (Color{6, 1, 7, 255}));
+}
+
+TEST(SliceSpriteSheet, SkipEmptyDropsTransparentCellsAndClosesUp) {
+    // 3 x 2 cells of 2 x 2; the middle cell of the first row is clear.
+    OwnedImage sheet = makeRgbaImage(6, 4, [](int x, int y) {
+        const int cell = (y / 2) * 3 + x / 2;
+        return Color{uint8_t(cell), 0, 0, uint8_t(cell == 1 ? 0 : 255)};
+    });
+    sheet.at(1, 1).a = 0;  // a cell with some clear pixels stays
+    FrameRecipe recipe = gridRecipe(3, 2);
+    const AnimationLoadResult kept = sliceSpriteSheet(sheet.image, recipe, nullptr);
+    ASSERT_TRUE(kept.source) << kept.error;
+    ASSERT_EQ(kept.source->frames.size(), 5u);
+    const uint8_t expected[] = {0, 2, 3, 4, 5};
+    for (size_t f = 0; f < 5; ++f)
+        EXPECT_EQ(static_cast<const Color*>(kept.source->frames[f].image.data)[3].r, expected[f]) << f;
+
+    recipe.skipEmpty = false;
+    const AnimationLoadResult all = sliceSpriteSheet(sheet.image, recipe, nullptr);
+    ASSERT_TRUE(all.source);
+    EXPECT_EQ(all.source->frames.size(), 6u);
+}
+
+TEST(SliceSpriteSheet, Refusals) {
+    const OwnedImage clear = makeSolidImage(4, 4, Color{});
+    EXPECT_EQ(sliceSpriteSheet(clear.image, gridRecipe(2, 2), nullptr).error,
+              "Every cell is empty. Turn off Skip empty cells or check the grid.");
+
+    Image rgb = clear.image;
+    rgb.format = PixelFormat::Rgb8;
+    EXPECT_EQ(sliceSpriteSheet(rgb, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
+    EXPECT_EQ(sliceSpriteSheet(Image{}, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
+
+    const OwnedImage opaque = makeSolidImage(4, 4, Color{1, 2, 3, 255});
+    const AnimationLoadResult one = sliceSpriteSheet(opaque.image, gridRecipe(1, 1), nullptr);
+    EXPECT_FALSE(one.source);
+    EXPECT_EQ(one.error, "That makes one frame. Set more columns or rows, or a smaller cell.");
+
+    // 2001 one-pixel cells pass the grid but not the frame limit.
+    const OwnedImage strip = makeSolidImage(2001, 1, Color{1, 2, 3, 255});
+    const AnimationLoadResult tooMany = sliceSpriteSheet(strip.image, gridRecipe(2001, 1), nullptr);
+    EXPECT_FALSE(tooMany.source);
+    EXPECT_EQ(tooMany.error, "Frames: 2001. The limit is 2000.");
+    const AnimationLoadResult most = sliceSpriteSheet(strip.image, gridRecipe(2000, 1), nullptr);
+    ASSERT_TRUE(most.source) << most.error;
+    EXPECT_EQ(most.source->frames.size(), 2000u);
+}
+
+TEST(SliceSpriteSheet, CancelGivesNoSourceAndNoMessage) {
+    const OwnedImage sheet = coordinateSheet(4, 4);
+    std::atomic<bool> cancel{true};
+    const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(2, 2), &cancel);
+    EXPECT_TRUE(result.canceled);
+    EXPECT_FALSE(result.source);
+    EXPECT_TRUE(result.error.empty());
+}
+
+}  // namespace
