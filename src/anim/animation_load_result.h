@@ -1,4 +1,5 @@
-// What the sprite-sheet slicer and the frame-file loader hand back.
+// What the GIF reader, the sprite-sheet slicer and the frame-file loader hand
+// back.
 #pragma once
 
 #include <memory>

@@ -12,6 +12,7 @@
 #include "batch/batch_image_job.h"
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
+#include "core/named_image_list.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/safe_file.h"
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The finished images of an atlas run; freed when the run ends, however it ends.
-struct AtlasImages {
-    std::vector<Image> images;
-    std::vector<std::string> names;
-    AtlasImages() = default;
-    AtlasImages(const AtlasImages&) = delete;
-    AtlasImages& operator=(const AtlasImages&) = delete;
-    ~AtlasImages() {
-        for (Image& image : images) ImageOps::unload(image);
-    }
-};
-
 bool isExistingFolder(const std::string& path) {
     const fs::path p = pathFromUtf8(path);
     std::error_code ec;
@@ -86,7 +76,7 @@ std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vecto
 
 // Packs, encodes and writes the atlas with its side files; the run's error
 // on failure.
-void writeAtlas(const BatchOptions& options, const AtlasImages& atlasImages, BatchRunner::Result& result) {
+void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, BatchRunner::Result& result) {
     std::vector<AtlasSource> sources;
     sources.reserve(atlasImages.images.size());
     for (size_t i = 0; i < atlasImages.images.size(); ++i)
@@ -163,7 +153,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
 
     const bool atlasMode = !options.atlas.empty();
     std::vector<std::string> atlasNames;
-    AtlasImages atlasImages;
+    NamedImageList atlasImages;
     if (atlasMode) {
         if (options.format != 0 && options.format != 1) {
             result.error = tr("An atlas is PNG or Indexed PNG.");
@@ -214,8 +204,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
                     message = processBatchImage(inputs[i].path, outputs[i], options, *context,
                                                 atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr);
                     if (finished.data) {
-                        atlasImages.images.push_back(finished);
-                        atlasImages.names.push_back(atlasNames[i]);
+                        atlasImages.add(finished, atlasNames[i]);
                     }
                 }
             } catch (const std::exception& e) {

@@ -11,13 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "anim/animation_load_result.h"
 #include "anim/animation_source.h"
 
-struct GifLoadResult {
-    std::shared_ptr<AnimationSource> source;  // null on failure or cancel
-    std::string error;                        // translated; empty on success
-    bool canceled = false;
-};
+// The frames with the play count and note, or the error; null source on
+// failure or cancel.
+using GifLoadResult = AnimationLoadResult;
 
 // What a walk over the blocks finds without decoding any image data.
 struct GifHeaderInfo {

@@ -6,6 +6,7 @@
 
 #include "core/image_records.h"
 #include "core/image_resize.h"
+#include "core/named_image_list.h"
 #include "core/process_image.h"
 #include "core/texture_entry.h"
 #include "palettes/palette_library.h"
@@ -24,21 +25,6 @@ constexpr int maxColumns = 3;
 constexpr std::array<int, 5> cellCaps = {4096, 2048, 1024, 512, 256};
 
 // Cell images that are freed however the render ends.
-struct CellImages {
-    std::vector<Image> images;
-    std::vector<std::string> labels;
-    CellImages() = default;
-    CellImages(const CellImages&) = delete;
-    CellImages& operator=(const CellImages&) = delete;
-    ~CellImages() {
-        for (Image& image : images) ImageOps::unload(image);
-    }
-    void add(Image image, std::string label) {
-        labels.push_back(std::move(label));
-        images.push_back(image);
-    }
-};
-
 int textWidth(const std::string& text) {
     return BitmapFont::measureText(text, LookSheet::labelFontSize, LookSheet::labelSpacing);
 }
@@ -157,7 +143,7 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
 
     try {
         const Image* mask = isValidRgba8(texture.mask.image) ? &texture.mask.image : nullptr;
-        CellImages cells;
+        NamedImageList cells;
         Image original = scaleCellImage(source, exportScale, cap);
         if (!original.data) return Image{};
         cells.add(original, tr("Original"));
@@ -199,7 +185,7 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
             ImageDraw::fillRect(sheet, x0, y0, cellWidth, labelBarHeight, labelColor(i));
             ImageDraw::drawImage(sheet, picture, x0 + (cellWidth - picture.width) / 2,
                                  y0 + labelBarHeight + (cellHeight - picture.height) / 2);
-            const std::string text = fitLabelToWidth(cells.labels[size_t(i)], cellWidth - 8);
+            const std::string text = fitLabelToWidth(cells.names[size_t(i)], cellWidth - 8);
             const int x = x0 + std::max(4, (cellWidth - textWidth(text)) / 2);
             BitmapFont::drawText(sheet, text, x, y0 + 4, labelFontSize, labelSpacing, textColor);
         }
