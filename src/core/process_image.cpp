@@ -15,7 +15,7 @@
 #include "core/palette_generation.h"
 #include "core/palette_remap.h"
 #include "core/scoped_image.h"
-#include "core/speck_removal.h"
+#include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
 #include "core/wear.h"
 
@@ -181,9 +181,9 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
                                     s.tileSafe};
         applyDither(cells, context.matcher, s.ditherMode, s.ditherStrength, options);
     } else {
-        // Speck removal after the remap, so specks are judged in palette colours.
+        // Small-patch removal after the remap, so small patches are judged in palette colours.
         remapToPaletteParallel(cells, context.matcher, 1.0f);
-        despeckle(cells, s.removeSpecks, s.tileSafe);
+        removeSmallPatches(cells, s.removeSpecks, s.tileSafe);
     }
     if (before.image.data) blendFrom(before.image, cells, context.strength);
 }
@@ -269,7 +269,7 @@ ProcessOutput& processImage(ProcessOutput& out, const Image& source, const Proce
         } else {
             if (settings.removeSpecks > 0)
                 maskAware(cells, cellMask,
-                          [&](Image& image) { despeckle(image, settings.removeSpecks, settings.tileSafe); });
+                          [&](Image& image) { removeSmallPatches(image, settings.removeSpecks, settings.tileSafe); });
             const OutlineMarks marks = markOutline(cells, outline, grownMask, settings.outlineMode);
             outlineFoundNothing = marks.foundNothing;
             applyOutline(cells, marks.marks, outline, settings.outlineColor, settings.outlineSelective, nullptr);

@@ -55,7 +55,7 @@ struct PaletteApplication {
     float strength;  // share of the way from the cell colour to the palette result
 };
 
-// The palette step on the cell image: dithering, or remap followed by speck
+// The palette step on the cell image: dithering, or remap followed by small patch
 // removal, or plain remap, blended with the unmapped image by the strength.
 void applyPalette(const PaletteApplication& context, Image& cells);
 

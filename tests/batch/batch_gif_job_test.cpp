@@ -18,27 +18,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TestGif::FileSpec;
+using TestGif::GifLayout;
 using TestGif::FrameSpec;
 using TestSupport::TempFolder;
 
 // Frames of 4 x 4 in colours of their own, with the given delays in
 // hundredths; loopCount -1 plays once (no looping block).
 std::vector<uint8_t> gifBytes(const std::vector<int>& delays, int loopCount, int width = 4, int height = 4) {
-    FileSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.globalTable = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}};
-    spec.loopCount = loopCount;
+    GifLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.globalTable = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}};
+    layout.loopCount = loopCount;
     for (size_t k = 0; k < delays.size(); ++k) {
         FrameSpec f;
         f.width = width;
         f.height = height;
         f.delay = delays[k];
         for (int i = 0; i < width * height; ++i) f.indices.push_back(uint8_t((i / width + k) % 4));
-        spec.frames.push_back(f);
+        layout.frames.push_back(f);
     }
-    return TestGif::build(spec);
+    return TestGif::build(layout);
 }
 
 void writeGif(const fs::path& path, const std::vector<uint8_t>& bytes) {

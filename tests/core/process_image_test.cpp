@@ -15,7 +15,7 @@
 #include "core/normal_map.h"
 #include "core/packed_color.h"
 #include "core/palette_remap.h"
-#include "core/speck_removal.h"
+#include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
 #include "support/rgba_image.h"
 #include "support/stage_fixtures.h"
@@ -530,7 +530,7 @@ TEST(ProcessImage, GatherColorReplaceRules) {
 }
 
 // Below full strength the palette step blends each visible cell from its
-// unmapped colour, after dithering or after remap and speck removal.
+// unmapped colour, after dithering or after remap and small-patch removal.
 TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
     const OwnedImage source = seededNoise(12, 9, 31, false, 5);
     const PaletteMatcher matcher(six.colors, ColorMatch::Rgb, 0);
@@ -553,14 +553,14 @@ TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
                 << path;
         }
     }
-    // Full strength with specks: remap, then speck removal.
+    // Full strength with small patches: remap, then small-patch removal.
     s.ditherMode = DitherMode::None;
     s.removeSpecks = 3;
     OwnedImage viaPalette = source.clone();
     applyPalette(PaletteApplication{s, matcher, 1.0f}, viaPalette.image);
     OwnedImage byHand = source.clone();
     remapToPaletteParallel(byHand.image, matcher, 1.0f);
-    despeckle(byHand.image, 3, false);
+    removeSmallPatches(byHand.image, 3, false);
     EXPECT_EQ(viaPalette.colors(), byHand.colors());
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TestGif::FileSpec;
+using TestGif::GifLayout;
 using TestGif::FrameSpec;
 using TestGif::Rgb;
 
@@ -36,13 +36,13 @@ FrameSpec patch(int left, int top, int width, int height, uint8_t index, int dis
     return f;
 }
 
-FileSpec fileWith(int width, int height, std::vector<FrameSpec> frames) {
-    FileSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.globalTable = {red, green, blue, white};
-    spec.frames = std::move(frames);
-    return spec;
+GifLayout fileWith(int width, int height, std::vector<FrameSpec> frames) {
+    GifLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.globalTable = {red, green, blue, white};
+    layout.frames = std::move(frames);
+    return layout;
 }
 
 GifLoadResult read(const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel = nullptr,
@@ -71,9 +71,9 @@ TEST(GifReader, PlayCountFollowsTheLoopExtension) {
         int playCount;
     };
     for (const Case c : {Case{-1, 1}, Case{0, 0}, Case{4, 5}, Case{65535, 65536}}) {
-        FileSpec spec = fileWith(2, 2, {fullFrame(2, 2, 0), fullFrame(2, 2, 1)});
-        spec.loopCount = c.loopCount;
-        const auto bytes = TestGif::build(spec);
+        GifLayout layout = fileWith(2, 2, {fullFrame(2, 2, 0), fullFrame(2, 2, 1)});
+        layout.loopCount = c.loopCount;
+        const auto bytes = TestGif::build(layout);
         EXPECT_EQ(scanGifHeader(bytes.data(), bytes.size()).loopCount, c.loopCount);
         const GifLoadResult result = read(bytes);
         ASSERT_TRUE(result.source) << result.error;
@@ -83,9 +83,9 @@ TEST(GifReader, PlayCountFollowsTheLoopExtension) {
 }
 
 TEST(GifReader, FramesDelaysAndSharedBuffer) {
-    FileSpec spec = fileWith(3, 2, {fullFrame(3, 2, 0, 7), fullFrame(3, 2, 1, 0), fullFrame(3, 2, 2, 250)});
-    spec.version87 = true;  // read like 89a
-    const auto bytes = TestGif::build(spec);
+    GifLayout layout = fileWith(3, 2, {fullFrame(3, 2, 0, 7), fullFrame(3, 2, 1, 0), fullFrame(3, 2, 2, 250)});
+    layout.version87 = true;  // read like 89a
+    const auto bytes = TestGif::build(layout);
     const GifLoadResult result = read(bytes);
     ASSERT_TRUE(result.source) << result.error;
     const AnimationSource& source = *result.source;
@@ -206,7 +206,7 @@ TEST(GifReader, UndecodableImageMidFileKeepsEarlierFrames) {
 
 TEST(GifReader, RefusedInputs) {
     const std::string damaged = "That file is damaged or not a GIF.";
-    FileSpec zeroWidth = fileWith(0, 10, {});
+    GifLayout zeroWidth = fileWith(0, 10, {});
     zeroWidth.globalTable.clear();
     zeroWidth.trailer = false;
     struct Case {
@@ -220,7 +220,7 @@ TEST(GifReader, RefusedInputs) {
     cases.push_back({"a PNG signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H'}, damaged});
     cases.push_back({"GIF88a", {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, damaged});
     cases.push_back({"no image", TestGif::build(fileWith(4, 4, {})), damaged});
-    FileSpec huge = fileWith(16385, 1, {fullFrame(1, 1, 0)});
+    GifLayout huge = fileWith(16385, 1, {fullFrame(1, 1, 0)});
     cases.push_back(
         {"too wide", TestGif::build(huge), "The frames are 16385 x 1. The limit is 16384 per side and 64 MP."});
     ASSERT_EQ(cases[0].bytes.size(), 13u);
@@ -265,10 +265,10 @@ TEST(GifReader, CancelAndProgress) {
 }
 
 TEST(GifReader, ScanCountsFramesWithoutDecoding) {
-    FileSpec spec = fileWith(5, 3, {fullFrame(5, 3, 0), fullFrame(5, 3, 1)});
-    spec.frames[1].localTable = {white, red};
-    spec.loopCount = 2;
-    const auto bytes = TestGif::build(spec);
+    GifLayout layout = fileWith(5, 3, {fullFrame(5, 3, 0), fullFrame(5, 3, 1)});
+    layout.frames[1].localTable = {white, red};
+    layout.loopCount = 2;
+    const auto bytes = TestGif::build(layout);
     const GifHeaderInfo info = scanGifHeader(bytes.data(), bytes.size());
     EXPECT_TRUE(info.valid);
     EXPECT_EQ(info.width, 5);

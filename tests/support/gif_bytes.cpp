@@ -61,25 +61,25 @@ void imageData(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, i
 
 }  // namespace
 
-std::vector<uint8_t> build(const FileSpec& spec) {
+std::vector<uint8_t> build(const GifLayout& layout) {
     std::vector<uint8_t> out;
-    const char* signature = spec.version87 ? "GIF87a" : "GIF89a";
+    const char* signature = layout.version87 ? "GIF87a" : "GIF89a";
     out.insert(out.end(), signature, signature + 6);
-    u16(out, spec.width);
-    u16(out, spec.height);
-    const int globalBits = spec.globalTable.empty() ? 0 : tableBits(spec.globalTable.size());
-    out.push_back(uint8_t(spec.globalTable.empty() ? 0 : 0x80 | (globalBits - 1)));
+    u16(out, layout.width);
+    u16(out, layout.height);
+    const int globalBits = layout.globalTable.empty() ? 0 : tableBits(layout.globalTable.size());
+    out.push_back(uint8_t(layout.globalTable.empty() ? 0 : 0x80 | (globalBits - 1)));
     out.push_back(0);
     out.push_back(0);
-    if (!spec.globalTable.empty()) table(out, spec.globalTable, globalBits);
-    if (spec.loopCount >= 0) {
+    if (!layout.globalTable.empty()) table(out, layout.globalTable, globalBits);
+    if (layout.loopCount >= 0) {
         out.insert(out.end(), {0x21, 0xFF, 0x0B});
         out.insert(out.end(), {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'});
         out.insert(out.end(), {0x03, 0x01});
-        u16(out, spec.loopCount);
+        u16(out, layout.loopCount);
         out.push_back(0);
     }
-    for (const FrameSpec& f : spec.frames) {
+    for (const FrameSpec& f : layout.frames) {
         if (f.control) {
             out.insert(out.end(), {0x21, 0xF9, 0x04});
             out.push_back(uint8_t((f.disposal << 2) | (f.transparentIndex >= 0 ? 1 : 0)));
@@ -102,7 +102,7 @@ std::vector<uint8_t> build(const FileSpec& spec) {
         }
         imageData(out, f.indices, bits);
     }
-    if (spec.trailer) out.push_back(0x3B);
+    if (layout.trailer) out.push_back(0x3B);
     return out;
 }
 

@@ -26,7 +26,7 @@ struct FrameSpec {
     int delay = 0;                 // hundredths
 };
 
-struct FileSpec {
+struct GifLayout {
     bool version87 = false;
     int width = 0;
     int height = 0;
@@ -38,7 +38,7 @@ struct FileSpec {
 
 // Image data is written without compression gains: codes are the indices
 // themselves, with a clear code before the code width would grow.
-std::vector<uint8_t> build(const FileSpec& spec);
+std::vector<uint8_t> build(const GifLayout& layout);
 
 // Byte offsets of each image descriptor (0x2C) and where its image data
 // sub-blocks begin, in a file built by `build`.

@@ -1,4 +1,4 @@
-#include "core/speck_removal.h"
+#include "core/small_patch_removal.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int maxSpeckSize = 4;
+constexpr int maxPatchSize = 4;
 
 enum : uint8_t { Unvisited = 0, BigRegion = 1, SmallRegion = 2, Transparent = 3, Collecting = 4 };
 
@@ -37,8 +37,8 @@ struct Decision {
 
 }  // namespace
 
-bool despecklePass(uint8_t* pixels, int width, int height, int maxSize, bool wrap) {
-    const int limit = std::clamp(maxSize, 1, maxSpeckSize);
+bool removeSmallPatchesPass(uint8_t* pixels, int width, int height, int maxSize, bool wrap) {
+    const int limit = std::clamp(maxSize, 1, maxPatchSize);
     const size_t count = size_t(width) * size_t(height);
     std::vector<uint8_t> state(count, Unvisited);
     std::vector<size_t> smallPixels;
@@ -51,7 +51,7 @@ bool despecklePass(uint8_t* pixels, int width, int height, int maxSize, bool wra
             continue;
         }
         const uint32_t key = colorKey(pixels + start * 4);
-        size_t collected[maxSpeckSize];
+        size_t collected[maxPatchSize];
         int collectedCount = 1;
         collected[0] = start;
         state[start] = Collecting;
@@ -84,8 +84,8 @@ bool despecklePass(uint8_t* pixels, int width, int height, int maxSize, bool wra
     std::vector<Decision> decisions;
     for (size_t region = 0; region + 1 < smallStarts.size(); ++region) {
         // At most 4 pixels x 4 neighbours.
-        uint32_t keys[maxSpeckSize * 4];
-        int votes[maxSpeckSize * 4];
+        uint32_t keys[maxPatchSize * 4];
+        int votes[maxPatchSize * 4];
         int entries = 0;
         for (size_t i = smallStarts[region]; i < smallStarts[region + 1]; ++i) {
             int64_t next[4];
@@ -120,11 +120,11 @@ bool despecklePass(uint8_t* pixels, int width, int height, int maxSize, bool wra
     return !decisions.empty();
 }
 
-void despeckle(Image& image, int maxSize, bool wrap) {
+void removeSmallPatches(Image& image, int maxSize, bool wrap) {
     if (maxSize < 1 || !isValidRgba8(image)) return;
     try {
         for (int pass = 0; pass < 4; ++pass)
-            if (!despecklePass(static_cast<uint8_t*>(image.data), image.width, image.height, maxSize, wrap)) break;
+            if (!removeSmallPatchesPass(static_cast<uint8_t*>(image.data), image.width, image.height, maxSize, wrap)) break;
     } catch (const std::exception&) {
         // Out of memory: a pass only writes after all its decisions are made.
     }

@@ -1,4 +1,4 @@
-#include "core/speck_removal.h"
+#include "core/small_patch_removal.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ OwnedImage fromRows(const std::vector<std::string>& rows) {
     return f;
 }
 
-TEST(SpeckRemoval, Cases) {
+TEST(SmallPatchRemoval, Cases) {
     struct Case {
         const char* name;
         int size;
@@ -40,7 +40,7 @@ TEST(SpeckRemoval, Cases) {
     };
     const Case cases[] = {
         {"off", 0, false, {"...", ".a.", "..."}, {"...", ".a.", "..."}},
-        {"single speck", 1, false, {"...", ".a.", "..."}, {"...", "...", "..."}},
+        {"single small patch", 1, false, {"...", ".a.", "..."}, {"...", "...", "..."}},
         {"2x2 survives 3", 3, false, {"....", ".aa.", ".aa.", "...."}, {"....", ".aa.", ".aa.", "...."}},
         {"2x2 repainted at 4", 4, false, {"....", ".aa.", ".aa.", "...."}, {"....", "....", "....", "...."}},
         {"sizes above 4 count as 4", 9, false, {"......", ".aaaa.", ".a....", "......"},
@@ -51,54 +51,54 @@ TEST(SpeckRemoval, Cases) {
         // c borders on two sides, d on two: the smaller key (0, 90, 0) wins.
         {"tie goes to the smaller key", 1, false, {"ccc", "dac", "ddd"}, {"ccc", "ddc", "ddd"}},
         {"only transparent around", 1, false, {"___", "_a_", "___"}, {"___", "_a_", "___"}},
-        {"adjacent specks both take the area", 1, false, {"....", ".ab.", "...."}, {"....", "....", "...."}},
+        {"adjacent small patches both take the area", 1, false, {"....", ".ab.", "...."}, {"....", "....", "...."}},
         {"alpha does not split a region", 1, false, {"....", ".ah.", "...."}, {"....", ".ah.", "...."}},
-        // Clamped, the corner speck sees d and c once each (d has the smaller
+        // Clamped, the corner small patch sees d and c once each (d has the smaller
         // key); wrapped, it also sees c on the far column and the far row.
-        {"edge speck without wrap", 1, false, {"adcc", "cdcc", "cccc", "cccc"}, {"ddcc", "cdcc", "cccc", "cccc"}},
-        {"edge speck compared across the edge", 1, true, {"adcc", "cdcc", "cccc", "cccc"},
+        {"edge small patch without wrap", 1, false, {"adcc", "cdcc", "cccc", "cccc"}, {"ddcc", "cdcc", "cccc", "cccc"}},
+        {"edge small patch compared across the edge", 1, true, {"adcc", "cdcc", "cccc", "cccc"},
          {"cdcc", "cdcc", "cccc", "cccc"}},
         {"region continues across the edge", 1, true, {"a.a", "...", "..."}, {"a.a", "...", "..."}},
         {"region across the edge, without wrap", 1, false, {"a.a", "...", "..."}, {"...", "...", "..."}},
-        // x touches only the speck y at first; it follows in the next pass.
+        // x touches only the small patch y at first; it follows in the next pass.
         {"second pass", 1, false, {"acdddd"}, {"dddddd"}},
     };
     for (const Case& c : cases) {
         OwnedImage image = fromRows(c.in);
         const OwnedImage expected = fromRows(c.out);
-        despeckle(image.image, c.size, c.wrap);
+        removeSmallPatches(image.image, c.size, c.wrap);
         EXPECT_EQ(image.colors(), expected.colors()) << c.name;
     }
 }
 
-TEST(SpeckRemoval, PassReportsChangesAndStopsWhenSettled) {
+TEST(SmallPatchRemoval, PassReportsChangesAndStopsWhenSettled) {
     OwnedImage f = fromRows({"acdddd"});
-    EXPECT_TRUE(despecklePass(bytesOf(f), 6, 1, 1, false));
+    EXPECT_TRUE(removeSmallPatchesPass(bytesOf(f), 6, 1, 1, false));
     EXPECT_EQ(f.at(0, 0), colorOf('a'));
     EXPECT_EQ(f.at(1, 0), colorOf('d'));
-    EXPECT_TRUE(despecklePass(bytesOf(f), 6, 1, 1, false));
-    EXPECT_FALSE(despecklePass(bytesOf(f), 6, 1, 1, false));
+    EXPECT_TRUE(removeSmallPatchesPass(bytesOf(f), 6, 1, 1, false));
+    EXPECT_FALSE(removeSmallPatchesPass(bytesOf(f), 6, 1, 1, false));
     EXPECT_EQ(f.colors(), fromRows({"dddddd"}).colors());
 }
 
-TEST(SpeckRemoval, DeterministicAndInvalidImagesUntouched) {
+TEST(SmallPatchRemoval, DeterministicAndInvalidImagesUntouched) {
     OwnedImage noisy = seededNoise(64, 48, 4, false, 6);
     // Few colours, so that regions of every size occur.
     uint8_t* p = bytesOf(noisy);
     for (size_t i = 0; i < 64 * 48 * 4; ++i) p[i] = (i % 4 == 3) ? p[i] : uint8_t((p[i] >> 7) * 200);
     OwnedImage again = noisy.clone();
-    despeckle(noisy.image, 3, true);
-    despeckle(again.image, 3, true);
+    removeSmallPatches(noisy.image, 3, true);
+    removeSmallPatches(again.image, 3, true);
     EXPECT_EQ(noisy.colors(), again.colors());
 
     OwnedImage f = fromRows({"...", ".a.", "..."});
     const std::vector<Color> before = f.colors();
     Image wrongFormat = f.image;
     wrongFormat.format = PixelFormat::GrayAlpha;
-    despeckle(wrongFormat, 1, false);
+    removeSmallPatches(wrongFormat, 1, false);
     Image noData = f.image;
     noData.data = nullptr;
-    despeckle(noData, 1, false);
+    removeSmallPatches(noData, 1, false);
     EXPECT_EQ(f.colors(), before);
 }
 
