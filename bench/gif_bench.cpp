@@ -11,7 +11,7 @@
 
 #include "io/apng_encoder.h"
 #include "io/gif_encoder.h"
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/texture_entry.h"
-#include "palettes/look_sheet.h"
-#include "palettes/looks.h"
+#include "doc/texture_entry.h"
+#include "doc/look_sheet.h"
+#include "doc/looks.h"
 #include "palettes/palette_library.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/palette_generation.h"
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 
 namespace {
 

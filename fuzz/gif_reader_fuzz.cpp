@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GifHeaderInfo info = scanGifHeader(data, size);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "palettes/look_sheet.h"
+#include "doc/look_sheet.h"
 #include "platform/bitmap_font.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "anim/animation_file_names.h"
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "anim/sheet_json.h"
 #include "core/image_records.h"
 #include "core/image_resize.h"
@@ -12,7 +12,7 @@
 #include "io/gif_encoder.h"
 #include "io/grid_sheet.h"
 #include "io/png_encoder.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "anim/effect_settings.h"
 #include "anim/render_state.h"
 #include "core/palette_matcher.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 // A copy of `frame` with the enabled effects applied in this order: Cycle,

@@ -12,7 +12,7 @@
 #include "anim/animation_source.h"
 #include "anim/color_cache_fwd.h"
 #include "core/processing_settings.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 namespace AnimationRender {

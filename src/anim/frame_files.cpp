@@ -6,9 +6,9 @@
 #include <string>
 
 #include "anim/decoded_frames.h"
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "core/image_records.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "anim/animation_effects.h"
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "anim/ghost_trails.h"
 #include "core/image_resize.h"
 

@@ -10,7 +10,7 @@
 #include "anim/effect_settings.h"
 #include "anim/render_state.h"
 #include "core/cell_grid.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 namespace AnimationRender {

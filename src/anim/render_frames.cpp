@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "anim/frame_renderer.h"
 #include "core/cell_grid.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

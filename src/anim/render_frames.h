@@ -15,7 +15,7 @@
 #include "anim/playback.h"
 #include "core/image_records.h"
 #include "core/processing_settings.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 struct AnimationRenderJob {

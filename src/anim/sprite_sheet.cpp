@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "anim/decoded_frames.h"
-#include "anim/frame_limits.h"
-#include "ui/text.h"
+#include "core/frame_limits.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "ui/text.h"
+#include "io/shell_open.h"
+#include "platform/text.h"
 
 namespace {
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
@@ -35,4 +36,9 @@ void enqueuePrompt(AppState& state, Prompt&& prompt) {
 TextureEntry* activeTextureEntry(AppState& state) {
     if (state.activeTexture < 0 || size_t(state.activeTexture) >= state.textures.size()) return nullptr;
     return state.textures[size_t(state.activeTexture)].get();
+}
+
+void openInShell(AppState& state, const std::string& path) {
+    std::string message = ShellOpen::openFolder(path);
+    if (!message.empty()) setStatus(state, std::move(message), StatusKind::Warning);
 }

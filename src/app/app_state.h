@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/texture_entry.h"
+#include "doc/texture_entry.h"
 
 namespace StatusKind {
 constexpr int Info = 0;
@@ -65,3 +65,7 @@ void enqueuePrompt(AppState& state, Prompt&& prompt);
 // The active texture, or null when the index is outside the list or its
 // entry is empty.
 TextureEntry* activeTextureEntry(AppState& state);
+
+// Opens the folder (or the folder of a file) in the file browser; a failure
+// becomes a warning on the status line.
+void openInShell(AppState& state, const std::string& path);

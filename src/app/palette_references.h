@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/undo_history.h"
+#include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
 // With an active texture: makes library palette `index` its palette (palette

@@ -9,9 +9,9 @@
 #include "anim/render_frames.h"
 #include "batch/batch_run_context.h"
 #include "io/gif_encoder.h"
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 #include "io/safe_file.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

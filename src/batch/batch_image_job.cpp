@@ -19,7 +19,7 @@
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

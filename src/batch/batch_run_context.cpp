@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/auto_pixel_size.h"
+#include "core/auto_pixel_size.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "palettes/preset_store.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

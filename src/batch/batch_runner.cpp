@@ -18,7 +18,7 @@
 #include "io/safe_file.h"
 #include "io/sprite_atlas.h"
 #include "palettes/palette_files.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 

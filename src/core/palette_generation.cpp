@@ -10,7 +10,7 @@
 #include "core/image_records.h"
 #include "core/parallel_rows.h"
 #include "core/srgb.h"
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 
 namespace PaletteGeneration {
 

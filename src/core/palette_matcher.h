@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "palettes/color_math.h"
-#include "palettes/palette.h"
+#include "core/color_math.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 class PaletteMatcher {

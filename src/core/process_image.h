@@ -13,7 +13,7 @@
 #include "core/image_records.h"
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 // Material map roles, numbered as the model's material map slots.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "core/image_records.h"
 #include "io/png_encoder.h"
 

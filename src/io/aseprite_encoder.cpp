@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "export/byte_append.h"
+#include "io/byte_append.h"
 #include "io/png_encoder.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 using ExportBytes::appendU32Le;
 

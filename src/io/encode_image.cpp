@@ -3,7 +3,7 @@
 #include "io/aseprite_encoder.h"
 #include "io/png_encoder.h"
 #include "io/tim_encoder.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace ExportFormat {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "core/image_records.h"
 #include "io/gif_exact_encoder.h"
 #include "io/gif_quantised_encoder.h"

@@ -10,7 +10,7 @@
 #include <libdeflate.h>
 
 #include "io/safe_file.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_state.h"
 #include "io/safe_file.h"
 #include "platform/trace_log.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -51,18 +50,15 @@ std::string folderToOpen(const std::string& path) {
 
 }  // namespace ShellOpen
 
-void openInShell(AppState& state, const std::string& path) { openInShell(state, path, ShellOpen::spawnDetached); }
-
-void openInShell(AppState& state, const std::string& path, const ShellOpen::Spawner& spawner) {
-    const std::string folder = ShellOpen::folderToOpen(path);
+std::string ShellOpen::openFolder(const std::string& path, const Spawner& spawner) {
+    const std::string folder = folderToOpen(path);
     // A relative folder would depend on the working folder, and one starting
     // with "-" would read as an option to the launcher.
-    if (folder.empty() || folder.front() != '/' || folder.find('\'') != std::string::npos) {
-        setStatus(state, formatText("Could not open the folder: %s", folder.c_str()), StatusKind::Warning);
-        return;
-    }
+    if (folder.empty() || folder.front() != '/' || folder.find('\'') != std::string::npos)
+        return formatText("Could not open the folder: %s", folder.c_str());
     if (!spawner || !spawner({"xdg-open", folder})) {
         TraceLog::warning("OpenURL() child process could not be created");
-        setStatus(state, formatText("Could not open the folder: %s", folder.c_str()), StatusKind::Warning);
+        return formatText("Could not open the folder: %s", folder.c_str());
     }
+    return "";
 }

@@ -1,14 +1,12 @@
 // Opening a folder in the desktop's file browser: the status line's folder
 // link and the Batch window call it after an export. The launcher
 // (xdg-open) is started directly with an argument vector, never through a
-// shell; failures are reported on the status line.
+// shell; failures come back as the status line's message.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
-
-struct AppState;
 
 namespace ShellOpen {
 
@@ -23,9 +21,9 @@ bool spawnDetached(const std::vector<std::string>& argv);
 // folder, else the path without its last component ("" for a bare name).
 std::string folderToOpen(const std::string& path);
 
-}  // namespace ShellOpen
-
 // Opens the folder (or the folder of a file) in the file browser. Only
-// absolute paths are opened.
-void openInShell(AppState& state, const std::string& path);
-void openInShell(AppState& state, const std::string& path, const ShellOpen::Spawner& spawner);
+// absolute paths are opened. Empty on success, else the translated message
+// for the status line.
+std::string openFolder(const std::string& path, const Spawner& spawner = spawnDetached);
+
+}  // namespace ShellOpen

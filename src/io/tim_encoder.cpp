@@ -1,6 +1,6 @@
 #include "io/tim_encoder.h"
 
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace TimEncoder {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "palettes/list_records.h"
 #include "palettes/preset_store.h"
-#include "palettes/unique_names.h"
+#include "core/unique_names.h"
 #include "platform/trace_log.h"
 
 int PresetStore::addBatchRule(BatchRule rule) {

@@ -9,7 +9,7 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "io/tim_encoder.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace PaletteFiles {
 namespace {

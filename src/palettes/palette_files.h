@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 // The "palette file" choice of the export settings.

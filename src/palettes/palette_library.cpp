@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "io/file_types.h"
-#include "palettes/color_math.h"
-#include "palettes/unique_names.h"
+#include "core/color_math.h"
+#include "core/unique_names.h"
 #include "platform/trace_log.h"
 
 namespace {

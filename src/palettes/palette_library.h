@@ -13,7 +13,7 @@
 
 #include "io/json_list_store.h"
 #include "palettes/name_clash.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "palettes/palette_reader.h"
 
 struct PaletteImportResult {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "core/srgb.h"
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 #include "palettes/palette_reader.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/image.h"
 
 struct PaletteImportInfo {

@@ -3,7 +3,7 @@
 #include "core/json_read.h"
 #include "core/settings_json.h"
 #include "palettes/list_records.h"
-#include "palettes/unique_names.h"
+#include "core/unique_names.h"
 
 using nlohmann::json;
 

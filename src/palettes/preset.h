@@ -14,7 +14,6 @@
 
 struct Palette;
 struct PaletteLibrary;
-struct TextureEntry;
 
 struct Preset {
     std::string id;  // unique slug among the store's presets; empty for built-in looks
@@ -47,13 +46,12 @@ std::string uniquePresetId(const std::vector<Preset>& presets, const std::string
 Preset* findPresetById(std::vector<Preset>& presets, const std::string& id);
 const Preset* findPresetById(const std::vector<Preset>& presets, const std::string& id);
 
+// True when the preset names a palette by id, name, file name or index.
+bool presetNamesPalette(const Preset& preset);
+
 // The library index of the preset's palette: by id, then file name, then
 // name; -1 when a named palette is gone; else paletteIndex when valid.
 int resolvePresetPalette(const Preset& preset, const PaletteLibrary& library);
-
-// The preset's settings and id into the texture, and its palette when it
-// names one (else the texture keeps its palette and its palette switch).
-void applyPresetToTexture(const Preset& preset, TextureEntry& texture, const PaletteLibrary& library);
 
 // One preset object: "id", "name", "paletteFilename", "paletteId",
 // "paletteIndex", "paletteName", "settings".

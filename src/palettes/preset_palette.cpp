@@ -1,15 +1,9 @@
-// Presets and the palette library: resolving a preset's palette, applying a
-// preset to a texture, and filling palette references from the library.
-#include "app/app_state.h"
+// Presets and the palette library: resolving a preset's palette and filling
+// palette references from the library.
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 
 namespace {
-
-bool namesPalette(const Preset& preset) {
-    return !preset.paletteId.empty() || !preset.paletteName.empty() || !preset.paletteFilename.empty() ||
-           preset.paletteIndex >= 0;
-}
 
 void setPaletteStrings(Preset& preset, const Palette* palette) {
     preset.paletteId = palette ? palette->id : std::string();
@@ -19,6 +13,11 @@ void setPaletteStrings(Preset& preset, const Palette* palette) {
 
 }  // namespace
 
+bool presetNamesPalette(const Preset& preset) {
+    return !preset.paletteId.empty() || !preset.paletteName.empty() || !preset.paletteFilename.empty() ||
+           preset.paletteIndex >= 0;
+}
+
 int resolvePresetPalette(const Preset& preset, const PaletteLibrary& library) {
     if (const int i = library.indexOfId(preset.paletteId); i >= 0) return i;
     if (const int i = library.indexOfFilename(preset.paletteFilename); i >= 0) return i;
@@ -26,19 +25,6 @@ int resolvePresetPalette(const Preset& preset, const PaletteLibrary& library) {
     if (!preset.paletteId.empty() || !preset.paletteFilename.empty() || !preset.paletteName.empty()) return -1;
     const bool valid = preset.paletteIndex >= 0 && size_t(preset.paletteIndex) < library.palettes.size();
     return valid ? preset.paletteIndex : -1;
-}
-
-void applyPresetToTexture(const Preset& preset, TextureEntry& texture, const PaletteLibrary& library) {
-    const bool ownPaletteSwitch = texture.settings.paletteEnabled;
-    texture.settings = preset.settings;
-    texture.recipeId = preset.id;
-    if (!namesPalette(preset)) {
-        texture.settings.paletteEnabled = ownPaletteSwitch;
-        return;
-    }
-    const int index = resolvePresetPalette(preset, library);
-    texture.paletteIndex = index;
-    texture.paletteId = index >= 0 ? library.palettes[size_t(index)].id : preset.paletteId;
 }
 
 void PresetStore::addPreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,

@@ -6,7 +6,7 @@
 #include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/list_records.h"
-#include "palettes/unique_names.h"
+#include "core/unique_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;

@@ -7,7 +7,7 @@
 
 #include "anim/animation_file_names.h"
 #include "anim/sheet_json.h"
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 #include "support/image_fill.h"
 #include "support/png_decode.h"
 

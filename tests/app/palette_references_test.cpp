@@ -1,5 +1,5 @@
 #include "app/palette_references.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 

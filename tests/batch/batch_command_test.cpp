@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "palettes/palette_library.h"
 #include "support/batch_fixtures.h"
 #include "support/external_tool.h"

@@ -8,7 +8,7 @@
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
 #include "io/app_paths.h"
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/run_program.h"

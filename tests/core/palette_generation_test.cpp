@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 #include "support/rgba_image.h"
 #include "support/stage_fixtures.h"
 

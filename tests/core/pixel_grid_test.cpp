@@ -9,7 +9,7 @@
 
 #include "core/image_resize.h"
 #include "core/process_image.h"
-#include "palettes/looks.h"
+#include "doc/looks.h"
 #include "support/image_fill.h"
 #include "support/rgba_image.h"
 

@@ -9,7 +9,7 @@
 
 #include "io/gif_exact_encoder.h"
 #include "io/gif_quantised_encoder.h"
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 #include "io/safe_file.h"
 #include "support/gif_bytes.h"
 #include "support/owned_image.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -45,12 +44,10 @@ TEST(ShellOpen, OpensTheFolderOrTheFoldersParent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppState state;
         RecordingSpawner recorder;
-        openInShell(state, c.path, recorder.spawner());
+        EXPECT_EQ(ShellOpen::openFolder(c.path, recorder.spawner()), "");
         ASSERT_EQ(recorder.calls.size(), 1u);
         EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"xdg-open", c.folder}));
-        EXPECT_TRUE(state.status.text.empty());
     }
 }
 
@@ -69,24 +66,19 @@ TEST(ShellOpen, RefusesWithoutStarting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppState state;
         RecordingSpawner recorder;
-        openInShell(state, c.path, recorder.spawner());
+        EXPECT_EQ(ShellOpen::openFolder(c.path, recorder.spawner()), c.message);
         EXPECT_TRUE(recorder.calls.empty());
-        EXPECT_EQ(state.status.text, c.message);
-        EXPECT_EQ(state.status.kind, StatusKind::Warning);
     }
 }
 
 TEST(ShellOpen, MissingLauncherIsReported) {
     TestSupport::LogCapture log;
-    AppState state;
     RecordingSpawner recorder;
     recorder.succeed = false;
-    openInShell(state, "/tmp/no-such-folder/crate.png", recorder.spawner());
+    EXPECT_EQ(ShellOpen::openFolder("/tmp/no-such-folder/crate.png", recorder.spawner()),
+              "Could not open the folder: /tmp/no-such-folder");
     EXPECT_EQ(recorder.calls.size(), 1u);
-    EXPECT_EQ(state.status.text, "Could not open the folder: /tmp/no-such-folder");
-    EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_TRUE(log.contains("WARNING: OpenURL() child process could not be created"));
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 #include "support/stage_fixtures.h"
 
 namespace {

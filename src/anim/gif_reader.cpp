@@ -1,4 +1,4 @@
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 #include "io/safe_file.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 // The reader steps stb_image's GIF decoder one frame at a time, which takes
 // its internal functions; this private copy of the implementation keeps them

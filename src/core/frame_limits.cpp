@@ -1,6 +1,6 @@
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "palettes/looks.h"
+#include "doc/looks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/settings_json.h"
-#include "core/texture_entry.h"
+#include "doc/texture_entry.h"
 #include "io/export_names.h"
 
 namespace {

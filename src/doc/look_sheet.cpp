@@ -1,4 +1,4 @@
-#include "palettes/look_sheet.h"
+#include "doc/look_sheet.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include "core/image_resize.h"
 #include "core/named_image_list.h"
 #include "core/process_image.h"
-#include "core/texture_entry.h"
+#include "doc/texture_entry.h"
 #include "palettes/palette_library.h"
 #include "platform/bitmap_font.h"
 #include "platform/image_draw.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

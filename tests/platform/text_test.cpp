@@ -1,4 +1,4 @@
-#include "ui/text.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/undo_history.h"
+#include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
 // What a button of the name-clash question holds until it is pressed.

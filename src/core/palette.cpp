@@ -1,10 +1,10 @@
-#include "palettes/palette.h"
+#include "core/palette.h"
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
-#include "palettes/unique_names.h"
+#include "core/unique_names.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "palettes/palette_import.h"
+#include "app/palette_import.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"
 #include "support/palette_bytes.h"

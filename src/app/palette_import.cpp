@@ -1,9 +1,9 @@
-#include "palettes/palette_import.h"
+#include "app/palette_import.h"
 
 #include "app/palette_references.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "palettes/looks.h"
+#include "doc/looks.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "core/texture_entry.h"
+#include "doc/texture_entry.h"
 #include "io/export_names.h"
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

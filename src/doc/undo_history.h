@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "doc/texture_entry.h"
 
 // The editable state of one texture that these steps restore.
 struct EditSnapshot {

@@ -1,4 +1,4 @@
-#include "core/texture_entry.h"
+#include "doc/texture_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "anim/frame_limits.h"
+#include "core/frame_limits.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/text.h"
+#include "platform/text.h"
 
 namespace {
 

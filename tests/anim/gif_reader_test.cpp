@@ -1,4 +1,4 @@
-#include "io/gif_reader.h"
+#include "anim/gif_reader.h"
 
 #include <gtest/gtest.h>
 

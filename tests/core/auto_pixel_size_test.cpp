@@ -1,4 +1,4 @@
-#include "app/auto_pixel_size.h"
+#include "core/auto_pixel_size.h"
 
 #include <gtest/gtest.h>
 

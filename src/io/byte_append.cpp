@@ -1,4 +1,4 @@
-#include "export/byte_append.h"
+#include "io/byte_append.h"
 
 namespace ExportBytes {
 

@@ -14,7 +14,7 @@
 #include "core/image_records.h"
 #include "core/processing_settings.h"
 #include "core/source_edit.h"
-#include "palettes/palette.h"
+#include "core/palette.h"
 #include "platform/texture.h"
 
 // A texture's stored settings slot (A or B). Created once and then held

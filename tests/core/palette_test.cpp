@@ -1,4 +1,4 @@
-#include "palettes/palette.h"
+#include "core/palette.h"
 
 #include <gtest/gtest.h>
 

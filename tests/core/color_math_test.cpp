@@ -1,4 +1,4 @@
-#include "palettes/color_math.h"
+#include "core/color_math.h"
 
 #include <gtest/gtest.h>
 

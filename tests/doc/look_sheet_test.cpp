@@ -1,4 +1,4 @@
-#include "palettes/look_sheet.h"
+#include "doc/look_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/image_resize.h"
-#include "core/texture_entry.h"
-#include "palettes/looks.h"
+#include "doc/texture_entry.h"
+#include "doc/looks.h"
 #include "palettes/palette_library.h"
 #include "platform/bitmap_font.h"
 #include "support/image_fill.h"

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "palettes/preset.h"
-#include "ui/retro_preview_settings.h"
+#include "core/retro_preview_settings.h"
 
 struct TextureEntry;
 
