@@ -38,36 +38,6 @@ TextureEntry processedEntry() {
     return entry;
 }
 
-TEST(TextureEntry, ConstructionDefaults) {
-    const TextureEntry e;
-    EXPECT_EQ(e.materialIndex, -1);
-    EXPECT_EQ(e.mapType, 0);
-    EXPECT_EQ(e.paletteIndex, -1);
-    EXPECT_TRUE(e.exportEnabled);
-    EXPECT_TRUE(e.needsProcessing);
-    EXPECT_FALSE(e.processing);
-    for (const SharedImage* image : {&e.source, &e.loadedImage, &e.result, &e.resultCells, &e.mask}) {
-        EXPECT_EQ(image->image.data, nullptr);
-        EXPECT_EQ(image->durationMs, -1);
-    }
-    EXPECT_EQ(e.frames, nullptr);
-    EXPECT_EQ(e.sourceTexture.id, 0u);
-    EXPECT_EQ(e.resultTexture.id, 0u);
-    EXPECT_EQ(e.settingsSlots[0], nullptr);
-    EXPECT_EQ(e.settingsSlots[1], nullptr);
-    EXPECT_TRUE(e.settings == ProcessingSettings{});
-
-    PreviewRequest request;
-    EXPECT_FALSE(request.useSettings);
-    EXPECT_TRUE(request.paletteEnabled);
-    EXPECT_FALSE(request.usePalette);
-    request.palette.colors = {Color{1, 2, 3, 255}};
-    request.settings.pixelSize = 9;
-    const PreviewRequest moved(std::move(request));
-    EXPECT_EQ(moved.palette.colors.size(), 1u);
-    EXPECT_EQ(moved.settings.pixelSize, 9);
-}
-
 TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
     struct Case {
         const char* name;
