@@ -7,8 +7,8 @@
 
 #include "bench_images.h"
 #include "core/color_replace.h"
-#include "core/parallel_rows.h"
 #include "platform/image.h"
+#include "platform/process_state.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int side = 4096;
 
 void BM_ReplaceColors(benchmark::State& state) {
     const bool hard = state.range(0) != 0;
-    ParallelRows::threadCountOverride() = int(state.range(1));
+    ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(1)));
     // Small tolerances, so most pixels try every rule: the slow case.
     std::array<ColorReplaceRule, colorReplaceMaxRules> rules{};
     for (int i = 0; i < colorReplaceMaxRules; ++i) {
@@ -29,7 +29,6 @@ void BM_ReplaceColors(benchmark::State& state) {
         benchmark::DoNotOptimize(image.data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ParallelRows::threadCountOverride() = 0;
     ImageOps::unload(image);
 }
 BENCHMARK(BM_ReplaceColors)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();

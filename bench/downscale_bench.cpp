@@ -7,8 +7,8 @@
 #include "core/cell_grid.h"
 #include "core/downscale.h"
 #include "core/image_resize.h"
-#include "core/parallel_rows.h"
 #include "platform/image.h"
+#include "platform/process_state.h"
 
 namespace {
 
@@ -49,13 +49,12 @@ void BM_DownscaleOverGrid(benchmark::State& state) {
     const Image& source = photo();
     const int method = int(state.range(0));
     const bool linear = state.range(1) != 0;
-    ParallelRows::threadCountOverride() = int(state.range(2));
+    ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(2)));
     for (auto _ : state) {
         Image cells = downscaleOverGrid(source, grid(), method, linear, false);
         benchmark::DoNotOptimize(cells.data);
         ImageOps::unload(cells);
     }
-    ParallelRows::threadCountOverride() = 0;
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 
@@ -74,13 +73,12 @@ BENCHMARK(BM_DownscaleOverGrid)->Apply(methodArgs)->Unit(benchmark::kMillisecond
 
 void BM_ExpandCellsToGrid(benchmark::State& state) {
     Image cells = downscaleOverGrid(photo(), grid(), 0, false, false);
-    ParallelRows::threadCountOverride() = int(state.range(0));
+    ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(0)));
     for (auto _ : state) {
         Image full = expandCellsToGrid(cells, grid());
         benchmark::DoNotOptimize(full.data);
         ImageOps::unload(full);
     }
-    ParallelRows::threadCountOverride() = 0;
     ImageOps::unload(cells);
 }
 BENCHMARK(BM_ExpandCellsToGrid)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

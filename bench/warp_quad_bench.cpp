@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/parallel_rows.h"
 #include "core/warp_quad.h"
 #include "platform/image.h"
+#include "platform/process_state.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ const Image& sourceImage() {
 
 void BM_WarpQuad(benchmark::State& state) {
     const int32_t filter = int32_t(state.range(0));
-    ParallelRows::threadCountOverride() = int(state.range(1));
+    ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(1)));
     const Image& source = sourceImage();
     const QuadCorners whole{{0.0, side, side, 0.0}, {0.0, 0.0, side, side}};
     const QuadCorners mild{{40.0, 4060.0, 4096.0, 0.0}, {10.0, 0.0, 4096.0, 4080.0}};
@@ -45,7 +45,6 @@ void BM_WarpQuad(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data);
         ImageOps::unload(out);
     }
-    ParallelRows::threadCountOverride() = 0;
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 

@@ -503,7 +503,7 @@ inline float boxDistance(const Box& box, const Oklab& c) {
 
 // False (a test hook) evaluates every distance: no sub-block is passed over
 // and no Lloyd assignment is skipped.
-bool shortcuts = true;
+const bool& shortcuts = ProcessState::testHooks().kmeansShortcuts;
 
 // Padding points have weight 0 and D 0, so they add exactly nothing.
 struct KmeansState {
@@ -797,10 +797,6 @@ void lloydIterations(KmeansState& s) {
 }
 
 }  // namespace
-
-namespace PaletteGeneration {
-bool& exactShortcutsEnabled() { return shortcuts; }
-}  // namespace PaletteGeneration
 
 std::vector<Color> generatePaletteFromImages(std::span<const Image> images, int count) {
     count = std::clamp(count, 1, PaletteGeneration::maxColors);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/process_state.h"
 
 namespace PaletteGeneration {
 
@@ -26,10 +27,8 @@ constexpr int64_t kmeansBudget = 1500000000;
 bool paletteOrderLess(Color a, Color b);
 void sortPaletteOrder(std::vector<Color>& colors);
 
-// Test hook: false makes the k-means evaluate every distance instead of
-// passing over points whose answer is known (seeding blocks far from a
-// candidate, Lloyd points whose centre must stay).
-bool& exactShortcutsEnabled();
+// Test hook: ProcessState's kmeansShortcuts, set through ProcessState::Scoped.
+inline bool exactShortcutsEnabled() { return ProcessState::testHooks().kmeansShortcuts; }
 
 }  // namespace PaletteGeneration
 

@@ -1,17 +1,14 @@
 #include "core/parallel_rows.h"
 
-namespace ParallelRows {
+#include "platform/process_state.h"
 
-int& threadCountOverride() {
-    static int value = 0;
-    return value;
-}
+namespace ParallelRows {
 
 int threadCountFor(int rows, int64_t work) {
     int n = 1;
     if (work >= minParallelWork) {
-        const int hardware = threadCountOverride() > 0 ? threadCountOverride()
-                                                       : int(std::thread::hardware_concurrency());
+        const int wanted = ProcessState::testHooks().threadCount;
+        const int hardware = wanted > 0 ? wanted : int(std::thread::hardware_concurrency());
         n = std::clamp(hardware, 1, maxThreads);
     }
     return std::min(n, std::max(rows, 1));

@@ -18,10 +18,8 @@ namespace ParallelRows {
 constexpr int64_t minParallelWork = 1 << 20;
 constexpr int maxThreads = 8;
 
-// Test hook: when above 0, used instead of the hardware thread count.
-int& threadCountOverride();
-
-// Threads a call with this much work over this many rows will use.
+// Threads a call with this much work over this many rows will use: the
+// hardware's, or ProcessState's threadCount test hook when set.
 int threadCountFor(int rows, int64_t work);
 
 }  // namespace ParallelRows

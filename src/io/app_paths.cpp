@@ -2,20 +2,17 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
 
 #include "io/safe_file.h"
+#include "platform/process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace AppPaths {
 namespace {
-
-std::mutex assetsMutex;
-fs::path assetsOverride;
 
 const fs::path productFolder = fs::path("Ferroquay") / "Quorvel Mosaicor";
 
@@ -68,19 +65,11 @@ std::string batchRulesPath() { return pathToUtf8(userDataDir() / "batch_rules.js
 std::string userPalettesPath() { return pathToUtf8(userDataDir() / "user_palettes.json"); }
 
 fs::path assetsDir() {
-    {
-        std::lock_guard lock(assetsMutex);
-        if (!assetsOverride.empty()) return assetsOverride;
-    }
+    if (const fs::path& hook = ProcessState::testHooks().assetsDir; !hook.empty()) return hook;
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec || program.empty()) return fs::path("assets");
     return program.parent_path() / "assets";
-}
-
-void setAssetsDirOverride(const fs::path& folder) {
-    std::lock_guard lock(assetsMutex);
-    assetsOverride = folder;
 }
 
 bool ensureUserData(const fs::path& assets, const fs::path& dataDir) {

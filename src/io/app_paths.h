@@ -28,10 +28,8 @@ std::string batchRulesPath();    // "batch_rules.json"
 std::string userPalettesPath();  // "user_palettes.json"
 
 // The folder "assets" beside the program (found through /proc/self/exe), or
-// the override when one is set.
+// ProcessState's assetsDir test hook when that is set.
 std::filesystem::path assetsDir();
-// Tests point assetsDir elsewhere; an empty path removes the override.
-void setAssetsDirOverride(const std::filesystem::path& folder);
 
 // Creates `dataDir` with its missing ancestors and copies each of the four
 // seed lists ("presets.json", "batch_rules.json", "user_palettes.json",

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,10 +25,11 @@ Hook hook;
 std::atomic<bool> hookSet{false};
 }  // namespace
 
-void setHook(Hook newHook) {
+Hook setHook(Hook newHook) {
     std::lock_guard lock(hookMutex);
-    hook = std::move(newHook);
+    std::swap(hook, newHook);
     hookSet = bool(hook);
+    return newHook;
 }
 
 }  // namespace SafeFileFaults

@@ -87,9 +87,11 @@ enum class Step {
 };
 
 // Called before each step with the file it is about to touch (for CreateTemp
-// the name about to be created, once per name tried). Returns true to make
-// the step fail. An empty function removes the hook.
+// the name about to be created, once per name tried), one call at a time.
+// Returns true to make the step fail. An empty function removes the hook.
+// setHook returns the hook it replaced; tests set it through
+// ProcessState::Scoped.
 using Hook = std::function<bool(Step, const std::filesystem::path&)>;
-void setHook(Hook hook);
+Hook setHook(Hook hook);
 
 }  // namespace SafeFileFaults

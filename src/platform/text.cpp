@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 namespace Text {
@@ -111,14 +112,14 @@ bool parseFormat(const char* format, ArgumentList& args) {
 
 }  // namespace
 
-void setTextHook(Hook hook) {
+Hook setTextHook(Hook hook) {
     std::unique_lock lock(hookMutex);
-    textHook = std::move(hook);
+    return std::exchange(textHook, std::move(hook));
 }
 
-void setLabelHook(Hook hook) {
+Hook setLabelHook(Hook hook) {
     std::unique_lock lock(hookMutex);
-    labelHook = std::move(hook);
+    return std::exchange(labelHook, std::move(hook));
 }
 
 std::string label(const char* english) {

@@ -11,9 +11,10 @@ namespace Text {
 // The returned pointer must stay valid while the hook is installed.
 using Hook = std::function<const char*(const char*)>;
 
-// Installs (or, with an empty function, removes) the text and label hooks.
-void setTextHook(Hook hook);
-void setLabelHook(Hook hook);
+// Installs (or, with an empty function, removes) the text and label hooks;
+// each returns the hook it replaced. Tests set them through ProcessState::Scoped.
+Hook setTextHook(Hook hook);
+Hook setLabelHook(Hook hook);
 
 // The widget label for an English label: its translation, with the English
 // label kept as the identifier after "###" so windows and widgets keep their

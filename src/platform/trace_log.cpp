@@ -5,19 +5,20 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/process_state.h"
+
 namespace TraceLog {
 namespace {
 
 std::atomic<Level> currentLevel{Level::Info};
-std::mutex sinkMutex;
-Sink sink;
+std::mutex outputMutex;
 
 void emit(Level lvl, const char* format, va_list args) {
     if (lvl < currentLevel.load()) return;
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    std::lock_guard<std::mutex> lock(sinkMutex);
-    if (sink) {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (const Sink& sink = ProcessState::testHooks().logSink) {
         sink(lvl, buffer);
         return;
     }
@@ -27,13 +28,8 @@ void emit(Level lvl, const char* format, va_list args) {
 
 }  // namespace
 
-void setLevel(Level lvl) { currentLevel.store(lvl); }
+Level setLevel(Level lvl) { return currentLevel.exchange(lvl); }
 Level level() { return currentLevel.load(); }
-
-void setSink(Sink newSink) {
-    std::lock_guard<std::mutex> lock(sinkMutex);
-    sink = std::move(newSink);
-}
 
 void info(const char* format, ...) {
     va_list args;

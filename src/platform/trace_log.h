@@ -10,14 +10,14 @@ namespace TraceLog {
 
 enum class Level { Info = 0, Warning = 1, Error = 2, None = 3 };
 
-// Messages below this level are dropped.
-void setLevel(Level level);
+// Messages below this level are dropped. setLevel returns the level it
+// replaced.
+Level setLevel(Level level);
 Level level();
 
-// Replaces the output (tests capture lines with it); an empty function
-// restores standard error.
+// A replacement for standard error; tests capture lines with it through
+// ProcessState's logSink hook.
 using Sink = std::function<void(Level, const std::string&)>;
-void setSink(Sink sink);
 
 void info(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));

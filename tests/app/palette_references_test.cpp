@@ -1,4 +1,5 @@
 #include "app/palette_references.h"
+#include "platform/process_state.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,12 @@ TEST(AppState, StatusAndPrompts) {
     state.status.actionLabel = "Undo";
     state.status.action = [] {};
     state.status.clearWhenPromptsDone = true;
-    Text::setTextHook([](const char* text) -> const char* { return std::strcmp(text, "Hello") == 0 ? "Hallo" : nullptr; });
-    setStatus(state, "Hello", StatusKind::Success);
-    Text::setTextHook({});
+    {
+        ProcessState::Scoped german(Text::setTextHook, [](const char* text) -> const char* {
+            return std::strcmp(text, "Hello") == 0 ? "Hallo" : nullptr;
+        });
+        setStatus(state, "Hello", StatusKind::Success);
+    }
     EXPECT_EQ(state.status.text, "Hallo");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     EXPECT_TRUE(state.status.folder.empty());

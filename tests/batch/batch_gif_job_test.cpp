@@ -7,8 +7,8 @@
 
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
-#include "io/app_paths.h"
 #include "anim/gif_reader.h"
+#include "platform/process_state.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/run_program.h"
@@ -136,8 +136,7 @@ TEST(BatchGifCommand, ADamagedGifIsNotedAndStillWritten) {
 
 class BatchGifJobTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppPaths::setAssetsDirOverride(fs::path(QUORVEL_SOURCE_DIR) / "assets"); }
-    void TearDown() override { AppPaths::setAssetsDirOverride({}); }
+    ProcessState::Scoped<fs::path> assets{&ProcessState::TestHooks::assetsDir, fs::path(QUORVEL_SOURCE_DIR) / "assets"};
     std::string path(const std::string& name) const { return (folder / name).string(); }
 
     TempFolder folder;

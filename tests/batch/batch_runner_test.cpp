@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_run_context.h"
-#include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "palettes/preset.h"
+#include "platform/process_state.h"
 #include "support/batch_fixtures.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -34,8 +34,7 @@ struct Recorder {
 
 class BatchRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppPaths::setAssetsDirOverride(fs::path(QUORVEL_SOURCE_DIR) / "assets"); }
-    void TearDown() override { AppPaths::setAssetsDirOverride({}); }
+    ProcessState::Scoped<fs::path> assets{&ProcessState::TestHooks::assetsDir, fs::path(QUORVEL_SOURCE_DIR) / "assets"};
 
     TempFolder folder;
     std::string path(const std::string& name) const { return (folder / name).string(); }

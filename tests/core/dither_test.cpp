@@ -8,6 +8,7 @@
 
 #include "core/blue_noise.h"
 #include "core/processing_settings.h"
+#include "platform/process_state.h"
 #include "platform/trace_log.h"
 #include "support/rgba_image.h"
 #include "support/stage_fixtures.h"
@@ -292,10 +293,12 @@ TEST(Dither, BlueNoise) {
     }
     // Without its image, Blue Noise is Bayer 8x8; the failed load says so.
     std::vector<std::string> lines;
-    TraceLog::setSink([&](TraceLog::Level, const std::string& line) { lines.push_back(line); });
-    EXPECT_FALSE(loadBlueNoise("/nonexistent/blue_noise_128.png"));
-    EXPECT_FALSE(loadBlueNoise(nullptr));
-    TraceLog::setSink(nullptr);
+    {
+        ProcessState::Scoped<TraceLog::Sink> sink(&ProcessState::TestHooks::logSink,
+                                                  [&](TraceLog::Level, const std::string& line) { lines.push_back(line); });
+        EXPECT_FALSE(loadBlueNoise("/nonexistent/blue_noise_128.png"));
+        EXPECT_FALSE(loadBlueNoise(nullptr));
+    }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Could not load blue-noise image: /nonexistent/blue_noise_128.png"), std::string::npos);
     EXPECT_NE(lines[1].find("Could not load blue-noise image: (null)"), std::string::npos);

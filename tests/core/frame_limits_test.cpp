@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process_state.h"
 #include "platform/text.h"
 
 namespace {
@@ -37,12 +38,11 @@ TEST(FrameLimits, Cases) {
 }
 
 TEST(FrameLimits, MessagesAreTranslated) {
-    Text::setTextHook([](const char* text) -> const char* {
+    ProcessState::Scoped german(Text::setTextHook, [](const char* text) -> const char* {
         return std::string(text) == "Frames: %llu. The limit is %d." ? "Bilder: %llu (max %d)" : nullptr;
     });
     std::string message;
     EXPECT_FALSE(checkFrameLimits(4, 4, 2001, &message));
-    Text::setTextHook({});
     EXPECT_EQ(message, "Bilder: 2001 (max 2000)");
 }
 

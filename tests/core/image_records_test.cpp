@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/process_state.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -36,12 +37,10 @@ Color pixelAt(const Image& image, int x, int y) {
 
 struct WarningCapture {
     std::vector<std::string> lines;
-    WarningCapture() {
-        TraceLog::setSink([this](TraceLog::Level level, const std::string& text) {
-            if (level == TraceLog::Level::Warning) lines.push_back(text);
-        });
-    }
-    ~WarningCapture() { TraceLog::setSink({}); }
+    ProcessState::Scoped<TraceLog::Sink> sink{&ProcessState::TestHooks::logSink,
+                                              [this](TraceLog::Level level, const std::string& text) {
+                                                  if (level == TraceLog::Level::Warning) lines.push_back(text);
+                                              }};
 };
 
 std::filesystem::path tempPath(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/color_math.h"
+#include "platform/process_state.h"
 #include "support/rgba_image.h"
 #include "support/stage_fixtures.h"
 
@@ -187,9 +188,11 @@ TEST(PaletteGeneration, KmeansShortcutsChangeNothing) {
     for (const Image* image : {&photo.image, &noise.image, &blocks.image})
         for (int n : {2, 7, 32, 300}) {
             const Image list[] = {*image};
-            PaletteGeneration::exactShortcutsEnabled() = false;
-            const std::vector<Color> full = generatePaletteFromImages(list, n);
-            PaletteGeneration::exactShortcutsEnabled() = true;
+            std::vector<Color> full;
+            {
+                ProcessState::Scoped exact(&ProcessState::TestHooks::kmeansShortcuts, false);
+                full = generatePaletteFromImages(list, n);
+            }
             EXPECT_EQ(generatePaletteFromImages(list, n), full) << image->width << " " << n;
         }
 }

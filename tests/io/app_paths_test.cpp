@@ -1,4 +1,5 @@
 #include "io/app_paths.h"
+#include "platform/process_state.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,10 @@ TEST(AppPaths, UserDataFolderRule) {
 TEST(AppPaths, AssetsFolderBesideTheProgram) {
     const fs::path program = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(AppPaths::assetsDir(), program.parent_path() / "assets");
-    AppPaths::setAssetsDirOverride("/somewhere/assets");
-    EXPECT_EQ(AppPaths::assetsDir(), fs::path("/somewhere/assets"));
-    AppPaths::setAssetsDirOverride({});
+    {
+        ProcessState::Scoped elsewhere(&ProcessState::TestHooks::assetsDir, "/somewhere/assets");
+        EXPECT_EQ(AppPaths::assetsDir(), fs::path("/somewhere/assets"));
+    }
     EXPECT_EQ(AppPaths::assetsDir(), program.parent_path() / "assets");
 }
 

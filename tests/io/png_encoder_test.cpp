@@ -1,5 +1,6 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -258,9 +259,12 @@ TEST(PngEncoder, SavePngConvertsACopyAndWritesAtomically) {
     EXPECT_FALSE(savePng(Image{}, path));
     // A failed write keeps the old file and leaves nothing else behind.
     const std::string before = TestSupport::readBytes(path);
-    SafeFileFaults::setHook([](SafeFileFaults::Step s, const std::filesystem::path&) { return s == SafeFileFaults::Step::Write; });
-    EXPECT_FALSE(savePng(noiseImage(4, 4, 3).view(), path));
-    SafeFileFaults::setHook({});
+    {
+        ProcessState::Scoped fault(SafeFileFaults::setHook, [](SafeFileFaults::Step s, const std::filesystem::path&) {
+            return s == SafeFileFaults::Step::Write;
+        });
+        EXPECT_FALSE(savePng(noiseImage(4, 4, 3).view(), path));
+    }
     EXPECT_EQ(TestSupport::readBytes(path), before);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.png"});
 }

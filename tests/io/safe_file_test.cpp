@@ -1,5 +1,6 @@
 #include "io/safe_file.h"
 #include "io/file_lock.h"
+#include "platform/process_state.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,8 @@ using TestSupport::writeBytes;
 namespace {
 
 // Installs a fault hook for the life of the object.
-struct FaultScope {
-    explicit FaultScope(SafeFileFaults::Hook hook) { SafeFileFaults::setHook(std::move(hook)); }
-    ~FaultScope() { SafeFileFaults::setHook({}); }
+struct FaultScope : ProcessState::Scoped<SafeFileFaults::Hook> {
+    explicit FaultScope(SafeFileFaults::Hook hook) : Scoped(SafeFileFaults::setHook, std::move(hook)) {}
 };
 
 SafeFileFaults::Hook failAt(Step step) {

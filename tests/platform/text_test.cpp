@@ -5,26 +5,27 @@
 #include <map>
 #include <string>
 
+#include "platform/process_state.h"
+
 namespace {
 
 // Installs a fixed translation table as the text and label hooks.
 class TranslationScope {
 public:
-    explicit TranslationScope(std::map<std::string, std::string> table) : table_(std::move(table)) {
-        auto hook = [this](const char* english) -> const char* {
+    explicit TranslationScope(std::map<std::string, std::string> table)
+        : table_(std::move(table)), text_(Text::setTextHook, lookup()), label_(Text::setLabelHook, lookup()) {}
+
+private:
+    Text::Hook lookup() {
+        return [this](const char* english) -> const char* {
             const auto it = table_.find(english);
             return it == table_.end() ? nullptr : it->second.c_str();
         };
-        Text::setTextHook(hook);
-        Text::setLabelHook(hook);
-    }
-    ~TranslationScope() {
-        Text::setTextHook({});
-        Text::setLabelHook({});
     }
 
-private:
     std::map<std::string, std::string> table_;
+    ProcessState::Scoped<Text::Hook> text_;
+    ProcessState::Scoped<Text::Hook> label_;
 };
 
 TEST(Text, PassThroughWithoutTranslator) {

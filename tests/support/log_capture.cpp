@@ -2,20 +2,14 @@
 
 namespace TestSupport {
 
-LogCapture::LogCapture() : savedLevel_(TraceLog::level()) {
-    TraceLog::setLevel(TraceLog::Level::Info);
-    TraceLog::setSink([this](TraceLog::Level level, const std::string& text) {
-        const char* prefix = level == TraceLog::Level::Info ? "INFO: "
-                             : level == TraceLog::Level::Warning ? "WARNING: "
-                                                                 : "ERROR: ";
-        lines_.push_back(prefix + text);
-    });
-}
-
-LogCapture::~LogCapture() {
-    TraceLog::setSink({});
-    TraceLog::setLevel(savedLevel_);
-}
+LogCapture::LogCapture()
+    : level_(TraceLog::setLevel, TraceLog::Level::Info),
+      sink_(&ProcessState::TestHooks::logSink, [this](TraceLog::Level level, const std::string& text) {
+          const char* prefix = level == TraceLog::Level::Info ? "INFO: "
+                               : level == TraceLog::Level::Warning ? "WARNING: "
+                                                                   : "ERROR: ";
+          lines_.push_back(prefix + text);
+      }) {}
 
 bool LogCapture::contains(const std::string& text) const { return count(text) > 0; }
 

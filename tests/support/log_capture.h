@@ -1,9 +1,10 @@
-// Collects trace-log lines for the life of the object.
+// Collects trace-log lines for the life of the object, at every level.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/process_state.h"
 #include "platform/trace_log.h"
 
 namespace TestSupport {
@@ -11,7 +12,6 @@ namespace TestSupport {
 class LogCapture {
 public:
     LogCapture();
-    ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -24,7 +24,8 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    TraceLog::Level savedLevel_;
+    ProcessState::Scoped<TraceLog::Level> level_;
+    ProcessState::Scoped<TraceLog::Sink> sink_;
 };
 
 }  // namespace TestSupport

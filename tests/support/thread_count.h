@@ -2,11 +2,8 @@
 // stage on one thread and on several and compare.
 #pragma once
 
-#include "core/parallel_rows.h"
+#include "platform/process_state.h"
 
-struct ThreadCountScope {
-    explicit ThreadCountScope(int n) { ParallelRows::threadCountOverride() = n; }
-    ~ThreadCountScope() { ParallelRows::threadCountOverride() = 0; }
-    ThreadCountScope(const ThreadCountScope&) = delete;
-    ThreadCountScope& operator=(const ThreadCountScope&) = delete;
+struct ThreadCountScope : ProcessState::Scoped<int> {
+    explicit ThreadCountScope(int n) : Scoped(&ProcessState::TestHooks::threadCount, n) {}
 };

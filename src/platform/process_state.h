@@ -1,0 +1,109 @@
+// Everything the process holds for the whole run, in one list, and the test
+// hooks as one record. New process-wide state is added here, to the list or
+// to TestHooks, or not at all.
+//
+// Set by the program (each kept where it is used):
+// - Log level (TraceLog::setLevel, platform/trace_log.cpp): an atomic. The
+//   batch command sets None before it starts; tests set it through Scoped.
+//   The log's own mutex keeps lines whole and calls the sink one at a time.
+// - Translation hooks (Text::setTextHook, Text::setLabelHook,
+//   platform/text.cpp): the translator's two hooks behind a shared lock, so
+//   they may be swapped while other threads translate. Nothing installs a
+//   translator yet; tests install theirs through Scoped.
+// - Blue-noise image (loadBlueNoise, core/blue_noise.cpp): loaded by the batch
+//   command before its run. Written only while no processing runs; workers
+//   read it without a lock.
+// - User-data folder (AppPaths::userDataDir, io/app_paths.cpp): computed from
+//   the environment (QUORVEL_MOSAICOR_DATA_DIR, APPDATA, XDG_DATA_HOME, HOME)
+//   on the first call, then fixed for the run. Tests point the variable at a
+//   temporary folder before anything asks (tests/support/user_data_sandbox.cpp).
+// - Assets folder (AppPaths::assetsDir): the folder beside /proc/self/exe,
+//   looked up on each call, unless TestHooks::assetsDir is set.
+// - Temporary-name counter (io/safe_file.cpp): an atomic that keeps the
+//   temporary files of writers on several threads apart.
+// - GIF quantiser lock (io/gif_quantised_encoder.cpp): one quantising encode
+//   at a time, so its frame-sized buffers exist once however many exports run.
+// - Program start (appClockSeconds, app/app_state.cpp): the clock when the
+//   program was loaded; never written after.
+// - Constant tables built on first use (the sRGB tables in core/srgb.cpp, the
+//   glyph table in platform/bitmap_font.cpp): built once under the language's
+//   guarded static initialisation, read-only after.
+// - Child processes (ShellOpen::spawnDetached, io/shell_open.cpp) get the
+//   process's environment, and a detached thread of each reaps it.
+// - The image decoder library's globals are never changed from their defaults.
+//
+// Test hooks: production code reads them and never writes them. Tests set
+// them through Scoped on their own thread, before starting the work that
+// reads them and until that work has finished, so readers take no lock.
+// The one hook kept outside TestHooks is the safe-file fault hook
+// (SafeFileFaults::setHook, io/safe_file.h): its steps are io's enum, and
+// holding it here would mean an int step and casts at both ends; it has its
+// own lock there, and tests set it through Scoped as well.
+#pragma once
+
+#include <filesystem>
+#include <utility>
+
+#include "platform/trace_log.h"
+
+namespace ProcessState {
+
+// Each default leaves the program as a user runs it.
+struct TestHooks {
+    // ParallelRows::threadCountFor: above 0, used instead of the hardware
+    // thread count (still clamped to 1..8 and to the rows).
+    int threadCount = 0;
+    // The k-means of generatePaletteFromImages: false evaluates every distance
+    // instead of passing over points whose answer is known (seeding blocks far
+    // from a candidate, Lloyd points whose centre must stay). Same palette.
+    bool kmeansShortcuts = true;
+    // AppPaths::assetsDir: when not empty, returned as it is.
+    std::filesystem::path assetsDir;
+    // TraceLog: when set, receives the lines that pass the level instead of
+    // standard error, one call at a time.
+    TraceLog::Sink logSink;
+};
+
+// The hooks in force. Any thread.
+const TestHooks& testHooks();
+
+namespace Detail {
+// For Scoped only.
+TestHooks& writableTestHooks();
+}  // namespace Detail
+
+// Sets one item of process-wide state for the life of the object and puts
+// back the value it replaced, so scopes nest. Either a field of TestHooks,
+// or state with a setter that returns the value it replaced
+// (Text::setTextHook, TraceLog::setLevel, SafeFileFaults::setHook).
+template <typename T>
+class Scoped {
+public:
+    using Exchange = T (*)(T);
+
+    Scoped(T TestHooks::*field, T value)
+        : field_(field), saved_(std::exchange(Detail::writableTestHooks().*field, std::move(value))) {}
+    Scoped(Exchange exchange, T value) : exchange_(exchange), saved_(exchange(std::move(value))) {}
+    ~Scoped() {
+        if (exchange_)
+            exchange_(std::move(saved_));
+        else
+            Detail::writableTestHooks().*field_ = std::move(saved_);
+    }
+    Scoped(const Scoped&) = delete;
+    Scoped& operator=(const Scoped&) = delete;
+
+private:
+    T TestHooks::*field_ = nullptr;
+    Exchange exchange_ = nullptr;
+    T saved_;
+};
+
+// The value may be anything the state's type is made from (a path from a
+// string, a hook from a lambda).
+template <typename T, typename U>
+Scoped(T TestHooks::*, U&&) -> Scoped<T>;
+template <typename T, typename U>
+Scoped(T (*)(T), U&&) -> Scoped<T>;
+
+}  // namespace ProcessState
