@@ -4,27 +4,16 @@
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "core/scoped_image.h"
+#include "core/settings_fields.h"
 
 ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor) {
     if (processAsColor || mapType == MaterialMap::Albedo || mapType == MaterialMap::Emission) return settings;
     // Data maps keep their grid, seams and alpha; colour stages would corrupt
     // what their channels encode.
     ProcessingSettings out;
-    out.pixelSize = settings.pixelSize;
-    out.pixelHeight = settings.pixelHeight;
-    out.gridOffsetX = settings.gridOffsetX;
-    out.gridOffsetY = settings.gridOffsetY;
-    out.sizeMode = settings.sizeMode;
-    out.targetWidth = settings.targetWidth;
-    out.targetHeight = settings.targetHeight;
-    out.targetKeepAspect = settings.targetKeepAspect;
-    out.enabled = settings.enabled;
-    out.seamlessMode = settings.seamlessMode;
-    out.seamlessWidth = settings.seamlessWidth;
-    out.seamlessAxis = settings.seamlessAxis;
-    out.tileSafe = settings.tileSafe;
-    out.preserveAlpha = settings.preserveAlpha;
-    out.alphaThreshold = settings.alphaThreshold;
+    for (const SettingsFields::Field& f : SettingsFields::all()) {
+        if (f.roles == SettingsFields::MapRoles::All) SettingsFields::copy(f, settings, out);
+    }
     out.downscaleMethod = DownscaleMethod::Box;
     return out;
 }

@@ -4,24 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/settings_fields.h"
+
 namespace {
-
-bool vecEqual(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-bool ruleEqual(const ColorReplaceRule& a, const ColorReplaceRule& b) {
-    return vecEqual(a.from, b.from) && vecEqual(a.to, b.to) && a.tolerance == b.tolerance;
-}
-
-void clampInt(int32_t& value, int32_t lo, int32_t hi) { value = std::clamp(value, lo, hi); }
-
-void resetEnum(int32_t& value, int32_t count, int32_t fallback) {
-    if (value < 0 || value >= count) value = fallback;
-}
-
-void clampFloat(float& value, float fallback, float lo, float hi) {
-    if (!std::isfinite(value)) value = fallback;
-    value = std::clamp(value, lo, hi);
-}
 
 void cleanComponent(float& value, float fallback) {
     if (!std::isfinite(value)) value = fallback;
@@ -30,38 +15,10 @@ void cleanComponent(float& value, float fallback) {
 
 }  // namespace
 
-bool ProcessingSettings::operator==(const ProcessingSettings& o) const {
-    if (colorReplaceMoreCount != o.colorReplaceMoreCount) return false;
-    const int used = std::clamp(colorReplaceMoreCount, 0, colorReplaceMoreSlots);
-    for (int i = 0; i < used; ++i) {
-        if (!ruleEqual(colorReplaceMore[size_t(i)], o.colorReplaceMore[size_t(i)])) return false;
-    }
-    return pixelSize == o.pixelSize && pixelHeight == o.pixelHeight && gridOffsetX == o.gridOffsetX &&
-           gridOffsetY == o.gridOffsetY && sizeMode == o.sizeMode && targetWidth == o.targetWidth &&
-           targetHeight == o.targetHeight && targetKeepAspect == o.targetKeepAspect &&
-           downscaleMethod == o.downscaleMethod && linearAverage == o.linearAverage &&
-           preSharpen == o.preSharpen && enabled == o.enabled && brightness == o.brightness &&
-           contrast == o.contrast && exposure == o.exposure && saturation == o.saturation &&
-           blurRadius == o.blurRadius && smoothRadius == o.smoothRadius && vecEqual(tintColor, o.tintColor) &&
-           tintStrength == o.tintStrength && hueShift == o.hueShift && gamma == o.gamma &&
-           blackPoint == o.blackPoint && whitePoint == o.whitePoint && posterizeLevels == o.posterizeLevels &&
-           paletteEnabled == o.paletteEnabled && paletteImpact == o.paletteImpact && colorMatch == o.colorMatch &&
-           limitColorsEnabled == o.limitColorsEnabled && limitColors == o.limitColors &&
-           ditherMode == o.ditherMode && ditherStrength == o.ditherStrength &&
-           ditherPatternScale == o.ditherPatternScale && ditherSerpentine == o.ditherSerpentine &&
-           ditherShadows == o.ditherShadows && ditherHighlights == o.ditherHighlights &&
-           removeSpecks == o.removeSpecks && seamlessMode == o.seamlessMode && seamlessWidth == o.seamlessWidth &&
-           seamlessAxis == o.seamlessAxis && tileSafe == o.tileSafe && outlineMode == o.outlineMode &&
-           vecEqual(outlineColor, o.outlineColor) && outlineThreshold == o.outlineThreshold &&
-           outlineWidth == o.outlineWidth && outlineDiagonals == o.outlineDiagonals &&
-           outlineSelective == o.outlineSelective && colorReplaceEnabled == o.colorReplaceEnabled &&
-           vecEqual(colorReplaceFrom, o.colorReplaceFrom) && vecEqual(colorReplaceTo, o.colorReplaceTo) &&
-           colorReplaceTolerance == o.colorReplaceTolerance && artifactBanding == o.artifactBanding &&
-           artifactChannelBleed == o.artifactChannelBleed && artifactNoise == o.artifactNoise &&
-           wearGrime == o.wearGrime && wearEdgeWear == o.wearEdgeWear && wearSeed == o.wearSeed &&
-           wearScale == o.wearScale && maskEnabled == o.maskEnabled && maskSource == o.maskSource &&
-           maskThreshold == o.maskThreshold && maskInvert == o.maskInvert && preserveAlpha == o.preserveAlpha &&
-           alphaThreshold == o.alphaThreshold;
+bool ProcessingSettings::operator==(const ProcessingSettings& other) const {
+    const auto fields = SettingsFields::all();
+    return std::all_of(fields.begin(), fields.end(),
+                       [&](const SettingsFields::Field& f) { return SettingsFields::equal(f, *this, other); });
 }
 
 ProcessingSettings initProcessingSettings() { return ProcessingSettings{}; }
@@ -75,80 +32,12 @@ void clampVec3(Vec3& color, const Vec3& fallback) {
 }
 
 void sanitizeSettings(ProcessingSettings& s) {
-    const ProcessingSettings d;
-
-    clampInt(s.pixelSize, 1, 32);
-    clampInt(s.pixelHeight, 0, 32);
-    clampInt(s.gridOffsetX, 0, 31);
-    clampInt(s.gridOffsetY, 0, 31);
-    clampInt(s.targetWidth, 1, 16384);
-    clampInt(s.targetHeight, 1, 16384);
-    clampInt(s.smoothRadius, 0, 8);
-    clampInt(s.limitColors, 2, 256);
-    clampInt(s.ditherPatternScale, 1, 4);
-    clampInt(s.removeSpecks, 0, 4);
-    clampInt(s.seamlessWidth, 1, 50);
-    clampInt(s.outlineWidth, 1, 4);
-    clampInt(s.colorReplaceMoreCount, 0, colorReplaceMoreSlots);
-    clampInt(s.alphaThreshold, 0, 255);
-
-    resetEnum(s.sizeMode, SizeMode::Count, d.sizeMode);
-    resetEnum(s.downscaleMethod, DownscaleMethod::Count, d.downscaleMethod);
-    resetEnum(s.colorMatch, ColorMatch::Count, d.colorMatch);
-    resetEnum(s.ditherMode, DitherMode::Count, d.ditherMode);
-    resetEnum(s.seamlessMode, SeamlessMode::Count, d.seamlessMode);
-    resetEnum(s.seamlessAxis, SeamlessAxis::Count, d.seamlessAxis);
-    resetEnum(s.outlineMode, OutlineMode::Count, d.outlineMode);
-    resetEnum(s.maskSource, MaskSource::Count, d.maskSource);
-
-    if (s.posterizeLevels != 0) clampInt(s.posterizeLevels, 2, 32);
-
-    clampFloat(s.preSharpen, d.preSharpen, 0.0f, 2.0f);
-    clampFloat(s.brightness, d.brightness, -1.0f, 1.0f);
-    clampFloat(s.contrast, d.contrast, -1.0f, 1.0f);
-    clampFloat(s.exposure, d.exposure, -2.0f, 2.0f);
-    clampFloat(s.saturation, d.saturation, -1.0f, 1.0f);
-    clampFloat(s.blurRadius, d.blurRadius, 0.0f, 10.0f);
-    clampFloat(s.tintStrength, d.tintStrength, 0.0f, 1.0f);
-    clampFloat(s.hueShift, d.hueShift, -180.0f, 180.0f);
-    clampFloat(s.gamma, d.gamma, 0.2f, 3.0f);
-    clampFloat(s.paletteImpact, d.paletteImpact, 0.0f, 1.0f);
-    clampFloat(s.ditherStrength, d.ditherStrength, 0.0f, 2.0f);
-    clampFloat(s.ditherShadows, d.ditherShadows, 0.0f, 1.0f);
-    clampFloat(s.ditherHighlights, d.ditherHighlights, 0.0f, 1.0f);
-    clampFloat(s.outlineThreshold, d.outlineThreshold, 0.0f, 2.0f);
-    clampFloat(s.colorReplaceTolerance, d.colorReplaceTolerance, 0.0f, 1.0f);
-    clampFloat(s.artifactBanding, d.artifactBanding, 0.0f, 1.0f);
-    clampFloat(s.artifactChannelBleed, d.artifactChannelBleed, 0.0f, 1.0f);
-    clampFloat(s.artifactNoise, d.artifactNoise, 0.0f, 1.0f);
-    clampFloat(s.wearGrime, d.wearGrime, 0.0f, 1.0f);
-    clampFloat(s.wearEdgeWear, d.wearEdgeWear, 0.0f, 1.0f);
-    clampFloat(s.wearScale, d.wearScale, 0.25f, 8.0f);
-    clampFloat(s.maskThreshold, d.maskThreshold, 0.0f, 1.0f);
+    for (const SettingsFields::Field& f : SettingsFields::all()) SettingsFields::sanitize(f, s);
 
     // The white point wins: a black point above it is pulled down.
     const float minRange = 1.0f / 255.0f;
-    clampFloat(s.blackPoint, d.blackPoint, 0.0f, 1.0f);
-    clampFloat(s.whitePoint, d.whitePoint, 0.0f, 1.0f);
     s.whitePoint = std::max(s.whitePoint, minRange);
     s.blackPoint = std::min(s.blackPoint, s.whitePoint - minRange);
-
-    clampVec3(s.tintColor, d.tintColor);
-    clampVec3(s.outlineColor, d.outlineColor);
-    clampVec3(s.colorReplaceFrom, d.colorReplaceFrom);
-    clampVec3(s.colorReplaceTo, d.colorReplaceTo);
-
-    const ColorReplaceRule defaultRule;
-    for (int i = 0; i < colorReplaceMoreSlots; ++i) {
-        ColorReplaceRule& rule = s.colorReplaceMore[size_t(i)];
-        if (i < s.colorReplaceMoreCount) {
-            clampVec3(rule.from, Vec3{0.0f, 0.0f, 0.0f});
-            clampVec3(rule.to, Vec3{1.0f, 1.0f, 1.0f});
-            cleanComponent(rule.tolerance, defaultRule.tolerance);
-        } else {
-            rule = defaultRule;
-        }
-    }
 }
 
 int colorReplaceRuleCount(const ProcessingSettings& s) {

@@ -60,6 +60,8 @@ struct ColorReplaceRule {
 constexpr int colorReplaceMoreSlots = 7;
 constexpr int colorReplaceMaxRules = colorReplaceMoreSlots + 1;
 
+// Each member is listed once more in src/core/settings_fields.cpp, with its
+// JSON key, range and map roles; a member missing there does not build.
 struct ProcessingSettings {
     int32_t pixelSize = 4;
     int32_t pixelHeight = 0;
@@ -128,8 +130,8 @@ struct ProcessingSettings {
     bool preserveAlpha = true;
     int32_t alphaThreshold = 128;
 
-    // Field-by-field; extra rule slots past the count are ignored, and a NaN
-    // equals nothing (itself included).
+    // Field by field over the field list; extra rule slots past the count are
+    // ignored, and a NaN equals nothing (itself included).
     bool operator==(const ProcessingSettings& other) const;
 };
 
@@ -138,7 +140,8 @@ ProcessingSettings initProcessingSettings();
 
 bool settingsEqual(const ProcessingSettings& a, const ProcessingSettings& b);
 
-// Brings every field into its allowed range; never fails, reports nothing.
+// Brings every field into its range (the field list's), then a black point
+// above the white point is pulled below it; never fails, reports nothing.
 void sanitizeSettings(ProcessingSettings& settings);
 
 // Non-finite components take the fallback's component, then each is clamped

@@ -418,52 +418,122 @@ TEST(ProcessImage, OuterOutlineReachesJustOutsideTheMask) {
     EXPECT_EQ(r.cellMask[size_t(3 * 8 + 3)], 255);
 }
 
+// Colour maps keep every setting. Data maps keep the grid, seams, tiling and
+// alpha; everything else is back at its default (Box reduction, no colour
+// stages).
 TEST(ProcessImage, MapRecipeForRole) {
-    ProcessingSettings s;
-    s.pixelSize = 7;
-    s.pixelHeight = 5;
-    s.gridOffsetX = 2;
-    s.gridOffsetY = 3;
-    s.sizeMode = SizeMode::OutputSize;
-    s.targetWidth = 99;
-    s.targetHeight = 77;
-    s.targetKeepAspect = false;
-    s.seamlessMode = SeamlessMode::Balance;
-    s.seamlessWidth = 40;
-    s.seamlessAxis = SeamlessAxis::Y;
-    s.tileSafe = true;
-    s.preserveAlpha = false;
-    s.alphaThreshold = 10;
-    s.downscaleMethod = DownscaleMethod::Detail;
-    s.linearAverage = true;
-    s.paletteEnabled = true;
-    s.ditherMode = DitherMode::FloydSteinberg;
-    s.outlineMode = OutlineMode::Edges;
-    s.maskEnabled = true;
-    s.brightness = 0.5f;
-    s.artifactNoise = 0.5f;
-
-    for (int32_t role : {int32_t(MaterialMap::Albedo), int32_t(MaterialMap::Emission)})
-        EXPECT_TRUE(settingsEqual(mapRecipeForRole(s, role, false), s)) << role;
-    EXPECT_TRUE(settingsEqual(mapRecipeForRole(s, MaterialMap::Normal, true), s));
-
-    ProcessingSettings expected;
-    expected.pixelSize = 7;
-    expected.pixelHeight = 5;
-    expected.gridOffsetX = 2;
-    expected.gridOffsetY = 3;
-    expected.sizeMode = SizeMode::OutputSize;
-    expected.targetWidth = 99;
-    expected.targetHeight = 77;
-    expected.targetKeepAspect = false;
-    expected.seamlessMode = SeamlessMode::Balance;
-    expected.seamlessWidth = 40;
-    expected.seamlessAxis = SeamlessAxis::Y;
-    expected.tileSafe = true;
-    expected.preserveAlpha = false;
-    expected.alphaThreshold = 10;
-    for (int32_t role : {1, 2, 3, 4, 6, 11})
-        EXPECT_TRUE(settingsEqual(mapRecipeForRole(s, role, false), expected)) << role;
+    using S = ProcessingSettings;
+    struct Change {
+        const char* name;
+        void (*apply)(S&);
+        bool dataMapsKeep;
+    };
+    const Change changes[] = {
+        {"pixel size", [](S& s) { s.pixelSize = 7; s.pixelHeight = 5; }, true},
+        {"grid offset", [](S& s) { s.gridOffsetX = 2; s.gridOffsetY = 3; }, true},
+        {"output size",
+         [](S& s) {
+             s.sizeMode = SizeMode::OutputSize;
+             s.targetWidth = 99;
+             s.targetHeight = 77;
+             s.targetKeepAspect = false;
+         },
+         true},
+        {"bypass", [](S& s) { s.enabled = false; }, true},
+        {"seams",
+         [](S& s) {
+             s.seamlessMode = SeamlessMode::Balance;
+             s.seamlessWidth = 40;
+             s.seamlessAxis = SeamlessAxis::Y;
+             s.tileSafe = true;
+         },
+         true},
+        {"alpha", [](S& s) { s.preserveAlpha = false; s.alphaThreshold = 10; }, true},
+        {"reduction",
+         [](S& s) {
+             s.downscaleMethod = DownscaleMethod::Detail;
+             s.linearAverage = true;
+             s.preSharpen = 1.0f;
+         },
+         false},
+        {"tone",
+         [](S& s) {
+             s.brightness = 0.5f;
+             s.gamma = 2.0f;
+             s.blackPoint = 0.1f;
+             s.hueShift = 30.0f;
+             s.tintColor = {1.0f, 0.5f, 0.0f};
+             s.tintStrength = 0.5f;
+         },
+         false},
+        {"palette",
+         [](S& s) {
+             s.paletteEnabled = true;
+             s.colorMatch = ColorMatch::Rgb;
+             s.limitColorsEnabled = true;
+             s.posterizeLevels = 4;
+         },
+         false},
+        {"dither", [](S& s) { s.ditherMode = DitherMode::FloydSteinberg; s.ditherStrength = 0.5f; }, false},
+        {"outline",
+         [](S& s) {
+             s.outlineMode = OutlineMode::Edges;
+             s.outlineColor = {1.0f, 0.0f, 0.0f};
+             s.outlineWidth = 2;
+         },
+         false},
+        {"colour replace",
+         [](S& s) {
+             s.colorReplaceEnabled = true;
+             s.colorReplaceMoreCount = 2;
+             s.colorReplaceMore[1].tolerance = 0.5f;
+         },
+         false},
+        {"effects",
+         [](S& s) {
+             s.artifactNoise = 0.5f;
+             s.wearGrime = 0.5f;
+             s.wearSeed = 9;
+             s.removeSpecks = 2;
+             s.smoothRadius = 2;
+         },
+         false},
+        {"mask",
+         [](S& s) {
+             s.maskEnabled = true;
+             s.maskSource = MaskSource::Brightness;
+             s.maskInvert = true;
+         },
+         false},
+    };
+    struct Role {
+        int32_t role;
+        bool asColor;
+        bool keepsAll;
+    };
+    const Role roles[] = {
+        {MaterialMap::Albedo, false, true},     {MaterialMap::Emission, false, true},
+        {MaterialMap::Normal, true, true},      {MaterialMap::Height, true, true},
+        {MaterialMap::Metalness, false, false}, {MaterialMap::Normal, false, false},
+        {MaterialMap::Roughness, false, false}, {MaterialMap::Occlusion, false, false},
+        {MaterialMap::Height, false, false},    {11, false, false},
+    };
+    S everything, keptByDataMaps;
+    for (const Change& c : changes) {
+        c.apply(everything);
+        if (c.dataMapsKeep) c.apply(keptByDataMaps);
+    }
+    for (const Role& r : roles) {
+        SCOPED_TRACE(testing::Message() << "role " << r.role << (r.asColor ? " as colour" : ""));
+        for (const Change& c : changes) {
+            S changed;
+            c.apply(changed);
+            const S expected = r.keepsAll || c.dataMapsKeep ? changed : S{};
+            EXPECT_TRUE(settingsEqual(mapRecipeForRole(changed, r.role, r.asColor), expected)) << c.name;
+        }
+        EXPECT_TRUE(settingsEqual(mapRecipeForRole(everything, r.role, r.asColor),
+                                  r.keepsAll ? everything : keptByDataMaps));
+    }
 }
 
 // A normal map (not processed as colour) ignores palette and dither even
