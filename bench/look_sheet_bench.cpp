@@ -36,7 +36,7 @@ void BM_LookSheetEraLooks(benchmark::State& state) {
     std::vector<Preset> looks;
     for (int era = 0; era < 5; ++era) looks.push_back(makeEraLook(era, &texture));
     for (auto _ : state) {
-        Image sheet = LookSheet::render(texture, library, looks, {}, scale);
+        Image sheet = LookSheet::render(texture, library, looks, {}, scale, Image{});
         benchmark::DoNotOptimize(sheet.data);
         ImageOps::unload(sheet);
     }

@@ -27,8 +27,9 @@ double peakRssMiB() {
 void runPipeline(benchmark::State& state, const ProcessingSettings& settings, const Palette* palette) {
     const Image source = BenchImages::view(photo(), side);
     for (auto _ : state) {
-        ProcessOutput out;
-        processImage(out, source, settings, palette);
+        ProcessInputs inputs;
+        inputs.palette = palette;
+        const ProcessOutput out = processImage(source, settings, inputs);
         if (!out.expanded.data) state.SkipWithError("no output");
         benchmark::DoNotOptimize(out.expanded.data);
     }

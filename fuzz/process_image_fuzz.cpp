@@ -86,10 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Image source{pixels.data(), width, height, 1, PixelFormat::Rgba8};
     const Image mask{maskPixels.data(), maskWidth, maskHeight, 1, PixelFormat::Grayscale};
 
-    ProcessOutput out;
-    Image pre{};
-    processImage(out, source, s, &palette, withMask ? &mask : nullptr, nullptr, wantPrePalette ? &pre : nullptr);
-    ImageOps::unload(pre);
+    if (wantPrePalette) {
+        // The cells an animation's shared palette is built from.
+        PixelPipeline::Cells cells = PixelPipeline::reduceToCells(source, s, withMask ? &mask : nullptr);
+        PixelPipeline::prepareCells(cells, s, true);
+    }
+    ProcessInputs inputs;
+    inputs.palette = &palette;
+    inputs.maskImage = withMask ? &mask : nullptr;
+    const ProcessOutput out = processImage(source, s, inputs);
     if (out.expanded.data && s.enabled) {
         if (out.expanded.width != width || out.expanded.height != height) __builtin_trap();
         if (out.xEdges.empty() || out.xEdges.back() != width || out.yEdges.back() != height) __builtin_trap();

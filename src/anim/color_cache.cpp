@@ -55,11 +55,13 @@ std::shared_ptr<const std::vector<Color>> ColorCache::sharedPalette(ColorCache& 
     const std::vector<int> sampled = sampleFrameIndices(int(source->frames.size()), cellsPerFrame);
     ImageList collected;
     collected.images.reserve(sampled.size());
+    // Each sampled frame's cells as they are just before the palette step.
     for (int index : sampled) {
-        ProcessOutput out;
-        Image beforePalette{};
-        processImage(out, source->frames[size_t(index)].image, settings, palette, mask, nullptr, &beforePalette);
-        if (beforePalette.data) collected.images.push_back(beforePalette);
+        const Image& frame = source->frames[size_t(index)].image;
+        PixelPipeline::Cells cells = PixelPipeline::reduceToCells(frame, settings, mask);
+        if (!cells.stagesApply) continue;
+        PixelPipeline::prepareCells(cells, settings, true);
+        collected.images.push_back(cells.image.release());
     }
     auto colors = std::make_shared<const std::vector<Color>>(
         generatePaletteFromImage(std::span<const Image>(collected.images), settings.limitColors));

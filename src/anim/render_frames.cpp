@@ -16,6 +16,22 @@ namespace {
 
 using AnimationRender::SourceFrame;
 
+// One frame through the pipeline. With the shared palette the colour limit
+// maps to it instead of a palette of the frame's own; without one (none
+// shared, or nothing opaque to build it from) each frame goes its own way.
+ProcessOutput processFrame(const Image& frame, const ProcessingSettings& settings, const ProcessInputs& inputs,
+                           const std::vector<Color>* sharedPalette) {
+    // The cache hands out a palette only for enabled settings with the colour
+    // limit on and no given palette in use.
+    if (!sharedPalette || sharedPalette->empty()) return processImage(frame, settings, inputs);
+    using namespace PixelPipeline;
+    Cells cells = reduceToCells(frame, settings, inputs.maskImage);
+    prepareCells(cells, settings, true);
+    const std::optional<PaletteMatcher> matcher =
+        mapToPalette(cells, settings, PaletteTarget{*sharedPalette, 1.0f}, inputs.blueNoise);
+    return finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr);
+}
+
 SourceFrame ownedFrame(Image image) {
     SourceFrame frame;
     frame.owner = std::shared_ptr<void>(image.data, std::free);
@@ -27,9 +43,9 @@ SourceFrame ownedFrame(Image image) {
 // grid of the first success and whether any frame failed.
 class PipelineFrames {
 public:
-    PipelineFrames(const AnimationRenderJob& job, const ProcessingSettings& settings, const Palette* palette,
-                   const Image* mask, const std::vector<Color>* sharedPalette)
-        : job_(job), settings_(settings), palette_(palette), mask_(mask), sharedPalette_(sharedPalette) {}
+    PipelineFrames(const AnimationRenderJob& job, const ProcessingSettings& settings, const ProcessInputs& inputs,
+                   const std::vector<Color>* sharedPalette)
+        : job_(job), settings_(settings), inputs_(inputs), sharedPalette_(sharedPalette) {}
 
     SourceFrame operator()(int index) {
         const int count = int(job_.playback.size());
@@ -65,9 +81,8 @@ private:
         ProcessingSettings settings = settings_;
         if (job_.newNoiseEachFrame)
             settings.wearSeed = int32_t(uint32_t(settings.wearSeed) + uint32_t(sourceFrame));
-        ProcessOutput out;
-        processImage(out, job_.source->frames[size_t(sourceFrame)].image, settings, palette_, mask_, sharedPalette_,
-                     nullptr);
+        ProcessOutput out =
+            processFrame(job_.source->frames[size_t(sourceFrame)].image, settings, inputs_, sharedPalette_);
         if (!out.expanded.data) {
             failed_ = true;
             return SourceFrame{};
@@ -93,8 +108,7 @@ private:
 
     const AnimationRenderJob& job_;
     const ProcessingSettings& settings_;
-    const Palette* palette_;
-    const Image* mask_;
+    const ProcessInputs inputs_;
     const std::vector<Color>* sharedPalette_;
     std::optional<SourceFrame> first_;
     CellGrid grid_;
@@ -126,7 +140,11 @@ AnimationRenderResult renderAnimationFrames(const AnimationRenderJob& job, const
     const std::shared_ptr<const std::vector<Color>> sharedPalette = AnimationRender::ColorCache::sharedPalette(
         *cache, job.source, settings, palette, mask, job.maskGeneration);
 
-    PipelineFrames pipeline(job, settings, palette, mask, sharedPalette.get());
+    ProcessInputs inputs;
+    inputs.palette = palette;
+    inputs.maskImage = mask;
+    inputs.blueNoise = &job.blueNoise.image;
+    PipelineFrames pipeline(job, settings, inputs, sharedPalette.get());
     const SourceFrame& first = pipeline.prepareFirst();
     if (!first.image.data || pipeline.failed()) {
         result.error = tr("Could not process the frames.");

@@ -28,6 +28,7 @@ struct AnimationRenderJob {
     bool hasPalette = false;  // `palette` is the texture's palette
     Palette palette;
     SharedImage mask;         // used when it has pixels
+    SharedImage blueNoise;    // the Blue Noise dither's pattern; without pixels that dither is Bayer 8x8
     int maskGeneration = 0;   // part of the shared palette's key
     bool sourceSize = false;  // expand cells back to the source size
     bool newNoiseEachFrame = false;  // the wear seed moves with the source frame

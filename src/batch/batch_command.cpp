@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "batch/batch_options.h"
-#include "core/blue_noise.h"
-#include "io/app_paths.h"
-#include "io/safe_file.h"
 #include "platform/trace_log.h"
 
 namespace BatchCommand {
@@ -96,9 +93,6 @@ int runBatchCommandLine(int argc, char** argv) {
         printError(parseError);
         return 1;
     }
-
-    // Without the pattern only blue-noise dithering changes (it falls back to Bayer).
-    loadBlueNoise(pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png").c_str());
 
     const BatchRunner::Result result = BatchRunner::run(options, printBatchProgress, nullptr);
     if (!result.error.empty()) {

@@ -57,6 +57,7 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
         job.palette = *palette;
     }
     job.sourceSize = options.exportSize == 0;
+    job.blueNoise = context.blueNoise;
 
     FrameList rendered;
     AnimationRenderResult result = renderAnimationFrames(job, {});

@@ -127,8 +127,10 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         batchSettingsFor(options, context, std::max(source.image.width, source.image.height));
     const Palette* palette = batchPaletteFor(context, settings);
 
-    ProcessOutput out;
-    processImage(out, source.image, settings, palette, nullptr, nullptr, nullptr);
+    ProcessInputs inputs;
+    inputs.palette = palette;
+    inputs.blueNoise = &context.blueNoise.image;
+    ProcessOutput out = processImage(source.image, settings, inputs);
     ImageOps::unload(source.image);
     if (!out.expanded.data) return tr("Processing failed.");
 

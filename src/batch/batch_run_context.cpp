@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/auto_pixel_size.h"
+#include "core/blue_noise.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "palettes/preset_store.h"
@@ -18,6 +19,11 @@ bool isExistingRegularFile(const std::string& path) {
 }
 
 }  // namespace
+
+void loadBatchBlueNoise(BatchRunContext& context) {
+    Image loaded = loadBlueNoise(pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png").c_str());
+    adoptImage(context.blueNoise, loaded);
+}
 
 void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context) {
     if (!options.recipe.empty()) {

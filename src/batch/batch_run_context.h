@@ -1,10 +1,12 @@
 // What one batch run owns while it works: its own palette library, the
-// recipe and the palette chosen for it, and the settings each input gets.
+// recipe and the palette chosen for it, the blue-noise pattern, and the
+// settings each input gets.
 #pragma once
 
 #include <string>
 
 #include "batch/batch_options.h"
+#include "core/image_records.h"
 #include "core/processing_settings.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
@@ -17,7 +19,12 @@ struct BatchRunContext {
     Preset recipe;
     int paletteIndex = -1;  // -1: no palette
     std::string error;
+    SharedImage blueNoise;  // the Blue Noise dither's pattern; no pixels: that dither is Bayer 8x8
 };
+
+// Reads the blue-noise pattern from the assets folder into `context`; a
+// missing or unreadable file logs a warning and leaves it without pixels.
+void loadBatchBlueNoise(BatchRunContext& context);
 
 // Reads the recipe file and resolves the palette option (or the recipe's
 // palette) into `context`; a failure is left in `context.error`.

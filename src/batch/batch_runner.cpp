@@ -115,6 +115,10 @@ namespace BatchRunner {
 
 Result run(const BatchOptions& options, const ProgressCallback& progress, const std::atomic<bool>* cancel) {
     Result result;
+    // First of all, so that a missing pattern is reported before anything the
+    // run says; without it only blue-noise dithering changes (it falls back to Bayer).
+    auto context = std::make_unique<BatchRunContext>();
+    loadBatchBlueNoise(*context);
     if (options.inputs.empty()) {
         result.error = tr("No input files.");
         return result;
@@ -137,7 +141,6 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         return result;
     }
 
-    auto context = std::make_unique<BatchRunContext>();
     loadBatchRecipeAndPalette(options, *context);
     if (!context->error.empty()) {
         result.error = context->error;

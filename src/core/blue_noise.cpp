@@ -6,14 +6,7 @@
 #include "core/image_records.h"
 #include "platform/trace_log.h"
 
-namespace {
-
-Image blueNoise{};
-
-}  // namespace
-
-bool loadBlueNoise(const char* path) {
-    ImageOps::unload(blueNoise);
+Image loadBlueNoise(const char* path) {
     Image loaded{};
     std::vector<uint8_t> bytes;
     if (path && FileData::load(path, bytes)) {
@@ -24,12 +17,7 @@ bool loadBlueNoise(const char* path) {
     if (!isValidRgba8(loaded)) {
         ImageOps::unload(loaded);
         TraceLog::warning("Could not load blue-noise image: %s", path ? path : "(null)");
-        return false;
+        return Image{};
     }
-    blueNoise = loaded;
-    return true;
+    return loaded;
 }
-
-void unloadBlueNoise() { ImageOps::unload(blueNoise); }
-
-const Image& blueNoiseImage() { return blueNoise; }

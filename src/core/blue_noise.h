@@ -1,17 +1,11 @@
-// The process-wide blue-noise threshold image of the Blue Noise dither. It
-// is written only while no processing runs (start-up, batch start,
-// shutdown), so worker threads read it without a lock.
+// The blue-noise threshold image of the Blue Noise dither. Whoever runs the
+// pipeline loads it once (a batch run at its start) and hands it to every
+// call; it is only read afterwards, so any number of threads may share it.
 #pragma once
 
 #include "platform/image.h"
 
-// Replaces the image with the file at `path` (decoded by its extension,
-// converted to RGBA8). On failure the image stays empty, a warning is
-// logged and the result is false.
-bool loadBlueNoise(const char* path);
-
-// Frees the image.
-void unloadBlueNoise();
-
-// The loaded image; no pixel data when none is loaded.
-const Image& blueNoiseImage();
+// The file at `path` (decoded by its extension, converted to RGBA8); the
+// caller frees it. On failure the image has no pixels and a warning is
+// logged; the Blue Noise dither then falls back to Bayer 8x8.
+Image loadBlueNoise(const char* path);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <new>
 
-#include "core/blue_noise.h"
 #include "core/dither_internal.h"
 #include "core/image_records.h"
 #include "core/processing_settings.h"
@@ -145,7 +144,8 @@ void mapToNearestColors(Image& image, const PaletteMatcher& matcher) {
     }
 }
 
-void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options) {
+void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options,
+                 const Image* blueNoise) {
     if (!isValidRgba8(image) || matcher.colors().empty() || mode == DitherMode::None) return;
     if (!(strength > 0.0f)) {
         mapToNearestColors(image, matcher);
@@ -153,8 +153,8 @@ void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float st
     }
     const std::span<const Dither::KernelTap> kernel = Dither::kernelFor(mode);
     // Blue noise without its image dithers exactly as Bayer 8x8.
-    const bool blueNoise = mode == DitherMode::BlueNoise && blueNoiseImage().data != nullptr;
-    if (kernel.empty() && !blueNoise && Dither::patternMatrix(mode).values.empty()) return;
+    const bool useBlueNoise = mode == DitherMode::BlueNoise && blueNoise && isValidRgba8(*blueNoise);
+    if (kernel.empty() && !useBlueNoise && Dither::patternMatrix(mode).values.empty()) return;
     // Candidate lists hold 16-bit palette indices.
     if (matcher.colors().size() > 65536) {
         mapToNearestColors(image, matcher);
@@ -171,7 +171,7 @@ void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float st
             Dither::diffuseErrors(image, matcher, kernel, strength, options, tone);
         } else {
             const Dither::ThresholdMatrix matrix =
-                blueNoise ? Dither::blueNoiseMatrix(blueNoiseImage()) : Dither::patternMatrix(mode);
+                useBlueNoise ? Dither::blueNoiseMatrix(*blueNoise) : Dither::patternMatrix(mode);
             Dither::ditherPattern(image, matcher, matrix, strength, mode == DitherMode::Knoll, options, tone);
         }
     } catch (const std::bad_alloc&) {

@@ -23,9 +23,12 @@ struct DitherOptions {
 
 // Dithers an RGBA8 image in place with a DitherMode. Nothing happens for an
 // invalid image, an empty palette or mode 0 (or any unknown mode); strength
-// <= 0 maps each pixel to its nearest colour. Runs on the calling thread; a
+// <= 0 maps each pixel to its nearest colour. `blueNoise` is the Blue Noise
+// mode's threshold image (loadBlueNoise); null or not a valid RGBA8 image,
+// that mode dithers exactly as Bayer 8x8. Runs on the calling thread; a
 // memory failure part-way maps what is left to the nearest colours.
-void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options);
+void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options,
+                 const Image* blueNoise);
 
 // Every pixel with alpha other than 0 takes the RGB of its nearest palette
 // colour; alpha is kept.

@@ -1,7 +1,9 @@
 // Palettes made from the opaque pixels of one or more images: median cut
-// refined in OKLab for the pipeline's colour limit, and k-means++ in OKLab
-// for the palette-from-image tool. Both return an image's own colours
-// exactly when it holds no more than asked for, always sorted by luma.
+// refined in OKLab for the pipeline's colour limit (palette_median_cut.cpp),
+// and k-means++ in OKLab for the palette-from-image tool (palette_kmeans.cpp),
+// both over the histogram of palette_histogram.cpp. Both return an image's
+// own colours exactly when it holds no more than asked for, always sorted by
+// luma.
 #pragma once
 
 #include <cstdint>

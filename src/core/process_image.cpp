@@ -117,29 +117,12 @@ std::vector<uint8_t> buildCellMask(const Image& cells, const Image& source, cons
     return buildMaskFromImage(cells, settings, mask);
 }
 
-// The outline marks, restricted to the (grown) processing mask.
-struct OutlineMarks {
-    std::vector<uint8_t> marks;
-    bool foundNothing = false;
-};
-
-OutlineMarks markOutline(const Image& cells, const OutlineParams& params, const std::vector<uint8_t>& grownMask,
-                         int32_t outlineMode) {
-    OutlineMarks out;
-    out.marks = buildOutlineMask(cells, params);
-    if (!out.marks.empty() && !grownMask.empty()) restrictOutlineMask(out.marks, grownMask);
-    const bool anyLeft = std::any_of(out.marks.begin(), out.marks.end(), [](uint8_t m) { return m != 0; });
-    out.foundNothing = outlineMode != OutlineMode::None && !anyLeft;
-    return out;
-}
-
-void runArtifactsAndWear(Image& cells, const ProcessingSettings& s, const std::vector<uint8_t>& mask, bool artifacts,
-                         bool wear) {
-    if (artifacts && (s.artifactBanding > 0.0f || s.artifactChannelBleed > 0.0f || s.artifactNoise > 0.0f))
+void runArtifactsAndWear(Image& cells, const ProcessingSettings& s, const std::vector<uint8_t>& mask) {
+    if (s.artifactBanding > 0.0f || s.artifactChannelBleed > 0.0f || s.artifactNoise > 0.0f)
         maskAware(cells, mask, [&](Image& image) {
             applyArtifacts(image, s.artifactBanding, s.artifactChannelBleed, s.artifactNoise, s.wearSeed);
         });
-    if (wear && (s.wearGrime > 0.0f || s.wearEdgeWear > 0.0f))
+    if (s.wearGrime > 0.0f || s.wearEdgeWear > 0.0f)
         maskAware(cells, mask,
                   [&](Image& image) { applyWear(image, s.wearGrime, s.wearEdgeWear, s.wearSeed, s.wearScale); });
 }
@@ -179,7 +162,7 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
     if (dither) {
         const DitherOptions options{s.ditherPatternScale, s.ditherSerpentine, s.ditherShadows, s.ditherHighlights,
                                     s.tileSafe};
-        applyDither(cells, context.matcher, s.ditherMode, s.ditherStrength, options);
+        applyDither(cells, context.matcher, s.ditherMode, s.ditherStrength, options, context.blueNoise);
     } else {
         // Small-patch removal after the remap, so small patches are judged in palette colours.
         remapToPaletteParallel(cells, context.matcher, 1.0f);
@@ -188,111 +171,132 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
     if (before.image.data) blendFrom(before.image, cells, context.strength);
 }
 
-ProcessOutput& processImage(ProcessOutput& out, const Image& source, const ProcessingSettings& settings,
-                            const Palette* palette, const Image* maskImage,
-                            const std::vector<Color>* fixedLimitPalette, Image* prePaletteOut) {
-    out = ProcessOutput{};
+ProcessOutput processImage(const Image& source, const ProcessingSettings& settings, const ProcessInputs& inputs) {
     // Outside the image limits nothing downstream could hold the result.
-    if (!isValidImage(source)) return out;
-
+    if (!isValidImage(source)) return ProcessOutput{};
     if (!settings.enabled) {
+        ProcessOutput out;
         out.expanded = toRgba8(source);
         if (out.expanded.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded);
         return out;
     }
+    using namespace PixelPipeline;
+    Cells cells = reduceToCells(source, settings, inputs.maskImage);
+    const bool paletteStep = hasPaletteStep(settings, inputs.palette);
+    prepareCells(cells, settings, paletteStep);
+    std::optional<PaletteMatcher> matcher;
+    if (paletteStep)
+        matcher = mapToPalette(cells, settings, choosePalette(cells, settings, inputs.palette), inputs.blueNoise);
+    return finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr);
+}
 
-    const CellGrid grid = buildCellGrid(source.width, source.height, settings);
-    if (grid.columns() < 1 || grid.rows() < 1) {
-        out.xEdges = grid.xEdges;
-        out.yEdges = grid.yEdges;
-        return out;
+namespace PixelPipeline {
+
+Cells reduceToCells(const Image& source, const ProcessingSettings& settings, const Image* maskImage) {
+    if (!isValidImage(source)) return Cells{};
+    CellGrid grid = buildCellGrid(source.width, source.height, settings);
+    if (grid.columns() < 1 || grid.rows() < 1) return Cells{.grid = std::move(grid)};
+    ScopedImage cells(preprocessAndDownscale(source, settings, grid));
+    if (!cells.image.data) return Cells{.grid = std::move(grid)};
+
+    if (settings.preserveAlpha && isValidRgba8(cells.image)) applyAlphaRule(cells.image, settings.alphaThreshold);
+    const bool hasTransparency = anyAlphaBelowOpaque(cells.image);
+    std::vector<uint8_t> mask;
+    if (settings.maskEnabled) mask = buildCellMask(cells.image, source, grid, settings, maskImage);
+    const bool stagesApply = !settings.maskEnabled || !mask.empty();
+    return Cells{.grid = std::move(grid),
+                 .image = ScopedImage(cells.release()),
+                 .mask = std::move(mask),
+                 .hasTransparency = hasTransparency,
+                 .stagesApply = stagesApply};
+}
+
+bool hasPaletteStep(const ProcessingSettings& settings, const Palette* palette) {
+    const bool usePalette = settings.paletteEnabled && palette && !palette->colors.empty();
+    return usePalette || settings.limitColorsEnabled;
+}
+
+void prepareCells(Cells& cells, const ProcessingSettings& settings, bool paletteStep) {
+    cells.paletteStep = paletteStep;
+    if (!cells.stagesApply) return;
+    Image& image = cells.image.image;
+    if (paletteStep) {
+        runArtifactsAndWear(image, settings, cells.mask);
+    } else if (settings.removeSpecks > 0) {
+        maskAware(image, cells.mask,
+                  [&](Image& target) { removeSmallPatches(target, settings.removeSpecks, settings.tileSafe); });
     }
+    // An outer outline may reach just outside the masked cells.
+    std::vector<uint8_t> grownMask = cells.mask;
+    if (settings.outlineMode == OutlineMode::Outer && settings.outlineWidth > 0 && !grownMask.empty())
+        grownMask = growMask(std::move(grownMask), image.width, image.height, settings.outlineWidth,
+                             settings.outlineDiagonals, settings.tileSafe);
+    cells.outlineMarks = buildOutlineMask(image, outlineParamsFromSettings(settings));
+    if (!cells.outlineMarks.empty() && !grownMask.empty()) restrictOutlineMask(cells.outlineMarks, grownMask);
+    const bool anyLeft =
+        std::any_of(cells.outlineMarks.begin(), cells.outlineMarks.end(), [](uint8_t m) { return m != 0; });
+    cells.outlineFoundNothing = settings.outlineMode != OutlineMode::None && !anyLeft;
+}
 
-    ScopedImage cellsHolder(preprocessAndDownscale(source, settings, grid));
-    Image& cells = cellsHolder.image;
-    if (!cells.data) {
-        out.xEdges = grid.xEdges;
-        out.yEdges = grid.yEdges;
-        return out;
-    }
+PaletteTarget choosePalette(const Cells& cells, const ProcessingSettings& settings, const Palette* palette) {
+    if (!cells.stagesApply) return PaletteTarget{};
+    if (settings.paletteEnabled && palette && !palette->colors.empty())
+        return PaletteTarget{palette->colors, settings.paletteImpact};
+    const Image list[] = {cells.image.image};
+    return PaletteTarget{generatePaletteFromImage(list, settings.limitColors), 1.0f};
+}
 
-    if (settings.preserveAlpha && isValidRgba8(cells)) applyAlphaRule(cells, settings.alphaThreshold);
-    const bool hasTransparency = anyAlphaBelowOpaque(cells);
+std::optional<PaletteMatcher> mapToPalette(Cells& cells, const ProcessingSettings& settings,
+                                           const PaletteTarget& target, const Image* blueNoise) {
+    if (!cells.stagesApply || target.colors.empty()) return std::nullopt;
+    Image& image = cells.image.image;
+    const int64_t lookups = int64_t(image.width) * image.height * (settings.ditherMode != DitherMode::None ? 8 : 1);
+    std::optional<PaletteMatcher> matcher(std::in_place, target.colors, settings.colorMatch, lookups);
+    if (target.strength > 0.0f)
+        maskAware(image, cells.mask, [&](Image& cellsImage) {
+            applyPalette(PaletteApplication{settings, *matcher, target.strength, blueNoise}, cellsImage);
+        });
+    return matcher;
+}
 
-    std::vector<uint8_t> cellMask;
-    if (settings.maskEnabled) cellMask = buildCellMask(cells, source, grid, settings, maskImage);
+ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher) {
+    ScopedImage taken(cells.image.release());
+    Image& image = taken.image;
+    ProcessOutput out;
+    out.xEdges = cells.grid.xEdges;
+    out.yEdges = cells.grid.yEdges;
+    if (!image.data) return out;
 
-    bool outlineFoundNothing = false;
-    if (!settings.maskEnabled || !cellMask.empty()) {
-        const OutlineParams outline = outlineParamsFromSettings(settings);
-        std::vector<uint8_t> grownMask = cellMask;
-        if (settings.outlineMode == OutlineMode::Outer && settings.outlineWidth > 0 && !grownMask.empty())
-            grownMask = growMask(std::move(grownMask), cells.width, cells.height, settings.outlineWidth,
-                                 settings.outlineDiagonals, settings.tileSafe);
-
-        const bool usePalette = settings.paletteEnabled && palette && !palette->colors.empty();
-        const bool limitColors = !usePalette && settings.limitColorsEnabled;
-        std::array<ColorReplaceRule, colorReplaceMaxRules> rules{};
-        if (usePalette || limitColors) {
-            runArtifactsAndWear(cells, settings, cellMask, true, true);
-            const OutlineMarks marks = markOutline(cells, outline, grownMask, settings.outlineMode);
-            outlineFoundNothing = marks.foundNothing;
-            if (limitColors && prePaletteOut) {
-                *prePaletteOut = cellsHolder.release();
-                out = ProcessOutput{};
-                return out;
-            }
-            std::vector<Color> colors;
-            if (usePalette) {
-                colors = palette->colors;
-            } else if (fixedLimitPalette && !fixedLimitPalette->empty()) {
-                colors = *fixedLimitPalette;
-            } else {
-                const Image list[] = {cells};
-                colors = generatePaletteFromImage(list, settings.limitColors);
-            }
-            if (!colors.empty()) {
-                const int64_t lookups =
-                    int64_t(cells.width) * cells.height * (settings.ditherMode != DitherMode::None ? 8 : 1);
-                const PaletteMatcher matcher(std::move(colors), settings.colorMatch, lookups);
-                const float strength = usePalette ? settings.paletteImpact : 1.0f;
-                if (strength > 0.0f)
-                    maskAware(cells, cellMask,
-                              [&](Image& image) { applyPalette(PaletteApplication{settings, matcher, strength}, image); });
-                applyOutline(cells, marks.marks, outline, settings.outlineColor, settings.outlineSelective, &matcher);
-                if (settings.colorReplaceEnabled) {
-                    const int count = gatherColorReplaceRules(settings, rules);
-                    snapReplaceTargetsToPalette(rules.data(), count, matcher);
-                    maskAware(cells, cellMask, [&](Image& image) { replaceColors(image, rules.data(), count, true); });
-                }
-            }
-        } else {
-            if (settings.removeSpecks > 0)
-                maskAware(cells, cellMask,
-                          [&](Image& image) { removeSmallPatches(image, settings.removeSpecks, settings.tileSafe); });
-            const OutlineMarks marks = markOutline(cells, outline, grownMask, settings.outlineMode);
-            outlineFoundNothing = marks.foundNothing;
-            applyOutline(cells, marks.marks, outline, settings.outlineColor, settings.outlineSelective, nullptr);
+    if (cells.stagesApply) {
+        // A palette step that had no colours to map to leaves the cells as they are.
+        if (!cells.paletteStep || matcher) {
+            applyOutline(image, cells.outlineMarks, outlineParamsFromSettings(settings), settings.outlineColor,
+                         settings.outlineSelective, matcher);
             if (settings.colorReplaceEnabled) {
+                std::array<ColorReplaceRule, colorReplaceMaxRules> rules{};
                 const int count = gatherColorReplaceRules(settings, rules);
-                maskAware(cells, cellMask, [&](Image& image) { replaceColors(image, rules.data(), count, false); });
+                if (matcher) snapReplaceTargetsToPalette(rules.data(), count, *matcher);
+                maskAware(image, cells.mask,
+                          [&](Image& target) { replaceColors(target, rules.data(), count, matcher != nullptr); });
             }
-            runArtifactsAndWear(cells, settings, cellMask, true, true);
         }
+        // With a palette step these ran before it (prepareCells); moving them
+        // here would change the colours the palette sees.
+        if (!cells.paletteStep) runArtifactsAndWear(image, settings, cells.mask);
     }
 
-    fillTransparentEdges(cells);
-
+    fillTransparentEdges(image);
+    const CellGrid& grid = cells.grid;
     if (grid.isOneToOne()) {
-        out.expanded = cellsHolder.release();
-    } else if (isValidRgba8(cells) && cells.width == grid.columns() && cells.height == grid.rows()) {
-        out.expanded = expandCellsToGrid(cells, grid);
-        if (out.expanded.data) out.cells = cellsHolder.release();
+        out.expanded = taken.release();
+    } else if (isValidRgba8(image) && image.width == grid.columns() && image.height == grid.rows()) {
+        out.expanded = expandCellsToGrid(image, grid);
+        if (out.expanded.data) out.cells = taken.release();
     }
-    out.xEdges = grid.xEdges;
-    out.yEdges = grid.yEdges;
-    out.cellMask = std::move(cellMask);
-    out.hasTransparency = hasTransparency;
-    out.outlineFoundNothing = outlineFoundNothing;
+    out.cellMask = std::move(cells.mask);
+    out.hasTransparency = cells.hasTransparency;
+    out.outlineFoundNothing = cells.outlineFoundNothing;
     return out;
 }
+
+}  // namespace PixelPipeline

@@ -1,12 +1,13 @@
 // The pixelation pipeline: a source image and a settings record give the
 // pixelated image at full size, one pixel per cell, the cell grid and the
 // per-cell mask. Every caller (processing job, live preview, thumbnails,
-// batch, animation frames, look sheet) goes through processImage, always on
-// a background thread; calls share nothing writable.
+// batch, animation frames, look sheet) goes through processImage or its
+// steps, always on a background thread; calls share nothing writable.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/cell_grid.h"
@@ -14,6 +15,7 @@
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
 #include "core/palette.h"
+#include "core/scoped_image.h"
 #include "platform/image.h"
 
 // Material map roles, numbered as the model's material map slots.
@@ -21,22 +23,89 @@ namespace MaterialMap {
 enum : int32_t { Albedo = 0, Metalness = 1, Normal = 2, Roughness = 3, Occlusion = 4, Emission = 5, Height = 6 };
 }
 
-// Runs the whole pipeline on `source` (any layout) and fills `out`, whose
-// previous images are freed first; the receiver takes over out's images.
-// Optional inputs (null when absent):
-// - palette: used when paletteEnabled is set and it has colours;
-// - maskImage: the texture's mask image, read when masking uses an image
-//   file; any size and layout;
-// - fixedLimitPalette: for the colour limit, used instead of generating a
-//   palette (one palette shared by every frame of an animation);
-// - prePaletteOut: in the colour-limit case, receives the cell image as it
-//   is just before a palette would be generated, and `out` stays empty. The
-//   image it points to must be empty; the receiver frees what it gets.
-// An empty out.expanded means failure. Exceptions of stages (memory, worker
-// threads) propagate; nothing leaks.
-ProcessOutput& processImage(ProcessOutput& out, const Image& source, const ProcessingSettings& settings,
-                            const Palette* palette = nullptr, const Image* maskImage = nullptr,
-                            const std::vector<Color>* fixedLimitPalette = nullptr, Image* prePaletteOut = nullptr);
+// What the pipeline reads besides the source and the settings; null when
+// absent.
+struct ProcessInputs {
+    const Palette* palette = nullptr;  // used when paletteEnabled is set and it has colours
+    // The texture's mask image, read when masking uses an image file; any
+    // size and layout.
+    const Image* maskImage = nullptr;
+    // The Blue Noise dither's threshold image (loadBlueNoise); without
+    // pixels that mode dithers as Bayer 8x8.
+    const Image* blueNoise = nullptr;
+};
+
+// Runs the whole pipeline on `source` (any layout): the steps below in turn,
+// or a plain RGBA8 copy when the settings are not enabled. An empty
+// `expanded` means failure; a source outside the image limits gives an
+// empty output. Exceptions of stages (memory, worker threads) propagate;
+// nothing leaks.
+ProcessOutput processImage(const Image& source, const ProcessingSettings& settings, const ProcessInputs& inputs = {});
+
+// The steps processImage is made of, for callers that need part of it (the
+// shared palette of an animation's frames):
+//   reduceToCells  grid, full-resolution adjustments, reduction, hard
+//                  transparency, processing mask;
+//   prepareCells   artifacts and wear before a palette step, or small
+//                  patches without one; then the outline marks;
+//   choosePalette / mapToPalette
+//                  the given palette or a generated one, mapped with
+//                  dither, remap or remap and small patches;
+//   finishCells    outline, colour replacement, artifacts and wear (without
+//                  a palette step), transparent-edge fill, expansion.
+namespace PixelPipeline {
+
+// The image at one pixel per cell as it passes from step to step.
+struct Cells {
+    CellGrid grid{};
+    ScopedImage image{};          // no pixels when the source, the grid or the reduction failed
+    std::vector<uint8_t> mask{};  // per cell, non-zero inside the processing mask; empty without one
+    bool hasTransparency = false; // some cell below full alpha after hard transparency
+    // Pixels present and, with masking on, a mask that is not empty: only
+    // then do the cell stages (everything between reduction and fill) run.
+    bool stagesApply = false;
+    // Set by prepareCells.
+    bool paletteStep = false;             // a palette step follows
+    std::vector<uint8_t> outlineMarks{};  // within the (grown) mask
+    bool outlineFoundNothing = false;
+};
+
+// The colours the cells are mapped to and how far each visible cell moves
+// towards its result (1 for the colour limit).
+struct PaletteTarget {
+    std::vector<Color> colors;  // empty: nothing to map to
+    float strength = 1.0f;
+};
+
+// The cells step. An invalid source gives no grid and no pixels.
+Cells reduceToCells(const Image& source, const ProcessingSettings& settings, const Image* maskImage);
+
+// A palette step follows: the given palette is in use, or the colour limit
+// is on.
+bool hasPaletteStep(const ProcessingSettings& settings, const Palette* palette);
+
+// Before a palette step: artifacts and wear, so that a generated palette and
+// the mapping see their colours. Without one: small-patch removal. Then the
+// outline marks on the cells as they stand. Both inside the mask.
+void prepareCells(Cells& cells, const ProcessingSettings& settings, bool paletteStep);
+
+// The given palette at the palette impact when it is in use; otherwise the
+// colour limit's palette generated from these cells. No colours when the
+// cell stages do not apply.
+PaletteTarget choosePalette(const Cells& cells, const ProcessingSettings& settings, const Palette* palette);
+
+// Maps the cells (inside the mask) to the target's colours; the matcher is
+// returned for the finish, none when the target has no colours.
+std::optional<PaletteMatcher> mapToPalette(Cells& cells, const ProcessingSettings& settings,
+                                           const PaletteTarget& target, const Image* blueNoise);
+
+// The last step; takes over the cells' image. `matcher` is the palette step's
+// (null without one): it snaps the outline colour and the replacement
+// targets to the palette. A palette step that had no colours leaves out the
+// outline and the replacement.
+ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher);
+
+}  // namespace PixelPipeline
 
 // The full-resolution half: seamless, levels, hue, colour adjustments,
 // smoothing, pre-sharpen and blur, the reduction over the grid, posterize.
@@ -53,6 +122,7 @@ struct PaletteApplication {
     const ProcessingSettings& settings;
     const PaletteMatcher& matcher;
     float strength;  // share of the way from the cell colour to the palette result
+    const Image* blueNoise = nullptr;  // as in ProcessInputs
 };
 
 // The palette step on the cell image: dithering, or remap followed by small patch

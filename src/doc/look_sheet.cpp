@@ -113,7 +113,7 @@ Image scaleCellImage(const Image& image, int scale, int cap) {
 }
 
 Image render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
-             const std::vector<std::string>& labels, int exportScale) {
+             const std::vector<std::string>& labels, int exportScale, const Image& blueNoise) {
     const Image& source = texture.source.image;
     if (!isValidRgba8(source)) return Image{};
     if (exportScale != 1 && exportScale != 2 && exportScale != 4 && exportScale != 8) return Image{};
@@ -154,8 +154,11 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
             const Palette* palette = paletteIndex >= 0 ? &library.palettes[size_t(paletteIndex)] : nullptr;
             Image picture{};
             {
-                ProcessOutput out;
-                processImage(out, source, look.settings, palette, mask, nullptr, nullptr);
+                ProcessInputs inputs;
+                inputs.palette = palette;
+                inputs.maskImage = mask;
+                inputs.blueNoise = &blueNoise;
+                const ProcessOutput out = processImage(source, look.settings, inputs);
                 if (!out.expanded.data) continue;
                 picture = scaleCellImage(out.expanded, exportScale, cap);
             }

@@ -42,10 +42,11 @@ Image scaleCellImage(const Image& image, int scale, int cap);
 
 // The sheet for the texture's source with each look processed through the
 // pipeline; labels[i] names look i when given and not empty, else the look's
-// name. Export scale 1, 2, 4 or 8. An image without pixels on failure; the
-// caller owns the result.
+// name. Export scale 1, 2, 4 or 8. `blueNoise` is the Blue Noise dither's
+// pattern (loadBlueNoise); without pixels that dither is Bayer 8x8. An image
+// without pixels on failure; the caller owns the result.
 Image render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
-             const std::vector<std::string>& labels, int exportScale);
+             const std::vector<std::string>& labels, int exportScale, const Image& blueNoise);
 
 }  // namespace LookSheet
 

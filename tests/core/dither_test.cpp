@@ -33,25 +33,21 @@ bool inPalette(Color c, const std::vector<Color>& palette) {
                        [&](const Color& p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
 }
 
-// Blue noise is process-wide: each test that loads it frees it again.
-struct BlueNoiseScope {
-    explicit BlueNoiseScope(bool load) {
-        if (load) {
-            EXPECT_TRUE(loadBlueNoise(blueNoisePath.c_str()));
-        }
-    }
-    ~BlueNoiseScope() { unloadBlueNoise(); }
-};
+OwnedImage loadedBlueNoise() {
+    OwnedImage noise(loadBlueNoise(blueNoisePath.c_str()));
+    EXPECT_FALSE(noise.empty());
+    return noise;
+}
 
 OwnedImage dithered(const OwnedImage& source, const PaletteMatcher& matcher, int mode, float strength,
-                    const DitherOptions& options = {}) {
+                    const DitherOptions& options = {}, const Image* blueNoise = nullptr) {
     OwnedImage copy = source.clone();
-    applyDither(copy.image, matcher, mode, strength, options);
+    applyDither(copy.image, matcher, mode, strength, options, blueNoise);
     return copy;
 }
 
 TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
-    BlueNoiseScope noise(true);
+    const OwnedImage noise = loadedBlueNoise();
     const TestImages::OwnedImage photo = TestImages::photoLike(67, 45, 3);
     OwnedImage source(67, 45);
     std::memcpy(source.image.data, photo.image.data, size_t(67) * 45 * 4);
@@ -72,7 +68,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
         const PaletteMatcher matcher(palette, v.colorMatch, 1 << 20);
         for (int mode : allModes())
             for (float strength : {0.5f, 1.0f, 2.0f}) {
-                const OwnedImage out = dithered(source, matcher, mode, strength, v.options);
+                const OwnedImage out = dithered(source, matcher, mode, strength, v.options, &noise.image);
                 for (int y = 0; y < 45; ++y)
                     for (int x = 0; x < 67; ++x) {
                         const Color in = source.at(x, y), got = out.at(x, y);
@@ -188,14 +184,14 @@ TEST(Dither, TileAnchorOfAPlainImageIsTheOrigin) {
 }
 
 TEST(Dither, PatternPixelsAlreadyInThePaletteStay) {
-    BlueNoiseScope noise(true);
+    const OwnedImage noise = loadedBlueNoise();
     // Palette colours scattered among colours that are not.
     OwnedImage source = seededNoise(16, 16, 8);
     for (int i = 0; i < 256; i += 3) source.pixels()[i] = fourColours[size_t(i) % 4];
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
     for (int mode : allModes()) {
         if (isDiffusion(mode)) continue;
-        const OwnedImage out = dithered(source, matcher, mode, 1.0f, {2, true, 0.3f, 0.3f, true});
+        const OwnedImage out = dithered(source, matcher, mode, 1.0f, {2, true, 0.3f, 0.3f, true}, &noise.image);
         for (int i = 0; i < 256; i += 3) EXPECT_EQ(out.pixels()[i], source.pixels()[i]) << mode;
     }
 }
@@ -281,29 +277,31 @@ TEST(Dither, BlueNoise) {
     }();
     const PaletteMatcher matcher(std::vector<Color>{{0, 0, 0, 255}, {255, 255, 255, 255}}, ColorMatch::Rgb, 0);
     const OwnedImage bayer8 = dithered(gradient, matcher, DitherMode::Bayer8, 1.0f);
-    {
-        BlueNoiseScope noise(true);
-        ASSERT_EQ(blueNoiseImage().width, 128);
-        const OwnedImage withNoise = dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f);
-        EXPECT_NE(withNoise.colors(), bayer8.colors());
-        // Roughly the right share of white at each column band.
-        int white = 0;
-        for (const Color& c : withNoise.colors()) white += c.r == 255;
-        EXPECT_NEAR(white, 64 * 16 / 2, 64);
-    }
+    const OwnedImage noise = loadedBlueNoise();
+    ASSERT_EQ(noise.width(), 128);
+    const OwnedImage withNoise = dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f, {}, &noise.image);
+    EXPECT_NE(withNoise.colors(), bayer8.colors());
+    // Roughly the right share of white at each column band.
+    int white = 0;
+    for (const Color& c : withNoise.colors()) white += c.r == 255;
+    EXPECT_NEAR(white, 64 * 16 / 2, 64);
+
     // Without its image, Blue Noise is Bayer 8x8; the failed load says so.
     std::vector<std::string> lines;
+    OwnedImage missing, unnamed;
     {
         ProcessState::Scoped<TraceLog::Sink> sink(&ProcessState::TestHooks::logSink,
                                                   [&](TraceLog::Level, const std::string& line) { lines.push_back(line); });
-        EXPECT_FALSE(loadBlueNoise("/nonexistent/blue_noise_128.png"));
-        EXPECT_FALSE(loadBlueNoise(nullptr));
+        missing = OwnedImage(loadBlueNoise("/nonexistent/blue_noise_128.png"));
+        unnamed = OwnedImage(loadBlueNoise(nullptr));
     }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Could not load blue-noise image: /nonexistent/blue_noise_128.png"), std::string::npos);
     EXPECT_NE(lines[1].find("Could not load blue-noise image: (null)"), std::string::npos);
-    EXPECT_EQ(blueNoiseImage().data, nullptr);
-    EXPECT_EQ(dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f).colors(), bayer8.colors());
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(unnamed.empty());
+    for (const Image* absent : std::initializer_list<const Image*>{nullptr, &missing.image})
+        EXPECT_EQ(dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f, {}, absent).colors(), bayer8.colors());
 }
 
 }  // namespace

@@ -286,8 +286,7 @@ TEST(PixelGrid, UpscaledPipelineOutput) {
     for (int era : {0, 2, 3}) {
         ProcessingSettings settings = makeEraLook(era, nullptr).settings;
         settings.pixelSize = 3;
-        ProcessOutput out;
-        processImage(out, photo.image, settings);
+        const ProcessOutput out = processImage(photo.image, settings);
         ASSERT_NE(out.cells.data, nullptr);
         for (int factor = 2; factor <= 8; ++factor) {
             OwnedImage big(upscaleInteger(out.cells, factor));
@@ -311,8 +310,7 @@ TEST(PixelGrid, OffsetsMatchTheGridSettings) {
         settings.pixelSize = 5;
         settings.gridOffsetX = offset;
         settings.gridOffsetY = (offset + 3) % 5;
-        ProcessOutput out;
-        processImage(out, photo.image, settings);
+        const ProcessOutput out = processImage(photo.image, settings);
         ASSERT_NE(out.expanded.data, nullptr);
         const PixelGridResult r = detectPixelGrid(out.expanded);
         ASSERT_TRUE(r.found);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,10 +33,7 @@ struct Result {
     bool outlineFoundNothing = false;
 };
 
-Result run(const Image& source, const ProcessingSettings& settings, const Palette* palette = nullptr,
-           const Image* mask = nullptr, const std::vector<Color>* fixed = nullptr, Image* pre = nullptr) {
-    ProcessOutput out;
-    processImage(out, source, settings, palette, mask, fixed, pre);
+Result taken(ProcessOutput out) {
     Result r;
     r.expanded = OwnedImage(std::exchange(out.expanded, Image{}));
     r.cells = OwnedImage(std::exchange(out.cells, Image{}));
@@ -45,6 +43,23 @@ Result run(const Image& source, const ProcessingSettings& settings, const Palett
     r.hasTransparency = out.hasTransparency;
     r.outlineFoundNothing = out.outlineFoundNothing;
     return r;
+}
+
+Result run(const Image& source, const ProcessingSettings& settings, const Palette* palette = nullptr,
+           const Image* mask = nullptr) {
+    ProcessInputs inputs;
+    inputs.palette = palette;
+    inputs.maskImage = mask;
+    return taken(processImage(source, settings, inputs));
+}
+
+// The steps in processImage's order, with the palette step's colours given.
+Result runSteps(const Image& source, const ProcessingSettings& settings, const PixelPipeline::PaletteTarget& target) {
+    using namespace PixelPipeline;
+    Cells cells = reduceToCells(source, settings, nullptr);
+    prepareCells(cells, settings, true);
+    const std::optional<PaletteMatcher> matcher = mapToPalette(cells, settings, target, nullptr);
+    return taken(finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr));
 }
 
 OwnedImage photo(int width, int height, uint32_t seed) {
@@ -263,54 +278,67 @@ TEST(ProcessImage, ColourLimitWithoutOpaquePixels) {
     }
 }
 
-TEST(ProcessImage, PrePaletteExit) {
+// What an animation's shared palette is built from: the cells after hard
+// transparency and artifacts, just before the palette step.
+TEST(ProcessImage, CellsJustBeforeThePaletteStep) {
     const OwnedImage source = photo(20, 16, 5);
     ProcessingSettings s;
     s.pixelSize = 2;
     s.limitColorsEnabled = true;
     s.artifactNoise = 0.5f;
     s.wearSeed = 7;
-    Image pre{};
-    Result r = run(source.image, s, nullptr, nullptr, nullptr, &pre);
-    OwnedImage handedOut(pre);
-    EXPECT_TRUE(r.expanded.empty());
-    EXPECT_TRUE(r.cells.empty());
-    EXPECT_TRUE(r.xEdges.empty());
-    EXPECT_TRUE(r.yEdges.empty());
-    EXPECT_FALSE(r.hasTransparency);
-    // The cells after hard transparency and artifacts, before any palette.
-    OwnedImage expected(preprocessAndDownscale(source.image, s, buildCellGrid(20, 16, s)));
-    for (int i = 0; i < expected.width() * expected.height(); ++i) {
-        uint8_t& a = expected.pixels()[i].a;
+    OwnedImage reduced(preprocessAndDownscale(source.image, s, buildCellGrid(20, 16, s)));
+    for (int i = 0; i < reduced.width() * reduced.height(); ++i) {
+        uint8_t& a = reduced.pixels()[i].a;
         a = a >= 128 ? 255 : 0;
     }
-    applyArtifacts(expected.image, 0.0f, 0.0f, 0.5f, 7);
-    EXPECT_EQ(handedOut.colors(), expected.colors());
-
-    // With a palette in use the request is ignored.
-    s.limitColorsEnabled = false;
-    s.paletteEnabled = true;
-    Image unused{};
-    r = run(source.image, s, &six, nullptr, nullptr, &unused);
-    EXPECT_EQ(unused.data, nullptr);
-    EXPECT_FALSE(r.expanded.empty());
-    EXPECT_FALSE(r.cells.empty());
+    OwnedImage withArtifacts = reduced.clone();
+    applyArtifacts(withArtifacts.image, 0.0f, 0.0f, 0.5f, 7);
+    for (bool paletteStep : {true, false}) {
+        PixelPipeline::Cells cells = PixelPipeline::reduceToCells(source.image, s, nullptr);
+        EXPECT_TRUE(cells.stagesApply);
+        PixelPipeline::prepareCells(cells, s, paletteStep);
+        const OwnedImage handedOut(cells.image.release());
+        // Without a palette step the artifacts wait for the finish.
+        EXPECT_EQ(handedOut.colors(), (paletteStep ? withArtifacts : reduced).colors()) << paletteStep;
+    }
+    // An image mask without its image: the cell stages do not apply, so
+    // there is nothing to build a palette from.
+    s.maskEnabled = true;
+    s.maskSource = MaskSource::ImageFile;
+    const PixelPipeline::Cells masked = PixelPipeline::reduceToCells(source.image, s, nullptr);
+    EXPECT_FALSE(masked.stagesApply);
+    EXPECT_TRUE(PixelPipeline::choosePalette(masked, s, nullptr).colors.empty());
 }
 
-TEST(ProcessImage, FixedLimitPaletteIsUsedInsteadOfGenerating) {
+// The steps composed as processImage composes them give its result; with
+// other colours given to the palette step, the cells keep to those.
+TEST(ProcessImage, StepsComposeToTheWholePipeline) {
     const OwnedImage source = photo(20, 16, 5);
     ProcessingSettings s;
     s.pixelSize = 2;
     s.limitColorsEnabled = true;
+    s.ditherMode = DitherMode::Bayer4;
+    s.outlineMode = OutlineMode::Edges;
+    s.wearGrime = 0.3f;
+    const Result whole = run(source.image, s);
+    {
+        PixelPipeline::Cells cells = PixelPipeline::reduceToCells(source.image, s, nullptr);
+        PixelPipeline::prepareCells(cells, s, true);
+        const PixelPipeline::PaletteTarget target = PixelPipeline::choosePalette(cells, s, nullptr);
+        const Result steps = runSteps(source.image, s, target);
+        EXPECT_EQ(steps.cells.colors(), whole.cells.colors());
+        EXPECT_EQ(steps.expanded.colors(), whole.expanded.colors());
+        EXPECT_EQ(steps.xEdges, whole.xEdges);
+        EXPECT_EQ(steps.outlineFoundNothing, whole.outlineFoundNothing);
+    }
     const std::vector<Color> fixed{{10, 10, 10, 255}, {250, 250, 250, 255}};
-    const Result r = run(source.image, s, nullptr, nullptr, &fixed);
+    const Result r = runSteps(source.image, s, PixelPipeline::PaletteTarget{fixed, 1.0f});
+    ASSERT_FALSE(r.cells.empty());
     for (const Color& c : r.cells.colors())
         if (c.a != 0) {
             EXPECT_TRUE(inPalette(c, fixed));
         }
-    // An empty fixed palette means "generate one".
-    const std::vector<Color> none;
-    EXPECT_EQ(run(source.image, s, nullptr, nullptr, &none).cells.colors(), run(source.image, s).cells.colors());
 }
 
 TEST(ProcessImage, EmptyPaletteFallsThrough) {

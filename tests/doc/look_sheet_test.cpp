@@ -14,6 +14,9 @@
 
 namespace {
 
+// Looks that ask for blue noise dither as Bayer 8x8 without its pattern.
+const Image noBlueNoise{};
+
 constexpr Color background{16, 16, 18, 255};
 constexpr Color border{52, 52, 58, 255};
 constexpr Color body{26, 26, 30, 255};
@@ -57,7 +60,7 @@ TEST(LookSheet, FiveEraLooksOn64) {
     const TextureEntry t = textureOf(gradient(64, 64));
     PaletteLibrary library;
     const std::vector<std::string> labels = {"", "N64 Fog", "Custom label"};
-    OwnedImage sheet(LookSheet::render(t, library, eraLooks(t), labels, 1));
+    OwnedImage sheet(LookSheet::render(t, library, eraLooks(t), labels, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 232);
     EXPECT_EQ(sheet.height(), 194);
@@ -91,7 +94,7 @@ TEST(LookSheet, LabelBarColours) {
 TEST(LookSheet, LabelTextIsCentredInTheBar) {
     const TextureEntry t = textureOf(gradient(64, 40));
     PaletteLibrary library;
-    OwnedImage sheet(LookSheet::render(t, library, {quickLook("Late 90s PC", 4)}, {}, 1));
+    OwnedImage sheet(LookSheet::render(t, library, {quickLook("Late 90s PC", 4)}, {}, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 2 * 74 + 10);
     for (int i = 0; i < 2; ++i) {
@@ -119,16 +122,17 @@ TEST(LookSheet, LabelTextIsCentredInTheBar) {
 TEST(LookSheet, NoLooksAndBadInput) {
     PaletteLibrary library;
     const TextureEntry t = textureOf(gradient(30, 20));
-    OwnedImage only(LookSheet::render(t, library, {}, {}, 2));
+    OwnedImage only(LookSheet::render(t, library, {}, {}, 2, noBlueNoise));
     ASSERT_FALSE(only.empty());
     EXPECT_EQ(only.width(), 60 + 20);
     EXPECT_EQ(only.height(), 40 + 38);
     // Scale 2: each source pixel is a 2 x 2 block.
     EXPECT_EQ(only.at(10 + 5, 28 + 3), only.at(10 + 4, 28 + 2));
 
-    for (int scale : {0, 3, 16, -1}) EXPECT_EQ(LookSheet::render(t, library, {}, {}, scale).data, nullptr) << scale;
+    for (int scale : {0, 3, 16, -1})
+        EXPECT_EQ(LookSheet::render(t, library, {}, {}, scale, noBlueNoise).data, nullptr) << scale;
     const TextureEntry none;
-    EXPECT_EQ(LookSheet::render(none, library, {}, {}, 1).data, nullptr);
+    EXPECT_EQ(LookSheet::render(none, library, {}, {}, 1, noBlueNoise).data, nullptr);
 }
 
 TEST(LookSheet, SmallerCellsAreCentredOverTheBody) {
@@ -136,7 +140,7 @@ TEST(LookSheet, SmallerCellsAreCentredOverTheBody) {
     // Here the body shows only where a picture is narrower than the widest.
     const TextureEntry t = textureOf(gradient(21, 11));
     PaletteLibrary library;
-    OwnedImage sheet(LookSheet::render(t, library, {quickLook("a", 2), quickLook("b", 3)}, {}, 1));
+    OwnedImage sheet(LookSheet::render(t, library, {quickLook("a", 2), quickLook("b", 3)}, {}, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 3 * 31 + 10);
     EXPECT_EQ(sheet.height(), 11 + 28 + 10);
@@ -147,7 +151,7 @@ TEST(LookSheet, LargeSourcesUseTheFirstFittingCap) {
     PaletteLibrary library;
     std::vector<Preset> looks;
     for (int i = 0; i < 5; ++i) looks.push_back(quickLook("look " + std::to_string(i), 64));
-    OwnedImage sheet(LookSheet::render(t, library, looks, {}, 4));
+    OwnedImage sheet(LookSheet::render(t, library, looks, {}, 4, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 6184);
     EXPECT_EQ(sheet.height(), 4162);
@@ -168,7 +172,7 @@ TEST(LookSheet, TooLargeForAnyCapIsRefusedBeforeProcessing) {
     PaletteLibrary library;
     const TextureEntry t = textureOf(makeSolidImage(4096, 4096, Color{1, 2, 3, 255}));
     std::vector<Preset> looks(5, quickLook("x", 1));
-    EXPECT_EQ(LookSheet::render(t, library, looks, {}, 4).data, nullptr);
+    EXPECT_EQ(LookSheet::render(t, library, looks, {}, 4, noBlueNoise).data, nullptr);
 }
 
 TEST(LookSheet, GeometryAndCaps) {
