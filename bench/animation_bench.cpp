@@ -72,7 +72,6 @@ void BM_RenderAnimation(benchmark::State& state) {
         job.colorCache = nullptr;  // the shared palette is built in every run
         AnimationRenderResult result = renderAnimationFrames(job, {});
         benchmark::DoNotOptimize(result.frames.data());
-        freeAnimationFrames(result.frames);
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }

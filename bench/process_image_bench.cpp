@@ -29,8 +29,8 @@ void runPipeline(benchmark::State& state, const ProcessingSettings& settings, co
     for (auto _ : state) {
         ProcessOutput out;
         processImage(out, source, settings, palette);
-        if (!out.expanded.data) state.SkipWithError("no output");
-        benchmark::DoNotOptimize(out.expanded.data);
+        if (!out.expanded.image.data) state.SkipWithError("no output");
+        benchmark::DoNotOptimize(out.expanded.image.data);
     }
     state.counters["peakRssMiB"] = peakRssMiB();
 }

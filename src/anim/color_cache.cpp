@@ -6,15 +6,15 @@
 #include "core/cell_grid.h"
 #include "core/palette_generation.h"
 #include "core/process_image.h"
+#include "platform/owned_image.h"
 
 namespace {
 
-// Frees the collected pre-palette images however the build ends.
+// The collected pre-palette images, freed however the build ends; `images`
+// views them for the palette builder.
 struct ImageList {
+    std::vector<OwnedImage> owned;
     std::vector<Image> images;
-    ~ImageList() {
-        for (Image& image : images) ImageOps::unload(image);
-    }
 };
 
 bool generatesPalette(const ProcessingSettings& settings, const Palette* palette) {
@@ -54,12 +54,16 @@ std::shared_ptr<const std::vector<Color>> ColorCache::sharedPalette(ColorCache& 
 
     const std::vector<int> sampled = sampleFrameIndices(int(source->frames.size()), cellsPerFrame);
     ImageList collected;
+    collected.owned.reserve(sampled.size());
     collected.images.reserve(sampled.size());
     for (int index : sampled) {
         ProcessOutput out;
         Image beforePalette{};
         processImage(out, source->frames[size_t(index)].image, settings, palette, mask, nullptr, &beforePalette);
-        if (beforePalette.data) collected.images.push_back(beforePalette);
+        if (beforePalette.data) {
+            collected.owned.emplace_back(beforePalette);
+            collected.images.push_back(beforePalette);
+        }
     }
     auto colors = std::make_shared<const std::vector<Color>>(
         generatePaletteFromImage(std::span<const Image>(collected.images), settings.limitColors));

@@ -7,6 +7,7 @@
 
 #include "anim/animation_effects.h"
 #include "anim/effect_math.h"
+#include "platform/owned_image.h"
 
 using namespace EffectMath;
 
@@ -214,14 +215,12 @@ void applyCrtEffect(Image& image, int i, int n, const CrtSettings& settings, Col
 Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
                         const AnimationEffectSettings& settings, const PaletteMatcher* matcher) {
     if (!frame.data || frame.width < 1 || frame.height < 1) return Image{};
-    Image out = ImageOps::copy(frame);
-    if (!out.data) return Image{};
+    OwnedImage owned(ImageOps::copy(frame));
+    if (owned.empty()) return Image{};
+    Image& out = owned.image;
     if (out.format != PixelFormat::Rgba8) {
         ImageOps::convert(out, PixelFormat::Rgba8);
-        if (!out.data || out.format != PixelFormat::Rgba8) {
-            ImageOps::unload(out);
-            return Image{};
-        }
+        if (!out.data || out.format != PixelFormat::Rgba8) return Image{};
     }
     const int n = settings.frameCount;
     // A scratch frame smaller than this one would be overrun; the effects
@@ -232,5 +231,5 @@ Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame,
     if (settings.glitchEnabled) applyGlitchEffect(out, i, n, settings.glitch, scratch);
     if (settings.chromaticEnabled) applyChromaticEffect(out, i, n, settings.chromatic, scratch);
     if (settings.crtEnabled) applyCrtEffect(out, i, n, settings.crt, scratch);
-    return out;
+    return owned.release();
 }

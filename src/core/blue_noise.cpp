@@ -4,32 +4,34 @@
 #include <vector>
 
 #include "core/image_records.h"
+#include "platform/image_decode.h"
+#include "platform/owned_image.h"
 #include "platform/trace_log.h"
 
 namespace {
 
-Image blueNoise{};
+OwnedImage blueNoise;
 
 }  // namespace
 
 bool loadBlueNoise(const char* path) {
-    ImageOps::unload(blueNoise);
-    Image loaded{};
+    blueNoise.reset();
+    DecodedImage loaded;
     std::vector<uint8_t> bytes;
     if (path && FileData::load(path, bytes)) {
+        // The type runs from the last dot wherever it is.
         const char* dot = std::strrchr(path, '.');
-        loaded = ImageOps::loadFromMemory(dot ? dot : "", bytes.data(), bytes.size());
-        ensureRgba8(loaded);
+        loaded = decodeImageBytes(bytes.data(), bytes.size(), dot ? dot : "");
+        ensureRgba8(loaded.image.image);
     }
-    if (!isValidRgba8(loaded)) {
-        ImageOps::unload(loaded);
+    if (!isValidRgba8(loaded.image.image)) {
         TraceLog::warning("Could not load blue-noise image: %s", path ? path : "(null)");
         return false;
     }
-    blueNoise = loaded;
+    blueNoise = std::move(loaded.image);
     return true;
 }
 
-void unloadBlueNoise() { ImageOps::unload(blueNoise); }
+void unloadBlueNoise() { blueNoise.reset(); }
 
-const Image& blueNoiseImage() { return blueNoise; }
+const Image& blueNoiseImage() { return blueNoise.image; }

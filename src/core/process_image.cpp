@@ -14,10 +14,10 @@
 #include "core/packed_color.h"
 #include "core/palette_generation.h"
 #include "core/palette_remap.h"
-#include "core/scoped_image.h"
 #include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
 #include "core/wear.h"
+#include "platform/owned_image.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void maskAware(Image& cells, const std::vector<uint8_t>& mask, Stage&& stage) {
         stage(cells);
         return;
     }
-    const ScopedImage before(ImageOps::copy(cells));
+    const OwnedImage before(ImageOps::copy(cells));
     if (!before.image.data) return;
     stage(cells);
     const uint32_t* kept = static_cast<const uint32_t*>(before.image.data);
@@ -99,7 +99,7 @@ std::vector<uint8_t> growMask(std::vector<uint8_t> grown, int width, int height,
 std::vector<uint8_t> buildCellMask(const Image& cells, const Image& source, const CellGrid& grid,
                                    const ProcessingSettings& settings, const Image* maskImage) {
     const Image* mask = maskImage;
-    ScopedImage converted, resampled, reduced;
+    OwnedImage converted, resampled, reduced;
     if (settings.maskSource == MaskSource::ImageFile && maskImage && maskImage->data) {
         if (maskImage->format != PixelFormat::Rgba8) {
             converted.reset(toRgba8(*maskImage));
@@ -171,7 +171,7 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
         return;
     }
     // Below full strength the result is blended with the unmapped cells.
-    ScopedImage before;
+    OwnedImage before;
     if (context.strength < 1.0f) {
         before.reset(ImageOps::copy(cells));
         if (!before.image.data) return;
@@ -196,8 +196,8 @@ ProcessOutput& processImage(ProcessOutput& out, const Image& source, const Proce
     if (!isValidImage(source)) return out;
 
     if (!settings.enabled) {
-        out.expanded = toRgba8(source);
-        if (out.expanded.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded);
+        out.expanded.reset(toRgba8(source));
+        if (out.expanded.image.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded.image);
         return out;
     }
 
@@ -208,7 +208,7 @@ ProcessOutput& processImage(ProcessOutput& out, const Image& source, const Proce
         return out;
     }
 
-    ScopedImage cellsHolder(preprocessAndDownscale(source, settings, grid));
+    OwnedImage cellsHolder(preprocessAndDownscale(source, settings, grid));
     Image& cells = cellsHolder.image;
     if (!cells.data) {
         out.xEdges = grid.xEdges;
@@ -284,10 +284,10 @@ ProcessOutput& processImage(ProcessOutput& out, const Image& source, const Proce
     fillTransparentEdges(cells);
 
     if (grid.isOneToOne()) {
-        out.expanded = cellsHolder.release();
+        out.expanded = std::move(cellsHolder);
     } else if (isValidRgba8(cells) && cells.width == grid.columns() && cells.height == grid.rows()) {
-        out.expanded = expandCellsToGrid(cells, grid);
-        if (out.expanded.data) out.cells = cellsHolder.release();
+        out.expanded.reset(expandCellsToGrid(cells, grid));
+        if (out.expanded.image.data) out.cells = std::move(cellsHolder);
     }
     out.xEdges = grid.xEdges;
     out.yEdges = grid.yEdges;

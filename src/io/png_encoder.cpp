@@ -10,6 +10,7 @@
 #include <libdeflate.h>
 
 #include "io/safe_file.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
 
 namespace {
@@ -285,10 +286,9 @@ bool savePng(const Image& image, const std::string& path) {
     if (isEncodableRgba(image)) {
         bytes = encodePngRgba(image);
     } else {
-        Image converted = ImageOps::copy(image);
-        ImageOps::convert(converted, PixelFormat::Rgba8);
-        bytes = encodePngRgba(converted);
-        ImageOps::unload(converted);
+        OwnedImage converted(ImageOps::copy(image));
+        ImageOps::convert(converted.image, PixelFormat::Rgba8);
+        bytes = encodePngRgba(converted.image);
     }
     if (bytes.empty()) return false;
     return writeFileAtomic(path, bytes);

@@ -85,11 +85,9 @@ bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
             return writeFileAtomic(path, bytes.data(), bytes.size());
         }
         case SaveSwatch: {
-            Image swatch = makePaletteSwatchImage(palette.colors);
-            if (!swatch.data) return false;
-            const bool written = savePng(swatch, path);
-            ImageOps::unload(swatch);
-            return written;
+            const OwnedImage swatch(makePaletteSwatchImage(palette.colors));
+            if (swatch.empty()) return false;
+            return savePng(swatch.image, path);
         }
         default: return false;
     }

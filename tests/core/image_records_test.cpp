@@ -117,7 +117,8 @@ TEST(SharedImage, AdoptTakesOverOrFreesTheBuffer) {
     EXPECT_EQ(target.image.width, 3);
     EXPECT_EQ(target.durationMs, -1);
     EXPECT_EQ(pixelAt(target.image, 2, 1), (Color{60, 60, 60, 255}));
-    EXPECT_EQ(target.owner.get(), target.image.data);
+    ASSERT_NE(target.owner, nullptr);
+    EXPECT_EQ(target.owner->image.data, target.image.data);
 }
 
 TEST(SharedImage, CopiesShareMovesEmptyAndResetReleases) {
@@ -209,10 +210,10 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     static_assert(!std::is_copy_assignable_v<ProcessOutput>);
 
     ProcessOutput out;
-    EXPECT_EQ(out.expanded.data, nullptr);
+    EXPECT_TRUE(out.expanded.empty());
     EXPECT_FALSE(out.hasTransparency);
-    out.expanded = makeImage(4, 4, PixelFormat::Rgba8, 1);
-    out.cells = makeImage(2, 2, PixelFormat::Rgba8, 2);
+    out.expanded.reset(makeImage(4, 4, PixelFormat::Rgba8, 1));
+    out.cells.reset(makeImage(2, 2, PixelFormat::Rgba8, 2));
     out.xEdges = {0, 2, 4};
     out.yEdges = {0, 2, 4};
     out.cellMask = {1, 0, 0, 1};
@@ -220,8 +221,8 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     out.outlineFoundNothing = true;
 
     ProcessOutput moved = std::move(out);
-    EXPECT_EQ(out.expanded.data, nullptr);
-    EXPECT_EQ(out.cells.data, nullptr);
+    EXPECT_TRUE(out.expanded.empty());
+    EXPECT_TRUE(out.cells.empty());
     EXPECT_TRUE(out.xEdges.empty());
     EXPECT_TRUE(out.yEdges.empty());
     EXPECT_TRUE(out.cellMask.empty());
@@ -231,20 +232,15 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     // Taking one image over empties its field; the other is freed with the
     // record (ASan's leak check watches both).
     SharedImage taken;
-    ASSERT_TRUE(adoptImage(taken, moved.expanded));
-    EXPECT_EQ(moved.expanded.data, nullptr);
+    ASSERT_TRUE(adoptImage(taken, moved.expanded.image));
+    EXPECT_TRUE(moved.expanded.empty());
 
     // Assigning over a record that still holds images frees them.
     ProcessOutput replacement;
-    replacement.expanded = makeImage(1, 1, PixelFormat::Rgba8, 3);
+    replacement.expanded.reset(makeImage(1, 1, PixelFormat::Rgba8, 3));
     moved = std::move(replacement);
-    EXPECT_EQ(moved.cells.data, nullptr);
-    EXPECT_EQ(pixelAt(moved.expanded, 0, 0), (Color{3, 3, 3, 3}));
-
-    // A 1:1 result stored in both fields is freed once.
-    ProcessOutput same;
-    same.expanded = makeImage(1, 1, PixelFormat::Rgba8, 4);
-    same.cells = same.expanded;
+    EXPECT_TRUE(moved.cells.empty());
+    EXPECT_EQ(pixelAt(moved.expanded.image, 0, 0), (Color{3, 3, 3, 3}));
 }
 
 }  // namespace
