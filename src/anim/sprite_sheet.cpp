@@ -7,6 +7,7 @@
 
 #include "anim/decoded_frames.h"
 #include "core/frame_limits.h"
+#include "platform/image_limits.h"
 #include "platform/text.h"
 
 namespace {
@@ -83,8 +84,7 @@ bool checkSheetGrid(int sheetWidth, int sheetHeight, const FrameRecipe& recipe, 
 }
 
 AnimationLoadResult sliceSpriteSheet(const Image& sheet, const FrameRecipe& recipe, const std::atomic<bool>* cancel) {
-    if (!sheet.data || sheet.format != PixelFormat::Rgba8 || sheet.width < 1 || sheet.height < 1)
-        return failed("There is no image to slice.");
+    if (!hasRgba8Pixels(sheet)) return failed("There is no image to slice.");
     AnimationLoadResult result;
     SheetGrid grid;
     if (!checkSheetGrid(sheet.width, sheet.height, recipe, grid, &result.error)) return result;

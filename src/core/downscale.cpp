@@ -8,6 +8,7 @@
 #include "core/parallel_rows.h"
 #include "core/processing_settings.h"
 #include "core/srgb.h"
+#include "platform/image_limits.h"
 #include "platform/owned_image.h"
 
 namespace {
@@ -369,7 +370,7 @@ void detail(const Reduction& red, int rows, bool wrap, int64_t work) {
 }  // namespace
 
 Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap) {
-    if (!source.data || source.format != PixelFormat::Rgba8 || source.width < 1 || source.height < 1) return Image{};
+    if (!hasRgba8Pixels(source)) return Image{};
     if (!gridCovers(grid, source.width, source.height)) return Image{};
     OwnedImage owned(allocImage(grid.columns(), grid.rows()));
     if (owned.empty()) return Image{};

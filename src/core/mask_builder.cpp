@@ -29,9 +29,8 @@ std::vector<uint8_t> buildMaskFromImage(const Image& image, const ProcessingSett
     OwnedImage converted;
     const uint8_t* pixels = static_cast<const uint8_t*>(read.data);
     if (read.format != PixelFormat::Rgba8) {
-        converted.reset(ImageOps::copy(read));
-        ImageOps::convert(converted.image, PixelFormat::Rgba8);
-        if (converted.empty() || converted.image.format != PixelFormat::Rgba8) return {};
+        converted = copyAsRgba8(read);
+        if (converted.empty()) return {};
         pixels = static_cast<const uint8_t*>(converted.image.data);
     }
     const size_t count = size_t(image.width) * size_t(image.height);

@@ -30,9 +30,8 @@ Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, b
     OwnedImage converted;
     const Image* source = &height;
     if (height.format != PixelFormat::Rgba8) {
-        converted.reset(ImageOps::copy(height));
-        ensureRgba8(converted.image);
-        if (!isValidRgba8(converted.image)) return Image{};
+        converted = copyAsRgba8(height);
+        if (converted.empty()) return Image{};
         source = &converted.image;
     }
 

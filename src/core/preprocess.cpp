@@ -36,11 +36,7 @@ void posterize(Image& image, int levels) {
 
 Image toRgba8(const Image& image) {
     if (!isValidImage(image)) return Image{};
-    OwnedImage copy(ImageOps::copy(image));
-    if (copy.empty()) return Image{};
-    if (copy.image.format != PixelFormat::Rgba8) ImageOps::convert(copy.image, PixelFormat::Rgba8);
-    if (copy.image.format != PixelFormat::Rgba8 || copy.empty()) return Image{};
-    return copy.release();
+    return copyAsRgba8(image).release();
 }
 
 Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {

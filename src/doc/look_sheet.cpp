@@ -67,10 +67,7 @@ std::string fitLabelToWidth(const std::string& text, int maxWidth) {
 
 namespace LookSheet {
 
-bool Geometry::fits() const {
-    return width >= 1 && height >= 1 && width <= ImageLimits::maxSide && height <= ImageLimits::maxSide &&
-           width * height <= ImageLimits::maxPixels;
-}
+bool Geometry::fits() const { return ImageLimits::fits(width, height); }
 
 Geometry sheetGeometry(int cells, int cellWidth, int cellHeight) {
     Geometry g;

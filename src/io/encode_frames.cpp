@@ -20,10 +20,8 @@ bool prepareRgbaFrame(const Image& frame, int width, int height, int scale, Rgba
     if (frame.format == PixelFormat::Rgba8) {
         converted = Image{frame.data, frame.width, frame.height, 1, PixelFormat::Rgba8};
     } else {
-        convertedCopy.reset(ImageOps::copy(frame));
-        ensureRgba8(convertedCopy.image);
-        if (convertedCopy.empty() || convertedCopy.image.format != PixelFormat::Rgba8) return false;
-        convertedCopy.image.mipmaps = 1;
+        convertedCopy = copyAsRgba8(frame);
+        if (convertedCopy.empty()) return false;
         converted = convertedCopy.image;
     }
     if (scale == 1) {

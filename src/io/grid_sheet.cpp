@@ -55,9 +55,8 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
         OwnedImage converted;
         const Image* rgba = &image;
         if (image.format != PixelFormat::Rgba8) {
-            converted.reset(ImageOps::copy(image));
-            ImageOps::convert(converted.image, PixelFormat::Rgba8);
-            if (converted.empty() || converted.image.format != PixelFormat::Rgba8) return Image{};
+            converted = copyAsRgba8(image);
+            if (converted.empty()) return Image{};
             rgba = &converted.image;
         }
         const int x0 = cellW * int(i % size_t(cols)) + (cellW - rgba->width) / 2;

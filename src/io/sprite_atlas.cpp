@@ -54,8 +54,7 @@ SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int
     cells.reserve(sources.size());
     for (const AtlasSource& source : sources) {
         const Image* image = source.image;
-        if (!image || !image->data || image->format != PixelFormat::Rgba8 || image->width <= 0 || image->height <= 0)
-            return SpriteAtlas{};
+        if (!image || !hasRgba8Pixels(*image)) return SpriteAtlas{};
         cells.push_back({image->width + 2 * extrude + padding, image->height + 2 * extrude + padding});
     }
     PackedLayout layout;

@@ -13,3 +13,7 @@ bool isValidImage(const Image& image) {
 }
 
 bool isValidRgba8(const Image& image) { return image.format == PixelFormat::Rgba8 && isValidImage(image); }
+
+bool hasRgba8Pixels(const Image& image) {
+    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width > 0 && image.height > 0;
+}

@@ -21,6 +21,14 @@ Image OwnedImage::release() noexcept { return std::exchange(image, Image{}); }
 
 OwnedImage OwnedImage::clone() const { return OwnedImage(ImageOps::copy(image)); }
 
+OwnedImage copyAsRgba8(const Image& source) {
+    OwnedImage copy(ImageOps::copy(source));
+    if (copy.empty()) return copy;
+    ImageOps::convert(copy.image, PixelFormat::Rgba8);
+    if (copy.image.format != PixelFormat::Rgba8) copy.reset();
+    return copy;
+}
+
 std::vector<Image> imageViews(const std::vector<OwnedImage>& images) {
     std::vector<Image> views;
     views.reserve(images.size());

@@ -38,6 +38,11 @@ struct OwnedImage {
     OwnedImage clone() const;
 };
 
+// A deep copy of `source`'s first level in RGBA8 (ImageOps::copy, then
+// ImageOps::convert); empty when `source` has no pixels, its layout cannot be
+// converted or memory runs out. `source` is only read.
+OwnedImage copyAsRgba8(const Image& source);
+
 // The records of `images` for readers that take plain images; the pixels stay
 // owned by `images`.
 std::vector<Image> imageViews(const std::vector<OwnedImage>& images);

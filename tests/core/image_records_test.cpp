@@ -48,19 +48,6 @@ std::filesystem::path tempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("quorvel_image_records_" + std::to_string(::getpid()) + "_" + name);
 }
 
-TEST(ImageValidity, BoundsAndData) {
-    int dummy = 0;
-    struct Case { int width, height; bool valid; };
-    for (Case c : {Case{16384, 4096, true}, {16384, 4097, false}, {16385, 1, false}, {1, 1, true},
-                   {0, 5, false}, {5, 0, false}, {-1, 5, false}, {1, 16384, true}}) {
-        Image image{&dummy, c.width, c.height, 1, PixelFormat::Rgba8};
-        EXPECT_EQ(isValidImage(image), c.valid) << c.width << " x " << c.height;
-    }
-    EXPECT_FALSE(isValidImage(Image{nullptr, 4, 4, 1, PixelFormat::Rgba8}));
-    EXPECT_TRUE(isValidImage(Image{&dummy, 4, 4, 1, PixelFormat::Rgb8}));
-    EXPECT_FALSE(isValidRgba8(Image{&dummy, 4, 4, 1, PixelFormat::Rgb8}));
-}
-
 TEST(EnsureRgba8, ConvertsSmallLayoutsAndKeepsRgba8) {
     struct Case { int format; std::vector<uint8_t> bytes; Color expected; };
     const Case cases[] = {

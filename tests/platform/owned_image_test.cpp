@@ -4,6 +4,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,36 @@ TEST(OwnedImage, ViewsListTheRecords) {
     EXPECT_EQ(views[0].data, images[0].image.data);
     EXPECT_EQ(views[0].height, 2);
     EXPECT_EQ(views[1].data, nullptr);
+}
+
+TEST(OwnedImage, CopyAsRgba8) {
+    struct Case {
+        const char* name;
+        int format;
+        std::vector<uint8_t> bytes;
+        bool copies;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"gray", PixelFormat::Grayscale, {90}, true, {90, 90, 90, 255}},
+        {"gray and alpha", PixelFormat::GrayAlpha, {90, 40}, true, {90, 90, 90, 40}},
+        {"rgb", PixelFormat::Rgb8, {1, 2, 3}, true, {1, 2, 3, 255}},
+        {"rgba", PixelFormat::Rgba8, {1, 2, 3, 4}, true, {1, 2, 3, 4}},
+        {"a layout the image layer does not know", 3, {1, 2}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.bytes;
+        const Image source{bytes.data(), 1, 1, 1, c.format};
+        const OwnedImage copy = copyAsRgba8(source);
+        ASSERT_EQ(!copy.empty(), c.copies) << c.name;
+        if (!c.copies) continue;
+        EXPECT_NE(copy.image.data, source.data) << c.name;
+        EXPECT_EQ(copy.image.format, PixelFormat::Rgba8) << c.name;
+        EXPECT_EQ(copy.image.mipmaps, 1) << c.name;
+        EXPECT_EQ(firstPixel(copy.image), c.expected) << c.name;
+        EXPECT_EQ(bytes, c.bytes) << c.name << ": the source is only read";
+    }
+    EXPECT_TRUE(copyAsRgba8(Image{}).empty());
 }
 
 }  // namespace
