@@ -64,12 +64,10 @@ BatchImageLoad loadBatchImage(const std::string& inputPath) {
         return load;
     }
     DecodedImage decoded = decodeImageFile(inputPath);
+    // The decoder keeps to ImageLimits, so only the header check above can
+    // find the image too large.
     if (decoded.image.empty()) {
         load.error = decoded.message;
-        return load;
-    }
-    if (!ImageLimits::fits(decoded.image.width(), decoded.image.height())) {
-        load.error = tr("The image is too large.");
         return load;
     }
     ensureRgba8(decoded.image.image);

@@ -93,8 +93,9 @@ bool copyToSharedImage(SharedImage& target, const Image& image) {
 }
 
 bool loadSharedImage(SharedImage& target, const std::string& path) {
+    // The decoder keeps to ImageLimits: any pixels it returns are valid.
     DecodedImage decoded = decodeImageFile(path);
-    if (!isValidImage(decoded.image.image)) {
+    if (decoded.image.empty()) {
         TraceLog::warning("Image is invalid or exceeds Quorvel's 64-megapixel limit: %s", path.c_str());
         return false;
     }

@@ -57,7 +57,7 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
         Image& w = work.image;
         if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
         if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
-        if (hue && isValidRgba8(w)) applyHueShift(w, s.hueShift);
+        if (hue) applyHueShift(w, s.hueShift);
         if (adjust)
             applyColorAdjustments(w, s.brightness, s.contrast, s.exposure, s.saturation, s.tintColor.x, s.tintColor.y,
                                   s.tintColor.z, s.tintStrength);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/image_limits.h"
 #include "platform/text.h"
 
 namespace {
@@ -17,7 +18,9 @@ DecodedImage failed() {
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint) {
     DecodedImage result;
     result.image.reset(ImageOps::loadFromMemory(typeHint.c_str(), bytes, size));
-    if (result.image.empty()) return failed();
+    // The header was bounded before decoding; the pixels are checked too so
+    // callers can rely on the limits.
+    if (!isValidImage(result.image.image)) return failed();
     return result;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/owned_image.h"
 
 // The decoded pixels in the file's own layout (formats 1, 2, 4 or 7, one
-// level, within ImageLimits), or no pixels and the translated reason.
+// level, always within ImageLimits), or no pixels and the translated reason.
 struct DecodedImage {
     OwnedImage image;
     std::string message;  // empty on success
