@@ -11,6 +11,7 @@
 #include "core/frame_limits.h"
 #include "io/safe_file.h"
 #include "platform/gif_frames.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
 
 namespace {
@@ -100,9 +101,11 @@ GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic
     // cut; it is only kept when it is the whole file.
     const int wanted = (info.lastCountedFrameCut && info.frameCount > 1) ? info.frameCount - 1 : info.frameCount;
     const size_t frameBytes = size_t(info.width) * size_t(info.height) * 4;
-    void* block = std::malloc(frameBytes * size_t(wanted));
-    if (!block) return failure(tr("Not enough memory for the frames of that GIF."));
-    std::shared_ptr<void> owner(block, std::free);
+    // The frames stacked top to bottom in one image.
+    const auto owner =
+        std::make_shared<OwnedImage>(ImageOps::allocateRgba8(info.width, int(size_t(info.height) * size_t(wanted))));
+    if (owner->empty()) return failure(tr("Not enough memory for the frames of that GIF."));
+    void* block = owner->image.data;
     std::vector<int> delays(size_t(wanted), 100);
 
     GifFrameStepper stepper(bytes, size);
