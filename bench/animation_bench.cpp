@@ -27,11 +27,7 @@ void fillFrame(Color* p, int frame) {
 
 std::shared_ptr<AnimationSource> makeSource(int frames) {
     DecodedFrames d;
-    d.width = side;
-    d.height = side;
-    d.frameBytes = size_t(side) * side * 4;
-    d.pixels = std::malloc(d.frameBytes * size_t(frames));
-    d.owner = std::shared_ptr<void>(d.pixels, std::free);
+    allocateFrameBlock(d, side, side, size_t(frames));
     for (int f = 0; f < frames; ++f) fillFrame(static_cast<Color*>(d.pixels) + size_t(f) * side * side, f);
     d.delaysMs.assign(size_t(frames), 80);
     return makeAnimationSource(d, frames);
@@ -72,7 +68,6 @@ void BM_RenderAnimation(benchmark::State& state) {
         job.colorCache = nullptr;  // the shared palette is built in every run
         AnimationRenderResult result = renderAnimationFrames(job, {});
         benchmark::DoNotOptimize(result.frames.data());
-        freeAnimationFrames(result.frames);
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }

@@ -30,8 +30,8 @@ void runPipeline(benchmark::State& state, const ProcessingSettings& settings, co
         ProcessInputs inputs;
         inputs.palette = palette;
         const ProcessOutput out = processImage(source, settings, inputs);
-        if (!out.expanded.data) state.SkipWithError("no output");
-        benchmark::DoNotOptimize(out.expanded.data);
+        if (!out.expanded.image.data) state.SkipWithError("no output");
+        benchmark::DoNotOptimize(out.expanded.image.data);
     }
     state.counters["peakRssMiB"] = peakRssMiB();
 }

@@ -95,10 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inputs.palette = &palette;
     inputs.maskImage = withMask ? &mask : nullptr;
     const ProcessOutput out = processImage(source, s, inputs);
-    if (out.expanded.data && s.enabled) {
-        if (out.expanded.width != width || out.expanded.height != height) __builtin_trap();
+    if (out.expanded.image.data && s.enabled) {
+        if (out.expanded.image.width != width || out.expanded.image.height != height) __builtin_trap();
         if (out.xEdges.empty() || out.xEdges.back() != width || out.yEdges.back() != height) __builtin_trap();
-        if (out.cells.data && (out.cells.width + 1 != int(out.xEdges.size()) || out.cells.height + 1 != int(out.yEdges.size())))
+        const Image& cells = out.cells.image;
+        if (cells.data && (cells.width + 1 != int(out.xEdges.size()) || cells.height + 1 != int(out.yEdges.size())))
             __builtin_trap();
     }
     return 0;

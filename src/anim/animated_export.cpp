@@ -12,6 +12,7 @@
 #include "io/gif_encoder.h"
 #include "io/grid_sheet.h"
 #include "io/png_encoder.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
 
 namespace {
@@ -33,11 +34,6 @@ AnimationExportResult canceled(int filesWritten) {
 bool write(const AnimationFileWriter& writer, const std::string& name, const std::vector<uint8_t>& bytes) {
     return writer && writer(name, bytes);
 }
-
-struct OwnedImage {
-    Image image{};
-    ~OwnedImage() { ImageOps::unload(image); }
-};
 
 }  // namespace
 
@@ -107,7 +103,7 @@ AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const A
         OwnedImage scaled;
         const Image* frame = &job.frames[size_t(i)];
         if (job.scale >= 2) {
-            scaled.image = upscaleInteger(*frame, job.scale);
+            scaled.reset(upscaleInteger(*frame, job.scale));
             if (!scaled.image.data)
                 return failed(tr("Not enough memory for the frames. Lower the export scale."), written);
             frame = &scaled.image;
@@ -139,13 +135,8 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     std::vector<uint8_t> png;
     {
         // Composed at frame size and enlarged once.
-        OwnedImage sheet;
-        sheet.image = GridSheet::composeGridSheet(job.frames, columns);
-        if (sheet.image.data && job.scale > 1) {
-            Image enlarged = upscaleInteger(sheet.image, job.scale);
-            ImageOps::unload(sheet.image);
-            sheet.image = enlarged;
-        }
+        OwnedImage sheet(GridSheet::composeGridSheet(job.frames, columns));
+        if (sheet.image.data && job.scale > 1) sheet.reset(upscaleInteger(sheet.image, job.scale));
         if (!sheet.image.data) return failed(tr("Not enough memory for the sheet. Lower the export scale."));
         if (progress && !progress(count - 1)) return canceled(0);
         png = encodePngRgba(sheet.image);

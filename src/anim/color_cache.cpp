@@ -6,15 +6,15 @@
 #include "core/cell_grid.h"
 #include "core/palette_generation.h"
 #include "core/process_image.h"
+#include "platform/owned_image.h"
 
 namespace {
 
-// Frees the collected pre-palette images however the build ends.
+// The collected pre-palette images, freed however the build ends; `images`
+// views them for the palette builder.
 struct ImageList {
+    std::vector<OwnedImage> owned;
     std::vector<Image> images;
-    ~ImageList() {
-        for (Image& image : images) ImageOps::unload(image);
-    }
 };
 
 bool generatesPalette(const ProcessingSettings& settings, const Palette* palette) {
@@ -54,6 +54,7 @@ std::shared_ptr<const std::vector<Color>> ColorCache::sharedPalette(ColorCache& 
 
     const std::vector<int> sampled = sampleFrameIndices(int(source->frames.size()), cellsPerFrame);
     ImageList collected;
+    collected.owned.reserve(sampled.size());
     collected.images.reserve(sampled.size());
     // Each sampled frame's cells as they are just before the palette step.
     for (int index : sampled) {
@@ -61,7 +62,8 @@ std::shared_ptr<const std::vector<Color>> ColorCache::sharedPalette(ColorCache& 
         PixelPipeline::Cells cells = PixelPipeline::reduceToCells(frame, settings, mask);
         if (!cells.stagesApply) continue;
         PixelPipeline::prepareCells(cells, settings, true);
-        collected.images.push_back(cells.image.release());
+        collected.images.push_back(cells.image.image);
+        collected.owned.push_back(std::move(cells.image));
     }
     auto colors = std::make_shared<const std::vector<Color>>(
         generatePaletteFromImage(std::span<const Image>(collected.images), settings.limitColors));

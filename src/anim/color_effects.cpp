@@ -144,7 +144,7 @@ Color hslToRgba(float hue, float saturation, float lightness, uint8_t alpha) {
 }
 
 void applyCycleEffect(Image& image, int i, int n, const CycleSettings& settings, const PaletteMatcher* matcher) {
-    if (!isEditableRgba8(image)) return;
+    if (!hasRgba8Pixels(image)) return;
     const float w = float(cycles(settings.speed)) * phase(i, n);
     if (settings.paletteRotation && matcher && !matcher->colors().empty())
         rotatePalette(image, w, settings, *matcher);
@@ -153,7 +153,7 @@ void applyCycleEffect(Image& image, int i, int n, const CycleSettings& settings,
 }
 
 void applyDitherEffect(Image& image, int i, int n, const DitherSettings& settings, const PaletteMatcher* matcher) {
-    if (!(settings.intensity > 0.0f) || !isEditableRgba8(image)) return;
+    if (!(settings.intensity > 0.0f) || !hasRgba8Pixels(image)) return;
     const int s = settings.patternSize <= 2 ? 2 : (settings.patternSize <= 4 ? 4 : 8);
     const float w = float(cycles(settings.speed)) * phase(i, n);
     const int rowOffset = int(truncated(float(s) * w) % s);

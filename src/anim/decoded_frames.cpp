@@ -3,6 +3,21 @@
 #include <climits>
 #include <new>
 
+bool allocateFrameBlock(DecodedFrames& decoded, int width, int height, size_t count) {
+    try {
+        auto block = std::make_shared<OwnedImage>(ImageOps::allocateRgba8(width, int(size_t(height) * count)));
+        if (block->empty()) return false;
+        decoded.pixels = block->image.data;
+        decoded.owner = std::move(block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    decoded.width = width;
+    decoded.height = height;
+    decoded.frameBytes = size_t(width) * size_t(height) * 4;
+    return true;
+}
+
 std::shared_ptr<AnimationSource> makeAnimationSource(const DecodedFrames& decoded, int count) {
     if (!decoded.pixels || !decoded.owner || count < 1) return nullptr;
     try {

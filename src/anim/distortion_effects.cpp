@@ -7,6 +7,8 @@
 
 #include "anim/animation_effects.h"
 #include "anim/effect_math.h"
+#include "platform/image_limits.h"
+#include "platform/owned_image.h"
 
 using namespace EffectMath;
 
@@ -46,7 +48,7 @@ int64_t boundedCount(float x, int64_t most) { return std::clamp<int64_t>(truncat
 }  // namespace
 
 void applyGlitchEffect(Image& image, int i, int n, const GlitchSettings& settings, Color* scratch) {
-    if (!(settings.intensity > 0.0f) || !isEditableRgba8(image)) return;
+    if (!(settings.intensity > 0.0f) || !hasRgba8Pixels(image)) return;
     const int width = image.width;
     const int height = image.height;
     WorkBuffer buffer(scratch, pixelCount(image));
@@ -117,7 +119,7 @@ void applyGlitchEffect(Image& image, int i, int n, const GlitchSettings& setting
 }
 
 void applyChromaticEffect(Image& image, int i, int n, const ChromaticSettings& settings, Color* scratch) {
-    if (!(settings.maxOffset > 0.0f) || !isEditableRgba8(image)) return;
+    if (!(settings.maxOffset > 0.0f) || !hasRgba8Pixels(image)) return;
     float offset = settings.maxOffset;
     if (settings.pulsing)
         offset *= std::sin(float(cycles(settings.speed)) * (phase(i, n) * 6.2831855f)) * 0.5f + 0.5f;
@@ -155,7 +157,7 @@ void applyChromaticEffect(Image& image, int i, int n, const ChromaticSettings& s
 }
 
 void applyCrtEffect(Image& image, int i, int n, const CrtSettings& settings, Color* scratch) {
-    if (!isEditableRgba8(image) || pixelCount(image) > 67108864) return;
+    if (!hasRgba8Pixels(image) || pixelCount(image) > ImageLimits::maxPixels) return;
     const int width = image.width;
     const int height = image.height;
     const int64_t count = pixelCount(image);
@@ -214,15 +216,9 @@ void applyCrtEffect(Image& image, int i, int n, const CrtSettings& settings, Col
 Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
                         const AnimationEffectSettings& settings, const PaletteMatcher* matcher) {
     if (!frame.data || frame.width < 1 || frame.height < 1) return Image{};
-    Image out = ImageOps::copy(frame);
-    if (!out.data) return Image{};
-    if (out.format != PixelFormat::Rgba8) {
-        ImageOps::convert(out, PixelFormat::Rgba8);
-        if (!out.data || out.format != PixelFormat::Rgba8) {
-            ImageOps::unload(out);
-            return Image{};
-        }
-    }
+    OwnedImage owned = copyAsRgba8(frame);
+    if (owned.empty()) return Image{};
+    Image& out = owned.image;
     const int n = settings.frameCount;
     // A scratch frame smaller than this one would be overrun; the effects
     // then use a temporary buffer of their own.
@@ -232,5 +228,5 @@ Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame,
     if (settings.glitchEnabled) applyGlitchEffect(out, i, n, settings.glitch, scratch);
     if (settings.chromaticEnabled) applyChromaticEffect(out, i, n, settings.chromatic, scratch);
     if (settings.crtEnabled) applyCrtEffect(out, i, n, settings.crt, scratch);
-    return out;
+    return owned.release();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/image.h"
+#include "platform/image_limits.h"
 
 namespace EffectMath {
 
@@ -58,9 +59,5 @@ inline void scaleRgb(Color& c, float f) {
 }
 
 inline int64_t pixelCount(const Image& image) { return int64_t(image.width) * int64_t(image.height); }
-
-inline bool isEditableRgba8(const Image& image) {
-    return image.data && image.format == PixelFormat::Rgba8 && image.width > 0 && image.height > 0;
-}
 
 }  // namespace EffectMath

@@ -58,17 +58,8 @@ AnimationLoadResult loadFrameFiles(const FrameRecipe& recipe, const std::atomic<
         if (i == 0) {
             std::string limitError;
             if (!checkFrameLimits(image.width, image.height, count, &limitError)) return failed(limitError);
-            decoded.width = image.width;
-            decoded.height = image.height;
-            decoded.frameBytes = size_t(image.width) * size_t(image.height) * 4;
-            decoded.pixels = std::malloc(decoded.frameBytes * count);
-            if (!decoded.pixels) return failed(tr("Not enough memory for the frames."));
-            try {
-                decoded.owner = std::shared_ptr<void>(decoded.pixels, std::free);
-            } catch (const std::bad_alloc&) {
-                std::free(decoded.pixels);
+            if (!allocateFrameBlock(decoded, image.width, image.height, count))
                 return failed(tr("Not enough memory for the frames."));
-            }
         } else if (image.width != decoded.width || image.height != decoded.height) {
             return failed(formatText("%s is %d x %d. The first frame is %d x %d. All must match.",
                                      displayNameOf(path).c_str(), image.width, image.height, decoded.width,

@@ -14,16 +14,10 @@ namespace {
 using AnimationRender::SourceFrame;
 
 bool fitsFrameLimits(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= FrameLimits::maxSide && height <= FrameLimits::maxSide &&
-           width * height <= AnimationRender::maxFramePixels;
+    return width >= 1 && height >= 1 && width <= ImageLimits::maxSide && height <= ImageLimits::maxSide &&
+           width * height <= FrameLimits::maxRenderedPixels;
 }
 
-// Frees an image made here when it goes out of scope, unless released.
-struct ImageGuard {
-    Image image{};
-    ~ImageGuard() { ImageOps::unload(image); }
-    Image release() { return std::exchange(image, Image{}); }
-};
 
 // At frame 0 the ring is filled with the end of the loop, so that frame 0
 // shows the trails of the last frames and the loop has no jump.
@@ -36,7 +30,7 @@ bool primeGhostRing(AnimationRender::RenderState& state, const AnimationRender::
         const SourceFrame frame = source(v);
         if (!frame.image.data || frame.image.width != current.width || frame.image.height != current.height)
             return false;
-        ImageGuard done{applyFrameEffects(state, frame.image, v, effects, matcher)};
+        OwnedImage done(applyFrameEffects(state, frame.image, v, effects, matcher));
         if (!done.image.data) return false;
         pushGhostFrame(state, done.image, effects.ghost.trailLength);
     }
@@ -69,7 +63,7 @@ Image renderAnimationFrame(AnimationRender::RenderState& state, const AnimationR
     const bool ghost = effects.ghostEnabled && effects.ghost.trailLength > 0;
     if (ghost && i == 0 && !primeGhostRing(state, source, n, image, effects, matcher)) return Image{};
 
-    ImageGuard output{applyFrameEffects(state, image, i, effects, matcher)};
+    OwnedImage output(applyFrameEffects(state, image, i, effects, matcher));
     if (!output.image.data) return Image{};
 
     if (ghost) {
@@ -77,7 +71,7 @@ Image renderAnimationFrame(AnimationRender::RenderState& state, const AnimationR
         std::vector<const Image*> trails;
         const int capacity = state.ringCapacity;
         for (int k = state.ringCount - 1; k >= 1; --k)
-            trails.push_back(&state.ring[size_t(((state.ringHead - 1) + 2 * capacity - k) % capacity)]);
+            trails.push_back(&state.ring[size_t(((state.ringHead - 1) + 2 * capacity - k) % capacity)].image);
         drawGhostTrails(output.image, trails, effects.ghost);
     } else if (state.ringCount > 0) {
         clearGhostRing(state);

@@ -25,8 +25,6 @@ struct SourceFrame {
 // Called with a renderer index; runs on the render's thread.
 using FrameSource = std::function<SourceFrame(int index)>;
 
-// Most pixels of a rendered frame.
-constexpr int64_t maxFramePixels = 33554432;
 // Longest loop of frames made from one still image.
 constexpr int maxStillFrames = 120;
 

@@ -7,7 +7,7 @@
 #include "anim/effect_math.h"
 
 void clearGhostRing(AnimationRender::RenderState& state) {
-    for (Image& slot : state.ring) ImageOps::unload(slot);
+    for (OwnedImage& slot : state.ring) slot.reset();
     state.ringHead = 0;
     state.ringCount = 0;
     state.ringCapacity = 0;
@@ -20,11 +20,10 @@ void pushGhostFrame(AnimationRender::RenderState& state, const Image& frame, int
         clearGhostRing(state);
         state.ringCapacity = capacity;
     }
-    Image& slot = state.ring[size_t(state.ringHead)];
-    ImageOps::unload(slot);
-    slot = ImageOps::copy(frame);
-    if (!slot.data) {
-        slot = Image{};
+    OwnedImage& slot = state.ring[size_t(state.ringHead)];
+    slot.reset(ImageOps::copy(frame));
+    if (slot.empty()) {
+        slot.reset();
         return;
     }
     state.ringHead = (state.ringHead + 1) % capacity;

@@ -10,29 +10,9 @@
 
 #include "core/frame_limits.h"
 #include "io/safe_file.h"
+#include "platform/gif_frames.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
-
-// The reader steps stb_image's GIF decoder one frame at a time, which takes
-// its internal functions; this private copy of the implementation keeps them
-// apart from the one that decodes still images.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 16384
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -64,14 +44,6 @@ bool skipSubBlocks(const uint8_t* bytes, size_t size, size_t& pos) {
 bool isLoopExtension(const uint8_t* p) {
     static const uint8_t head[] = {0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01};
     return std::memcmp(p, head, sizeof head) == 0;
-}
-
-// Frees the decoder's canvases; the state itself lives on the stack.
-void releaseDecoder(stbi__gif& gif) {
-    STBI_FREE(gif.out);
-    STBI_FREE(gif.background);
-    STBI_FREE(gif.history);
-    gif.out = gif.background = gif.history = nullptr;
 }
 
 }  // namespace
@@ -129,39 +101,32 @@ GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic
     // cut; it is only kept when it is the whole file.
     const int wanted = (info.lastCountedFrameCut && info.frameCount > 1) ? info.frameCount - 1 : info.frameCount;
     const size_t frameBytes = size_t(info.width) * size_t(info.height) * 4;
-    void* block = std::malloc(frameBytes * size_t(wanted));
-    if (!block) return failure(tr("Not enough memory for the frames of that GIF."));
-    std::shared_ptr<void> owner(block, std::free);
+    // The frames stacked top to bottom in one image.
+    const auto owner =
+        std::make_shared<OwnedImage>(ImageOps::allocateRgba8(info.width, int(size_t(info.height) * size_t(wanted))));
+    if (owner->empty()) return failure(tr("Not enough memory for the frames of that GIF."));
+    void* block = owner->image.data;
     std::vector<int> delays(size_t(wanted), 100);
 
-    stbi__context stream;
-    stbi__start_mem(&stream, bytes, int(size));
-    stbi__gif gif;
-    std::memset(&gif, 0, sizeof gif);
-
+    GifFrameStepper stepper(bytes, size);
     int framesRead = 0;
     for (int j = 0; j < wanted; ++j) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
-            releaseDecoder(gif);
             result.canceled = true;
             return result;
         }
         // The decoder restores disposal 2 from its saved canvas (the one
         // before the previous frame); a cleared canvas makes that area
         // transparent, as the format asks.
-        if (j > 0 && ((gif.eflags & 0x1C) >> 2) == 2) std::memset(gif.background, 0, frameBytes);
-        int components = 0;
-        // The saved canvas also serves as the image two frames back, which
-        // disposal 3 restores.
-        stbi_uc* canvas = stbi__gif_load_next(&stream, &gif, &components, 4, gif.background);
-        if (!canvas || canvas == reinterpret_cast<stbi_uc*>(&stream)) break;
-        if (gif.w != info.width || gif.h != info.height) break;
+        if (j > 0 && stepper.disposal() == 2) stepper.clearSavedCanvas();
+        const uint8_t* canvas = stepper.next();
+        if (!canvas) break;
+        if (stepper.width() != info.width || stepper.height() != info.height) break;
         std::memcpy(static_cast<uint8_t*>(block) + size_t(j) * frameBytes, canvas, frameBytes);
-        delays[size_t(j)] = gif.delay;
+        delays[size_t(j)] = stepper.delayMs();
         ++framesRead;
         if (progress) progress->store(float(framesRead) / float(wanted), std::memory_order_relaxed);
     }
-    releaseDecoder(gif);
 
     if (framesRead == 0) return failure(damagedMessage());
 

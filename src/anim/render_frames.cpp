@@ -32,10 +32,10 @@ ProcessOutput processFrame(const Image& frame, const ProcessingSettings& setting
     return finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr);
 }
 
-SourceFrame ownedFrame(Image image) {
+SourceFrame ownedFrame(OwnedImage image) {
     SourceFrame frame;
-    frame.owner = std::shared_ptr<void>(image.data, std::free);
-    frame.image = image;
+    frame.image = image.image;
+    frame.owner = std::make_shared<OwnedImage>(std::move(image));
     return frame;
 }
 
@@ -83,27 +83,26 @@ private:
             settings.wearSeed = int32_t(uint32_t(settings.wearSeed) + uint32_t(sourceFrame));
         ProcessOutput out =
             processFrame(job_.source->frames[size_t(sourceFrame)].image, settings, inputs_, sharedPalette_);
-        if (!out.expanded.data) {
+        if (out.expanded.empty()) {
             failed_ = true;
             return SourceFrame{};
         }
-        Image expanded = std::exchange(out.expanded, Image{});
-        Image cells = std::exchange(out.cells, Image{});
-        if (cells.data == expanded.data) cells = Image{};  // a 1:1 result held in both
+        OwnedImage expanded = std::move(out.expanded);
+        OwnedImage cells = std::move(out.cells);
         if (job_.mapType == MaterialMap::Normal && !job_.processAsColor) {
-            renormalizeNormalMap(expanded);
-            if (cells.data) renormalizeNormalMap(cells);
+            renormalizeNormalMap(expanded.image);
+            if (!cells.empty()) renormalizeNormalMap(cells.image);
         }
         if (!gridKnown_) {
             grid_.xEdges = out.xEdges;
             grid_.yEdges = out.yEdges;
             gridKnown_ = true;
         }
-        if (cells.data) {
-            ImageOps::unload(expanded);
-            return ownedFrame(cells);
+        if (!cells.empty()) {
+            expanded.reset();
+            return ownedFrame(std::move(cells));
         }
-        return ownedFrame(expanded);
+        return ownedFrame(std::move(expanded));
     }
 
     const AnimationRenderJob& job_;
@@ -117,11 +116,6 @@ private:
 };
 
 }  // namespace
-
-void freeAnimationFrames(std::vector<Image>& frames) {
-    for (Image& frame : frames) ImageOps::unload(frame);
-    frames.clear();
-}
 
 AnimationRenderResult renderAnimationFrames(const AnimationRenderJob& job, const std::function<bool(int)>& progress) {
     AnimationRenderResult result;
@@ -166,7 +160,7 @@ AnimationRenderResult renderAnimationFrames(const AnimationRenderJob& job, const
         height = rows;
     }
     if (!checkFrameLimits(width, height, job.playback.size(), &result.error)) return result;
-    if (int64_t(width) * height > AnimationRender::maxFramePixels) {
+    if (int64_t(width) * height > FrameLimits::maxRenderedPixels) {
         result.error = tr("Each frame is too large to animate. The limit is 32 MP. Raise the pixel size.");
         return result;
     }
@@ -176,21 +170,21 @@ AnimationRenderResult renderAnimationFrames(const AnimationRenderJob& job, const
     try {
         result.frames.reserve(job.playback.size());
         for (int i = 0; i < int(job.playback.size()); ++i) {
-            Image frame = renderAnimationFrame(state, source, i, effects, palette, expand ? &grid : nullptr);
-            if (!frame.data) {
-                freeAnimationFrames(result.frames);
+            OwnedImage frame(renderAnimationFrame(state, source, i, effects, palette, expand ? &grid : nullptr));
+            if (frame.empty()) {
+                result.frames.clear();
                 result.error = tr("Not enough memory for the frames.");
                 return result;
             }
-            result.frames.push_back(frame);
+            result.frames.push_back(std::move(frame));
             if (progress && !progress(i + 1)) {
-                freeAnimationFrames(result.frames);
+                result.frames.clear();
                 result.canceled = true;
                 return result;
             }
         }
     } catch (const std::exception& e) {
-        freeAnimationFrames(result.frames);
+        result.frames.clear();
         result.error = e.what();
     }
     return result;

@@ -17,6 +17,7 @@
 #include "core/processing_settings.h"
 #include "core/palette.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 struct AnimationRenderJob {
     std::shared_ptr<AnimationSource> source;
@@ -39,13 +40,10 @@ struct AnimationRenderJob {
 inline AnimationRenderJob initAnimationRenderJob() { return AnimationRenderJob{}; }
 
 struct AnimationRenderResult {
-    std::vector<Image> frames;  // RGBA8, one per playback entry, all one size; owned by the receiver
+    std::vector<OwnedImage> frames;  // RGBA8, one per playback entry, all one size
     std::string error;          // translated; empty on success and on cancel
     bool canceled = false;
 };
-
-// Frees every frame and empties the list.
-void freeAnimationFrames(std::vector<Image>& frames);
 
 // Renders the job's playback list frame after frame on the calling thread
 // (the pipeline spreads each frame's rows over threads). `progress` (may be

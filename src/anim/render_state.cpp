@@ -4,10 +4,7 @@
 
 namespace AnimationRender {
 
-RenderState::~RenderState() {
-    for (Image& slot : ring) ImageOps::unload(slot);
-    std::free(scratch);
-}
+RenderState::~RenderState() { std::free(scratch); }
 
 bool RenderState::reserveScratch(int64_t pixels) {
     std::free(scratch);

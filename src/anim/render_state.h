@@ -11,6 +11,7 @@
 
 #include "core/palette_matcher.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace AnimationRender {
 
@@ -23,7 +24,7 @@ struct RenderState {
     Color* scratch = nullptr;  // scratchCapacity pixels
     int64_t scratchCapacity = 0;
 
-    std::array<Image, ghostRingSlots> ring{};  // each RGBA8 and owned, or empty
+    std::array<OwnedImage, ghostRingSlots> ring;  // each RGBA8, or empty
     int ringHead = 0;      // the slot the next frame goes to
     int ringCount = 0;     // frames held
     int ringCapacity = 0;  // slots in use: 0 when cleared, else 2..9

@@ -7,6 +7,7 @@
 
 #include "anim/decoded_frames.h"
 #include "core/frame_limits.h"
+#include "platform/image_limits.h"
 #include "platform/text.h"
 
 namespace {
@@ -83,8 +84,7 @@ bool checkSheetGrid(int sheetWidth, int sheetHeight, const FrameRecipe& recipe, 
 }
 
 AnimationLoadResult sliceSpriteSheet(const Image& sheet, const FrameRecipe& recipe, const std::atomic<bool>* cancel) {
-    if (!sheet.data || sheet.format != PixelFormat::Rgba8 || sheet.width < 1 || sheet.height < 1)
-        return failed("There is no image to slice.");
+    if (!hasRgba8Pixels(sheet)) return failed("There is no image to slice.");
     AnimationLoadResult result;
     SheetGrid grid;
     if (!checkSheetGrid(sheet.width, sheet.height, recipe, grid, &result.error)) return result;
@@ -111,17 +111,8 @@ AnimationLoadResult sliceSpriteSheet(const Image& sheet, const FrameRecipe& reci
     if (!checkFrameLimits(grid.cellWidth, grid.cellHeight, kept.size(), &result.error)) return result;
 
     DecodedFrames decoded;
-    decoded.width = grid.cellWidth;
-    decoded.height = grid.cellHeight;
-    decoded.frameBytes = size_t(grid.cellWidth) * size_t(grid.cellHeight) * 4;
-    decoded.pixels = std::malloc(decoded.frameBytes * kept.size());
-    if (!decoded.pixels) return failed("Not enough memory for the frames.");
-    try {
-        decoded.owner = std::shared_ptr<void>(decoded.pixels, std::free);
-    } catch (const std::bad_alloc&) {
-        std::free(decoded.pixels);
+    if (!allocateFrameBlock(decoded, grid.cellWidth, grid.cellHeight, kept.size()))
         return failed("Not enough memory for the frames.");
-    }
 
     const size_t rowBytes = size_t(grid.cellWidth) * 4;
     auto* out = static_cast<uint8_t*>(decoded.pixels);

@@ -21,12 +21,6 @@ bool isRegularFile(const std::string& path) {
     return !file.empty() && std::filesystem::is_regular_file(file, error);
 }
 
-// Frees the rendered frames however the job ends.
-struct FrameList {
-    std::vector<Image> frames;
-    ~FrameList() { freeAnimationFrames(frames); }
-};
-
 }  // namespace
 
 std::string processBatchGif(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
@@ -59,16 +53,14 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     job.sourceSize = options.exportSize == 0;
     job.blueNoise = context.blueNoise;
 
-    FrameList rendered;
-    AnimationRenderResult result = renderAnimationFrames(job, {});
-    rendered.frames = std::move(result.frames);
+    const AnimationRenderResult result = renderAnimationFrames(job, {});
     if (!result.error.empty()) return result.error;
 
     std::vector<int> delays;
     delays.reserve(job.playback.size());
     for (const PlaybackFrame& entry : job.playback) delays.push_back(entry.delayMs);
     const std::vector<uint8_t> bytes =
-        encodeGifWithDurations(rendered.frames, delays, source->playCount, options.scale, {});
+        encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.scale, {});
     if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
     if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
     return std::string();

@@ -13,23 +13,16 @@
 #include "core/image_records.h"
 #include "core/image_resize.h"
 #include "core/process_image.h"
-#include "core/scoped_image.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
+#include "platform/image_decode.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
 
 namespace {
-
-// The decoder's file type: the text from the path's last ".", none when there
-// is no dot or the path starts with it.
-std::string decoderFileType(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    return path.substr(dot);
-}
 
 bool isRegularFile(const std::string& path) {
     const std::filesystem::path p = pathFromUtf8(path);
@@ -54,20 +47,6 @@ std::string writeOutput(const Image& image, const std::string& outputPath, const
 
 }  // namespace
 
-BatchImageLoad::BatchImageLoad(BatchImageLoad&& other) noexcept
-    : image(std::exchange(other.image, Image{})), error(std::move(other.error)) {}
-
-BatchImageLoad& BatchImageLoad::operator=(BatchImageLoad&& other) noexcept {
-    if (this != &other) {
-        ImageOps::unload(image);
-        image = std::exchange(other.image, Image{});
-        error = std::move(other.error);
-    }
-    return *this;
-}
-
-BatchImageLoad::~BatchImageLoad() { ImageOps::unload(image); }
-
 bool isBatchStillImageInput(const std::string& inputPath, const BatchOptions& options) {
     return !options.glb && !isBatchModelPath(inputPath) && isBatchImagePath(inputPath) && !isGifPath(inputPath);
 }
@@ -84,27 +63,19 @@ BatchImageLoad loadBatchImage(const std::string& inputPath) {
         load.error = tr("The image is too large.");
         return load;
     }
-    {
-        std::vector<uint8_t> bytes;
-        if (FileData::load(inputPath, bytes)) {
-            const std::string fileType = decoderFileType(inputPath);
-            if (!fileType.empty()) load.image = ImageOps::loadFromMemory(fileType.c_str(), bytes.data(), bytes.size());
-        }
+    DecodedImage decoded = decodeImageFile(inputPath);
+    // The decoder keeps to ImageLimits, so only the header check above can
+    // find the image too large.
+    if (decoded.image.empty()) {
+        load.error = decoded.message;
+        return load;
     }
-    if (!load.image.data) {
+    ensureRgba8(decoded.image.image);
+    if (!isValidRgba8(decoded.image.image)) {
         load.error = tr("Could not read the image.");
         return load;
     }
-    if (!ImageLimits::fits(load.image.width, load.image.height)) {
-        ImageOps::unload(load.image);
-        load.error = tr("The image is too large.");
-        return load;
-    }
-    ensureRgba8(load.image);
-    if (!isValidRgba8(load.image)) {
-        ImageOps::unload(load.image);
-        load.error = tr("Could not read the image.");
-    }
+    load.image = std::move(decoded.image);
     return load;
 }
 
@@ -121,7 +92,7 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
 
     BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath);
     if (!load.error.empty()) return load.error;
-    ScopedImage source(std::exchange(load.image, Image{}));
+    OwnedImage source = std::move(load.image);
 
     const ProcessingSettings settings =
         batchSettingsFor(options, context, std::max(source.image.width, source.image.height));
@@ -131,11 +102,10 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
     inputs.palette = palette;
     inputs.blueNoise = &context.blueNoise.image;
     ProcessOutput out = processImage(source.image, settings, inputs);
-    ImageOps::unload(source.image);
-    if (!out.expanded.data) return tr("Processing failed.");
+    source.reset();
+    if (out.expanded.empty()) return tr("Processing failed.");
 
-    ScopedImage picked(options.exportSize == 1 && out.cells.data ? std::exchange(out.cells, Image{})
-                                                                 : std::exchange(out.expanded, Image{}));
+    OwnedImage picked = options.exportSize == 1 && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
     if (options.scale > 1) {
         const Image& image = picked.image;
         const int64_t width = int64_t(image.width) * options.scale;

@@ -6,22 +6,14 @@
 #include <string>
 
 #include "batch/batch_options.h"
-#include "platform/image.h"
+#include "platform/owned_image.h"
 
 struct BatchRunContext;
 
 // A still image read from disk as RGBA8, or the message why it could not be.
-// Owns its pixels.
 struct BatchImageLoad {
-    Image image{};
+    OwnedImage image;
     std::string error;
-
-    BatchImageLoad() = default;
-    BatchImageLoad(const BatchImageLoad&) = delete;
-    BatchImageLoad& operator=(const BatchImageLoad&) = delete;
-    BatchImageLoad(BatchImageLoad&& other) noexcept;
-    BatchImageLoad& operator=(BatchImageLoad&& other) noexcept;
-    ~BatchImageLoad();
 };
 
 // True when the job would read the input as a still image, so that it may

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io/export_names.h"
+#include "platform/image_limits.h"
 
 namespace BatchOptionNames {
 namespace {
@@ -156,7 +157,7 @@ bool parseSizeOption(const std::string& value, BatchOptions& options) {
                !parseWholeNumber(value.substr(cross + 1), height)) {
         return false;
     }
-    if (!inRange(width, 1, 16384) || !inRange(height, 1, 16384)) return false;
+    if (!inRange(width, 1, ImageLimits::maxSide) || !inRange(height, 1, ImageLimits::maxSide)) return false;
     options.sizeWidth = width;
     options.sizeHeight = height;
     options.sizeFit = cross == std::string::npos;

@@ -21,7 +21,7 @@ bool isExistingRegularFile(const std::string& path) {
 }  // namespace
 
 void loadBatchBlueNoise(BatchRunContext& context) {
-    Image loaded = loadBlueNoise(pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png").c_str());
+    Image loaded = loadBlueNoise(pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png").c_str()).release();
     adoptImage(context.blueNoise, loaded);
 }
 

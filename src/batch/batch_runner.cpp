@@ -80,24 +80,24 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     std::vector<AtlasSource> sources;
     sources.reserve(atlasImages.images.size());
     for (size_t i = 0; i < atlasImages.images.size(); ++i)
-        sources.push_back({atlasImages.names[i], &atlasImages.images[i]});
+        sources.push_back({atlasImages.names[i], &atlasImages.images[i].image});
     SpriteAtlas atlas = Atlas::buildAtlas(sources, options.atlasPadding, options.atlasExtrude);
-    if (!atlas.sheet.data) {
+    if (atlas.sheet.empty()) {
         result.error = tr("The atlas would be too large. Lower the scale or use fewer images.");
         return;
     }
 
     const std::string pngPath = atlasPngPath(options);
     std::string message;
-    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(atlas.sheet, options.format, &message);
+    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(atlas.sheet.image, options.format, &message);
     bool ok = !bytes.empty() && writeFileAtomic(pngPath, bytes) && Atlas::writeAtlasJson(pngPath, atlas);
     if (ok) {
         message.clear();
-        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet, options.format, options.paletteFile, pngPath,
+        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, options.format, options.paletteFile, pngPath,
                                                     &message) &&
              EngineImport::writeEngineSidecar(pngPath, options.layout, EngineImport::KindSpriteSheet);
     }
-    ImageOps::unload(atlas.sheet);
+    atlas.sheet.reset();
     if (!ok) {
         result.error = message.empty() ? tr("The atlas could not be written. Check the folder.") : message;
         return;

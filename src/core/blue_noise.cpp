@@ -4,20 +4,22 @@
 #include <vector>
 
 #include "core/image_records.h"
+#include "platform/image_decode.h"
+#include "platform/owned_image.h"
 #include "platform/trace_log.h"
 
-Image loadBlueNoise(const char* path) {
-    Image loaded{};
+OwnedImage loadBlueNoise(const char* path) {
+    DecodedImage loaded;
     std::vector<uint8_t> bytes;
     if (path && FileData::load(path, bytes)) {
+        // The type runs from the last dot wherever it is.
         const char* dot = std::strrchr(path, '.');
-        loaded = ImageOps::loadFromMemory(dot ? dot : "", bytes.data(), bytes.size());
-        ensureRgba8(loaded);
+        loaded = decodeImageBytes(bytes.data(), bytes.size(), dot ? dot : "");
+        ensureRgba8(loaded.image.image);
     }
-    if (!isValidRgba8(loaded)) {
-        ImageOps::unload(loaded);
+    if (!isValidRgba8(loaded.image.image)) {
         TraceLog::warning("Could not load blue-noise image: %s", path ? path : "(null)");
-        return Image{};
+        return OwnedImage{};
     }
-    return loaded;
+    return std::move(loaded.image);
 }

@@ -3,9 +3,9 @@
 // call; it is only read afterwards, so any number of threads may share it.
 #pragma once
 
-#include "platform/image.h"
+#include "platform/owned_image.h"
 
 // The file at `path` (decoded by its extension, converted to RGBA8); the
-// caller frees it. On failure the image has no pixels and a warning is
+// caller owns it. On failure the image has no pixels and a warning is
 // logged; the Blue Noise dither then falls back to Bayer 8x8.
-Image loadBlueNoise(const char* path);
+OwnedImage loadBlueNoise(const char* path);

@@ -87,12 +87,6 @@ void passColumns(const uint16_t* in, uint16_t* out, int width, int first, int la
     }
 }
 
-// Frees an image copy on every way out.
-struct ImageCopyGuard {
-    Image image;
-    ~ImageCopyGuard() { ImageOps::unload(image); }
-};
-
 }  // namespace
 
 namespace Blur {
@@ -190,7 +184,7 @@ void applyBlur(Image& image, float blurRadius, bool wrap) {
 void applyPreSharpen(Image& image, float amount, float radius, bool wrap) {
     if (!(amount > 0.0f) || !(radius > 0.0f) || !std::isfinite(amount)) return;
     if (!isValidRgba8(image)) return;
-    ImageCopyGuard blurred{ImageOps::copy(image)};
+    OwnedImage blurred(ImageOps::copy(image));
     if (blurred.image.data == nullptr) return;
     try {
         blurImage(blurred.image, radius, wrap);

@@ -8,6 +8,8 @@
 #include "core/parallel_rows.h"
 #include "core/processing_settings.h"
 #include "core/srgb.h"
+#include "platform/image_limits.h"
+#include "platform/owned_image.h"
 
 namespace {
 
@@ -368,10 +370,11 @@ void detail(const Reduction& red, int rows, bool wrap, int64_t work) {
 }  // namespace
 
 Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap) {
-    if (!source.data || source.format != PixelFormat::Rgba8 || source.width < 1 || source.height < 1) return Image{};
+    if (!hasRgba8Pixels(source)) return Image{};
     if (!gridCovers(grid, source.width, source.height)) return Image{};
-    Image out = allocImage(grid.columns(), grid.rows());
-    if (!out.data) return out;
+    OwnedImage owned(allocImage(grid.columns(), grid.rows()));
+    if (owned.empty()) return Image{};
+    const Image& out = owned.image;
 
     Reduction red;
     red.source = static_cast<const uint8_t*>(source.data);
@@ -403,10 +406,7 @@ Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t metho
                 break;
         }
     } catch (const std::bad_alloc&) {
-        ImageOps::unload(out);
-    } catch (...) {
-        ImageOps::unload(out);
-        throw;
+        return Image{};
     }
-    return out;
+    return owned.release();
 }

@@ -19,7 +19,7 @@ bool checkFrameLimits(int width, int height, uint64_t count, std::string* error)
         return false;
     }
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (width > FrameLimits::maxSide || height > FrameLimits::maxSide || pixels > FrameLimits::maxPixels) {
+    if (width > ImageLimits::maxSide || height > ImageLimits::maxSide || pixels > uint64_t(ImageLimits::maxPixels)) {
         storeMessage(error, formatText("The frames are %d x %d. The limit is 16384 per side and 64 MP.", width, height));
         return false;
     }

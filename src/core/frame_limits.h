@@ -1,15 +1,16 @@
 // The limits every animation respects, shared by the readers and writers of
-// frame sequences.
+// frame sequences: each frame within ImageLimits, plus these for the whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/image_limits.h"
+
 namespace FrameLimits {
-constexpr int maxSide = 16384;
-constexpr uint64_t maxPixels = 67108864;
 constexpr uint64_t maxFrames = 2000;
 constexpr uint64_t maxBytes = 1073741824;  // all frames together, RGBA8
+constexpr int64_t maxRenderedPixels = 33554432;  // one frame an animation render makes
 }  // namespace FrameLimits
 
 // True when `count` frames of width x height are allowed. Otherwise false,

@@ -5,34 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/image_decode.h"
 #include "platform/trace_log.h"
-
-namespace ImageLimits {
-
-bool fits(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
-}
-
-}  // namespace ImageLimits
-
-bool isValidImage(const Image& image) {
-    return image.data != nullptr && ImageLimits::fits(image.width, image.height);
-}
-
-bool isValidRgba8(const Image& image) { return image.format == PixelFormat::Rgba8 && isValidImage(image); }
-
-SharedImage::SharedImage(SharedImage&& other) noexcept
-    : image(std::exchange(other.image, Image{})),
-      owner(std::move(other.owner)),
-      durationMs(std::exchange(other.durationMs, -1)) {}
-
-SharedImage& SharedImage::operator=(SharedImage&& other) noexcept {
-    if (this == &other) return *this;
-    image = std::exchange(other.image, Image{});
-    owner = std::move(other.owner);
-    durationMs = std::exchange(other.durationMs, -1);
-    return *this;
-}
 
 void ensureRgba8(Image& image) {
     if (!image.data || image.format == PixelFormat::Rgba8) return;
@@ -75,10 +49,11 @@ void ensureRgba8(Image& image) {
 }
 
 void shareImagePixels(SharedImage& target, Image& image) {
-    // If the owner's control block cannot be allocated, shared_ptr frees the
-    // buffer itself before throwing; clear the record first so it never dangles.
-    const Image taken = std::exchange(image, Image{});
-    target.owner = std::shared_ptr<void>(taken.data, [](void* pixels) { std::free(pixels); });
+    // Owned from here on: if the shared owner cannot be allocated, `owned`
+    // still frees the buffer on the way out, and the record never dangles.
+    OwnedImage owned(std::exchange(image, Image{}));
+    const Image taken = owned.image;
+    target.owner = std::make_shared<const OwnedImage>(std::move(owned));
     target.image = taken;
     target.durationMs = -1;
 }
@@ -88,14 +63,12 @@ namespace {
 // Shares `image` into `target` when it is valid RGBA8 after conversion, else
 // frees it. `image` is empty afterwards.
 bool convertAndShare(SharedImage& target, Image& image) {
-    if (isValidImage(image)) ensureRgba8(image);
-    if (!isValidRgba8(image)) {
-        ImageOps::unload(image);
-        return false;
-    }
+    OwnedImage owned(std::exchange(image, Image{}));
+    if (isValidImage(owned.image)) ensureRgba8(owned.image);
+    if (!isValidRgba8(owned.image)) return false;
     SharedImage staged;
     try {
-        shareImagePixels(staged, image);
+        shareImagePixels(staged, owned.image);
     } catch (const std::bad_alloc&) {
         return false;  // the buffer went with the failed owner
     }
@@ -120,67 +93,20 @@ bool copyToSharedImage(SharedImage& target, const Image& image) {
 }
 
 bool loadSharedImage(SharedImage& target, const std::string& path) {
-    std::vector<uint8_t> bytes;
-    Image decoded;
-    if (FileData::load(path, bytes)) {
-        // The type runs from the last dot; a path that starts with it has none.
-        const size_t dot = path.rfind('.');
-        if (dot != std::string::npos && dot != 0) {
-            const std::string fileType = path.substr(dot);
-            decoded = ImageOps::loadFromMemory(fileType.c_str(), bytes.data(), bytes.size());
-        }
-    }
-    bytes = {};
-    if (!isValidImage(decoded)) {
+    // The decoder keeps to ImageLimits: any pixels it returns are valid.
+    DecodedImage decoded = decodeImageFile(path);
+    if (decoded.image.empty()) {
         TraceLog::warning("Image is invalid or exceeds Quorvel's 64-megapixel limit: %s", path.c_str());
-        ImageOps::unload(decoded);
         return false;
     }
-    return convertAndShare(target, decoded);
+    Image taken = decoded.image.release();
+    return convertAndShare(target, taken);
 }
 
-void moveSharedImage(SharedImage& target, SharedImage& source) { target = std::move(source); }
+void moveSharedImage(SharedImage& target, SharedImage& source) {
+    if (&target == &source) return;
+    target = source;
+    source = SharedImage{};
+}
 
 void resetSharedImage(SharedImage& image) { image = SharedImage{}; }
-
-namespace {
-
-void releaseImages(ProcessOutput& out) {
-    // A 1:1 result may have been stored in both fields; free it once.
-    if (out.cells.data == out.expanded.data) out.cells = Image{};
-    ImageOps::unload(out.expanded);
-    ImageOps::unload(out.cells);
-}
-
-}  // namespace
-
-ProcessOutput::ProcessOutput(ProcessOutput&& other) noexcept
-    : expanded(std::exchange(other.expanded, Image{})),
-      cells(std::exchange(other.cells, Image{})),
-      xEdges(std::move(other.xEdges)),
-      yEdges(std::move(other.yEdges)),
-      cellMask(std::move(other.cellMask)),
-      hasTransparency(std::exchange(other.hasTransparency, false)),
-      outlineFoundNothing(std::exchange(other.outlineFoundNothing, false)) {
-    other.xEdges.clear();
-    other.yEdges.clear();
-    other.cellMask.clear();
-}
-
-ProcessOutput& ProcessOutput::operator=(ProcessOutput&& other) noexcept {
-    if (this == &other) return *this;
-    releaseImages(*this);
-    expanded = std::exchange(other.expanded, Image{});
-    cells = std::exchange(other.cells, Image{});
-    xEdges = std::move(other.xEdges);
-    yEdges = std::move(other.yEdges);
-    cellMask = std::move(other.cellMask);
-    other.xEdges.clear();
-    other.yEdges.clear();
-    other.cellMask.clear();
-    hasTransparency = std::exchange(other.hasTransparency, false);
-    outlineFoundNothing = std::exchange(other.outlineFoundNothing, false);
-    return *this;
-}
-
-ProcessOutput::~ProcessOutput() { releaseImages(*this); }

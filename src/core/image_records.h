@@ -1,6 +1,6 @@
 // The image records that carry pixels through the pipeline: the shared image
-// that crosses threads, the pipeline's output record, and the size limits
-// every pixel stage checks.
+// that crosses threads and the pipeline's output record. The size limits and
+// isValidRgba8 every pixel stage checks live in platform/image_limits.h.
 #pragma once
 
 #include <cstdint>
@@ -9,35 +9,22 @@
 #include <vector>
 
 #include "platform/image.h"
-
-namespace ImageLimits {
-constexpr int maxSide = 16384;
-constexpr int64_t maxPixels = 67108864;  // 64 Mi pixels
-
-// 1 <= width, height <= maxSide and width x height <= maxPixels.
-bool fits(int64_t width, int64_t height);
-}  // namespace ImageLimits
-
-// Pixel data present and a size within ImageLimits; the format is not tested.
-bool isValidImage(const Image& image);
-// A valid image in format 7, the one layout the pixel stages work on.
-bool isValidRgba8(const Image& image);
+#include "platform/image_limits.h"
+#include "platform/owned_image.h"
 
 // An RGBA8 image whose pixel buffer has a shared owner, so that several
 // holders (threads, frame lists) read the same pixels without copying.
 // Pixels reachable through an owner are never written after being shared.
-// Copies share the buffer; a move leaves the source empty.
+// `image` views owner's pixels. Copies share the buffer; a std::move copies
+// too (the view never outlives its owner), moveSharedImage empties the source.
 struct SharedImage {
     Image image{};
-    std::shared_ptr<void> owner;
+    std::shared_ptr<const OwnedImage> owner;
     int32_t durationMs = -1;  // display time of an animation frame; -1 none
 
     SharedImage() = default;
     SharedImage(const SharedImage&) = default;
     SharedImage& operator=(const SharedImage&) = default;
-    SharedImage(SharedImage&& other) noexcept;
-    SharedImage& operator=(SharedImage&& other) noexcept;
-    ~SharedImage() = default;
 };
 
 // Converts to RGBA8 in place. Formats 1, 2 and 4 with one level are converted
@@ -69,22 +56,15 @@ void moveSharedImage(SharedImage& target, SharedImage& source);
 // Releases the owner and leaves the value empty.
 void resetSharedImage(SharedImage& image);
 
-// What the pipeline returns. It owns the two images it holds and frees them
-// when destroyed, so it is move-only: a receiver takes an image over by
-// adopting it (adoptImage empties the field) or by std::exchange.
+// What the pipeline returns. It owns its two images, so it is move-only: a
+// receiver takes an image over by adopting it (adoptImage empties the field)
+// or by release(). The two never hold the same buffer.
 struct ProcessOutput {
-    Image expanded{};  // result at the source's size
-    Image cells{};     // one pixel per cell; empty when the grid is 1:1
+    OwnedImage expanded;  // result at the source's size
+    OwnedImage cells;     // one pixel per cell; empty when the grid is 1:1
     std::vector<int32_t> xEdges;
     std::vector<int32_t> yEdges;
     std::vector<uint8_t> cellMask;  // per cell, non-zero inside the mask; empty without one
     bool hasTransparency = false;
     bool outlineFoundNothing = false;
-
-    ProcessOutput() = default;
-    ProcessOutput(const ProcessOutput&) = delete;
-    ProcessOutput& operator=(const ProcessOutput&) = delete;
-    ProcessOutput(ProcessOutput&& other) noexcept;
-    ProcessOutput& operator=(ProcessOutput&& other) noexcept;
-    ~ProcessOutput();
 };

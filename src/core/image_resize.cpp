@@ -7,13 +7,6 @@
 #include "core/image_records.h"
 #include "core/parallel_rows.h"
 
-namespace {
-
-bool hasRgba8Pixels(const Image& image) {
-    return image.data && image.format == PixelFormat::Rgba8 && image.width > 0 && image.height > 0;
-}
-
-}  // namespace
 
 Image allocImage(int32_t width, int32_t height) {
     if (!ImageLimits::fits(width, height)) return Image{};

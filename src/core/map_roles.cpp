@@ -3,8 +3,8 @@
 #include "core/image_resize.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
-#include "core/scoped_image.h"
 #include "core/settings_fields.h"
+#include "platform/owned_image.h"
 
 ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor) {
     if (processAsColor || mapType == MaterialMap::Albedo || mapType == MaterialMap::Emission) return settings;
@@ -24,9 +24,9 @@ Image processNormalMap(const Image& source, const ProcessingSettings& settings, 
     if (!settings.enabled) return normalMapFromHeight(source, strength, flipGreen, wrap);
     const CellGrid grid = buildCellGrid(source.width, source.height, settings);
     if (grid.columns() < 1 || grid.rows() < 1) return Image{};
-    ScopedImage map;
+    OwnedImage map;
     {
-        const ScopedImage cells(preprocessAndDownscale(source, settings, grid));
+        const OwnedImage cells(preprocessAndDownscale(source, settings, grid));
         if (!cells.image.data) return Image{};
         map.reset(normalMapFromHeight(cells.image, strength, flipGreen, wrap));
     }

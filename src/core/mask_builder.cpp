@@ -26,16 +26,12 @@ std::vector<uint8_t> buildMaskFromImage(const Image& image, const ProcessingSett
     }
     const Image& read = fromMaskImage ? *maskImage : image;
 
-    Image converted;
+    OwnedImage converted;
     const uint8_t* pixels = static_cast<const uint8_t*>(read.data);
     if (read.format != PixelFormat::Rgba8) {
-        converted = ImageOps::copy(read);
-        ImageOps::convert(converted, PixelFormat::Rgba8);
-        if (!converted.data || converted.format != PixelFormat::Rgba8) {
-            ImageOps::unload(converted);
-            return {};
-        }
-        pixels = static_cast<const uint8_t*>(converted.data);
+        converted = copyAsRgba8(read);
+        if (converted.empty()) return {};
+        pixels = static_cast<const uint8_t*>(converted.image.data);
     }
     const size_t count = size_t(image.width) * size_t(image.height);
 
@@ -50,7 +46,6 @@ std::vector<uint8_t> buildMaskFromImage(const Image& image, const ProcessingSett
     try {
         mask.resize(count);
     } catch (const std::bad_alloc&) {
-        ImageOps::unload(converted);
         return {};
     }
     for (size_t k = 0; k < count; ++k) {
@@ -58,6 +53,5 @@ std::vector<uint8_t> buildMaskFromImage(const Image& image, const ProcessingSett
         const bool pass = alphaTest ? p[3] / 255.0f >= threshold : brightness(p) >= threshold;
         mask[k] = pass != invert ? 255 : 0;
     }
-    ImageOps::unload(converted);
     return mask;
 }

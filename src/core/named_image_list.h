@@ -6,22 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/owned_image.h"
 
 struct NamedImageList {
-    std::vector<Image> images;
+    std::vector<OwnedImage> images;
     std::vector<std::string> names;
 
-    NamedImageList() = default;
-    NamedImageList(const NamedImageList&) = delete;
-    NamedImageList& operator=(const NamedImageList&) = delete;
-    ~NamedImageList() {
-        for (Image& image : images) ImageOps::unload(image);
-    }
-
-    // Takes the image over (owned from the moment it is in the list).
+    // Takes the image over (owned from the moment it is passed, even when
+    // adding it runs out of memory).
     void add(Image image, std::string name) {
-        images.push_back(image);
+        OwnedImage owned(image);
+        images.push_back(std::move(owned));
         names.push_back(std::move(name));
     }
 };

@@ -27,41 +27,34 @@ Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, b
     const int h = height.height;
 
     // Other layouts are read through a converted copy.
-    Image converted;
+    OwnedImage converted;
     const Image* source = &height;
     if (height.format != PixelFormat::Rgba8) {
-        converted = ImageOps::copy(height);
-        ensureRgba8(converted);
-        if (!isValidRgba8(converted)) {
-            ImageOps::unload(converted);
-            return Image{};
-        }
-        source = &converted;
+        converted = copyAsRgba8(height);
+        if (converted.empty()) return Image{};
+        source = &converted.image;
     }
 
-    Image out = allocImage(w, h);
+    OwnedImage owned(allocImage(w, h));
     std::vector<float> heights;
     try {
         heights.resize(size_t(w) * size_t(h));
     } catch (const std::bad_alloc&) {
-        ImageOps::unload(out);
-    }
-    if (!out.data) {
-        ImageOps::unload(converted);
         return Image{};
     }
+    if (owned.empty()) return Image{};
 
     const auto* in = static_cast<const uint8_t*>(source->data);
     for (size_t i = 0; i < heights.size(); ++i) {
         const uint8_t* p = in + i * 4;
         heights[i] = (p[1] / 255.0f) * 0.7152f + (p[0] / 255.0f) * 0.2126f + (p[2] / 255.0f) * 0.0722f;
     }
-    ImageOps::unload(converted);
+    converted.reset();
 
     auto column = [&](int x) { return wrap ? (x + w) % w : std::clamp(x, 0, w - 1); };
     auto row = [&](int y) { return wrap ? (y + h) % h : std::clamp(y, 0, h - 1); };
     const float k = 1.0f / (strength > 0.01f ? strength : 0.01f);
-    auto* outPixels = static_cast<uint8_t*>(out.data);
+    auto* outPixels = static_cast<uint8_t*>(owned.image.data);
     for (int y = 0; y < h; ++y) {
         const float* above = &heights[size_t(row(y - 1)) * size_t(w)];
         const float* here = &heights[size_t(y) * size_t(w)];
@@ -89,7 +82,7 @@ Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, b
             p[3] = 255;
         }
     }
-    return out;
+    return owned.release();
 }
 
 void renormalizeNormalMap(Image& image) {

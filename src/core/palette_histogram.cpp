@@ -6,6 +6,7 @@
 #include "core/image_records.h"
 #include "core/palette_generation_internal.h"
 #include "core/parallel_rows.h"
+#include "platform/owned_image.h"
 
 namespace PaletteGeneration {
 
@@ -86,20 +87,17 @@ public:
             view_ = image;
             return;
         }
-        converted_ = ImageOps::copy(image);
-        if (converted_.data) ImageOps::convert(converted_, PixelFormat::Rgba8);
-        if (converted_.data && converted_.format == PixelFormat::Rgba8) view_ = converted_;
+        converted_.reset(ImageOps::copy(image));
+        if (converted_.image.data) ImageOps::convert(converted_.image, PixelFormat::Rgba8);
+        if (converted_.image.data && converted_.image.format == PixelFormat::Rgba8) view_ = converted_.image;
     }
-    Rgba8View(const Rgba8View&) = delete;
-    Rgba8View& operator=(const Rgba8View&) = delete;
-    ~Rgba8View() { ImageOps::unload(converted_); }
 
     const Image& image() const { return view_; }
     bool usable() const { return view_.data != nullptr; }
 
 private:
     Image view_{};
-    Image converted_{};
+    OwnedImage converted_;
 };
 
 ImageHistogram buildHistogram(std::span<const Image> images, int bits, int limit) {

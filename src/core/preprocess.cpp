@@ -8,9 +8,9 @@
 #include "core/downscale.h"
 #include "core/edge_smoothing.h"
 #include "core/process_image.h"
-#include "core/scoped_image.h"
 #include "core/seamless.h"
 #include "core/tone_adjust.h"
+#include "platform/owned_image.h"
 
 namespace {
 
@@ -36,14 +36,7 @@ void posterize(Image& image, int levels) {
 
 Image toRgba8(const Image& image) {
     if (!isValidImage(image)) return Image{};
-    Image copy = ImageOps::copy(image);
-    if (!copy.data) return Image{};
-    if (copy.format != PixelFormat::Rgba8) ImageOps::convert(copy, PixelFormat::Rgba8);
-    if (copy.format != PixelFormat::Rgba8 || !copy.data) {
-        ImageOps::unload(copy);
-        return Image{};
-    }
-    return copy;
+    return copyAsRgba8(image).release();
 }
 
 Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
@@ -56,15 +49,15 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
     const bool oneToOne = grid.isOneToOne();
 
     // Without filters the reduction reads the source directly.
-    ScopedImage work;
+    OwnedImage work;
     const bool readSource = !filters && source.format == PixelFormat::Rgba8 && !oneToOne;
     if (!readSource) {
-        work.image = toRgba8(source);
+        work.reset(toRgba8(source));
         if (!work.image.data) return Image{};
         Image& w = work.image;
         if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
         if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
-        if (hue && isValidRgba8(w)) applyHueShift(w, s.hueShift);
+        if (hue) applyHueShift(w, s.hueShift);
         if (adjust)
             applyColorAdjustments(w, s.brightness, s.contrast, s.exposure, s.saturation, s.tintColor.x, s.tintColor.y,
                                   s.tintColor.z, s.tintStrength);
@@ -77,13 +70,13 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
         if (s.blurRadius > 0.0f) applyBlur(w, s.blurRadius, s.tileSafe);
     }
 
-    ScopedImage result;
+    OwnedImage result;
     if (oneToOne) {
-        result.image = work.release();
+        result = std::move(work);
     } else {
-        result.image = downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
-                                         s.tileSafe);
-        ImageOps::unload(work.image);
+        result.reset(downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
+                                       s.tileSafe));
+        work.reset();
         if (!result.image.data) return Image{};
     }
     if (s.posterizeLevels >= 2 && isValidRgba8(result.image)) posterize(result.image, s.posterizeLevels);

@@ -14,10 +14,10 @@
 #include "core/packed_color.h"
 #include "core/palette_generation.h"
 #include "core/palette_remap.h"
-#include "core/scoped_image.h"
 #include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
 #include "core/wear.h"
+#include "platform/owned_image.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void maskAware(Image& cells, const std::vector<uint8_t>& mask, Stage&& stage) {
         stage(cells);
         return;
     }
-    const ScopedImage before(ImageOps::copy(cells));
+    const OwnedImage before(ImageOps::copy(cells));
     if (!before.image.data) return;
     stage(cells);
     const uint32_t* kept = static_cast<const uint32_t*>(before.image.data);
@@ -99,7 +99,7 @@ std::vector<uint8_t> growMask(std::vector<uint8_t> grown, int width, int height,
 std::vector<uint8_t> buildCellMask(const Image& cells, const Image& source, const CellGrid& grid,
                                    const ProcessingSettings& settings, const Image* maskImage) {
     const Image* mask = maskImage;
-    ScopedImage converted, resampled, reduced;
+    OwnedImage converted, resampled, reduced;
     if (settings.maskSource == MaskSource::ImageFile && maskImage && maskImage->data) {
         if (maskImage->format != PixelFormat::Rgba8) {
             converted.reset(toRgba8(*maskImage));
@@ -154,7 +154,7 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
         return;
     }
     // Below full strength the result is blended with the unmapped cells.
-    ScopedImage before;
+    OwnedImage before;
     if (context.strength < 1.0f) {
         before.reset(ImageOps::copy(cells));
         if (!before.image.data) return;
@@ -176,8 +176,8 @@ ProcessOutput processImage(const Image& source, const ProcessingSettings& settin
     if (!isValidImage(source)) return ProcessOutput{};
     if (!settings.enabled) {
         ProcessOutput out;
-        out.expanded = toRgba8(source);
-        if (out.expanded.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded);
+        out.expanded.reset(toRgba8(source));
+        if (out.expanded.image.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded.image);
         return out;
     }
     using namespace PixelPipeline;
@@ -196,7 +196,7 @@ Cells reduceToCells(const Image& source, const ProcessingSettings& settings, con
     if (!isValidImage(source)) return Cells{};
     CellGrid grid = buildCellGrid(source.width, source.height, settings);
     if (grid.columns() < 1 || grid.rows() < 1) return Cells{.grid = std::move(grid)};
-    ScopedImage cells(preprocessAndDownscale(source, settings, grid));
+    OwnedImage cells(preprocessAndDownscale(source, settings, grid));
     if (!cells.image.data) return Cells{.grid = std::move(grid)};
 
     if (settings.preserveAlpha && isValidRgba8(cells.image)) applyAlphaRule(cells.image, settings.alphaThreshold);
@@ -205,7 +205,7 @@ Cells reduceToCells(const Image& source, const ProcessingSettings& settings, con
     if (settings.maskEnabled) mask = buildCellMask(cells.image, source, grid, settings, maskImage);
     const bool stagesApply = !settings.maskEnabled || !mask.empty();
     return Cells{.grid = std::move(grid),
-                 .image = ScopedImage(cells.release()),
+                 .image = std::move(cells),
                  .mask = std::move(mask),
                  .hasTransparency = hasTransparency,
                  .stagesApply = stagesApply};
@@ -260,7 +260,7 @@ std::optional<PaletteMatcher> mapToPalette(Cells& cells, const ProcessingSetting
 }
 
 ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher) {
-    ScopedImage taken(cells.image.release());
+    OwnedImage taken = std::move(cells.image);
     Image& image = taken.image;
     ProcessOutput out;
     out.xEdges = cells.grid.xEdges;
@@ -288,10 +288,10 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
     fillTransparentEdges(image);
     const CellGrid& grid = cells.grid;
     if (grid.isOneToOne()) {
-        out.expanded = taken.release();
+        out.expanded = std::move(taken);
     } else if (isValidRgba8(image) && image.width == grid.columns() && image.height == grid.rows()) {
-        out.expanded = expandCellsToGrid(image, grid);
-        if (out.expanded.data) out.cells = taken.release();
+        out.expanded.reset(expandCellsToGrid(image, grid));
+        if (out.expanded.image.data) out.cells = std::move(taken);
     }
     out.cellMask = std::move(cells.mask);
     out.hasTransparency = cells.hasTransparency;

@@ -15,7 +15,7 @@
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
 #include "core/palette.h"
-#include "core/scoped_image.h"
+#include "platform/owned_image.h"
 #include "platform/image.h"
 
 // Material map roles, numbered as the model's material map slots.
@@ -58,7 +58,7 @@ namespace PixelPipeline {
 // The image at one pixel per cell as it passes from step to step.
 struct Cells {
     CellGrid grid{};
-    ScopedImage image{};          // no pixels when the source, the grid or the reduction failed
+    OwnedImage image{};           // no pixels when the source, the grid or the reduction failed
     std::vector<uint8_t> mask{};  // per cell, non-zero inside the processing mask; empty without one
     bool hasTransparency = false; // some cell below full alpha after hard transparency
     // Pixels present and, with masking on, a mask that is not empty: only

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "core/quad_geometry.h"
+#include "platform/image_limits.h"
 
 namespace {
 
 constexpr size_t maxEdits = 64;
-constexpr int64_t maxSide = 16384;
-constexpr int64_t maxPixels = 67108864;
 
 const char* opWord(int32_t op) {
     switch (op) {
@@ -94,14 +93,15 @@ bool readEdit(const nlohmann::json& element, SourceEdit& edit) {
     if (!opFromWord(opIt->get_ref<const std::string&>(), edit.op)) return false;
     switch (edit.op) {
         case SourceEditOp::Rip:
-            if (!readInteger(element, "width", 1, maxSide, edit.width)) return false;
-            if (!readInteger(element, "height", 1, maxSide, edit.height)) return false;
-            if (int64_t(edit.width) * edit.height > maxPixels) return false;
+            if (!readInteger(element, "width", 1, ImageLimits::maxSide, edit.width)) return false;
+            if (!readInteger(element, "height", 1, ImageLimits::maxSide, edit.height)) return false;
+            if (int64_t(edit.width) * edit.height > ImageLimits::maxPixels) return false;
             return readCorners(element, edit) && readFilter(element, edit.filter);
         case SourceEditOp::Crop:
-            return readInteger(element, "x", 0, maxSide, edit.x) && readInteger(element, "y", 0, maxSide, edit.y) &&
-                   readInteger(element, "width", 1, maxSide, edit.width) &&
-                   readInteger(element, "height", 1, maxSide, edit.height);
+            return readInteger(element, "x", 0, ImageLimits::maxSide, edit.x) &&
+                   readInteger(element, "y", 0, ImageLimits::maxSide, edit.y) &&
+                   readInteger(element, "width", 1, ImageLimits::maxSide, edit.width) &&
+                   readInteger(element, "height", 1, ImageLimits::maxSide, edit.height);
         case SourceEditOp::Rotate: return readInteger(element, "quarterTurns", 1, 3, edit.quarterTurns);
         default: return true;
     }

@@ -67,10 +67,7 @@ std::string fitLabelToWidth(const std::string& text, int maxWidth) {
 
 namespace LookSheet {
 
-bool Geometry::fits() const {
-    return width >= 1 && height >= 1 && width <= ImageLimits::maxSide && height <= ImageLimits::maxSide &&
-           width * height <= ImageLimits::maxPixels;
-}
+bool Geometry::fits() const { return ImageLimits::fits(width, height); }
 
 Geometry sheetGeometry(int cells, int cellWidth, int cellHeight) {
     Geometry g;
@@ -159,8 +156,8 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
                 inputs.maskImage = mask;
                 inputs.blueNoise = &blueNoise;
                 const ProcessOutput out = processImage(source, look.settings, inputs);
-                if (!out.expanded.data) continue;
-                picture = scaleCellImage(out.expanded, exportScale, cap);
+                if (out.expanded.empty()) continue;
+                picture = scaleCellImage(out.expanded.image, exportScale, cap);
             }
             if (!picture.data) continue;
             const bool ownLabel = i < labels.size() && !labels[i].empty();
@@ -169,9 +166,9 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
 
         int cellWidth = 0;
         int cellHeight = 0;
-        for (const Image& image : cells.images) {
-            cellWidth = std::max(cellWidth, image.width);
-            cellHeight = std::max(cellHeight, image.height);
+        for (const OwnedImage& cell : cells.images) {
+            cellWidth = std::max(cellWidth, cell.width());
+            cellHeight = std::max(cellHeight, cell.height());
         }
         const int count = int(cells.images.size());
         const Geometry geometry = sheetGeometry(count, cellWidth, cellHeight);
@@ -182,7 +179,7 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
         for (int i = 0; i < count; ++i) {
             const int x0 = margin + (i % geometry.columns) * (cellWidth + margin);
             const int y0 = margin + (i / geometry.columns) * (cellHeight + labelBarHeight + margin);
-            const Image& picture = cells.images[size_t(i)];
+            const Image& picture = cells.images[size_t(i)].image;
             ImageDraw::fillRect(sheet, x0 - 2, y0 - 2, cellWidth + 4, cellHeight + labelBarHeight + 4, borderColor);
             ImageDraw::fillRect(sheet, x0, y0, cellWidth, cellHeight + labelBarHeight, bodyColor);
             ImageDraw::fillRect(sheet, x0, y0, cellWidth, labelBarHeight, labelColor(i));

@@ -54,9 +54,7 @@ void writeApngHeader(ApngWriter& writer, int width, int height, uint32_t frameCo
 }
 
 bool writeApngFrame(ApngWriter& writer, const Image& image, int delayNumerator, int delayDenominator) {
-    if (!image.data || image.format != PixelFormat::Rgba8 || image.width != writer.width ||
-        image.height != writer.height || image.width < 1 || image.height < 1)
-        return false;
+    if (!hasRgba8Pixels(image) || image.width != writer.width || image.height != writer.height) return false;
     const std::vector<uint8_t> stream = zlibCompress(filterScanlines(image));
     if (stream.empty()) return false;
 

@@ -4,6 +4,7 @@
 
 #include "io/byte_append.h"
 #include "io/png_encoder.h"
+#include "platform/image_limits.h"
 #include "platform/text.h"
 
 using ExportBytes::appendU32Le;
@@ -106,7 +107,7 @@ bool sizeAllowed(int width, int height) {
 }
 
 std::vector<uint8_t> encodeAseprite(const Image& image, std::string* message) {
-    if (image.format != PixelFormat::Rgba8 || !image.data || image.width <= 0 || image.height <= 0) {
+    if (!hasRgba8Pixels(image)) {
         fail(message, "The image has no pixels to write.");
         return {};
     }

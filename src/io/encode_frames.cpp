@@ -7,22 +7,6 @@
 
 bool isSupportedEncodeScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
 
-RgbaFrame::RgbaFrame(RgbaFrame&& other) noexcept
-    : image(std::exchange(other.image, Image{})), owned(std::exchange(other.owned, false)) {}
-
-RgbaFrame& RgbaFrame::operator=(RgbaFrame&& other) noexcept {
-    if (this != &other) {
-        if (owned) ImageOps::unload(image);
-        image = std::exchange(other.image, Image{});
-        owned = std::exchange(other.owned, false);
-    }
-    return *this;
-}
-
-RgbaFrame::~RgbaFrame() {
-    if (owned) ImageOps::unload(image);
-}
-
 bool prepareRgbaFrame(const Image& frame, int width, int height, int scale, RgbaFrame& out) {
     out = RgbaFrame{};
     if (!frame.data || frame.width != width || frame.height != height || width < 1 || height < 1) return false;
@@ -32,28 +16,22 @@ bool prepareRgbaFrame(const Image& frame, int width, int height, int scale, Rgba
         return true;
     }
     Image converted{};
+    OwnedImage convertedCopy;
     if (frame.format == PixelFormat::Rgba8) {
         converted = Image{frame.data, frame.width, frame.height, 1, PixelFormat::Rgba8};
     } else {
-        converted = ImageOps::copy(frame);
-        ensureRgba8(converted);
-        if (!converted.data || converted.format != PixelFormat::Rgba8) {
-            ImageOps::unload(converted);
-            return false;
-        }
-        converted.mipmaps = 1;
+        convertedCopy = copyAsRgba8(frame);
+        if (convertedCopy.empty()) return false;
+        converted = convertedCopy.image;
     }
-    const bool convertedIsCopy = converted.data != frame.data;
     if (scale == 1) {
+        out.copy = std::move(convertedCopy);
         out.image = converted;
-        out.owned = true;
         return true;
     }
-    Image scaled = upscaleInteger(converted, scale);
-    if (convertedIsCopy) ImageOps::unload(converted);
-    if (!scaled.data) return false;
-    out.image = scaled;
-    out.owned = true;
+    out.copy.reset(upscaleInteger(converted, scale));
+    if (out.copy.empty()) return false;
+    out.image = out.copy.image;
     return true;
 }
 

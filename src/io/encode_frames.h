@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 // Called after each encoded frame with the number of frames done so far
 // (1 for the first); returning false cancels the encoding.
@@ -16,18 +17,12 @@ using EncodeProgress = std::function<bool(int framesDone)>;
 bool isSupportedEncodeScale(int scale);
 
 // One frame as the encoders read it: an RGBA8 image at the output scale.
-// Either a view of the caller's pixels (never written) or a converted copy
-// owned here and freed on destruction.
+// `image` is either a view of the caller's pixels (never written) or of the
+// converted copy that `copy` owns. A moved-to frame takes the copy along, so
+// the moved-from one is only destroyed or assigned.
 struct RgbaFrame {
     Image image{};
-    bool owned = false;
-
-    RgbaFrame() = default;
-    RgbaFrame(const RgbaFrame&) = delete;
-    RgbaFrame& operator=(const RgbaFrame&) = delete;
-    RgbaFrame(RgbaFrame&& other) noexcept;
-    RgbaFrame& operator=(RgbaFrame&& other) noexcept;
-    ~RgbaFrame();
+    OwnedImage copy;  // empty while `image` views the caller's pixels
 };
 
 // Makes `out` the frame in RGBA8, upscaled by `scale` (nearest neighbour).

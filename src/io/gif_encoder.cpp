@@ -82,7 +82,7 @@ std::vector<uint8_t> encodeGifWithDurations(const std::vector<Image>& frames, co
     if (frames.empty() || durationsMs.size() != frames.size() || !isSupportedEncodeScale(scale)) return {};
     const int64_t scaledWidth = int64_t(frames[0].width) * scale;
     const int64_t scaledHeight = int64_t(frames[0].height) * scale;
-    if (scaledWidth > FrameLimits::maxSide || scaledHeight > FrameLimits::maxSide) return {};
+    if (scaledWidth > ImageLimits::maxSide || scaledHeight > ImageLimits::maxSide) return {};
     if (!checkFrameLimits(int(scaledWidth), int(scaledHeight), frames.size(), nullptr)) return {};
     return encodeGif(frames, gifDelaysFromDurations(durationsMs), playCount, scale, progress);
 }

@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "io/gif_format.h"
+#include "platform/image_limits.h"
 
 namespace {
-
-constexpr int maxOutputSide = 16384;
 
 // RGB to palette index, open addressing; room for far more than 257 colours.
 class ColorIndexMap {
@@ -151,7 +150,7 @@ void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, in
 
 bool collectGifFramePalette(const Image& frame, GifFramePalette& out) {
     out = GifFramePalette{};
-    if (!frame.data || frame.format != PixelFormat::Rgba8 || frame.width < 1 || frame.height < 1) return false;
+    if (!hasRgba8Pixels(frame)) return false;
     auto map = std::make_unique<ColorIndexMap>();
     const size_t count = size_t(frame.width) * size_t(frame.height);
     const auto* p = static_cast<const uint8_t*>(frame.data);
@@ -185,7 +184,7 @@ std::vector<uint8_t> encodeGifExactPalette(const std::vector<Image>& frames,
     if (!prepareRgbaFrames(frames, 1, working)) return {};
     const int width = working[0].image.width;
     const int height = working[0].image.height;
-    if (width * scale > maxOutputSide || height * scale > maxOutputSide) return {};
+    if (width * scale > ImageLimits::maxSide || height * scale > ImageLimits::maxSide) return {};
     for (const GifFramePalette& palette : palettes)
         if (palette.colors.size() + (palette.hasTransparent ? 1 : 0) > 256) return {};
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/image_records.h"
+#include "platform/owned_image.h"
 
 namespace GridSheet {
 namespace {
@@ -39,31 +40,24 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
     const int cols = clampColumns(columns, count);
     const int rows = int((count + cols - 1) / cols);
 
-    Image sheet;
-    sheet.width = cellW * cols;
-    sheet.height = cellH * rows;
-    sheet.mipmaps = 1;
-    sheet.format = PixelFormat::Rgba8;
-    sheet.data = std::calloc(size_t(sheet.width) * size_t(sheet.height), 4);
-    if (!sheet.data) return Image{};
+    const int sheetWidth = cellW * cols;
+    const int sheetHeight = cellH * rows;
+    OwnedImage sheet(Image{std::calloc(size_t(sheetWidth) * size_t(sheetHeight), 4), sheetWidth, sheetHeight, 1,
+                           PixelFormat::Rgba8});
+    if (sheet.empty()) return Image{};
 
-    uint8_t* dst = static_cast<uint8_t*>(sheet.data);
-    const size_t sheetStride = size_t(sheet.width) * 4;
+    uint8_t* dst = static_cast<uint8_t*>(sheet.image.data);
+    const size_t sheetStride = size_t(sheetWidth) * 4;
     for (size_t i = 0; i < images.size(); ++i) {
         const Image& image = images[i];
         if (!hasPixels(image)) continue;
         // Other layouts are converted on a copy; the caller's image stays as it is.
-        Image converted;
+        OwnedImage converted;
         const Image* rgba = &image;
         if (image.format != PixelFormat::Rgba8) {
-            converted = ImageOps::copy(image);
-            ImageOps::convert(converted, PixelFormat::Rgba8);
-            if (!converted.data || converted.format != PixelFormat::Rgba8) {
-                ImageOps::unload(converted);
-                ImageOps::unload(sheet);
-                return Image{};
-            }
-            rgba = &converted;
+            converted = copyAsRgba8(image);
+            if (converted.empty()) return Image{};
+            rgba = &converted.image;
         }
         const int x0 = cellW * int(i % size_t(cols)) + (cellW - rgba->width) / 2;
         const int y0 = cellH * int(i / size_t(cols)) + (cellH - rgba->height) / 2;
@@ -71,9 +65,8 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
         const size_t rowBytes = size_t(rgba->width) * 4;
         for (int y = 0; y < rgba->height; ++y)
             std::memcpy(dst + size_t(y0 + y) * sheetStride + size_t(x0) * 4, src + size_t(y) * rowBytes, rowBytes);
-        ImageOps::unload(converted);
     }
-    return sheet;
+    return sheet.release();
 }
 
 }  // namespace GridSheet

@@ -10,6 +10,8 @@
 #include <libdeflate.h>
 
 #include "io/safe_file.h"
+#include "platform/image_limits.h"
+#include "platform/owned_image.h"
 #include "platform/text.h"
 
 namespace {
@@ -17,10 +19,6 @@ namespace {
 constexpr int colorTypeTrueColorAlpha = 6;
 constexpr int colorTypePalette = 3;
 constexpr size_t maxChunkLength = 0x7FFFFFFF;
-
-bool isEncodableRgba(const Image& image) {
-    return image.data && image.format == PixelFormat::Rgba8 && image.width > 0 && image.height > 0;
-}
 
 void appendBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
     const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -107,7 +105,7 @@ std::vector<uint8_t> packIndexedRows(const IndexedImage& indexed, int width, int
 bool buildIndexedPalette(const Image& image, IndexedImage& out) {
     out.colors.clear();
     out.indices.clear();
-    if (!isEncodableRgba(image)) return false;
+    if (!hasRgba8Pixels(image)) return false;
     const size_t count = size_t(image.width) * size_t(image.height);
     out.indices.resize(count);
     std::vector<uint32_t> seen;
@@ -168,7 +166,7 @@ std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& input) {
 }
 
 std::vector<uint8_t> filterScanlines(const Image& image) {
-    if (!isEncodableRgba(image)) return {};
+    if (!hasRgba8Pixels(image)) return {};
     const size_t rowBytes = size_t(image.width) * 4;
     const size_t height = size_t(image.height);
     std::vector<uint8_t> out((rowBytes + 1) * height);
@@ -243,7 +241,7 @@ std::vector<uint8_t> writePng(int width, int height, int bitDepth, int colorType
 }
 
 std::vector<uint8_t> encodePngRgba(const Image& image) {
-    if (!isEncodableRgba(image)) return {};
+    if (!hasRgba8Pixels(image)) return {};
     try {
         const std::vector<uint8_t> rows = filterScanlines(image);
         return writePng(image.width, image.height, 8, colorTypeTrueColorAlpha, {}, {}, rows);
@@ -257,7 +255,7 @@ std::vector<uint8_t> encodeIndexedPng(const Image& image, std::string* message) 
         if (message) *message = tr(text);
         return std::vector<uint8_t>{};
     };
-    if (!isEncodableRgba(image)) return fail("The image has no pixels to write.");
+    if (!hasRgba8Pixels(image)) return fail("The image has no pixels to write.");
     try {
         IndexedImage indexed;
         if (!buildIndexedPalette(image, indexed)) return fail("More than 256 colors. Turn on a palette or a color limit.");
@@ -282,13 +280,10 @@ std::vector<uint8_t> encodeIndexedPng(const Image& image, std::string* message) 
 bool savePng(const Image& image, const std::string& path) {
     if (!image.data) return false;
     std::vector<uint8_t> bytes;
-    if (isEncodableRgba(image)) {
+    if (hasRgba8Pixels(image)) {
         bytes = encodePngRgba(image);
     } else {
-        Image converted = ImageOps::copy(image);
-        ImageOps::convert(converted, PixelFormat::Rgba8);
-        bytes = encodePngRgba(converted);
-        ImageOps::unload(converted);
+        bytes = encodePngRgba(copyAsRgba8(image).image);
     }
     if (bytes.empty()) return false;
     return writeFileAtomic(path, bytes);

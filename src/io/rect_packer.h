@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image_limits.h"
+
 struct PackSize {
     int32_t width = 0;
     int32_t height = 0;
@@ -34,8 +36,8 @@ struct PackedLayout {
 
 namespace RectPacker {
 
-// Largest sheet area a layout may have (64 Mi pixels).
-constexpr int64_t MaxArea = 67108864;
+// Largest sheet area a layout may have: an image's pixel limit.
+constexpr int64_t MaxArea = ImageLimits::maxPixels;
 
 // Fills `layout` and returns true when every rectangle found a place within
 // `maxSide` and the area limit; otherwise `layout` is left empty.

@@ -54,8 +54,7 @@ SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int
     cells.reserve(sources.size());
     for (const AtlasSource& source : sources) {
         const Image* image = source.image;
-        if (!image || !image->data || image->format != PixelFormat::Rgba8 || image->width <= 0 || image->height <= 0)
-            return SpriteAtlas{};
+        if (!image || !hasRgba8Pixels(*image)) return SpriteAtlas{};
         cells.push_back({image->width + 2 * extrude + padding, image->height + 2 * extrude + padding});
     }
     PackedLayout layout;
@@ -65,12 +64,8 @@ SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int
     const int height = layout.height + padding;
     if (!ImageLimits::fits(width, height)) return SpriteAtlas{};
     SpriteAtlas atlas;
-    atlas.sheet.data = std::calloc(size_t(width) * size_t(height), 4);
-    if (!atlas.sheet.data) return SpriteAtlas{};
-    atlas.sheet.width = width;
-    atlas.sheet.height = height;
-    atlas.sheet.mipmaps = 1;
-    atlas.sheet.format = PixelFormat::Rgba8;
+    atlas.sheet.reset(Image{std::calloc(size_t(width) * size_t(height), 4), width, height, 1, PixelFormat::Rgba8});
+    if (atlas.sheet.empty()) return SpriteAtlas{};
     atlas.width = width;
     atlas.height = height;
     atlas.padding = padding;
@@ -82,7 +77,7 @@ SpriteAtlas buildAtlas(const std::vector<AtlasSource>& sources, int padding, int
         const Image& image = *sources[i].image;
         const int ox = layout.positions[i].x + padding + extrude;
         const int oy = layout.positions[i].y + padding + extrude;
-        blitExtruded(static_cast<uint8_t*>(atlas.sheet.data), width, image, ox, oy, extrude);
+        blitExtruded(static_cast<uint8_t*>(atlas.sheet.image.data), width, image, ox, oy, extrude);
         AtlasFrame frame;
         frame.name = uniqueFrameName(names, sources[i].name);
         names.insert(frame.name);
@@ -99,8 +94,8 @@ SpriteAtlas buildFrameSheet(const std::vector<Image>& frames, int columns, const
                             const std::vector<std::string>& frameNames, double fps) {
     if (frames.empty() || !frames[0].data) return SpriteAtlas{};
     SpriteAtlas atlas;
-    atlas.sheet = GridSheet::composeGridSheet(frames, columns);
-    if (!atlas.sheet.data) return SpriteAtlas{};
+    atlas.sheet.reset(GridSheet::composeGridSheet(frames, columns));
+    if (atlas.sheet.empty()) return SpriteAtlas{};
     const size_t count = frames.size();
     const int cols = int(std::clamp<int64_t>(columns, 1, int64_t(count)));
     const int cellW = frames[0].width;
@@ -122,8 +117,8 @@ SpriteAtlas buildFrameSheet(const std::vector<Image>& frames, int columns, const
         frame.durationMs = durationMs;
         atlas.frames.push_back(std::move(frame));
     }
-    atlas.width = atlas.sheet.width;
-    atlas.height = atlas.sheet.height;
+    atlas.width = atlas.sheet.width();
+    atlas.height = atlas.sheet.height();
     return atlas;
 }
 

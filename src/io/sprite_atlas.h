@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/owned_image.h"
 
 struct AtlasSource {
     std::string name;            // the frame name wanted (UTF-8)
@@ -24,10 +24,10 @@ struct AtlasFrame {
     int32_t durationMs = 0;  // 0: none
 };
 
-// `sheet.data` null is the empty atlas, the only failure. The holder releases
-// the sheet's pixels (ImageOps::unload) once it is encoded.
+// An empty `sheet` is the empty atlas, the only failure. The atlas owns the
+// sheet's pixels.
 struct SpriteAtlas {
-    Image sheet;
+    OwnedImage sheet;
     std::vector<AtlasFrame> frames;  // input order
     int32_t width = 0;
     int32_t height = 0;

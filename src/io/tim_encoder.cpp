@@ -1,5 +1,6 @@
 #include "io/tim_encoder.h"
 
+#include "platform/image_limits.h"
 #include "platform/text.h"
 
 namespace TimEncoder {
@@ -31,7 +32,7 @@ void appendBlockHead(std::vector<uint8_t>& out, uint32_t dataBytes, int width, i
 }  // namespace
 
 std::vector<uint8_t> encodeTim(const Image& image, std::string* message) {
-    if (image.format != PixelFormat::Rgba8 || !image.data || image.width <= 0 || image.height <= 0) {
+    if (!hasRgba8Pixels(image)) {
         fail(message, "The image has no pixels to write.");
         return {};
     }

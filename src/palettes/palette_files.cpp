@@ -38,10 +38,6 @@ std::vector<uint8_t> actTable(const std::vector<Color>& colors) {
     return out;
 }
 
-bool hasRgbaPixels(const Image& image) {
-    return image.format == PixelFormat::Rgba8 && image.data && image.width > 0 && image.height > 0;
-}
-
 // The output file's name without folder and last extension.
 std::string outputStem(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -85,11 +81,9 @@ bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
             return writeFileAtomic(path, bytes.data(), bytes.size());
         }
         case SaveSwatch: {
-            Image swatch = makePaletteSwatchImage(palette.colors);
-            if (!swatch.data) return false;
-            const bool written = savePng(swatch, path);
-            ImageOps::unload(swatch);
-            return written;
+            const OwnedImage swatch(makePaletteSwatchImage(palette.colors));
+            if (swatch.empty()) return false;
+            return savePng(swatch.image, path);
         }
         default: return false;
     }
@@ -133,7 +127,7 @@ Image makePaletteSwatchImage(const std::vector<Color>& colors) {
 
 std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportFormat) {
     std::vector<Color> out;
-    if (!hasRgbaPixels(image)) return out;
+    if (!hasRgba8Pixels(image)) return out;
     if (exportFormat == ExportFormat::IndexedPng || exportFormat == ExportFormat::Aseprite) {
         IndexedImage indexed;
         if (!buildIndexedPalette(image, indexed)) return out;

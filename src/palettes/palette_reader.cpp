@@ -7,6 +7,8 @@
 #include "io/safe_file.h"
 #include "palettes/palette_formats.h"
 #include "platform/image.h"
+#include "platform/image_decode.h"
+#include "platform/image_limits.h"
 
 namespace {
 
@@ -97,19 +99,14 @@ namespace PaletteFormats {
 
 bool readImage(std::string_view bytes, const std::string& extension, const std::string& fileName, Palette& out,
                PaletteImportInfo& info) {
-    Image image = ImageOps::loadFromMemory(extension.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                                           bytes.size());
+    DecodedImage decoded =
+        decodeImageBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), extension);
+    Image& image = decoded.image.image;
     if (!image.data) return false;
     const int64_t pixels = int64_t(image.width) * image.height;
-    if (pixels < 1 || pixels > 67108864) {
-        ImageOps::unload(image);
-        return false;
-    }
+    if (pixels < 1 || pixels > ImageLimits::maxPixels) return false;
     if (image.format != PixelFormat::Rgba8) ImageOps::convert(image, PixelFormat::Rgba8);
-    if (image.format != PixelFormat::Rgba8 || !image.data) {
-        ImageOps::unload(image);
-        return false;
-    }
+    if (image.format != PixelFormat::Rgba8 || !image.data) return false;
     // One bit per RGB value: which colours were met already.
     std::vector<uint64_t> seen(size_t(1) << 18);
     const uint8_t* p = static_cast<const uint8_t*>(image.data);
@@ -127,7 +124,7 @@ bool readImage(std::string_view bytes, const std::string& extension, const std::
         word |= bit;
         out.colors.push_back(Color{p[0], p[1], p[2], 255});
     }
-    ImageOps::unload(image);
+    decoded.image.reset();
     if (out.colors.empty()) return false;
     info.truncated = truncated;
     out.name = fileStem(fileName);

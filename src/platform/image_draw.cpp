@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "platform/image_limits.h"
 
-bool drawable(const Image& image) {
-    return image.data != nullptr && image.format == PixelFormat::Rgba8 && image.width > 0 && image.height > 0;
-}
+namespace {
 
 Color* pixelRow(const Image& image, int y) {
     return static_cast<Color*>(image.data) + size_t(y) * size_t(image.width);
@@ -34,7 +32,7 @@ Color blendOver(Color dst, Color src) {
 }
 
 void fillRect(Image& target, int x, int y, int width, int height, Color color) {
-    if (!drawable(target) || width <= 0 || height <= 0) return;
+    if (!hasRgba8Pixels(target) || width <= 0 || height <= 0) return;
     const int x0 = std::max(0, x);
     const int y0 = std::max(0, y);
     const int x1 = int(std::min<int64_t>(target.width, int64_t(x) + width));
@@ -43,7 +41,7 @@ void fillRect(Image& target, int x, int y, int width, int height, Color color) {
 }
 
 void drawImage(Image& target, const Image& source, int x, int y) {
-    if (!drawable(target) || !drawable(source)) return;
+    if (!hasRgba8Pixels(target) || !hasRgba8Pixels(source)) return;
     const int x0 = std::max(0, x);
     const int y0 = std::max(0, y);
     const int x1 = int(std::min<int64_t>(target.width, int64_t(x) + source.width));
@@ -56,7 +54,7 @@ void drawImage(Image& target, const Image& source, int x, int y) {
 }
 
 void blendPixel(Image& target, int x, int y, Color color) {
-    if (!drawable(target) || x < 0 || y < 0 || x >= target.width || y >= target.height) return;
+    if (!hasRgba8Pixels(target) || x < 0 || y < 0 || x >= target.width || y >= target.height) return;
     Color& p = pixelRow(target, y)[x];
     p = blendOver(p, color);
 }

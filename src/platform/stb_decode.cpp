@@ -1,7 +1,13 @@
 #include "platform/stb_decode.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/gif_frames.h"
+#include "platform/image_limits.h"
+
+// The program's one build of stb_image: still images and the GIF frame
+// stepper both use it, with the header bound of ImageLimits.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -10,12 +16,13 @@
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+#define STBI_MAX_DIMENSIONS ImageLimits::maxSide
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #endif
 #include <stb_image.h>
 #if defined(__GNUC__)
@@ -29,7 +36,7 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
     if (!bytes || size == 0 || size > size_t(INT32_MAX)) return out;
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) return out;
-    if (w < 1 || h < 1 || w > maxSide || h > maxSide || int64_t(w) * h > maxPixels) return out;
+    if (!ImageLimits::fits(w, h)) return out;
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 0);
     if (!pixels) return out;
     out.pixels = pixels;
@@ -40,3 +47,41 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
 }
 
 }  // namespace StbDecode
+
+struct GifFrameStepper::State {
+    stbi__context stream;
+    stbi__gif gif;
+
+    ~State() {
+        STBI_FREE(gif.out);
+        STBI_FREE(gif.background);
+        STBI_FREE(gif.history);
+    }
+};
+
+GifFrameStepper::GifFrameStepper(const uint8_t* bytes, size_t size) : state_(std::make_unique<State>()) {
+    stbi__start_mem(&state_->stream, bytes, int(size));
+    std::memset(&state_->gif, 0, sizeof state_->gif);
+}
+
+GifFrameStepper::~GifFrameStepper() = default;
+
+const uint8_t* GifFrameStepper::next() {
+    int components = 0;
+    // The saved canvas also serves as the image two frames back, which
+    // disposal 3 restores.
+    stbi_uc* canvas = stbi__gif_load_next(&state_->stream, &state_->gif, &components, 4, state_->gif.background);
+    // The decoder returns its stream to say the file ended.
+    if (canvas == reinterpret_cast<stbi_uc*>(&state_->stream)) return nullptr;
+    return canvas;
+}
+
+int GifFrameStepper::width() const { return state_->gif.w; }
+int GifFrameStepper::height() const { return state_->gif.h; }
+int GifFrameStepper::delayMs() const { return state_->gif.delay; }
+int GifFrameStepper::disposal() const { return (state_->gif.eflags & 0x1C) >> 2; }
+
+void GifFrameStepper::clearSavedCanvas() {
+    const stbi__gif& gif = state_->gif;
+    if (gif.background) std::memset(gif.background, 0, size_t(gif.w) * size_t(gif.h) * 4);
+}

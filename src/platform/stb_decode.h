@@ -1,5 +1,6 @@
 // Still-image decoding through stb_image, compiled privately in
-// stb_decode.cpp so it cannot clash with another copy of the library.
+// stb_decode.cpp, the program's one build of the library (the GIF frame
+// stepper of gif_frames.h lives there too).
 #pragma once
 
 #include <cstddef>
@@ -14,13 +15,10 @@ struct DecodedPixels {
 
 namespace StbDecode {
 
-// Side and pixel-count bounds checked before any pixels are allocated, so a
-// hostile header cannot ask for gigabytes.
-constexpr int maxSide = 16384;
-constexpr int64_t maxPixels = 67108864;
-
 // PNG, JPEG, BMP, TGA or the first frame of a GIF, in the file's own channel
-// count. Empty when the data is not an image or is over the bounds.
+// count. Empty when the data is not an image or its header is beyond
+// ImageLimits, which is checked before any pixels are allocated so a hostile
+// header cannot ask for gigabytes.
 DecodedPixels decode(const uint8_t* bytes, size_t size);
 
 }  // namespace StbDecode

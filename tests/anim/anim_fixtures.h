@@ -16,11 +16,7 @@ inline std::shared_ptr<AnimationSource> makeSource(int count, int width, int hei
                                                    const std::function<Color(int, int, int)>& fill,
                                                    int delayMs = 100) {
     DecodedFrames d;
-    d.width = width;
-    d.height = height;
-    d.frameBytes = size_t(width) * size_t(height) * 4;
-    d.pixels = std::malloc(d.frameBytes * size_t(count));
-    d.owner = std::shared_ptr<void>(d.pixels, std::free);
+    allocateFrameBlock(d, width, height, size_t(count));
     auto* px = static_cast<Color*>(d.pixels);
     for (int f = 0; f < count; ++f)
         for (int y = 0; y < height; ++y)

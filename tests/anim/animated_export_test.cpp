@@ -15,7 +15,7 @@ namespace {
 
 // Frames of one size, frame k filled with a colour of its own.
 struct Frames {
-    std::vector<OwnedImage> owned;
+    std::vector<TestImage> owned;
     std::vector<Image> views;
     Frames(int count, int width, int height) {
         for (int k = 0; k < count; ++k) {

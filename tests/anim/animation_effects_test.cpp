@@ -12,10 +12,10 @@ namespace {
 const Color red{255, 0, 0, 255};
 const Color cyan{0, 255, 255, 255};
 
-OwnedImage solid(Color c, int w = 2, int h = 2) { return makeSolidImage(w, h, c); }
+TestImage solid(Color c, int w = 2, int h = 2) { return makeSolidImage(w, h, c); }
 
 Color cycledHue(Color c, int i, int n, float speed, float range) {
-    OwnedImage img = solid(c, 1, 1);
+    TestImage img = solid(c, 1, 1);
     CycleSettings s;
     s.speed = speed;
     s.range = range;
@@ -61,7 +61,7 @@ TEST(CycleEffect, PaletteRotationStepsThroughThePalette) {
     CycleSettings s;
     s.paletteRotation = true;
     for (int i = 0; i < 30; ++i) {
-        OwnedImage img = makeRgbaImage(4, 1, [&](int x, int) { return Color{uint8_t(palette[size_t(x)].r + 5), palette[size_t(x)].g, palette[size_t(x)].b, 255}; });
+        TestImage img = makeRgbaImage(4, 1, [&](int x, int) { return Color{uint8_t(palette[size_t(x)].r + 5), palette[size_t(x)].g, palette[size_t(x)].b, 255}; });
         img.at(3, 0).a = 0;  // untouched
         applyCycleEffect(img.image, i, 30, s, &matcher);
         const int shift = i < 8 ? 0 : (4 * i) / 30;
@@ -78,14 +78,14 @@ TEST(CycleEffect, PaletteRotationWithPartialRangeSwings) {
     s.range = 0.5f;  // swings over two colours
     const int expectedShift[] = {0, 1, 2, 1};
     for (int i = 0; i < 4; ++i) {
-        OwnedImage img = solid(palette[0], 1, 1);
+        TestImage img = solid(palette[0], 1, 1);
         applyCycleEffect(img.image, i, 4, s, &matcher);
         EXPECT_EQ(img.at(0, 0), palette[size_t(expectedShift[i])]) << i;
     }
 }
 
 std::vector<int> ditherRow(int patternSize, int i, int n, int width, int y = 0) {
-    OwnedImage img = solid(Color{128, 128, 128, 255}, width, 2);
+    TestImage img = solid(Color{128, 128, 128, 255}, width, 2);
     DitherSettings s;
     s.intensity = 1.0f;
     s.patternSize = patternSize;
@@ -123,7 +123,7 @@ TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
         return false;
     };
 
-    OwnedImage onPalette = makeRgbaImage(4, 4, [&](int x, int y) { return palette[size_t((x + y) % 3)]; });
+    TestImage onPalette = makeRgbaImage(4, 4, [&](int x, int y) { return palette[size_t((x + y) % 3)]; });
     onPalette.at(0, 0) = Color{1, 2, 3, 0};  // clear pixels are not tested and not touched
     applyDitherEffect(onPalette.image, 0, 4, s, &matcher);
     int changed = 0;
@@ -137,7 +137,7 @@ TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
     EXPECT_EQ(onPalette.at(0, 0), (Color{1, 2, 3, 0}));
 
     // One grey off the palette: no snapping, amplitude 64 x intensity.
-    OwnedImage offPalette = solid(Color{100, 100, 100, 255});
+    TestImage offPalette = solid(Color{100, 100, 100, 255});
     s.intensity = 0.5f;
     applyDitherEffect(offPalette.image, 0, 4, s, &matcher);
     EXPECT_EQ(offPalette.at(0, 0).r, 100 - 12);
@@ -145,7 +145,7 @@ TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
 }
 
 TEST(DitherEffect, ZeroAndHugeIntensity) {
-    OwnedImage img = solid(Color{10, 20, 30, 255});
+    TestImage img = solid(Color{10, 20, 30, 255});
     DitherSettings s;
     s.intensity = 0.0f;
     applyDitherEffect(img.image, 3, 4, s, nullptr);
@@ -168,22 +168,22 @@ GlitchSettings glitch(float intensity) {
 }
 
 TEST(GlitchEffect, ZeroIntensityIsTheIdentity) {
-    const OwnedImage source = patternImage(16, 12);
-    OwnedImage img = source.clone();
+    const TestImage source = patternImage(16, 12);
+    TestImage img = source.clone();
     applyGlitchEffect(img.image, 5, 30, glitch(0.0f), nullptr);
     EXPECT_EQ(img.colors(), source.colors());
 }
 
 TEST(GlitchEffect, DeterministicAndIndependentOfTheScratchBuffer) {
-    const OwnedImage source = patternImage(32, 24);
-    OwnedImage a = source.clone();
-    OwnedImage b = source.clone();
+    const TestImage source = patternImage(32, 24);
+    TestImage a = source.clone();
+    TestImage b = source.clone();
     std::vector<Color> scratch(32 * 24, Color{9, 9, 9, 9});
     applyGlitchEffect(a.image, 7, 30, glitch(1.0f), nullptr);
     applyGlitchEffect(b.image, 7, 30, glitch(1.0f), scratch.data());
     EXPECT_EQ(a.colors(), b.colors());
     EXPECT_NE(a.colors(), source.colors());
-    OwnedImage other = source.clone();
+    TestImage other = source.clone();
     applyGlitchEffect(other.image, 8, 30, glitch(1.0f), nullptr);
     EXPECT_NE(other.colors(), a.colors()) << "the pattern moves with the frame";
 
@@ -192,7 +192,7 @@ TEST(GlitchEffect, DeterministicAndIndependentOfTheScratchBuffer) {
     wild.speed = 1e30f;
     wild.channelSplit = 1e30f;
     wild.blockCorruption = 50.0f;
-    OwnedImage w = source.clone();
+    TestImage w = source.clone();
     applyGlitchEffect(w.image, 3, 30, wild, nullptr);
 }
 
@@ -202,8 +202,8 @@ TEST(GlitchEffect, ChannelSplitMovesRedAndBlueApart) {
     g.intensity = 1e-6f;
     g.blockCorruption = 0.0f;
     g.channelSplit = 0.25f;  // amount 2
-    const OwnedImage source = makeRgbaImage(8, 1, [](int x, int) { return Color{uint8_t(x * 10), 50, uint8_t(x * 20), 255}; });
-    OwnedImage img = source.clone();
+    const TestImage source = makeRgbaImage(8, 1, [](int x, int) { return Color{uint8_t(x * 10), 50, uint8_t(x * 20), 255}; });
+    TestImage img = source.clone();
     applyGlitchEffect(img.image, 15, 60, g, nullptr);  // sin(pi / 2) = 1: e = 2
     EXPECT_EQ(img.at(3, 0), (Color{50, 50, 20, 255}));
     EXPECT_EQ(img.at(7, 0), (Color{70, 50, 100, 255})) << "red from outside the row keeps its own";
@@ -211,24 +211,24 @@ TEST(GlitchEffect, ChannelSplitMovesRedAndBlueApart) {
 }
 
 TEST(ChromaticEffect, OffsetsByAngleAndPulse) {
-    const OwnedImage source = makeRgbaImage(1, 9, [](int, int y) { return Color{uint8_t(y * 10), 7, uint8_t(y * 20), 255}; });
+    const TestImage source = makeRgbaImage(1, 9, [](int, int y) { return Color{uint8_t(y * 10), 7, uint8_t(y * 20), 255}; });
     ChromaticSettings s;
     s.angle = 90.0f;
     s.maxOffset = 3.0f;
     s.pulsing = false;
-    OwnedImage img = source.clone();
+    TestImage img = source.clone();
     applyChromaticEffect(img.image, 4, 30, s, nullptr);
     EXPECT_EQ(img.at(0, 4), (Color{70, 7, 20, 255})) << "red from 3 rows below, blue from 3 above";
     EXPECT_EQ(img.at(0, 7), (Color{70, 7, 80, 255})) << "outside the image a channel keeps its own";
 
     s.pulsing = true;
-    OwnedImage pulsed = source.clone();
+    TestImage pulsed = source.clone();
     applyChromaticEffect(pulsed.image, 0, 1, s, nullptr);  // half of 3 rounds to 2
     EXPECT_EQ(pulsed.at(0, 4), (Color{60, 7, 40, 255}));
 }
 
 TEST(ChromaticEffect, AlphaIsTheLargestOfTheThree) {
-    OwnedImage img = makeRgbaImage(3, 1, [](int x, int) {
+    TestImage img = makeRgbaImage(3, 1, [](int x, int) {
         return x == 1 ? Color{0, 200, 0, 0} : Color{200, 100, 50, 255};
     });
     ChromaticSettings s;
@@ -240,15 +240,15 @@ TEST(ChromaticEffect, AlphaIsTheLargestOfTheThree) {
 }
 
 TEST(CrtEffect, AllZeroSettingsAreTheIdentity) {
-    const OwnedImage source = patternImage(9, 7, true);
-    OwnedImage img = source.clone();
+    const TestImage source = patternImage(9, 7, true);
+    TestImage img = source.clone();
     CrtSettings s{0, 0, 0, 0, 0};
     applyCrtEffect(img.image, 3, 30, s, nullptr);
     EXPECT_EQ(img.colors(), source.colors());
 }
 
 TEST(CrtEffect, ScanlinesHalveEvenRows) {
-    OwnedImage img = solid(Color{200, 100, 51, 255}, 2, 3);
+    TestImage img = solid(Color{200, 100, 51, 255}, 2, 3);
     CrtSettings s{1.0f, 0, 0, 0, 0};
     applyCrtEffect(img.image, 0, 30, s, nullptr);
     EXPECT_EQ(img.at(0, 0), (Color{100, 50, 26, 255}));
@@ -258,12 +258,12 @@ TEST(CrtEffect, ScanlinesHalveEvenRows) {
 
 TEST(CrtEffect, CurvedCornersAreBlackOrClear) {
     CrtSettings s{0, 1.0f, 0, 0, 0};
-    OwnedImage opaque = solid(Color{50, 60, 70, 255}, 16, 16);
+    TestImage opaque = solid(Color{50, 60, 70, 255}, 16, 16);
     applyCrtEffect(opaque.image, 0, 30, s, nullptr);
     EXPECT_EQ(opaque.at(0, 0), (Color{0, 0, 0, 255}));
     EXPECT_EQ(opaque.at(8, 8), (Color{50, 60, 70, 255}));
 
-    OwnedImage holey = solid(Color{50, 60, 70, 255}, 16, 16);
+    TestImage holey = solid(Color{50, 60, 70, 255}, 16, 16);
     holey.at(8, 8).a = 254;
     applyCrtEffect(holey.image, 0, 30, s, nullptr);
     EXPECT_EQ(holey.at(0, 0), (Color{0, 0, 0, 0}));
@@ -271,21 +271,21 @@ TEST(CrtEffect, CurvedCornersAreBlackOrClear) {
 
 TEST(CrtEffect, VignetteGlowAndFlickerScaleChannels) {
     CrtSettings s{0, 0, 1.0f, 1.0f, 0};
-    OwnedImage img = solid(Color{100, 100, 100, 255}, 4, 4);
+    TestImage img = solid(Color{100, 100, 100, 255}, 4, 4);
     applyCrtEffect(img.image, 0, 30, s, nullptr);
     // Centre (2, 2): no vignette; odd row 1 glows by 1.15 then fades by distance.
     EXPECT_EQ(img.at(2, 2).r, 100);
     EXPECT_EQ(img.at(2, 1).r, 74);  // 115 x (1 - 1 / sqrt 8)
 
     CrtSettings f{0, 0, 0, 0, 1.0f};
-    OwnedImage flick = solid(Color{100, 100, 100, 255}, 2, 2);
+    TestImage flick = solid(Color{100, 100, 100, 255}, 2, 2);
     applyCrtEffect(flick.image, 5, 60, f, nullptr);  // sin(pi / 2) x 0.1: 1.1
     EXPECT_EQ(flick.at(0, 0).r, 110);
     EXPECT_EQ(flick.at(0, 0).a, 255) << "alpha is never scaled";
 }
 
 TEST(FrameEffects, CopiesAndAppliesInOrder) {
-    const OwnedImage source = makeSolidImage(4, 4, red);
+    const TestImage source = makeSolidImage(4, 4, red);
     AnimationRender::RenderState state;
     AnimationEffectSettings settings;
     settings.frameCount = 30;
@@ -308,7 +308,7 @@ TEST(FrameEffects, CopiesAndAppliesInOrder) {
 }
 
 TEST(FrameEffects, AScratchFrameTooSmallIsNotOverrun) {
-    const OwnedImage source = patternImage(16, 16);
+    const TestImage source = patternImage(16, 16);
     AnimationEffectSettings settings;
     settings.glitchEnabled = true;
     settings.glitch = glitch(1.0f);
@@ -319,8 +319,8 @@ TEST(FrameEffects, AScratchFrameTooSmallIsNotOverrun) {
     ASSERT_TRUE(small.reserveScratch(4));
     AnimationRender::RenderState large;
     ASSERT_TRUE(large.reserveScratch(256));
-    OwnedImage a(applyFrameEffects(small, source.image, 2, settings, nullptr));
-    OwnedImage b(applyFrameEffects(large, source.image, 2, settings, nullptr));
+    TestImage a(applyFrameEffects(small, source.image, 2, settings, nullptr));
+    TestImage b(applyFrameEffects(large, source.image, 2, settings, nullptr));
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a.colors(), b.colors());
 }

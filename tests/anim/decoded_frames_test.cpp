@@ -10,11 +10,8 @@ namespace {
 
 DecodedFrames blockOf(int width, int height, int count) {
     DecodedFrames d;
-    d.width = width;
-    d.height = height;
-    d.frameBytes = size_t(width) * size_t(height) * 4;
-    d.pixels = std::calloc(d.frameBytes * size_t(count), 1);
-    d.owner = std::shared_ptr<void>(d.pixels, std::free);
+    EXPECT_TRUE(allocateFrameBlock(d, width, height, size_t(count)));
+    std::memset(d.pixels, 0, d.frameBytes * size_t(count));
     return d;
 }
 
@@ -49,6 +46,19 @@ TEST(MakeAnimationSource, FramesViewTheBlockAndShareItsOwner) {
     EXPECT_FALSE(watch.expired()) << "the frames keep the block alive";
     source.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+TEST(AllocateFrameBlock, OneImageHoldsEveryFrame) {
+    DecodedFrames d;
+    ASSERT_TRUE(allocateFrameBlock(d, 3, 2, 5));
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    EXPECT_EQ(d.frameBytes, 24u);
+    ASSERT_TRUE(d.owner);
+    EXPECT_EQ(d.pixels, d.owner->image.data);
+    EXPECT_EQ(d.owner->image.width, 3);
+    EXPECT_EQ(d.owner->image.height, 10);
+    EXPECT_EQ(d.owner->image.format, PixelFormat::Rgba8);
 }
 
 TEST(MakeAnimationSource, NoBlockOrNoFramesGivesNothing) {

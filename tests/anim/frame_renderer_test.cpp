@@ -17,7 +17,7 @@ using AnimationRender::SourceFrame;
 // Frame v of a strip is clear except for one opaque pixel at x = v whose
 // red channel names the frame.
 struct Strip {
-    std::vector<OwnedImage> frames;
+    std::vector<TestImage> frames;
     std::vector<int> asked;
     explicit Strip(int count, int width) {
         for (int v = 0; v < count; ++v)
@@ -53,7 +53,7 @@ TEST(FrameRenderer, FrameZeroShowsTheEndOfTheLoop) {
     const AnimationEffectSettings e = ghostOnly(30, 3);
     const FrameSource source = strip.source();
 
-    OwnedImage f0(renderAnimationFrame(state, source, 0, e, nullptr, nullptr));
+    TestImage f0(renderAnimationFrame(state, source, 0, e, nullptr, nullptr));
     ASSERT_FALSE(f0.empty());
     EXPECT_EQ(f0.at(0, 0).a, 255);
     EXPECT_EQ(f0.at(29, 0), (Color{29, 200, 0, alphaOf(0.3f)}));
@@ -62,7 +62,7 @@ TEST(FrameRenderer, FrameZeroShowsTheEndOfTheLoop) {
     EXPECT_EQ(f0.at(26, 0).a, 0);
     EXPECT_EQ(state.ringCapacity, 4);
 
-    OwnedImage f1(renderAnimationFrame(state, source, 1, e, nullptr, nullptr));
+    TestImage f1(renderAnimationFrame(state, source, 1, e, nullptr, nullptr));
     EXPECT_EQ(f1.at(1, 0).a, 255);
     EXPECT_EQ(f1.at(0, 0).a, alphaOf(0.3f));
     EXPECT_EQ(f1.at(29, 0).a, alphaOf(0.18f));
@@ -76,7 +76,7 @@ TEST(FrameRenderer, TrailOfEightUsesNineSlots) {
     const AnimationEffectSettings e = ghostOnly(20, 8);
     const FrameSource source = strip.source();
     for (int i = 0; i <= 10; ++i) {
-        OwnedImage frame(renderAnimationFrame(state, source, i, e, nullptr, nullptr));
+        TestImage frame(renderAnimationFrame(state, source, i, e, nullptr, nullptr));
         ASSERT_FALSE(frame.empty()) << i;
         if (i < 10) continue;
         EXPECT_EQ(state.ringCapacity, 9);
@@ -90,7 +90,7 @@ TEST(FrameRenderer, TrailLongerThanTheLoopRepeatsFrames) {
     Strip strip(2, 2);
     RenderState state;
     const FrameSource source = strip.source();
-    OwnedImage f0(renderAnimationFrame(state, source, 0, ghostOnly(2, 5), nullptr, nullptr));
+    TestImage f0(renderAnimationFrame(state, source, 0, ghostOnly(2, 5), nullptr, nullptr));
     ASSERT_FALSE(f0.empty());
     EXPECT_EQ(state.ringCapacity, 6);
     EXPECT_EQ(strip.asked, (std::vector<int>{0, 1, 0, 1, 0, 1}));  // the frame, then trails 1, 0, 1, 0, 1
@@ -102,11 +102,11 @@ TEST(FrameRenderer, TurningGhostOffEmptiesTheRing) {
     Strip strip(4, 4);
     RenderState state;
     const FrameSource source = strip.source();
-    OwnedImage a(renderAnimationFrame(state, source, 0, ghostOnly(4, 2), nullptr, nullptr));
+    TestImage a(renderAnimationFrame(state, source, 0, ghostOnly(4, 2), nullptr, nullptr));
     EXPECT_GT(state.ringCount, 0);
     AnimationEffectSettings off = ghostOnly(4, 2);
     off.ghostEnabled = false;
-    OwnedImage b(renderAnimationFrame(state, source, 1, off, nullptr, nullptr));
+    TestImage b(renderAnimationFrame(state, source, 1, off, nullptr, nullptr));
     EXPECT_EQ(state.ringCount, 0);
     EXPECT_EQ(b.at(0, 0).a, 0);
 }
@@ -125,13 +125,13 @@ TEST(FrameRenderer, RefusesFramesItCannotMake) {
     EXPECT_EQ(renderAnimationFrame(state, empty, 0, e, nullptr, nullptr).data, nullptr);
 
     // A ghost trail of another size ruins frame 0.
-    OwnedImage other(5, 5);
+    TestImage other(5, 5);
     const FrameSource mixed = [&](int v) { return v == 0 ? SourceFrame{strip.frames[0].image, nullptr} : SourceFrame{other.image, nullptr}; };
     EXPECT_EQ(renderAnimationFrame(state, mixed, 0, ghostOnly(3, 2), nullptr, nullptr).data, nullptr);
 }
 
 TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
-    const OwnedImage cells = makeRgbaImage(2, 2, [](int x, int y) { return Color{uint8_t(x * 100), uint8_t(y * 100), 0, 255}; });
+    const TestImage cells = makeRgbaImage(2, 2, [](int x, int y) { return Color{uint8_t(x * 100), uint8_t(y * 100), 0, 255}; });
     const FrameSource source = [&](int) { return SourceFrame{cells.image, nullptr}; };
     AnimationEffectSettings e;
     e.frameCount = 1;
@@ -140,7 +140,7 @@ TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
     CellGrid grid;
     grid.xEdges = {0, 1, 4};
     grid.yEdges = {0, 3, 4};
-    OwnedImage expanded(renderAnimationFrame(state, source, 0, e, nullptr, &grid));
+    TestImage expanded(renderAnimationFrame(state, source, 0, e, nullptr, &grid));
     ASSERT_EQ(expanded.width(), 4);
     ASSERT_EQ(expanded.height(), 4);
     EXPECT_EQ(expanded.at(3, 2), (Color{100, 0, 0, 255}));
@@ -149,7 +149,7 @@ TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
     CellGrid identity;
     identity.xEdges = {0, 1, 2};
     identity.yEdges = {0, 1, 2};
-    OwnedImage same(renderAnimationFrame(state, source, 0, e, nullptr, &identity));
+    TestImage same(renderAnimationFrame(state, source, 0, e, nullptr, &identity));
     EXPECT_EQ(same.width(), 2);
 
     CellGrid wrong;
@@ -159,13 +159,13 @@ TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
 }
 
 TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
-    const OwnedImage still = makeSolidImage(3, 3, Color{1, 2, 3, 255});
+    const TestImage still = makeSolidImage(3, 3, Color{1, 2, 3, 255});
     RenderState state;
     AnimationEffectSettings e;
     e.frameCount = 121;
     EXPECT_EQ(renderStillAnimationFrame(state, still.image, 0, e, nullptr, nullptr).data, nullptr);
     e.frameCount = 120;
-    OwnedImage frame(renderStillAnimationFrame(state, still.image, 119, e, nullptr, nullptr));
+    TestImage frame(renderStillAnimationFrame(state, still.image, 119, e, nullptr, nullptr));
     ASSERT_FALSE(frame.empty());
     EXPECT_NE(frame.image.data, still.image.data);
     EXPECT_EQ(frame.at(2, 2), (Color{1, 2, 3, 255}));
@@ -173,7 +173,7 @@ TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
 
 TEST(GhostTrails, OpacityDecayAndOffsets) {
     // Trails are single opaque pixels at (0, 0); the list ends with the previous frame.
-    const OwnedImage dot = makeRgbaImage(12, 6, [](int x, int y) { return x == 0 && y == 0 ? Color{10, 20, 30, 255} : Color{}; });
+    const TestImage dot = makeRgbaImage(12, 6, [](int x, int y) { return x == 0 && y == 0 ? Color{10, 20, 30, 255} : Color{}; });
     std::vector<const Image*> trails = {&dot.image, &dot.image, &dot.image};
     GhostSettings g;
     g.trailLength = 3;
@@ -181,7 +181,7 @@ TEST(GhostTrails, OpacityDecayAndOffsets) {
     g.decay = 0.6f;
     g.offsetX = 2.0f;
     g.offsetY = 1.0f;
-    OwnedImage out(12, 6, Color{});
+    TestImage out(12, 6, Color{});
     drawGhostTrails(out.image, trails, g);
     EXPECT_EQ(out.at(2, 1), (Color{10, 20, 30, alphaOf(0.3f)})) << "step 1 at (2, 1)";
     EXPECT_EQ(out.at(4, 2).a, alphaOf(0.18f));
@@ -191,47 +191,47 @@ TEST(GhostTrails, OpacityDecayAndOffsets) {
     g.offsetX = 0.5f;
     g.offsetY = 0.0f;
     g.trailLength = 2;
-    OwnedImage half(12, 6, Color{});
+    TestImage half(12, 6, Color{});
     drawGhostTrails(half.image, trails, g);
     EXPECT_EQ(half.at(2, 0).a, 0) << "0.5 and 1.0 both round to one pixel";
     EXPECT_GT(half.at(1, 0).a, alphaOf(0.3f)) << "steps 1 and 2 land on the same pixel";
 }
 
 TEST(GhostTrails, SkippedTrailsDoNotDecay) {
-    const OwnedImage dot = makeSolidImage(2, 2, Color{50, 60, 70, 255});
-    const OwnedImage small = makeSolidImage(1, 1, Color{1, 1, 1, 255});
+    const TestImage dot = makeSolidImage(2, 2, Color{50, 60, 70, 255});
+    const TestImage small = makeSolidImage(1, 1, Color{1, 1, 1, 255});
     GhostSettings g;
     g.trailLength = 2;
     g.trailOpacity = 0.5f;
     g.decay = 0.6f;
     g.offsetX = 0.0f;
     g.offsetY = 0.0f;
-    OwnedImage out(2, 2, Color{});
+    TestImage out(2, 2, Color{});
     drawGhostTrails(out.image, {&dot.image, &small.image}, g);  // the previous frame is the wrong size
     EXPECT_EQ(out.at(1, 1), (Color{50, 60, 70, alphaOf(0.3f)}));
 }
 
 TEST(GhostTrails, CompositingOverOpaqueAndOutOfRangeOpacity) {
-    const OwnedImage trail = makeSolidImage(1, 1, Color{200, 0, 0, 255});
+    const TestImage trail = makeSolidImage(1, 1, Color{200, 0, 0, 255});
     GhostSettings g;
     g.trailLength = 1;
     g.trailOpacity = 0.5f;
     g.decay = 1.0f;
     g.offsetX = g.offsetY = 0.0f;
-    OwnedImage out(1, 1, Color{0, 0, 200, 255});
+    TestImage out(1, 1, Color{0, 0, 200, 255});
     drawGhostTrails(out.image, {&trail.image}, g);
     // a = 0.5, b = 0.5: an even mix, fully opaque.
     EXPECT_EQ(out.at(0, 0), (Color{100, 0, 100, 255}));
 
     g.trailOpacity = 4.0f;  // held at full strength instead of overflowing
-    OwnedImage strong(1, 1, Color{0, 0, 200, 255});
+    TestImage strong(1, 1, Color{0, 0, 200, 255});
     drawGhostTrails(strong.image, {&trail.image}, g);
     EXPECT_EQ(strong.at(0, 0), (Color{200, 0, 0, 255}));
 }
 
 TEST(GhostRing, PushAndClear) {
     RenderState state;
-    const OwnedImage frame = makeSolidImage(2, 2, Color{1, 2, 3, 4});
+    const TestImage frame = makeSolidImage(2, 2, Color{1, 2, 3, 4});
     pushGhostFrame(state, frame.image, 0);
     EXPECT_EQ(state.ringCount, 0);
     for (int k = 0; k < 5; ++k) pushGhostFrame(state, frame.image, 2);
@@ -245,7 +245,7 @@ TEST(GhostRing, PushAndClear) {
     clearGhostRing(state);
     EXPECT_EQ(state.ringCapacity, 0);
     EXPECT_EQ(state.ringCount, 0);
-    EXPECT_EQ(state.ring[0].data, nullptr);
+    EXPECT_TRUE(state.ring[0].empty());
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ std::shared_ptr<AnimationSource> gradientSource(int frames, int width, int heigh
 
 struct Rendered {
     AnimationRenderResult result;
-    ~Rendered() { freeAnimationFrames(result.frames); }
 };
 
 Color pixelOf(const Image& image, int x, int y) { return static_cast<const Color*>(image.data)[y * image.width + x]; }
@@ -57,13 +56,13 @@ TEST(RenderAnimationFrames, CellsOrSourceSize) {
         Rendered r{renderAnimationFrames(job, {})};
         ASSERT_TRUE(r.result.error.empty()) << c.name << ": " << r.result.error;
         ASSERT_EQ(r.result.frames.size(), 3u) << c.name;
-        for (const Image& frame : r.result.frames) {
+        for (const Image& frame : imageViews(r.result.frames)) {
             EXPECT_EQ(frame.width, c.width) << c.name;
             EXPECT_EQ(frame.height, c.height) << c.name;
             EXPECT_EQ(frame.format, PixelFormat::Rgba8) << c.name;
         }
         // Each frame comes from its own source frame.
-        EXPECT_NE(pixelOf(r.result.frames[0], 0, 0).b, pixelOf(r.result.frames[2], 0, 0).b) << c.name;
+        EXPECT_NE(pixelOf(r.result.frames[0].image, 0, 0).b, pixelOf(r.result.frames[2].image, 0, 0).b) << c.name;
     }
 }
 
@@ -84,9 +83,9 @@ TEST(RenderAnimationFrames, EffectPhasesRunOverThePlaybackList) {
     ASSERT_EQ(r.result.frames.size(), 5u) << r.result.error;
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5})) << "frame after frame";
     EXPECT_TRUE(sameThread);
-    EXPECT_EQ(pixelOf(r.result.frames[0], 0, 0), (Color{255, 0, 0, 255}));
+    EXPECT_EQ(pixelOf(r.result.frames[0].image, 0, 0), (Color{255, 0, 0, 255}));
     // Hue 0.4 of a turn at frame 2 of 5: 144 degrees, green with some blue.
-    const Color mid = pixelOf(r.result.frames[2], 0, 0);
+    const Color mid = pixelOf(r.result.frames[2].image, 0, 0);
     EXPECT_EQ(mid.r, 0);
     EXPECT_EQ(mid.g, 255);
     EXPECT_EQ(mid.b, 102);
@@ -144,7 +143,7 @@ TEST(RenderAnimationFrames, SharedPaletteKeepsColoursSteadyAndIsCached) {
     Rendered first{renderAnimationFrames(job, {})};
     ASSERT_EQ(first.result.frames.size(), 6u) << first.result.error;
     std::set<uint32_t> used;
-    for (const Image& frame : first.result.frames)
+    for (const Image& frame : imageViews(first.result.frames))
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const Color c = pixelOf(frame, x, y);
@@ -168,12 +167,12 @@ TEST(RenderAnimationFrames, NormalMapsAreRenormalised) {
     job.mapType = MaterialMap::Normal;
     Rendered normal{renderAnimationFrames(job, {})};
     ASSERT_EQ(normal.result.frames.size(), 2u) << normal.result.error;
-    EXPECT_EQ(pixelOf(normal.result.frames[1], 0, 0).r, 255);
+    EXPECT_EQ(pixelOf(normal.result.frames[1].image, 0, 0).r, 255);
 
     job.processAsColor = true;
     Rendered asColour{renderAnimationFrames(job, {})};
     ASSERT_EQ(asColour.result.frames.size(), 2u);
-    EXPECT_EQ(pixelOf(asColour.result.frames[1], 0, 0).r, 200);
+    EXPECT_EQ(pixelOf(asColour.result.frames[1].image, 0, 0).r, 200);
 }
 
 TEST(RenderAnimationFrames, NewNoiseEachFrameMovesTheWearSeed) {
@@ -187,12 +186,12 @@ TEST(RenderAnimationFrames, NewNoiseEachFrameMovesTheWearSeed) {
         const auto* p = static_cast<const uint8_t*>(image.data);
         return std::vector<uint8_t>(p, p + size_t(image.width) * image.height * 4);
     };
-    EXPECT_EQ(bytesOf(same.result.frames[0]), bytesOf(same.result.frames[1]));
+    EXPECT_EQ(bytesOf(same.result.frames[0].image), bytesOf(same.result.frames[1].image));
     job.newNoiseEachFrame = true;
     Rendered moving{renderAnimationFrames(job, {})};
     ASSERT_EQ(moving.result.frames.size(), 2u);
-    EXPECT_EQ(bytesOf(moving.result.frames[0]), bytesOf(same.result.frames[0])) << "frame 0 adds 0";
-    EXPECT_NE(bytesOf(moving.result.frames[0]), bytesOf(moving.result.frames[1]));
+    EXPECT_EQ(bytesOf(moving.result.frames[0].image), bytesOf(same.result.frames[0].image)) << "frame 0 adds 0";
+    EXPECT_NE(bytesOf(moving.result.frames[0].image), bytesOf(moving.result.frames[1].image));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ FrameRecipe gridRecipe(int columns, int rows, int cellWidth = 0, int cellHeight 
 }
 
 // Every pixel says where it came from: red = x, green = y.
-OwnedImage coordinateSheet(int width, int height) {
+TestImage coordinateSheet(int width, int height) {
     return makeRgbaImage(width, height, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
 }
 
@@ -88,7 +88,7 @@ TEST(SheetGrid, RefusesWithReasonAndKeepsGrid) {
 }
 
 TEST(SliceSpriteSheet, CutsCellsRowByRowIntoOneBlock) {
-    const OwnedImage sheet = coordinateSheet(4, 4);
+    const TestImage sheet = coordinateSheet(4, 4);
     FrameRecipe recipe = gridRecipe(2, 0);
     recipe.delayMs = 80;
     const AnimationLoadResult result = sliceSpriteSheet(sheet.image, recipe, nullptr);
@@ -116,7 +116,7 @@ TEST(SliceSpriteSheet, CutsCellsRowByRowIntoOneBlock) {
 }
 
 TEST(SliceSpriteSheet, MarginsAndGapsPlaceTheCells) {
-    const OwnedImage sheet = coordinateSheet(12, 7);
+    const TestImage sheet = coordinateSheet(12, 7);
     const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(0, 0, 3, 5, 2, 0, 1, 1), nullptr);
     ASSERT_TRUE(result.source) << result.error;
     ASSERT_EQ(result.source->frames.size(), 2u);  // (10 + 2) / 5 columns, one row
@@ -126,7 +126,7 @@ TEST(SliceSpriteSheet, MarginsAndGapsPlaceTheCells) {
 
 TEST(SliceSpriteSheet, SkipEmptyDropsTransparentCellsAndClosesUp) {
     // 3 x 2 cells of 2 x 2; the middle cell of the first row is clear.
-    OwnedImage sheet = makeRgbaImage(6, 4, [](int x, int y) {
+    TestImage sheet = makeRgbaImage(6, 4, [](int x, int y) {
         const int cell = (y / 2) * 3 + x / 2;
         return Color{uint8_t(cell), 0, 0, uint8_t(cell == 1 ? 0 : 255)};
     });
@@ -146,7 +146,7 @@ TEST(SliceSpriteSheet, SkipEmptyDropsTransparentCellsAndClosesUp) {
 }
 
 TEST(SliceSpriteSheet, Refusals) {
-    const OwnedImage clear = makeSolidImage(4, 4, Color{});
+    const TestImage clear = makeSolidImage(4, 4, Color{});
     EXPECT_EQ(sliceSpriteSheet(clear.image, gridRecipe(2, 2), nullptr).error,
               "Every cell is empty. Turn off Skip empty cells or check the grid.");
 
@@ -155,13 +155,13 @@ TEST(SliceSpriteSheet, Refusals) {
     EXPECT_EQ(sliceSpriteSheet(rgb, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
     EXPECT_EQ(sliceSpriteSheet(Image{}, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
 
-    const OwnedImage opaque = makeSolidImage(4, 4, Color{1, 2, 3, 255});
+    const TestImage opaque = makeSolidImage(4, 4, Color{1, 2, 3, 255});
     const AnimationLoadResult one = sliceSpriteSheet(opaque.image, gridRecipe(1, 1), nullptr);
     EXPECT_FALSE(one.source);
     EXPECT_EQ(one.error, "That makes one frame. Set more columns or rows, or a smaller cell.");
 
     // 2001 one-pixel cells pass the grid but not the frame limit.
-    const OwnedImage strip = makeSolidImage(2001, 1, Color{1, 2, 3, 255});
+    const TestImage strip = makeSolidImage(2001, 1, Color{1, 2, 3, 255});
     const AnimationLoadResult tooMany = sliceSpriteSheet(strip.image, gridRecipe(2001, 1), nullptr);
     EXPECT_FALSE(tooMany.source);
     EXPECT_EQ(tooMany.error, "Frames: 2001. The limit is 2000.");
@@ -171,7 +171,7 @@ TEST(SliceSpriteSheet, Refusals) {
 }
 
 TEST(SliceSpriteSheet, CancelGivesNoSourceAndNoMessage) {
-    const OwnedImage sheet = coordinateSheet(4, 4);
+    const TestImage sheet = coordinateSheet(4, 4);
     std::atomic<bool> cancel{true};
     const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(2, 2), &cancel);
     EXPECT_TRUE(result.canceled);

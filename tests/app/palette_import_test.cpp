@@ -88,7 +88,7 @@ TEST(PaletteImport, SummaryWarnings) {
         std::string status;
         int kind;
     };
-    TestImages::OwnedImage wide = TestImages::filled(300, 1, rgb(0, 0, 0));
+    TestImages::TestImage wide = TestImages::filled(300, 1, rgb(0, 0, 0));
     for (int x = 0; x < 300; ++x) wide.set(x, 0, rgb(x % 256, x / 256, 1));
     const std::vector<uint8_t> png = encodePngRgba(wide.image);
     std::string act(768, '\0');

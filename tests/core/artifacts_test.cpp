@@ -35,7 +35,7 @@ TEST(Artifacts, BandingLevels) {
     EXPECT_EQ(light[0], 0);
     EXPECT_EQ(light[255], 255);
 
-    OwnedImage ramp(256, 1);
+    TestImage ramp(256, 1);
     for (int x = 0; x < 256; ++x) ramp.at(x, 0) = Color{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2), 255};
     applyArtifacts(ramp.image, 1.0f, 0.0f, 0.0f, 0);
     std::set<int> seen;
@@ -44,13 +44,13 @@ TEST(Artifacts, BandingLevels) {
 }
 
 TEST(Artifacts, NoiseOffsetsAndSeeds) {
-    OwnedImage grey(4, 4, Color{100, 100, 100, 255});
+    TestImage grey(4, 4, Color{100, 100, 100, 255});
     applyArtifacts(grey.image, 0.0f, 0.0f, 1.0f, 0);
     // latticeNoise(41, 0, 0) * 18 = 16.39: red +16, green +13.1, blue +18.03.
     EXPECT_EQ(grey.at(0, 0), (Color{116, 113, 118, 255}));
 
     auto noisy = [](int32_t seed) {
-        OwnedImage img = patternImage(24, 16, true);
+        TestImage img = patternImage(24, 16, true);
         applyArtifacts(img.image, 0.4f, 0.6f, 0.8f, seed);
         return img.colors();
     };
@@ -79,15 +79,15 @@ TEST(Artifacts, BleedCases) {
          0.0f, {Color{100, 100, 100, 255}, Color{255, 0, 255, 0}, Color{10, 20, 30, 255}}},
     };
     for (const Case& c : cases) {
-        OwnedImage img(c.w, c.h, c.in);
+        TestImage img(c.w, c.h, c.in);
         applyArtifacts(img.image, c.banding, 1.0f, 0.0f, 0);
         EXPECT_EQ(img.colors(), c.expect) << c.name;
     }
 }
 
 TEST(Artifacts, TransparentPixelsAndRefusedImagesStayExact) {
-    OwnedImage img = patternImage(20, 12, true);
-    const OwnedImage before = img.clone();
+    TestImage img = patternImage(20, 12, true);
+    const TestImage before = img.clone();
     applyArtifacts(img.image, 1.0f, 1.0f, 1.0f, 3);
     bool changedVisible = false;
     for (int y = 0; y < 12; ++y)
@@ -98,7 +98,7 @@ TEST(Artifacts, TransparentPixelsAndRefusedImagesStayExact) {
         }
     EXPECT_TRUE(changedVisible);
 
-    OwnedImage untouched = patternImage(8, 8);
+    TestImage untouched = patternImage(8, 8);
     const auto original = untouched.colors();
     applyArtifacts(untouched.image, 0.0f, 0.0f, 0.0f, 1);
     EXPECT_EQ(untouched.colors(), original);

@@ -11,7 +11,7 @@ namespace {
 
 // The blur written plainly from its definition: premultiply, three passes
 // along every row, three along every column, un-premultiply.
-void referenceBlur(OwnedImage& f, float sigma, bool wrap) {
+void referenceBlur(TestImage& f, float sigma, bool wrap) {
     const int w = f.image.width, h = f.image.height;
     const Blur::Kernel k = Blur::kernelFor(sigma);
     uint8_t* p = bytesOf(f);
@@ -85,7 +85,7 @@ TEST(Blur, MatchesPlainPassesOverRowsAndColumns) {
     struct Case { int w, h; float sigma; bool wrap; };
     for (Case c : {Case{37, 23, 0.6f, false}, {37, 23, 3, true}, {37, 23, 6, false}, {5, 3, 40, true},
                    {5, 3, 40, false}, {1, 9, 2, true}, {1030, 1024, 4.5f, true}}) {
-        OwnedImage reference = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
+        TestImage reference = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
         const std::vector<Color> blurred =
             colorsAfterStage(reference, 8, [&](Image& image) { blurImage(image, c.sigma, c.wrap); });
         referenceBlur(reference, c.sigma, c.wrap);
@@ -95,7 +95,7 @@ TEST(Blur, MatchesPlainPassesOverRowsAndColumns) {
 
 TEST(Blur, TransparentPixelsLendNoColour) {
     // Opaque red on the left, transparent green on the right.
-    OwnedImage f(12, 3, Color{0, 255, 0, 0});
+    TestImage f(12, 3, Color{0, 255, 0, 0});
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) f.at(x, y) = Color{255, 0, 0, 255};
     applyBlur(f.image, 1.0f, false);
@@ -114,7 +114,7 @@ TEST(Blur, TransparentPixelsLendNoColour) {
 
 TEST(Blur, WrapCarriesTheRightEdgeToTheLeft) {
     auto blurred = [](bool wrap) {
-        OwnedImage f(16, 4, Color{255, 255, 255, 255});
+        TestImage f(16, 4, Color{255, 255, 255, 255});
         for (int y = 0; y < 4; ++y) f.at(15, y) = Color{0, 0, 0, 255};
         applyBlur(f.image, 2.0f, wrap);
         return f.at(0, 2);
@@ -124,12 +124,12 @@ TEST(Blur, WrapCarriesTheRightEdgeToTheLeft) {
 }
 
 TEST(Blur, NothingHappensWhenThereIsNothingToDo) {
-    OwnedImage flat(9, 7, Color{40, 90, 200, 255});
+    TestImage flat(9, 7, Color{40, 90, 200, 255});
     const std::vector<Color> flatBefore = flat.colors();
     for (float sigma : {0.6f, 3.0f, 100.0f}) blurImage(flat.image, sigma, false);
     EXPECT_EQ(flat.colors(), flatBefore);
 
-    OwnedImage f = seededNoise(9, 7, 3, false, 5);
+    TestImage f = seededNoise(9, 7, 3, false, 5);
     const std::vector<Color> before = f.colors();
     applyBlur(f.image, 0, true);
     applyBlur(f.image, -2, true);
@@ -153,7 +153,7 @@ TEST(Blur, NothingHappensWhenThereIsNothingToDo) {
 TEST(Blur, PreSharpenEdges) {
     // A step edge gains a darker and a lighter band; flat parts stay.
     auto changedColumns = [](float radius, int& darkest, int& lightest) {
-        OwnedImage f(40, 3, Color{60, 60, 60, 255});
+        TestImage f(40, 3, Color{60, 60, 60, 255});
         for (int y = 0; y < 3; ++y)
             for (int x = 20; x < 40; ++x) f.at(x, y) = Color{180, 180, 180, 255};
         applyPreSharpen(f.image, 1.0f, radius, false);
@@ -179,8 +179,8 @@ TEST(Blur, PreSharpenEdges) {
     EXPECT_GT(wide, narrow);
 
     // Alpha never changes and transparent pixels are left alone.
-    OwnedImage f = seededNoise(20, 20, 11, false, 3);
-    const OwnedImage before = f.clone();
+    TestImage f = seededNoise(20, 20, 11, false, 3);
+    const TestImage before = f.clone();
     applyPreSharpen(f.image, 2.0f, 2.0f, true);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
@@ -192,7 +192,7 @@ TEST(Blur, PreSharpenEdges) {
 }
 
 TEST(Blur, SameOutputOnOneAndEightThreads) {
-    const OwnedImage source = seededNoise(1100, 1000, 5, false, 11);
+    const TestImage source = seededNoise(1100, 1000, 5, false, 11);
     for (bool wrap : {false, true}) {
         auto run = [&](int threads) {
             return colorsAfterStage(source, threads, [&](Image& image) {

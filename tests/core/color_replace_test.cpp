@@ -15,7 +15,7 @@ ColorReplaceRule rule(Vec3 from, Vec3 to, float tolerance) { return ColorReplace
 Vec3 bytes(int r, int g, int b) { return Vec3{float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f}; }
 
 Color replacedOne(Color pixel, const std::vector<ColorReplaceRule>& rules, bool hard) {
-    OwnedImage image(1, 1, std::vector<Color>{pixel});
+    TestImage image(1, 1, std::vector<Color>{pixel});
     replaceColors(image.image, rules.data(), int(rules.size()), hard);
     return image.at(0, 0);
 }
@@ -107,18 +107,18 @@ TEST(ColorReplace, LeavesUnsuitableInputAlone) {
     const std::vector<ColorReplaceRule> rules{rule(Vec3{0, 0, 0}, Vec3{1, 1, 1}, 1.0f)};
     const std::vector<Color> original{{20, 30, 40, 255}, {220, 230, 240, 255}};
 
-    OwnedImage noRules(2, 1, original);
+    TestImage noRules(2, 1, original);
     replaceColors(noRules.image, nullptr, 1, true);
     replaceColors(noRules.image, rules.data(), 0, true);
     EXPECT_EQ(noRules.colors(), original);
 
-    OwnedImage notRgba(2, 1, original);
+    TestImage notRgba(2, 1, original);
     notRgba.image.format = PixelFormat::Rgb8;
     replaceColors(notRgba.image, rules.data(), 1, true);
     notRgba.image.format = PixelFormat::Rgba8;
     EXPECT_EQ(notRgba.colors(), original);
 
-    OwnedImage badSize(2, 1, original);
+    TestImage badSize(2, 1, original);
     badSize.image.height = 16385;
     replaceColors(badSize.image, rules.data(), 1, true);
     badSize.image.height = 1;
@@ -149,7 +149,7 @@ TEST(ColorReplace, PaletteCallKeepsTheImageInThePalette) {
     snapReplaceTargetsToPalette(rules.data(), int(rules.size()), palette);
     EXPECT_EQ(rules[0].from.x, fromBefore.x);
 
-    OwnedImage image(4, 1, colors);
+    TestImage image(4, 1, colors);
     replaceColors(image.image, rules.data(), int(rules.size()), true);
     const std::vector<Color> expected{{255, 255, 255, 255}, {255, 255, 255, 255}, {40, 160, 60, 255},
                                       {40, 160, 60, 255}};
@@ -167,7 +167,7 @@ TEST(ColorReplace, SameOutputOnOneAndEightThreads) {
                                               rule(Vec3{0.1f, 0.9f, 0.5f}, Vec3{1.0f, 1.0f, 0.0f}, 0.3f),
                                               rule(Vec3{0.5f, 0.5f, 0.5f}, Vec3{0.0f, 0.0f, 0.0f}, 0.0f)};
     // Above the size from which rows are split over threads.
-    const OwnedImage before = seededNoise(1024, 1030, 5, false, 7);
+    const TestImage before = seededNoise(1024, 1030, 5, false, 7);
     for (bool hard : {false, true}) {
         auto run = [&](int threads) {
             return colorsAfterStage(before, threads,

@@ -39,17 +39,17 @@ OwnedImage loadedBlueNoise() {
     return noise;
 }
 
-OwnedImage dithered(const OwnedImage& source, const PaletteMatcher& matcher, int mode, float strength,
-                    const DitherOptions& options = {}, const Image* blueNoise = nullptr) {
-    OwnedImage copy = source.clone();
+TestImage dithered(const TestImage& source, const PaletteMatcher& matcher, int mode, float strength,
+                   const DitherOptions& options = {}, const Image* blueNoise = nullptr) {
+    TestImage copy = source.clone();
     applyDither(copy.image, matcher, mode, strength, options, blueNoise);
     return copy;
 }
 
 TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
     const OwnedImage noise = loadedBlueNoise();
-    const TestImages::OwnedImage photo = TestImages::photoLike(67, 45, 3);
-    OwnedImage source(67, 45);
+    const TestImages::TestImage photo = TestImages::photoLike(67, 45, 3);
+    TestImage source(67, 45);
     std::memcpy(source.image.data, photo.image.data, size_t(67) * 45 * 4);
     const std::vector<Color> palette = fourColours;
     struct Variant {
@@ -68,7 +68,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
         const PaletteMatcher matcher(palette, v.colorMatch, 1 << 20);
         for (int mode : allModes())
             for (float strength : {0.5f, 1.0f, 2.0f}) {
-                const OwnedImage out = dithered(source, matcher, mode, strength, v.options, &noise.image);
+                const TestImage out = dithered(source, matcher, mode, strength, v.options, &noise.image);
                 for (int y = 0; y < 45; ++y)
                     for (int x = 0; x < 67; ++x) {
                         const Color in = source.at(x, y), got = out.at(x, y);
@@ -84,9 +84,9 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
 }
 
 TEST(Dither, StrengthZeroIsNearestMappingAndOtherModesDoNothing) {
-    const OwnedImage source = seededNoise(20, 11, 5, false, 7);
+    const TestImage source = seededNoise(20, 11, 5, false, 7);
     const PaletteMatcher matcher(fourColours, ColorMatch::Oklab, 0);
-    OwnedImage nearest = source.clone();
+    TestImage nearest = source.clone();
     mapToNearestColors(nearest.image, matcher);
     for (int mode : allModes())
         for (float strength : {0.0f, -1.0f}) EXPECT_EQ(dithered(source, matcher, mode, strength).colors(), nearest.colors()) << mode;
@@ -98,8 +98,8 @@ TEST(Dither, StrengthZeroIsNearestMappingAndOtherModesDoNothing) {
 }
 
 TEST(Dither, DiffusionStrengthAboveOneActsAsOne) {
-    const TestImages::OwnedImage photo = TestImages::photoLike(40, 30, 9);
-    OwnedImage source(40, 30);
+    const TestImages::TestImage photo = TestImages::photoLike(40, 30, 9);
+    TestImage source(40, 30);
     std::memcpy(source.image.data, photo.image.data, size_t(40) * 30 * 4);
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
     for (int mode : allModes()) {
@@ -113,7 +113,7 @@ TEST(Dither, DiffusionStrengthAboveOneActsAsOne) {
 // pixels, the kept alpha of a half-transparent one, and grey error in
 // luminance mode.
 TEST(Dither, DiffusionMatchesWorkedExamples) {
-    const OwnedImage source(5, 3, std::vector<Color>{
+    const TestImage source(5, 3, std::vector<Color>{
         {107, 162, 98, 255}, {122, 105, 153, 255}, {147, 150, 138, 255}, {116, 102, 152, 255}, {93, 139, 145, 255},
         {167, 90, 147, 255}, {124, 119, 165, 0},   {103, 130, 93, 255},  {92, 93, 159, 128},   {91, 138, 117, 255},
         {144, 93, 157, 255}, {118, 146, 153, 255}, {160, 119, 134, 255}, {119, 118, 148, 255}, {127, 92, 143, 255}});
@@ -145,9 +145,9 @@ TEST(Dither, DiffusionMatchesWorkedExamples) {
 }
 
 TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
-    const OwnedImage source = seededNoise(13, 9, 21, false, 11);
+    const TestImage source = seededNoise(13, 9, 21, false, 11);
     // The same texture cut 5 columns and 3 rows further on.
-    OwnedImage shifted(13, 9);
+    TestImage shifted(13, 9);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 13; ++x) shifted.at(x, y) = source.at((x + 5) % 13, (y + 3) % 9);
     const Dither::TileAnchor a = Dither::findTileAnchor(source.image);
@@ -160,14 +160,14 @@ TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
     options.tileSafe = true;
     for (int mode : allModes()) {
         if (!isDiffusion(mode)) continue;
-        const OwnedImage one = dithered(source, matcher, mode, 1.0f, options);
-        const OwnedImage two = dithered(shifted, matcher, mode, 1.0f, options);
+        const TestImage one = dithered(source, matcher, mode, 1.0f, options);
+        const TestImage two = dithered(shifted, matcher, mode, 1.0f, options);
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 13; ++x) ASSERT_EQ(two.at(x, y), one.at((x + 5) % 13, (y + 3) % 9)) << mode;
         // Without tile safety the cut shows.
         options.tileSafe = false;
-        const OwnedImage plainOne = dithered(source, matcher, mode, 1.0f, options);
-        const OwnedImage plainTwo = dithered(shifted, matcher, mode, 1.0f, options);
+        const TestImage plainOne = dithered(source, matcher, mode, 1.0f, options);
+        const TestImage plainTwo = dithered(shifted, matcher, mode, 1.0f, options);
         options.tileSafe = true;
         bool differs = false;
         for (int y = 0; y < 9; ++y)
@@ -177,7 +177,7 @@ TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
 }
 
 TEST(Dither, TileAnchorOfAPlainImageIsTheOrigin) {
-    const OwnedImage flat(6, 4, Color{9, 9, 9, 255});
+    const TestImage flat(6, 4, Color{9, 9, 9, 255});
     const Dither::TileAnchor anchor = Dither::findTileAnchor(flat.image);
     EXPECT_EQ(anchor.x, 0);
     EXPECT_EQ(anchor.y, 0);
@@ -186,12 +186,12 @@ TEST(Dither, TileAnchorOfAPlainImageIsTheOrigin) {
 TEST(Dither, PatternPixelsAlreadyInThePaletteStay) {
     const OwnedImage noise = loadedBlueNoise();
     // Palette colours scattered among colours that are not.
-    OwnedImage source = seededNoise(16, 16, 8);
+    TestImage source = seededNoise(16, 16, 8);
     for (int i = 0; i < 256; i += 3) source.pixels()[i] = fourColours[size_t(i) % 4];
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
     for (int mode : allModes()) {
         if (isDiffusion(mode)) continue;
-        const OwnedImage out = dithered(source, matcher, mode, 1.0f, {2, true, 0.3f, 0.3f, true}, &noise.image);
+        const TestImage out = dithered(source, matcher, mode, 1.0f, {2, true, 0.3f, 0.3f, true}, &noise.image);
         for (int i = 0; i < 256; i += 3) EXPECT_EQ(out.pixels()[i], source.pixels()[i]) << mode;
     }
 }
@@ -199,9 +199,9 @@ TEST(Dither, PatternPixelsAlreadyInThePaletteStay) {
 // Mid grey against black and white: the cell's list is black, black, white,
 // white, and the 2x2 Bayer values 0 2 / 3 1 pick a checkerboard.
 TEST(Dither, BayerPicksFromTheLumaOrderedList) {
-    const OwnedImage grey(4, 4, Color{128, 128, 128, 255});
+    const TestImage grey(4, 4, Color{128, 128, 128, 255});
     const PaletteMatcher matcher(std::vector<Color>{{0, 0, 0, 255}, {255, 255, 255, 255}}, ColorMatch::Rgb, 0);
-    const OwnedImage out = dithered(grey, matcher, DitherMode::Bayer2, 1.0f);
+    const TestImage out = dithered(grey, matcher, DitherMode::Bayer2, 1.0f);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(out.at(x, y).r, (x + y) % 2 ? 255 : 0) << x << "," << y;
 }
@@ -257,29 +257,29 @@ TEST(Dither, ToneWeights) {
 // the pattern modes take the middle candidate (black) and diffusion carries
 // no error, so it stays black.
 TEST(Dither, ShadowsZeroLeavesBlackUndithered) {
-    const OwnedImage dark(8, 8, Color{0, 0, 13, 255});
+    const TestImage dark(8, 8, Color{0, 0, 13, 255});
     const PaletteMatcher matcher(std::vector<Color>{{0, 0, 0, 255}, {0, 0, 40, 255}}, ColorMatch::Rgb, 0);
     for (int mode : {DitherMode::FloydSteinberg, DitherMode::Bayer2, DitherMode::Bayer8, DitherMode::Stucki}) {
-        const OwnedImage full = dithered(dark, matcher, mode, 1.0f);
+        const TestImage full = dithered(dark, matcher, mode, 1.0f);
         const std::vector<Color> colors = full.colors();
         EXPECT_TRUE(std::any_of(colors.begin(), colors.end(), [](Color c) { return c.b == 40; })) << mode;
-        const OwnedImage faded = dithered(dark, matcher, mode, 1.0f, {1, true, 0.0f, 1.0f, false});
+        const TestImage faded = dithered(dark, matcher, mode, 1.0f, {1, true, 0.0f, 1.0f, false});
         for (const Color& c : faded.colors()) EXPECT_EQ(c.b, 0) << mode;
     }
 }
 
 TEST(Dither, BlueNoise) {
-    const OwnedImage gradient = [] {
-        OwnedImage g(64, 16);
+    const TestImage gradient = [] {
+        TestImage g(64, 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 64; ++x) g.at(x, y) = Color{uint8_t(x * 4), uint8_t(x * 4), uint8_t(x * 4), 255};
         return g;
     }();
     const PaletteMatcher matcher(std::vector<Color>{{0, 0, 0, 255}, {255, 255, 255, 255}}, ColorMatch::Rgb, 0);
-    const OwnedImage bayer8 = dithered(gradient, matcher, DitherMode::Bayer8, 1.0f);
+    const TestImage bayer8 = dithered(gradient, matcher, DitherMode::Bayer8, 1.0f);
     const OwnedImage noise = loadedBlueNoise();
     ASSERT_EQ(noise.width(), 128);
-    const OwnedImage withNoise = dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f, {}, &noise.image);
+    const TestImage withNoise = dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f, {}, &noise.image);
     EXPECT_NE(withNoise.colors(), bayer8.colors());
     // Roughly the right share of white at each column band.
     int white = 0;

@@ -10,15 +10,15 @@
 namespace {
 
 using TestImages::fromPixels;
-using TestImages::OwnedImage;
+using TestImages::TestImage;
 
 // The whole image as one cell.
-CellGrid oneCell(const OwnedImage& image) {
+CellGrid oneCell(const TestImage& image) {
     return CellGrid{{0, image.image.width}, {0, image.image.height}};
 }
 
-Color reduceOne(const OwnedImage& image, int method, bool linear = false) {
-    OwnedImage out(downscaleOverGrid(image.image, oneCell(image), method, linear, false));
+Color reduceOne(const TestImage& image, int method, bool linear = false) {
+    TestImage out(downscaleOverGrid(image.image, oneCell(image), method, linear, false));
     EXPECT_FALSE(out.empty());
     if (out.empty()) return Color{};
     EXPECT_EQ(out.image.width, 1);
@@ -29,7 +29,7 @@ Color reduceOne(const OwnedImage& image, int method, bool linear = false) {
 TEST(Downscale, OneCellPerMethod) {
     struct Case {
         const char* name;
-        OwnedImage image;
+        TestImage image;
         int method;
         bool linear;
         Color expected;
@@ -71,25 +71,25 @@ TEST(Downscale, OneCellPerMethod) {
 TEST(Downscale, TransparentCells) {
     // Colour under zero alpha must not leak into the result, except that
     // Nearest copies its pixel as it is.
-    const OwnedImage clear = fromPixels(2, 2, {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {1, 2, 3, 0}});
+    const TestImage clear = fromPixels(2, 2, {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {1, 2, 3, 0}});
     struct Case { int method; bool linear; Color expected; };
     for (Case c : {Case{0, false, {0, 0, 0, 0}}, {0, true, {0, 0, 0, 0}}, {1, false, {1, 2, 3, 0}},
                    {2, false, {0, 0, 0, 0}}, {3, false, {0, 0, 0, 0}}, {4, false, {0, 0, 0, 0}}}) {
         EXPECT_EQ(reduceOne(clear, c.method, c.linear), c.expected) << "method " << c.method;
     }
     // Weak alpha votes for nothing, but still counts in the cell's alpha.
-    const OwnedImage faint = fromPixels(2, 1, {{200, 0, 0, 100}, {0, 200, 0, 0}});
+    const TestImage faint = fromPixels(2, 1, {{200, 0, 0, 100}, {0, 200, 0, 0}});
     EXPECT_EQ(reduceOne(faint, 2), (Color{0, 0, 0, 50}));
     EXPECT_EQ(reduceOne(faint, 3), (Color{0, 0, 0, 50}));
 }
 
 TEST(Downscale, DetailPicksTheStandoutPixel) {
     // 3 x 3 cells of 2 x 2 grey pixels; the centre cell holds one white pixel.
-    OwnedImage image = TestImages::filled(6, 6, Color{100, 100, 100, 255});
+    TestImage image = TestImages::filled(6, 6, Color{100, 100, 100, 255});
     image.set(3, 2, Color{255, 255, 255, 255});
     image.set(0, 0, Color{120, 120, 120, 255});  // a small spread stays averaged
     const CellGrid grid{{0, 2, 4, 6}, {0, 2, 4, 6}};
-    OwnedImage out(downscaleOverGrid(image.image, grid, 4, false, false));
+    TestImage out(downscaleOverGrid(image.image, grid, 4, false, false));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(1, 1), (Color{255, 255, 255, 255}));
     EXPECT_EQ(out.at(0, 0), (Color{105, 105, 105, 255}));
@@ -98,11 +98,11 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
     // Wrap changes the neighbourhood mean: cell 0 (pixels 50 and 150) sees
     // only the dark cell 1 without wrap (takes 150), and the bright cell 2
     // as well with it (takes 50).
-    const OwnedImage row = fromPixels(6, 1, {{50, 50, 50, 255}, {150, 150, 150, 255}, {0, 0, 0, 255},
+    const TestImage row = fromPixels(6, 1, {{50, 50, 50, 255}, {150, 150, 150, 255}, {0, 0, 0, 255},
                                               {0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
     const CellGrid pairs{{0, 2, 4, 6}, {0, 1}};
-    OwnedImage clamped(downscaleOverGrid(row.image, pairs, 4, false, false));
-    OwnedImage wrapped(downscaleOverGrid(row.image, pairs, 4, false, true));
+    TestImage clamped(downscaleOverGrid(row.image, pairs, 4, false, false));
+    TestImage wrapped(downscaleOverGrid(row.image, pairs, 4, false, true));
     ASSERT_FALSE(clamped.empty());
     ASSERT_FALSE(wrapped.empty());
     EXPECT_EQ(clamped.at(0, 0), (Color{150, 150, 150, 255}));
@@ -112,7 +112,7 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
 TEST(Downscale, MostCommonMatchesAPlainCount) {
     // Few distinct colours, so that ties and interleaved bins are common; the
     // shared histogram must give what a fresh count per cell gives.
-    OwnedImage image = TestImages::filled(60, 40, Color{});
+    TestImage image = TestImages::filled(60, 40, Color{});
     const Color colors[] = {{16, 0, 0, 255}, {0, 16, 0, 255}, {0, 0, 16, 200}, {17, 1, 2, 255}, {90, 90, 90, 100}};
     uint32_t state = 12345;
     for (int y = 0; y < 40; ++y)
@@ -121,7 +121,7 @@ TEST(Downscale, MostCommonMatchesAPlainCount) {
             image.set(x, y, colors[(state >> 16) % 5]);
         }
     const CellGrid grid = makeFixedGrid(60, 40, 3, 2, 1, 1);
-    OwnedImage out(downscaleOverGrid(image.image, grid, 2, false, false));
+    TestImage out(downscaleOverGrid(image.image, grid, 2, false, false));
     ASSERT_FALSE(out.empty());
     for (int j = 0; j < grid.rows(); ++j) {
         for (int i = 0; i < grid.columns(); ++i) {
@@ -154,9 +154,9 @@ TEST(Downscale, MostCommonMatchesAPlainCount) {
 
 TEST(Downscale, UnevenGridCells) {
     // Partial cells at both ends: every cell averages only its own span.
-    const OwnedImage image = fromPixels(5, 1, {{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255},
+    const TestImage image = fromPixels(5, 1, {{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255},
                                                {41, 0, 0, 255}, {90, 0, 0, 255}});
-    OwnedImage out(downscaleOverGrid(image.image, CellGrid{{0, 1, 4, 5}, {0, 1}}, 0, false, false));
+    TestImage out(downscaleOverGrid(image.image, CellGrid{{0, 1, 4, 5}, {0, 1}}, 0, false, false));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(0, 0).r, 10);
     EXPECT_EQ(out.at(1, 0).r, 30);
@@ -164,7 +164,7 @@ TEST(Downscale, UnevenGridCells) {
 }
 
 TEST(Downscale, RefusesBadInputs) {
-    OwnedImage image = TestImages::filled(4, 4, Color{1, 2, 3, 255});
+    TestImage image = TestImages::filled(4, 4, Color{1, 2, 3, 255});
     const CellGrid good{{0, 2, 4}, {0, 2, 4}};
     Image rgb = image.image;
     rgb.format = PixelFormat::Rgb8;
@@ -181,18 +181,18 @@ TEST(Downscale, RefusesBadInputs) {
     };
     for (const Case& c : cases) {
         for (int method = 0; method <= 4; ++method) {
-            OwnedImage out(downscaleOverGrid(c.source, c.grid, method, false, false));
+            TestImage out(downscaleOverGrid(c.source, c.grid, method, false, false));
             EXPECT_TRUE(out.empty()) << c.name << ", method " << method;
         }
     }
-    OwnedImage unknownMethod(downscaleOverGrid(image.image, good, 99, false, false));
+    TestImage unknownMethod(downscaleOverGrid(image.image, good, 99, false, false));
     ASSERT_FALSE(unknownMethod.empty());  // reduces like Box
     EXPECT_EQ(unknownMethod.at(1, 1), (Color{1, 2, 3, 255}));
 }
 
 TEST(Downscale, SameBytesOnOneAndEightThreads) {
     // Over 2^20 pixels so that eight threads are really used.
-    const OwnedImage image = TestImages::photoLike(1031, 1030, 7);
+    const TestImage image = TestImages::photoLike(1031, 1030, 7);
     const CellGrid fixed = makeFixedGrid(1031, 1030, 3, 3, 1, 2);
     const CellGrid even{makeEvenEdges(1031, 250), makeEvenEdges(1030, 333)};
     for (const CellGrid* grid : {&fixed, &even}) {
@@ -201,7 +201,7 @@ TEST(Downscale, SameBytesOnOneAndEightThreads) {
                 std::vector<uint8_t> results[2];
                 for (int t = 0; t < 2; ++t) {
                     ThreadCountScope threads(t == 0 ? 1 : 8);
-                    OwnedImage out(downscaleOverGrid(image.image, *grid, method, flag, flag));
+                    TestImage out(downscaleOverGrid(image.image, *grid, method, flag, flag));
                     ASSERT_FALSE(out.empty());
                     results[t] = out.bytes();
                 }

@@ -10,9 +10,9 @@ namespace {
 
 // The filter written directly from its definition, summing every quadrant
 // pixel by pixel in 64-bit arithmetic.
-void referenceSmooth(OwnedImage& f, int r, bool wrap) {
+void referenceSmooth(TestImage& f, int r, bool wrap) {
     const int w = f.image.width, h = f.image.height;
-    const OwnedImage source = f.clone();
+    const TestImage source = f.clone();
     bool allOpaque = true;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) allOpaque = allOpaque && source.at(x, y).a != 0;
@@ -59,7 +59,7 @@ TEST(EdgeSmoothing, LineAndBorderCases) {
     // A 1-pixel vertical line with radius 1: every quadrant holds two line and
     // two background pixels, quadrant 0 wins the tie, the line becomes the
     // 50/50 average; pixels beside it find a clean quadrant.
-    OwnedImage line(8, 6, background);
+    TestImage line(8, 6, background);
     for (int y = 0; y < 6; ++y) line.at(4, y) = ink;
     smoothPreservingEdges(line.image, 1, false);
     for (int y = 0; y < 6; ++y) {
@@ -70,7 +70,7 @@ TEST(EdgeSmoothing, LineAndBorderCases) {
 
     // A straight border between two flat areas stays sharp at any radius.
     for (int radius : {1, 3, 8}) {
-        OwnedImage border(12, 9, background);
+        TestImage border(12, 9, background);
         for (int y = 0; y < 9; ++y)
             for (int x = 6; x < 12; ++x) border.at(x, y) = ink;
         const std::vector<Color> before = border.colors();
@@ -80,10 +80,10 @@ TEST(EdgeSmoothing, LineAndBorderCases) {
 }
 
 TEST(EdgeSmoothing, TransparentPixelsUntouchedAndIgnored) {
-    OwnedImage f(10, 10, Color{100, 120, 140, 255});
+    TestImage f(10, 10, Color{100, 120, 140, 255});
     for (int i = 0; i < 10; ++i) f.at(i, i) = Color{255, 0, 255, 0};
     f.at(3, 7) = Color{0, 0, 0, 0};
-    const OwnedImage before = f.clone();
+    const TestImage before = f.clone();
     smoothPreservingEdges(f.image, 2, true);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_EQ(f.at(x, y), before.at(x, y)) << x << "," << y;
@@ -93,7 +93,7 @@ TEST(EdgeSmoothing, WrapMakesTheOppositeEdgeANeighbour) {
     // A black stripe on the last column: clamped, its right quadrants are all
     // black and it stays; wrapped, they reach the white first column.
     auto stripe = [](bool wrap) {
-        OwnedImage f(8, 5, Color{255, 255, 255, 255});
+        TestImage f(8, 5, Color{255, 255, 255, 255});
         for (int y = 0; y < 5; ++y) f.at(7, y) = Color{0, 0, 0, 255};
         smoothPreservingEdges(f.image, 1, wrap);
         return f.at(7, 2);
@@ -112,7 +112,7 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
         {60, 56, 24, false, 0},
     };
     for (const Case& c : cases) {
-        OwnedImage reference = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
+        TestImage reference = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
         if (c.radius > 16) {
             uint8_t* p = bytesOf(reference);
             for (size_t i = 0; i < size_t(c.w) * c.h; ++i) p[i * 4] = p[i * 4 + 1] = p[i * 4 + 2] = p[i * 4] < 128 ? 0 : 255;
@@ -125,14 +125,14 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
 }
 
 TEST(EdgeSmoothing, SameOutputOnOneAndEightThreadsAndNoOpCases) {
-    const OwnedImage source = seededNoise(1100, 1000, 9, true);
+    const TestImage source = seededNoise(1100, 1000, 9, true);
     auto run = [&](int threads) {
         return colorsAfterStage(source, threads, [](Image& image) { smoothPreservingEdges(image, 3, true); });
     };
     const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);
 
-    OwnedImage f = seededNoise(6, 6, 2, false, 3);
+    TestImage f = seededNoise(6, 6, 2, false, 3);
     const std::vector<Color> before = f.colors();
     smoothPreservingEdges(f.image, 0, false);
     smoothPreservingEdges(f.image, -3, false);

@@ -47,19 +47,6 @@ std::filesystem::path tempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("quorvel_image_records_" + std::to_string(::getpid()) + "_" + name);
 }
 
-TEST(ImageValidity, BoundsAndData) {
-    int dummy = 0;
-    struct Case { int width, height; bool valid; };
-    for (Case c : {Case{16384, 4096, true}, {16384, 4097, false}, {16385, 1, false}, {1, 1, true},
-                   {0, 5, false}, {5, 0, false}, {-1, 5, false}, {1, 16384, true}}) {
-        Image image{&dummy, c.width, c.height, 1, PixelFormat::Rgba8};
-        EXPECT_EQ(isValidImage(image), c.valid) << c.width << " x " << c.height;
-    }
-    EXPECT_FALSE(isValidImage(Image{nullptr, 4, 4, 1, PixelFormat::Rgba8}));
-    EXPECT_TRUE(isValidImage(Image{&dummy, 4, 4, 1, PixelFormat::Rgb8}));
-    EXPECT_FALSE(isValidRgba8(Image{&dummy, 4, 4, 1, PixelFormat::Rgb8}));
-}
-
 TEST(EnsureRgba8, ConvertsSmallLayoutsAndKeepsRgba8) {
     struct Case { int format; std::vector<uint8_t> bytes; Color expected; };
     const Case cases[] = {
@@ -116,7 +103,8 @@ TEST(SharedImage, AdoptTakesOverOrFreesTheBuffer) {
     EXPECT_EQ(target.image.width, 3);
     EXPECT_EQ(target.durationMs, -1);
     EXPECT_EQ(pixelAt(target.image, 2, 1), (Color{60, 60, 60, 255}));
-    EXPECT_EQ(target.owner.get(), target.image.data);
+    ASSERT_NE(target.owner, nullptr);
+    EXPECT_EQ(target.owner->image.data, target.image.data);
 }
 
 TEST(SharedImage, CopiesShareMovesEmptyAndResetReleases) {
@@ -208,10 +196,10 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     static_assert(!std::is_copy_assignable_v<ProcessOutput>);
 
     ProcessOutput out;
-    EXPECT_EQ(out.expanded.data, nullptr);
+    EXPECT_TRUE(out.expanded.empty());
     EXPECT_FALSE(out.hasTransparency);
-    out.expanded = makeImage(4, 4, PixelFormat::Rgba8, 1);
-    out.cells = makeImage(2, 2, PixelFormat::Rgba8, 2);
+    out.expanded.reset(makeImage(4, 4, PixelFormat::Rgba8, 1));
+    out.cells.reset(makeImage(2, 2, PixelFormat::Rgba8, 2));
     out.xEdges = {0, 2, 4};
     out.yEdges = {0, 2, 4};
     out.cellMask = {1, 0, 0, 1};
@@ -219,8 +207,8 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     out.outlineFoundNothing = true;
 
     ProcessOutput moved = std::move(out);
-    EXPECT_EQ(out.expanded.data, nullptr);
-    EXPECT_EQ(out.cells.data, nullptr);
+    EXPECT_TRUE(out.expanded.empty());
+    EXPECT_TRUE(out.cells.empty());
     EXPECT_TRUE(out.xEdges.empty());
     EXPECT_TRUE(out.yEdges.empty());
     EXPECT_TRUE(out.cellMask.empty());
@@ -230,20 +218,15 @@ TEST(ProcessOutput, SingleOwnerOfItsImages) {
     // Taking one image over empties its field; the other is freed with the
     // record (ASan's leak check watches both).
     SharedImage taken;
-    ASSERT_TRUE(adoptImage(taken, moved.expanded));
-    EXPECT_EQ(moved.expanded.data, nullptr);
+    ASSERT_TRUE(adoptImage(taken, moved.expanded.image));
+    EXPECT_TRUE(moved.expanded.empty());
 
     // Assigning over a record that still holds images frees them.
     ProcessOutput replacement;
-    replacement.expanded = makeImage(1, 1, PixelFormat::Rgba8, 3);
+    replacement.expanded.reset(makeImage(1, 1, PixelFormat::Rgba8, 3));
     moved = std::move(replacement);
-    EXPECT_EQ(moved.cells.data, nullptr);
-    EXPECT_EQ(pixelAt(moved.expanded, 0, 0), (Color{3, 3, 3, 3}));
-
-    // A 1:1 result stored in both fields is freed once.
-    ProcessOutput same;
-    same.expanded = makeImage(1, 1, PixelFormat::Rgba8, 4);
-    same.cells = same.expanded;
+    EXPECT_TRUE(moved.cells.empty());
+    EXPECT_EQ(pixelAt(moved.expanded.image, 0, 0), (Color{3, 3, 3, 3}));
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 namespace {
 
 using TestImages::fromPixels;
-using TestImages::OwnedImage;
+using TestImages::TestImage;
 
 TEST(AllocImage, Bounds) {
     struct Case { int32_t width, height; bool made; };
     for (Case c : {Case{1, 1, true}, {16384, 1, true}, {16385, 1, false}, {0, 4, false}, {4, -1, false},
                    {16384, 4097, false}}) {
-        OwnedImage image(allocImage(c.width, c.height));
+        TestImage image(allocImage(c.width, c.height));
         EXPECT_EQ(!image.empty(), c.made) << c.width << " x " << c.height;
         if (c.made) {
             EXPECT_EQ(image.image.format, PixelFormat::Rgba8);
@@ -25,8 +25,8 @@ TEST(AllocImage, Bounds) {
 
 TEST(ExpandCellsToGrid, PaintsEachCellOverItsSpan) {
     const Color a{1, 0, 0, 255}, b{2, 0, 0, 255}, c{3, 0, 0, 128}, d{4, 0, 0, 0};
-    const OwnedImage cells = fromPixels(2, 2, {a, b, c, d});
-    OwnedImage out(expandCellsToGrid(cells.image, CellGrid{{0, 1, 4}, {0, 2, 3}}));
+    const TestImage cells = fromPixels(2, 2, {a, b, c, d});
+    TestImage out(expandCellsToGrid(cells.image, CellGrid{{0, 1, 4}, {0, 2, 3}}));
     ASSERT_FALSE(out.empty());
     ASSERT_EQ(out.image.width, 4);
     ASSERT_EQ(out.image.height, 3);
@@ -39,64 +39,64 @@ TEST(ExpandCellsToGrid, PaintsEachCellOverItsSpan) {
                            Bad{"no rows", CellGrid{{0, 1, 4}, {}}},
                            Bad{"edges out of order", CellGrid{{0, 5, 4}, {0, 2, 3}}},
                            Bad{"too large", CellGrid{{0, 1, 16385}, {0, 2, 3}}}}) {
-        EXPECT_TRUE(OwnedImage(expandCellsToGrid(cells.image, bad.grid)).empty()) << bad.name;
+        EXPECT_TRUE(TestImage(expandCellsToGrid(cells.image, bad.grid)).empty()) << bad.name;
     }
 }
 
 TEST(ExpandCellsToGrid, SameBytesOnOneAndEightThreads) {
-    const OwnedImage cells = TestImages::photoLike(300, 257, 3);
+    const TestImage cells = TestImages::photoLike(300, 257, 3);
     const CellGrid grid = makeFixedGrid(1200, 1027, 4, 4, 0, 1);
     std::vector<uint8_t> results[2];
     for (int t = 0; t < 2; ++t) {
         ThreadCountScope threads(t == 0 ? 1 : 8);
-        results[t] = OwnedImage(expandCellsToGrid(cells.image, grid)).bytes();
+        results[t] = TestImage(expandCellsToGrid(cells.image, grid)).bytes();
     }
     ASSERT_FALSE(results[0].empty());
     EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(UpscaleInteger, BlocksAndLimits) {
-    const OwnedImage image = fromPixels(2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}});
-    OwnedImage same(upscaleInteger(image.image, 1));
+    const TestImage image = fromPixels(2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+    TestImage same(upscaleInteger(image.image, 1));
     ASSERT_FALSE(same.empty());
     EXPECT_NE(same.image.data, image.image.data);
     EXPECT_EQ(same.bytes(), image.bytes());
 
-    OwnedImage doubled(upscaleInteger(image.image, 2));
+    TestImage doubled(upscaleInteger(image.image, 2));
     ASSERT_FALSE(doubled.empty());
     ASSERT_EQ(doubled.image.width, 4);
     ASSERT_EQ(doubled.image.height, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(doubled.at(x, y), image.at(x / 2, 0));
 
-    const OwnedImage wide = TestImages::filled(4097, 1, Color{});
-    const OwnedImage square = TestImages::filled(2049, 2048, Color{});
+    const TestImage wide = TestImages::filled(4097, 1, Color{});
+    const TestImage square = TestImages::filled(2049, 2048, Color{});
     for (auto [source, factor] : {std::pair{&image, 0}, {&image, -2}, {&wide, 4}, {&square, 4}})
-        EXPECT_TRUE(OwnedImage(upscaleInteger(source->image, factor)).empty()) << factor;
-    EXPECT_FALSE(OwnedImage(upscaleInteger(wide.image, 3)).empty());
+        EXPECT_TRUE(TestImage(upscaleInteger(source->image, factor)).empty()) << factor;
+    EXPECT_FALSE(TestImage(upscaleInteger(wide.image, 3)).empty());
 }
 
 TEST(ResizeNearest, SamplesByFloor) {
-    const OwnedImage image = TestImages::photoLike(7, 5, 1);
-    OwnedImage same(resizeNearest(image.image, 7, 5));
+    const TestImage image = TestImages::photoLike(7, 5, 1);
+    TestImage same(resizeNearest(image.image, 7, 5));
     EXPECT_EQ(same.bytes(), image.bytes());
 
-    OwnedImage half(resizeNearest(image.image, 3, 2));
+    TestImage half(resizeNearest(image.image, 3, 2));
     ASSERT_FALSE(half.empty());
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(half.at(x, y), image.at(x * 7 / 3, y * 5 / 2));
 
-    OwnedImage grown(resizeNearest(image.image, 15, 11));
+    TestImage grown(resizeNearest(image.image, 15, 11));
     ASSERT_FALSE(grown.empty());
     EXPECT_EQ(grown.at(14, 10), image.at(6, 4));
     EXPECT_EQ(grown.at(2, 2), image.at(0, 0));
     EXPECT_EQ(grown.at(3, 3), image.at(1, 1));
 
-    EXPECT_TRUE(OwnedImage(resizeNearest(image.image, 0, 5)).empty());
-    EXPECT_TRUE(OwnedImage(resizeNearest(image.image, 16385, 1)).empty());
+    EXPECT_TRUE(TestImage(resizeNearest(image.image, 0, 5)).empty());
+    EXPECT_TRUE(TestImage(resizeNearest(image.image, 16385, 1)).empty());
     Image gray = image.image;
     gray.format = PixelFormat::Grayscale;
-    EXPECT_TRUE(OwnedImage(resizeNearest(gray, 3, 3)).empty());
+    EXPECT_TRUE(TestImage(resizeNearest(gray, 3, 3)).empty());
 }
 
 }  // namespace

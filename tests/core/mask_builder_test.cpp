@@ -18,7 +18,7 @@ ProcessingSettings maskSettings(int32_t source, float threshold, bool invert = f
 using Bytes = std::vector<uint8_t>;
 
 TEST(MaskBuilder, TestsOnTheImageItself) {
-    const OwnedImage img(5, 1,
+    const TestImage img(5, 1,
                          {Color{0, 0, 0, 128}, Color{255, 255, 255, 127}, Color{255, 255, 255, 255},
                           Color{0, 255, 0, 0}, Color{128, 128, 128, 255}});
     struct Case {
@@ -44,13 +44,13 @@ TEST(MaskBuilder, TestsOnTheImageItself) {
 }
 
 TEST(MaskBuilder, MaskImageReadByAlphaOrBrightness) {
-    const OwnedImage target(3, 1, Color{9, 9, 9, 255});
+    const TestImage target(3, 1, Color{9, 9, 9, 255});
     const ProcessingSettings s = maskSettings(MaskSource::ImageFile, 0.5f);
     // Transparent background with opaque shapes: read by alpha, colour ignored.
-    const OwnedImage shapes(3, 1, {Color{255, 255, 255, 0}, Color{0, 0, 0, 255}, Color{255, 255, 255, 0}});
+    const TestImage shapes(3, 1, {Color{255, 255, 255, 0}, Color{0, 0, 0, 255}, Color{255, 255, 255, 0}});
     EXPECT_EQ(buildMaskFromImage(target.image, s, &shapes.image), (Bytes{0, 255, 0}));
     // The same picture without alpha: read by brightness.
-    const OwnedImage flat(3, 1, {Color{255, 255, 255, 255}, Color{0, 0, 0, 255}, Color{255, 255, 255, 255}});
+    const TestImage flat(3, 1, {Color{255, 255, 255, 255}, Color{0, 0, 0, 255}, Color{255, 255, 255, 255}});
     EXPECT_EQ(buildMaskFromImage(target.image, s, &flat.image), (Bytes{255, 0, 255}));
 
     // A grey mask image is converted first; it has no alpha, so brightness.
@@ -60,14 +60,14 @@ TEST(MaskBuilder, MaskImageReadByAlphaOrBrightness) {
 }
 
 TEST(MaskBuilder, RefusedInputsGiveEmptyMask) {
-    const OwnedImage target(3, 2);
+    const TestImage target(3, 2);
     const ProcessingSettings s = maskSettings(MaskSource::ImageFile, 0.5f);
-    const OwnedImage wrongSize(2, 3, Color{255, 255, 255, 255});
+    const TestImage wrongSize(2, 3, Color{255, 255, 255, 255});
     EXPECT_TRUE(buildMaskFromImage(target.image, s, &wrongSize.image).empty());
     Image noPixels{nullptr, 3, 2, 1, PixelFormat::Rgba8};
     EXPECT_TRUE(buildMaskFromImage(target.image, s, &noPixels).empty());
     EXPECT_TRUE(buildMaskFromImage(noPixels, maskSettings(MaskSource::Alpha, 0.5f), nullptr).empty());
-    const OwnedImage same(3, 2, Color{255, 255, 255, 255});
+    const TestImage same(3, 2, Color{255, 255, 255, 255});
     Image unknownFormat = same.image;
     unknownFormat.format = 11;
     EXPECT_TRUE(buildMaskFromImage(target.image, s, &unknownFormat).empty());

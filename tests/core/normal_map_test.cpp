@@ -9,13 +9,13 @@
 
 namespace {
 
-using TestImages::OwnedImage;
+using TestImages::TestImage;
 
 const Color flat{128, 128, 255, 255};
 
 // A grey ramp: value = step x (x or y).
-OwnedImage ramp(int width, int height, bool downwards, int step) {
-    OwnedImage image = TestImages::filled(width, height, Color{});
+TestImage ramp(int width, int height, bool downwards, int step) {
+    TestImage image = TestImages::filled(width, height, Color{});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint8_t v = uint8_t((downwards ? y : x) * step);
@@ -25,22 +25,22 @@ OwnedImage ramp(int width, int height, bool downwards, int step) {
 }
 
 TEST(NormalMapFromHeight, FlatAndSlopes) {
-    const OwnedImage uniform = TestImages::filled(5, 4, Color{90, 30, 200, 17});
-    OwnedImage flatMap(normalMapFromHeight(uniform.image, 3.0f, false, true));
+    const TestImage uniform = TestImages::filled(5, 4, Color{90, 30, 200, 17});
+    TestImage flatMap(normalMapFromHeight(uniform.image, 3.0f, false, true));
     ASSERT_FALSE(flatMap.empty());
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(flatMap.at(x, y), flat);
 
-    const OwnedImage right = ramp(8, 8, false, 20);
-    OwnedImage rightMap(normalMapFromHeight(right.image, 1.0f, false, false));
+    const TestImage right = ramp(8, 8, false, 20);
+    TestImage rightMap(normalMapFromHeight(right.image, 1.0f, false, false));
     ASSERT_FALSE(rightMap.empty());
     EXPECT_LT(rightMap.at(4, 4).r, 128);
     EXPECT_EQ(rightMap.at(4, 4).g, 128);
     EXPECT_EQ(rightMap.at(4, 4).a, 255);
 
-    const OwnedImage down = ramp(8, 8, true, 20);
-    OwnedImage downMap(normalMapFromHeight(down.image, 1.0f, false, false));
-    OwnedImage flippedMap(normalMapFromHeight(down.image, 1.0f, true, false));
+    const TestImage down = ramp(8, 8, true, 20);
+    TestImage downMap(normalMapFromHeight(down.image, 1.0f, false, false));
+    TestImage flippedMap(normalMapFromHeight(down.image, 1.0f, true, false));
     ASSERT_FALSE(downMap.empty());
     ASSERT_FALSE(flippedMap.empty());
     EXPECT_GT(downMap.at(4, 4).g, 128);
@@ -49,9 +49,9 @@ TEST(NormalMapFromHeight, FlatAndSlopes) {
 }
 
 TEST(NormalMapFromHeight, EdgesClampOrWrap) {
-    const OwnedImage right = ramp(8, 3, false, 30);
-    OwnedImage clamped(normalMapFromHeight(right.image, 1.0f, false, false));
-    OwnedImage wrapped(normalMapFromHeight(right.image, 1.0f, false, true));
+    const TestImage right = ramp(8, 3, false, 30);
+    TestImage clamped(normalMapFromHeight(right.image, 1.0f, false, false));
+    TestImage wrapped(normalMapFromHeight(right.image, 1.0f, false, true));
     ASSERT_FALSE(clamped.empty());
     ASSERT_FALSE(wrapped.empty());
     // Clamped: the last column sees half the slope, so it leans less.
@@ -64,10 +64,10 @@ TEST(NormalMapFromHeight, EdgesClampOrWrap) {
 }
 
 TEST(NormalMapFromHeight, StrengthAndInputs) {
-    const OwnedImage right = ramp(6, 3, false, 40);
-    OwnedImage weak(normalMapFromHeight(right.image, 0.0f, false, false));
-    OwnedImage floor(normalMapFromHeight(right.image, 0.01f, false, false));
-    OwnedImage strong(normalMapFromHeight(right.image, 4.0f, false, false));
+    const TestImage right = ramp(6, 3, false, 40);
+    TestImage weak(normalMapFromHeight(right.image, 0.0f, false, false));
+    TestImage floor(normalMapFromHeight(right.image, 0.01f, false, false));
+    TestImage strong(normalMapFromHeight(right.image, 4.0f, false, false));
     ASSERT_FALSE(weak.empty());
     EXPECT_EQ(weak.bytes(), floor.bytes());  // 0 is treated as 0.01
     EXPECT_GE(weak.at(3, 1).r, 126);
@@ -77,27 +77,27 @@ TEST(NormalMapFromHeight, StrengthAndInputs) {
     // Other layouts are read converted; the input stays as it was.
     Image gray{std::malloc(6 * 3), 6, 3, 1, PixelFormat::Grayscale};
     for (int i = 0; i < 18; ++i) static_cast<uint8_t*>(gray.data)[i] = uint8_t((i % 6) * 40);
-    OwnedImage fromGray(normalMapFromHeight(gray, 4.0f, false, false));
+    TestImage fromGray(normalMapFromHeight(gray, 4.0f, false, false));
     EXPECT_EQ(gray.format, PixelFormat::Grayscale);
     ImageOps::unload(gray);
     EXPECT_EQ(fromGray.bytes(), strong.bytes());
 
     int dummy = 0;
-    EXPECT_TRUE(OwnedImage(normalMapFromHeight(Image{}, 1.0f, false, false)).empty());
-    EXPECT_TRUE(OwnedImage(normalMapFromHeight(Image{&dummy, 16385, 1, 1, PixelFormat::Rgba8}, 1.0f, false, false))
+    EXPECT_TRUE(TestImage(normalMapFromHeight(Image{}, 1.0f, false, false)).empty());
+    EXPECT_TRUE(TestImage(normalMapFromHeight(Image{&dummy, 16385, 1, 1, PixelFormat::Rgba8}, 1.0f, false, false))
                     .empty());
-    EXPECT_TRUE(OwnedImage(normalMapFromHeight(Image{&dummy, 2, 2, 1, 3}, 1.0f, false, false)).empty());
+    EXPECT_TRUE(TestImage(normalMapFromHeight(Image{&dummy, 2, 2, 1, 3}, 1.0f, false, false)).empty());
 }
 
 TEST(RenormalizeNormalMap, UnitLengthAndLayouts) {
-    OwnedImage image = TestImages::fromPixels(
+    TestImage image = TestImages::fromPixels(
         3, 1, {{255, 255, 255, 10}, {128, 128, 255, 255}, {128, 128, 200, 77}});
     renormalizeNormalMap(image.image);
     EXPECT_EQ(image.at(0, 0), (Color{201, 201, 201, 10}));
     EXPECT_EQ(image.at(1, 0), (Color{128, 128, 255, 255}));
     EXPECT_EQ(image.at(2, 0), (Color{128, 128, 255, 77}));
 
-    OwnedImage rgb = TestImages::filled(2, 1, Color{255, 255, 255, 255});
+    TestImage rgb = TestImages::filled(2, 1, Color{255, 255, 255, 255});
     rgb.image.format = PixelFormat::Rgb8;  // only the layout tag matters here
     const std::vector<uint8_t> before = rgb.bytes();
     renormalizeNormalMap(rgb.image);

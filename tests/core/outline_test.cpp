@@ -17,10 +17,10 @@ const Color grey{100, 100, 100, 255};
 
 // One character per pixel: '.' transparent, 'k' black, 'w' white, 'g' grey,
 // 'h' grey at alpha 100, 'm' magenta at alpha 0.
-OwnedImage fromMap(const std::vector<std::string>& rows) {
+TestImage fromMap(const std::vector<std::string>& rows) {
     const int width = int(rows[0].size());
     const int height = int(rows.size());
-    OwnedImage image(width, height);
+    TestImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Color c = clear;
@@ -120,7 +120,7 @@ TEST(Outline, MaskCases) {
          {".#."}},
     };
     for (const Case& c : cases) {
-        OwnedImage image = fromMap(c.image);
+        TestImage image = fromMap(c.image);
         const std::vector<uint8_t> mask = buildOutlineMask(image.image, c.params);
         ASSERT_EQ(mask.size(), size_t(image.width() * image.height())) << c.name;
         EXPECT_EQ(maskRows(mask, image.width(), image.height()), c.expected) << c.name;
@@ -130,12 +130,12 @@ TEST(Outline, MaskCases) {
 TEST(Outline, EdgesThresholdSeparatesSoftGradientsFromSteps) {
     // Grey steps of 10 give a Sobel magnitude of about 0.31; steps of 30, about 0.94.
     auto ramp = [](int step) {
-        OwnedImage image(8, 3);
+        TestImage image(8, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 8; ++x) image.at(x, y) = Color{uint8_t(x * step), uint8_t(x * step), uint8_t(x * step), 255};
         return image;
     };
-    auto markedCount = [](const OwnedImage& image, float threshold) {
+    auto markedCount = [](const TestImage& image, float threshold) {
         int n = 0;
         for (uint8_t m : buildOutlineMask(image.image, params(OutlineMode::Edges, 1, false, false, threshold))) n += m != 0;
         return n;
@@ -147,7 +147,7 @@ TEST(Outline, EdgesThresholdSeparatesSoftGradientsFromSteps) {
 }
 
 TEST(Outline, NoMaskForNoneOrUnsuitableImages) {
-    OwnedImage image = fromMap({".g.", "ggg", ".g."});
+    TestImage image = fromMap({".g.", "ggg", ".g."});
     EXPECT_TRUE(buildOutlineMask(image.image, params(OutlineMode::None)).empty());
     EXPECT_TRUE(buildOutlineMask(image.image, params(OutlineMode::Count)).empty());
     EXPECT_TRUE(buildOutlineMask(image.image, params(-1)).empty());
@@ -244,7 +244,7 @@ TEST(Outline, Colouring) {
         std::vector<Color> all = c.pixels;
         all.insert(all.end(), c.extraRows.begin(), c.extraRows.end());
         const int height = int(all.size()) / width;
-        OwnedImage image(width, height, all);
+        TestImage image(width, height, all);
         applyOutline(image.image, maskFromRows(c.mask), c.params, outlineColor, c.selective, nullptr);
         EXPECT_EQ(image.colors(), c.expected) << c.name;
     }
@@ -253,11 +253,11 @@ TEST(Outline, Colouring) {
 TEST(Outline, PaletteColouringStaysInPalette) {
     const std::vector<Color> colors{black, white, Color{200, 0, 0, 255}, Color{100, 10, 10, 128}};
     const PaletteMatcher palette(colors, ColorMatch::Rgb, 0);
-    const OwnedImage source = fromMap({".....", ".www.", ".wgw.", ".www.", "....."});
+    const TestImage source = fromMap({".....", ".www.", ".wgw.", ".www.", "....."});
 
     for (int32_t mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
         for (bool selective : {false, true}) {
-            OwnedImage image = source.clone();
+            TestImage image = source.clone();
             // Tint the shape red so Sel-Out has a colour to darken.
             for (int y = 1; y <= 3; ++y)
                 for (int x = 1; x <= 3; ++x) image.at(x, y) = Color{230, 20, 20, 255};
@@ -283,13 +283,13 @@ TEST(Outline, PaletteColouringStaysInPalette) {
 
     // An empty palette is treated as none instead of being looked up.
     const PaletteMatcher empty(std::vector<Color>{}, ColorMatch::Rgb, 0);
-    OwnedImage image(1, 1, std::vector<Color>{clear});
+    TestImage image(1, 1, std::vector<Color>{clear});
     applyOutline(image.image, {255}, params(OutlineMode::Outer), Vec3{0.2f, 0.5f, 1.0f}, false, &empty);
     EXPECT_EQ(image.at(0, 0), (Color{51, 128, 255, 255}));
 }
 
 TEST(Outline, ApplyLeavesImageAloneWithoutUsableMask) {
-    OwnedImage image = fromMap({"g.g"});
+    TestImage image = fromMap({"g.g"});
     const std::vector<Color> before = image.colors();
     const Vec3 color{1.0f, 0.0f, 0.0f};
     applyOutline(image.image, {}, params(OutlineMode::Outer), color, false, nullptr);
@@ -302,7 +302,7 @@ TEST(Outline, SameInputSameOutput) {
     for (int32_t mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
         for (bool selective : {false, true}) {
             auto run = [&] {
-                OwnedImage image = seededNoise(40, 30, 7, false, 5);
+                TestImage image = seededNoise(40, 30, 7, false, 5);
                 const OutlineParams p = params(mode, 3, true, true, 0.4f, 100);
                 applyOutline(image.image, buildOutlineMask(image.image, p), p, Vec3{0.1f, 0.2f, 0.3f}, selective,
                              nullptr);

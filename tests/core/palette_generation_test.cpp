@@ -28,7 +28,7 @@ const NamedGenerator generators[] = {
     {"k-means", [](std::span<const Image> images, int n) { return generatePaletteFromImages(images, n); }},
 };
 
-std::vector<Color> run(const NamedGenerator& g, const OwnedImage& image, int n) {
+std::vector<Color> run(const NamedGenerator& g, const TestImage& image, int n) {
     const Image list[] = {image.image};
     return g.run(list, n);
 }
@@ -50,8 +50,8 @@ void expectWellFormed(const std::vector<Color>& colors, size_t n, const std::str
 
 // Sixteen distinct colours repeated over a 16 x 8 image, with translucent
 // pixels of other colours that must not count.
-OwnedImage sixteenColours() {
-    OwnedImage image(16, 8);
+TestImage sixteenColours() {
+    TestImage image(16, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const int i = (x + y) % 16;
@@ -63,7 +63,7 @@ OwnedImage sixteenColours() {
 }
 
 TEST(PaletteGeneration, FewColoursComeBackExactlyInLumaOrder) {
-    const OwnedImage image = sixteenColours();
+    const TestImage image = sixteenColours();
     std::vector<Color> expected;
     for (int i = 0; i < 16; ++i) expected.push_back(Color{uint8_t(i * 16), uint8_t(255 - i * 13), uint8_t((i * 71) & 255), 255});
     PaletteGeneration::sortPaletteOrder(expected);
@@ -79,7 +79,7 @@ TEST(PaletteGeneration, FewColoursComeBackExactlyInLumaOrder) {
 }
 
 TEST(PaletteGeneration, NothingOpaqueEnoughGivesNothing) {
-    OwnedImage translucent(8, 8, Color{200, 10, 10, 127});
+    TestImage translucent(8, 8, Color{200, 10, 10, 127});
     const Image none[] = {Image{}};
     for (const NamedGenerator& g : generators) {
         EXPECT_TRUE(run(g, translucent, 16).empty()) << g.name;
@@ -103,7 +103,7 @@ TEST(PaletteGeneration, PaletteOrder) {
 // into the lower box of the first red split with (250, 250, 250) above; the
 // OKLab refinement then moves (10, 0, 0) to black's centre.
 TEST(PaletteGeneration, MedianCutSplitsAtTheWeightedMedianAndRefines) {
-    OwnedImage image(4, 1);
+    TestImage image(4, 1);
     image.at(0, 0) = {0, 0, 0, 255};
     image.at(1, 0) = {0, 0, 0, 255};
     image.at(2, 0) = {10, 0, 0, 255};
@@ -113,7 +113,7 @@ TEST(PaletteGeneration, MedianCutSplitsAtTheWeightedMedianAndRefines) {
 }
 
 TEST(PaletteGeneration, CountIsClampedTo1Through4096) {
-    OwnedImage halves(2, 1);
+    TestImage halves(2, 1);
     halves.at(0, 0) = {0, 0, 0, 255};
     halves.at(1, 0) = {255, 255, 255, 255};
     const Image list[] = {halves.image};
@@ -128,7 +128,7 @@ TEST(PaletteGeneration, CountIsClampedTo1Through4096) {
     EXPECT_EQ(one[0].g, one[0].b);
 
     // 4096 + 1000 distinct colours: more than 4096 is never returned.
-    const OwnedImage noise = seededNoise(128, 40, 3);
+    const TestImage noise = seededNoise(128, 40, 3);
     for (const NamedGenerator& g : generators) {
         const std::vector<Color> big = run(g, noise, 100000);
         expectWellFormed(big, 4096, g.name);
@@ -139,7 +139,7 @@ TEST(PaletteGeneration, CountIsClampedTo1Through4096) {
 // Four tight clusters: asking for four colours must find each cluster.
 TEST(PaletteGeneration, FindsClearClusters) {
     const Color centres[] = {{20, 30, 200, 255}, {220, 40, 40, 255}, {40, 200, 60, 255}, {240, 230, 210, 255}};
-    OwnedImage image(64, 64);
+    TestImage image(64, 64);
     uint32_t state = 99;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -161,8 +161,8 @@ TEST(PaletteGeneration, FindsClearClusters) {
 }
 
 TEST(PaletteGeneration, DeterministicAcrossCallsAndThreadCounts) {
-    const TestImages::OwnedImage big = TestImages::photoLike(1100, 1000, 17);  // above the row-parallel threshold
-    const OwnedImage small = patternImage(40, 30, true);
+    const TestImages::TestImage big = TestImages::photoLike(1100, 1000, 17);  // above the row-parallel threshold
+    const TestImage small = patternImage(40, 30, true);
     const Image list[] = {big.image, small.image};
     for (const NamedGenerator& g : generators)
         for (int n : {16, 32, 256}) {
@@ -182,9 +182,9 @@ TEST(PaletteGeneration, DeterministicAcrossCallsAndThreadCounts) {
 // The k-means shortcuts only skip work: the palette must be the one that
 // evaluating every distance gives.
 TEST(PaletteGeneration, KmeansShortcutsChangeNothing) {
-    const TestImages::OwnedImage photo = TestImages::photoLike(300, 200, 8);
-    const OwnedImage noise = seededNoise(64, 64, 4);
-    const OwnedImage blocks = patternImage(24, 24);
+    const TestImages::TestImage photo = TestImages::photoLike(300, 200, 8);
+    const TestImage noise = seededNoise(64, 64, 4);
+    const TestImage blocks = patternImage(24, 24);
     for (const Image* image : {&photo.image, &noise.image, &blocks.image})
         for (int n : {2, 7, 32, 300}) {
             const Image list[] = {*image};
@@ -210,7 +210,7 @@ TEST(PaletteGeneration, OtherLayoutsAreReadConverted) {
 // Mean OKLab error of an image mapped to its generated palette: a sanity
 // bound that catches a clustering gone wrong (centres stuck or collapsed).
 TEST(PaletteGeneration, PalettesFitTheImage) {
-    const TestImages::OwnedImage photo = TestImages::photoLike(256, 256, 5);
+    const TestImages::TestImage photo = TestImages::photoLike(256, 256, 5);
     const Image list[] = {photo.image};
     for (const NamedGenerator& g : generators) {
         double previous = 1e9;

@@ -20,7 +20,7 @@ constexpr Color light{230, 220, 200, 255};
 
 // Cells of cellW x cellH whose colour alternates; the first boundary sits
 // after `lead` pixels (lead 0: at cellW).
-OwnedImage checker(int size, int cellW, int cellH, int leadX = 0, int leadY = 0) {
+TestImage checker(int size, int cellW, int cellH, int leadX = 0, int leadY = 0) {
     return makeRgbaImage(size, size, [=](int x, int y) {
         const int cx = (x + cellW - leadX) / cellW;
         const int cy = (y + cellH - leadY) / cellH;
@@ -32,7 +32,7 @@ Color grey(int v) { return Color{uint8_t(v), uint8_t(v), uint8_t(v), 255}; }
 
 struct GridCase {
     std::string name;
-    std::function<OwnedImage()> make;
+    std::function<TestImage()> make;
     bool found;
     int cellW = 1, cellH = 1, offX = 0, offY = 0;
 };
@@ -71,7 +71,7 @@ TEST(PixelGrid, DetectionTable) {
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const OwnedImage image = c.make();
+        const TestImage image = c.make();
         const PixelGridResult r = detectPixelGrid(image.image);
         EXPECT_EQ(r.found, c.found);
         if (!c.found) {
@@ -90,7 +90,7 @@ TEST(PixelGrid, DetectionTable) {
 }
 
 TEST(PixelGrid, CleanCheckerHasFullConfidence) {
-    const OwnedImage image = checker(64, 4, 4);
+    const TestImage image = checker(64, 4, 4);
     EXPECT_EQ(detectPixelGrid(image.image).confidence, 1.0f);
 }
 
@@ -102,7 +102,7 @@ TEST(PixelGrid, RefusesImagesWithoutRgba8Pixels) {
     none.mipmaps = 1;
     EXPECT_FALSE(detectPixelGrid(none).found);
 
-    OwnedImage rgb = checker(64, 4, 4);
+    TestImage rgb = checker(64, 4, 4);
     ImageOps::convert(rgb.image, PixelFormat::Rgb8);
     ASSERT_EQ(rgb.image.format, PixelFormat::Rgb8);
     EXPECT_FALSE(detectPixelGrid(rgb.image).found);
@@ -130,7 +130,7 @@ TEST(PixelGrid, EdgeStrengthWithAlpha) {
 TEST(PixelGrid, TransparentCellsMakeEdges) {
     // Opaque and transparent 4-px cells: the colour under the transparent
     // ones varies pixel by pixel, but only the alpha boundary counts.
-    const OwnedImage image = makeRgbaImage(64, 64, [](int x, int y) {
+    const TestImage image = makeRgbaImage(64, 64, [](int x, int y) {
         const bool opaque = ((x / 4 + y / 4) & 1) != 0;
         if (!opaque) return Color{uint8_t(x * 4), uint8_t(y * 4), 9, 0};
         return (x / 4) % 2 ? Color{200, 40, 40, 255} : Color{40, 40, 200, 255};
@@ -143,12 +143,12 @@ TEST(PixelGrid, TransparentCellsMakeEdges) {
 
 TEST(PixelGrid, ThresholdIsFourTimesTheLowerQuartile) {
     // Every horizontal step is 30, so the lower quartile is 30.
-    const OwnedImage steps = makeRgbaImage(40, 9, [](int x, int) { return grey((x * 10) % 250); });
+    const TestImage steps = makeRgbaImage(40, 9, [](int x, int) { return grey((x * 10) % 250); });
     const int32_t t = PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(steps.image.data), 40, 9, 1);
     EXPECT_GE(t, 18);
-    const OwnedImage flat = makeSolidImage(40, 9, light);
+    const TestImage flat = makeSolidImage(40, 9, light);
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(flat.image.data), 40, 9, 1), 18);
-    const OwnedImage ramp = makeRgbaImage(40, 9, [](int x, int) { return grey(x * 10); });
+    const TestImage ramp = makeRgbaImage(40, 9, [](int x, int) { return grey(x * 10); });
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 40, 9, 1), 120);
     // One pixel wide: no pairs at all.
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 1, 9, 1), 18);
@@ -210,7 +210,7 @@ TEST(PixelGrid, ProfilePeriods) {
 
 TEST(PixelGrid, SmallImagesNeverGetLargePeriods) {
     // 20-px cells on a 40 x 40 image: whatever is found stays at most 13.
-    const OwnedImage image = checker(40, 20, 20);
+    const TestImage image = checker(40, 20, 20);
     const PixelGridResult r = detectPixelGrid(image.image);
     if (r.found) {
         EXPECT_LE(r.cellWidth, 13);
@@ -219,7 +219,7 @@ TEST(PixelGrid, SmallImagesNeverGetLargePeriods) {
 }
 
 TEST(PixelGrid, CellDeviationAndLineStrength) {
-    const OwnedImage image = checker(16, 4, 4);
+    const TestImage image = checker(16, 4, 4);
     const auto* px = static_cast<const uint8_t*>(image.image.data);
     EXPECT_EQ(PixelGrid::cellColorDeviation(px, 16, 16, 4, 4, 0, 0), 0.0);
     // Shifted by two: each cell is half dark, half light.
@@ -227,7 +227,7 @@ TEST(PixelGrid, CellDeviationAndLineStrength) {
     EXPECT_NEAR(PixelGrid::cellColorDeviation(px, 16, 16, 4, 4, 2, 2), half, 1.0);
 
     // Transparent pixels are not measured; a fully transparent image gives 0.
-    const OwnedImage clear = makeSolidImage(16, 16, Color{9, 9, 9, 0});
+    const TestImage clear = makeSolidImage(16, 16, Color{9, 9, 9, 0});
     EXPECT_EQ(PixelGrid::cellColorDeviation(static_cast<const uint8_t*>(clear.image.data), 16, 16, 4, 4, 0, 0), 0.0);
 
     ProfilePeriod four;
@@ -242,8 +242,8 @@ TEST(PixelGrid, CellDeviationAndLineStrength) {
 // Crops `big`, an image upscaled by `factor`, so that its grid starts
 // mid-cell, and expects the grid found again with the matching offsets (and,
 // when `minConfidence` is above 0, a confidence above it).
-void expectGridAfterCrop(const OwnedImage& big, int factor, int cropX, int cropY, float minConfidence = 0.0f) {
-    const OwnedImage cropped = makeRgbaImage(big.width() - cropX, big.height() - cropY,
+void expectGridAfterCrop(const TestImage& big, int factor, int cropX, int cropY, float minConfidence = 0.0f) {
+    const TestImage cropped = makeRgbaImage(big.width() - cropX, big.height() - cropY,
                                              [&](int x, int y) { return big.at(x + cropX, y + cropY); });
     const PixelGridResult r = detectPixelGrid(cropped.image);
     ASSERT_TRUE(r.found);
@@ -262,12 +262,12 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
                                     {78, 74, 78, 255},  {133, 76, 48, 255},  {52, 101, 36, 255},
                                     {208, 70, 72, 255}, {218, 212, 94, 255}};
     uint32_t state = 7u;
-    const OwnedImage art = makeRgbaImage(24, 20, [&](int, int) {
+    const TestImage art = makeRgbaImage(24, 20, [&](int, int) {
         state = state * 1664525u + 1013904223u;
         return paletteColors[(state >> 24) & 7];
     });
     for (int factor = 2; factor <= 8; ++factor) {
-        OwnedImage big(upscaleInteger(art.image, factor));
+        TestImage big(upscaleInteger(art.image, factor));
         ASSERT_FALSE(big.empty());
         for (int cropX : {0, 1, factor - 1}) {
             for (int cropY : {0, factor / 2}) {
@@ -282,14 +282,14 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
 // Pixel art from our own pipeline: era looks of a busy picture, one pixel
 // per cell, upscaled by 2..8 and cropped so the grid starts mid-cell.
 TEST(PixelGrid, UpscaledPipelineOutput) {
-    const TestImages::OwnedImage photo = TestImages::photoLike(120, 90, 11);
+    const TestImages::TestImage photo = TestImages::photoLike(120, 90, 11);
     for (int era : {0, 2, 3}) {
         ProcessingSettings settings = makeEraLook(era, nullptr).settings;
         settings.pixelSize = 3;
         const ProcessOutput out = processImage(photo.image, settings);
-        ASSERT_NE(out.cells.data, nullptr);
+        ASSERT_FALSE(out.cells.empty());
         for (int factor = 2; factor <= 8; ++factor) {
-            OwnedImage big(upscaleInteger(out.cells, factor));
+            TestImage big(upscaleInteger(out.cells.image, factor));
             ASSERT_FALSE(big.empty());
             for (int crop : {0, factor / 2 + 1}) {
                 SCOPED_TRACE("era " + std::to_string(era) + " factor " + std::to_string(factor) + " crop " +
@@ -303,7 +303,7 @@ TEST(PixelGrid, UpscaledPipelineOutput) {
 // The detected offsets are in the form the grid settings take: processing
 // with the detected grid reproduces the pipeline's own grid.
 TEST(PixelGrid, OffsetsMatchTheGridSettings) {
-    const TestImages::OwnedImage photo = TestImages::photoLike(150, 100, 5);
+    const TestImages::TestImage photo = TestImages::photoLike(150, 100, 5);
     for (int offset : {0, 1, 2, 4}) {
         SCOPED_TRACE(offset);
         ProcessingSettings settings = makeEraLook(0, nullptr).settings;
@@ -311,8 +311,8 @@ TEST(PixelGrid, OffsetsMatchTheGridSettings) {
         settings.gridOffsetX = offset;
         settings.gridOffsetY = (offset + 3) % 5;
         const ProcessOutput out = processImage(photo.image, settings);
-        ASSERT_NE(out.expanded.data, nullptr);
-        const PixelGridResult r = detectPixelGrid(out.expanded);
+        ASSERT_FALSE(out.expanded.empty());
+        const PixelGridResult r = detectPixelGrid(out.expanded.image);
         ASSERT_TRUE(r.found);
         EXPECT_EQ(r.cellWidth, 5);
         EXPECT_EQ(r.cellHeight, 5);

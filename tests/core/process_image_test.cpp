@@ -25,8 +25,8 @@ namespace {
 
 // The output's images, owned by the test.
 struct Result {
-    OwnedImage expanded;
-    OwnedImage cells;
+    TestImage expanded;
+    TestImage cells;
     std::vector<int32_t> xEdges, yEdges;
     std::vector<uint8_t> cellMask;
     bool hasTransparency = false;
@@ -35,8 +35,8 @@ struct Result {
 
 Result taken(ProcessOutput out) {
     Result r;
-    r.expanded = OwnedImage(std::exchange(out.expanded, Image{}));
-    r.cells = OwnedImage(std::exchange(out.cells, Image{}));
+    r.expanded = std::move(out.expanded);
+    r.cells = std::move(out.cells);
     r.xEdges = out.xEdges;
     r.yEdges = out.yEdges;
     r.cellMask = out.cellMask;
@@ -62,9 +62,9 @@ Result runSteps(const Image& source, const ProcessingSettings& settings, const P
     return taken(finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr));
 }
 
-OwnedImage photo(int width, int height, uint32_t seed) {
-    const TestImages::OwnedImage p = TestImages::photoLike(width, height, seed);
-    OwnedImage out(width, height);
+TestImage photo(int width, int height, uint32_t seed) {
+    const TestImages::TestImage p = TestImages::photoLike(width, height, seed);
+    TestImage out(width, height);
     std::memcpy(out.image.data, p.image.data, size_t(width) * size_t(height) * 4);
     return out;
 }
@@ -86,15 +86,15 @@ bool inPalette(Color c, const std::vector<Color>& colors) {
     return std::any_of(colors.begin(), colors.end(), [&](Color p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
 }
 
-OwnedImage boxCells(const Image& source, int pixelSize) {
+TestImage boxCells(const Image& source, int pixelSize) {
     ProcessingSettings s;
     s.pixelSize = pixelSize;
     const CellGrid grid = buildCellGrid(source.width, source.height, s);
-    return OwnedImage(downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false));
+    return TestImage(downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false));
 }
 
 TEST(ProcessImage, PixelSizeOneKeepsOnlyTheFullSizeImage) {
-    const OwnedImage source = photo(5, 4, 2);
+    const TestImage source = photo(5, 4, 2);
     ProcessingSettings s;
     s.pixelSize = 1;
     s.preserveAlpha = false;
@@ -117,11 +117,11 @@ TEST(ProcessImage, PixelSizeOneKeepsOnlyTheFullSizeImage) {
 }
 
 TEST(ProcessImage, CellsArePaintedOverTheGrid) {
-    const OwnedImage source = seededNoise(11, 7, 4);
+    const TestImage source = seededNoise(11, 7, 4);
     ProcessingSettings s;
     s.pixelSize = 3;
     const Result r = run(source.image, s);
-    const OwnedImage expected = boxCells(source.image, 3);
+    const TestImage expected = boxCells(source.image, 3);
     ASSERT_FALSE(r.cells.empty());
     EXPECT_EQ(r.cells.colors(), expected.colors());
     ASSERT_EQ(r.expanded.width(), 11);
@@ -142,7 +142,7 @@ TEST(ProcessImage, BypassCopiesTheSource) {
     s.enabled = false;
     s.paletteEnabled = true;
     s.pixelSize = 4;
-    OwnedImage source = seededNoise(6, 5, 9);
+    TestImage source = seededNoise(6, 5, 9);
     Result r = run(source.image, s, &six);
     EXPECT_EQ(r.expanded.colors(), source.colors());
     EXPECT_TRUE(r.cells.empty());
@@ -161,7 +161,7 @@ TEST(ProcessImage, BypassCopiesTheSource) {
 }
 
 TEST(ProcessImage, HardTransparencyDecidesTransparency) {
-    OwnedImage source(4, 4, Color{90, 90, 90, 255});
+    TestImage source(4, 4, Color{90, 90, 90, 255});
     for (int x = 0; x < 4; ++x) source.at(x, 0).a = 150;
     ProcessingSettings s;
     s.pixelSize = 1;
@@ -183,7 +183,7 @@ TEST(ProcessImage, HardTransparencyDecidesTransparency) {
 // Impact 1 and any dither mode, with outline and colour replacement whose
 // colours are not in the palette: every visible pixel is a palette colour.
 TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
-    OwnedImage source = photo(48, 40, 6);
+    TestImage source = photo(48, 40, 6);
     ProcessingSettings s;
     s.pixelSize = 2;
     s.paletteEnabled = true;
@@ -231,7 +231,7 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
 // Mask source "image file" with no mask image: the mask is empty, so no cell
 // stage runs; the front half, the alpha rule and the transparent fill do.
 TEST(ProcessImage, ImageMaskWithoutItsImageSkipsTheCellStages) {
-    const OwnedImage source = photo(30, 20, 11);
+    const TestImage source = photo(30, 20, 11);
     ProcessingSettings s;
     s.pixelSize = 3;
     s.maskEnabled = true;
@@ -248,7 +248,7 @@ TEST(ProcessImage, ImageMaskWithoutItsImageSkipsTheCellStages) {
     EXPECT_FALSE(r.outlineFoundNothing);
 
     const CellGrid grid = buildCellGrid(30, 20, s);
-    OwnedImage expected(preprocessAndDownscale(source.image, s, grid));
+    TestImage expected(preprocessAndDownscale(source.image, s, grid));
     Color* p = expected.pixels();
     for (int i = 0; i < expected.width() * expected.height(); ++i) p[i].a = p[i].a >= 128 ? 255 : 0;
     fillTransparentEdges(expected.image);
@@ -267,12 +267,12 @@ TEST(ProcessImage, ColourLimitWithoutOpaquePixels) {
     s.colorReplaceTolerance = 1.0f;
     s.preserveAlpha = false;
     for (uint8_t alpha : {uint8_t(0), uint8_t(100)}) {
-        const OwnedImage source = seededNoise(10, 8, 3, false);
-        OwnedImage faint = source.clone();
+        const TestImage source = seededNoise(10, 8, 3, false);
+        TestImage faint = source.clone();
         for (int i = 0; i < 80; ++i) faint.pixels()[i].a = alpha;
         const Result r = run(faint.image, s);
         EXPECT_TRUE(r.outlineFoundNothing) << int(alpha);
-        OwnedImage expected = boxCells(faint.image, 2);
+        TestImage expected = boxCells(faint.image, 2);
         fillTransparentEdges(expected.image);
         EXPECT_EQ(r.cells.colors(), expected.colors()) << int(alpha);
     }
@@ -281,24 +281,24 @@ TEST(ProcessImage, ColourLimitWithoutOpaquePixels) {
 // What an animation's shared palette is built from: the cells after hard
 // transparency and artifacts, just before the palette step.
 TEST(ProcessImage, CellsJustBeforeThePaletteStep) {
-    const OwnedImage source = photo(20, 16, 5);
+    const TestImage source = photo(20, 16, 5);
     ProcessingSettings s;
     s.pixelSize = 2;
     s.limitColorsEnabled = true;
     s.artifactNoise = 0.5f;
     s.wearSeed = 7;
-    OwnedImage reduced(preprocessAndDownscale(source.image, s, buildCellGrid(20, 16, s)));
+    TestImage reduced(preprocessAndDownscale(source.image, s, buildCellGrid(20, 16, s)));
     for (int i = 0; i < reduced.width() * reduced.height(); ++i) {
         uint8_t& a = reduced.pixels()[i].a;
         a = a >= 128 ? 255 : 0;
     }
-    OwnedImage withArtifacts = reduced.clone();
+    TestImage withArtifacts = reduced.clone();
     applyArtifacts(withArtifacts.image, 0.0f, 0.0f, 0.5f, 7);
     for (bool paletteStep : {true, false}) {
         PixelPipeline::Cells cells = PixelPipeline::reduceToCells(source.image, s, nullptr);
         EXPECT_TRUE(cells.stagesApply);
         PixelPipeline::prepareCells(cells, s, paletteStep);
-        const OwnedImage handedOut(cells.image.release());
+        const TestImage handedOut(std::move(cells.image));
         // Without a palette step the artifacts wait for the finish.
         EXPECT_EQ(handedOut.colors(), (paletteStep ? withArtifacts : reduced).colors()) << paletteStep;
     }
@@ -314,7 +314,7 @@ TEST(ProcessImage, CellsJustBeforeThePaletteStep) {
 // The steps composed as processImage composes them give its result; with
 // other colours given to the palette step, the cells keep to those.
 TEST(ProcessImage, StepsComposeToTheWholePipeline) {
-    const OwnedImage source = photo(20, 16, 5);
+    const TestImage source = photo(20, 16, 5);
     ProcessingSettings s;
     s.pixelSize = 2;
     s.limitColorsEnabled = true;
@@ -342,7 +342,7 @@ TEST(ProcessImage, StepsComposeToTheWholePipeline) {
 }
 
 TEST(ProcessImage, EmptyPaletteFallsThrough) {
-    const OwnedImage source = photo(24, 18, 12);
+    const TestImage source = photo(24, 18, 12);
     const Palette empty;
     ProcessingSettings on;
     on.paletteEnabled = true;
@@ -358,7 +358,7 @@ TEST(ProcessImage, EmptyPaletteFallsThrough) {
 // Impact 0: the cells keep their colours, but the outline colour and the
 // replacement target still come from the palette.
 TEST(ProcessImage, ZeroImpactStillSnapsOutlineAndReplacement) {
-    OwnedImage source(6, 6, Color{0, 0, 0, 0});
+    TestImage source(6, 6, Color{0, 0, 0, 0});
     for (int y = 2; y < 4; ++y)
         for (int x = 1; x < 5; ++x) source.at(x, y) = Color{120, 130, 140, 255};
     source.at(1, 2) = Color{90, 10, 10, 255};
@@ -385,8 +385,8 @@ TEST(ProcessImage, ZeroImpactStillSnapsOutlineAndReplacement) {
 // and reduced over the grid: white (left) lets the palette in, black (right)
 // keeps the cells as they were.
 TEST(ProcessImage, MaskImageLimitsTheCellStages) {
-    const OwnedImage source = photo(16, 8, 21);
-    OwnedImage rgbaMask(4, 2, Color{0, 0, 0, 255});
+    const TestImage source = photo(16, 8, 21);
+    TestImage rgbaMask(4, 2, Color{0, 0, 0, 255});
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) rgbaMask.at(x, y) = Color{255, 255, 255, 255};
     std::vector<uint8_t> grey{255, 255, 0, 0, 255, 255, 0, 0};
@@ -427,7 +427,7 @@ TEST(ProcessImage, MaskImageLimitsTheCellStages) {
 // outside it, and still shows because the mask copy it is checked against
 // grows by the outline's width.
 TEST(ProcessImage, OuterOutlineReachesJustOutsideTheMask) {
-    OwnedImage source(8, 8, Color{0, 0, 0, 0});
+    TestImage source(8, 8, Color{0, 0, 0, 0});
     for (int y = 3; y < 5; ++y)
         for (int x = 3; x < 5; ++x) source.at(x, y) = Color{200, 200, 200, 255};
     ProcessingSettings s;
@@ -567,7 +567,7 @@ TEST(ProcessImage, MapRecipeForRole) {
 // A normal map (not processed as colour) ignores palette and dither even
 // when its texture's settings ask for them: Box reduction and nothing else.
 TEST(ProcessImage, NormalMapRoleIgnoresPaletteAndDither) {
-    const OwnedImage source = photo(32, 24, 14);
+    const TestImage source = photo(32, 24, 14);
     ProcessingSettings s;
     s.pixelSize = 4;
     s.paletteEnabled = true;
@@ -576,37 +576,37 @@ TEST(ProcessImage, NormalMapRoleIgnoresPaletteAndDither) {
     s.preserveAlpha = false;
     s.outlineMode = OutlineMode::Inner;
     const Result r = run(source.image, mapRecipeForRole(s, MaterialMap::Normal, false), &six);
-    OwnedImage expected = boxCells(source.image, 4);
+    TestImage expected = boxCells(source.image, 4);
     fillTransparentEdges(expected.image);
     EXPECT_EQ(r.cells.colors(), expected.colors());
     EXPECT_NE(run(source.image, s, &six).cells.colors(), expected.colors());
 }
 
 TEST(ProcessImage, ProcessNormalMap) {
-    const OwnedImage source = photo(20, 12, 3);
+    const TestImage source = photo(20, 12, 3);
     ProcessingSettings s;
     s.pixelSize = 4;
     s.preserveAlpha = false;
     // Bypass: straight from the source.
     s.enabled = false;
-    OwnedImage direct(normalMapFromHeight(source.image, 2.0f, true, true));
-    EXPECT_EQ(OwnedImage(processNormalMap(source.image, s, 2.0f, true, false, true)).colors(), direct.colors());
+    TestImage direct(normalMapFromHeight(source.image, 2.0f, true, true));
+    EXPECT_EQ(TestImage(processNormalMap(source.image, s, 2.0f, true, false, true)).colors(), direct.colors());
     // From the cells: at cell resolution, or painted over the grid.
     s.enabled = true;
     const CellGrid grid = buildCellGrid(20, 12, s);
-    OwnedImage cells(preprocessAndDownscale(source.image, s, grid));
-    OwnedImage fromCells(normalMapFromHeight(cells.image, 2.0f, false, false));
-    const OwnedImage small(processNormalMap(source.image, s, 2.0f, false, true, false));
+    TestImage cells(preprocessAndDownscale(source.image, s, grid));
+    TestImage fromCells(normalMapFromHeight(cells.image, 2.0f, false, false));
+    const TestImage small(processNormalMap(source.image, s, 2.0f, false, true, false));
     EXPECT_EQ(small.width(), 5);
     EXPECT_EQ(small.colors(), fromCells.colors());
-    const OwnedImage full(processNormalMap(source.image, s, 2.0f, false, false, false));
-    const OwnedImage expanded(expandCellsToGrid(fromCells.image, grid));
+    const TestImage full(processNormalMap(source.image, s, 2.0f, false, false, false));
+    const TestImage expanded(expandCellsToGrid(fromCells.image, grid));
     EXPECT_EQ(full.colors(), expanded.colors());
     // A flat source is flat.
-    const OwnedImage flat(8, 8, Color{70, 70, 70, 255});
-    for (const Color& c : OwnedImage(processNormalMap(flat.image, s, 1.0f, false, false, false)).colors())
+    const TestImage flat(8, 8, Color{70, 70, 70, 255});
+    for (const Color& c : TestImage(processNormalMap(flat.image, s, 1.0f, false, false, false)).colors())
         EXPECT_EQ(c, (Color{128, 128, 255, 255}));
-    EXPECT_TRUE(OwnedImage(processNormalMap(Image{}, s, 1.0f, false, false, false)).empty());
+    EXPECT_TRUE(TestImage(processNormalMap(Image{}, s, 1.0f, false, false, false)).empty());
 }
 
 TEST(ProcessImage, GatherColorReplaceRules) {
@@ -630,15 +630,15 @@ TEST(ProcessImage, GatherColorReplaceRules) {
 // Below full strength the palette step blends each visible cell from its
 // unmapped colour, after dithering or after remap and small-patch removal.
 TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
-    const OwnedImage source = seededNoise(12, 9, 31, false, 5);
+    const TestImage source = seededNoise(12, 9, 31, false, 5);
     const PaletteMatcher matcher(six.colors, ColorMatch::Rgb, 0);
     ProcessingSettings s;
     for (int path = 0; path < 3; ++path) {
         s.ditherMode = path == 0 ? DitherMode::FloydSteinberg : DitherMode::None;
         s.removeSpecks = path == 1 ? 2 : 0;
-        OwnedImage full = source.clone();
+        TestImage full = source.clone();
         applyPalette(PaletteApplication{s, matcher, 1.0f}, full.image);
-        OwnedImage half = source.clone();
+        TestImage half = source.clone();
         applyPalette(PaletteApplication{s, matcher, 0.5f}, half.image);
         for (int i = 0; i < 12 * 9; ++i) {
             const Color in = source.pixels()[i];
@@ -654,23 +654,23 @@ TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
     // Full strength with small patches: remap, then small-patch removal.
     s.ditherMode = DitherMode::None;
     s.removeSpecks = 3;
-    OwnedImage viaPalette = source.clone();
+    TestImage viaPalette = source.clone();
     applyPalette(PaletteApplication{s, matcher, 1.0f}, viaPalette.image);
-    OwnedImage byHand = source.clone();
+    TestImage byHand = source.clone();
     remapToPaletteParallel(byHand.image, matcher, 1.0f);
     removeSmallPatches(byHand.image, 3, false);
     EXPECT_EQ(viaPalette.colors(), byHand.colors());
 }
 
 TEST(ProcessImage, Posterize) {
-    OwnedImage ramp(256, 1);
+    TestImage ramp(256, 1);
     for (int x = 0; x < 256; ++x) ramp.at(x, 0) = Color{uint8_t(x), uint8_t(255 - x), uint8_t(x), 77};
     ProcessingSettings s;
     s.pixelSize = 1;
     const CellGrid grid = buildCellGrid(256, 1, s);
     for (int levels : {2, 4, 32}) {
         s.posterizeLevels = levels;
-        const OwnedImage out(preprocessAndDownscale(ramp.image, s, grid));
+        const TestImage out(preprocessAndDownscale(ramp.image, s, grid));
         std::set<int> values;
         for (int x = 0; x < 256; ++x) {
             const Color c = out.at(x, 0);
@@ -687,14 +687,14 @@ TEST(ProcessImage, Posterize) {
         }
     }
     s.posterizeLevels = 1;  // not a stored value; does nothing
-    EXPECT_EQ(OwnedImage(preprocessAndDownscale(ramp.image, s, grid)).colors(), ramp.colors());
+    EXPECT_EQ(TestImage(preprocessAndDownscale(ramp.image, s, grid)).colors(), ramp.colors());
 }
 
 TEST(ProcessImage, OversizedSourcesAreRefused) {
     // A record claiming more pixels than the limits allow is never copied.
     uint32_t pixel = 0xFF00FF00u;
     const Image huge{&pixel, 16385, 1, 1, PixelFormat::Rgba8};
-    EXPECT_TRUE(OwnedImage(toRgba8(huge)).empty());
+    EXPECT_TRUE(TestImage(toRgba8(huge)).empty());
     ProcessingSettings s;
     EXPECT_TRUE(run(huge, s).expanded.empty());
     EXPECT_TRUE(run(huge, s).xEdges.empty());

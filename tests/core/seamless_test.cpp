@@ -34,15 +34,15 @@ TEST(Seamless, BlendPixelCases) {
 }
 
 TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
-    const OwnedImage source = seededNoise(10, 8, 1);
-    OwnedImage x = source.clone();
+    const TestImage source = seededNoise(10, 8, 1);
+    TestImage x = source.clone();
     makeSeamless(x.image, Blend, 20, XOnly);
     for (int y = 0; y < 8; ++y) {
         EXPECT_EQ(x.at(0, y), source.at(5, y)) << y;
         EXPECT_EQ(x.at(9, y), source.at(4, y)) << y;
         EXPECT_EQ(x.at(2, y), source.at(2, y)) << y;  // band of 2: weight 256 from distance 2
     }
-    OwnedImage y = source.clone();
+    TestImage y = source.clone();
     makeSeamless(y.image, Blend, 20, YOnly);
     for (int col = 0; col < 10; ++col) {
         EXPECT_EQ(y.at(col, 0), source.at(col, 4)) << col;
@@ -50,7 +50,7 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
     }
 
     // On a 3-pixel row the band is 1: both outer pixels take their partner.
-    OwnedImage three(3, 1, {Color{10, 0, 0, 255}, Color{20, 0, 0, 255}, Color{30, 0, 0, 255}});
+    TestImage three(3, 1, {Color{10, 0, 0, 255}, Color{20, 0, 0, 255}, Color{30, 0, 0, 255}});
     makeSeamless(three.image, Blend, 50, BothAxes);
     EXPECT_EQ(three.at(0, 0).r, 20);
     EXPECT_EQ(three.at(1, 0).r, 20);
@@ -58,9 +58,9 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
 }
 
 TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
-    const OwnedImage source = seededNoise(100, 60, 2, false, 9);
-    auto run = [&](int mode, int percent, int axis, const OwnedImage& from) {
-        OwnedImage f = from.clone();
+    const TestImage source = seededNoise(100, 60, 2, false, 9);
+    auto run = [&](int mode, int percent, int axis, const TestImage& from) {
+        TestImage f = from.clone();
         makeSeamless(f.image, mode, percent, axis);
         return f.colors();
     };
@@ -73,7 +73,7 @@ TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     EXPECT_EQ(run(Off, 25, BothAxes, source), source.colors());
 
     // A 1-pixel-wide image has no X seam to join.
-    const OwnedImage column = seededNoise(1, 9, 3);
+    const TestImage column = seededNoise(1, 9, 3);
     EXPECT_EQ(run(Blend, 30, XOnly, column), column.colors());
     EXPECT_EQ(run(Balance, 30, XOnly, column), column.colors());
     EXPECT_EQ(run(Blend, 30, BothAxes, column), run(Blend, 30, YOnly, column));
@@ -84,7 +84,7 @@ TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     Image tooWide = source.image;
     tooWide.width = 16385;
     tooWide.height = 1;
-    OwnedImage untouched = source.clone();
+    TestImage untouched = source.clone();
     for (Image image : {notRgba, tooWide}) {
         image.data = untouched.image.data;
         makeSeamless(image, Blend, 25, BothAxes);
@@ -118,7 +118,7 @@ TEST(Seamless, BalanceLevelsAddUpToTheDifferences) {
 
 TEST(Seamless, BalanceMakesTheEdgesMeet) {
     // Left column 40, right column 200, a ramp in between, constant down the rows.
-    OwnedImage f(16, 12);
+    TestImage f(16, 12);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x) f.at(x, y) = Color{uint8_t(40 + x * 160 / 15), 90, uint8_t(200 - x * 10), 255};
     makeSeamless(f.image, Balance, 25, XOnly);
@@ -130,7 +130,7 @@ TEST(Seamless, BalanceMakesTheEdgesMeet) {
     }
 
     // Top and bottom rows of a vertical ramp meet likewise.
-    OwnedImage g(9, 20);
+    TestImage g(9, 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 9; ++x) g.at(x, y) = Color{uint8_t(y * 10), uint8_t(x * 20), 0, 255};
     makeSeamless(g.image, Balance, 25, YOnly);
@@ -141,7 +141,7 @@ TEST(Seamless, BalanceMakesTheEdgesMeet) {
 }
 
 TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
-    OwnedImage f(12, 6, Color{50, 50, 50, 255});
+    TestImage f(12, 6, Color{50, 50, 50, 255});
     for (int y = 0; y < 6; ++y) f.at(11, y) = Color{250, 250, 250, 255};
     // Row 2's left edge is transparent: it gives no difference of its own and
     // is never changed; its neighbours' differences still spread into the row.
@@ -156,7 +156,7 @@ TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
 
 TEST(Seamless, SameOutputOnOneAndEightThreads) {
     // Large enough that every pass, band passes included, splits its rows.
-    const OwnedImage source = seededNoise(2048, 1024, 6, false, 13);
+    const TestImage source = seededNoise(2048, 1024, 6, false, 13);
     for (int mode : {Blend, Balance}) {
         auto run = [&](int threads) {
             return colorsAfterStage(source, threads, [&](Image& image) { makeSeamless(image, mode, 25, BothAxes); });

@@ -23,9 +23,9 @@ Color colorOf(char c) {
     }
 }
 
-OwnedImage fromRows(const std::vector<std::string>& rows) {
+TestImage fromRows(const std::vector<std::string>& rows) {
     const int w = int(rows[0].size()), h = int(rows.size());
-    OwnedImage f(w, h);
+    TestImage f(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) f.at(x, y) = colorOf(rows[size_t(y)][size_t(x)]);
     return f;
@@ -64,15 +64,15 @@ TEST(SmallPatchRemoval, Cases) {
         {"second pass", 1, false, {"acdddd"}, {"dddddd"}},
     };
     for (const Case& c : cases) {
-        OwnedImage image = fromRows(c.in);
-        const OwnedImage expected = fromRows(c.out);
+        TestImage image = fromRows(c.in);
+        const TestImage expected = fromRows(c.out);
         removeSmallPatches(image.image, c.size, c.wrap);
         EXPECT_EQ(image.colors(), expected.colors()) << c.name;
     }
 }
 
 TEST(SmallPatchRemoval, PassReportsChangesAndStopsWhenSettled) {
-    OwnedImage f = fromRows({"acdddd"});
+    TestImage f = fromRows({"acdddd"});
     EXPECT_TRUE(removeSmallPatchesPass(bytesOf(f), 6, 1, 1, false));
     EXPECT_EQ(f.at(0, 0), colorOf('a'));
     EXPECT_EQ(f.at(1, 0), colorOf('d'));
@@ -82,16 +82,16 @@ TEST(SmallPatchRemoval, PassReportsChangesAndStopsWhenSettled) {
 }
 
 TEST(SmallPatchRemoval, DeterministicAndInvalidImagesUntouched) {
-    OwnedImage noisy = seededNoise(64, 48, 4, false, 6);
+    TestImage noisy = seededNoise(64, 48, 4, false, 6);
     // Few colours, so that regions of every size occur.
     uint8_t* p = bytesOf(noisy);
     for (size_t i = 0; i < 64 * 48 * 4; ++i) p[i] = (i % 4 == 3) ? p[i] : uint8_t((p[i] >> 7) * 200);
-    OwnedImage again = noisy.clone();
+    TestImage again = noisy.clone();
     removeSmallPatches(noisy.image, 3, true);
     removeSmallPatches(again.image, 3, true);
     EXPECT_EQ(noisy.colors(), again.colors());
 
-    OwnedImage f = fromRows({"...", ".a.", "..."});
+    TestImage f = fromRows({"...", ".a.", "..."});
     const std::vector<Color> before = f.colors();
     Image wrongFormat = f.image;
     wrongFormat.format = PixelFormat::GrayAlpha;

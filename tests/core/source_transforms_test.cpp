@@ -16,12 +16,12 @@ SourceEdit edit(int32_t op) {
 }
 
 TEST(SourceTransforms, CropCases) {
-    const OwnedImage source = patternImage(5, 4);
-    const OwnedImage whole(cropImage(source.image, 0, 0, 5, 4));
+    const TestImage source = patternImage(5, 4);
+    const TestImage whole(cropImage(source.image, 0, 0, 5, 4));
     EXPECT_EQ(whole.colors(), source.colors());
     EXPECT_NE(whole.image.data, source.image.data);
 
-    const OwnedImage inner(cropImage(source.image, 1, 2, 3, 2));
+    const TestImage inner(cropImage(source.image, 1, 2, 3, 2));
     ASSERT_FALSE(inner.empty());
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(inner.at(x, y), source.at(x + 1, y + 2));
@@ -37,15 +37,15 @@ TEST(SourceTransforms, CropCases) {
         {"sum overflows 32 bits", INT_MAX, 0, 2, 2},
         {"width overflows with x", 1, 0, INT_MAX, 1},
     };
-    for (const Bad& b : bad) EXPECT_TRUE(OwnedImage(cropImage(source.image, b.x, b.y, b.w, b.h)).empty()) << b.name;
+    for (const Bad& b : bad) EXPECT_TRUE(TestImage(cropImage(source.image, b.x, b.y, b.w, b.h)).empty()) << b.name;
 }
 
 TEST(SourceTransforms, RotateAndFlipMapPixels) {
     // 3 x 2, pixel value = column + 10 * row.
-    OwnedImage source(3, 2);
+    TestImage source(3, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) source.at(x, y) = Color{uint8_t(x + 10 * y), 0, 0, 255};
-    auto rows = [](const OwnedImage& img) {
+    auto rows = [](const TestImage& img) {
         std::vector<std::vector<int>> out(size_t(img.height()));
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) out[size_t(y)].push_back(img.at(x, y).r);
@@ -71,33 +71,33 @@ TEST(SourceTransforms, RotateAndFlipMapPixels) {
         {"flip vertical", edit(SourceEditOp::FlipVertical), Rows{{10, 11, 12}, {0, 1, 2}}},
     };
     for (const Case& c : cases) {
-        const OwnedImage out(applyTransform(source.image, c.e));
+        const TestImage out(applyTransform(source.image, c.e));
         ASSERT_FALSE(out.empty()) << c.name;
         EXPECT_EQ(rows(out), c.expect) << c.name;
     }
 }
 
 TEST(SourceTransforms, RefusedParametersAndSources) {
-    const OwnedImage source = patternImage(4, 4);
+    const TestImage source = patternImage(4, 4);
     Image grey = source.image;
     grey.format = PixelFormat::Grayscale;
-    EXPECT_TRUE(OwnedImage(rotateQuarterTurns(source.image, 4)).empty());
-    EXPECT_TRUE(OwnedImage(rotateQuarterTurns(source.image, 0)).empty());
-    EXPECT_TRUE(OwnedImage(rotateQuarterTurns(grey, 1)).empty());
-    EXPECT_TRUE(OwnedImage(flipImage(grey, true)).empty());
-    EXPECT_TRUE(OwnedImage(applyTransform(source.image, edit(5))).empty());
-    EXPECT_TRUE(OwnedImage(applyTransform(source.image, edit(-1))).empty());
-    EXPECT_TRUE(OwnedImage(applyTransform(Image{}, edit(SourceEditOp::Rip))).empty());
+    EXPECT_TRUE(TestImage(rotateQuarterTurns(source.image, 4)).empty());
+    EXPECT_TRUE(TestImage(rotateQuarterTurns(source.image, 0)).empty());
+    EXPECT_TRUE(TestImage(rotateQuarterTurns(grey, 1)).empty());
+    EXPECT_TRUE(TestImage(flipImage(grey, true)).empty());
+    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(5))).empty());
+    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(-1))).empty());
+    EXPECT_TRUE(TestImage(applyTransform(Image{}, edit(SourceEditOp::Rip))).empty());
 }
 
 TEST(SourceTransforms, OneAndEightThreadsGiveIdenticalBytes) {
-    const OwnedImage source = patternImage(1100, 1000, true);
+    const TestImage source = patternImage(1100, 1000, true);
     auto run = [&](int threads) {
         ThreadCountScope override(threads);
         std::vector<std::vector<Color>> results;
-        for (int turns = 1; turns <= 3; ++turns) results.push_back(OwnedImage(rotateQuarterTurns(source.image, turns)).colors());
-        results.push_back(OwnedImage(flipImage(source.image, true)).colors());
-        results.push_back(OwnedImage(flipImage(source.image, false)).colors());
+        for (int turns = 1; turns <= 3; ++turns) results.push_back(TestImage(rotateQuarterTurns(source.image, turns)).colors());
+        results.push_back(TestImage(flipImage(source.image, true)).colors());
+        results.push_back(TestImage(flipImage(source.image, false)).colors());
         return results;
     };
     const auto single = run(1);

@@ -57,7 +57,7 @@ TEST(ToneAdjust, LevelsTable) {
 }
 
 TEST(ToneAdjust, LevelsLeaveAlphaAndTransparentPixels) {
-    OwnedImage f(2, 1, {Color{100, 150, 200, 128}, Color{100, 150, 200, 0}});
+    TestImage f(2, 1, {Color{100, 150, 200, 128}, Color{100, 150, 200, 0}});
     applyLevels(f.image, 0.2f, 0.6f, 1.0f);
     uint8_t table[256];
     ToneAdjust::buildLevelsTable(0.2f, 0.6f, 1.0f, table);
@@ -84,7 +84,7 @@ TEST(ToneAdjust, HueShiftCases) {
         {{255, 0, 0, 255}, 1e30f, {255, 0, 0, 255}},
     };
     for (const Case& c : cases) {
-        OwnedImage f(1, 1, {c.in});
+        TestImage f(1, 1, {c.in});
         applyHueShift(f.image, c.degrees);
         EXPECT_EQ(f.at(0, 0), c.out) << c.degrees;
     }
@@ -111,7 +111,7 @@ TEST(ToneAdjust, ColorAdjustmentCases) {
         {"transparent pixel changes too", {100, 100, 100, 0}, 0, 0, 1, 0, 1, 1, 1, 0, {200, 200, 200, 0}},
     };
     for (const Case& c : cases) {
-        OwnedImage f(1, 1, {c.in});
+        TestImage f(1, 1, {c.in});
         applyColorAdjustments(f.image, c.brightness, c.contrast, c.exposure, c.saturation, c.tintR, c.tintG, c.tintB,
                               c.tintStrength);
         EXPECT_EQ(f.at(0, 0), c.out) << c.name;
@@ -119,7 +119,7 @@ TEST(ToneAdjust, ColorAdjustmentCases) {
 }
 
 TEST(ToneAdjust, InvalidImagesUntouched) {
-    OwnedImage f(2, 2, Color{10, 200, 30, 255});
+    TestImage f(2, 2, Color{10, 200, 30, 255});
     const std::vector<Color> before = f.colors();
     Image rgb = f.image;
     rgb.format = PixelFormat::Rgb8;
@@ -139,7 +139,7 @@ TEST(ToneAdjust, InvalidImagesUntouched) {
 
 TEST(ToneAdjust, SameOutputOnOneAndEightThreads) {
     // Above 2^20 pixels, so the row-parallel stages really split.
-    const OwnedImage source = seededNoise(1100, 1000, 7, false);
+    const TestImage source = seededNoise(1100, 1000, 7, false);
     auto run = [&](int threads) {
         return colorsAfterStage(source, threads, [](Image& image) {
             applyLevels(image, 0.1f, 0.9f, 1.7f);

@@ -34,7 +34,7 @@ TEST(TransparentFill, Cases) {
          {Color{10, 20, 30, 1}, Color{10, 20, 30, 0}, Color{10, 20, 30, 0}}},
     };
     for (const Case& c : cases) {
-        OwnedImage img(c.w, c.h, c.in);
+        TestImage img(c.w, c.h, c.in);
         fillTransparentEdges(img.image);
         EXPECT_EQ(img.colors(), c.expect) << c.name;
     }
@@ -42,7 +42,7 @@ TEST(TransparentFill, Cases) {
 
 TEST(TransparentFill, FillsEveryHiddenPixelAndTouchesNothingVisible) {
     // One opaque pixel in the bottom-left corner reaches the whole image.
-    OwnedImage img(6, 5, hidden);
+    TestImage img(6, 5, hidden);
     img.at(0, 4) = blue;
     fillTransparentEdges(img.image);
     for (int y = 0; y < 5; ++y)
@@ -51,8 +51,8 @@ TEST(TransparentFill, FillsEveryHiddenPixelAndTouchesNothingVisible) {
             EXPECT_EQ(img.at(x, y), expect) << x << "," << y;
         }
 
-    OwnedImage mixed = patternImage(17, 9, true);
-    const OwnedImage before = mixed.clone();
+    TestImage mixed = patternImage(17, 9, true);
+    const TestImage before = mixed.clone();
     fillTransparentEdges(mixed.image);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 17; ++x) {
@@ -60,7 +60,7 @@ TEST(TransparentFill, FillsEveryHiddenPixelAndTouchesNothingVisible) {
             if (before.at(x, y).a != 0) { EXPECT_EQ(mixed.at(x, y), before.at(x, y)); }
         }
 
-    OwnedImage refused(2, 1, {red, hidden});
+    TestImage refused(2, 1, {red, hidden});
     refused.image.format = PixelFormat::Rgb8;
     fillTransparentEdges(refused.image);
     refused.image.format = PixelFormat::Rgba8;

@@ -13,8 +13,8 @@ namespace {
 QuadCorners wholeImage(int w, int h) { return QuadCorners{{0.0, double(w), double(w), 0.0}, {0.0, 0.0, double(h), double(h)}}; }
 
 TEST(WarpQuad, NearestOntoSameSizeIsIdentity) {
-    const OwnedImage source = patternImage(37, 23, true);
-    const OwnedImage out(warpQuad(source.image, wholeImage(37, 23), 37, 23, WarpFilter::Nearest));
+    const TestImage source = patternImage(37, 23, true);
+    const TestImage out(warpQuad(source.image, wholeImage(37, 23), 37, 23, WarpFilter::Nearest));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.image.format, PixelFormat::Rgba8);
     EXPECT_EQ(out.image.mipmaps, 1);
@@ -44,11 +44,11 @@ TEST(WarpQuad, SupersamplingFollowsSourcePixelsPerOutputPixel) {
 }
 
 TEST(WarpQuad, HalfSizeAveragesTwoByTwoBlocks) {
-    OwnedImage source(4, 2);
+    TestImage source(4, 2);
     const uint8_t values[4] = {0, 40, 200, 120};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) source.at(x, y) = Color{values[x], uint8_t(y * 100), 0, 255};
-    const OwnedImage out(warpQuad(source.image, wholeImage(4, 2), 2, 1, WarpFilter::Bilinear));
+    const TestImage out(warpQuad(source.image, wholeImage(4, 2), 2, 1, WarpFilter::Bilinear));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(0, 0), (Color{20, 50, 0, 255}));
     EXPECT_EQ(out.at(1, 0), (Color{160, 50, 0, 255}));
@@ -56,9 +56,9 @@ TEST(WarpQuad, HalfSizeAveragesTwoByTwoBlocks) {
 
 TEST(WarpQuad, TransparentPixelsGiveNoColourAndKeepTheColourUnderTheirCentre) {
     // Opaque red beside transparent green: the average is red, half covered.
-    const OwnedImage pair(2, 1, {Color{255, 0, 0, 255}, Color{0, 255, 0, 0}});
+    const TestImage pair(2, 1, {Color{255, 0, 0, 255}, Color{0, 255, 0, 0}});
     for (int32_t filter : {WarpFilter::Bilinear, WarpFilter::Bicubic}) {
-        const OwnedImage out(warpQuad(pair.image, wholeImage(2, 1), 1, 1, filter));
+        const TestImage out(warpQuad(pair.image, wholeImage(2, 1), 1, 1, filter));
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.at(0, 0).r, 255);
         EXPECT_EQ(out.at(0, 0).g, 0);
@@ -68,19 +68,19 @@ TEST(WarpQuad, TransparentPixelsGiveNoColourAndKeepTheColourUnderTheirCentre) {
 
     // A fully transparent region keeps the colour of the pixel under each
     // output pixel's centre.
-    OwnedImage clear(4, 4);
+    TestImage clear(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) clear.at(x, y) = Color{uint8_t(x * 60), uint8_t(y * 60), 9, 0};
-    const OwnedImage out(warpQuad(clear.image, wholeImage(4, 4), 2, 2, WarpFilter::Bicubic));
+    const TestImage out(warpQuad(clear.image, wholeImage(4, 4), 2, 2, WarpFilter::Bicubic));
     ASSERT_FALSE(out.empty());
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(out.at(x, y), clear.at(x * 2 + 1, y * 2 + 1)) << x << "," << y;
 }
 
 TEST(WarpQuad, BicubicOvershootIsClampedNotWrapped) {
-    OwnedImage edge(8, 1);
+    TestImage edge(8, 1);
     for (int x = 0; x < 8; ++x) edge.at(x, 0) = x < 4 ? Color{0, 0, 0, 255} : Color{255, 255, 255, 255};
-    const OwnedImage out(warpQuad(edge.image, wholeImage(8, 1), 29, 1, WarpFilter::Bicubic));
+    const TestImage out(warpQuad(edge.image, wholeImage(8, 1), 29, 1, WarpFilter::Bicubic));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(0, 0).r, 0);
     EXPECT_EQ(out.at(28, 0).r, 255);
@@ -91,7 +91,7 @@ TEST(WarpQuad, BicubicOvershootIsClampedNotWrapped) {
 }
 
 TEST(WarpQuad, RefusalsGiveEmptyImage) {
-    const OwnedImage source = patternImage(16, 16);
+    const TestImage source = patternImage(16, 16);
     Image noData = source.image;
     noData.data = nullptr;
     Image grey = source.image;
@@ -115,7 +115,7 @@ TEST(WarpQuad, RefusalsGiveEmptyImage) {
         {"over 64 Mi pixels", source.image, wholeImage(16, 16), 16384, 4097},
     };
     for (const Case& c : cases) {
-        const OwnedImage out(warpQuad(c.image, c.quad, c.w, c.h, WarpFilter::Bilinear));
+        const TestImage out(warpQuad(c.image, c.quad, c.w, c.h, WarpFilter::Bilinear));
         EXPECT_TRUE(out.empty()) << c.name;
         EXPECT_EQ(out.image.width, 0) << c.name;
         EXPECT_EQ(out.image.format, 0) << c.name;
@@ -123,35 +123,35 @@ TEST(WarpQuad, RefusalsGiveEmptyImage) {
 }
 
 TEST(WarpQuad, CancelFlagSetBeforeStartGivesEmptyImage) {
-    const OwnedImage source = patternImage(64, 64);
+    const TestImage source = patternImage(64, 64);
     std::atomic<bool> cancel{true};
-    const OwnedImage out(warpQuad(source.image, wholeImage(64, 64), 64, 64, WarpFilter::Bicubic, &cancel));
+    const TestImage out(warpQuad(source.image, wholeImage(64, 64), 64, 64, WarpFilter::Bicubic, &cancel));
     EXPECT_TRUE(out.empty());
     cancel = false;
-    const OwnedImage done(warpQuad(source.image, wholeImage(64, 64), 64, 64, WarpFilter::Bicubic, &cancel));
+    const TestImage done(warpQuad(source.image, wholeImage(64, 64), 64, 64, WarpFilter::Bicubic, &cancel));
     EXPECT_FALSE(done.empty());
 }
 
 TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
     // Over 2^20 output pixels, so eight threads really split the rows.
-    const OwnedImage source = patternImage(600, 500, true);
+    const TestImage source = patternImage(600, 500, true);
     const QuadCorners quad{{30.5, 580.25, 590.0, 10.0}, {12.0, 40.0, 490.0, 470.75}};
     for (int32_t filter : {WarpFilter::Bicubic, WarpFilter::Bilinear, WarpFilter::Nearest}) {
         std::vector<Color> single;
         {
             ThreadCountScope one(1);
-            const OwnedImage out(warpQuad(source.image, quad, 1100, 1000, filter));
+            const TestImage out(warpQuad(source.image, quad, 1100, 1000, filter));
             ASSERT_FALSE(out.empty());
             single = out.colors();
         }
         ThreadCountScope eight(8);
-        const OwnedImage out(warpQuad(source.image, quad, 1100, 1000, filter));
+        const TestImage out(warpQuad(source.image, quad, 1100, 1000, filter));
         EXPECT_EQ(out.colors(), single) << filter;
     }
 }
 
 TEST(WarpQuad, RipEditClampsCornersToTheImage) {
-    const OwnedImage source = patternImage(20, 10);
+    const TestImage source = patternImage(20, 10);
     SourceEdit rip;
     rip.op = SourceEditOp::Rip;
     rip.cornersX = {-5.0, 27.0, 30.0, -1.0};
@@ -159,13 +159,13 @@ TEST(WarpQuad, RipEditClampsCornersToTheImage) {
     rip.width = 20;
     rip.height = 10;
     rip.filter = WarpFilter::Nearest;
-    const OwnedImage out(applyTransform(source.image, rip));
+    const TestImage out(applyTransform(source.image, rip));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.colors(), source.colors());
 
     // Clamping can collapse a quad that lies mostly outside the image.
     rip.cornersX = {30.0, 40.0, 40.0, 30.0};
-    EXPECT_TRUE(OwnedImage(applyTransform(source.image, rip)).empty());
+    EXPECT_TRUE(TestImage(applyTransform(source.image, rip)).empty());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(Wear, EdgeWearCases) {
         {"no wrap at the edges", 2, 1, {g, Color{110, 100, 100, 255}}, 0, 0, Color{101, 101, 101, 255}},
     };
     for (const Case& c : cases) {
-        OwnedImage img(c.w, c.h, c.in);
+        TestImage img(c.w, c.h, c.in);
         applyWear(img.image, 0.0f, 1.0f, 0, 1.0f);
         EXPECT_EQ(img.at(c.px, c.py), c.expect) << c.name;
         for (int k = 0; k < c.w * c.h; ++k) {
@@ -40,7 +40,7 @@ TEST(Wear, EdgeWearCases) {
 }
 
 TEST(Wear, GrimeOnlyDarkensWithinItsBound) {
-    OwnedImage img(64, 64, Color{200, 150, 100, 255});
+    TestImage img(64, 64, Color{200, 150, 100, 255});
     applyWear(img.image, 1.0f, 0.0f, 9, 1.0f);
     bool darkened = false;
     for (const Color& c : img.colors()) {
@@ -56,7 +56,7 @@ TEST(Wear, GrimeOnlyDarkensWithinItsBound) {
 
 TEST(Wear, GrimePatternSizesFollowScale) {
     // Scale 8: blotches of 24 pixels and streaks of 64, from the image origin.
-    OwnedImage big(96, 30, Color{180, 180, 180, 255});
+    TestImage big(96, 30, Color{180, 180, 180, 255});
     applyWear(big.image, 1.0f, 0.0f, 4, 8.0f);
     for (int y = 0; y < 24; ++y)
         for (int x = 1; x < 24; ++x) EXPECT_EQ(big.at(x, y).r, big.at(0, y).r) << x << "," << y;
@@ -65,7 +65,7 @@ TEST(Wear, GrimePatternSizesFollowScale) {
     EXPECT_GT(blockChanges, 0);
 
     // Scale 0.25: one-pixel blotches, so neighbours usually differ.
-    OwnedImage fine(32, 8, Color{180, 180, 180, 255});
+    TestImage fine(32, 8, Color{180, 180, 180, 255});
     applyWear(fine.image, 1.0f, 0.0f, 4, 0.25f);
     int neighbourChanges = 0;
     for (int y = 0; y < 8; ++y)
@@ -75,7 +75,7 @@ TEST(Wear, GrimePatternSizesFollowScale) {
 
 TEST(Wear, DeterministicPerSeedAndLeavesTransparentPixels) {
     auto worn = [](int32_t seed) {
-        OwnedImage img = patternImage(30, 20, true);
+        TestImage img = patternImage(30, 20, true);
         applyWear(img.image, 0.7f, 0.8f, seed, 1.5f);
         return img;
     };
@@ -83,15 +83,15 @@ TEST(Wear, DeterministicPerSeedAndLeavesTransparentPixels) {
     EXPECT_NE(worn(11).colors(), worn(12).colors());
     EXPECT_EQ(worn(INT32_MAX).colors(), worn(INT32_MAX).colors());
 
-    const OwnedImage before = patternImage(30, 20, true);
-    const OwnedImage after = worn(11);
+    const TestImage before = patternImage(30, 20, true);
+    const TestImage after = worn(11);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
             if (before.at(x, y).a == 0) { EXPECT_EQ(after.at(x, y), before.at(x, y)); }
             EXPECT_EQ(after.at(x, y).a, before.at(x, y).a);
         }
 
-    OwnedImage untouched = patternImage(8, 8);
+    TestImage untouched = patternImage(8, 8);
     const auto original = untouched.colors();
     applyWear(untouched.image, 0.0f, 0.0f, 1, 1.0f);
     EXPECT_EQ(untouched.colors(), original);

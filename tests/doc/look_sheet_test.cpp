@@ -22,14 +22,14 @@ constexpr Color border{52, 52, 58, 255};
 constexpr Color body{26, 26, 30, 255};
 constexpr Color text{250, 250, 252, 255};
 
-TextureEntry textureOf(OwnedImage image) {
+TextureEntry textureOf(TestImage image) {
     TextureEntry t;
     t.name = "crate";
     adoptImage(t.source, image.image);
     return t;
 }
 
-OwnedImage gradient(int w, int h) {
+TestImage gradient(int w, int h) {
     return makeRgbaImage(w, h, [](int x, int y) { return Color{uint8_t(x * 3), uint8_t(y * 5), uint8_t(x ^ y), 255}; });
 }
 
@@ -60,7 +60,7 @@ TEST(LookSheet, FiveEraLooksOn64) {
     const TextureEntry t = textureOf(gradient(64, 64));
     PaletteLibrary library;
     const std::vector<std::string> labels = {"", "N64 Fog", "Custom label"};
-    OwnedImage sheet(LookSheet::render(t, library, eraLooks(t), labels, 1, noBlueNoise));
+    TestImage sheet(LookSheet::render(t, library, eraLooks(t), labels, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 232);
     EXPECT_EQ(sheet.height(), 194);
@@ -94,7 +94,7 @@ TEST(LookSheet, LabelBarColours) {
 TEST(LookSheet, LabelTextIsCentredInTheBar) {
     const TextureEntry t = textureOf(gradient(64, 40));
     PaletteLibrary library;
-    OwnedImage sheet(LookSheet::render(t, library, {quickLook("Late 90s PC", 4)}, {}, 1, noBlueNoise));
+    TestImage sheet(LookSheet::render(t, library, {quickLook("Late 90s PC", 4)}, {}, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 2 * 74 + 10);
     for (int i = 0; i < 2; ++i) {
@@ -122,7 +122,7 @@ TEST(LookSheet, LabelTextIsCentredInTheBar) {
 TEST(LookSheet, NoLooksAndBadInput) {
     PaletteLibrary library;
     const TextureEntry t = textureOf(gradient(30, 20));
-    OwnedImage only(LookSheet::render(t, library, {}, {}, 2, noBlueNoise));
+    TestImage only(LookSheet::render(t, library, {}, {}, 2, noBlueNoise));
     ASSERT_FALSE(only.empty());
     EXPECT_EQ(only.width(), 60 + 20);
     EXPECT_EQ(only.height(), 40 + 38);
@@ -140,7 +140,7 @@ TEST(LookSheet, SmallerCellsAreCentredOverTheBody) {
     // Here the body shows only where a picture is narrower than the widest.
     const TextureEntry t = textureOf(gradient(21, 11));
     PaletteLibrary library;
-    OwnedImage sheet(LookSheet::render(t, library, {quickLook("a", 2), quickLook("b", 3)}, {}, 1, noBlueNoise));
+    TestImage sheet(LookSheet::render(t, library, {quickLook("a", 2), quickLook("b", 3)}, {}, 1, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 3 * 31 + 10);
     EXPECT_EQ(sheet.height(), 11 + 28 + 10);
@@ -151,7 +151,7 @@ TEST(LookSheet, LargeSourcesUseTheFirstFittingCap) {
     PaletteLibrary library;
     std::vector<Preset> looks;
     for (int i = 0; i < 5; ++i) looks.push_back(quickLook("look " + std::to_string(i), 64));
-    OwnedImage sheet(LookSheet::render(t, library, looks, {}, 4, noBlueNoise));
+    TestImage sheet(LookSheet::render(t, library, looks, {}, 4, noBlueNoise));
     ASSERT_FALSE(sheet.empty());
     EXPECT_EQ(sheet.width(), 6184);
     EXPECT_EQ(sheet.height(), 4162);
@@ -185,11 +185,11 @@ TEST(LookSheet, GeometryAndCaps) {
     EXPECT_EQ(LookSheet::sheetGeometry(4, 10, 10).rows, 2);
 
     // Direct sampling equals upscaling first and resizing afterwards.
-    const OwnedImage small = gradient(37, 23);
+    const TestImage small = gradient(37, 23);
     for (int scale : {1, 2, 4, 8}) {
         for (int cap : {0, 16, 50, 256}) {
-            OwnedImage direct(LookSheet::scaleCellImage(small.image, scale, cap));
-            OwnedImage twoStep(upscaleInteger(small.image, scale));
+            TestImage direct(LookSheet::scaleCellImage(small.image, scale, cap));
+            TestImage twoStep(upscaleInteger(small.image, scale));
             ASSERT_FALSE(direct.empty());
             const int longer = std::max(twoStep.width(), twoStep.height());
             if (cap > 0 && longer > cap)

@@ -10,7 +10,7 @@
 
 namespace {
 
-SharedImage sharedOf(const OwnedImage& image, int32_t durationMs = -1) {
+SharedImage sharedOf(const TestImage& image, int32_t durationMs = -1) {
     SharedImage shared;
     EXPECT_TRUE(copyToSharedImage(shared, image.image));
     shared.durationMs = durationMs;
@@ -19,17 +19,17 @@ SharedImage sharedOf(const OwnedImage& image, int32_t durationMs = -1) {
 
 std::shared_ptr<const std::vector<SharedImage>> twoFrames() {
     auto frames = std::make_shared<std::vector<SharedImage>>();
-    frames->push_back(sharedOf(OwnedImage(3, 2, Color{10, 20, 30, 255}), 80));
-    frames->push_back(sharedOf(OwnedImage(3, 2, Color{40, 50, 60, 0}), 120));
+    frames->push_back(sharedOf(TestImage(3, 2, Color{10, 20, 30, 255}), 80));
+    frames->push_back(sharedOf(TestImage(3, 2, Color{40, 50, 60, 0}), 120));
     return frames;
 }
 
 // An entry with a finished result, as after a processing job.
 TextureEntry processedEntry() {
     TextureEntry entry;
-    entry.source = sharedOf(OwnedImage(4, 4, Color{1, 2, 3, 255}), 0);  // transparency tested: none
-    entry.result = sharedOf(OwnedImage(4, 4, Color{9, 9, 9, 255}));
-    entry.resultCells = sharedOf(OwnedImage(2, 2, Color{9, 9, 9, 255}));
+    entry.source = sharedOf(TestImage(4, 4, Color{1, 2, 3, 255}), 0);  // transparency tested: none
+    entry.result = sharedOf(TestImage(4, 4, Color{9, 9, 9, 255}));
+    entry.resultCells = sharedOf(TestImage(2, 2, Color{9, 9, 9, 255}));
     entry.resultXEdges = {0, 2, 4};
     entry.resultYEdges = {0, 2, 4};
     entry.resultCellMask = {1, 1, 0, 1};
@@ -46,24 +46,24 @@ TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
     };
     const Case cases[] = {
         {"new still image", [](TextureEntry& e) {
-             TextureRecords::replaceSource(e, sharedOf(OwnedImage(5, 5), 1), nullptr);
+             TextureRecords::replaceSource(e, sharedOf(TestImage(5, 5), 1), nullptr);
              return true;
          }, true},
         // The first frame carries its delay (80 ms), which must not read as a cached answer.
         {"new frames", [](TextureEntry& e) {
-             TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2), 0), twoFrames());
+             TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2), 0), twoFrames());
              return true;
          }, true},
         {"another frame shown", [](TextureEntry& e) {
-             TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2)), twoFrames());
+             TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2)), twoFrames());
              e.source.durationMs = 1;  // the matcher scanned the first frame
-             e.result = sharedOf(OwnedImage(3, 2));
+             e.result = sharedOf(TestImage(3, 2));
              return TextureRecords::showFrame(e, 1);
          }, false},
         {"source edit", [](TextureEntry& e) {
              SourceEdit crop;
              crop.op = SourceEditOp::Crop;
-             return TextureRecords::addSourceEdit(e, crop, sharedOf(OwnedImage(2, 2), 0), nullptr);
+             return TextureRecords::addSourceEdit(e, crop, sharedOf(TestImage(2, 2), 0), nullptr);
          }, true},
     };
     for (const Case& c : cases) {
@@ -79,7 +79,7 @@ TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
     TextureEntry entry = processedEntry();
     entry.frameIndex = 1;
     const auto frames = twoFrames();
-    TextureRecords::replaceSource(entry, sharedOf(OwnedImage(3, 2)), frames);
+    TextureRecords::replaceSource(entry, sharedOf(TestImage(3, 2)), frames);
     EXPECT_EQ(entry.source.image.data, (*frames)[0].image.data);
     EXPECT_EQ((*frames)[0].durationMs, 80);  // the shared frame list keeps its delays
     EXPECT_EQ(entry.frames, frames);
@@ -91,7 +91,7 @@ TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
     EXPECT_EQ(entry.resultColorCount, 0);
 
     // An empty frame list is a still image.
-    TextureRecords::replaceSource(entry, sharedOf(OwnedImage(6, 1)), std::make_shared<std::vector<SharedImage>>());
+    TextureRecords::replaceSource(entry, sharedOf(TestImage(6, 1)), std::make_shared<std::vector<SharedImage>>());
     EXPECT_EQ(entry.frames, nullptr);
     EXPECT_EQ(entry.source.image.width, 6);
 }
@@ -102,7 +102,7 @@ TEST(TextureEntry, ShowFrameRefusesMissingFrames) {
     EXPECT_FALSE(still.needsProcessing);
 
     TextureEntry animated;
-    TextureRecords::replaceSource(animated, sharedOf(OwnedImage(3, 2)), twoFrames());
+    TextureRecords::replaceSource(animated, sharedOf(TestImage(3, 2)), twoFrames());
     animated.needsProcessing = false;
     for (int index : {-1, 2}) {
         EXPECT_FALSE(TextureRecords::showFrame(animated, index)) << index;
@@ -115,12 +115,12 @@ TEST(TextureEntry, ShowFrameRefusesMissingFrames) {
 }
 
 TEST(TextureEntry, SourceEdits) {
-    const SharedImage edited = sharedOf(OwnedImage(2, 2));
+    const SharedImage edited = sharedOf(TestImage(2, 2));
     SourceEdit flip;
     flip.op = SourceEditOp::FlipHorizontal;
 
     TextureEntry entry = processedEntry();
-    const SharedImage newMask = sharedOf(OwnedImage(2, 2, Color{255, 255, 255, 255}));
+    const SharedImage newMask = sharedOf(TestImage(2, 2, Color{255, 255, 255, 255}));
     ASSERT_TRUE(TextureRecords::addSourceEdit(entry, flip, edited, &newMask));
     EXPECT_EQ(entry.mask.image.data, newMask.image.data);
     EXPECT_EQ(entry.maskGeneration, 1);
@@ -136,7 +136,7 @@ TEST(TextureEntry, SourceEdits) {
     };
     const Case refused[] = {
         {"a texture with frames takes no edits",
-         [](TextureEntry& e) { TextureRecords::replaceSource(e, sharedOf(OwnedImage(3, 2)), twoFrames()); }, edited},
+         [](TextureEntry& e) { TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2)), twoFrames()); }, edited},
         {"at most 64 edits", [&](TextureEntry& e) { e.sourceEdits.assign(maxSourceEdits, flip); }, edited},
         {"an edit that produced no image", [](TextureEntry&) {}, SharedImage{}},
     };
@@ -152,14 +152,14 @@ TEST(TextureEntry, SourceEdits) {
 }
 
 TEST(TextureEntry, ResultColorCount) {
-    const OwnedImage cells(2, 2, std::vector<Color>{{1, 2, 3, 255}, {1, 2, 3, 10}, {9, 9, 9, 0}, {4, 5, 6, 255}});
-    const OwnedImage expanded(2, 1, std::vector<Color>{{7, 7, 7, 255}, {8, 8, 8, 255}});
+    const TestImage cells(2, 2, std::vector<Color>{{1, 2, 3, 255}, {1, 2, 3, 10}, {9, 9, 9, 0}, {4, 5, 6, 255}});
+    const TestImage expanded(2, 1, std::vector<Color>{{7, 7, 7, 255}, {8, 8, 8, 255}});
     EXPECT_EQ(TextureRecords::countResultColors(cells.image, expanded.image), 2);  // alpha 0 does not count
     EXPECT_EQ(TextureRecords::countResultColors(Image{}, expanded.image), 2);
     EXPECT_EQ(TextureRecords::countResultColors(Image{}, Image{}), 0);
 
     // 256 x 257 distinct colours: counting stops at 65,536.
-    OwnedImage many(256, 257);
+    TestImage many(256, 257);
     for (int y = 0; y < 257; ++y)
         for (int x = 0; x < 256; ++x) many.at(x, y) = Color{uint8_t(x), uint8_t(y), uint8_t(y >> 8), 255};
     EXPECT_EQ(TextureRecords::countResultColors(many.image, Image{}), TextureRecords::maxCountedColors);

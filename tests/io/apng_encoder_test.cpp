@@ -88,7 +88,7 @@ Bytes stillFrom(const std::vector<Chunk>& chunks, const Bytes& imageData) {
     return png;
 }
 
-Bytes rgbaOf(const OwnedImage& image, int scale = 1) {
+Bytes rgbaOf(const TestImage& image, int scale = 1) {
     Bytes out;
     for (int y = 0; y < image.height() * scale; ++y)
         for (int x = 0; x < image.width() * scale; ++x) {
@@ -98,17 +98,17 @@ Bytes rgbaOf(const OwnedImage& image, int scale = 1) {
     return out;
 }
 
-std::vector<OwnedImage> threeFrames(int width = 5, int height = 3) {
-    std::vector<OwnedImage> frames;
+std::vector<TestImage> threeFrames(int width = 5, int height = 3) {
+    std::vector<TestImage> frames;
     frames.push_back(patternImage(width, height, true));
-    frames.push_back(OwnedImage(width, height, Color{10, 200, 30, 128}));
+    frames.push_back(TestImage(width, height, Color{10, 200, 30, 128}));
     frames.push_back(patternImage(width, height, false));
     return frames;
 }
 
-std::vector<Image> views(const std::vector<OwnedImage>& frames) {
+std::vector<Image> views(const std::vector<TestImage>& frames) {
     std::vector<Image> out;
-    for (const OwnedImage& f : frames) out.push_back(f.image);
+    for (const TestImage& f : frames) out.push_back(f.image);
     return out;
 }
 
@@ -157,7 +157,7 @@ TEST(ApngEncoder, ChunkLayoutAndSequenceNumbers) {
 }
 
 TEST(ApngEncoder, OneFrameIsAPlainImage) {
-    OwnedImage frame = patternImage(4, 4, true);
+    TestImage frame = patternImage(4, 4, true);
     const Bytes file = encodeApngWithDurations({frame.image}, {100}, 0, 1, {});
     const std::vector<Chunk> chunks = chunksOf(file);
     ASSERT_EQ(chunks.size(), 5u);
@@ -170,7 +170,7 @@ TEST(ApngEncoder, OneFrameIsAPlainImage) {
 }
 
 TEST(ApngEncoder, DelaysAndPlayCount) {
-    OwnedImage frame(2, 2, Color{1, 2, 3, 255});
+    TestImage frame(2, 2, Color{1, 2, 3, 255});
     const std::vector<Image> frames(5, frame.image);
     const std::vector<FrameControl> timed =
         controlsOf(encodeApngWithDurations(frames, {1000, 70000, -5, 65535, 65536}, 1, 1, {}));
@@ -209,10 +209,10 @@ TEST(ApngEncoder, ScaleAndOtherLayouts) {
 
 TEST(ApngEncoder, RefusedInputs) {
     const auto frames = threeFrames();
-    OwnedImage other(6, 3, Color{0, 0, 0, 255});
+    TestImage other(6, 3, Color{0, 0, 0, 255});
     const std::vector<Image> mixed = {frames[0].image, other.image};
     const auto stopAfterFirst = [](int done) { return done < 1; };
-    OwnedImage tiny(1, 1, Color{0, 0, 0, 255});
+    TestImage tiny(1, 1, Color{0, 0, 0, 255});
 
     struct Case {
         const char* name;

@@ -113,12 +113,12 @@ TEST(AtlasJson, RepeatedFrameNamesKeepEveryFrame) {
 }
 
 TEST(AtlasJson, BuiltAtlasRoundTrip) {
-    OwnedImage img = makeSolidImage(16, 16, Color{1, 2, 3, 255});
+    TestImage img = makeSolidImage(16, 16, Color{1, 2, 3, 255});
     SpriteAtlas atlas = Atlas::buildAtlas({{"a", &img.image}, {"a", &img.image}}, 20, -3);
-    ASSERT_NE(atlas.sheet.data, nullptr);
+    ASSERT_FALSE(atlas.sheet.empty());
     TestSupport::TempFolder dir;
     const bool written = Atlas::writeAtlasJson((dir / "atlas.png").string(), atlas);
-    ImageOps::unload(atlas.sheet);
+    atlas.sheet.reset();
     ASSERT_TRUE(written);
     const auto doc = nlohmann::json::parse(TestSupport::readBytes(dir / "atlas.json"));
     EXPECT_EQ(doc["meta"]["padding"], 16);

@@ -23,30 +23,30 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 using Bytes = std::vector<uint8_t>;
 
-OwnedImage makeFrame(int width, int height, const std::function<Color(int, int)>& color) {
-    OwnedImage image(width, height);
+TestImage makeFrame(int width, int height, const std::function<Color(int, int)>& color) {
+    TestImage image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.at(x, y) = color(x, y);
     return image;
 }
 
 // `count` distinct opaque colours, numbered from `first`, one per pixel in turn.
-OwnedImage distinctColors(int width, int height, int first, int count) {
+TestImage distinctColors(int width, int height, int first, int count) {
     return makeFrame(width, height, [=](int x, int y) {
         const int n = first + (y * width + x) % count;
         return Color{uint8_t(n * 37), uint8_t(n >> 3), uint8_t(n % 8 * 30), 255};
     });
 }
 
-std::vector<Image> views(const std::vector<OwnedImage>& frames) {
+std::vector<Image> views(const std::vector<TestImage>& frames) {
     std::vector<Image> out;
-    for (const OwnedImage& f : frames) out.push_back(f.image);
+    for (const TestImage& f : frames) out.push_back(f.image);
     return out;
 }
 
 // What a reader sees of a frame we wrote exactly: alpha below 128 becomes
 // transparent black, anything else opaque; every pixel a scale x scale block.
-std::vector<Color> expectedExact(const OwnedImage& frame, int scale) {
+std::vector<Color> expectedExact(const TestImage& frame, int scale) {
     std::vector<Color> out;
     for (int y = 0; y < frame.height() * scale; ++y)
         for (int x = 0; x < frame.width() * scale; ++x) {
@@ -70,14 +70,14 @@ TestGif::Walk walkOf(const Bytes& bytes) {
     return w;
 }
 
-std::vector<OwnedImage> frameList(std::initializer_list<std::function<OwnedImage()>> makers) {
-    std::vector<OwnedImage> frames;
+std::vector<TestImage> frameList(std::initializer_list<std::function<TestImage()>> makers) {
+    std::vector<TestImage> frames;
     for (const auto& make : makers) frames.push_back(make());
     return frames;
 }
 
 // Three opaque colours with one shared between two frames.
-std::vector<OwnedImage> threeColourFrames() {
+std::vector<TestImage> threeColourFrames() {
     return frameList({
         [] { return makeFrame(3, 2, [](int x, int) { return x == 0 ? Color{10, 20, 30, 255} : x == 1 ? Color{200, 0, 0, 255} : Color{0, 0, 250, 255}; }); },
         [] { return makeFrame(3, 2, [](int x, int) { return x == 0 ? Color{10, 20, 30, 255} : x == 1 ? Color{1, 2, 3, 255} : Color{4, 5, 6, 255}; }); },
@@ -85,7 +85,7 @@ std::vector<OwnedImage> threeColourFrames() {
 }
 
 // More than 256 colours: always the quantising writer.
-OwnedImage busyFrame(int width, int height, int seed) {
+TestImage busyFrame(int width, int height, int seed) {
     return makeFrame(width, height, [=](int x, int y) {
         return Color{uint8_t(x * 255 / std::max(1, width - 1)), uint8_t(y * 255 / std::max(1, height - 1)),
                      uint8_t((x * 7 + y * 13 + seed * 50) & 255), 255};
@@ -95,7 +95,7 @@ OwnedImage busyFrame(int width, int height, int seed) {
 // A file to write: its frames and how they play.
 struct GifCase {
     const char* name;
-    std::vector<OwnedImage> frames;
+    std::vector<TestImage> frames;
     std::vector<int> durationsMs;
     int playCount;
     int scale;
@@ -165,7 +165,7 @@ void expectStrictImageData(const Bytes& bytes, const std::string& name) {
 TEST(GifEncoder, LzwStreamsAreExactAtEveryLength) {
     for (int colours : {2, 5, 200}) {
         for (int n = 1; n <= 700; n += (n < 300 ? 1 : 7)) {
-            OwnedImage frame = makeFrame(n, 1, [&](int x, int) {
+            TestImage frame = makeFrame(n, 1, [&](int x, int) {
                 const int c = (x * x + x / 3) % colours;
                 return Color{uint8_t(c), uint8_t(c * 3), 7, 255};
             });
@@ -213,8 +213,8 @@ TEST(GifEncoder, DelaysFromFpsAndDurations) {
     EXPECT_EQ(gifDelaysFromDurations({1000000}), (std::vector<int>{65535}));
 
     // The delays reach the file's control extensions.
-    std::vector<OwnedImage> frames;
-    for (int i = 0; i < 3; ++i) frames.push_back(OwnedImage(2, 2, Color{uint8_t(i * 80), 0, 0, 255}));
+    std::vector<TestImage> frames;
+    for (int i = 0; i < 3; ++i) frames.push_back(TestImage(2, 2, Color{uint8_t(i * 80), 0, 0, 255}));
     const TestGif::Walk atFps = walkOf(encodeGifAtFps(views(frames), 30, 0, 1, {}));
     ASSERT_EQ(atFps.frames.size(), 3u);
     EXPECT_EQ(atFps.frames[0].control.delay, 3);
@@ -233,8 +233,8 @@ TEST(GifEncoder, PlayCountDecidesTheLoopExtension) {
         int loopCount;
         int readBackPlays;
     };
-    std::vector<OwnedImage> exactFrames = threeColourFrames();
-    std::vector<OwnedImage> busyFrames;
+    std::vector<TestImage> exactFrames = threeColourFrames();
+    std::vector<TestImage> busyFrames;
     busyFrames.push_back(busyFrame(24, 24, 0));
     busyFrames.push_back(busyFrame(24, 24, 1));
     for (const Case c : {Case{1, false, 0, 1}, Case{0, true, 0, 0}, Case{3, true, 2, 3}, Case{70000, true, 65535, 65536}}) {
@@ -256,7 +256,7 @@ TEST(GifEncoder, PlayCountDecidesTheLoopExtension) {
 
 TEST(GifEncoder, GlobalTableLayout) {
     // Two frames of three colours sharing one: five colours in a table of 8.
-    const std::vector<OwnedImage> frames = threeColourFrames();
+    const std::vector<TestImage> frames = threeColourFrames();
     const TestGif::Walk w = walkOf(encodeGifWithDurations(views(frames), {10, 10}, 0, 1, {}));
     EXPECT_EQ(w.packed, 0xF2);
     ASSERT_EQ(w.globalEntries, 8);
@@ -273,7 +273,7 @@ TEST(GifEncoder, GlobalTableLayout) {
 
     // A pixel with alpha 100 puts transparent black first in the table and
     // makes every frame clear itself away.
-    std::vector<OwnedImage> withAlpha = threeColourFrames();
+    std::vector<TestImage> withAlpha = threeColourFrames();
     withAlpha[1].at(2, 1).a = 100;
     const TestGif::Walk t = walkOf(encodeGifWithDurations(views(withAlpha), {10, 10}, 0, 1, {}));
     EXPECT_EQ(t.packed, 0xF2);
@@ -285,7 +285,7 @@ TEST(GifEncoder, GlobalTableLayout) {
     }
 
     // One colour still gets a two-entry table and code size 2.
-    OwnedImage single(4, 4, Color{9, 9, 9, 255});
+    TestImage single(4, 4, Color{9, 9, 9, 255});
     const TestGif::Walk one = walkOf(encodeGifWithDurations({single.image}, {10}, 0, 1, {}));
     EXPECT_EQ(one.packed, 0xF0);
     EXPECT_EQ(one.frames[0].minCodeSize, 2);
@@ -306,14 +306,14 @@ TEST(GifEncoder, LocalTablesWhenAllFramesTogetherExceed256) {
 }
 
 TEST(GifEncoder, DispatchCountsOneSlotForTransparency) {
-    OwnedImage opaque = distinctColors(16, 16, 0, 256);
+    TestImage opaque = distinctColors(16, 16, 0, 256);
     GifFramePalette palette;
     ASSERT_TRUE(collectGifFramePalette(opaque.image, palette));
     EXPECT_EQ(palette.colors.size(), 256u);
     const TestGif::Walk exact = walkOf(encodeGifWithDurations({opaque.image}, {10}, 0, 1, {}));
     EXPECT_EQ(exact.packed, 0xF7);
 
-    OwnedImage withHole = distinctColors(17, 16, 0, 256);
+    TestImage withHole = distinctColors(17, 16, 0, 256);
     withHole.at(16, 15).a = 0;  // 256 colours plus transparency
     EXPECT_FALSE(collectGifFramePalette(withHole.image, palette));
     const Bytes bytes = encodeGifWithDurations({withHole.image}, {10}, 0, 1, {});
@@ -329,7 +329,7 @@ TEST(GifEncoder, DispatchCountsOneSlotForTransparency) {
 }
 
 TEST(GifEncoder, ScaleIsOneTwoFourOrEight) {
-    const std::vector<OwnedImage> frames = threeColourFrames();
+    const std::vector<TestImage> frames = threeColourFrames();
     for (int scale : {0, 3, 5, 16, -1}) {
         EXPECT_TRUE(encodeGifWithDurations(views(frames), {10, 10}, 0, scale, {}).empty()) << scale;
         EXPECT_TRUE(encodeGifAtFps(views(frames), 10, 0, scale, {}).empty()) << scale;
@@ -342,7 +342,7 @@ TEST(GifEncoder, ScaleIsOneTwoFourOrEight) {
         EXPECT_EQ(f.width, 6);
         EXPECT_EQ(f.height, 4);
     }
-    std::vector<OwnedImage> busy;
+    std::vector<TestImage> busy;
     busy.push_back(busyFrame(20, 20, 0));
     const TestGif::Walk q = walkOf(encodeGifAtFps(views(busy), 10, 0, 4, {}));
     EXPECT_EQ(q.width, 80);
@@ -350,7 +350,7 @@ TEST(GifEncoder, ScaleIsOneTwoFourOrEight) {
 }
 
 TEST(GifEncoder, QuantisedFramesStayCloseAndReuseUnchangedPixels) {
-    std::vector<OwnedImage> frames;
+    std::vector<TestImage> frames;
     frames.push_back(busyFrame(64, 48, 0));
     frames.push_back(busyFrame(64, 48, 0));  // unchanged
     frames.push_back(busyFrame(64, 48, 0));
@@ -394,9 +394,9 @@ TEST(GifEncoder, QuantisedFramesStayCloseAndReuseUnchangedPixels) {
 }
 
 TEST(GifEncoder, QuantisedAllTransparentFrame) {
-    std::vector<OwnedImage> frames;
+    std::vector<TestImage> frames;
     frames.push_back(busyFrame(32, 32, 0));
-    frames.push_back(OwnedImage(32, 32, Color{50, 60, 70, 0}));
+    frames.push_back(TestImage(32, 32, Color{50, 60, 70, 0}));
     const Bytes bytes = encodeGifWithDurations(views(frames), {10, 10}, 0, 1, {});
     const TestGif::Walk w = walkOf(bytes);
     ASSERT_EQ(w.frames.size(), 2u);
@@ -430,9 +430,9 @@ TEST(GifEncoder, QuantisedWriterStepsRefuseBadSizes) {
 }
 
 TEST(GifEncoder, ProgressCountsFramesAndCancels) {
-    std::vector<OwnedImage> exact;
-    for (int i = 0; i < 3; ++i) exact.push_back(OwnedImage(4, 4, Color{uint8_t(i), 0, 0, 255}));
-    std::vector<OwnedImage> busy;
+    std::vector<TestImage> exact;
+    for (int i = 0; i < 3; ++i) exact.push_back(TestImage(4, 4, Color{uint8_t(i), 0, 0, 255}));
+    std::vector<TestImage> busy;
     for (int i = 0; i < 3; ++i) busy.push_back(busyFrame(20, 20, i));
     for (const auto* frames : {&exact, &busy}) {
         std::vector<int> seen;
@@ -448,8 +448,8 @@ TEST(GifEncoder, ProgressCountsFramesAndCancels) {
 }
 
 TEST(GifEncoder, RefusedFrameLists) {
-    OwnedImage small(1, 1, Color{1, 1, 1, 255});
-    OwnedImage other(2, 1, Color{1, 1, 1, 255});
+    TestImage small(1, 1, Color{1, 1, 1, 255});
+    TestImage other(2, 1, Color{1, 1, 1, 255});
     const std::vector<Image> many(121, small.image);
     EXPECT_TRUE(encodeGifAtFps(many, 10, 0, 1, {}).empty());
     EXPECT_FALSE(encodeGifAtFps(std::vector<Image>(120, small.image), 10, 0, 1, {}).empty());
@@ -461,7 +461,7 @@ TEST(GifEncoder, RefusedFrameLists) {
     EXPECT_TRUE(encodeGifWithDurations({}, {}, 0, 1, {}).empty());
     EXPECT_TRUE(encodeGifAtFps({}, 10, 0, 1, {}).empty());
     EXPECT_TRUE(encodeGif({small.image}, {}, 0, 1, {}).empty());
-    std::vector<OwnedImage> busy;
+    std::vector<TestImage> busy;
     busy.push_back(busyFrame(20, 20, 0));
     busy.push_back(busyFrame(20, 21, 0));
     EXPECT_TRUE(encodeGifWithDurations(views(busy), {10, 10}, 0, 1, {}).empty());
@@ -494,10 +494,10 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
     cases.push_back({"global", threeColourFrames(), {70, 1000}, 0, 1});
     cases.push_back({"local", frameList({[] { return distinctColors(20, 10, 0, 200); }, [] { return distinctColors(20, 10, 200, 200); }}),
                      {30, 20}, 1, 2});
-    std::vector<OwnedImage> busy;
+    std::vector<TestImage> busy;
     busy.push_back(busyFrame(40, 30, 0));
     busy.push_back(busyFrame(40, 30, 0));
-    busy.push_back(OwnedImage(40, 30, Color{0, 0, 0, 0}));
+    busy.push_back(TestImage(40, 30, Color{0, 0, 0, 0}));
     busy.push_back(busyFrame(40, 30, 2));
     cases.push_back({"quantised", std::move(busy), {100, 40, 50, 60}, 3, 1});
     cases.push_back({"big noise", frameList({[] { return distinctColors(300, 200, 0, 256); }}), {10}, 0, 1});

@@ -32,13 +32,13 @@ TEST(GridSheet, Fits) {
 }
 
 TEST(GridSheet, FiveImagesInTwoColumns) {
-    std::vector<OwnedImage> owned;
+    std::vector<TestImage> owned;
     std::vector<Image> images;
     for (int i = 0; i < 5; ++i) {
         owned.push_back(makeSolidImage(32, 32, Color{uint8_t(10 * i + 10), 0, 0, 255}));
         images.push_back(owned.back().image);
     }
-    OwnedImage sheet(composeGridSheet(images, 2));
+    TestImage sheet(composeGridSheet(images, 2));
     ASSERT_NE(sheet.image.data, nullptr);
     EXPECT_EQ(sheet.image.width, 64);
     EXPECT_EQ(sheet.image.height, 96);
@@ -49,10 +49,10 @@ TEST(GridSheet, FiveImagesInTwoColumns) {
 }
 
 TEST(GridSheet, ColumnsClampAndSmallImagesCentre) {
-    OwnedImage big = makeSolidImage(32, 32, Color{1, 2, 3, 255});
-    OwnedImage small = makeSolidImage(16, 8, Color{200, 100, 50, 255});
+    TestImage big = makeSolidImage(32, 32, Color{1, 2, 3, 255});
+    TestImage small = makeSolidImage(16, 8, Color{200, 100, 50, 255});
     for (int columns : {2, 5, 99}) {
-        OwnedImage sheet(composeGridSheet({big.image, small.image}, columns));
+        TestImage sheet(composeGridSheet({big.image, small.image}, columns));
         ASSERT_EQ(sheet.image.width, 64) << columns;
         ASSERT_EQ(sheet.image.height, 32) << columns;
         EXPECT_EQ(sheet.at(40, 12), (Color{200, 100, 50, 255}));
@@ -62,16 +62,16 @@ TEST(GridSheet, ColumnsClampAndSmallImagesCentre) {
         EXPECT_EQ(sheet.at(56, 20), transparent);
     }
     for (int columns : {0, -3}) {
-        OwnedImage sheet(composeGridSheet({big.image, small.image}, columns));
+        TestImage sheet(composeGridSheet({big.image, small.image}, columns));
         EXPECT_EQ(sheet.image.width, 32);
         EXPECT_EQ(sheet.image.height, 64);
     }
 }
 
 TEST(GridSheet, CellSizeFromLargestSidesAndEmptyCells) {
-    OwnedImage wide = makeSolidImage(20, 4, Color{9, 9, 9, 255});
-    OwnedImage tall = makeSolidImage(4, 10, Color{8, 8, 8, 255});
-    OwnedImage sheet(composeGridSheet({wide.image, Image{}, tall.image}, 3));
+    TestImage wide = makeSolidImage(20, 4, Color{9, 9, 9, 255});
+    TestImage tall = makeSolidImage(4, 10, Color{8, 8, 8, 255});
+    TestImage sheet(composeGridSheet({wide.image, Image{}, tall.image}, 3));
     ASSERT_EQ(sheet.image.width, 60);
     ASSERT_EQ(sheet.image.height, 10);
     EXPECT_EQ(sheet.at(0, 3), (Color{9, 9, 9, 255}));
@@ -80,9 +80,9 @@ TEST(GridSheet, CellSizeFromLargestSidesAndEmptyCells) {
 }
 
 TEST(GridSheet, OtherLayoutsAreConvertedOnACopy) {
-    OwnedImage grey(ImageOps::generateColor(2, 2, Color{77, 77, 77, 255}));
+    TestImage grey(ImageOps::generateColor(2, 2, Color{77, 77, 77, 255}));
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
-    OwnedImage sheet(composeGridSheet({grey.image}, 1));
+    TestImage sheet(composeGridSheet({grey.image}, 1));
     ASSERT_NE(sheet.image.data, nullptr);
     EXPECT_EQ(sheet.at(1, 1), (Color{77, 77, 77, 255}));
     EXPECT_EQ(grey.image.format, PixelFormat::Grayscale);
@@ -91,7 +91,7 @@ TEST(GridSheet, OtherLayoutsAreConvertedOnACopy) {
 TEST(GridSheet, EmptyResults) {
     EXPECT_EQ(composeGridSheet({}, 1).data, nullptr);
     EXPECT_EQ(composeGridSheet({Image{}, Image{}}, 1).data, nullptr);
-    OwnedImage huge = makeSolidImage(16384, 1, Color{});
+    TestImage huge = makeSolidImage(16384, 1, Color{});
     EXPECT_EQ(composeGridSheet({huge.image, huge.image}, 2).data, nullptr);
 }
 

@@ -10,13 +10,13 @@ namespace {
 
 const Color clear{0, 0, 0, 0};
 
-// Frees the sheet of an atlas built in a test.
+// An atlas built in a test, with pixel access to its sheet.
 struct OwnedAtlas {
     SpriteAtlas atlas;
     explicit OwnedAtlas(SpriteAtlas a) : atlas(std::move(a)) {}
-    ~OwnedAtlas() { ImageOps::unload(atlas.sheet); }
     Color at(int x, int y) const {
-        const uint8_t* p = static_cast<const uint8_t*>(atlas.sheet.data) + (size_t(y) * size_t(atlas.width) + size_t(x)) * 4;
+        const uint8_t* p =
+            static_cast<const uint8_t*>(atlas.sheet.image.data) + (size_t(y) * size_t(atlas.width) + size_t(x)) * 4;
         return Color{p[0], p[1], p[2], p[3]};
     }
 };
@@ -24,13 +24,13 @@ struct OwnedAtlas {
 Color gradient(int x, int y) { return Color{uint8_t(x * 10), uint8_t(y * 10), 99, 255}; }
 
 TEST(SpriteAtlas, PaddingAndExtrudeGeometry) {
-    OwnedImage img = makeRgbaImage(16, 16, gradient);
+    TestImage img = makeRgbaImage(16, 16, gradient);
     OwnedAtlas a(Atlas::buildAtlas({{"a", &img.image}}, 1, 2));
-    ASSERT_NE(a.atlas.sheet.data, nullptr);
+    ASSERT_NE(a.atlas.sheet.image.data, nullptr);
     EXPECT_EQ(a.atlas.width, 22);
     EXPECT_EQ(a.atlas.height, 22);
-    EXPECT_EQ(a.atlas.sheet.width, 22);
-    EXPECT_EQ(a.atlas.sheet.format, PixelFormat::Rgba8);
+    EXPECT_EQ(a.atlas.sheet.image.width, 22);
+    EXPECT_EQ(a.atlas.sheet.image.format, PixelFormat::Rgba8);
     ASSERT_EQ(a.atlas.frames.size(), 1u);
     const AtlasFrame& f = a.atlas.frames[0];
     EXPECT_EQ(f.name, "a");
@@ -60,9 +60,9 @@ TEST(SpriteAtlas, PaddingAndExtrudeGeometry) {
 }
 
 TEST(SpriteAtlas, PaddingAndExtrudeAreClamped) {
-    OwnedImage img = makeSolidImage(4, 4, Color{1, 2, 3, 255});
+    TestImage img = makeSolidImage(4, 4, Color{1, 2, 3, 255});
     OwnedAtlas a(Atlas::buildAtlas({{"x", &img.image}}, 20, -3));
-    ASSERT_NE(a.atlas.sheet.data, nullptr);
+    ASSERT_NE(a.atlas.sheet.image.data, nullptr);
     EXPECT_EQ(a.atlas.padding, 16);
     EXPECT_EQ(a.atlas.extrude, 0);
     EXPECT_EQ(a.atlas.width, 4 + 32);
@@ -70,7 +70,7 @@ TEST(SpriteAtlas, PaddingAndExtrudeAreClamped) {
 }
 
 TEST(SpriteAtlas, RepeatedNamesBecomeUnique) {
-    OwnedImage img = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage img = makeSolidImage(2, 2, Color{1, 2, 3, 255});
     struct Case { std::vector<std::string> in; std::vector<std::string> out; };
     const Case cases[] = {
         {{"icon", "icon", "icon"}, {"icon", "icon_2", "icon_3"}},
@@ -89,7 +89,7 @@ TEST(SpriteAtlas, RepeatedNamesBecomeUnique) {
 
 TEST(SpriteAtlas, ManySourcesKeepTheirPixelsApart) {
     std::mt19937 rng(5);
-    std::vector<OwnedImage> images;
+    std::vector<TestImage> images;
     std::vector<AtlasSource> sources;
     for (int i = 0; i < 30; ++i) {
         const int w = 1 + int(rng() % 20), h = 1 + int(rng() % 20);
@@ -98,7 +98,7 @@ TEST(SpriteAtlas, ManySourcesKeepTheirPixelsApart) {
     for (int i = 0; i < 30; ++i) sources.push_back({"s", &images[size_t(i)].image});
     const int padding = 2, extrude = 1;
     OwnedAtlas a(Atlas::buildAtlas(sources, padding, extrude));
-    ASSERT_NE(a.atlas.sheet.data, nullptr);
+    ASSERT_NE(a.atlas.sheet.image.data, nullptr);
     for (size_t i = 0; i < sources.size(); ++i) {
         const AtlasFrame& f = a.atlas.frames[i];
         ASSERT_GE(f.x, padding + extrude);
@@ -117,8 +117,8 @@ TEST(SpriteAtlas, ManySourcesKeepTheirPixelsApart) {
 }
 
 TEST(SpriteAtlas, BadSourcesGiveTheEmptyAtlas) {
-    OwnedImage good = makeSolidImage(2, 2, Color{1, 2, 3, 255});
-    OwnedImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage good = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
     const Image noPixels{};
     const std::vector<std::vector<AtlasSource>> cases = {
@@ -129,16 +129,16 @@ TEST(SpriteAtlas, BadSourcesGiveTheEmptyAtlas) {
     };
     for (const auto& sources : cases) {
         SpriteAtlas a = Atlas::buildAtlas(sources, 1, 1);
-        EXPECT_EQ(a.sheet.data, nullptr);
+        EXPECT_EQ(a.sheet.image.data, nullptr);
         EXPECT_TRUE(a.frames.empty());
     }
     // Too large once padded: 16384 wide needs a 16384 + padding sheet.
-    OwnedImage wide = makeSolidImage(16384, 1, Color{});
-    EXPECT_EQ(Atlas::buildAtlas({{"w", &wide.image}}, 1, 0).sheet.data, nullptr);
+    TestImage wide = makeSolidImage(16384, 1, Color{});
+    EXPECT_EQ(Atlas::buildAtlas({{"w", &wide.image}}, 1, 0).sheet.image.data, nullptr);
 }
 
 TEST(SpriteAtlas, FrameSheetNamesAndDurations) {
-    std::vector<OwnedImage> owned;
+    std::vector<TestImage> owned;
     std::vector<Image> frames;
     for (int i = 0; i < 12; ++i) {
         owned.push_back(makeSolidImage(8, 6, Color{uint8_t(i), 0, 0, 255}));
@@ -166,7 +166,7 @@ TEST(SpriteAtlas, FrameSheetNamesAndDurations) {
 }
 
 TEST(SpriteAtlas, FrameSheetLabelsStayUnique) {
-    std::vector<OwnedImage> owned;
+    std::vector<TestImage> owned;
     std::vector<Image> frames;
     for (int i = 0; i < 4; ++i) {
         owned.push_back(makeSolidImage(2, 2, Color{uint8_t(i), 0, 0, 255}));
@@ -179,12 +179,12 @@ TEST(SpriteAtlas, FrameSheetLabelsStayUnique) {
     EXPECT_EQ(a.atlas.frames[2].name, "spin_e");
     EXPECT_EQ(a.atlas.frames[3].name, "spin_3");
 
-    OwnedImage one = makeSolidImage(3, 3, Color{});
+    TestImage one = makeSolidImage(3, 3, Color{});
     OwnedAtlas single(Atlas::buildFrameSheet({one.image}, 0, "x", {}, 0));
     ASSERT_EQ(single.atlas.frames.size(), 1u);
     EXPECT_EQ(single.atlas.frames[0].name, "x_0");
-    EXPECT_EQ(Atlas::buildFrameSheet({}, 1, "x", {}, 0).sheet.data, nullptr);
-    EXPECT_EQ(Atlas::buildFrameSheet({Image{}, one.image}, 1, "x", {}, 0).sheet.data, nullptr);
+    EXPECT_EQ(Atlas::buildFrameSheet({}, 1, "x", {}, 0).sheet.image.data, nullptr);
+    EXPECT_EQ(Atlas::buildFrameSheet({Image{}, one.image}, 1, "x", {}, 0).sheet.image.data, nullptr);
 }
 
 TEST(SpriteAtlas, JsonPathStaysBesideThePng) {

@@ -87,7 +87,7 @@ TEST(PaletteFiles, ColourTable) {
 TEST(PaletteFiles, SwatchImage) {
     struct Case { int colours; int width, height; };
     for (Case c : {Case{1, 32, 32}, {15, 480, 32}, {16, 512, 32}, {20, 512, 64}, {256, 512, 512}, {300, 128, 152}}) {
-        OwnedImage swatch(makePaletteSwatchImage(ramp(c.colours)));
+        TestImage swatch(makePaletteSwatchImage(ramp(c.colours)));
         ASSERT_NE(swatch.image.data, nullptr) << c.colours;
         EXPECT_EQ(swatch.image.width, c.width) << c.colours;
         EXPECT_EQ(swatch.image.height, c.height) << c.colours;
@@ -95,7 +95,7 @@ TEST(PaletteFiles, SwatchImage) {
     }
     std::vector<Color> colours = ramp(20);
     colours[17].a = 0;  // alpha is not kept
-    OwnedImage swatch(makePaletteSwatchImage(colours));
+    TestImage swatch(makePaletteSwatchImage(colours));
     EXPECT_EQ(swatch.at(0, 0), colours[0]);
     EXPECT_EQ(swatch.at(31, 31), colours[0]);
     EXPECT_EQ(swatch.at(32, 0), colours[1]);
@@ -105,7 +105,7 @@ TEST(PaletteFiles, SwatchImage) {
 
     EXPECT_EQ(makePaletteSwatchImage({}).data, nullptr);
     // 16384 colours at 8 pixels: 128 x 8192, still allowed; far more is not.
-    OwnedImage tall(makePaletteSwatchImage(ramp(16384)));
+    TestImage tall(makePaletteSwatchImage(ramp(16384)));
     EXPECT_EQ(tall.image.height, 8192);
     EXPECT_EQ(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).data, nullptr);
 }
@@ -137,7 +137,7 @@ TEST(PaletteFiles, FilePath) {
 
 TEST(PaletteFiles, ColoursTheExportedFileStores) {
     // Indexed PNG and Aseprite: the indexed palette without its transparent entry.
-    OwnedImage img = makeRgbaImage(4, 1, [](int x, int) {
+    TestImage img = makeRgbaImage(4, 1, [](int x, int) {
         const Color px[] = {{9, 9, 9, 255}, {5, 5, 5, 0}, {1, 2, 3, 128}, {9, 9, 9, 255}};
         return px[x];
     });
@@ -148,14 +148,14 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
     EXPECT_TRUE(imageColorsForPaletteFile(img.image, 8).empty());
 
     // TIM: ascending 16-bit values without 0, widened; partial alpha listed again.
-    OwnedImage tim = makeRgbaImage(4, 1, [](int x, int) {
+    TestImage tim = makeRgbaImage(4, 1, [](int x, int) {
         const Color px[] = {{255, 0, 0, 200}, {255, 0, 0, 255}, {0, 0, 0, 10}, {0, 0, 0, 255}};
         return px[x];
     });
     EXPECT_EQ(imageColorsForPaletteFile(tim.image, ExportFormat::Tim),
               (std::vector<Color>{{255, 0, 0, 255}, {8, 8, 8, 255}, {255, 0, 0, 255}}));
 
-    OwnedImage many = makeRgbaImage(257, 1, [](int x, int) {
+    TestImage many = makeRgbaImage(257, 1, [](int x, int) {
         return x == 256 ? Color{0, 0, 0, 0} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
     });
     EXPECT_TRUE(imageColorsForPaletteFile(many.image, ExportFormat::Tim).empty());
@@ -164,8 +164,8 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
 
 TEST(PaletteFiles, FileBesideAnExport) {
     TestSupport::TempFolder dir;
-    OwnedImage few = makeRgbaImage(3, 1, [](int x, int) { return x == 0 ? Color{} : Color{uint8_t(x * 100), 0, 0, 255}; });
-    OwnedImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    TestImage few = makeRgbaImage(3, 1, [](int x, int) { return x == 0 ? Color{} : Color{uint8_t(x * 100), 0, 0, 255}; });
+    TestImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
     const std::string out = (dir / "brick.png").string();
     std::string error;
 
@@ -182,7 +182,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
     EXPECT_FALSE(std::filesystem::exists(dir / "brick.hex"));
 
     error.clear();
-    OwnedImage timMany = makeRgbaImage(257, 1, [](int x, int) {
+    TestImage timMany = makeRgbaImage(257, 1, [](int x, int) {
         return x == 256 ? Color{} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
     });
     EXPECT_FALSE(writePaletteFileForImage(timMany.image, ExportFormat::Tim, PaletteFileKind::Pal, out, &error));
@@ -199,7 +199,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
 
 TEST(PaletteFiles, UnknownKindsAndFormatsWriteNothing) {
     TestSupport::TempFolder dir;
-    OwnedImage few = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage few = makeSolidImage(2, 2, Color{1, 2, 3, 255});
     const std::string out = (dir / "brick.png").string();
     EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, 7, out));
     EXPECT_TRUE(writePaletteFileForImage(few.image, 9, PaletteFileKind::Gpl, out));

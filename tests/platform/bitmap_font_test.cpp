@@ -17,7 +17,7 @@ struct InkBox {
     int count = 0;
 };
 
-InkBox inkBox(const OwnedImage& image) {
+InkBox inkBox(const TestImage& image) {
     InkBox box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -53,7 +53,7 @@ TEST(BitmapFont, EveryGlyphInksInsideItsBox) {
         const int w = BitmapFont::measureText(std::string(1, c), 10, 1);
         EXPECT_GE(w, 1);
         EXPECT_LE(w, 5);
-        OwnedImage canvas(20, 20, paper);
+        TestImage canvas(20, 20, paper);
         BitmapFont::drawText(canvas.image, std::string(1, c), 4, 3, 10, 1, ink);
         const InkBox box = inkBox(canvas);
         if (c == ' ') {
@@ -70,7 +70,7 @@ TEST(BitmapFont, EveryGlyphInksInsideItsBox) {
 }
 
 TEST(BitmapFont, DrawsInTheGivenColourAndClips) {
-    OwnedImage canvas(40, 12, paper);
+    TestImage canvas(40, 12, paper);
     BitmapFont::drawText(canvas.image, "Hi!", 2, 0, 10, 1, ink);
     const InkBox box = inkBox(canvas);
     EXPECT_EQ(box.minX, 2);
@@ -80,7 +80,7 @@ TEST(BitmapFont, DrawsInTheGivenColourAndClips) {
             EXPECT_TRUE(canvas.at(x, y) == paper || canvas.at(x, y) == ink);
 
     // Half-transparent ink blends; text partly outside the image is clipped.
-    OwnedImage blended(8, 12, paper);
+    TestImage blended(8, 12, paper);
     BitmapFont::drawText(blended.image, "WWWW", -3, -2, 10, 1, Color{255, 255, 255, 128});
     const InkBox half = inkBox(blended);
     ASSERT_GT(half.count, 0);
@@ -91,28 +91,28 @@ TEST(BitmapFont, DrawsInTheGivenColourAndClips) {
             }
 
     // Twice the size: twice as tall.
-    OwnedImage big(40, 30, paper);
+    TestImage big(40, 30, paper);
     BitmapFont::drawText(big.image, "I", 0, 0, 20, 1, ink);
     const InkBox tall = inkBox(big);
     EXPECT_EQ(tall.maxY - tall.minY + 1, 14);
 }
 
 TEST(ImageDraw, FillAndComposite) {
-    OwnedImage target(6, 4, Color{0, 0, 0, 255});
+    TestImage target(6, 4, Color{0, 0, 0, 255});
     ImageDraw::fillRect(target.image, -2, 1, 4, 10, Color{9, 8, 7, 255});
     EXPECT_EQ(target.at(0, 1), (Color{9, 8, 7, 255}));
     EXPECT_EQ(target.at(1, 3), (Color{9, 8, 7, 255}));
     EXPECT_EQ(target.at(2, 1), (Color{0, 0, 0, 255}));
     EXPECT_EQ(target.at(0, 0), (Color{0, 0, 0, 255}));
 
-    OwnedImage source(3, 3, std::vector<Color>{{200, 0, 0, 255}, {0, 0, 0, 0}, {100, 100, 100, 128},
+    TestImage source(3, 3, std::vector<Color>{{200, 0, 0, 255}, {0, 0, 0, 0}, {100, 100, 100, 128},
                                                {1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255},
                                                {1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}});
     ImageDraw::drawImage(target.image, source.image, 4, -1);  // clipped on two sides
     EXPECT_EQ(target.at(4, 0), (Color{1, 1, 1, 255}));
     EXPECT_EQ(target.at(5, 1), (Color{1, 1, 1, 255}));
 
-    OwnedImage plain(3, 1, Color{0, 0, 0, 255});
+    TestImage plain(3, 1, Color{0, 0, 0, 255});
     ImageDraw::drawImage(plain.image, source.image, 0, 0);
     EXPECT_EQ(plain.at(0, 0), (Color{200, 0, 0, 255}));
     EXPECT_EQ(plain.at(1, 0), (Color{0, 0, 0, 255}));  // transparent leaves the pixel

@@ -1,4 +1,6 @@
-// Test helper: an RGBA8 image that frees its pixels, with per-pixel access.
+// Test helper: the program's image owner with per-pixel access for RGBA8
+// images. The ownership is OwnedImage's (platform/owned_image.h); this adds
+// only ways to build and read pixels.
 #pragma once
 
 #include <cstdint>
@@ -7,34 +9,20 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
-struct OwnedImage {
-    Image image;
-
-    OwnedImage() = default;
-    explicit OwnedImage(Image taken) : image(taken) {}
-    OwnedImage(int width, int height, Color fill = Color{0, 0, 0, 255})
-        : image(ImageOps::generateColor(width, height, fill)) {}
+struct TestImage : OwnedImage {
+    using OwnedImage::OwnedImage;
+    TestImage() = default;
+    TestImage(OwnedImage&& owned) noexcept : OwnedImage(std::move(owned)) {}
+    TestImage(int width, int height, Color fill = Color{0, 0, 0, 255})
+        : OwnedImage(ImageOps::generateColor(width, height, fill)) {}
     // Pixels given row by row.
-    OwnedImage(int width, int height, const std::vector<Color>& pixels)
-        : image(ImageOps::generateColor(width, height, Color{})) {
+    TestImage(int width, int height, const std::vector<Color>& pixels)
+        : OwnedImage(ImageOps::generateColor(width, height, Color{})) {
         std::memcpy(image.data, pixels.data(), pixels.size() * 4);
     }
-    OwnedImage(const OwnedImage&) = delete;
-    OwnedImage& operator=(const OwnedImage&) = delete;
-    OwnedImage(OwnedImage&& other) noexcept : image(std::exchange(other.image, Image{})) {}
-    OwnedImage& operator=(OwnedImage&& other) noexcept {
-        if (this != &other) {
-            ImageOps::unload(image);
-            image = std::exchange(other.image, Image{});
-        }
-        return *this;
-    }
-    ~OwnedImage() { ImageOps::unload(image); }
 
-    bool empty() const { return image.data == nullptr; }
-    int width() const { return image.width; }
-    int height() const { return image.height; }
     Color* pixels() { return static_cast<Color*>(image.data); }
     const Color* pixels() const { return static_cast<const Color*>(image.data); }
     Color& at(int x, int y) { return pixels()[size_t(y) * size_t(image.width) + size_t(x)]; }
@@ -50,12 +38,12 @@ struct OwnedImage {
         if (empty()) return {};
         return std::vector<Color>(pixels(), pixels() + size_t(image.width) * size_t(image.height));
     }
-    OwnedImage clone() const { return OwnedImage(ImageOps::copy(image)); }
+    TestImage clone() const { return TestImage(OwnedImage::clone()); }
 };
 
 // A deterministic pattern with varied colours and alphas.
-inline OwnedImage patternImage(int width, int height, bool withTransparency = false) {
-    OwnedImage img(width, height);
+inline TestImage patternImage(int width, int height, bool withTransparency = false) {
+    TestImage img(width, height);
     uint32_t state = 12345u;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

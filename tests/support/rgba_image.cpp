@@ -4,11 +4,11 @@
 
 namespace TestImages {
 
-OwnedImage filled(int width, int height, Color color) { return OwnedImage(width, height, color); }
+TestImage filled(int width, int height, Color color) { return TestImage(width, height, color); }
 
-OwnedImage fromPixels(int width, int height, std::initializer_list<Color> pixels) {
+TestImage fromPixels(int width, int height, std::initializer_list<Color> pixels) {
     assert(pixels.size() == size_t(width) * size_t(height));
-    OwnedImage out = filled(width, height, Color{});
+    TestImage out = filled(width, height, Color{});
     int i = 0;
     for (Color c : pixels) {
         out.set(i % width, i / width, c);
@@ -17,8 +17,8 @@ OwnedImage fromPixels(int width, int height, std::initializer_list<Color> pixels
     return out;
 }
 
-OwnedImage photoLike(int width, int height, uint32_t seed) {
-    OwnedImage out = filled(width, height, Color{});
+TestImage photoLike(int width, int height, uint32_t seed) {
+    TestImage out = filled(width, height, Color{});
     uint32_t state = seed * 2654435761u + 1;
     auto noise = [&]() {
         state ^= state << 13;

@@ -10,13 +10,13 @@
 namespace TestImages {
 
 // The tests' one owning image type.
-using OwnedImage = ::OwnedImage;
+using TestImage = ::TestImage;
 
 // width x height of one colour.
-OwnedImage filled(int width, int height, Color color);
+TestImage filled(int width, int height, Color color);
 // Row after row from a list of width x height colours.
-OwnedImage fromPixels(int width, int height, std::initializer_list<Color> pixels);
+TestImage fromPixels(int width, int height, std::initializer_list<Color> pixels);
 // A deterministic busy picture (gradients, noise, hard edges, soft alpha).
-OwnedImage photoLike(int width, int height, uint32_t seed);
+TestImage photoLike(int width, int height, uint32_t seed);
 
 }  // namespace TestImages

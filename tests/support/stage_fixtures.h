@@ -11,8 +11,8 @@
 
 // Pseudo-random pixels from a seed. With `opaque` every alpha is 255; with
 // `alphaZeroEvery` > 0 every n-th pixel is made fully transparent.
-inline OwnedImage seededNoise(int width, int height, uint32_t seed, bool opaque = true, int alphaZeroEvery = 0) {
-    OwnedImage image(width, height);
+inline TestImage seededNoise(int width, int height, uint32_t seed, bool opaque = true, int alphaZeroEvery = 0) {
+    TestImage image(width, height);
     uint32_t state = seed * 2654435761u + 1u;
     uint8_t* p = static_cast<uint8_t*>(image.image.data);
     const size_t count = size_t(width) * size_t(height);
@@ -29,14 +29,14 @@ inline OwnedImage seededNoise(int width, int height, uint32_t seed, bool opaque 
     return image;
 }
 
-inline uint8_t* bytesOf(OwnedImage& image) { return static_cast<uint8_t*>(image.image.data); }
+inline uint8_t* bytesOf(TestImage& image) { return static_cast<uint8_t*>(image.image.data); }
 
 // The colours of a copy of `source` after `stage` ran on it in place with
 // `threads` row threads: run at 1 and at 8 to show the split changes nothing.
 template <typename Stage>
-std::vector<Color> colorsAfterStage(const OwnedImage& source, int threads, Stage stage) {
+std::vector<Color> colorsAfterStage(const TestImage& source, int threads, Stage stage) {
     ThreadCountScope scope(threads);
-    OwnedImage copy = source.clone();
+    TestImage copy = source.clone();
     stage(copy.image);
     return copy.colors();
 }

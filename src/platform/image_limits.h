@@ -1,0 +1,25 @@
+// The size bounds every image in the program stays within: the decoder
+// rejects larger headers before allocating, and every pixel stage, reader and
+// writer checks against these same numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/image.h"
+
+namespace ImageLimits {
+constexpr int maxSide = 16384;
+constexpr int64_t maxPixels = 67108864;  // 64 Mi pixels
+
+// 1 <= width, height <= maxSide and width x height <= maxPixels.
+bool fits(int64_t width, int64_t height);
+}  // namespace ImageLimits
+
+// Pixel data present and a size within ImageLimits; the format is not tested.
+bool isValidImage(const Image& image);
+// A valid image in format 7, the one layout the pixel stages work on.
+bool isValidRgba8(const Image& image);
+// Format 7 pixel data and both sides at least 1, whatever the size: the check
+// of writers whose bounds are their own (file formats, scaled exports) and of
+// the helpers they call.
+bool hasRgba8Pixels(const Image& image);
