@@ -1,5 +1,6 @@
 # One-command entry points. `make demo` and `make test` do all set-up on a
 # fresh Debian 12 machine.
+# nproc counts only the cores this process may run on (taskset, cgroups).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
@@ -17,11 +18,12 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# One sanitized clang build serves the tests and the fuzz targets.
 test: deps
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON
+	bash scripts/configure-test.sh $(TEST_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/run-fuzz.sh $(TEST_DIR)
 
 demo: build
 	bash scripts/demo.sh $(RELEASE_DIR)/quorvel-mosaicor
@@ -35,7 +37,7 @@ bench: deps
 	@echo "Benchmarks are in $(BENCH_DIR)/bench; run them by hand."
 
 fuzz: deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/run-fuzz.sh $(TEST_DIR)
 
 clean:
 	rm -rf build out

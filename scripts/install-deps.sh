@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config make
-  clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config make
+  clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libstb-dev libdeflate-dev libpng-dev zlib1g-dev
   pngcheck imagemagick gifsicle apngdis python3 python3-pil

@@ -245,7 +245,8 @@ TEST(GifEncoder, PlayCountDecidesTheLoopExtension) {
             if (c.hasLoop) {
                 EXPECT_EQ(w.loopCount, c.loopCount);
             }
-            const bool hasName = std::search(bytes.begin(), bytes.end(), "NETSCAPE2.0", "NETSCAPE2.0" + 11) != bytes.end();
+            static constexpr char netscape[] = "NETSCAPE2.0";
+            const bool hasName = std::search(bytes.begin(), bytes.end(), netscape, netscape + 11) != bytes.end();
             EXPECT_EQ(hasName, c.hasLoop);
             const GifLoadResult result = readBack(bytes);
             ASSERT_TRUE(result.source);
