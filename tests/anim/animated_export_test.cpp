@@ -8,7 +8,7 @@
 #include "anim/animation_file_names.h"
 #include "anim/sheet_json.h"
 #include "anim/gif_reader.h"
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/png_decode.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct Frames {
     std::vector<Image> views;
     Frames(int count, int width, int height) {
         for (int k = 0; k < count; ++k) {
-            owned.push_back(makeSolidImage(width, height, Color{uint8_t(k * 20), uint8_t(255 - k * 20), 9, 255}));
+            owned.push_back(TestImages::solid(width, height, Color{uint8_t(k * 20), uint8_t(255 - k * 20), 9, 255}));
             views.push_back(owned.back().image);
         }
     }

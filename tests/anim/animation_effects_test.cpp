@@ -5,14 +5,14 @@
 #include <limits>
 #include <vector>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 namespace {
 
 const Color red{255, 0, 0, 255};
 const Color cyan{0, 255, 255, 255};
 
-TestImage solid(Color c, int w = 2, int h = 2) { return makeSolidImage(w, h, c); }
+TestImage solid(Color c, int w = 2, int h = 2) { return TestImages::solid(w, h, c); }
 
 Color cycledHue(Color c, int i, int n, float speed, float range) {
     TestImage img = solid(c, 1, 1);
@@ -61,7 +61,7 @@ TEST(CycleEffect, PaletteRotationStepsThroughThePalette) {
     CycleSettings s;
     s.paletteRotation = true;
     for (int i = 0; i < 30; ++i) {
-        TestImage img = makeRgbaImage(4, 1, [&](int x, int) { return Color{uint8_t(palette[size_t(x)].r + 5), palette[size_t(x)].g, palette[size_t(x)].b, 255}; });
+        TestImage img = TestImages::fromFunction(4, 1, [&](int x, int) { return Color{uint8_t(palette[size_t(x)].r + 5), palette[size_t(x)].g, palette[size_t(x)].b, 255}; });
         img.at(3, 0).a = 0;  // untouched
         applyCycleEffect(img.image, i, 30, s, &matcher);
         const int shift = i < 8 ? 0 : (4 * i) / 30;
@@ -123,7 +123,7 @@ TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
         return false;
     };
 
-    TestImage onPalette = makeRgbaImage(4, 4, [&](int x, int y) { return palette[size_t((x + y) % 3)]; });
+    TestImage onPalette = TestImages::fromFunction(4, 4, [&](int x, int y) { return palette[size_t((x + y) % 3)]; });
     onPalette.at(0, 0) = Color{1, 2, 3, 0};  // clear pixels are not tested and not touched
     applyDitherEffect(onPalette.image, 0, 4, s, &matcher);
     int changed = 0;
@@ -168,14 +168,14 @@ GlitchSettings glitch(float intensity) {
 }
 
 TEST(GlitchEffect, ZeroIntensityIsTheIdentity) {
-    const TestImage source = patternImage(16, 12);
+    const TestImage source = TestImages::pattern(16, 12);
     TestImage img = source.clone();
     applyGlitchEffect(img.image, 5, 30, glitch(0.0f), nullptr);
     EXPECT_EQ(img.colors(), source.colors());
 }
 
 TEST(GlitchEffect, DeterministicAndIndependentOfTheScratchBuffer) {
-    const TestImage source = patternImage(32, 24);
+    const TestImage source = TestImages::pattern(32, 24);
     TestImage a = source.clone();
     TestImage b = source.clone();
     std::vector<Color> scratch(32 * 24, Color{9, 9, 9, 9});
@@ -202,7 +202,7 @@ TEST(GlitchEffect, ChannelSplitMovesRedAndBlueApart) {
     g.intensity = 1e-6f;
     g.blockCorruption = 0.0f;
     g.channelSplit = 0.25f;  // amount 2
-    const TestImage source = makeRgbaImage(8, 1, [](int x, int) { return Color{uint8_t(x * 10), 50, uint8_t(x * 20), 255}; });
+    const TestImage source = TestImages::fromFunction(8, 1, [](int x, int) { return Color{uint8_t(x * 10), 50, uint8_t(x * 20), 255}; });
     TestImage img = source.clone();
     applyGlitchEffect(img.image, 15, 60, g, nullptr);  // sin(pi / 2) = 1: e = 2
     EXPECT_EQ(img.at(3, 0), (Color{50, 50, 20, 255}));
@@ -211,7 +211,7 @@ TEST(GlitchEffect, ChannelSplitMovesRedAndBlueApart) {
 }
 
 TEST(ChromaticEffect, OffsetsByAngleAndPulse) {
-    const TestImage source = makeRgbaImage(1, 9, [](int, int y) { return Color{uint8_t(y * 10), 7, uint8_t(y * 20), 255}; });
+    const TestImage source = TestImages::fromFunction(1, 9, [](int, int y) { return Color{uint8_t(y * 10), 7, uint8_t(y * 20), 255}; });
     ChromaticSettings s;
     s.angle = 90.0f;
     s.maxOffset = 3.0f;
@@ -228,7 +228,7 @@ TEST(ChromaticEffect, OffsetsByAngleAndPulse) {
 }
 
 TEST(ChromaticEffect, AlphaIsTheLargestOfTheThree) {
-    TestImage img = makeRgbaImage(3, 1, [](int x, int) {
+    TestImage img = TestImages::fromFunction(3, 1, [](int x, int) {
         return x == 1 ? Color{0, 200, 0, 0} : Color{200, 100, 50, 255};
     });
     ChromaticSettings s;
@@ -240,7 +240,7 @@ TEST(ChromaticEffect, AlphaIsTheLargestOfTheThree) {
 }
 
 TEST(CrtEffect, AllZeroSettingsAreTheIdentity) {
-    const TestImage source = patternImage(9, 7, true);
+    const TestImage source = TestImages::pattern(9, 7, true);
     TestImage img = source.clone();
     CrtSettings s{0, 0, 0, 0, 0};
     applyCrtEffect(img.image, 3, 30, s, nullptr);
@@ -285,7 +285,7 @@ TEST(CrtEffect, VignetteGlowAndFlickerScaleChannels) {
 }
 
 TEST(FrameEffects, CopiesAndAppliesInOrder) {
-    const TestImage source = makeSolidImage(4, 4, red);
+    const TestImage source = TestImages::solid(4, 4, red);
     AnimationRender::RenderState state;
     AnimationEffectSettings settings;
     settings.frameCount = 30;
@@ -308,7 +308,7 @@ TEST(FrameEffects, CopiesAndAppliesInOrder) {
 }
 
 TEST(FrameEffects, AScratchFrameTooSmallIsNotOverrun) {
-    const TestImage source = patternImage(16, 16);
+    const TestImage source = TestImages::pattern(16, 16);
     AnimationEffectSettings settings;
     settings.glitchEnabled = true;
     settings.glitch = glitch(1.0f);

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "io/png_encoder.h"
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class FrameFilesTest : public ::testing::Test {
 protected:
     std::string writeFrame(const std::string& name, int width, int height, uint8_t shade) {
-        const TestImage image = makeSolidImage(width, height, Color{shade, 0, 0, 255});
+        const TestImage image = TestImages::solid(width, height, Color{shade, 0, 0, 255});
         const std::string path = (folder / name).string();
         EXPECT_TRUE(savePng(image.image, path));
         return path;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "anim/ghost_trails.h"
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Strip {
     std::vector<int> asked;
     explicit Strip(int count, int width) {
         for (int v = 0; v < count; ++v)
-            frames.push_back(makeRgbaImage(width, 1, [v](int x, int) {
+            frames.push_back(TestImages::fromFunction(width, 1, [v](int x, int) {
                 return x == v ? Color{uint8_t(v), 200, 0, 255} : Color{0, 0, 0, 0};
             }));
     }
@@ -131,7 +131,7 @@ TEST(FrameRenderer, RefusesFramesItCannotMake) {
 }
 
 TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
-    const TestImage cells = makeRgbaImage(2, 2, [](int x, int y) { return Color{uint8_t(x * 100), uint8_t(y * 100), 0, 255}; });
+    const TestImage cells = TestImages::fromFunction(2, 2, [](int x, int y) { return Color{uint8_t(x * 100), uint8_t(y * 100), 0, 255}; });
     const FrameSource source = [&](int) { return SourceFrame{cells.image, nullptr}; };
     AnimationEffectSettings e;
     e.frameCount = 1;
@@ -159,7 +159,7 @@ TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
 }
 
 TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
-    const TestImage still = makeSolidImage(3, 3, Color{1, 2, 3, 255});
+    const TestImage still = TestImages::solid(3, 3, Color{1, 2, 3, 255});
     RenderState state;
     AnimationEffectSettings e;
     e.frameCount = 121;
@@ -173,7 +173,7 @@ TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
 
 TEST(GhostTrails, OpacityDecayAndOffsets) {
     // Trails are single opaque pixels at (0, 0); the list ends with the previous frame.
-    const TestImage dot = makeRgbaImage(12, 6, [](int x, int y) { return x == 0 && y == 0 ? Color{10, 20, 30, 255} : Color{}; });
+    const TestImage dot = TestImages::fromFunction(12, 6, [](int x, int y) { return x == 0 && y == 0 ? Color{10, 20, 30, 255} : Color{}; });
     std::vector<const Image*> trails = {&dot.image, &dot.image, &dot.image};
     GhostSettings g;
     g.trailLength = 3;
@@ -198,8 +198,8 @@ TEST(GhostTrails, OpacityDecayAndOffsets) {
 }
 
 TEST(GhostTrails, SkippedTrailsDoNotDecay) {
-    const TestImage dot = makeSolidImage(2, 2, Color{50, 60, 70, 255});
-    const TestImage small = makeSolidImage(1, 1, Color{1, 1, 1, 255});
+    const TestImage dot = TestImages::solid(2, 2, Color{50, 60, 70, 255});
+    const TestImage small = TestImages::solid(1, 1, Color{1, 1, 1, 255});
     GhostSettings g;
     g.trailLength = 2;
     g.trailOpacity = 0.5f;
@@ -212,7 +212,7 @@ TEST(GhostTrails, SkippedTrailsDoNotDecay) {
 }
 
 TEST(GhostTrails, CompositingOverOpaqueAndOutOfRangeOpacity) {
-    const TestImage trail = makeSolidImage(1, 1, Color{200, 0, 0, 255});
+    const TestImage trail = TestImages::solid(1, 1, Color{200, 0, 0, 255});
     GhostSettings g;
     g.trailLength = 1;
     g.trailOpacity = 0.5f;
@@ -231,7 +231,7 @@ TEST(GhostTrails, CompositingOverOpaqueAndOutOfRangeOpacity) {
 
 TEST(GhostRing, PushAndClear) {
     RenderState state;
-    const TestImage frame = makeSolidImage(2, 2, Color{1, 2, 3, 4});
+    const TestImage frame = TestImages::solid(2, 2, Color{1, 2, 3, 4});
     pushGhostFrame(state, frame.image, 0);
     EXPECT_EQ(state.ringCount, 0);
     for (int k = 0; k < 5; ++k) pushGhostFrame(state, frame.image, 2);

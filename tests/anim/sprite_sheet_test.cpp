@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ FrameRecipe gridRecipe(int columns, int rows, int cellWidth = 0, int cellHeight 
 
 // Every pixel says where it came from: red = x, green = y.
 TestImage coordinateSheet(int width, int height) {
-    return makeRgbaImage(width, height, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    return TestImages::fromFunction(width, height, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
 }
 
 TEST(SheetGrid, WorksOutColumnsRowsAndCells) {
@@ -126,7 +126,7 @@ TEST(SliceSpriteSheet, MarginsAndGapsPlaceTheCells) {
 
 TEST(SliceSpriteSheet, SkipEmptyDropsTransparentCellsAndClosesUp) {
     // 3 x 2 cells of 2 x 2; the middle cell of the first row is clear.
-    TestImage sheet = makeRgbaImage(6, 4, [](int x, int y) {
+    TestImage sheet = TestImages::fromFunction(6, 4, [](int x, int y) {
         const int cell = (y / 2) * 3 + x / 2;
         return Color{uint8_t(cell), 0, 0, uint8_t(cell == 1 ? 0 : 255)};
     });
@@ -146,7 +146,7 @@ TEST(SliceSpriteSheet, SkipEmptyDropsTransparentCellsAndClosesUp) {
 }
 
 TEST(SliceSpriteSheet, Refusals) {
-    const TestImage clear = makeSolidImage(4, 4, Color{});
+    const TestImage clear = TestImages::solid(4, 4, Color{});
     EXPECT_EQ(sliceSpriteSheet(clear.image, gridRecipe(2, 2), nullptr).error,
               "Every cell is empty. Turn off Skip empty cells or check the grid.");
 
@@ -155,13 +155,13 @@ TEST(SliceSpriteSheet, Refusals) {
     EXPECT_EQ(sliceSpriteSheet(rgb, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
     EXPECT_EQ(sliceSpriteSheet(Image{}, gridRecipe(2, 2), nullptr).error, "There is no image to slice.");
 
-    const TestImage opaque = makeSolidImage(4, 4, Color{1, 2, 3, 255});
+    const TestImage opaque = TestImages::solid(4, 4, Color{1, 2, 3, 255});
     const AnimationLoadResult one = sliceSpriteSheet(opaque.image, gridRecipe(1, 1), nullptr);
     EXPECT_FALSE(one.source);
     EXPECT_EQ(one.error, "That makes one frame. Set more columns or rows, or a smaller cell.");
 
     // 2001 one-pixel cells pass the grid but not the frame limit.
-    const TestImage strip = makeSolidImage(2001, 1, Color{1, 2, 3, 255});
+    const TestImage strip = TestImages::solid(2001, 1, Color{1, 2, 3, 255});
     const AnimationLoadResult tooMany = sliceSpriteSheet(strip.image, gridRecipe(2001, 1), nullptr);
     EXPECT_FALSE(tooMany.source);
     EXPECT_EQ(tooMany.error, "Frames: 2001. The limit is 2000.");

@@ -2,7 +2,7 @@
 #include "io/app_paths.h"
 #include "io/png_encoder.h"
 #include "support/palette_bytes.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST(PaletteImport, SummaryWarnings) {
         std::string status;
         int kind;
     };
-    TestImages::TestImage wide = TestImages::filled(300, 1, rgb(0, 0, 0));
+    TestImage wide = TestImages::solid(300, 1, rgb(0, 0, 0));
     for (int x = 0; x < 300; ++x) wide.set(x, 0, rgb(x % 256, x / 256, 1));
     const std::vector<uint8_t> png = encodePngRgba(wide.image);
     std::string act(768, '\0');

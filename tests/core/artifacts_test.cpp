@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/lattice_noise.h"
-#include "support/owned_image.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(Artifacts, NoiseOffsetsAndSeeds) {
     EXPECT_EQ(grey.at(0, 0), (Color{116, 113, 118, 255}));
 
     auto noisy = [](int32_t seed) {
-        TestImage img = patternImage(24, 16, true);
+        TestImage img = TestImages::pattern(24, 16, true);
         applyArtifacts(img.image, 0.4f, 0.6f, 0.8f, seed);
         return img.colors();
     };
@@ -86,7 +86,7 @@ TEST(Artifacts, BleedCases) {
 }
 
 TEST(Artifacts, TransparentPixelsAndRefusedImagesStayExact) {
-    TestImage img = patternImage(20, 12, true);
+    TestImage img = TestImages::pattern(20, 12, true);
     const TestImage before = img.clone();
     applyArtifacts(img.image, 1.0f, 1.0f, 1.0f, 3);
     bool changedVisible = false;
@@ -98,7 +98,7 @@ TEST(Artifacts, TransparentPixelsAndRefusedImagesStayExact) {
         }
     EXPECT_TRUE(changedVisible);
 
-    TestImage untouched = patternImage(8, 8);
+    TestImage untouched = TestImages::pattern(8, 8);
     const auto original = untouched.colors();
     applyArtifacts(untouched.image, 0.0f, 0.0f, 0.0f, 1);
     EXPECT_EQ(untouched.colors(), original);

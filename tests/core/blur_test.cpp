@@ -85,7 +85,7 @@ TEST(Blur, MatchesPlainPassesOverRowsAndColumns) {
     struct Case { int w, h; float sigma; bool wrap; };
     for (Case c : {Case{37, 23, 0.6f, false}, {37, 23, 3, true}, {37, 23, 6, false}, {5, 3, 40, true},
                    {5, 3, 40, false}, {1, 9, 2, true}, {1030, 1024, 4.5f, true}}) {
-        TestImage reference = seededNoise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
+        TestImage reference = TestImages::noise(c.w, c.h, uint32_t(c.w * 31 + c.h), false, 7);
         const std::vector<Color> blurred =
             colorsAfterStage(reference, 8, [&](Image& image) { blurImage(image, c.sigma, c.wrap); });
         referenceBlur(reference, c.sigma, c.wrap);
@@ -129,7 +129,7 @@ TEST(Blur, NothingHappensWhenThereIsNothingToDo) {
     for (float sigma : {0.6f, 3.0f, 100.0f}) blurImage(flat.image, sigma, false);
     EXPECT_EQ(flat.colors(), flatBefore);
 
-    TestImage f = seededNoise(9, 7, 3, false, 5);
+    TestImage f = TestImages::noise(9, 7, 3, false, 5);
     const std::vector<Color> before = f.colors();
     applyBlur(f.image, 0, true);
     applyBlur(f.image, -2, true);
@@ -179,7 +179,7 @@ TEST(Blur, PreSharpenEdges) {
     EXPECT_GT(wide, narrow);
 
     // Alpha never changes and transparent pixels are left alone.
-    TestImage f = seededNoise(20, 20, 11, false, 3);
+    TestImage f = TestImages::noise(20, 20, 11, false, 3);
     const TestImage before = f.clone();
     applyPreSharpen(f.image, 2.0f, 2.0f, true);
     for (int y = 0; y < 20; ++y)
@@ -192,7 +192,7 @@ TEST(Blur, PreSharpenEdges) {
 }
 
 TEST(Blur, SameOutputOnOneAndEightThreads) {
-    const TestImage source = seededNoise(1100, 1000, 5, false, 11);
+    const TestImage source = TestImages::noise(1100, 1000, 5, false, 11);
     for (bool wrap : {false, true}) {
         auto run = [&](int threads) {
             return colorsAfterStage(source, threads, [&](Image& image) {

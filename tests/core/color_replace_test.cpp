@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -167,7 +167,7 @@ TEST(ColorReplace, SameOutputOnOneAndEightThreads) {
                                               rule(Vec3{0.1f, 0.9f, 0.5f}, Vec3{1.0f, 1.0f, 0.0f}, 0.3f),
                                               rule(Vec3{0.5f, 0.5f, 0.5f}, Vec3{0.0f, 0.0f, 0.0f}, 0.0f)};
     // Above the size from which rows are split over threads.
-    const TestImage before = seededNoise(1024, 1030, 5, false, 7);
+    const TestImage before = TestImages::noise(1024, 1030, 5, false, 7);
     for (bool hard : {false, true}) {
         auto run = [&](int threads) {
             return colorsAfterStage(before, threads,

@@ -10,7 +10,7 @@
 #include "core/processing_settings.h"
 #include "platform/process_state.h"
 #include "platform/trace_log.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -48,7 +48,7 @@ TestImage dithered(const TestImage& source, const PaletteMatcher& matcher, int m
 
 TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
     const OwnedImage noise = loadedBlueNoise();
-    const TestImages::TestImage photo = TestImages::photoLike(67, 45, 3);
+    const TestImage photo = TestImages::photoLike(67, 45, 3);
     TestImage source(67, 45);
     std::memcpy(source.image.data, photo.image.data, size_t(67) * 45 * 4);
     const std::vector<Color> palette = fourColours;
@@ -84,7 +84,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
 }
 
 TEST(Dither, StrengthZeroIsNearestMappingAndOtherModesDoNothing) {
-    const TestImage source = seededNoise(20, 11, 5, false, 7);
+    const TestImage source = TestImages::noise(20, 11, 5, false, 7);
     const PaletteMatcher matcher(fourColours, ColorMatch::Oklab, 0);
     TestImage nearest = source.clone();
     mapToNearestColors(nearest.image, matcher);
@@ -98,7 +98,7 @@ TEST(Dither, StrengthZeroIsNearestMappingAndOtherModesDoNothing) {
 }
 
 TEST(Dither, DiffusionStrengthAboveOneActsAsOne) {
-    const TestImages::TestImage photo = TestImages::photoLike(40, 30, 9);
+    const TestImage photo = TestImages::photoLike(40, 30, 9);
     TestImage source(40, 30);
     std::memcpy(source.image.data, photo.image.data, size_t(40) * 30 * 4);
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
@@ -145,7 +145,7 @@ TEST(Dither, DiffusionMatchesWorkedExamples) {
 }
 
 TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
-    const TestImage source = seededNoise(13, 9, 21, false, 11);
+    const TestImage source = TestImages::noise(13, 9, 21, false, 11);
     // The same texture cut 5 columns and 3 rows further on.
     TestImage shifted(13, 9);
     for (int y = 0; y < 9; ++y)
@@ -186,7 +186,7 @@ TEST(Dither, TileAnchorOfAPlainImageIsTheOrigin) {
 TEST(Dither, PatternPixelsAlreadyInThePaletteStay) {
     const OwnedImage noise = loadedBlueNoise();
     // Palette colours scattered among colours that are not.
-    TestImage source = seededNoise(16, 16, 8);
+    TestImage source = TestImages::noise(16, 16, 8);
     for (int i = 0; i < 256; i += 3) source.pixels()[i] = fourColours[size_t(i) % 4];
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
     for (int mode : allModes()) {

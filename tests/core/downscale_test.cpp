@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/thread_count.h"
 
 namespace {
 
 using TestImages::fromPixels;
-using TestImages::TestImage;
 
 // The whole image as one cell.
 CellGrid oneCell(const TestImage& image) {
@@ -85,7 +84,7 @@ TEST(Downscale, TransparentCells) {
 
 TEST(Downscale, DetailPicksTheStandoutPixel) {
     // 3 x 3 cells of 2 x 2 grey pixels; the centre cell holds one white pixel.
-    TestImage image = TestImages::filled(6, 6, Color{100, 100, 100, 255});
+    TestImage image = TestImages::solid(6, 6, Color{100, 100, 100, 255});
     image.set(3, 2, Color{255, 255, 255, 255});
     image.set(0, 0, Color{120, 120, 120, 255});  // a small spread stays averaged
     const CellGrid grid{{0, 2, 4, 6}, {0, 2, 4, 6}};
@@ -112,7 +111,7 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
 TEST(Downscale, MostCommonMatchesAPlainCount) {
     // Few distinct colours, so that ties and interleaved bins are common; the
     // shared histogram must give what a fresh count per cell gives.
-    TestImage image = TestImages::filled(60, 40, Color{});
+    TestImage image = TestImages::solid(60, 40, Color{});
     const Color colors[] = {{16, 0, 0, 255}, {0, 16, 0, 255}, {0, 0, 16, 200}, {17, 1, 2, 255}, {90, 90, 90, 100}};
     uint32_t state = 12345;
     for (int y = 0; y < 40; ++y)
@@ -164,7 +163,7 @@ TEST(Downscale, UnevenGridCells) {
 }
 
 TEST(Downscale, RefusesBadInputs) {
-    TestImage image = TestImages::filled(4, 4, Color{1, 2, 3, 255});
+    TestImage image = TestImages::solid(4, 4, Color{1, 2, 3, 255});
     const CellGrid good{{0, 2, 4}, {0, 2, 4}};
     Image rgb = image.image;
     rgb.format = PixelFormat::Rgb8;

@@ -112,7 +112,7 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
         {60, 56, 24, false, 0},
     };
     for (const Case& c : cases) {
-        TestImage reference = seededNoise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
+        TestImage reference = TestImages::noise(c.w, c.h, uint32_t(c.w + c.radius), true, c.alphaZeroEvery);
         if (c.radius > 16) {
             uint8_t* p = bytesOf(reference);
             for (size_t i = 0; i < size_t(c.w) * c.h; ++i) p[i * 4] = p[i * 4 + 1] = p[i * 4 + 2] = p[i * 4] < 128 ? 0 : 255;
@@ -125,14 +125,14 @@ TEST(EdgeSmoothing, MatchesPlainQuadrantSums) {
 }
 
 TEST(EdgeSmoothing, SameOutputOnOneAndEightThreadsAndNoOpCases) {
-    const TestImage source = seededNoise(1100, 1000, 9, true);
+    const TestImage source = TestImages::noise(1100, 1000, 9, true);
     auto run = [&](int threads) {
         return colorsAfterStage(source, threads, [](Image& image) { smoothPreservingEdges(image, 3, true); });
     };
     const std::vector<Color> single = run(1);
     EXPECT_EQ(run(8), single);
 
-    TestImage f = seededNoise(6, 6, 2, false, 3);
+    TestImage f = TestImages::noise(6, 6, 2, false, 3);
     const std::vector<Color> before = f.colors();
     smoothPreservingEdges(f.image, 0, false);
     smoothPreservingEdges(f.image, -3, false);

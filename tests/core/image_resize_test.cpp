@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/thread_count.h"
 
 namespace {
 
 using TestImages::fromPixels;
-using TestImages::TestImage;
 
 TEST(AllocImage, Bounds) {
     struct Case { int32_t width, height; bool made; };
@@ -69,8 +68,8 @@ TEST(UpscaleInteger, BlocksAndLimits) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(doubled.at(x, y), image.at(x / 2, 0));
 
-    const TestImage wide = TestImages::filled(4097, 1, Color{});
-    const TestImage square = TestImages::filled(2049, 2048, Color{});
+    const TestImage wide = TestImages::solid(4097, 1, Color{});
+    const TestImage square = TestImages::solid(2049, 2048, Color{});
     for (auto [source, factor] : {std::pair{&image, 0}, {&image, -2}, {&wide, 4}, {&square, 4}})
         EXPECT_TRUE(TestImage(upscaleInteger(source->image, factor)).empty()) << factor;
     EXPECT_FALSE(TestImage(upscaleInteger(wide.image, 3)).empty());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 
 namespace {
 

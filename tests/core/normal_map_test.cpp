@@ -5,17 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 
 namespace {
 
-using TestImages::TestImage;
 
 const Color flat{128, 128, 255, 255};
 
 // A grey ramp: value = step x (x or y).
 TestImage ramp(int width, int height, bool downwards, int step) {
-    TestImage image = TestImages::filled(width, height, Color{});
+    TestImage image = TestImages::solid(width, height, Color{});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint8_t v = uint8_t((downwards ? y : x) * step);
@@ -25,7 +24,7 @@ TestImage ramp(int width, int height, bool downwards, int step) {
 }
 
 TEST(NormalMapFromHeight, FlatAndSlopes) {
-    const TestImage uniform = TestImages::filled(5, 4, Color{90, 30, 200, 17});
+    const TestImage uniform = TestImages::solid(5, 4, Color{90, 30, 200, 17});
     TestImage flatMap(normalMapFromHeight(uniform.image, 3.0f, false, true));
     ASSERT_FALSE(flatMap.empty());
     for (int y = 0; y < 4; ++y)
@@ -97,7 +96,7 @@ TEST(RenormalizeNormalMap, UnitLengthAndLayouts) {
     EXPECT_EQ(image.at(1, 0), (Color{128, 128, 255, 255}));
     EXPECT_EQ(image.at(2, 0), (Color{128, 128, 255, 77}));
 
-    TestImage rgb = TestImages::filled(2, 1, Color{255, 255, 255, 255});
+    TestImage rgb = TestImages::solid(2, 1, Color{255, 255, 255, 255});
     rgb.image.format = PixelFormat::Rgb8;  // only the layout tag matters here
     const std::vector<uint8_t> before = rgb.bytes();
     renormalizeNormalMap(rgb.image);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -302,7 +302,7 @@ TEST(Outline, SameInputSameOutput) {
     for (int32_t mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
         for (bool selective : {false, true}) {
             auto run = [&] {
-                TestImage image = seededNoise(40, 30, 7, false, 5);
+                TestImage image = TestImages::noise(40, 30, 7, false, 5);
                 const OutlineParams p = params(mode, 3, true, true, 0.4f, 100);
                 applyOutline(image.image, buildOutlineMask(image.image, p), p, Vec3{0.1f, 0.2f, 0.3f}, selective,
                              nullptr);

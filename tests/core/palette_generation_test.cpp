@@ -11,7 +11,7 @@
 
 #include "core/color_math.h"
 #include "platform/process_state.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST(PaletteGeneration, CountIsClampedTo1Through4096) {
     EXPECT_EQ(one[0].g, one[0].b);
 
     // 4096 + 1000 distinct colours: more than 4096 is never returned.
-    const TestImage noise = seededNoise(128, 40, 3);
+    const TestImage noise = TestImages::noise(128, 40, 3);
     for (const NamedGenerator& g : generators) {
         const std::vector<Color> big = run(g, noise, 100000);
         expectWellFormed(big, 4096, g.name);
@@ -161,8 +161,8 @@ TEST(PaletteGeneration, FindsClearClusters) {
 }
 
 TEST(PaletteGeneration, DeterministicAcrossCallsAndThreadCounts) {
-    const TestImages::TestImage big = TestImages::photoLike(1100, 1000, 17);  // above the row-parallel threshold
-    const TestImage small = patternImage(40, 30, true);
+    const TestImage big = TestImages::photoLike(1100, 1000, 17);  // above the row-parallel threshold
+    const TestImage small = TestImages::pattern(40, 30, true);
     const Image list[] = {big.image, small.image};
     for (const NamedGenerator& g : generators)
         for (int n : {16, 32, 256}) {
@@ -182,9 +182,9 @@ TEST(PaletteGeneration, DeterministicAcrossCallsAndThreadCounts) {
 // The k-means shortcuts only skip work: the palette must be the one that
 // evaluating every distance gives.
 TEST(PaletteGeneration, KmeansShortcutsChangeNothing) {
-    const TestImages::TestImage photo = TestImages::photoLike(300, 200, 8);
-    const TestImage noise = seededNoise(64, 64, 4);
-    const TestImage blocks = patternImage(24, 24);
+    const TestImage photo = TestImages::photoLike(300, 200, 8);
+    const TestImage noise = TestImages::noise(64, 64, 4);
+    const TestImage blocks = TestImages::pattern(24, 24);
     for (const Image* image : {&photo.image, &noise.image, &blocks.image})
         for (int n : {2, 7, 32, 300}) {
             const Image list[] = {*image};
@@ -210,7 +210,7 @@ TEST(PaletteGeneration, OtherLayoutsAreReadConverted) {
 // Mean OKLab error of an image mapped to its generated palette: a sanity
 // bound that catches a clustering gone wrong (centres stuck or collapsed).
 TEST(PaletteGeneration, PalettesFitTheImage) {
-    const TestImages::TestImage photo = TestImages::photoLike(256, 256, 5);
+    const TestImage photo = TestImages::photoLike(256, 256, 5);
     const Image list[] = {photo.image};
     for (const NamedGenerator& g : generators) {
         double previous = 1e9;

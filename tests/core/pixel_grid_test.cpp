@@ -10,8 +10,7 @@
 #include "core/image_resize.h"
 #include "core/process_image.h"
 #include "doc/looks.h"
-#include "support/image_fill.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr Color light{230, 220, 200, 255};
 // Cells of cellW x cellH whose colour alternates; the first boundary sits
 // after `lead` pixels (lead 0: at cellW).
 TestImage checker(int size, int cellW, int cellH, int leadX = 0, int leadY = 0) {
-    return makeRgbaImage(size, size, [=](int x, int y) {
+    return TestImages::fromFunction(size, size, [=](int x, int y) {
         const int cx = (x + cellW - leadX) / cellW;
         const int cy = (y + cellH - leadY) / cellH;
         return ((cx + cy) & 1) ? light : dark;
@@ -44,29 +43,29 @@ TEST(PixelGrid, DetectionTable) {
         {"64 checker of 4x4", [] { return checker(64, 4, 4); }, true, 4, 4, 0, 0},
         {"boundaries after columns 0, 4, 8", [] { return checker(64, 4, 4, 1, 1); }, true, 4, 4, 3, 3},
         {"4-px vertical stripes",
-         [] { return makeRgbaImage(64, 64, [](int x, int) { return (x / 4) % 2 ? light : dark; }); }, true, 4, 4, 0,
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return (x / 4) % 2 ? light : dark; }); }, true, 4, 4, 0,
          0},
         {"4-px horizontal stripes",
-         [] { return makeRgbaImage(64, 64, [](int, int y) { return (y / 4) % 2 ? light : dark; }); }, true, 4, 4, 0,
+         [] { return TestImages::fromFunction(64, 64, [](int, int y) { return (y / 4) % 2 ? light : dark; }); }, true, 4, 4, 0,
          0},
         {"8x8 checker at offset 0", [] { return checker(96, 8, 8); }, true, 8, 8, 0, 0},
         {"6x3 cells", [] { return checker(96, 6, 3); }, true, 6, 3, 0, 0},
-        {"flat image", [] { return makeSolidImage(64, 64, light); }, false},
+        {"flat image", [] { return TestImages::solid(64, 64, light); }, false},
         {"one-pixel vertical line",
-         [] { return makeRgbaImage(64, 64, [](int x, int) { return x == 20 ? dark : light; }); }, false},
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return x == 20 ? dark : light; }); }, false},
         // Each 6-px cell is a ramp that then drops back: the drops fold into a
         // clear period, but a cell shifted by half is just as uniform.
-        {"sawtooth ramps", [] { return makeRgbaImage(72, 72, [](int x, int) { return grey((x % 6) * 28); }); }, false},
+        {"sawtooth ramps", [] { return TestImages::fromFunction(72, 72, [](int x, int) { return grey((x % 6) * 28); }); }, false},
         // Faint 8-px stripes at offset 0: the lines are too weak for a grid of
         // that size; the same stripes moved by one pixel pass.
         {"faint 8-px stripes at offset 0",
-         [] { return makeRgbaImage(64, 64, [](int x, int) { return grey(100 + ((x / 8) % 2) * 6); }); }, false},
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return grey(100 + ((x / 8) % 2) * 6); }); }, false},
         {"faint 8-px stripes at offset 7",
-         [] { return makeRgbaImage(64, 64, [](int x, int) { return grey(100 + (((x + 7) / 8) % 2) * 6); }); }, true,
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return grey(100 + (((x + 7) / 8) % 2) * 6); }); }, true,
          8, 8, 7, 0},
         {"too narrow", [] { return checker(5, 2, 2); }, false},
         {"5 x 100",
-         [] { return makeRgbaImage(5, 100, [](int x, int y) { return ((x / 2 + y / 2) & 1) ? light : dark; }); },
+         [] { return TestImages::fromFunction(5, 100, [](int x, int y) { return ((x / 2 + y / 2) & 1) ? light : dark; }); },
          false},
     };
     for (const GridCase& c : cases) {
@@ -130,7 +129,7 @@ TEST(PixelGrid, EdgeStrengthWithAlpha) {
 TEST(PixelGrid, TransparentCellsMakeEdges) {
     // Opaque and transparent 4-px cells: the colour under the transparent
     // ones varies pixel by pixel, but only the alpha boundary counts.
-    const TestImage image = makeRgbaImage(64, 64, [](int x, int y) {
+    const TestImage image = TestImages::fromFunction(64, 64, [](int x, int y) {
         const bool opaque = ((x / 4 + y / 4) & 1) != 0;
         if (!opaque) return Color{uint8_t(x * 4), uint8_t(y * 4), 9, 0};
         return (x / 4) % 2 ? Color{200, 40, 40, 255} : Color{40, 40, 200, 255};
@@ -143,12 +142,12 @@ TEST(PixelGrid, TransparentCellsMakeEdges) {
 
 TEST(PixelGrid, ThresholdIsFourTimesTheLowerQuartile) {
     // Every horizontal step is 30, so the lower quartile is 30.
-    const TestImage steps = makeRgbaImage(40, 9, [](int x, int) { return grey((x * 10) % 250); });
+    const TestImage steps = TestImages::fromFunction(40, 9, [](int x, int) { return grey((x * 10) % 250); });
     const int32_t t = PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(steps.image.data), 40, 9, 1);
     EXPECT_GE(t, 18);
-    const TestImage flat = makeSolidImage(40, 9, light);
+    const TestImage flat = TestImages::solid(40, 9, light);
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(flat.image.data), 40, 9, 1), 18);
-    const TestImage ramp = makeRgbaImage(40, 9, [](int x, int) { return grey(x * 10); });
+    const TestImage ramp = TestImages::fromFunction(40, 9, [](int x, int) { return grey(x * 10); });
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 40, 9, 1), 120);
     // One pixel wide: no pairs at all.
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 1, 9, 1), 18);
@@ -227,7 +226,7 @@ TEST(PixelGrid, CellDeviationAndLineStrength) {
     EXPECT_NEAR(PixelGrid::cellColorDeviation(px, 16, 16, 4, 4, 2, 2), half, 1.0);
 
     // Transparent pixels are not measured; a fully transparent image gives 0.
-    const TestImage clear = makeSolidImage(16, 16, Color{9, 9, 9, 0});
+    const TestImage clear = TestImages::solid(16, 16, Color{9, 9, 9, 0});
     EXPECT_EQ(PixelGrid::cellColorDeviation(static_cast<const uint8_t*>(clear.image.data), 16, 16, 4, 4, 0, 0), 0.0);
 
     ProfilePeriod four;
@@ -243,7 +242,7 @@ TEST(PixelGrid, CellDeviationAndLineStrength) {
 // mid-cell, and expects the grid found again with the matching offsets (and,
 // when `minConfidence` is above 0, a confidence above it).
 void expectGridAfterCrop(const TestImage& big, int factor, int cropX, int cropY, float minConfidence = 0.0f) {
-    const TestImage cropped = makeRgbaImage(big.width() - cropX, big.height() - cropY,
+    const TestImage cropped = TestImages::fromFunction(big.width() - cropX, big.height() - cropY,
                                              [&](int x, int y) { return big.at(x + cropX, y + cropY); });
     const PixelGridResult r = detectPixelGrid(cropped.image);
     ASSERT_TRUE(r.found);
@@ -262,7 +261,7 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
                                     {78, 74, 78, 255},  {133, 76, 48, 255},  {52, 101, 36, 255},
                                     {208, 70, 72, 255}, {218, 212, 94, 255}};
     uint32_t state = 7u;
-    const TestImage art = makeRgbaImage(24, 20, [&](int, int) {
+    const TestImage art = TestImages::fromFunction(24, 20, [&](int, int) {
         state = state * 1664525u + 1013904223u;
         return paletteColors[(state >> 24) & 7];
     });
@@ -282,7 +281,7 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
 // Pixel art from our own pipeline: era looks of a busy picture, one pixel
 // per cell, upscaled by 2..8 and cropped so the grid starts mid-cell.
 TEST(PixelGrid, UpscaledPipelineOutput) {
-    const TestImages::TestImage photo = TestImages::photoLike(120, 90, 11);
+    const TestImage photo = TestImages::photoLike(120, 90, 11);
     for (int era : {0, 2, 3}) {
         ProcessingSettings settings = makeEraLook(era, nullptr).settings;
         settings.pixelSize = 3;
@@ -303,7 +302,7 @@ TEST(PixelGrid, UpscaledPipelineOutput) {
 // The detected offsets are in the form the grid settings take: processing
 // with the detected grid reproduces the pipeline's own grid.
 TEST(PixelGrid, OffsetsMatchTheGridSettings) {
-    const TestImages::TestImage photo = TestImages::photoLike(150, 100, 5);
+    const TestImage photo = TestImages::photoLike(150, 100, 5);
     for (int offset : {0, 1, 2, 4}) {
         SCOPED_TRACE(offset);
         ProcessingSettings settings = makeEraLook(0, nullptr).settings;

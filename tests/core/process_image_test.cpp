@@ -18,7 +18,7 @@
 #include "core/palette_remap.h"
 #include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -63,7 +63,7 @@ Result runSteps(const Image& source, const ProcessingSettings& settings, const P
 }
 
 TestImage photo(int width, int height, uint32_t seed) {
-    const TestImages::TestImage p = TestImages::photoLike(width, height, seed);
+    const TestImage p = TestImages::photoLike(width, height, seed);
     TestImage out(width, height);
     std::memcpy(out.image.data, p.image.data, size_t(width) * size_t(height) * 4);
     return out;
@@ -117,7 +117,7 @@ TEST(ProcessImage, PixelSizeOneKeepsOnlyTheFullSizeImage) {
 }
 
 TEST(ProcessImage, CellsArePaintedOverTheGrid) {
-    const TestImage source = seededNoise(11, 7, 4);
+    const TestImage source = TestImages::noise(11, 7, 4);
     ProcessingSettings s;
     s.pixelSize = 3;
     const Result r = run(source.image, s);
@@ -142,7 +142,7 @@ TEST(ProcessImage, BypassCopiesTheSource) {
     s.enabled = false;
     s.paletteEnabled = true;
     s.pixelSize = 4;
-    TestImage source = seededNoise(6, 5, 9);
+    TestImage source = TestImages::noise(6, 5, 9);
     Result r = run(source.image, s, &six);
     EXPECT_EQ(r.expanded.colors(), source.colors());
     EXPECT_TRUE(r.cells.empty());
@@ -267,7 +267,7 @@ TEST(ProcessImage, ColourLimitWithoutOpaquePixels) {
     s.colorReplaceTolerance = 1.0f;
     s.preserveAlpha = false;
     for (uint8_t alpha : {uint8_t(0), uint8_t(100)}) {
-        const TestImage source = seededNoise(10, 8, 3, false);
+        const TestImage source = TestImages::noise(10, 8, 3, false);
         TestImage faint = source.clone();
         for (int i = 0; i < 80; ++i) faint.pixels()[i].a = alpha;
         const Result r = run(faint.image, s);
@@ -630,7 +630,7 @@ TEST(ProcessImage, GatherColorReplaceRules) {
 // Below full strength the palette step blends each visible cell from its
 // unmapped colour, after dithering or after remap and small-patch removal.
 TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
-    const TestImage source = seededNoise(12, 9, 31, false, 5);
+    const TestImage source = TestImages::noise(12, 9, 31, false, 5);
     const PaletteMatcher matcher(six.colors, ColorMatch::Rgb, 0);
     ProcessingSettings s;
     for (int path = 0; path < 3; ++path) {

@@ -34,7 +34,7 @@ TEST(Seamless, BlendPixelCases) {
 }
 
 TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
-    const TestImage source = seededNoise(10, 8, 1);
+    const TestImage source = TestImages::noise(10, 8, 1);
     TestImage x = source.clone();
     makeSeamless(x.image, Blend, 20, XOnly);
     for (int y = 0; y < 8; ++y) {
@@ -58,7 +58,7 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
 }
 
 TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
-    const TestImage source = seededNoise(100, 60, 2, false, 9);
+    const TestImage source = TestImages::noise(100, 60, 2, false, 9);
     auto run = [&](int mode, int percent, int axis, const TestImage& from) {
         TestImage f = from.clone();
         makeSeamless(f.image, mode, percent, axis);
@@ -73,7 +73,7 @@ TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     EXPECT_EQ(run(Off, 25, BothAxes, source), source.colors());
 
     // A 1-pixel-wide image has no X seam to join.
-    const TestImage column = seededNoise(1, 9, 3);
+    const TestImage column = TestImages::noise(1, 9, 3);
     EXPECT_EQ(run(Blend, 30, XOnly, column), column.colors());
     EXPECT_EQ(run(Balance, 30, XOnly, column), column.colors());
     EXPECT_EQ(run(Blend, 30, BothAxes, column), run(Blend, 30, YOnly, column));
@@ -156,7 +156,7 @@ TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
 
 TEST(Seamless, SameOutputOnOneAndEightThreads) {
     // Large enough that every pass, band passes included, splits its rows.
-    const TestImage source = seededNoise(2048, 1024, 6, false, 13);
+    const TestImage source = TestImages::noise(2048, 1024, 6, false, 13);
     for (int mode : {Blend, Balance}) {
         auto run = [&](int threads) {
             return colorsAfterStage(source, threads, [&](Image& image) { makeSeamless(image, mode, 25, BothAxes); });

@@ -82,7 +82,7 @@ TEST(SmallPatchRemoval, PassReportsChangesAndStopsWhenSettled) {
 }
 
 TEST(SmallPatchRemoval, DeterministicAndInvalidImagesUntouched) {
-    TestImage noisy = seededNoise(64, 48, 4, false, 6);
+    TestImage noisy = TestImages::noise(64, 48, 4, false, 6);
     // Few colours, so that regions of every size occur.
     uint8_t* p = bytesOf(noisy);
     for (size_t i = 0; i < 64 * 48 * 4; ++i) p[i] = (i % 4 == 3) ? p[i] : uint8_t((p[i] >> 7) * 200);

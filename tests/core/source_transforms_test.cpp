@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/thread_count.h"
 
 namespace {
@@ -16,7 +16,7 @@ SourceEdit edit(int32_t op) {
 }
 
 TEST(SourceTransforms, CropCases) {
-    const TestImage source = patternImage(5, 4);
+    const TestImage source = TestImages::pattern(5, 4);
     const TestImage whole(cropImage(source.image, 0, 0, 5, 4));
     EXPECT_EQ(whole.colors(), source.colors());
     EXPECT_NE(whole.image.data, source.image.data);
@@ -78,7 +78,7 @@ TEST(SourceTransforms, RotateAndFlipMapPixels) {
 }
 
 TEST(SourceTransforms, RefusedParametersAndSources) {
-    const TestImage source = patternImage(4, 4);
+    const TestImage source = TestImages::pattern(4, 4);
     Image grey = source.image;
     grey.format = PixelFormat::Grayscale;
     EXPECT_TRUE(TestImage(rotateQuarterTurns(source.image, 4)).empty());
@@ -91,7 +91,7 @@ TEST(SourceTransforms, RefusedParametersAndSources) {
 }
 
 TEST(SourceTransforms, OneAndEightThreadsGiveIdenticalBytes) {
-    const TestImage source = patternImage(1100, 1000, true);
+    const TestImage source = TestImages::pattern(1100, 1000, true);
     auto run = [&](int threads) {
         ThreadCountScope override(threads);
         std::vector<std::vector<Color>> results;

@@ -139,7 +139,7 @@ TEST(ToneAdjust, InvalidImagesUntouched) {
 
 TEST(ToneAdjust, SameOutputOnOneAndEightThreads) {
     // Above 2^20 pixels, so the row-parallel stages really split.
-    const TestImage source = seededNoise(1100, 1000, 7, false);
+    const TestImage source = TestImages::noise(1100, 1000, 7, false);
     auto run = [&](int threads) {
         return colorsAfterStage(source, threads, [](Image& image) {
             applyLevels(image, 0.1f, 0.9f, 1.7f);

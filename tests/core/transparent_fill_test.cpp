@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(TransparentFill, FillsEveryHiddenPixelAndTouchesNothingVisible) {
             EXPECT_EQ(img.at(x, y), expect) << x << "," << y;
         }
 
-    TestImage mixed = patternImage(17, 9, true);
+    TestImage mixed = TestImages::pattern(17, 9, true);
     const TestImage before = mixed.clone();
     fillTransparentEdges(mixed.image);
     for (int y = 0; y < 9; ++y)

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "core/source_transforms.h"
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/thread_count.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 QuadCorners wholeImage(int w, int h) { return QuadCorners{{0.0, double(w), double(w), 0.0}, {0.0, 0.0, double(h), double(h)}}; }
 
 TEST(WarpQuad, NearestOntoSameSizeIsIdentity) {
-    const TestImage source = patternImage(37, 23, true);
+    const TestImage source = TestImages::pattern(37, 23, true);
     const TestImage out(warpQuad(source.image, wholeImage(37, 23), 37, 23, WarpFilter::Nearest));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.image.format, PixelFormat::Rgba8);
@@ -91,7 +91,7 @@ TEST(WarpQuad, BicubicOvershootIsClampedNotWrapped) {
 }
 
 TEST(WarpQuad, RefusalsGiveEmptyImage) {
-    const TestImage source = patternImage(16, 16);
+    const TestImage source = TestImages::pattern(16, 16);
     Image noData = source.image;
     noData.data = nullptr;
     Image grey = source.image;
@@ -123,7 +123,7 @@ TEST(WarpQuad, RefusalsGiveEmptyImage) {
 }
 
 TEST(WarpQuad, CancelFlagSetBeforeStartGivesEmptyImage) {
-    const TestImage source = patternImage(64, 64);
+    const TestImage source = TestImages::pattern(64, 64);
     std::atomic<bool> cancel{true};
     const TestImage out(warpQuad(source.image, wholeImage(64, 64), 64, 64, WarpFilter::Bicubic, &cancel));
     EXPECT_TRUE(out.empty());
@@ -134,7 +134,7 @@ TEST(WarpQuad, CancelFlagSetBeforeStartGivesEmptyImage) {
 
 TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
     // Over 2^20 output pixels, so eight threads really split the rows.
-    const TestImage source = patternImage(600, 500, true);
+    const TestImage source = TestImages::pattern(600, 500, true);
     const QuadCorners quad{{30.5, 580.25, 590.0, 10.0}, {12.0, 40.0, 490.0, 470.75}};
     for (int32_t filter : {WarpFilter::Bicubic, WarpFilter::Bilinear, WarpFilter::Nearest}) {
         std::vector<Color> single;
@@ -151,7 +151,7 @@ TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
 }
 
 TEST(WarpQuad, RipEditClampsCornersToTheImage) {
-    const TestImage source = patternImage(20, 10);
+    const TestImage source = TestImages::pattern(20, 10);
     SourceEdit rip;
     rip.op = SourceEditOp::Rip;
     rip.cornersX = {-5.0, 27.0, 30.0, -1.0};

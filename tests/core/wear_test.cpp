@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(Wear, GrimePatternSizesFollowScale) {
 
 TEST(Wear, DeterministicPerSeedAndLeavesTransparentPixels) {
     auto worn = [](int32_t seed) {
-        TestImage img = patternImage(30, 20, true);
+        TestImage img = TestImages::pattern(30, 20, true);
         applyWear(img.image, 0.7f, 0.8f, seed, 1.5f);
         return img;
     };
@@ -83,7 +83,7 @@ TEST(Wear, DeterministicPerSeedAndLeavesTransparentPixels) {
     EXPECT_NE(worn(11).colors(), worn(12).colors());
     EXPECT_EQ(worn(INT32_MAX).colors(), worn(INT32_MAX).colors());
 
-    const TestImage before = patternImage(30, 20, true);
+    const TestImage before = TestImages::pattern(30, 20, true);
     const TestImage after = worn(11);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
@@ -91,7 +91,7 @@ TEST(Wear, DeterministicPerSeedAndLeavesTransparentPixels) {
             EXPECT_EQ(after.at(x, y).a, before.at(x, y).a);
         }
 
-    TestImage untouched = patternImage(8, 8);
+    TestImage untouched = TestImages::pattern(8, 8);
     const auto original = untouched.colors();
     applyWear(untouched.image, 0.0f, 0.0f, 1, 1.0f);
     EXPECT_EQ(untouched.colors(), original);

@@ -10,7 +10,7 @@
 #include "doc/looks.h"
 #include "palettes/palette_library.h"
 #include "platform/bitmap_font.h"
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TextureEntry textureOf(TestImage image) {
 }
 
 TestImage gradient(int w, int h) {
-    return makeRgbaImage(w, h, [](int x, int y) { return Color{uint8_t(x * 3), uint8_t(y * 5), uint8_t(x ^ y), 255}; });
+    return TestImages::fromFunction(w, h, [](int x, int y) { return Color{uint8_t(x * 3), uint8_t(y * 5), uint8_t(x ^ y), 255}; });
 }
 
 // Quick looks: large cells and nothing else, so big sources stay cheap.
@@ -170,7 +170,7 @@ TEST(LookSheet, LargeSourcesUseTheFirstFittingCap) {
 
 TEST(LookSheet, TooLargeForAnyCapIsRefusedBeforeProcessing) {
     PaletteLibrary library;
-    const TextureEntry t = textureOf(makeSolidImage(4096, 4096, Color{1, 2, 3, 255}));
+    const TextureEntry t = textureOf(TestImages::solid(4096, 4096, Color{1, 2, 3, 255}));
     std::vector<Preset> looks(5, quickLook("x", 1));
     EXPECT_EQ(LookSheet::render(t, library, looks, {}, 4, noBlueNoise).data, nullptr);
 }

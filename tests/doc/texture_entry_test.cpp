@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/owned_image.h"
+#include "support/test_images.h"
 
 namespace {
 

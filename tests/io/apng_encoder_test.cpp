@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "io/safe_file.h"
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/png_decode.h"
 #include "support/external_tool.h"
 #include "support/temp_folder.h"
@@ -100,9 +100,9 @@ Bytes rgbaOf(const TestImage& image, int scale = 1) {
 
 std::vector<TestImage> threeFrames(int width = 5, int height = 3) {
     std::vector<TestImage> frames;
-    frames.push_back(patternImage(width, height, true));
+    frames.push_back(TestImages::pattern(width, height, true));
     frames.push_back(TestImage(width, height, Color{10, 200, 30, 128}));
-    frames.push_back(patternImage(width, height, false));
+    frames.push_back(TestImages::pattern(width, height, false));
     return frames;
 }
 
@@ -157,7 +157,7 @@ TEST(ApngEncoder, ChunkLayoutAndSequenceNumbers) {
 }
 
 TEST(ApngEncoder, OneFrameIsAPlainImage) {
-    TestImage frame = patternImage(4, 4, true);
+    TestImage frame = TestImages::pattern(4, 4, true);
     const Bytes file = encodeApngWithDurations({frame.image}, {100}, 0, 1, {});
     const std::vector<Chunk> chunks = chunksOf(file);
     ASSERT_EQ(chunks.size(), 5u);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -104,7 +104,7 @@ Color opaqueColor(int i) { return Color{uint8_t(i), uint8_t(i / 7), uint8_t(255 
 
 TEST(AsepriteEncoder, OpaqueFewColoursReserveTheTransparentIndex) {
     const Color colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
-    TestImage img = makeRgbaImage(4, 2, [&](int x, int y) { return colours[(x + y) % 3]; });
+    TestImage img = TestImages::fromFunction(4, 2, [&](int x, int y) { return colours[(x + y) % 3]; });
     const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
     EXPECT_EQ(a.depth, 8);
     EXPECT_EQ(a.colorCount, 4);
@@ -138,7 +138,7 @@ TEST(AsepriteEncoder, ColourModeChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestImage img = makeRgbaImage(c.width, c.height, c.fill);
+        TestImage img = TestImages::fromFunction(c.width, c.height, c.fill);
         const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
         EXPECT_EQ(a.depth, c.depth);
         EXPECT_EQ(a.palette.size(), c.entries);
@@ -161,7 +161,7 @@ TEST(AsepriteEncoder, ColourModeChoice) {
 
 TEST(AsepriteEncoder, RgbaPaletteListsFirstVisibleColoursInOrder) {
     // Transparent pixels are skipped; colours differing only in alpha differ.
-    TestImage img = makeRgbaImage(30, 10, [](int x, int y) {
+    TestImage img = TestImages::fromFunction(30, 10, [](int x, int y) {
         if (x == 0 && y == 0) return Color{5, 5, 5, 0};
         if (x == 1 && y == 0) return Color{200, 0, 0, 100};
         if (x == 2 && y == 0) return Color{200, 0, 0, 255};
@@ -182,11 +182,11 @@ TEST(AsepriteEncoder, SizeLimitsAndRefusals) {
         EXPECT_EQ(AsepriteEncoder::sizeAllowed(c.w, c.h), c.allowed) << c.w << "x" << c.h;
 
     std::string message;
-    TestImage wide = makeSolidImage(65536, 1, Color{1, 2, 3, 255});
+    TestImage wide = TestImages::solid(65536, 1, Color{1, 2, 3, 255});
     EXPECT_TRUE(AsepriteEncoder::encodeAseprite(wide.image, &message).empty());
     EXPECT_EQ(message, "Aseprite files are at most 65535x65535 and 500 million pixels. Lower Export Scale.");
 
-    TestImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage grey = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
     EXPECT_TRUE(AsepriteEncoder::encodeAseprite(grey.image, &message).empty());
     EXPECT_EQ(message, "The image has no pixels to write.");
@@ -194,7 +194,7 @@ TEST(AsepriteEncoder, SizeLimitsAndRefusals) {
 }
 
 TEST(EncodeImage, DispatchByFormatNumber) {
-    TestImage img = makeRgbaImage(5, 3, [](int x, int y) { return Color{uint8_t(x * 40), uint8_t(y * 80), 3, 255}; });
+    TestImage img = TestImages::fromFunction(5, 3, [](int x, int y) { return Color{uint8_t(x * 40), uint8_t(y * 80), 3, 255}; });
     const std::vector<uint8_t> pngSignature = {0x89, 'P', 'N', 'G'};
     struct Case { int format; size_t magicAt; std::vector<uint8_t> magic; };
     const Case cases[] = {
@@ -219,7 +219,7 @@ TEST(EncodeImage, DispatchByFormatNumber) {
 }
 
 TEST(EncodeImage, MessagesOfEachEncoder) {
-    TestImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage grey = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
     std::string message;
     EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Png, &message).empty());
@@ -228,10 +228,10 @@ TEST(EncodeImage, MessagesOfEachEncoder) {
     EXPECT_EQ(message, "The image could not be encoded.");
     EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Tim, &message).empty());
     EXPECT_EQ(message, "The image has no pixels to write.");
-    TestImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    TestImage many = TestImages::fromFunction(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
     EXPECT_TRUE(ExportFormat::encodeImage(many.image, ExportFormat::IndexedPng, &message).empty());
     EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
-    TestImage tooWide = makeSolidImage(1025, 1, Color{});
+    TestImage tooWide = TestImages::solid(1025, 1, Color{});
     EXPECT_TRUE(ExportFormat::encodeImage(tooWide.image, ExportFormat::Tim, &message).empty());
     EXPECT_EQ(message, "TIM images are at most 1024x512.");
 }
@@ -239,8 +239,8 @@ TEST(EncodeImage, MessagesOfEachEncoder) {
 TEST(EncodeImage, IndependentReaderAcceptsOurPngs) {
     if (!TestSupport::toolAvailable("pngcheck")) GTEST_SKIP() << "pngcheck is not installed";
     TestSupport::TempFolder dir;
-    TestImage few = makeRgbaImage(9, 4, [](int x, int y) { return Color{uint8_t(x & 1 ? 255 : 0), 0, 0, uint8_t(y ? 255 : 0)}; });
-    TestImage full = makeRgbaImage(33, 17, [](int x, int y) { return Color{uint8_t(x * 7), uint8_t(y * 13), uint8_t(x ^ y), uint8_t(200 + y)}; });
+    TestImage few = TestImages::fromFunction(9, 4, [](int x, int y) { return Color{uint8_t(x & 1 ? 255 : 0), 0, 0, uint8_t(y ? 255 : 0)}; });
+    TestImage full = TestImages::fromFunction(33, 17, [](int x, int y) { return Color{uint8_t(x * 7), uint8_t(y * 13), uint8_t(x ^ y), uint8_t(200 + y)}; });
     struct Case { const char* name; const Image* image; int format; };
     for (Case c : {Case{"few.png", &few.image, 1}, {"full.png", &full.image, 0}, {"full_indexed_fallback.png", &full.image, 7}}) {
         const std::string path = (dir / c.name).string();

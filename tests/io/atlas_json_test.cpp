@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST(AtlasJson, RepeatedFrameNamesKeepEveryFrame) {
 }
 
 TEST(AtlasJson, BuiltAtlasRoundTrip) {
-    TestImage img = makeSolidImage(16, 16, Color{1, 2, 3, 255});
+    TestImage img = TestImages::solid(16, 16, Color{1, 2, 3, 255});
     SpriteAtlas atlas = Atlas::buildAtlas({{"a", &img.image}, {"a", &img.image}}, 20, -3);
     ASSERT_FALSE(atlas.sheet.empty());
     TestSupport::TempFolder dir;

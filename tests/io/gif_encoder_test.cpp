@@ -12,7 +12,7 @@
 #include "anim/gif_reader.h"
 #include "io/safe_file.h"
 #include "support/gif_bytes.h"
-#include "support/owned_image.h"
+#include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/temp_folder.h"
 
@@ -504,7 +504,7 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
     cases.push_back({"big noise", frameList({[] { return distinctColors(300, 200, 0, 256); }}), {10}, 0, 1});
     // Random colours: many code-table resets in every quantised frame.
     cases.push_back({"quantised noise",
-                     frameList({[] { return patternImage(200, 150, true); }, [] { return patternImage(200, 150); },
+                     frameList({[] { return TestImages::pattern(200, 150, true); }, [] { return TestImages::pattern(200, 150); },
                                 [] { return busyFrame(200, 150, 1); }}),
                      {20, 20, 20},
                      0,

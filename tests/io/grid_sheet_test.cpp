@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 using namespace GridSheet;
 
@@ -35,7 +35,7 @@ TEST(GridSheet, FiveImagesInTwoColumns) {
     std::vector<TestImage> owned;
     std::vector<Image> images;
     for (int i = 0; i < 5; ++i) {
-        owned.push_back(makeSolidImage(32, 32, Color{uint8_t(10 * i + 10), 0, 0, 255}));
+        owned.push_back(TestImages::solid(32, 32, Color{uint8_t(10 * i + 10), 0, 0, 255}));
         images.push_back(owned.back().image);
     }
     TestImage sheet(composeGridSheet(images, 2));
@@ -49,8 +49,8 @@ TEST(GridSheet, FiveImagesInTwoColumns) {
 }
 
 TEST(GridSheet, ColumnsClampAndSmallImagesCentre) {
-    TestImage big = makeSolidImage(32, 32, Color{1, 2, 3, 255});
-    TestImage small = makeSolidImage(16, 8, Color{200, 100, 50, 255});
+    TestImage big = TestImages::solid(32, 32, Color{1, 2, 3, 255});
+    TestImage small = TestImages::solid(16, 8, Color{200, 100, 50, 255});
     for (int columns : {2, 5, 99}) {
         TestImage sheet(composeGridSheet({big.image, small.image}, columns));
         ASSERT_EQ(sheet.image.width, 64) << columns;
@@ -69,8 +69,8 @@ TEST(GridSheet, ColumnsClampAndSmallImagesCentre) {
 }
 
 TEST(GridSheet, CellSizeFromLargestSidesAndEmptyCells) {
-    TestImage wide = makeSolidImage(20, 4, Color{9, 9, 9, 255});
-    TestImage tall = makeSolidImage(4, 10, Color{8, 8, 8, 255});
+    TestImage wide = TestImages::solid(20, 4, Color{9, 9, 9, 255});
+    TestImage tall = TestImages::solid(4, 10, Color{8, 8, 8, 255});
     TestImage sheet(composeGridSheet({wide.image, Image{}, tall.image}, 3));
     ASSERT_EQ(sheet.image.width, 60);
     ASSERT_EQ(sheet.image.height, 10);
@@ -91,7 +91,7 @@ TEST(GridSheet, OtherLayoutsAreConvertedOnACopy) {
 TEST(GridSheet, EmptyResults) {
     EXPECT_EQ(composeGridSheet({}, 1).data, nullptr);
     EXPECT_EQ(composeGridSheet({Image{}, Image{}}, 1).data, nullptr);
-    TestImage huge = makeSolidImage(16384, 1, Color{});
+    TestImage huge = TestImages::solid(16384, 1, Color{});
     EXPECT_EQ(composeGridSheet({huge.image, huge.image}, 2).data, nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct OwnedAtlas {
 Color gradient(int x, int y) { return Color{uint8_t(x * 10), uint8_t(y * 10), 99, 255}; }
 
 TEST(SpriteAtlas, PaddingAndExtrudeGeometry) {
-    TestImage img = makeRgbaImage(16, 16, gradient);
+    TestImage img = TestImages::fromFunction(16, 16, gradient);
     OwnedAtlas a(Atlas::buildAtlas({{"a", &img.image}}, 1, 2));
     ASSERT_NE(a.atlas.sheet.image.data, nullptr);
     EXPECT_EQ(a.atlas.width, 22);
@@ -60,7 +60,7 @@ TEST(SpriteAtlas, PaddingAndExtrudeGeometry) {
 }
 
 TEST(SpriteAtlas, PaddingAndExtrudeAreClamped) {
-    TestImage img = makeSolidImage(4, 4, Color{1, 2, 3, 255});
+    TestImage img = TestImages::solid(4, 4, Color{1, 2, 3, 255});
     OwnedAtlas a(Atlas::buildAtlas({{"x", &img.image}}, 20, -3));
     ASSERT_NE(a.atlas.sheet.image.data, nullptr);
     EXPECT_EQ(a.atlas.padding, 16);
@@ -70,7 +70,7 @@ TEST(SpriteAtlas, PaddingAndExtrudeAreClamped) {
 }
 
 TEST(SpriteAtlas, RepeatedNamesBecomeUnique) {
-    TestImage img = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage img = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     struct Case { std::vector<std::string> in; std::vector<std::string> out; };
     const Case cases[] = {
         {{"icon", "icon", "icon"}, {"icon", "icon_2", "icon_3"}},
@@ -93,7 +93,7 @@ TEST(SpriteAtlas, ManySourcesKeepTheirPixelsApart) {
     std::vector<AtlasSource> sources;
     for (int i = 0; i < 30; ++i) {
         const int w = 1 + int(rng() % 20), h = 1 + int(rng() % 20);
-        images.push_back(makeRgbaImage(w, h, [i](int x, int y) { return Color{uint8_t(i), uint8_t(x), uint8_t(y), 255}; }));
+        images.push_back(TestImages::fromFunction(w, h, [i](int x, int y) { return Color{uint8_t(i), uint8_t(x), uint8_t(y), 255}; }));
     }
     for (int i = 0; i < 30; ++i) sources.push_back({"s", &images[size_t(i)].image});
     const int padding = 2, extrude = 1;
@@ -117,8 +117,8 @@ TEST(SpriteAtlas, ManySourcesKeepTheirPixelsApart) {
 }
 
 TEST(SpriteAtlas, BadSourcesGiveTheEmptyAtlas) {
-    TestImage good = makeSolidImage(2, 2, Color{1, 2, 3, 255});
-    TestImage grey = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage good = TestImages::solid(2, 2, Color{1, 2, 3, 255});
+    TestImage grey = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
     const Image noPixels{};
     const std::vector<std::vector<AtlasSource>> cases = {
@@ -133,7 +133,7 @@ TEST(SpriteAtlas, BadSourcesGiveTheEmptyAtlas) {
         EXPECT_TRUE(a.frames.empty());
     }
     // Too large once padded: 16384 wide needs a 16384 + padding sheet.
-    TestImage wide = makeSolidImage(16384, 1, Color{});
+    TestImage wide = TestImages::solid(16384, 1, Color{});
     EXPECT_EQ(Atlas::buildAtlas({{"w", &wide.image}}, 1, 0).sheet.image.data, nullptr);
 }
 
@@ -141,7 +141,7 @@ TEST(SpriteAtlas, FrameSheetNamesAndDurations) {
     std::vector<TestImage> owned;
     std::vector<Image> frames;
     for (int i = 0; i < 12; ++i) {
-        owned.push_back(makeSolidImage(8, 6, Color{uint8_t(i), 0, 0, 255}));
+        owned.push_back(TestImages::solid(8, 6, Color{uint8_t(i), 0, 0, 255}));
         frames.push_back(owned.back().image);
     }
     OwnedAtlas plain(Atlas::buildFrameSheet(frames, 5, "walk", {}, 0));
@@ -169,7 +169,7 @@ TEST(SpriteAtlas, FrameSheetLabelsStayUnique) {
     std::vector<TestImage> owned;
     std::vector<Image> frames;
     for (int i = 0; i < 4; ++i) {
-        owned.push_back(makeSolidImage(2, 2, Color{uint8_t(i), 0, 0, 255}));
+        owned.push_back(TestImages::solid(2, 2, Color{uint8_t(i), 0, 0, 255}));
         frames.push_back(owned.back().image);
     }
     OwnedAtlas a(Atlas::buildFrameSheet(frames, 2, "spin", {"n", "n", "e"}, 10));
@@ -179,7 +179,7 @@ TEST(SpriteAtlas, FrameSheetLabelsStayUnique) {
     EXPECT_EQ(a.atlas.frames[2].name, "spin_e");
     EXPECT_EQ(a.atlas.frames[3].name, "spin_3");
 
-    TestImage one = makeSolidImage(3, 3, Color{});
+    TestImage one = TestImages::solid(3, 3, Color{});
     OwnedAtlas single(Atlas::buildFrameSheet({one.image}, 0, "x", {}, 0));
     ASSERT_EQ(single.atlas.frames.size(), 1u);
     EXPECT_EQ(single.atlas.frames[0].name, "x_0");

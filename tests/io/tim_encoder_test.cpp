@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/temp_folder.h"
 
@@ -19,7 +19,7 @@ uint16_t u16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at]
 Color distinctColor(int i) { return Color{uint8_t((i % 32) << 3), uint8_t(((i / 32) % 32) << 3), 64, 255}; }
 
 TEST(TimEncoder, SingleOpaqueBlackPixel) {
-    TestImage img = makeSolidImage(1, 1, Color{0, 0, 0, 255});
+    TestImage img = TestImages::solid(1, 1, Color{0, 0, 0, 255});
     const std::vector<uint8_t> tim = TimEncoder::encodeTim(img.image);
     std::vector<uint8_t> expected = {0x10, 0, 0, 0, 8, 0, 0, 0,  // id, flags
                                      44, 0, 0, 0, 0, 0, 0, 0, 16, 0, 1, 0, 0x21, 0x04};
@@ -47,7 +47,7 @@ TEST(TimEncoder, ColourConversion) {
 
 TEST(TimEncoder, TableIsSortedAndMergesReducedColours) {
     // Transparent, opaque black and two reds that differ only in low bits.
-    TestImage img = makeRgbaImage(4, 1, [](int x, int) {
+    TestImage img = TestImages::fromFunction(4, 1, [](int x, int) {
         const Color px[] = {{9, 9, 9, 0}, {0, 0, 0, 255}, {255, 0, 0, 255}, {250, 3, 6, 255}};
         return px[x];
     });
@@ -65,7 +65,7 @@ TEST(TimEncoder, TableIsSortedAndMergesReducedColours) {
 TEST(TimEncoder, ModeByColourCount) {
     struct Case { int colours; uint32_t flags; size_t table; };
     for (Case c : {Case{16, 8, 16}, {17, 9, 256}, {256, 9, 256}, {257, 2, 0}}) {
-        TestImage img = makeRgbaImage(c.colours, 1, [](int x, int) { return distinctColor(x); });
+        TestImage img = TestImages::fromFunction(c.colours, 1, [](int x, int) { return distinctColor(x); });
         const std::vector<uint8_t> tim = TimEncoder::encodeTim(img.image);
         ASSERT_FALSE(tim.empty());
         EXPECT_EQ(u32At(tim, 4), c.flags) << c.colours;
@@ -79,7 +79,7 @@ TEST(TimEncoder, ModeByColourCount) {
 
 TEST(TimEncoder, RowPaddingForWidthFive) {
     // Mode 8: 2 units, 4 bytes a row; the last pixel's high nibble stays zero.
-    TestImage few = makeRgbaImage(5, 2, [](int x, int) { return distinctColor(x); });
+    TestImage few = TestImages::fromFunction(5, 2, [](int x, int) { return distinctColor(x); });
     std::vector<uint8_t> tim = TimEncoder::encodeTim(few.image);
     ASSERT_EQ(u32At(tim, 4), 8u);
     size_t block = 8 + 44;
@@ -89,7 +89,7 @@ TEST(TimEncoder, RowPaddingForWidthFive) {
     EXPECT_EQ(tim[block + 12 + 3], 0x00);
 
     // Mode 9: 3 units, 6 bytes a row; the sixth byte is filler.
-    TestImage many = makeRgbaImage(5, 4, [](int x, int y) { return distinctColor(y * 5 + x); });
+    TestImage many = TestImages::fromFunction(5, 4, [](int x, int y) { return distinctColor(y * 5 + x); });
     tim = TimEncoder::encodeTim(many.image);
     ASSERT_EQ(u32At(tim, 4), 9u);
     block = 8 + 524;
@@ -100,16 +100,16 @@ TEST(TimEncoder, RowPaddingForWidthFive) {
 }
 
 TEST(TimEncoder, SizeLimitsAndRefusals) {
-    TestImage flat = makeSolidImage(1024, 512, Color{1, 2, 3, 255});
+    TestImage flat = TestImages::solid(1024, 512, Color{1, 2, 3, 255});
     EXPECT_EQ(u32At(TimEncoder::encodeTim(flat.image), 4), 8u);
-    TestImage busy = makeRgbaImage(1024, 512, [](int x, int y) { return distinctColor(x + y * 3); });
+    TestImage busy = TestImages::fromFunction(1024, 512, [](int x, int y) { return distinctColor(x + y * 3); });
     EXPECT_EQ(u32At(TimEncoder::encodeTim(busy.image), 4), 2u);
 
     std::string message;
-    TestImage wide = makeSolidImage(1025, 1, Color{0, 0, 0, 255});
+    TestImage wide = TestImages::solid(1025, 1, Color{0, 0, 0, 255});
     EXPECT_TRUE(TimEncoder::encodeTim(wide.image, &message).empty());
     EXPECT_EQ(message, "TIM images are at most 1024x512.");
-    TestImage tall = makeSolidImage(1, 513, Color{0, 0, 0, 255});
+    TestImage tall = TestImages::solid(1, 513, Color{0, 0, 0, 255});
     EXPECT_TRUE(TimEncoder::encodeTim(tall.image).empty());
 
     TestImage grey(ImageOps::generateColor(2, 2, Color{5, 5, 5, 255}));
@@ -129,7 +129,7 @@ TEST(TimEncoder, IndependentReaderAcceptsEveryMode) {
     TestSupport::TempFolder dir;
     struct Case { const char* name; int colours; int width; int height; int readWidth; };
     for (Case c : {Case{"four.tim", 5, 5, 3, 8}, {"eight.tim", 40, 7, 9, 8}, {"direct.tim", 999, 33, 31, 33}}) {
-        TestImage img = makeRgbaImage(c.width, c.height, [&](int x, int y) {
+        TestImage img = TestImages::fromFunction(c.width, c.height, [&](int x, int y) {
             return distinctColor((y * c.width + x) % c.colours);
         });
         const std::string path = (dir / c.name).string();

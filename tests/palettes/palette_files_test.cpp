@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "io/encode_image.h"
-#include "support/image_fill.h"
+#include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -137,7 +137,7 @@ TEST(PaletteFiles, FilePath) {
 
 TEST(PaletteFiles, ColoursTheExportedFileStores) {
     // Indexed PNG and Aseprite: the indexed palette without its transparent entry.
-    TestImage img = makeRgbaImage(4, 1, [](int x, int) {
+    TestImage img = TestImages::fromFunction(4, 1, [](int x, int) {
         const Color px[] = {{9, 9, 9, 255}, {5, 5, 5, 0}, {1, 2, 3, 128}, {9, 9, 9, 255}};
         return px[x];
     });
@@ -148,14 +148,14 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
     EXPECT_TRUE(imageColorsForPaletteFile(img.image, 8).empty());
 
     // TIM: ascending 16-bit values without 0, widened; partial alpha listed again.
-    TestImage tim = makeRgbaImage(4, 1, [](int x, int) {
+    TestImage tim = TestImages::fromFunction(4, 1, [](int x, int) {
         const Color px[] = {{255, 0, 0, 200}, {255, 0, 0, 255}, {0, 0, 0, 10}, {0, 0, 0, 255}};
         return px[x];
     });
     EXPECT_EQ(imageColorsForPaletteFile(tim.image, ExportFormat::Tim),
               (std::vector<Color>{{255, 0, 0, 255}, {8, 8, 8, 255}, {255, 0, 0, 255}}));
 
-    TestImage many = makeRgbaImage(257, 1, [](int x, int) {
+    TestImage many = TestImages::fromFunction(257, 1, [](int x, int) {
         return x == 256 ? Color{0, 0, 0, 0} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
     });
     EXPECT_TRUE(imageColorsForPaletteFile(many.image, ExportFormat::Tim).empty());
@@ -164,8 +164,8 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
 
 TEST(PaletteFiles, FileBesideAnExport) {
     TestSupport::TempFolder dir;
-    TestImage few = makeRgbaImage(3, 1, [](int x, int) { return x == 0 ? Color{} : Color{uint8_t(x * 100), 0, 0, 255}; });
-    TestImage many = makeRgbaImage(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
+    TestImage few = TestImages::fromFunction(3, 1, [](int x, int) { return x == 0 ? Color{} : Color{uint8_t(x * 100), 0, 0, 255}; });
+    TestImage many = TestImages::fromFunction(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
     const std::string out = (dir / "brick.png").string();
     std::string error;
 
@@ -182,7 +182,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
     EXPECT_FALSE(std::filesystem::exists(dir / "brick.hex"));
 
     error.clear();
-    TestImage timMany = makeRgbaImage(257, 1, [](int x, int) {
+    TestImage timMany = TestImages::fromFunction(257, 1, [](int x, int) {
         return x == 256 ? Color{} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
     });
     EXPECT_FALSE(writePaletteFileForImage(timMany.image, ExportFormat::Tim, PaletteFileKind::Pal, out, &error));
@@ -199,7 +199,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
 
 TEST(PaletteFiles, UnknownKindsAndFormatsWriteNothing) {
     TestSupport::TempFolder dir;
-    TestImage few = makeSolidImage(2, 2, Color{1, 2, 3, 255});
+    TestImage few = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     const std::string out = (dir / "brick.png").string();
     EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, 7, out));
     EXPECT_TRUE(writePaletteFileForImage(few.image, 9, PaletteFileKind::Gpl, out));

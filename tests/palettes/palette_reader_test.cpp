@@ -1,7 +1,7 @@
 #include "palettes/palette_reader.h"
 #include "io/png_encoder.h"
 #include "support/palette_bytes.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +218,7 @@ TEST(PaletteReader, LimitsOnColoursAndSize) {
 TEST(PaletteReader, ImageColours) {
     TempFolder folder;
     // 300 distinct opaque colours in scan order after a transparent pixel.
-    TestImages::TestImage image = TestImages::filled(301, 1, rgb(0, 0, 0, 0));
+    TestImage image = TestImages::solid(301, 1, rgb(0, 0, 0, 0));
     for (int x = 1; x <= 300; ++x) image.set(x, 0, rgb(x % 256, x / 256, 9, x == 2 ? 128 : 255));
     writeBytes(folder / "three hundred.png", [&] {
         const std::vector<uint8_t> png = encodePngRgba(image.image);
@@ -234,7 +234,7 @@ TEST(PaletteReader, ImageColours) {
     EXPECT_EQ(palette.name, "three hundred");
 
     // Repeats and see-through pixels add nothing; the flag is cleared.
-    TestImages::TestImage small =
+    TestImage small =
         TestImages::fromPixels(2, 2, {rgb(5, 5, 5), rgb(5, 5, 5, 200), rgb(9, 9, 9, 127), rgb(6, 6, 6)});
     const std::vector<uint8_t> png = encodePngRgba(small.image);
     writeBytes(folder / "small.PNG", std::string(png.begin(), png.end()));
@@ -250,7 +250,7 @@ TEST(PaletteReader, ImageColours) {
     ASSERT_TRUE(readPaletteFile((folder / "t.tga").string(), palette, nullptr));
     EXPECT_EQ(palette.colors, (Colors{rgb(10, 20, 30), rgb(40, 50, 60)}));
 
-    TestImages::TestImage clear = TestImages::filled(2, 2, rgb(1, 1, 1, 0));
+    TestImage clear = TestImages::solid(2, 2, rgb(1, 1, 1, 0));
     const std::vector<uint8_t> clearPng = encodePngRgba(clear.image);
     writeBytes(folder / "clear.png", std::string(clearPng.begin(), clearPng.end()));
     EXPECT_FALSE(readPaletteFile((folder / "clear.png").string(), palette, nullptr));

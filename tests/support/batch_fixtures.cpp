@@ -5,7 +5,7 @@
 
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
-#include "support/rgba_image.h"
+#include "support/test_images.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -14,8 +14,8 @@
 namespace TestSupport {
 namespace {
 
-TestImages::TestImage opaqueSample(int width, int height, unsigned seed) {
-    TestImages::TestImage image = TestImages::photoLike(width, height, seed);
+TestImage opaqueSample(int width, int height, unsigned seed) {
+    TestImage image = TestImages::photoLike(width, height, seed);
     auto* px = static_cast<uint8_t*>(image.image.data);
     for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i * 4 + 3] = 255;
     return image;
@@ -32,13 +32,13 @@ void writeSamplePng(const std::filesystem::path& path, int width, int height, un
 }
 
 void writeSampleJpg(const std::filesystem::path& path, int width, int height, unsigned seed) {
-    const TestImages::TestImage image = opaqueSample(width, height, seed);
+    const TestImage image = opaqueSample(width, height, seed);
     if (!stbi_write_jpg(path.c_str(), width, height, 4, image.image.data, 90))
         throw std::runtime_error("cannot write " + path.string());
 }
 
 void writeStripesPng(const std::filesystem::path& path, int width, int height, const std::vector<Color>& colors) {
-    TestImages::TestImage image = TestImages::filled(width, height, Color{0, 0, 0, 255});
+    TestImage image = TestImages::solid(width, height, Color{0, 0, 0, 255});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.set(x, y, colors[size_t(x) * colors.size() / size_t(width)]);
     writePng(path, image.image);

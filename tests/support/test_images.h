@@ -1,10 +1,13 @@
-// Test helper: the program's image owner with per-pixel access for RGBA8
-// images. The ownership is OwnedImage's (platform/owned_image.h); this adds
-// only ways to build and read pixels.
+// The tests' images: the program's image owner with per-pixel access for
+// RGBA8 images, and every way the tests build one. The ownership is
+// OwnedImage's (platform/owned_image.h); this adds only ways to build and
+// read pixels.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -41,17 +44,21 @@ struct TestImage : OwnedImage {
     TestImage clone() const { return TestImage(OwnedImage::clone()); }
 };
 
-// A deterministic pattern with varied colours and alphas.
-inline TestImage patternImage(int width, int height, bool withTransparency = false) {
-    TestImage img(width, height);
-    uint32_t state = 12345u;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            Color c{uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8), 255};
-            if (withTransparency && ((x * 7 + y * 3) % 5 == 0)) c.a = 0;
-            img.at(x, y) = c;
-        }
-    }
-    return img;
-}
+namespace TestImages {
+
+// width x height of one colour.
+TestImage solid(int width, int height, Color color);
+// Row after row from a list of width x height colours.
+TestImage fromPixels(int width, int height, std::initializer_list<Color> pixels);
+// Pixel (x, y) is fill(x, y).
+TestImage fromFunction(int width, int height, const std::function<Color(int, int)>& fill);
+// Varied opaque colours from a fixed sequence; with `withTransparency` every
+// pixel where (7x + 3y) % 5 == 0 has alpha 0.
+TestImage pattern(int width, int height, bool withTransparency = false);
+// Pseudo-random bytes from a seed. With `opaque` every alpha is 255; with
+// `alphaZeroEvery` > 0 every n-th pixel is made fully transparent.
+TestImage noise(int width, int height, uint32_t seed, bool opaque = true, int alphaZeroEvery = 0);
+// A deterministic busy picture (gradients, noise, hard edges, soft alpha).
+TestImage photoLike(int width, int height, uint32_t seed);
+
+}  // namespace TestImages
