@@ -7,9 +7,16 @@
 //   batch command sets None before it starts; tests set it through Scoped.
 //   The log's own mutex keeps lines whole and calls the sink one at a time.
 // - Translation hooks (Text::setTextHook, Text::setLabelHook,
-//   platform/text.cpp): the translator's two hooks behind a shared lock, so
-//   they may be swapped while other threads translate. Nothing installs a
-//   translator yet; tests install theirs through Scoped.
+//   platform/text.cpp): two function pointers, atomics, replaced by the
+//   user-interface thread between frames while other threads translate.
+//   Tests set them through Scoped.
+// - Languages (Translation::installTranslationTable, platform/translator.cpp):
+//   the current language, an atomic pointer; the table of each language built
+//   in this run, behind a lock, never freed, so a thread still holding an
+//   older pointer or a text it returned keeps valid data. Tests install a
+//   table under a code of their own and clear it again (clearTranslation).
+// - Text log (Translation::openI18nLog): the open file and the texts already
+//   written, behind their own lock.
 // - Blue-noise image (loadBlueNoise, core/blue_noise.cpp): loaded by the batch
 //   command before its run. Written only while no processing runs; workers
 //   read it without a lock.
@@ -23,8 +30,8 @@
 //   temporary files of writers on several threads apart.
 // - GIF quantiser lock (io/gif_quantised_encoder.cpp): one quantising encode
 //   at a time, so its frame-sized buffers exist once however many exports run.
-// - Program start (appClockSeconds, app/app_state.cpp): the clock when the
-//   program was loaded; never written after.
+// - Clock epoch (Clock::now, platform/clock.cpp): the moment the program was
+//   loaded, moved once to the window's opening (Clock::resetEpoch); an atomic.
 // - Constant tables built on first use (the sRGB tables in core/srgb.cpp, the
 //   glyph table in platform/bitmap_font.cpp): built once under the language's
 //   guarded static initialisation, read-only after.
@@ -41,6 +48,7 @@
 // own lock there, and tests set it through Scoped as well.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <utility>
 
@@ -62,6 +70,8 @@ struct TestHooks {
     // TraceLog: when set, receives the lines that pass the level instead of
     // standard error, one call at a time.
     TraceLog::Sink logSink;
+    // Clock::now: when set, the value it points to (Clock::ScopedFake).
+    const std::atomic<double>* fakeClock = nullptr;
 };
 
 // The hooks in force. Any thread.

@@ -1,19 +1,25 @@
 #include "platform/text.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
-#include <utility>
-#include <vector>
 
 namespace Text {
 namespace {
 
-std::shared_mutex hookMutex;
-Hook textHook;
-Hook labelHook;
+// Replaced between frames while other threads translate; a reader may still
+// call the hook it loaded, which is fine as hooks and their texts live on.
+std::atomic<Hook> textHook{nullptr};
+std::atomic<Hook> labelHook{nullptr};
+
+const char* applyHook(const std::atomic<Hook>& hook, const char* text) {
+    if (!text) return "";
+    if (const Hook h = hook.load(std::memory_order_acquire)) {
+        if (const char* shown = h(text)) return shown;
+    }
+    return text;
+}
 
 // One argument a printf format consumes: its length modifier and conversion
 // class. "int" for '*' widths and precisions.
@@ -112,31 +118,11 @@ bool parseFormat(const char* format, ArgumentList& args) {
 
 }  // namespace
 
-Hook setTextHook(Hook hook) {
-    std::unique_lock lock(hookMutex);
-    return std::exchange(textHook, std::move(hook));
-}
+Hook setTextHook(Hook hook) { return textHook.exchange(hook, std::memory_order_acq_rel); }
 
-Hook setLabelHook(Hook hook) {
-    std::unique_lock lock(hookMutex);
-    return std::exchange(labelHook, std::move(hook));
-}
+Hook setLabelHook(Hook hook) { return labelHook.exchange(hook, std::memory_order_acq_rel); }
 
-std::string label(const char* english) {
-    if (!english) return {};
-    const char* shown = english;
-    {
-        std::shared_lock lock(hookMutex);
-        if (labelHook) {
-            if (const char* t = labelHook(english)) shown = t;
-        }
-    }
-    std::string id = english;
-    const size_t marker = id.find("###");
-    if (marker != std::string::npos) return shown == english ? id : std::string(shown);
-    if (shown == english) return id;
-    return std::string(shown) + "###" + id;
-}
+std::string label(const char* english) { return trLabel(english); }
 
 bool formatsCompatible(const char* english, const char* translated) {
     if (!english || !translated) return false;
@@ -149,16 +135,48 @@ bool formatsCompatible(const char* english, const char* translated) {
     return expected == offered;
 }
 
+std::string textBeforeId(std::string_view text) { return std::string(text.substr(0, text.find("##"))); }
+
+std::vector<std::string> formatSpecifiers(std::string_view text) {
+    std::vector<std::string> specs;
+    const auto skip = [&](size_t& i, std::string_view set) {
+        while (i < text.size() && set.find(text[i]) != std::string_view::npos) ++i;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            i += 2;
+            continue;
+        }
+        size_t end = i + 1;
+        skip(end, "-+ #0'");
+        skip(end, "0123456789*");
+        if (end < text.size() && text[end] == '.') {
+            ++end;
+            skip(end, "0123456789*");
+        }
+        skip(end, "hlLqjzt");
+        if (end >= text.size()) {
+            specs.emplace_back(text.substr(i));
+            break;
+        }
+        specs.emplace_back(text.substr(i, end - i + 1));
+        i = end + 1;
+    }
+    return specs;
+}
+
+bool sameFormatSpecifiers(std::string_view a, std::string_view b) { return formatSpecifiers(a) == formatSpecifiers(b); }
+
 }  // namespace Text
 
-const char* tr(const char* text) {
-    if (!text) return "";
-    std::shared_lock lock(Text::hookMutex);
-    if (Text::textHook) {
-        if (const char* translated = Text::textHook(text)) return translated;
-    }
-    return text;
-}
+const char* tr(const char* text) { return Text::applyHook(Text::textHook, text); }
+
+const char* trLabel(const char* label) { return Text::applyHook(Text::labelHook, label); }
 
 std::string formatText(const char* format, ...) {
     if (!format) return {};

@@ -47,11 +47,14 @@ struct ImportScene {
     // Answers the front question with the button of that label.
     void answer(const std::string& label) {
         ASSERT_FALSE(state.prompts.empty());
-        Prompt prompt = std::move(state.prompts.front());
-        state.prompts.pop_front();
-        for (PromptButton& b : prompt.buttons) {
-            if (b.label == label && b.onClick) b.onClick();
+        const std::vector<PromptButton>& buttons = state.prompts.front().buttons;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (buttons[i].label == label) {
+                answerFrontPrompt(state, int(i));
+                return;
+            }
         }
+        FAIL() << "no button " << label;
     }
     const Palette& active() const { return library.palettes[size_t(state.textures[0]->paletteIndex)]; }
 };

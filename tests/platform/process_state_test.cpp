@@ -37,13 +37,17 @@ TEST(ProcessState, FieldScopesNestAndRestore) {
 }
 
 TEST(ProcessState, SetterScopesNestAndRestore) {
-    const auto translateTo = [](const char* word) {
-        return [word](const char* text) -> const char* { return std::strcmp(text, "Saved") == 0 ? word : nullptr; };
+    // Hooks are plain functions, so each language is a lambda of its own.
+    const Text::Hook german = [](const char* text) -> const char* {
+        return std::strcmp(text, "Saved") == 0 ? "Gespeichert" : nullptr;
+    };
+    const Text::Hook dutch = [](const char* text) -> const char* {
+        return std::strcmp(text, "Saved") == 0 ? "Opgeslagen" : nullptr;
     };
     {
-        Scoped outer(Text::setTextHook, translateTo("Gespeichert"));
+        Scoped outer(Text::setTextHook, german);
         {
-            Scoped inner(Text::setTextHook, translateTo("Opgeslagen"));
+            Scoped inner(Text::setTextHook, dutch);
             EXPECT_STREQ(tr("Saved"), "Opgeslagen");
         }
         EXPECT_STREQ(tr("Saved"), "Gespeichert");

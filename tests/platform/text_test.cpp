@@ -2,31 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+#include <vector>
 
-#include "platform/process_state.h"
+#include "support/language_scope.h"
 
 namespace {
 
-// Installs a fixed translation table as the text and label hooks.
-class TranslationScope {
-public:
-    explicit TranslationScope(std::map<std::string, std::string> table)
-        : table_(std::move(table)), text_(Text::setTextHook, lookup()), label_(Text::setLabelHook, lookup()) {}
-
-private:
-    Text::Hook lookup() {
-        return [this](const char* english) -> const char* {
-            const auto it = table_.find(english);
-            return it == table_.end() ? nullptr : it->second.c_str();
-        };
-    }
-
-    std::map<std::string, std::string> table_;
-    ProcessState::Scoped<Text::Hook> text_;
-    ProcessState::Scoped<Text::Hook> label_;
-};
+using TestSupport::LanguageScope;
 
 TEST(Text, PassThroughWithoutTranslator) {
     EXPECT_STREQ(tr("Saved"), "Saved");
@@ -37,7 +20,7 @@ TEST(Text, PassThroughWithoutTranslator) {
 }
 
 TEST(Text, TranslatedFormatsAreUsedOnlyWhenTheirArgumentsMatch) {
-    TranslationScope scope({
+    LanguageScope german("text-formats", {
         {"Saved %s, %dx%d", "Gespeichert: %s (%dx%d)"},
         {"Frames: %llu. The limit is %d.", "Bilder: %d. Grenze %llu."},  // types swapped
         {"%s could not be read.", "%s konnte nicht gelesen werden. %s"},  // one argument too many
@@ -46,7 +29,7 @@ TEST(Text, TranslatedFormatsAreUsedOnlyWhenTheirArgumentsMatch) {
         {"Width %*d", "Breite %*i"},
         {"Broken %d", "Kaputt %"},
         {"Settings", "Einstellungen"},
-        {"Batch###Batch", "Stapel###Batch"},
+        {"Batch", "Stapel"},
     });
     EXPECT_STREQ(tr("Settings"), "Einstellungen");
     EXPECT_EQ(formatText("Saved %s, %dx%d", "a.png", 16, 8), "Gespeichert: a.png (16x8)");
@@ -82,6 +65,75 @@ TEST(Text, FormatCompatibility) {
         {"%s", "%q", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Text::formatsCompatible(c.english, c.translated), c.compatible) << c.translated;
+}
+
+// English: the hooks are absent and every text comes back as the very
+// pointer given, labels with "###" included.
+TEST(Text, EnglishReturnsTheSamePointer) {
+    const char* open = "Open";
+    const char* settings = "Settings###Settings";
+    EXPECT_EQ(tr(open), open);
+    EXPECT_EQ(trLabel(open), open);
+    EXPECT_EQ(trLabel(settings), settings);
+    EXPECT_STREQ(trLabel(nullptr), "");
+}
+
+TEST(Text, TextBeforeId) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Histogram###Histogram", "Histogram"},
+        {"Speed##glitch", "Speed"},
+        {"##rows", ""},
+        {"Open", "Open"},
+        {"a#b", "a#b"},
+        {"", ""},
+    };
+    for (const auto& [text, before] : cases) EXPECT_EQ(Text::textBeforeId(text), before) << text;
+}
+
+TEST(Text, FormatSpecifiers) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> specs;
+    };
+    const Case cases[] = {
+        {"Saved %s, %s", {"%s", "%s"}},
+        {"%.0f%%", {"%.0f"}},
+        {"100%", {"%"}},
+        {"50%-", {"%-"}},
+        {"%5.", {"%5."}},
+        {"%%%s", {"%s"}},
+        {"%-5.2lf and %+ d", {"%-5.2lf", "%+ d"}},
+        {"%*d %.*f", {"%*d", "%.*f"}},
+        {"%zu %lld %hhx %'d", {"%zu", "%lld", "%hhx", "%'d"}},
+        {"%1$s", {"%1$"}},  // a positional form stops at '$', so it matches no plain one
+        {"plain text", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text::formatSpecifiers(c.text), c.specs) << c.text;
+}
+
+// The rule for translations read from files: the same placeholders in the
+// same order, as written.
+TEST(Text, SameFormatSpecifiers) {
+    struct Case {
+        const char* english;
+        const char* translated;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Saved %s, %dx%d", "Gespeichert: %s (%dx%d)", true},
+        {"%.0f%%", "%.0f %%", true},
+        {"plain", "schlicht", true},
+        {"%d", "%i", false},
+        {"%s %d", "%d %s", false},
+        {"%s", "%1$s", false},
+        {"%s of %s", "%2$s von %1$s", false},
+        {"%s", "%s %s", false},
+        {"%s %s", "%s", false},
+        {"%.1f", "%.2f", false},
+        {"Done 100%", "Fertig 100%", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text::sameFormatSpecifiers(c.english, c.translated), c.same) << c.translated;
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The two channels through which the program reports to the user, both kept
+// in AppState: one status line that every operation overwrites with its
+// latest outcome, and a first-in, first-out queue of questions of which the
+// front one is shown until the user answers it. The status bar and the
+// question modal draw them; everything here is the logic they call, on the
+// user-interface thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AppState;
+
+namespace StatusKind {
+constexpr int Info = 0;
+constexpr int Success = 1;
+constexpr int Warning = 2;
+constexpr int Error = 3;
+}  // namespace StatusKind
+
+struct StatusMessage {
+    std::string text;  // as shown, already translated; empty means no message
+    int kind = StatusKind::Info;
+    double time = 0.0;            // Clock::now() when it was set
+    std::string folder;           // offered with a "Show folder" button; empty when none
+    std::string actionLabel;      // English, translated when drawn; empty when there is no action
+    std::function<void()> action;
+    bool clearWhenPromptsDone = false;  // cleared with the line when the last question is answered
+};
+
+struct PromptButton {
+    std::string label;             // English, translated when drawn
+    std::function<void()> action;  // empty: the button only closes the question
+};
+
+// Title, message and labels are English, translated when drawn.
+struct Prompt {
+    std::string id;  // de-duplication key; empty: never merged with another question
+    std::string title;
+    std::string message;
+    std::vector<PromptButton> buttons;
+    int defaultButton = 0;  // the accent button with the first focus; Enter's choice when none has it
+    int escapeButton = -1;  // Escape's choice: -1 (any negative) the last button, -2 Escape does nothing
+};
+
+// Replaces the status line: the text through the text hook (a formatted text
+// normally has no translation and is stored as it is), the kind, the time now;
+// the folder, the action and the question flag are cleared.
+void setStatus(AppState& state, std::string text, int kind);
+
+// A success that wrote files for the user: setStatus(kind 1) with `folder`
+// offered by a "Show folder" button.
+void setStatusWithFolder(AppState& state, std::string text, std::string folder);
+
+// An information with an "Undo" action that takes the reported change back.
+void setStatusWithUndo(AppState& state, std::string text, std::function<void()> undo);
+
+// A warning that belongs to the question queue, such as a drop refused while
+// a question waits: it goes when the last queued question is answered.
+void setStatusUntilPromptsDone(AppState& state, std::string text);
+
+// Appends the question unless one with the same non-empty id (byte for byte)
+// is already queued anywhere.
+void enqueuePrompt(AppState& state, Prompt&& prompt);
+
+// How long a message of `kind` is shown: 30 s for warnings and errors, 10 s
+// for the rest.
+double statusLifetimeSeconds(int kind);
+
+// True while the message has a text and is younger than its lifetime at `now`.
+bool statusVisible(const StatusMessage& status, double now);
+
+// The button the question modal chooses this frame, or -1: the button
+// `pressed` (-1 none); else on Enter the `focused` button (-1 none), or the
+// default one; else on Escape the escape button (any negative: the last
+// one; -2: nothing). An index that names no button counts as no choice.
+int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused, bool escape);
+
+// Answers the front question with its button `index`, in this order: the
+// button's action is taken out, the question leaves the queue, the status
+// line is cleared when it belongs to the queue and the queue is now empty,
+// then the action runs (it may set the status or queue questions, which stay).
+// False, changing nothing, when no question is queued or `index` names no
+// button.
+bool answerFrontPrompt(AppState& state, int index);
+
+// The status bar's action button: takes the action out and empties the label
+// and the action before running it, so it runs once however often it is
+// pressed.
+void runStatusAction(AppState& state);

@@ -1,0 +1,257 @@
+#include "app/status_prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "support/language_scope.h"
+
+namespace {
+
+using TestSupport::LanguageScope;
+
+Prompt question(const std::string& id, const std::string& title, std::vector<PromptButton> buttons = {}) {
+    Prompt p;
+    p.id = id;
+    p.title = title;
+    p.buttons = std::move(buttons);
+    return p;
+}
+
+std::vector<std::string> titles(const AppState& state) {
+    std::vector<std::string> out;
+    for (const Prompt& p : state.prompts) out.push_back(p.title);
+    return out;
+}
+
+TEST(StatusPrompts, SetStatusTranslatesOnceAndStampsTheClock) {
+    LanguageScope german("status", {{"Saved", "Gespeichert"}, {"Saved %s", "%s gespeichert"}});
+    Clock::ScopedFake clock(42.0);
+    struct Case {
+        std::string text;
+        int kind;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Saved", StatusKind::Success, "Gespeichert"},
+        {"Not in the table", StatusKind::Error, "Not in the table"},
+        // A formatted text was translated through its format; it has no
+        // translation of its own and is stored as it is.
+        {formatText("Saved %s", "a.png"), StatusKind::Info, "a.png gespeichert"},
+        {"", StatusKind::Info, ""},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        state.status = {"old", 3, 1.0, "/out", "Undo", [] {}, true};
+        setStatus(state, c.text, c.kind);
+        EXPECT_EQ(state.status.text, c.shown);
+        EXPECT_EQ(state.status.kind, c.kind);
+        EXPECT_EQ(state.status.time, 42.0);
+        EXPECT_TRUE(state.status.folder.empty());
+        EXPECT_TRUE(state.status.actionLabel.empty());
+        EXPECT_FALSE(state.status.action);
+        EXPECT_FALSE(state.status.clearWhenPromptsDone);
+    }
+}
+
+// Each setter starts from a clean line: nothing of the previous message's
+// folder, action or queue flag survives.
+TEST(StatusPrompts, SettersReplaceTheWholeLine) {
+    enum class Setter { Plain, Folder, Undo, UntilPromptsDone };
+    struct Case {
+        Setter first;
+        Setter second;
+        int kind;
+        bool folder;
+        bool action;
+        bool flag;
+    };
+    const Case cases[] = {
+        {Setter::Folder, Setter::Plain, StatusKind::Warning, false, false, false},
+        {Setter::Folder, Setter::Undo, StatusKind::Info, false, true, false},
+        {Setter::Undo, Setter::Folder, StatusKind::Success, true, false, false},
+        {Setter::Undo, Setter::Plain, StatusKind::Warning, false, false, false},
+        {Setter::UntilPromptsDone, Setter::Plain, StatusKind::Warning, false, false, false},
+        {Setter::Plain, Setter::UntilPromptsDone, StatusKind::Warning, false, false, true},
+    };
+    const auto apply = [](AppState& state, Setter setter) {
+        switch (setter) {
+            case Setter::Plain: setStatus(state, "Plain", StatusKind::Warning); break;
+            case Setter::Folder: setStatusWithFolder(state, "Exported", "/out"); break;
+            case Setter::Undo: setStatusWithUndo(state, "Deleted", [] {}); break;
+            case Setter::UntilPromptsDone: setStatusUntilPromptsDone(state, "Answer the question first, then paste again."); break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.first) * 10 + int(c.second));
+        AppState state;
+        apply(state, c.first);
+        apply(state, c.second);
+        EXPECT_EQ(state.status.kind, c.kind);
+        EXPECT_EQ(state.status.folder, c.folder ? "/out" : "");
+        EXPECT_EQ(bool(state.status.action), c.action);
+        EXPECT_EQ(state.status.actionLabel, c.action ? "Undo" : "");
+        EXPECT_EQ(state.status.clearWhenPromptsDone, c.flag);
+    }
+}
+
+TEST(StatusPrompts, VisibilityByKindAndAge) {
+    struct Case {
+        int kind;
+        double age;
+        bool visible;
+    };
+    const Case cases[] = {
+        {StatusKind::Info, 0.0, true},        {StatusKind::Info, 9.999, true},   {StatusKind::Info, 10.0, false},
+        {StatusKind::Success, 9.99, true},    {StatusKind::Success, 10.0, false}, {StatusKind::Warning, 10.0, true},
+        {StatusKind::Warning, 29.999, true},  {StatusKind::Warning, 30.0, false}, {StatusKind::Error, 29.99, true},
+        {StatusKind::Error, 30.0, false},     {StatusKind::Error, 3600.0, false},
+    };
+    for (const Case& c : cases) {
+        Clock::ScopedFake clock(1000.0);
+        AppState state;
+        setStatus(state, "Message", c.kind);
+        clock.advance(c.age);
+        EXPECT_EQ(statusVisible(state.status, Clock::now()), c.visible) << c.kind << " at " << c.age;
+    }
+    AppState empty;
+    EXPECT_FALSE(statusVisible(empty.status, 0.0));
+    EXPECT_EQ(statusLifetimeSeconds(StatusKind::Success), 10.0);
+    EXPECT_EQ(statusLifetimeSeconds(StatusKind::Warning), 30.0);
+}
+
+TEST(StatusPrompts, QueueDropsRepeatedIds) {
+    AppState state;
+    enqueuePrompt(state, question("discard", "first"));
+    enqueuePrompt(state, question("", "a"));
+    enqueuePrompt(state, question("recover", "r"));
+    enqueuePrompt(state, question("discard", "second"));  // same id, not at the back
+    enqueuePrompt(state, question("", "b"));              // empty ids are never merged
+    enqueuePrompt(state, question("Discard", "case"));    // ids compare byte for byte
+    enqueuePrompt(state, question("recover", "again"));
+    EXPECT_EQ(titles(state), (std::vector<std::string>{"first", "a", "r", "b", "case"}));
+}
+
+// The order of answering is the queue's contract: the action sees the
+// question gone and the queue-tied warning already cleared, and what it does
+// stays.
+TEST(StatusPrompts, AnsweringRunsTheActionLast) {
+    struct Seen {
+        size_t queued = 99;
+        std::string status = "unset";
+    };
+    struct Case {
+        const char* name;
+        int othersQueued;       // questions behind the answered one
+        bool setsStatus;        // the action sets a status of its own
+        bool queuesQuestion;    // the action queues a question
+        std::string finalStatus;
+        std::vector<std::string> finalTitles;
+    };
+    const Case cases[] = {
+        {"last question clears the warning", 0, false, false, "", {}},
+        {"another question keeps it", 1, false, false, "Answer first.", {"behind"}},
+        {"status set by the action stays", 0, true, false, "From the action", {}},
+        {"queued by the action is next", 0, false, true, "", {"follow-up"}},
+        {"queued behind the others", 1, false, true, "Answer first.", {"behind", "follow-up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        Seen seen;
+        enqueuePrompt(state, question("", "front", {{"Yes", [&, c] {
+                                                        seen.queued = state.prompts.size();
+                                                        seen.status = state.status.text;
+                                                        if (c.setsStatus) setStatus(state, "From the action", StatusKind::Info);
+                                                        if (c.queuesQuestion) enqueuePrompt(state, question("", "follow-up"));
+                                                    }},
+                                                   {"No", nullptr}}));
+        for (int i = 0; i < c.othersQueued; ++i) enqueuePrompt(state, question("", "behind"));
+        setStatusUntilPromptsDone(state, "Answer first.");
+
+        EXPECT_TRUE(answerFrontPrompt(state, 0));
+        EXPECT_EQ(seen.queued, size_t(c.othersQueued));
+        EXPECT_EQ(seen.status, c.othersQueued ? "Answer first." : "");
+        EXPECT_EQ(state.status.text, c.finalStatus);
+        EXPECT_EQ(titles(state), c.finalTitles);
+    }
+}
+
+TEST(StatusPrompts, AnsweringWithoutAChoiceChangesNothing) {
+    AppState state;
+    EXPECT_FALSE(answerFrontPrompt(state, 0));
+    int runs = 0;
+    enqueuePrompt(state, question("", "q", {{"Run", [&] { ++runs; }}, {"Close", nullptr}}));
+    EXPECT_FALSE(answerFrontPrompt(state, 2));
+    EXPECT_FALSE(answerFrontPrompt(state, -1));
+    ASSERT_EQ(state.prompts.size(), 1u);
+    EXPECT_TRUE(state.prompts.front().buttons[0].action);
+    EXPECT_TRUE(answerFrontPrompt(state, 1));  // a button without an action only closes
+    EXPECT_TRUE(state.prompts.empty());
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(StatusPrompts, ModalButtonChoice) {
+    struct Case {
+        const char* name;
+        int buttons;
+        int defaultButton;
+        int escapeButton;
+        int pressed;
+        bool enter;
+        int focused;
+        bool escape;
+        int chosen;
+    };
+    const Case cases[] = {
+        {"nothing", 3, 0, -1, -1, false, -1, false, -1},
+        {"press wins over keys", 3, 0, -1, 1, true, 2, true, 1},
+        {"Enter takes the focused", 3, 0, -1, -1, true, 2, true, 2},
+        {"Enter without focus takes the default", 3, 1, -1, -1, true, -1, false, 1},
+        {"Enter with a stray focus takes the default", 3, 1, -1, -1, true, 7, false, 1},
+        {"Enter wins over Escape", 3, 0, -2, -1, true, -1, true, 0},
+        {"Escape -1 takes the last", 3, 0, -1, -1, false, -1, true, 2},
+        {"Escape -2 does nothing", 3, 0, -2, -1, false, -1, true, -1},
+        {"Escape 0 takes the first", 3, 1, 0, -1, false, -1, true, 0},
+        {"other negatives take the last", 3, 0, -3, -1, false, 0, true, 2},
+        {"escape index past the buttons", 2, 0, 5, -1, false, -1, true, -1},
+        {"default past the buttons", 2, 4, -1, -1, true, -1, false, -1},
+        {"no buttons", 0, 0, -1, -1, true, -1, true, -1},
+    };
+    for (const Case& c : cases) {
+        Prompt p = question("", "q", std::vector<PromptButton>(size_t(c.buttons)));
+        p.defaultButton = c.defaultButton;
+        p.escapeButton = c.escapeButton;
+        EXPECT_EQ(chooseModalButton(p, c.pressed, c.enter, c.focused, c.escape), c.chosen) << c.name;
+    }
+}
+
+TEST(StatusPrompts, StatusActionRunsOnce) {
+    AppState state;
+    int runs = 0;
+    std::string labelInside = "unset";
+    bool actionInside = true;
+    setStatusWithUndo(state, "Deleted rule", [&] {
+        ++runs;
+        labelInside = state.status.actionLabel;
+        actionInside = bool(state.status.action);
+    });
+    runStatusAction(state);
+    runStatusAction(state);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(labelInside, "");
+    EXPECT_FALSE(actionInside);
+    EXPECT_EQ(state.status.text, "Deleted rule");
+
+    // An undo that reports its own outcome keeps it.
+    setStatusWithUndo(state, "Deleted preset", [&] { setStatusWithUndo(state, "Restored preset", [] {}); });
+    runStatusAction(state);
+    EXPECT_EQ(state.status.text, "Restored preset");
+    EXPECT_TRUE(state.status.action);
+}
+
+}  // namespace
