@@ -35,8 +35,9 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
         context.recipe = store.presets.front();
         context.hasRecipe = true;
     }
-    const bool recipeNamesPalette =
-        context.hasRecipe && (context.recipe.paletteIndex >= 0 || !context.recipe.paletteId.empty());
+    // A recipe may name its palette by id, file name, name or index; each
+    // needs the library to be found.
+    const bool recipeNamesPalette = context.hasRecipe && presetNamesPalette(context.recipe);
     if (options.palette.empty() && !recipeNamesPalette) return;
 
     loadBuiltinPalettes(context.library, pathToUtf8(AppPaths::assetsDir() / "palettes"));

@@ -217,6 +217,36 @@ TEST_F(BatchRunnerTest, PlannedOutputsListMainFilesThenSideFiles) {
     EXPECT_FALSE(fs::exists("o"));
 }
 
+TEST_F(BatchRunnerTest, ARecipeFindsItsPaletteByAnyReference) {
+    ProcessState::Scoped assets(&ProcessState::TestHooks::assetsDir,
+                                std::filesystem::path(QUORVEL_SOURCE_DIR) / "assets");
+    struct Case {
+        const char* name;
+        std::string id, filename, paletteName;
+    };
+    const Case cases[] = {
+        {"by id", "builtin:pico-8-hex", "", ""},
+        {"by file name only", "", "pico-8.hex", ""},
+        {"by name only", "", "", "PICO-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preset recipe;
+        recipe.settings.paletteEnabled = true;
+        recipe.paletteId = c.id;
+        recipe.paletteFilename = c.filename;
+        recipe.paletteName = c.paletteName;
+        ASSERT_TRUE(saveTextFile(path("recipe.json"), presetsToJson({recipe}).dump(2)));
+        BatchOptions options;
+        options.recipe = path("recipe.json");
+        BatchRunContext context;
+        loadBatchRecipeAndPalette(options, context);
+        EXPECT_EQ(context.error, "");
+        ASSERT_GE(context.paletteIndex, 0);
+        EXPECT_EQ(context.library.palettes[size_t(context.paletteIndex)].name, "PICO-8");
+    }
+}
+
 TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteIsNoError) {
     TestSupport::writeSamplePng(folder / "in.png", 64, 32);
     Preset recipe;
