@@ -1,25 +1,165 @@
-// The document state that the palette and list code touches: the status line,
-// the queue of modal questions, and the textures with their palette
-// references. Everything here lives on the user-interface thread.
+// The open document and everything the windows show or ask about it: the
+// status line and the question queue, the textures with their palette
+// references, the export choices, the window flags and one-frame requests,
+// and the hooks through which projects, exports, batch and the quit flow
+// reach the application's loading and processing without depending on it.
+// Constructible on its own (no file, window or GPU touched), so tests and
+// the batch command can make one. Everything here lives on the
+// user-interface thread; background tasks get copies.
+//
+// Members whose types do not exist yet (the model and its import facts, the
+// rig, material rows, baked colours, the live preview's view, load requests)
+// join at their place in this order when their owners arrive.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/status_prompts.h"
+#include "core/retro_preview_settings.h"
 #include "doc/texture_entry.h"
+#include "persist/app_settings.h"
+#include "persist/recent_files.h"
 #include "platform/clock.h"
+#include "platform/image.h"
+#include "platform/texture.h"
+
+// The load progress overlay.
+struct ProgressOverlay {
+    bool active = false;
+    bool modal = true;  // blocks the window and Escape
+    std::string text;
+    float fraction = -1.0f;  // -1: indeterminate
+    double startTime = 0.0;  // shown from 0.25 s after this
+    std::function<void()> onCancel;
+};
+
+// What the image view is asked to do this frame.
+namespace ViewCommand {
+constexpr int None = 0;
+constexpr int Fit = 1;
+constexpr int Zoom100 = 2;
+constexpr int Zoom200 = 3;
+constexpr int Zoom300 = 4;
+constexpr int Zoom400 = 5;
+constexpr int ZoomIn = 6;
+constexpr int ZoomOut = 7;
+}  // namespace ViewCommand
 
 struct AppState {
     StatusMessage status;
+    std::function<void(Color)> colorPick;            // a palette tool waits for a colour picked in a view
+    std::function<bool(bool redo)> undoInterceptor;  // asked first by Undo/Redo; true stops them
+    // Asked first by confirmQuitWhileBusy with the action that continues the
+    // quit; false stops the quit (it queued a question of its own).
+    std::function<bool(std::function<void()>)> quitInterceptor;
     std::deque<Prompt> prompts;  // first in, first out; the front one is shown
+
+    bool modelLoaded = false;
+    std::string currentFilePath;  // the open image or model; empty when none
+    std::string documentName;     // its file name without folders and extension
+    bool metallicWorkflow = false;
+    bool pixelSizeTouched = false;
+    std::vector<Texture2D> extraMapTextures;  // material maps shown on the model only
     std::vector<std::unique_ptr<TextureEntry>> textures;
     int32_t activeTexture = -1;
+    int32_t activeMaterialIndex = -1;
+    bool documentIsImage = false;
     int32_t activePaletteIndex = -1;
+    int32_t generation = 0;      // raised whenever results made for the old document must be dropped
+    int32_t documentSerial = 0;  // raised each time the document is unloaded
+
+    std::function<void()> cancelPendingLoad;
+    ProgressOverlay progressOverlay;
+    std::shared_ptr<nlohmann::json> projectDocument;  // the project file as read, merged back on save
+    std::vector<std::function<void()>> afterFrameActions;
+    int32_t afterFrameCountdown = 0;
+
+    std::function<std::string()> projectSignature;
+    // A batch that has not finished and is not being cancelled.
+    std::function<bool()> isBatchRunning;
+    std::function<void()> cancelBatch;
+    // A background export that has not finished and is not being cancelled,
+    // and the setting of its cancel flag. They stand for the export job until
+    // the application owns one.
+    std::function<bool()> isExportRunning;
+    std::function<void()> cancelExport;
+    std::function<void()> finishProcessing;  // processes every queued texture to the end
+    // Saves the document as Save Project does (to projectPath when set, else
+    // through Save As); true when saved. Empty until projects can be saved,
+    // so a "Save" answer saves nothing and the waiting flow stops.
+    std::function<bool()> saveDocument;
+
+    int32_t exportScale = 1;          // 1, 2, 4 or 8
+    int32_t exportSize = 1;           // 1 native (processed size), 0 source size
+    int32_t exportFormat = 0;         // ExportFormat
+    int32_t exportPaletteFile = 0;    // PaletteFileKind
+    std::string exportNameTemplate;  // empty: the usual names
+    int32_t atlasPadding = 1;         // 0..16
+    int32_t atlasExtrude = 0;         // 0..8
+    bool exportUnlit = false;
+    bool colorsBaked = false;
+    float normalMapStrength = 1.0f;
+    bool normalMapWrap = false;
+    bool normalMapDirectX = false;
+    int32_t exportProfile = 0;  // engine layout id
+    std::vector<std::function<void()>> afterProcessingActions;
+
+    std::string projectPath;  // the open project file; empty when none
+    RecentFiles* recentFilesRef = nullptr;
     bool dirty = false;  // unsaved changes
+    std::string cleanSignature;
+    bool liveReimport = true;
+
+    bool gifExportOpen = false;
+    bool showGifExportRequest = false;
+    bool focusSettingsSearch = false;
+    std::array<char, 64> settingsSearch{};  // the Settings window's search field, NUL-terminated
+    bool shortcutsOpen = false;
+    bool captureShortcut = false;
+    bool shortcutCaptured = false;
+    int32_t capturedKey = 0;
+    bool capturedCtrl = false;
+    bool capturedShift = false;
+    bool histogramOpen = false;
+    bool budgetOpen = false;
+    bool batchOpen = false;
+    bool batchRulesOpen = false;
+    bool turntableOpen = false;
+    bool imageToolsOpen = false;
+    bool paletteEditorRequested = false;
+    int32_t imageToolsMode = -1;  // 0 perspective rip, 1 crop and rotate, -1 never asked
+    std::function<bool()> toolUndo;
+    std::function<bool()> toolRedo;
+    bool layoutPending = true;
+    bool resetLayoutRequested = false;
+    bool layoutIsPhone = false;
+    bool quitRequested = false;
+    bool reloadRequested = false;
+    bool frameModelRequested = false;
+    bool autoRotateToggleRequested = false;
+    bool focusViewToggleRequested = false;
+    bool focusViewActive = false;
+    bool skipConfirmOnce = false;  // the next unsaved-changes question passes once
+    bool markCleanRequested = false;
+    bool lookSheetRequested = false;
+    bool restartAutosaveRequested = false;
+    std::vector<std::string> batchInputsRequest;
+    std::vector<std::string> pendingFramePaths;
+    int32_t pendingFrameDelayMs = 100;
+    int32_t viewCommand = ViewCommand::None;
+    int32_t paletteStep = 0;
+    UiPreferences uiPreferences;
+    std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
+    RetroPreviewSettings retroPreview;
+    PreviewOptions previewOptions;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -1,0 +1,81 @@
+#include "app/settings_sync.h"
+
+#include <utility>
+
+#include "io/safe_file.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr double settingsCheckInterval = 1.0;
+
+}  // namespace
+
+void copySettingsToState(const AppSettings& settings, AppState& state) {
+    state.layoutIsPhone = settings.layoutIsPhone;
+    state.liveReimport = settings.liveReimport;
+    state.histogramOpen = settings.histogram;
+    state.budgetOpen = settings.budget;
+    state.gifExportOpen = settings.gifExport;
+    state.previewOptions = settings.preview;
+    copyUiPreferences(state.uiPreferences, settings.uiPreferences);
+    state.exportScale = settings.exportScale;
+    state.exportProfile = settings.exportProfile;
+    state.exportSize = settings.sizeNative ? 1 : 0;
+    state.exportFormat = settings.exportFormat;
+    state.exportPaletteFile = settings.exportPaletteFile;
+    state.exportNameTemplate = settings.nameTemplate;
+    state.atlasPadding = settings.atlasPadding;
+    state.atlasExtrude = settings.atlasExtrude;
+}
+
+void rebuildSettings(AppSettings& settings, const AppState& state, const WindowState& window) {
+    settings.layoutVersion = currentLayoutVersion;
+    settings.layoutIsPhone = state.layoutIsPhone;
+    settings.liveReimport = state.liveReimport;
+    settings.histogram = state.histogramOpen;
+    settings.budget = state.budgetOpen;
+    settings.gifExport = state.gifExportOpen;
+    settings.preview = state.previewOptions;
+    copyUiPreferences(settings.uiPreferences, state.uiPreferences);
+    settings.exportScale = state.exportScale;
+    settings.exportProfile = state.exportProfile;
+    settings.sizeNative = state.exportSize == 1;
+    settings.exportFormat = state.exportFormat;
+    settings.exportPaletteFile = state.exportPaletteFile;
+    settings.nameTemplate = state.exportNameTemplate;
+    settings.atlasPadding = state.atlasPadding;
+    settings.atlasExtrude = state.atlasExtrude;
+    // Shortcuts, theme and the last folder have no live owner yet: they stay
+    // as read, since an empty stand-in would erase them at the first write.
+
+    if (window.borderlessFullscreen) return;
+    settings.maximized = window.maximized;
+    if (window.maximized) return;
+    settings.width = window.width;
+    settings.height = window.height;
+    settings.hasPosition = true;
+    settings.x = window.x;
+    settings.y = window.y;
+}
+
+std::string settingsBaseline(const AppSettings& asRead, const AppState& state, const WindowState& window) {
+    if (!asRead.document.is_null()) return appSettingsText(asRead);
+    AppSettings rebuilt = asRead;
+    rebuildSettings(rebuilt, state, window);
+    return appSettingsText(rebuilt);
+}
+
+SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText, double& lastCheck,
+                                   const AppState& state, const WindowState& window, const std::string& path,
+                                   bool force) {
+    const double now = Clock::now();
+    if (!force && now - lastCheck < settingsCheckInterval) return SettingsSave::NotDue;
+    lastCheck = now;
+    rebuildSettings(settings, state, window);
+    std::string text = appSettingsText(settings);
+    if (text == lastText) return SettingsSave::Unchanged;
+    if (!saveTextFile(path, text)) return SettingsSave::Failed;
+    lastText = std::move(text);
+    return SettingsSave::Written;
+}
