@@ -20,6 +20,7 @@ struct AppState {
     int32_t activeTexture = -1;
     int32_t activePaletteIndex = -1;
     bool dirty = false;  // unsaved changes
+    bool quitRequested = false;  // the main loop ends before its next frame
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -1,0 +1,3 @@
+#include "app/quit_stub.h"
+
+void confirmQuitWhileBusy(AppState& state) { state.quitRequested = true; }
