@@ -84,6 +84,55 @@ TEST(WindowProgramTest, NoDisplayFailsWithTheWindowErrorAndTouchesNothing) {
     EXPECT_FALSE(std::filesystem::exists(temp / "data"));
 }
 
+// The close button with nothing unsaved ends the run at once, with exit code
+// 0. Without a window manager, the test sends the close request itself.
+TEST(WindowProgramTest, CloseRequestQuitsWhenNothingIsUnsaved) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
+    const char* script = R"(
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" & pid=$!
+        win=$(timeout 60 xdotool search --sync --pid $pid | head -n 1)
+        [ -n "$win" ] || { kill $pid; exit 3; }
+        python3 - "$win" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+        for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        kill -0 $pid 2>/dev/null && { kill $pid; exit 4; }
+        wait $pid)";
+    const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/bash", {"-c", script}, {}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("INFO: WINDOW: Window closed successfully"), std::string::npos) << run.err;
+    EXPECT_FALSE(lines(temp / "frames.log").empty());
+}
+
 // On a display of its own: F12 saves a screenshot past the highest one there,
 // and the screen shows the theme's background where no UI window is.
 TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
