@@ -1,11 +1,16 @@
 // Program entry: the console batch command, or the windowed program.
-#include <cstdio>
-
+#include "app/application.h"
 #include "app/entry_routing.h"
+#include "app/main_loop.h"
 #include "batch/batch_command.h"
+#include "ui/main_ui.h"
 
 int main(int argc, char** argv) {
     if (EntryRouting::isBatchCommandLine(argc, argv)) return runBatchCommandLine(argc, argv);
-    std::fprintf(stderr, "Quorvel Mosaicor: the window is not built yet. Use --batch, or --help for the options.\n");
-    return 1;
+    // Resolved before the working folder moves to the program's own.
+    const std::string file = MainLoop::fileArgument(argc, argv);
+    MainLoop::switchToProgramFolder();
+    Application app;
+    app.ui = MainUi::hooks();
+    return MainLoop::run(app, file);
 }

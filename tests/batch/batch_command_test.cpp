@@ -64,10 +64,13 @@ TEST(BatchCommandTest, HelpAndVersionAnswerAnywhereWithoutProcessing) {
 TEST(BatchCommandTest, WithoutBatchWordsTheWindowIsAskedFor) {
     TempFolder folder;
     TestSupport::writeSamplePng(folder / "a.png", 8, 8);
-    const ProgramRun run = runIn(folder, {"a.png"});
+    // Without a display the window road ends at the window it cannot open.
+    const ProgramRun run = TestSupport::runProgram(
+        QUORVEL_BINARY, {"a.png"}, folder.path(),
+        {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}, {"DISPLAY", ""}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("window is not built yet"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ERROR: Quorvel could not create its application window.\n"), std::string::npos) << run.err;
 }
 
 struct ParserCase {

@@ -1,0 +1,59 @@
+// The windowed program: its state, start-up, one frame, and shutdown. Owned
+// by main, used on the user-interface thread only. The UI drawing lives in a
+// layer above this one and is handed in as hooks.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/frame_log.h"
+#include "platform/image.h"
+
+struct Application;
+
+// What the UI layer above does for the application; every member may be empty.
+struct UiLayerHooks {
+    std::function<void(Application&)> draw;            // all windows, once per frame
+    std::function<bool(const Application&)> busy;      // activity that keeps the window awake
+    std::function<void(Application&)> shutdown;        // before the UI back end goes
+};
+
+// "Quorvel Mosaicor v<version>".
+const std::string& productTitle();
+
+// The window title for a document: "*" when dirty, the file's name, " - ",
+// the product title; the product title alone when neither path is set. The
+// project path wins over the current file.
+std::string composeWindowTitle(const std::string& projectPath, const std::string& currentFilePath, bool dirty);
+
+// The idle throttle's rule: wait for events when throttling is on, the last
+// input is at least a second old and nothing is busy.
+bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy);
+
+struct Application {
+    AppState state;
+    UiLayerHooks ui;
+    int windowWidth = 1600;
+    int windowHeight = 900;
+    Color clearColor{0x13, 0x13, 0x14, 255};  // the default theme's background
+    std::string imguiIniPath;
+    double lastInputTime = 0.0;
+    std::string lastWindowTitle;
+    bool throttleOff = false;
+    bool firstFrame = true;
+    FrameLog frameLog;
+
+    // Opens the window and the UI layer, seeds the user-data folder. False
+    // only when there is no window; nothing else is set up then.
+    bool init();
+    void frame();
+    void update();
+    // Once, after a successful init: the UI, then the window.
+    void shutdown();
+
+    void idleThrottle();
+    void updateWindowTitle();
+    void handleEscape();
+    void saveLayoutIfWanted();
+};

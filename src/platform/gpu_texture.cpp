@@ -1,0 +1,60 @@
+#include "platform/gpu_texture.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include "platform/trace_log.h"
+
+namespace GpuTexture {
+
+bool create(const Image& image, Texture2D& out) {
+    if (image.format != 7 || !image.data || image.width < 1 || image.height < 1) return false;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return false;
+    const int levels = image.mipmaps > 1 ? image.mipmaps : 1;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Mip levels follow each other in the image's buffer, each half the last.
+    const unsigned char* level = static_cast<const unsigned char*>(image.data);
+    int width = image.width, height = image.height;
+    for (int i = 0; i < levels; ++i) {
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+        level += static_cast<size_t>(width) * height * 4;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &id);
+        return false;
+    }
+    out = Texture2D{id, image.width, image.height, levels, 7};
+    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | %d mipmaps)", id, image.width,
+                   image.height, levels);
+    return true;
+}
+
+void update(const Texture2D& texture, const Image& image) {
+    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (image.width != texture.width || image.height != texture.height) return;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void unload(Texture2D& texture) {
+    if (texture.id == 0) return;
+    GLuint id = texture.id;
+    glDeleteTextures(1, &id);
+    TraceLog::info("TEXTURE: [ID %u] Unloaded texture data from VRAM (GPU)", id);
+    texture = Texture2D{};
+}
+
+}  // namespace GpuTexture

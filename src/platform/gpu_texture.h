@@ -1,0 +1,19 @@
+// GPU textures on the current OpenGL context: RGBA8 only, nearest filtering
+// (pixel art must stay sharp). User-interface thread only.
+#pragma once
+
+#include "platform/image.h"
+#include "platform/texture.h"
+
+namespace GpuTexture {
+
+// A new texture holding `image` (RGBA8, one level per mip the image has).
+// False with `out` untouched when the image is not RGBA8 or the context
+// refuses.
+bool create(const Image& image, Texture2D& out);
+// Replaces the pixels of level 0 in place; the sizes must match.
+void update(const Texture2D& texture, const Image& image);
+// Deletes the texture and zeroes the record; nothing for id 0.
+void unload(Texture2D& texture);
+
+}  // namespace GpuTexture

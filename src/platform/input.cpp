@@ -1,0 +1,90 @@
+#include "platform/input.h"
+
+#include <bitset>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+namespace {
+
+// Events since the last poll, and what the last poll made of them.
+struct Pending {
+    std::bitset<GLFW_KEY_LAST + 1> pressed;
+    bool input = false;
+    bool close = false;
+};
+Pending pending;
+Pending current;
+GLFWwindow* attached = nullptr;
+double lastX = 0.0, lastY = 0.0;
+
+void onKey(GLFWwindow*, int key, int, int action, int) {
+    if (key < GLFW_KEY_SPACE || key > GLFW_KEY_LAST) return;
+    if (action == GLFW_PRESS) pending.pressed.set(static_cast<size_t>(key));
+    if (action == GLFW_PRESS || action == GLFW_RELEASE) pending.input = true;
+}
+
+void onMouseButton(GLFWwindow*, int button, int, int) {
+    if (button >= 0 && button < 7) pending.input = true;
+}
+
+void onScroll(GLFWwindow*, double dx, double dy) {
+    if (dx != 0.0 || dy != 0.0) pending.input = true;
+}
+
+void onClose(GLFWwindow* window) {
+    // The window stays open; the program decides through its quit check.
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    pending.close = true;
+}
+
+void takePending() {
+    if (attached) {
+        double x = 0.0, y = 0.0;
+        glfwGetCursorPos(attached, &x, &y);
+        if (x != lastX || y != lastY) pending.input = true;
+        lastX = x;
+        lastY = y;
+    }
+    current = pending;
+    pending = Pending{};
+}
+
+}  // namespace
+
+namespace Input {
+
+void attach(void* nativeWindow) {
+    attached = static_cast<GLFWwindow*>(nativeWindow);
+    pending = current = Pending{};
+    if (!attached) return;
+    glfwSetKeyCallback(attached, onKey);
+    glfwSetMouseButtonCallback(attached, onMouseButton);
+    glfwSetScrollCallback(attached, onScroll);
+    glfwSetWindowCloseCallback(attached, onClose);
+    glfwGetCursorPos(attached, &lastX, &lastY);
+}
+
+void poll() {
+    glfwPollEvents();
+    takePending();
+}
+
+void waitEvents(double timeoutSeconds) {
+    glfwWaitEventsTimeout(timeoutSeconds);
+    // Events seen while waiting count for the coming frame.
+}
+
+bool keyPressed(int key) {
+    return key >= 0 && key <= GLFW_KEY_LAST && current.pressed.test(static_cast<size_t>(key));
+}
+
+bool escapePressed() { return keyPressed(GLFW_KEY_ESCAPE); }
+
+bool f12Pressed() { return keyPressed(GLFW_KEY_F12); }
+
+bool anyInputThisFrame() { return current.input; }
+
+bool closeRequested() { return current.close; }
+
+}  // namespace Input

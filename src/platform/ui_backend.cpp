@@ -1,0 +1,103 @@
+#include "platform/ui_backend.h"
+
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "platform/window.h"
+
+namespace {
+bool active = false;
+}
+
+namespace UiBackend {
+
+bool init() {
+    if (active) return true;
+    auto* window = static_cast<GLFWwindow*>(Window::nativeHandle());
+    if (!window) return false;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavNoCaptureKeyboard;
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
+    // The layout is read and written by the program through the safe writer.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    io.Fonts->AddFontDefault();
+    // Our input callbacks are installed already; the back end chains to them,
+    // so a press and release within one frame still reaches the layer.
+    if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {
+        ImGui::DestroyContext();
+        return false;
+    }
+    active = true;
+    return true;
+}
+
+bool isActive() { return active; }
+
+void loadLayout(const std::string& iniText) {
+    if (active) ImGui::LoadIniSettingsFromMemory(iniText.data(), iniText.size());
+}
+
+void newFrame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+}
+
+void render() {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool wantsLayoutSave() { return active && ImGui::GetIO().WantSaveIniSettings; }
+
+std::string saveLayout() {
+    if (!active) return {};
+    size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    ImGui::GetIO().WantSaveIniSettings = false;
+    return std::string(text, size);
+}
+
+bool wantsTextInput() { return active && ImGui::GetIO().WantTextInput; }
+
+PopupFacts popupFacts() {
+    PopupFacts facts;
+    if (!active) return facts;
+    const ImGuiContext& g = *GImGui;
+    facts.anyOpen = !g.OpenPopupStack.empty();
+    for (const ImGuiPopupData& popup : g.OpenPopupStack)
+        if (popup.Window && (popup.Window->Flags & ImGuiWindowFlags_Modal)) facts.modalOpen = true;
+    return facts;
+}
+
+void closeTopModalPopup() {
+    if (!active) return;
+    const ImGuiContext& g = *GImGui;
+    for (int i = g.OpenPopupStack.Size - 1; i >= 0; --i) {
+        const ImGuiWindow* popup = g.OpenPopupStack[i].Window;
+        if (popup && (popup->Flags & ImGuiWindowFlags_Modal)) {
+            ImGui::ClosePopupToLevel(i, true);
+            return;
+        }
+    }
+}
+
+void hideNavCursor() {
+    if (active) GImGui->NavDisableHighlight = true;
+}
+
+void shutdown() {
+    if (!active) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    active = false;
+}
+
+}  // namespace UiBackend

@@ -1,0 +1,123 @@
+#include "platform/window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+GLFWwindow* window = nullptr;
+
+void reportError(int code, const char* text) {
+    TraceLog::warning("GLFW: Error: %d Description: %s", code, text ? text : "");
+}
+
+}  // namespace
+
+namespace Window {
+
+bool open(int width, int height, const std::string& title) {
+    if (window) return true;
+    glfwSetErrorCallback(reportError);
+    if (!glfwInit()) return false;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_FALSE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    if (!window) {
+        glfwTerminate();
+        return false;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    Input::attach(window);
+    Clock::resetEpoch();
+    TraceLog::info("DISPLAY: Window opened (%d x %d)", width, height);
+    return true;
+}
+
+bool isOpen() { return window != nullptr; }
+
+void close() {
+    if (!window) return;
+    glfwDestroyWindow(window);
+    window = nullptr;
+    glfwTerminate();
+    TraceLog::info("WINDOW: Window closed successfully");
+}
+
+void setMinSize(int width, int height) {
+    if (window) glfwSetWindowSizeLimits(window, width, height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+void setTitle(const std::string& title) {
+    if (window) glfwSetWindowTitle(window, title.c_str());
+}
+
+bool setIcon(const Image& image) {
+    if (!window) return false;
+    if (image.format != 7 || !image.data) {
+        TraceLog::warning("GLFW: Window icon image must be in R8G8B8A8 pixel format");
+        return false;
+    }
+    GLFWimage icon{image.width, image.height, static_cast<unsigned char*>(image.data)};
+    glfwSetWindowIcon(window, 1, &icon);
+    return true;
+}
+
+std::vector<MonitorRect> monitors() {
+    std::vector<MonitorRect> result;
+    int count = 0;
+    GLFWmonitor** list = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        MonitorRect rect;
+        glfwGetMonitorPos(list[i], &rect.x, &rect.y);
+        if (const GLFWvidmode* mode = glfwGetVideoMode(list[i])) {
+            rect.width = mode->width;
+            rect.height = mode->height;
+        }
+        result.push_back(rect);
+    }
+    return result;
+}
+
+void setPosition(int x, int y) {
+    if (window) glfwSetWindowPos(window, x, y);
+}
+
+void getPosition(int& x, int& y) {
+    x = y = 0;
+    if (window) glfwGetWindowPos(window, &x, &y);
+}
+
+void getSize(int& width, int& height) {
+    width = height = 0;
+    if (window) glfwGetWindowSize(window, &width, &height);
+}
+
+bool isMaximized() { return window && glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE; }
+
+void maximize() {
+    if (window) glfwMaximizeWindow(window);
+}
+
+float contentScale() {
+    float x = 1.0f, y = 1.0f;
+    if (window) glfwGetWindowContentScale(window, &x, &y);
+    return x;
+}
+
+bool closeRequested() { return Input::closeRequested(); }
+
+void* nativeHandle() { return window; }
+
+}  // namespace Window

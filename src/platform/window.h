@@ -1,0 +1,48 @@
+// The application window and its OpenGL 3.3 core context: one window per
+// process, opened and closed on the user-interface thread. Everything that
+// reaches the windowing library goes through here, input.h, frame.h and
+// ui_backend.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+
+namespace Window {
+
+struct MonitorRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Opens a resizable window (no multisampling, no vsync) with a 3.3 core
+// context made current, and moves the clock's epoch to now. False, with the
+// library's complaint in the trace log, when no window could be had.
+bool open(int width, int height, const std::string& title);
+bool isOpen();
+// Destroys the window and ends the library; safe when nothing is open.
+void close();
+
+void setMinSize(int width, int height);
+void setTitle(const std::string& title);
+// Only an RGBA8 image becomes the icon; anything else logs a warning.
+bool setIcon(const Image& image);
+
+std::vector<MonitorRect> monitors();  // in the library's order
+void setPosition(int x, int y);
+void getPosition(int& x, int& y);
+void getSize(int& width, int& height);
+bool isMaximized();
+void maximize();
+// Borderless full screen arrives with its toggle; until then never.
+inline bool isBorderlessFullscreen() { return false; }
+float contentScale();
+
+// True for the one frame after the user asked to close the window; the
+// next input poll clears it. The window itself never closes on its own.
+bool closeRequested();
+
+// The library's window handle, for the user-interface back end only.
+void* nativeHandle();
+
+}  // namespace Window

@@ -1,0 +1,15 @@
+// The least the window shows: the status bar at the bottom and the front
+// question as a modal. The panels join here as they are built.
+#pragma once
+
+#include "app/application.h"
+
+namespace MainUi {
+
+// The UI hooks main installs into the Application.
+UiLayerHooks hooks();
+
+void drawStatusBar(Application& app);
+void drawQuestionModal(Application& app);
+
+}  // namespace MainUi

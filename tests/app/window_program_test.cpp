@@ -1,0 +1,187 @@
+// The windowed program run for real: frames, the frame bound, the frame log,
+// window failure and what the window shows.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace {
+
+using TestSupport::Environment;
+
+std::vector<std::string> lines(const std::filesystem::path& path) {
+    std::vector<std::string> result;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+TestSupport::DecodedPng readPng(const std::filesystem::path& path) {
+    const std::string bytes = TestSupport::readBytes(path);
+    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb pixel(const TestSupport::DecodedPng& png, uint32_t x, uint32_t y) {
+    const size_t at = (static_cast<size_t>(y) * png.width + x) * 4;
+    return {png.rgba[at], png.rgba[at + 1], png.rgba[at + 2]};
+}
+
+void PrintTo(const Rgb& c, std::ostream* out) { *out << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+const Rgb background{0x13, 0x13, 0x14};
+
+TEST(WindowProgramTest, RunsExactlyTheBoundAndLogsEachFrame) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
+    const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("INFO: SYSTEM: Working Directory: "), std::string::npos) << run.err;
+    const std::vector<std::string> log = lines(temp / "frames.log");
+    ASSERT_EQ(log.size(), 3u);
+    const std::regex format("^[0-9]+\\.[0-9]{4} [0-9]+\\.[0-9]{2}$");
+    double previous = -1.0;
+    for (const std::string& line : log) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
+        const double start = std::stod(line);
+        EXPECT_GT(start, previous) << line;
+        previous = start;
+    }
+}
+
+TEST(WindowProgramTest, BoundWithoutPositiveDigitsRunsNoFrame) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    for (const char* bound : {"0", "abc", "-2"}) {
+        TestSupport::TempFolder temp;
+        Environment env = TestSupport::windowEnvironment(temp / "data");
+        env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", bound);
+        env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
+        const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+        EXPECT_EQ(run.exitCode, 0) << bound << "\n" << run.err;
+        // The log opens on the first frame: no frame, no file.
+        EXPECT_FALSE(std::filesystem::exists(temp / "frames.log")) << bound;
+    }
+}
+
+TEST(WindowProgramTest, NoDisplayFailsWithTheWindowErrorAndTouchesNothing) {
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("DISPLAY", "");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+    const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("ERROR: Quorvel could not create its application window.\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(temp / "data"));
+}
+
+// The close button with nothing unsaved ends the run at once, with exit code
+// 0. Without a window manager, the test sends the close request itself.
+TEST(WindowProgramTest, CloseRequestQuitsWhenNothingIsUnsaved) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
+    const char* script = R"(
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" & pid=$!
+        win=$(timeout 60 xdotool search --sync --pid $pid | head -n 1)
+        [ -n "$win" ] || { kill $pid; exit 3; }
+        python3 - "$win" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+        for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        kill -0 $pid 2>/dev/null && { kill $pid; exit 4; }
+        wait $pid)";
+    const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/bash", {"-c", script}, {}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("INFO: WINDOW: Window closed successfully"), std::string::npos) << run.err;
+    EXPECT_FALSE(lines(temp / "frames.log").empty());
+}
+
+// On a display of its own: F12 saves a screenshot past the highest one there,
+// and the screen shows the theme's background where no UI window is.
+TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const std::filesystem::path shots = temp / "data" / "screenshots";
+    std::filesystem::create_directories(shots);
+    TestSupport::writeBytes(shots / "screenshot004.png", "keep");
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    // The preload is for the program, not for the display server and tools.
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "600");
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("OUT", temp.path().string());
+    // The program quits by itself after its frames; the capture happens while
+    // it runs. The pointer goes over the window so the key reaches it.
+    const char* script = R"(
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!
+        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
+        sleep 1
+        xdotool mousemove 1000 400 key F12
+        sleep 1
+        xwd -root -silent >"$OUT/root.xwd"
+        wait $pid; status=$?
+        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
+        exit $status)";
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+
+    const TestSupport::DecodedPng screen = readPng(temp / "root.png");
+    ASSERT_TRUE(screen.ok) << screen.error;
+    ASSERT_EQ(screen.width, 1920u);
+    // Inside the 1600 x 900 window, away from the status bar.
+    EXPECT_EQ(pixel(screen, 1000, 400), background);
+    EXPECT_EQ(pixel(screen, 5, 5), background);
+    // Beyond the window the screen is not ours.
+    EXPECT_NE(pixel(screen, 1800, 1000), background);
+
+    EXPECT_EQ(TestSupport::readBytes(shots / "screenshot004.png"), "keep");
+    const TestSupport::DecodedPng shot = readPng(shots / "screenshot005.png");
+    ASSERT_TRUE(shot.ok) << shot.error << TestSupport::readBytes(temp / "err.txt");
+    EXPECT_EQ(shot.width, 1600u);
+    EXPECT_EQ(shot.height, 900u);
+    EXPECT_EQ(pixel(shot, 1000, 400), background);
+    EXPECT_EQ(pixel(shot, 5, 5), background);
+    // The status bar at the bottom is drawn over the background.
+    EXPECT_NE(pixel(shot, 0, 899), background);
+}
+
+}  // namespace
