@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/escape_handling.h"
+#include "app/window_placement.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -28,13 +29,32 @@ bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy) {
     return !throttleOff && secondsSinceInput >= 1.0 && !busy;
 }
 
+namespace {
+
+// Restores the saved position only when it lies well inside a connected
+// monitor, and the maximised state.
+void placeWindow(const AppSettings& settings) {
+    std::vector<MonitorRect> monitors;
+    for (const Window::MonitorRect& m : Window::monitors()) monitors.push_back({m.x, m.y, m.width, m.height});
+    const WindowPlacement plan = planWindowPlacement(settings, monitors);
+    if (plan.move) Window::setPosition(plan.x, plan.y);
+    if (plan.maximize) Window::maximize();
+}
+
+}  // namespace
+
 bool Application::init() {
+    settings = loadAppSettings(appSettingsPath());
+    copySettingsToState(settings, state);
+    windowWidth = settings.width;
+    windowHeight = settings.height;
     if (!Window::open(windowWidth, windowHeight, productTitle())) {
         TraceLog::error("Quorvel could not create its application window.");
         return false;
     }
     Window::setMinSize(960, 540);
     Frame::setTargetFps(60);
+    placeWindow(settings);
     const std::filesystem::path& dataDir = AppPaths::userDataDir();
     Frame::setScreenshotFolder(dataDir.empty() ? std::filesystem::path() : dataDir / "screenshots");
     lastWindowTitle = productTitle();
@@ -47,12 +67,27 @@ bool Application::init() {
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
+    // Taken once the window stands where it will: a first run writes no
+    // settings.json until something changes.
+    lastSettingsText = settingsBaseline(settings, state, windowState());
+    lastSettingsCheck = Clock::now();
     return true;
 }
 
+WindowState Application::windowState() const {
+    WindowState window;
+    window.borderlessFullscreen = Window::isBorderlessFullscreen();
+    window.maximized = Window::isMaximized();
+    Window::getSize(window.width, window.height);
+    Window::getPosition(window.x, window.y);
+    return window;
+}
+
 void Application::update() {
-    // The document, palette, processing and settings steps join here as they
-    // are built, in the order the frame needs them.
+    // The document, palette and processing steps join here as they are
+    // built, in the order the frame needs them.
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
+                          false);
 }
 
 void Application::frame() {
@@ -81,6 +116,8 @@ void Application::frame() {
 }
 
 void Application::shutdown() {
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
+                          true);
     if (ui.shutdown) ui.shutdown(*this);
     if (UiBackend::isActive() && !imguiIniPath.empty()) {
         std::string layout = UiBackend::saveLayout();

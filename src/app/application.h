@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/settings_sync.h"
+#include "persist/app_settings.h"
 #include "platform/frame_log.h"
 #include "platform/image.h"
 
@@ -38,6 +40,9 @@ struct Application {
     int windowHeight = 900;
     Color clearColor{0x13, 0x13, 0x14, 255};  // the default theme's background
     std::string imguiIniPath;
+    AppSettings settings;           // settings.json as read, rebuilt at each check
+    std::string lastSettingsText;   // the text last written (or the start-up baseline)
+    double lastSettingsCheck = 0.0;
     double lastInputTime = 0.0;
     std::string lastWindowTitle;
     bool throttleOff = false;
@@ -56,4 +61,6 @@ struct Application {
     void updateWindowTitle();
     void handleEscape();
     void saveLayoutIfWanted();
+    // The window as the settings see it.
+    WindowState windowState() const;
 };

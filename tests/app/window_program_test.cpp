@@ -59,6 +59,31 @@ TEST(WindowProgramTest, RunsExactlyTheBoundAndLogsEachFrame) {
     }
 }
 
+// A first run writes no settings.json; a file from an older layout is
+// rewritten once, keeping keys this version does not know; after that a run
+// with no change leaves it byte for byte.
+TEST(WindowProgramTest, SettingsAreWrittenOnlyWhenTheyChange) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+    const std::filesystem::path settingsPath = temp / "data" / "settings.json";
+
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(settingsPath));
+
+    TestSupport::writeBytes(settingsPath, R"({"layoutVersion": 1, "futureKey": [1, 2], "window": {"width": 1200, "height": 700, "futureWindowKey": true}})");
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    const std::string rewritten = TestSupport::readBytes(settingsPath);
+    EXPECT_NE(rewritten.find("\"layoutVersion\": 2"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\"futureKey\""), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\"futureWindowKey\": true"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\"width\": 1200"), std::string::npos) << rewritten;
+
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    EXPECT_EQ(TestSupport::readBytes(settingsPath), rewritten);
+}
+
 TEST(WindowProgramTest, BoundWithoutPositiveDigitsRunsNoFrame) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
     for (const char* bound : {"0", "abc", "-2"}) {
