@@ -2,20 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/palette_fixtures.h"
+
 namespace {
 
-PaletteLibrary threePalettes() {
-    PaletteLibrary library;
-    for (const char* name : {"Amber", "Blues", "Coral"}) {
-        Palette p;
-        p.name = name;
-        p.filename = std::string(name) + ".hex";
-        p.colors = {Color{1, 2, 3, 255}};
-        assignPaletteId(p, library.palettes, false);
-        library.palettes.push_back(p);
-    }
-    return library;
-}
+using TestSupport::threePalettes;
 
 TEST(PresetPalette, ApplyToTexture) {
     const PaletteLibrary library = threePalettes();

@@ -308,22 +308,11 @@ TEST(PresetStore, ExportOnePreset) {
 
 }  // namespace
 
-#include "palettes/palette_library.h"
+#include "support/palette_fixtures.h"
 
 namespace {
 
-PaletteLibrary threePalettes() {
-    PaletteLibrary library;
-    for (const char* name : {"Amber", "Blues", "Coral"}) {
-        Palette p;
-        p.name = name;
-        p.filename = std::string(name) + ".hex";
-        p.colors = {Color{1, 2, 3, 255}};
-        assignPaletteId(p, library.palettes, false);
-        library.palettes.push_back(p);
-    }
-    return library;
-}
+using TestSupport::threePalettes;
 
 TEST(PresetPalette, ResolveByIdThenFileNameThenName) {
     const PaletteLibrary library = threePalettes();
