@@ -17,9 +17,9 @@
 //   table under a code of their own and clear it again (clearTranslation).
 // - Text log (Translation::openI18nLog): the open file and the texts already
 //   written, behind their own lock.
-// - Blue-noise image (loadBlueNoise, core/blue_noise.cpp): loaded by the batch
-//   command before its run. Written only while no processing runs; workers
-//   read it without a lock.
+// - The window, its input state, the frame pacing and the UI layer
+//   (platform/window.cpp, input.cpp, frame.cpp, ui_backend.cpp): one window
+//   per process, touched only by the user-interface thread.
 // - User-data folder (AppPaths::userDataDir, io/app_paths.cpp): computed from
 //   the environment (QUORVEL_MOSAICOR_DATA_DIR, APPDATA, XDG_DATA_HOME, HOME)
 //   on the first call, then fixed for the run. Tests point the variable at a
