@@ -11,6 +11,7 @@
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/trace_log.h"
+#include "platform/translator.h"
 #include "platform/ui_backend.h"
 #include "platform/window.h"
 
@@ -44,6 +45,7 @@ void placeWindow(const AppSettings& settings) {
 }  // namespace
 
 bool Application::init() {
+    state.recentFilesRef = &recentFiles;
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     windowWidth = settings.width;
@@ -67,6 +69,10 @@ bool Application::init() {
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
+    // English until language files arrive; the text log records what the
+    // window shows when asked for.
+    if (const char* i18nLog = std::getenv("QUORVEL_I18N_LOG")) Translation::openI18nLog(i18nLog);
+    loadRecentFiles(recentFiles, AppPaths::recentFilesPath());
     // Taken once the window stands where it will: a first run writes no
     // settings.json until something changes.
     lastSettingsText = settingsBaseline(settings, state, windowState());

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/settings_sync.h"
 #include "persist/app_settings.h"
+#include "persist/recent_files.h"
 #include "platform/frame_log.h"
 #include "platform/image.h"
 
@@ -35,6 +36,7 @@ bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy);
 
 struct Application {
     AppState state;
+    RecentFiles recentFiles;
     UiLayerHooks ui;
     int windowWidth = 1600;
     int windowHeight = 900;

@@ -1,5 +1,6 @@
 // The windowed program run for real: frames, the frame bound, the frame log,
 // window failure and what the window shows.
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -82,6 +83,21 @@ TEST(WindowProgramTest, SettingsAreWrittenOnlyWhenTheyChange) {
 
     ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
     EXPECT_EQ(TestSupport::readBytes(settingsPath), rewritten);
+}
+
+// QUORVEL_I18N_LOG receives each text the window shows, once, as a JSON
+// string on its own line, appended run after run.
+TEST(WindowProgramTest, TextLogRecordsWhatTheWindowShows) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    const std::vector<std::string> first = lines(temp / "texts.log");
+    EXPECT_EQ(std::count(first.begin(), first.end(), "\"Ready\""), 1);
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    EXPECT_EQ(lines(temp / "texts.log").size(), 2 * first.size());
 }
 
 TEST(WindowProgramTest, BoundWithoutPositiveDigitsRunsNoFrame) {
