@@ -35,6 +35,8 @@ TEST(EntryRoutingTest, BatchWordsAnywhereOrALeadingOptionGoToTheBatchCommand) {
         {{"x", "--Batch"}, false},  // only exact words count past the first argument
         {{"x", "--help=x"}, false},
         {{"--out", "o"}, true},
+        {{"--out"}, true},  // no such file: a batch missing its folder
+        {{"a.png", "--Batch"}, false},
         {{"a", "b", "--batch"}, true},
     };
     for (const RouteCase& c : cases) {
