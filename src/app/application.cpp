@@ -35,9 +35,7 @@ namespace {
 // Restores the saved position only when it lies well inside a connected
 // monitor, and the maximised state.
 void placeWindow(const AppSettings& settings) {
-    std::vector<MonitorRect> monitors;
-    for (const Window::MonitorRect& m : Window::monitors()) monitors.push_back({m.x, m.y, m.width, m.height});
-    const WindowPlacement plan = planWindowPlacement(settings, monitors);
+    const WindowPlacement plan = planWindowPlacement(settings, Window::monitors());
     if (plan.move) Window::setPosition(plan.x, plan.y);
     if (plan.maximize) Window::maximize();
 }

@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "persist/app_settings.h"
+#include "platform/window.h"
 
-// A monitor's area in desktop coordinates, in the graphics library's order.
-struct MonitorRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+// A monitor's area in desktop coordinates, as the window layer reports it.
+using MonitorRect = Window::MonitorRect;
 
 // The window may hang up to 63 pixels off the monitor's left edge, must have
 // its top edge on the monitor, and must leave at least 64 pixels of its corner
