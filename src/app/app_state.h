@@ -22,7 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/load_request.h"
 #include "app/status_prompts.h"
+#include "app/texture_gpu.h"
 #include "core/retro_preview_settings.h"
 #include "doc/texture_entry.h"
 #include "persist/app_settings.h"
@@ -160,6 +162,18 @@ struct AppState {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
+
+    // Document loading --------------------------------------------------------
+    // Starts a background load, cancelling a running one (document_load.h).
+    std::function<void(AssetLoadRequest)> requestLoad;
+    // GPU calls of the document code; tests replace them.
+    TextureGpu gpu = TextureGpu::onContext();
+    // The native Open dialog: title, patterns ("*.png"), filter description,
+    // several files allowed; the chosen paths joined by "|", empty when
+    // cancelled. Empty hook: no dialog, nothing chosen.
+    std::function<std::string(const std::string& title, const std::vector<std::string>& patterns,
+                              const std::string& description, bool allowMultiple)>
+        openFileDialog;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -2,7 +2,14 @@
 
 #include <cstdlib>
 
+#include "app/deferred_actions.h"
+#include "app/document_commit.h"
 #include "app/escape_handling.h"
+#include "app/palette_references.h"
+#include "app/window_requests.h"
+#include "core/blue_noise.h"
+#include "platform/image_decode.h"
+#include "platform/text.h"
 #include "app/window_placement.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -40,9 +47,31 @@ void placeWindow(const AppSettings& settings) {
     if (plan.maximize) Window::maximize();
 }
 
+// The icon beside the program, when there is one; a missing file is silent.
+void setWindowIcon() {
+    const char* path = "assets/icon-256.png";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    const DecodedImage icon = decodeImageFile(path);
+    if (icon.image.image.format == 7) Window::setIcon(icon.image.image);
+    else TraceLog::warning("GLFW: Window icon image must be in R8G8B8A8 pixel format");
+}
+
+void addWarning(std::string& warnings, const std::string& warning) {
+    if (warning.empty()) return;
+    if (!warnings.empty()) warnings += ' ';
+    warnings += warning;
+}
+
 }  // namespace
 
 bool Application::init() {
+    state.finishProcessing = [this] {
+        syncPaletteLibraryChanges();
+        finishAllProcessing(jobs, state, paletteLibrary);
+    };
+    state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
+    state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     state.recentFilesRef = &recentFiles;
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
@@ -55,22 +84,41 @@ bool Application::init() {
     Window::setMinSize(960, 540);
     Frame::setTargetFps(60);
     placeWindow(settings);
+    setWindowIcon();
     const std::filesystem::path& dataDir = AppPaths::userDataDir();
     Frame::setScreenshotFolder(dataDir.empty() ? std::filesystem::path() : dataDir / "screenshots");
     lastWindowTitle = productTitle();
 
     UiBackend::init();
+    UiBackend::installMouseButtonForwarding();
     if (!dataDir.empty()) {
         imguiIniPath = (dataDir / "imgui.ini").string();
         std::string layout;
-        if (readTextFile(imguiIniPath, layout)) UiBackend::loadLayout(layout);
+        // A layout of another version is not read: the next save replaces it.
+        if (settings.layoutVersion != currentLayoutVersion) UiBackend::loadLayout({});
+        else if (readTextFile(imguiIniPath, layout)) UiBackend::loadLayout(layout);
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
     // English until language files arrive; the text log records what the
     // window shows when asked for.
     if (const char* i18nLog = std::getenv("QUORVEL_I18N_LOG")) Translation::openI18nLog(i18nLog);
+    std::string warnings;
+    std::error_code folderError;
+    if (dataDir.empty() || !std::filesystem::is_directory(dataDir, folderError))
+        addWarning(warnings, tr("Could not create the user data folder. Presets, palettes and recent files will not be kept."));
     loadRecentFiles(recentFiles, AppPaths::recentFilesPath());
+    addWarning(warnings, presetStore.loadPresets(AppPaths::presetsPath()));
+    addWarning(warnings, presetStore.loadBatchRules(AppPaths::batchRulesPath()));
+    loadBuiltinPalettes(paletteLibrary, "assets/palettes");
+    addWarning(warnings, paletteLibrary.loadUserPalettes(AppPaths::userPalettesPath()));
+    if (presetStore.refreshPaletteRefs(paletteLibrary)) presetStore.savePresets(AppPaths::presetsPath());
+    libraryVersionSeen = paletteLibrary.generation;
+    const char* blueNoisePath = "assets/blue_noise/blue_noise_128.png";
+    std::error_code noiseError;
+    if (std::filesystem::is_regular_file(blueNoisePath, noiseError))
+        jobs.blueNoise = std::make_shared<const OwnedImage>(loadBlueNoise(blueNoisePath));
+    if (!warnings.empty()) setStatus(state, warnings, StatusKind::Warning);
     // Taken once the window stands where it will: a first run writes no
     // settings.json until something changes.
     lastSettingsText = settingsBaseline(settings, state, windowState());
@@ -87,9 +135,43 @@ WindowState Application::windowState() const {
     return window;
 }
 
+OpenContext Application::openContext() {
+    return OpenContext{state, lastLoadError, undoHistory, recentFiles, paletteLibrary};
+}
+
+void Application::openFile(const std::string& path) {
+    OpenContext context = openContext();
+    ::openFile(context, path);
+}
+
+void Application::syncPaletteLibraryChanges() {
+    if (paletteLibrary.generation == libraryVersionSeen) return;
+    repairPaletteReferences(state, paletteLibrary);
+    if (presetStore.refreshPaletteRefs(paletteLibrary)) presetStore.savePresets(AppPaths::presetsPath());
+    libraryVersionSeen = paletteLibrary.generation;
+}
+
+bool Application::busy() const {
+    return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
+           !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.reloadRequested ||
+           !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this));
+}
+
 void Application::update() {
-    // The document, palette and processing steps join here as they are
-    // built, in the order the frame needs them.
+    OpenContext context = openContext();
+    handleDroppedFiles(context, Input::takeDroppedPaths());
+    presetStore.applyPendingMerges();
+    paletteLibrary.applyPendingMerge();
+    syncPaletteLibraryChanges();
+    // The file watch and reload join here with the file watch.
+    takePendingFramePaths(context);
+    // Keyboard shortcuts are dispatched here once they exist.
+    pollLoad(loads, state);
+    pollProcessingJob(jobs, state);
+    pollRetiredJobs(jobs);
+    startProcessingJob(jobs, state, paletteLibrary);
+    flushDeferredActions(state);
+    serveUnbuiltWindowRequests(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -120,9 +202,14 @@ void Application::frame() {
 }
 
 void Application::shutdown() {
+    // Every task ends before anything it might hand back to is released.
+    drainLoads(loads, state);
+    waitProcessingJobs(jobs);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     if (ui.shutdown) ui.shutdown(*this);
+    jobs.blueNoise.reset();
+    unloadCurrentAsset(state);
     if (UiBackend::isActive() && !imguiIniPath.empty()) {
         std::string layout = UiBackend::saveLayout();
         std::string old;
@@ -137,17 +224,14 @@ void Application::idleThrottle() {
     if (throttleOff) return;
     const double now = Clock::now();
     if (Input::anyInputThisFrame()) lastInputTime = now;
-    const bool busy = ui.busy && ui.busy(*this);
-    if (!shouldWaitForInput(throttleOff, now - lastInputTime, busy)) return;
+    if (!shouldWaitForInput(throttleOff, now - lastInputTime, busy())) return;
     Input::waitEvents(0.25);
     // An early return means something happened.
     if (Clock::now() - now < 0.225) lastInputTime = Clock::now();
 }
 
 void Application::updateWindowTitle() {
-    // Project and file paths arrive with document loading; until then the
-    // product title stands alone.
-    std::string title = composeWindowTitle({}, {}, state.dirty);
+    std::string title = composeWindowTitle(state.projectPath, state.currentFilePath, state.dirty);
     if (title == lastWindowTitle) return;
     Window::setTitle(title);
     lastWindowTitle = std::move(title);

@@ -7,7 +7,13 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/document_load.h"
+#include "app/open_files.h"
+#include "app/processing_jobs.h"
 #include "app/settings_sync.h"
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/frame_log.h"
@@ -51,8 +57,18 @@ struct Application {
     bool firstFrame = true;
     FrameLog frameLog;
 
-    // Opens the window and the UI layer, seeds the user-data folder. False
-    // only when there is no window; nothing else is set up then.
+    // Document, stores and background work -----------------------------------
+    std::string lastLoadError;  // the last commit's error text
+    PaletteLibrary paletteLibrary;
+    UndoHistory undoHistory;
+    PresetStore presetStore;
+    uint64_t libraryVersionSeen = 0;
+    ProcessingJobs jobs;  // also holds the blue-noise image the jobs share
+    DocumentLoads loads;
+
+    // Opens the window and the UI layer, seeds the user-data folder, loads
+    // the stores. False only when there is no window; nothing else is set
+    // up then.
     bool init();
     void frame();
     void update();
@@ -65,4 +81,14 @@ struct Application {
     void saveLayoutIfWanted();
     // The window as the settings see it.
     WindowState windowState() const;
+
+    // What the open flows reach of the application.
+    OpenContext openContext();
+    // Opens a path by its type, as a single dropped file.
+    void openFile(const std::string& path);
+    // The palette library changed since last seen: the textures' and
+    // presets' palette references follow it.
+    void syncPaletteLibraryChanges();
+    // Background work or requests that keep the window drawing.
+    bool busy() const;
 };

@@ -53,9 +53,7 @@ std::optional<long> parseFrameBound(const char* value) {
 
 int run(Application& app, const std::string& fileArgument) {
     if (!app.init()) return 1;
-    // The open dispatch arrives with file opening; until then the argument
-    // is only reported.
-    if (!fileArgument.empty()) TraceLog::info("FILEIO: Command-line file: %s", fileArgument.c_str());
+    if (!fileArgument.empty()) app.openFile(fileArgument);
     std::optional<long> remaining = parseFrameBound(std::getenv("QUORVEL_EXIT_AFTER_FRAMES"));
     while (!app.state.quitRequested) {
         if (remaining) {

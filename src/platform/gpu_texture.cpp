@@ -49,6 +49,39 @@ void update(const Texture2D& texture, const Image& image) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+bool allocate(int width, int height, Texture2D& out) {
+    if (width < 1 || height < 1) return false;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return false;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &id);
+        return false;
+    }
+    out = Texture2D{id, width, height, 1, 7};
+    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | 1 mipmaps)", id, width, height);
+    return true;
+}
+
+void updateRows(const Texture2D& texture, const Image& image, int firstRow, int rowCount) {
+    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (image.width != texture.width || image.height != texture.height) return;
+    if (firstRow < 0 || rowCount < 1 || firstRow + rowCount > image.height) return;
+    const unsigned char* rows = static_cast<const unsigned char*>(image.data) + size_t(firstRow) * image.width * 4;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void unload(Texture2D& texture) {
     if (texture.id == 0) return;
     GLuint id = texture.id;

@@ -13,6 +13,12 @@ namespace GpuTexture {
 bool create(const Image& image, Texture2D& out);
 // Replaces the pixels of level 0 in place; the sizes must match.
 void update(const Texture2D& texture, const Image& image);
+// An RGBA8 texture of that size whose pixels are not set yet, for uploads in
+// row bands; nearest filtering, one level. False when the context refuses.
+bool allocate(int width, int height, Texture2D& out);
+// Replaces rows [firstRow, firstRow + rowCount) of level 0 from the same rows
+// of `image`, which has the texture's size.
+void updateRows(const Texture2D& texture, const Image& image, int firstRow, int rowCount);
 // Deletes the texture and zeroes the record; nothing for id 0.
 void unload(Texture2D& texture);
 

@@ -16,6 +16,7 @@ struct Pending {
 Pending pending;
 Pending current;
 GLFWwindow* attached = nullptr;
+std::vector<std::string> dropped;
 double lastX = 0.0, lastY = 0.0;
 
 void onKey(GLFWwindow*, int key, int, int action, int) {
@@ -36,6 +37,11 @@ void onClose(GLFWwindow* window) {
     // The window stays open; the program decides through its quit check.
     glfwSetWindowShouldClose(window, GLFW_FALSE);
     pending.close = true;
+}
+
+void onDrop(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i)
+        if (paths[i]) dropped.emplace_back(paths[i]);
 }
 
 void takePending() {
@@ -62,6 +68,7 @@ void attach(void* nativeWindow) {
     glfwSetMouseButtonCallback(attached, onMouseButton);
     glfwSetScrollCallback(attached, onScroll);
     glfwSetWindowCloseCallback(attached, onClose);
+    glfwSetDropCallback(attached, onDrop);
     glfwGetCursorPos(attached, &lastX, &lastY);
 }
 
@@ -86,5 +93,11 @@ bool f12Pressed() { return keyPressed(GLFW_KEY_F12); }
 bool anyInputThisFrame() { return current.input; }
 
 bool closeRequested() { return current.close; }
+
+std::vector<std::string> takeDroppedPaths() {
+    std::vector<std::string> paths = std::move(dropped);
+    dropped.clear();
+    return paths;
+}
 
 }  // namespace Input

@@ -3,6 +3,9 @@
 // on the user-interface thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace Input {
 
 // Installs the callbacks; Window::open calls it before the user-interface
@@ -27,5 +30,9 @@ bool anyInputThisFrame();
 
 // Window close request seen by the last poll.
 bool closeRequested();
+
+// Paths dropped on the window since the last call, in the order dropped
+// (UTF-8); the list is handed over and emptied.
+std::vector<std::string> takeDroppedPaths();
 
 }  // namespace Input

@@ -1,5 +1,7 @@
 #include "platform/ui_backend.h"
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -9,7 +11,12 @@
 
 namespace {
 bool active = false;
+GLFWmousebuttonfun previousMouseButton = nullptr;
+
+void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods) {
+    UiBackend::forwardMouseButton(window, button, action, mods);
 }
+}  // namespace
 
 namespace UiBackend {
 
@@ -92,11 +99,30 @@ void hideNavCursor() {
     if (active) GImGui->NavDisableHighlight = true;
 }
 
+void installMouseButtonForwarding() {
+    auto* window = static_cast<GLFWwindow*>(Window::nativeHandle());
+    if (!window) return;
+    previousMouseButton = glfwSetMouseButtonCallback(window, mouseButtonCallback);
+}
+
+void forwardMouseButton(void* nativeWindow, int button, int action, int mods) {
+    auto* window = static_cast<GLFWwindow*>(nativeWindow);
+    if (ImGui::GetCurrentContext() && button >= 0 && button <= 4) {
+        double x = 0.0, y = 0.0;
+        glfwGetCursorPos(window, &x, &y);
+        ImGui::GetIO().MousePos = ImVec2(float(int(x)), float(int(y)));
+        // This back end latches the press itself until the next frame, so a
+        // release in the same frame still makes a click.
+    }
+    if (previousMouseButton) previousMouseButton(window, button, action, mods);
+}
+
 void shutdown() {
     if (!active) return;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
+    previousMouseButton = nullptr;
     active = false;
 }
 

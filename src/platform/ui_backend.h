@@ -30,6 +30,13 @@ PopupFacts popupFacts();
 // Closes the topmost modal popup and every popup above it.
 void closeTopModalPopup();
 void hideNavCursor();
+// Installs forwardMouseButton as the window's mouse-button callback, keeping
+// the one there before (the back end's, which chains to Input's).
+void installMouseButtonForwarding();
+// Hands a press or release of buttons 0..4 to the layer at the pointer's
+// position at that moment, then runs the previous callback, so a press and
+// release within one frame still reach the layer as a click.
+void forwardMouseButton(void* nativeWindow, int button, int action, int mods);
 void shutdown();
 
 }  // namespace UiBackend

@@ -29,10 +29,41 @@ namespace MainUi {
 UiLayerHooks hooks() {
     UiLayerHooks ui;
     ui.draw = [](Application& app) {
+        drawDocumentPlaceholder(app);
         drawStatusBar(app);
         drawQuestionModal(app);
     };
     return ui;
+}
+
+void drawDocumentPlaceholder(Application& app) {
+    AppState& state = app.state;
+    // Nothing else takes window-focus requests yet.
+    state.focusWindowRequest.clear();
+    const TextureEntry* texture = activeTextureEntry(state);
+    if (!texture || texture->sourceTexture.id == 0) return;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float statusHeight = ImGui::GetFontSize() * 28.0f / 18.0f;
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - statusHeight));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##DocumentPlaceholder", nullptr, flags)) {
+        // Source left, result right, both fitted into their half.
+        const ImVec2 area = ImGui::GetContentRegionAvail();
+        const float halfWidth = (area.x - ImGui::GetStyle().ItemSpacing.x) / 2.0f;
+        const float w = float(texture->sourceTexture.width), h = float(texture->sourceTexture.height);
+        const float scale = std::min(halfWidth / w, area.y / h);
+        const ImVec2 size(w * scale, h * scale);
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->sourceTexture.id)), size);
+        const Texture2D& shown = texture->resultTexture.id ? texture->resultTexture : texture->sourceTexture;
+        ImGui::SameLine(halfWidth + ImGui::GetStyle().ItemSpacing.x + ImGui::GetStyle().WindowPadding.x);
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shown.id)), size);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor();
 }
 
 void drawStatusBar(Application& app) {

@@ -9,6 +9,9 @@ namespace MainUi {
 // The UI hooks main installs into the Application.
 UiLayerHooks hooks();
 
+// Until the image view arrives: the active texture's source and result side
+// by side over the whole window.
+void drawDocumentPlaceholder(Application& app);
 void drawStatusBar(Application& app);
 void drawQuestionModal(Application& app);
 

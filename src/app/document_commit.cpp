@@ -1,0 +1,156 @@
+#include "app/document_commit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "core/auto_pixel_size.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+int bandRows(int width) {
+    return int(std::max<int64_t>(1, DocumentCommit::bandBytes / (int64_t(std::max(width, 1)) * 4)));
+}
+
+int64_t rowsToUpload(const TextureEntry& texture) { return 2 * int64_t(texture.source.image.height); }
+
+void dropGpuTextures(TextureEntry& texture, const TextureGpu& gpu) {
+    gpu.unload(texture.sourceTexture);
+    gpu.unload(texture.resultTexture);
+}
+
+// One band of the texture at rowsDone; false when a GPU texture could not
+// be made.
+bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu) {
+    const int height = texture.source.image.height;
+    const bool resultHalf = rowsDone >= height;
+    const Image& image = resultHalf ? texture.result.image : texture.source.image;
+    Texture2D& target = resultHalf ? texture.resultTexture : texture.sourceTexture;
+    const int firstRow = int(resultHalf ? rowsDone - height : rowsDone);
+    if (firstRow == 0) {
+        if (!isValidRgba8(image) || image.width != texture.source.image.width || image.height != height)
+            return false;
+        if (!gpu.allocate(image.width, image.height, target)) return false;
+    }
+    const int rows = std::min(bandRows(image.width), image.height - firstRow);
+    gpu.uploadRows(target, image, firstRow, rows);
+    rowsDone += rows;
+    return true;
+}
+
+}  // namespace
+
+bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (asset.texturesDone >= asset.textures.size()) return true;
+        TextureEntry& texture = *asset.textures[asset.texturesDone];
+        const int64_t total = rowsToUpload(texture);
+        if (total == 0 || !uploadBand(texture, asset.rowsDone, gpu)) {
+            dropGpuTextures(texture, gpu);
+            TraceLog::warning("Skipping texture whose GPU preview could not be created: %s", texture.name.c_str());
+            asset.rowsDone = total;
+        }
+        if (asset.rowsDone >= total) {
+            ++asset.texturesDone;
+            asset.rowsDone = 0;
+            if (texture.sourceTexture.id != 0) ++texture.textureGeneration;
+        }
+        if (asset.texturesDone >= asset.textures.size()) return true;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed.count() >= budgetSeconds) return false;
+    }
+}
+
+float uploadFraction(const PreparedAsset& asset) {
+    int64_t total = 0, done = 0;
+    for (size_t i = 0; i < asset.textures.size(); ++i) {
+        const int64_t rows = rowsToUpload(*asset.textures[i]);
+        total += rows;
+        if (i < asset.texturesDone) done += rows;
+        else if (i == asset.texturesDone) done += asset.rowsDone;
+    }
+    return total == 0 ? 1.0f : float(double(done) / double(total));
+}
+
+void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu) {
+    for (std::unique_ptr<TextureEntry>& texture : asset.textures)
+        if (texture) dropGpuTextures(*texture, gpu);
+    asset.textures.clear();
+    asset.textureMaps.clear();
+    asset.texturesDone = 0;
+    asset.rowsDone = 0;
+}
+
+void applyAutoPixelSize(AppState& state, TextureEntry& texture) {
+    texture.needsProcessing = true;
+    texture.autoPixelSize = autoPixelSize(std::max(texture.source.image.width, texture.source.image.height));
+    texture.settings.pixelSize = state.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
+}
+
+bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state) {
+    error = asset.error;
+    if (!error.empty()) return false;
+    while (!uploadStep(asset, 1000.0, state.gpu)) {
+    }
+    if (!asset.isImage) {
+        // Model documents arrive with the model loaders.
+        error = formatText("%s is damaged or not a supported model.", displayName(asset.path).c_str());
+        return false;
+    }
+    if (asset.textures.empty() || asset.textures.front()->sourceTexture.id == 0) {
+        error = tr("Quorvel loaded the image but could not create its preview textures.\n\n"
+                   "Your graphics device may be out of memory, or the image may exceed its texture-size limit.");
+        TraceLog::warning("%s", error.c_str());
+        return false;
+    }
+    unloadCurrentAsset(state);
+    std::unique_ptr<TextureEntry> texture = std::move(asset.textures.front());
+    asset.textures.clear();
+    asset.texturesDone = 0;
+    applyAutoPixelSize(state, *texture);
+    state.textures.push_back(std::move(texture));
+    state.activeTexture = 0;
+    state.documentIsImage = true;
+    state.documentName = displayName(asset.path);
+    state.currentFilePath = asset.path;
+    state.focusWindowRequest = "Image###Image";
+    if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
+    return true;
+}
+
+void unloadCurrentAsset(AppState& state) {
+    ++state.documentSerial;
+    state.colorsBaked = false;
+    if (!state.afterProcessingActions.empty()) {
+        state.afterProcessingActions.clear();
+        setStatus(state, "Export canceled. Another file was opened.", StatusKind::Warning);
+    }
+    std::set<unsigned> unloaded;
+    for (std::unique_ptr<TextureEntry>& texture : state.textures) {
+        if (!texture) continue;
+        if (state.projectPath.empty() && texture->recipeId.empty() && texture->autoPixelSize >= 1 &&
+            texture->settings.pixelSize != texture->autoPixelSize)
+            state.pixelSizeTouched = true;
+        for (Texture2D* gpuTexture : {&texture->sourceTexture, &texture->resultTexture}) {
+            if (gpuTexture->id == 0) continue;
+            // Unloading zeroes the record: remember the id first.
+            if (unloaded.insert(gpuTexture->id).second) state.gpu.unload(*gpuTexture);
+            *gpuTexture = Texture2D{};
+        }
+    }
+    for (Texture2D& extra : state.extraMapTextures)
+        if (extra.id != 0 && unloaded.insert(extra.id).second) state.gpu.unload(extra);
+    state.extraMapTextures.clear();
+    state.textures.clear();
+    state.activeTexture = -1;
+    state.activeMaterialIndex = -1;
+    state.activePaletteIndex = -1;
+    state.modelLoaded = false;
+    state.currentFilePath.clear();
+    state.documentName.clear();
+    state.documentIsImage = false;
+}

@@ -1,0 +1,50 @@
+// Moving a PreparedAsset onto the graphics card and into AppState as the open
+// document, and taking the open document out again. User-interface thread
+// only; every GPU call goes through state.gpu / the TextureGpu given.
+//
+// Uploads run in units small enough for the load poll to spread them over
+// frames: a band of rows of a texture's source, then of its result, each
+// band about 4 MiB.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/asset_prepare.h"
+#include "app/texture_gpu.h"
+
+namespace DocumentCommit {
+// Bytes of pixels one upload unit moves at most (at least one row).
+constexpr int64_t bandBytes = 4 << 20;
+}
+
+// Uploads units until `budgetSeconds` have passed since the call began (at
+// least one unit per call); true as soon as none is left. A texture whose
+// GPU textures cannot be made loses both and is counted as done (trace
+// warning "Skipping texture whose GPU preview could not be created: %s").
+bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu);
+
+// Uploaded share of the asset's rows, 0..1 (1 for an asset with nothing to
+// upload).
+float uploadFraction(const PreparedAsset& asset);
+
+// Frees every GPU texture and texture the asset still holds; leaves it empty
+// of textures.
+void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu);
+
+// Finishes the uploads and installs the asset as the open document after
+// unloading the old one. False, with the reason in `error` and the open
+// document untouched, when the asset carries an error or its image could
+// not reach the graphics card.
+bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state);
+
+// Takes the open document out: GPU textures unloaded once each, textures
+// deleted, waiting exports dropped ("Export canceled. Another file was
+// opened."), selection reset, paths cleared. The project path, the unsaved
+// flag, the undo history and the generation are the callers'.
+void unloadCurrentAsset(AppState& state);
+
+// Queues the texture and sets its automatic pixel size from the longer side
+// of its source; the settings take it unless the user has set a pixel size
+// by hand this run (then the default 4).
+void applyAutoPixelSize(AppState& state, TextureEntry& texture);

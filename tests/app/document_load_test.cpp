@@ -1,0 +1,186 @@
+// The background load on the whole open road: open, second open, cancel
+// during the uploads, failed loads, with real load tasks and a fake GPU.
+#include "app/document_load.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/document_commit.h"
+#include "app/open_files.h"
+#include "fake_texture_gpu.h"
+#include "io/png_encoder.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+using TestSupport::TempFolder;
+
+namespace {
+
+// An application's open road without a window.
+struct OpenRoad {
+    AppState state;
+    std::string lastLoadError;
+    UndoHistory undo;
+    RecentFiles recent;
+    PaletteLibrary library;
+    DocumentLoads loads;
+    FakeTextureGpu gpu;
+    OpenContext context{state, lastLoadError, undo, recent, library};
+    std::vector<std::pair<bool, std::string>> completions;
+
+    OpenRoad() {
+        state.gpu = gpu.gpu();
+        state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
+        state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
+    }
+    ~OpenRoad() {
+        drainLoads(loads, state);
+        unloadCurrentAsset(state);
+    }
+    void open(const std::string& path) {
+        openWithCallback(
+            context, path, false, [this](bool ok, const std::string& message) { completions.emplace_back(ok, message); },
+            nullptr);
+    }
+    // Polls as frames would until no load runs (and no abandoned one).
+    void settle() {
+        for (int i = 0; i < 20000 && (loads.pendingLoad || !loads.abandonedLoads.empty()); ++i) {
+            pollLoad(loads, state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(loads.pendingLoad);
+        ASSERT_TRUE(loads.abandonedLoads.empty());
+    }
+};
+
+std::string writeImage(const TempFolder& temp, const std::string& name, int width, int height, Color color) {
+    const std::string path = (temp / name).string();
+    EXPECT_TRUE(savePng(TestImages::solid(width, height, color).image, path));
+    return path;
+}
+
+TEST(DocumentLoadTest, AnOpenedImageBecomesTheDocumentWithBothTextures) {
+    TempFolder temp;
+    OpenRoad road;
+    const std::string path = writeImage(temp, "shed.png", 40, 30, Color{200, 10, 10, 255});
+    road.open(path);
+    EXPECT_TRUE(road.state.progressOverlay.active);
+    EXPECT_EQ(road.state.progressOverlay.text, "Loading shed.png");
+    road.settle();
+    EXPECT_FALSE(road.state.progressOverlay.active);
+    ASSERT_EQ(road.completions.size(), 1u);
+    EXPECT_TRUE(road.completions[0].first);
+    ASSERT_EQ(road.state.textures.size(), 1u);
+    EXPECT_EQ(road.state.currentFilePath, path);
+    EXPECT_EQ(road.state.activeTexture, 0);
+    EXPECT_EQ(road.state.focusWindowRequest, "Image###Image");
+    EXPECT_TRUE(road.state.textures[0]->needsProcessing);
+    EXPECT_EQ(road.gpu.liveCount(), 2u);
+    EXPECT_EQ(road.loads.lastAssetPath, path);
+}
+
+TEST(DocumentLoadTest, ASecondOpenCancelsTheFirstAndOnlyItIsCommitted) {
+    TempFolder temp;
+    OpenRoad road;
+    const std::string first = writeImage(temp, "first.png", 20, 20, Color{1, 2, 3, 255});
+    const std::string second = writeImage(temp, "second.png", 24, 16, Color{4, 5, 6, 255});
+    int firstCanceled = 0;
+    AssetLoadRequest request;
+    request.path = first;
+    request.onLoaded = [](PreparedAsset&) { FAIL() << "the first load completed"; };
+    request.onCanceled = [&] { ++firstCanceled; };
+    road.state.requestLoad(std::move(request));
+    road.open(second);
+    EXPECT_EQ(firstCanceled, 1);
+    road.settle();
+    ASSERT_EQ(road.state.textures.size(), 1u);
+    EXPECT_EQ(road.state.currentFilePath, second);
+    // The first asset was freed when its task ended; only the document's two
+    // textures live.
+    EXPECT_EQ(road.gpu.liveCount(), 2u);
+}
+
+TEST(DocumentLoadTest, CancelDuringTheUploadsFreesEveryTextureAndKeepsTheDocument) {
+    TempFolder temp;
+    OpenRoad road;
+    const std::string kept = writeImage(temp, "kept.png", 8, 8, Color{9, 9, 9, 255});
+    road.open(kept);
+    road.settle();
+    const size_t keptTextures = road.gpu.liveCount();
+    // One band of rows per frame: a tall image takes several frames.
+    road.loads.uploadBudgetSeconds = 0.0;
+    const int bandRows = int(DocumentCommit::bandBytes / (256 * 4));
+    road.open(writeImage(temp, "tall.png", 256, bandRows * 3, Color{7, 7, 7, 255}));
+    for (int i = 0; i < 20000; ++i) {
+        pollLoad(road.loads, road.state);
+        if (road.loads.pendingLoad->received) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(road.loads.pendingLoad && road.loads.pendingLoad->received);
+    EXPECT_GT(road.gpu.liveCount(), keptTextures);
+    EXPECT_GT(road.state.progressOverlay.fraction, 0.0f);
+    EXPECT_LT(road.state.progressOverlay.fraction, 1.0f);
+
+    const std::function<void()> cancel = road.state.progressOverlay.onCancel;
+    cancel();
+    EXPECT_EQ(road.state.status.text, "Canceled. Nothing was opened.");
+    EXPECT_FALSE(road.state.progressOverlay.active);
+    EXPECT_EQ(road.gpu.liveCount(), keptTextures);
+    EXPECT_EQ(road.state.currentFilePath, kept);
+    EXPECT_TRUE(road.completions.size() == 1u);
+}
+
+TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
+    TempFolder temp;
+    const std::string kept = writeImage(temp, "kept.png", 8, 8, Color{9, 9, 9, 255});
+    TestSupport::writeBytes(temp / "broken.png", "not a png at all");
+    struct Case {
+        std::string path;
+        std::string message;
+        bool refuseGpu;
+    };
+    const std::vector<Case> cases = {
+        {(temp / "gone.png").string(), "File not found: gone.png", false},
+        {(temp / "broken.png").string(), "broken.png is damaged or not a supported image.", false},
+        {(temp / "ship.obj").string(), "File not found: ship.obj", false},
+        {writeImage(temp, "fine.png", 4, 4, Color{1, 1, 1, 255}),
+         "Quorvel loaded the image but could not create its preview textures.\n\nYour graphics device may be out of "
+         "memory, or the image may exceed its texture-size limit.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenRoad road;
+        road.open(kept);
+        road.settle();
+        road.gpu.books->refuse = c.refuseGpu;
+        road.open(c.path);
+        road.settle();
+        ASSERT_EQ(road.completions.size(), 2u);
+        EXPECT_FALSE(road.completions[1].first);
+        EXPECT_EQ(road.completions[1].second, c.message);
+        EXPECT_EQ(road.state.currentFilePath, kept);
+        ASSERT_EQ(road.state.textures.size(), 1u);
+        EXPECT_NE(road.state.textures[0]->sourceTexture.id, 0u);
+        EXPECT_EQ(road.gpu.liveCount(), 2u);
+        road.gpu.books->refuse = false;
+    }
+}
+
+TEST(DocumentLoadTest, AnOpenAfterAnotherStartsAFreshHistoryAndGeneration) {
+    TempFolder temp;
+    OpenRoad road;
+    road.undo.undo.push_back(UndoEntry{"Settings", {}});
+    road.state.dirty = true;
+    road.state.projectPath = "/old.quorvel";
+    road.open(writeImage(temp, "a.png", 4, 4, Color{1, 1, 1, 255}));
+    road.settle();
+    EXPECT_TRUE(road.undo.undo.empty());
+    EXPECT_EQ(road.state.generation, 1);
+    EXPECT_FALSE(road.state.dirty);
+    EXPECT_TRUE(road.state.projectPath.empty());
+}
+
+}  // namespace

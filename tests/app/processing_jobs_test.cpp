@@ -1,0 +1,169 @@
+// Processing jobs with their tasks held back by the test: one job at a time,
+// edits while a job runs, superseded jobs, failures, and the deferred actions
+// that wait for them.
+#include "app/processing_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include "app/deferred_actions.h"
+#include "fake_texture_gpu.h"
+#include "support/test_images.h"
+
+namespace {
+
+// Jobs whose tasks run only when the test says so.
+struct HeldJobs {
+    struct Held {
+        ProcessingJobInput input;
+        std::promise<ProcessingJobResult> promise;
+        bool finished = false;
+    };
+    std::shared_ptr<std::vector<std::unique_ptr<Held>>> held = std::make_shared<std::vector<std::unique_ptr<Held>>>();
+
+    void installIn(ProcessingJobs& jobs) const {
+        auto list = held;
+        jobs.launch = [list](ProcessingJobInput input) {
+            auto job = std::make_unique<Held>();
+            job->input = std::move(input);
+            ProcessingFuture future = job->promise.get_future();
+            list->push_back(std::move(job));
+            return future;
+        };
+    }
+    size_t launched() const { return held->size(); }
+    void finish(size_t index) {
+        Held& job = *(*held)[index];
+        job.finished = true;
+        job.promise.set_value(runProcessingJob(job.input));
+    }
+    void finishAll() {
+        for (size_t i = 0; i < held->size(); ++i)
+            if (!(*held)[i]->finished) finish(i);
+    }
+};
+
+struct Document {
+    AppState state;
+    PaletteLibrary library;
+    ProcessingJobs jobs;
+    HeldJobs held;
+    FakeTextureGpu gpu;
+
+    explicit Document(int textureCount) {
+        state.gpu = gpu.gpu();
+        held.installIn(jobs);
+        for (int i = 0; i < textureCount; ++i) {
+            auto texture = std::make_unique<TextureEntry>();
+            texture->name = "t" + std::to_string(i);
+            TestImage image = TestImages::pattern(32, 32);
+            Image pixels = image.release();
+            EXPECT_TRUE(adoptImage(texture->source, pixels));
+            texture->result = texture->source;
+            texture->settings.pixelSize = 4;
+            state.textures.push_back(std::move(texture));
+        }
+        state.activeTexture = textureCount > 0 ? 0 : -1;
+    }
+    // One frame's processing steps, then the deferred actions.
+    void frame() {
+        pollProcessingJob(jobs, state);
+        pollRetiredJobs(jobs);
+        startProcessingJob(jobs, state, library);
+        flushDeferredActions(state);
+    }
+    TextureEntry& texture(size_t i) { return *state.textures[i]; }
+};
+
+TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
+    Document doc(1);
+    doc.frame();
+    ASSERT_EQ(doc.held.launched(), 1u);
+    EXPECT_TRUE(doc.texture(0).processing);
+    // The Settings window's edit while the job runs.
+    doc.texture(0).settings.pixelSize = 8;
+    doc.texture(0).needsProcessing = true;
+    doc.frame();
+    EXPECT_EQ(doc.held.launched(), 1u) << "never two jobs at once";
+
+    const int32_t uploadsBefore = doc.texture(0).textureGeneration;
+    doc.held.finish(0);
+    doc.frame();
+    EXPECT_EQ(doc.texture(0).textureGeneration, uploadsBefore + 1) << "the finished result is shown";
+    EXPECT_NE(doc.texture(0).result.image.data, doc.texture(0).source.image.data);
+    EXPECT_EQ(doc.texture(0).resultXEdges.size(), 32u / 4 + 1);
+    ASSERT_EQ(doc.held.launched(), 2u) << "processed again with the new settings";
+    EXPECT_EQ(doc.held.held->back()->input.settings.pixelSize, 8);
+    doc.held.finish(1);
+    doc.frame();
+    EXPECT_FALSE(doc.texture(0).needsProcessing);
+    EXPECT_FALSE(doc.texture(0).processing);
+    EXPECT_EQ(doc.texture(0).resultXEdges.size(), 32u / 8 + 1);
+}
+
+TEST(ProcessingJobsTest, TheActiveTextureGoesFirst) {
+    Document doc(3);
+    doc.state.activeTexture = 2;
+    doc.frame();
+    ASSERT_EQ(doc.held.launched(), 1u);
+    EXPECT_EQ(doc.held.held->front()->input.textureIndex, 2);
+    doc.held.finish(0);
+    doc.frame();
+    ASSERT_EQ(doc.held.launched(), 2u);
+    EXPECT_EQ(doc.held.held->back()->input.textureIndex, 0);
+}
+
+TEST(ProcessingJobsTest, AnEmptySourceIsReportedAndNotRetried) {
+    Document doc(1);
+    resetSharedImage(doc.texture(0).source);
+    doc.frame();
+    EXPECT_EQ(doc.held.launched(), 0u);
+    EXPECT_EQ(doc.state.status.text, "Could not process t0: the source image is empty.");
+    EXPECT_EQ(doc.state.status.kind, StatusKind::Error);
+    EXPECT_FALSE(doc.texture(0).needsProcessing);
+    EXPECT_FALSE(doc.texture(0).processing);
+    doc.state.status = StatusMessage{};
+    doc.frame();
+    EXPECT_EQ(doc.held.launched(), 0u);
+    EXPECT_EQ(doc.state.status.text, "");
+}
+
+TEST(ProcessingJobsTest, AFailedUploadIsReportedOnceTheTextureIsDone) {
+    Document doc(1);
+    doc.frame();
+    doc.gpu.books->refuse = true;
+    doc.held.finish(0);
+    doc.frame();
+    EXPECT_EQ(doc.state.status.text,
+              "Could not process t0: The processed image could not be uploaded to the graphics card.");
+    EXPECT_FALSE(doc.texture(0).needsProcessing);
+    EXPECT_FALSE(doc.texture(0).processing);
+}
+
+// The generation moves on while a job runs (an undo restored other frames,
+// say) and the code that raised it leaves the texture's flags alone: the
+// job's end must still free the texture, or an export waiting for it would
+// never run. Once the job is retired before it finishes, once it finishes
+// before the next start sees the new generation.
+TEST(ProcessingJobsTest, AnExportWaitingForASupersededJobStillRuns) {
+    for (const bool finishesFirst : {false, true}) {
+        SCOPED_TRACE(finishesFirst ? "finishes before it is retired" : "retired while running");
+        Document doc(1);
+        doc.frame();
+        ASSERT_EQ(doc.held.launched(), 1u);
+        int exports = 0;
+        runWhenProcessed(doc.state, [&] { ++exports; });
+        EXPECT_EQ(doc.state.status.text, "Processing, then export");
+        ++doc.state.generation;
+        if (finishesFirst) doc.held.finishAll();
+        doc.frame();
+        for (int i = 0; i < 3; ++i) {
+            doc.held.finishAll();
+            doc.frame();
+        }
+        EXPECT_EQ(exports, 1);
+        EXPECT_FALSE(doc.texture(0).processing);
+        EXPECT_TRUE(doc.jobs.retiredJobs.empty());
+    }
+}
+
+}  // namespace
