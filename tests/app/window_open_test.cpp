@@ -1,0 +1,117 @@
+// The windowed program opening files for real, on a display of its own: an
+// image given on the command line is loaded, processed and shown, and a
+// question's button clicked with the pointer runs its action.
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace {
+
+using TestSupport::Environment;
+
+TestSupport::DecodedPng readPng(const std::filesystem::path& path) {
+    const std::string bytes = TestSupport::readBytes(path);
+    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb pixel(const TestSupport::DecodedPng& png, uint32_t x, uint32_t y) {
+    const size_t at = (static_cast<size_t>(y) * png.width + x) * 4;
+    return {png.rgba[at], png.rgba[at + 1], png.rgba[at + 2]};
+}
+
+// The program on a private display with `script` driving it; $PROGRAM runs
+// it with its preload, $OUT is the test's folder.
+TestSupport::ProgramRun runOnPrivateDisplay(const TestSupport::TempFolder& temp, Environment env,
+                                            const std::string& script) {
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("OUT", temp.path().string());
+    return TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script},
+                                   {}, env);
+}
+
+// The sample opens from the command line, is processed on the worker, and
+// the result (drawn right of the source) differs from the source.
+TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "300");
+    env.emplace_back("SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
+    const char* script = R"(
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SAMPLE" 2>"$OUT/err.txt" & pid=$!
+        for i in $(seq 200); do xdotool search --name "sample.png" >/dev/null 2>&1 && break; sleep 0.1; done
+        sleep 2
+        xwd -root -silent >"$OUT/root.xwd"
+        wait $pid; status=$?
+        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
+        exit $status)";
+    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+    const std::string err = TestSupport::readBytes(temp / "err.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err << err;
+    const TestSupport::DecodedPng screen = readPng(temp / "root.png");
+    ASSERT_TRUE(screen.ok) << screen.error;
+
+    // Source at (8, 8), result the same size 796 pixels to its right.
+    const Rgb background{0x13, 0x13, 0x14};
+    int drawn = 0, differ = 0;
+    for (uint32_t y = 20; y < 580; y += 7)
+        for (uint32_t x = 20; x < 780; x += 7) {
+            const Rgb source = pixel(screen, x, y), result = pixel(screen, x + 796, y);
+            if (source == background || result == background) continue;
+            ++drawn;
+            if (!(source == result)) ++differ;
+        }
+    EXPECT_GT(drawn, 5000) << err;
+    EXPECT_GT(differ, drawn / 10) << "the result looks like the source";
+    EXPECT_NE(err.find("WINDOW: Window closed successfully"), std::string::npos) << err;
+}
+
+// A palette named like one already in the library asks "Name in use"; a
+// click on its default button (Replace) with the pointer replaces the
+// colours, which the saved user palettes show.
+TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    std::filesystem::create_directories(temp / "old");
+    std::filesystem::create_directories(temp / "new");
+    TestSupport::writeBytes(temp / "old" / "Clash.hex", "112233\n");
+    TestSupport::writeBytes(temp / "new" / "Clash.hex", "445566\n778899\n");
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("FIRST", (temp / "old" / "Clash.hex").string());
+    env.emplace_back("SECOND", (temp / "new" / "Clash.hex").string());
+    // The first run imports the palette; the second asks, the test finds the
+    // accent (default, focused) button on the screen and clicks its middle.
+    const char* script = R"sh(
+        QUORVEL_EXIT_AFTER_FRAMES=3 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$FIRST" 2>"$OUT/err1.txt" || exit 5
+        QUORVEL_EXIT_AFTER_FRAMES=600 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SECOND" 2>"$OUT/err.txt" & pid=$!
+        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
+        sleep 1.5
+        xwd -root -silent >"$OUT/before.xwd"
+        convert "xwd:$OUT/before.xwd" "png:$OUT/before.png"
+        # Everything but the accent colour goes black; trimming leaves the button.
+        box=$(convert "$OUT/before.png" -fill black +opaque "rgb(66,150,250)" -trim -format "%w %h %X %Y" info: 2>/dev/null)
+        set -- $box
+        at=""
+        [ "$#" = 4 ] && [ "$1" -gt 1 ] && at="$(( ${3#+} + $1 / 2 )) $(( ${4#+} + $2 / 2 ))"
+        [ -n "$at" ] || { kill $pid; exit 6; }
+        xdotool mousemove $at; sleep 0.3; xdotool click 1
+        wait $pid)sh";
+    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+    const std::string err = TestSupport::readBytes(temp / "err.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err1.txt") << err;
+    const std::string saved = TestSupport::readBytes(temp / "data" / "user_palettes.json");
+    EXPECT_NE(saved.find("445566"), std::string::npos) << saved << err;
+    EXPECT_EQ(saved.find("112233"), std::string::npos) << saved << err;
+}
+
+}  // namespace
