@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/image.h"
 #include "platform/texture.h"
+#include "app/model_hooks.h"
 
 // The load progress overlay.
 struct ProgressOverlay {
@@ -160,6 +161,7 @@ struct AppState {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
+    ModelHooks modelHooks;  // the open model's bake and density; empty without model support
 };
 
 // The older name of Clock::now, kept while callers move over.
