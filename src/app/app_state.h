@@ -32,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/image.h"
 #include "platform/texture.h"
+#include "app/model_hooks.h"
 
 // The load progress overlay.
 struct ProgressOverlay {
@@ -174,6 +175,7 @@ struct AppState {
     std::function<std::string(const std::string& title, const std::vector<std::string>& patterns,
                               const std::string& description, bool allowMultiple)>
         openFileDialog;
+    ModelHooks modelHooks;  // the open model's bake and density; empty without model support
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -1,25 +1,19 @@
 #include "app/palette_references.h"
 
+#include "app/settings_operations.h"
+
 bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
-    TextureEntry* texture = activeTextureEntry(state);
-    if (!texture) {
+    if (!activeTextureEntry(state)) {
         state.activePaletteIndex = index;
         return false;
     }
-    const EditSnapshot before = makeEditSnapshot(*texture);
-    texture->settings.paletteEnabled = true;
-    texture->paletteIndex = index;
     const bool valid = index >= 0 && size_t(index) < library.palettes.size();
-    texture->paletteId = valid ? library.palettes[size_t(index)].id : std::string();
-    EditSnapshot after = makeEditSnapshot(*texture);
-    if (!editSnapshotsDiffer(before, after)) return false;
-    texture->needsProcessing = true;
-    state.dirty = true;
-    state.activePaletteIndex = texture->paletteIndex;
-    std::vector<EditRecord> records;
-    records.push_back(EditRecord{state.activeTexture, before, std::move(after)});
-    recordEdits(undo, std::move(records));
-    return true;
+    const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
+    return applyToTexturesWithUndo(state, &undo, {state.activeTexture}, [&](TextureEntry& texture) {
+        texture.settings.paletteEnabled = true;
+        texture.paletteIndex = index;
+        texture.paletteId = id;
+    });
 }
 
 bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {

@@ -1,0 +1,196 @@
+#include "app/undo_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/edit_fixtures.h"
+#include "app/settings_operations.h"
+
+namespace {
+
+using namespace EditFixtures;
+
+void setPixelSize(AppState& state, UndoHistory& history, int index, int size) {
+    applyToTexturesWithUndo(state, &history, {index},
+                            [&](TextureEntry& texture) { texture.settings.pixelSize = size; });
+}
+
+Palette namedPalette(const std::string& id) {
+    Palette palette;
+    palette.id = id;
+    palette.name = id;
+    palette.colors = {Color{1, 2, 3, 255}};
+    return palette;
+}
+
+TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAfter) {
+    AppState state;
+    fillDocument(state, 1);
+    state.textures[0]->settings.pixelSize = 4;
+    UndoHistory history;
+    const PaletteLibrary library;
+    beginUndoGroup(history, state, "Two Steps");
+    setPixelSize(state, history, 0, 6);
+    setPixelSize(state, history, 0, 8);
+    endUndoGroup(history, state);
+    ASSERT_EQ(history.undo.size(), 1u);
+    ASSERT_EQ(history.undo[0].records.size(), 2u);
+    EXPECT_EQ(undoLabel(history), "Two Steps");
+
+    state.textures[0]->needsProcessing = false;
+    undo(state, history, library);
+    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
+    EXPECT_TRUE(state.textures[0]->needsProcessing);
+    EXPECT_TRUE(state.status.text.empty());  // settings only: no status line
+    EXPECT_EQ(redoLabel(history), "Two Steps");
+    EXPECT_TRUE(history.undo.empty());
+
+    redo(state, history, library);
+    EXPECT_EQ(state.textures[0]->settings.pixelSize, 8);
+    EXPECT_EQ(history.undo.size(), 1u);
+    EXPECT_TRUE(history.redo.empty());
+}
+
+TEST(UndoCommands, UndoingBackToTheSavedStateMakesTheDocumentClean) {
+    AppState state;
+    fillDocument(state, 1);
+    state.projectSignature = [&] { return std::to_string(state.textures[0]->settings.pixelSize); };
+    UndoHistory history;
+    const PaletteLibrary library;
+    setPixelSize(state, history, 0, 5);
+    state.cleanSignature = state.projectSignature();  // saved here
+    state.dirty = false;
+    setPixelSize(state, history, 0, 9);
+    EXPECT_TRUE(state.dirty);
+
+    undo(state, history, library);
+    EXPECT_FALSE(state.dirty);
+    undo(state, history, library);
+    EXPECT_TRUE(state.dirty);
+    redo(state, history, library);
+    EXPECT_FALSE(state.dirty);
+
+    state.cleanSignature.clear();  // never saved: always unsaved
+    redo(state, history, library);
+    undo(state, history, library);
+    EXPECT_TRUE(state.dirty);
+}
+
+TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
+    AppState state;
+    state.textures.push_back(animatedTexture(8));
+    state.activeTexture = 0;
+    UndoHistory history;
+    const PaletteLibrary library;
+    ASSERT_TRUE(showTextureFrame(state, 0, 3));
+    setPixelSize(state, history, 0, 7);
+    ASSERT_TRUE(showTextureFrame(state, 0, 5));
+    const auto frames = state.textures[0]->frames;
+    const int generation = state.generation;
+
+    undo(state, history, library);
+    const TextureEntry& texture = *state.textures[0];
+    EXPECT_EQ(texture.frameIndex, 5);
+    EXPECT_EQ(texture.source.owner, (*frames)[5].owner);
+    EXPECT_EQ(texture.frames, frames);
+    EXPECT_EQ(texture.settings.pixelSize, 4);
+    EXPECT_EQ(state.generation, generation);
+    EXPECT_TRUE(state.status.text.empty());
+}
+
+TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
+    AppState state;
+    fillDocument(state, 1);
+    PaletteLibrary library;
+    library.palettes = {namedPalette("builtin:a"), namedPalette("builtin:b")};
+    UndoHistory history;
+    state.textures[0]->paletteIndex = 1;
+    state.textures[0]->paletteId = "builtin:b";
+    applyToTexturesWithUndo(state, &history, {0}, [](TextureEntry& t) {
+        t.paletteIndex = 0;
+        t.paletteId = "builtin:a";
+    });
+    library.palettes.erase(library.palettes.begin() + 1);
+
+    undo(state, history, library);
+    EXPECT_EQ(state.textures[0]->paletteIndex, -1);
+    EXPECT_EQ(state.textures[0]->paletteId, "builtin:b");
+    EXPECT_EQ(state.activePaletteIndex, -1);
+    redo(state, history, library);
+    EXPECT_EQ(state.textures[0]->paletteIndex, 0);
+    EXPECT_EQ(state.activePaletteIndex, 0);
+}
+
+TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
+    AppState state;
+    fillDocument(state, 3);
+    state.textures[2]->materialIndex = 7;
+    state.textures[2]->paletteIndex = -1;
+    UndoHistory history;
+    const PaletteLibrary library;
+    setPixelSize(state, history, 2, 12);
+    state.activeTexture = 1;
+    undo(state, history, library);
+    EXPECT_EQ(state.activeTexture, 2);
+    EXPECT_EQ(state.activeMaterialIndex, 7);
+
+    // A record whose texture has gone since is skipped; the rest applies.
+    setPixelSize(state, history, 0, 3);
+    history.undo.back().records.push_back(history.undo.back().records.front());
+    history.undo.back().records.back().textureIndex = 9;
+    undo(state, history, library);
+    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.activeTexture, 0);
+}
+
+TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
+    AppState state;
+    fillDocument(state, 1);
+    UndoHistory history;
+    const PaletteLibrary library;
+    beginUndoGroup(history, state, "Export Scale");
+    state.exportScale = 4;
+    state.retroPreview.fog = true;
+    endUndoGroup(history, state);
+    ASSERT_EQ(history.undo.size(), 1u);
+
+    undo(state, history, library);
+    EXPECT_EQ(state.exportScale, 1);
+    EXPECT_FALSE(state.retroPreview.fog);
+    EXPECT_TRUE(state.status.text.empty());
+    EXPECT_FALSE(state.textures[0]->needsProcessing);
+    redo(state, history, library);
+    EXPECT_EQ(state.exportScale, 4);
+    EXPECT_TRUE(state.retroPreview.fog);
+}
+
+TEST(UndoCommands, ANewDocumentForgetsEveryStep) {
+    struct Case {
+        bool image;
+        int active;
+        const char* focus;
+        int activePalette;
+    };
+    const Case cases[] = {{true, 0, "Image###Image", 2}, {false, 5, "3D###3D", -1}};
+    for (const Case& c : cases) {
+        AppState state;
+        fillDocument(state, 1);
+        state.textures[0]->paletteIndex = 2;
+        state.textures[0]->materialIndex = 3;
+        state.documentIsImage = c.image;
+        state.activeTexture = c.active;
+        UndoHistory history;
+        setPixelSize(state, history, 0, 9);
+        history.redo.push_back(history.undo.front());
+        resetHistoryForNewDocument(state, history);
+        EXPECT_TRUE(history.undo.empty());
+        EXPECT_TRUE(history.redo.empty());
+        EXPECT_EQ(state.generation, 1);
+        EXPECT_EQ(state.activePaletteIndex, c.activePalette);
+        EXPECT_EQ(state.activeTexture, c.active == 0 ? 0 : -1);
+        EXPECT_EQ(state.focusWindowRequest, c.focus);
+    }
+}
+
+}  // namespace
