@@ -31,6 +31,10 @@
 #include "platform/image.h"
 #include "platform/texture.h"
 
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
+
 // The load progress overlay.
 struct ProgressOverlay {
     bool active = false;
@@ -160,6 +164,16 @@ struct AppState {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
+
+    // Exports. The running background export (app/background_export.h);
+    // empty when none. Its destruction waits for the job's thread.
+    std::shared_ptr<BackgroundExport::Job> exportJob;
+    // The export actions' Save and Select-folder dialogs: (title, default
+    // name, pattern such as "*.png", its description) and (title). Empty, or
+    // an empty answer, is a cancelled dialog.
+    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)>
+        exportSaveDialog;
+    std::function<std::string(const std::string&)> exportFolderDialog;
 };
 
 // The older name of Clock::now, kept while callers move over.

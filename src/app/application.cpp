@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/background_export.h"
 #include "app/escape_handling.h"
 #include "app/window_placement.h"
 #include "io/app_paths.h"
@@ -44,6 +45,7 @@ void placeWindow(const AppSettings& settings) {
 
 bool Application::init() {
     state.recentFilesRef = &recentFiles;
+    BackgroundExport::installHooks(state);
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     windowWidth = settings.width;
@@ -90,6 +92,7 @@ WindowState Application::windowState() const {
 void Application::update() {
     // The document, palette and processing steps join here as they are
     // built, in the order the frame needs them.
+    BackgroundExport::update(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -120,6 +123,7 @@ void Application::frame() {
 }
 
 void Application::shutdown() {
+    BackgroundExport::cancelAndWait(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     if (ui.shutdown) ui.shutdown(*this);
@@ -137,7 +141,7 @@ void Application::idleThrottle() {
     if (throttleOff) return;
     const double now = Clock::now();
     if (Input::anyInputThisFrame()) lastInputTime = now;
-    const bool busy = ui.busy && ui.busy(*this);
+    const bool busy = (ui.busy && ui.busy(*this)) || BackgroundExport::isRunning(state);
     if (!shouldWaitForInput(throttleOff, now - lastInputTime, busy)) return;
     Input::waitEvents(0.25);
     // An early return means something happened.
