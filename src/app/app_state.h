@@ -34,6 +34,10 @@
 #include "platform/texture.h"
 #include "app/model_hooks.h"
 
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
+
 // The load progress overlay.
 struct ProgressOverlay {
     bool active = false;
@@ -176,6 +180,15 @@ struct AppState {
                               const std::string& description, bool allowMultiple)>
         openFileDialog;
     ModelHooks modelHooks;  // the open model's bake and density; empty without model support
+    // Exports. The running background export (app/background_export.h);
+    // empty when none. Its destruction waits for the job's thread.
+    std::shared_ptr<BackgroundExport::Job> exportJob;
+    // The export actions' Save and Select-folder dialogs: (title, default
+    // name, pattern such as "*.png", its description) and (title). Empty, or
+    // an empty answer, is a cancelled dialog.
+    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)>
+        exportSaveDialog;
+    std::function<std::string(const std::string&)> exportFolderDialog;
 };
 
 // The older name of Clock::now, kept while callers move over.

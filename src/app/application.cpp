@@ -4,6 +4,7 @@
 
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
+#include "app/background_export.h"
 #include "app/escape_handling.h"
 #include "app/palette_references.h"
 #include "app/window_requests.h"
@@ -73,6 +74,7 @@ bool Application::init() {
     state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
     state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     state.recentFilesRef = &recentFiles;
+    BackgroundExport::installHooks(state);
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     windowWidth = settings.width;
@@ -154,7 +156,8 @@ void Application::syncPaletteLibraryChanges() {
 bool Application::busy() const {
     return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
            !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.reloadRequested ||
-           !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this));
+           !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this)) ||
+           BackgroundExport::isRunning(state);
 }
 
 void Application::update() {
@@ -172,6 +175,7 @@ void Application::update() {
     startProcessingJob(jobs, state, paletteLibrary);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
+    BackgroundExport::update(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -202,6 +206,7 @@ void Application::frame() {
 }
 
 void Application::shutdown() {
+    BackgroundExport::cancelAndWait(state);
     // Every task ends before anything it might hand back to is released.
     drainLoads(loads, state);
     waitProcessingJobs(jobs);

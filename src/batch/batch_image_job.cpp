@@ -13,11 +13,10 @@
 #include "core/image_records.h"
 #include "core/image_resize.h"
 #include "core/process_image.h"
-#include "io/encode_image.h"
+#include "export/texture_files.h"
 #include "io/engine_import.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
-#include "palettes/palette_files.h"
 #include "platform/image_decode.h"
 #include "platform/owned_image.h"
 #include "platform/text.h"
@@ -33,15 +32,12 @@ bool isRegularFile(const std::string& path) {
 // Encodes and writes the image and its side files; empty on success.
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
-    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(image, options.format, &message);
-    if (bytes.empty()) return message.empty() ? tr("The file could not be encoded.") : message;
-    if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
-    message.clear();
-    if (!PaletteFiles::writePaletteFileForImage(image, options.format, options.paletteFile, outputPath, &message))
-        return message.empty() ? tr("The palette file could not be written.") : message;
-    if ((options.format == 0 || options.format == 1) &&
-        !EngineImport::writeEngineSidecar(outputPath, options.layout, EngineImport::KindSprite))
-        return tr("The engine import file could not be written.");
+    TextureExport::TextureWriteOptions writeOptions;
+    writeOptions.paletteFileKind = options.paletteFile;
+    writeOptions.engine = options.layout;
+    if (!TextureExport::writeEncodedTexture(image, outputPath, options.format, writeOptions, EngineImport::KindSprite,
+                                            &message))
+        return message;
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/texture_files.h"
 #include "export/unique_output_paths.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
@@ -113,14 +114,19 @@ std::vector<std::string> planBatchOutputs(const BatchOptions& options, const std
         planned.push_back(i);
     }
     const std::string suffix = options.nameTemplate.empty() ? options.suffix : std::string();
-    const char* extension = options.glb ? ".glb" : options.format == 2 ? ".tim" : options.format == 3 ? ".aseprite" : ".png";
-    std::vector<std::string> paths = planUniqueOutputPaths(options.out, names, extension, suffix);
+    const char* extension = options.glb ? ".glb" : TextureExport::formatExtension(options.format);
+    // Textures land in the layout's texture folder, as Export All puts them.
+    const std::string folder = options.glb ? options.out : ExportNames::engineTextureFolder(options.out, options.layout);
+    std::vector<std::string> paths = planUniqueOutputPaths(folder, names, extension, suffix);
 
     std::vector<std::string> outputs(inputs.size());
     for (size_t k = 0; k < planned.size(); ++k) {
         std::string& path = paths[k];
-        // A GIF stays a GIF whatever the format.
-        if (!options.glb && isGifPath(inputs[planned[k]].path)) path = path.substr(0, path.rfind('.')) + ".gif";
+        // A GIF stays a GIF whatever the format, and ignores the layout.
+        if (!options.glb && isGifPath(inputs[planned[k]].path)) {
+            const std::string fileName = path.substr(folder.size() + 1);
+            path = options.out + "/" + fileName.substr(0, fileName.rfind('.')) + ".gif";
+        }
         outputs[planned[k]] = std::move(path);
     }
     return outputs;

@@ -28,7 +28,9 @@ bool isGifPath(const std::string& path);         // .gif
 std::vector<BatchInput> collectBatchInputs(const BatchOptions& options, bool modelsWanted);
 
 // One output path per input, in input order, no two with the same file name
-// (compared in lower case).
+// (compared in lower case). Still images go to the layout's texture folder
+// under the output folder (ExportNames::engineTextureFolder, the table Export
+// All uses); GIFs and models go to the output folder itself.
 std::vector<std::string> planBatchOutputs(const BatchOptions& options, const std::vector<BatchInput>& inputs);
 
 // One atlas frame name per input; not made unique.

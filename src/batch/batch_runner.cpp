@@ -15,6 +15,7 @@
 #include "core/named_image_list.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
+#include "io/export_names.h"
 #include "io/safe_file.h"
 #include "io/sprite_atlas.h"
 #include "palettes/palette_files.h"
@@ -109,8 +110,6 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
 
 }  // namespace
 
-bool isValidExportScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
-
 namespace BatchRunner {
 
 Result run(const BatchOptions& options, const ProgressCallback& progress, const std::atomic<bool>* cancel) {
@@ -139,6 +138,15 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     if (!isExistingFolder(options.out)) {
         result.error = formatText("Could not create the output folder: %s", options.out.c_str());
         return result;
+    }
+    if (options.atlas.empty() && !options.glb) {
+        const std::string textureFolder = ExportNames::engineTextureFolder(options.out, options.layout);
+        std::error_code ec;
+        fs::create_directories(pathFromUtf8(textureFolder), ec);
+        if (!isExistingFolder(textureFolder)) {
+            result.error = formatText("Could not create the output folder: %s", textureFolder.c_str());
+            return result;
+        }
     }
 
     loadBatchRecipeAndPalette(options, *context);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "export/texture_files.h"  // isValidExportScale
 
 namespace BatchRunner {
 
@@ -42,9 +43,6 @@ using ProgressCallback = std::function<void(const Progress&)>;
 Result run(const BatchOptions& options, const ProgressCallback& progress, const std::atomic<bool>* cancel);
 
 }  // namespace BatchRunner
-
-// 1, 2, 4 and 8.
-bool isValidExportScale(int scale);
 
 // Every path a run with these options would write, without touching a file.
 std::vector<std::string> plannedBatchOutputs(const BatchOptions& options);

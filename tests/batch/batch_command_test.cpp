@@ -13,6 +13,7 @@
 #include "palettes/palette_library.h"
 #include "support/batch_fixtures.h"
 #include "support/external_tool.h"
+#include "support/gif_bytes.h"
 #include "support/png_decode.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -233,13 +234,14 @@ TEST(BatchCommandRunTest, IndexedPngOfAPhotoFailsThatInputAndWritesTheOthers) {
                                           "--pixel-size", "1", "--palette-file", "gpl", "--layout", "unity"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "photo.png: More than 256 colors. Turn on a palette or a color limit.\n");
-    EXPECT_EQ(run.out, "flat.png -> o/flat_processed.png\n");
-    EXPECT_EQ(fs::exists(folder / "o" / "photo_processed.png"), false);
+    EXPECT_EQ(run.out, "flat.png -> o/Assets/Textures/flat_processed.png\n");
+    const fs::path textures = folder / "o" / "Assets" / "Textures";
+    EXPECT_EQ(fs::exists(textures / "photo_processed.png"), false);
     for (const char* side : {"flat_processed.png", "flat_processed.gpl", "flat_processed.png.meta"})
-        EXPECT_TRUE(fs::exists(folder / "o" / side)) << side;
+        EXPECT_TRUE(fs::exists(textures / side)) << side;
     std::string report;
-    EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "o" / "flat_processed.png").string(), &report)) << report;
-    std::string gpl = TestSupport::readBytes(folder / "o" / "flat_processed.gpl");
+    EXPECT_TRUE(TestSupport::pngcheckPasses((textures / "flat_processed.png").string(), &report)) << report;
+    std::string gpl = TestSupport::readBytes(textures / "flat_processed.gpl");
     EXPECT_TRUE(gpl.starts_with("GIMP Palette")) << gpl;
 }
 
@@ -248,8 +250,49 @@ TEST(BatchCommandRunTest, GodotLayoutWritesTheImportFile) {
     TestSupport::writeSamplePng(folder / "a.png", 16, 16);
     const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--layout", "godot"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::string import = TestSupport::readBytes(folder / "o" / "a_processed.png.import");
+    const std::string import = TestSupport::readBytes(folder / "o" / "art" / "textures" / "a_processed.png.import");
     EXPECT_NE(import.find("[remap]"), std::string::npos) << import;
+}
+
+// Every layout puts the textures where Export All does, with the engine's
+// import file only for Unity and Godot; a GIF stays in the output folder.
+TEST(BatchCommandRunTest, EachLayoutWritesItsFolders) {
+    struct Case {
+        const char* layout;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"custom", {"a_processed.png", "b_processed.gif"}},
+        {"unity", {"Assets/Textures/a_processed.png", "Assets/Textures/a_processed.png.meta", "b_processed.gif"}},
+        {"godot", {"art/textures/a_processed.png", "art/textures/a_processed.png.import", "b_processed.gif"}},
+        {"unreal", {"Textures/a_processed.png", "b_processed.gif"}},
+        {"blender", {"b_processed.gif", "textures/a_processed.png"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+        TestGif::GifLayout gif;
+        gif.width = gif.height = 2;
+        gif.globalTable = {{200, 30, 30}, {30, 200, 30}};
+        TestGif::FrameSpec frame;
+        frame.width = frame.height = 2;
+        frame.indices = {0, 1, 1, 0};
+        gif.frames.push_back(frame);
+        const std::vector<uint8_t> gifBytes = TestGif::build(gif);
+        TestSupport::writeBytes(folder / "b.gif", std::string(gifBytes.begin(), gifBytes.end()));
+        const ProgramRun run = runIn(folder, {"--batch", "a.png", "b.gif", "--out", "o", "--layout", c.layout});
+        EXPECT_EQ(run.exitCode, 0) << c.layout << ": " << run.err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "o"))
+            if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder / "o").generic_string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.layout;
+        const fs::path png = folder / "o" / c.files[0];
+        if (png.extension() == ".png") {
+            std::string report;
+            EXPECT_TRUE(TestSupport::pngcheckPasses(png.string(), &report)) << report;
+        }
+    }
 }
 
 TEST(BatchCommandRunTest, AnAtlasWritesNamePngAndNameJson) {

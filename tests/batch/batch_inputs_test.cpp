@@ -142,6 +142,25 @@ TEST(BatchInputsTest, OutputsAreUniqueFileNamesInTheOutputFolder) {
     }
 }
 
+// The layout folders are those of Export All; a GIF and a model ignore them.
+TEST(BatchInputsTest, StillImagesGoToTheLayoutsTextureFolder) {
+    const std::pair<int, Paths> cases[] = {
+        {0, {"out/a_processed.png", "out/b_processed.gif"}},
+        {1, {"out/Assets/Textures/a_processed.png", "out/b_processed.gif"}},
+        {2, {"out/art/textures/a_processed.png", "out/b_processed.gif"}},
+        {3, {"out/Textures/a_processed.png", "out/b_processed.gif"}},
+        {4, {"out/textures/a_processed.png", "out/b_processed.gif"}},
+    };
+    for (const auto& [layout, expected] : cases) {
+        BatchOptions options;
+        options.out = "out";
+        options.layout = layout;
+        EXPECT_EQ(planBatchOutputs(options, asInputs({"a.png", "b.gif"})), expected) << layout;
+        options.glb = true;
+        EXPECT_EQ(planBatchOutputs(options, asInputs({"m.glb"})), (Paths{"out/m_processed.glb"})) << layout;
+    }
+}
+
 TEST(BatchInputsTest, AtlasNamesAndPaths) {
     BatchOptions options;
     options.out = "o";

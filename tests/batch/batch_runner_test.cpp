@@ -96,8 +96,10 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     EXPECT_EQ(result.saved, 1);
     EXPECT_EQ(result.failed, 3);
     EXPECT_FALSE(result.canceled);
-    EXPECT_EQ(result.outputs, (Paths{path("out") + "/a_processed.png"}));
-    EXPECT_EQ(result.writtenFiles, (Paths{path("out") + "/a_processed.hex", path("out") + "/a_processed.png.import"}));
+    // Godot's textures go to art/textures, as Export All puts them.
+    const std::string textures = path("out") + "/art/textures";
+    EXPECT_EQ(result.outputs, (Paths{textures + "/a_processed.png"}));
+    EXPECT_EQ(result.writtenFiles, (Paths{textures + "/a_processed.hex", textures + "/a_processed.png.import"}));
     EXPECT_EQ(result.errors,
               (Paths{path("in/B.png") + ": More than 256 colors. Turn on a palette or a color limit.",
                      path("in/c.png") + ": Could not read the image.", path("missing.png") + ": File not found."}));
@@ -107,7 +109,7 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     EXPECT_EQ(recorder.calls[0].input, path("in/B.png"));
     EXPECT_EQ(recorder.calls[0].output, "");
     EXPECT_EQ(recorder.calls[1].input, path("in/a.png"));
-    EXPECT_EQ(recorder.calls[1].output, path("out") + "/a_processed.png");
+    EXPECT_EQ(recorder.calls[1].output, textures + "/a_processed.png");
     EXPECT_EQ(recorder.calls[1].error, "");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(recorder.calls[size_t(i)].index, i);

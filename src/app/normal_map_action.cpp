@@ -1,0 +1,50 @@
+#include "app/normal_map_action.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/background_export.h"
+#include "export/normal_map_export.h"
+#include "export/texture_files.h"
+#include "io/export_names.h"
+#include "io/file_types.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+namespace ExportActions {
+
+void exportNormalMapAction(AppState& state) {
+    const TextureEntry* entry = activeTextureEntry(state);
+    if (!entry || !isValidRgba8(entry->source.image) || !state.exportSaveDialog) return;
+    const std::string defaultName =
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
+    std::string path = state.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
+    if (path.empty()) return;
+    if (lowerExtension(path).empty()) path += ".png";
+
+    NormalMapExport::NormalMapJobParams params;
+    params.settings = entry->settings;
+    params.strength = state.normalMapStrength;
+    params.directXY = NormalMapExport::directXYFor(state.exportProfile, state.normalMapDirectX);
+    params.nativeSize = state.exportSize == 1;
+    params.wrap = state.normalMapWrap;
+    params.scale = state.exportScale;
+    params.engine = state.exportProfile;
+    const SharedImage source = entry->source;
+    const std::string fileName = TextureExport::fileNameOf(path);
+    BackgroundExport::start(
+        state, "Exporting " + fileName, 1,
+        [params, source, path](BackgroundExport::Progress& progress) {
+            return NormalMapExport::runNormalMapJob(params, source, path, progress);
+        },
+        [fileName, path](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (outcome.written == 1 && outcome.error.empty())
+                setStatusWithFolder(target, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
+            else if (outcome.written == 1)
+                setStatus(target, outcome.error, StatusKind::Error);
+            else
+                setStatus(target, "The normal map could not be written.", StatusKind::Error);
+        });
+}
+
+}  // namespace ExportActions

@@ -1,0 +1,54 @@
+#include "app/texture_naming.h"
+
+#include "app/app_state.h"
+#include "export/unique_output_paths.h"
+#include "io/export_names.h"
+
+namespace TextureNaming {
+
+namespace {
+
+std::string modelStem(const AppState& state) {
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.documentName), "");
+}
+
+std::string textureStem(const TextureEntry& entry) {
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry.name), "texture");
+}
+
+}  // namespace
+
+std::string mapSlotName(int mapType, bool metallicWorkflow) {
+    static const char* const names[] = {"diffuse", "metallic", "normal", "roughness", "occlusion", "emission", "height"};
+    if (mapType < 0 || mapType > 6) return {};
+    if (mapType == 1 && !metallicWorkflow) return "specular";
+    return names[mapType];
+}
+
+std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry) {
+    const std::string model = modelStem(state);
+    const std::string texture = textureStem(entry);
+    if (!model.empty() && model != texture) return model + "_" + texture;
+    return texture;
+}
+
+std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry) {
+    if (state.exportNameTemplate.empty()) return {};
+    NameTemplateValues values;
+    values.model = modelStem(state);
+    values.name = textureStem(entry);
+    if (entry.materialIndex >= 0) values.map = mapSlotName(entry.mapType, state.metallicWorkflow);
+    return ExportNames::expandNameTemplate(state.exportNameTemplate, values);
+}
+
+std::vector<std::string> planTemplatedTextureFiles(const AppState& state) {
+    if (state.exportNameTemplate.empty()) return {};
+    std::vector<std::string> stems;
+    for (const auto& entry : state.textures)
+        if (entry) stems.push_back(expandTextureNameTemplate(state, *entry));
+    std::vector<std::string> files = planUniqueOutputPaths("", stems, ".png", "");
+    for (std::string& file : files) file.erase(0, 1);
+    return files;
+}
+
+}  // namespace TextureNaming

@@ -1,0 +1,46 @@
+#include "export/normal_map_export.h"
+
+#include <vector>
+
+#include "core/image_resize.h"
+#include "core/process_image.h"
+#include "io/engine_import.h"
+#include "io/export_names.h"
+#include "io/png_encoder.h"
+#include "io/safe_file.h"
+#include "platform/image_limits.h"
+#include "platform/owned_image.h"
+#include "platform/text.h"
+
+namespace NormalMapExport {
+
+bool directXYFor(int engineLayout, bool documentDirectX) {
+    if (engineLayout == ExportNames::LayoutCustom) return documentDirectX;
+    return engineLayout == ExportNames::LayoutUnreal;
+}
+
+BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, const SharedImage& source,
+                                          const std::string& path, BackgroundExport::Progress& progress) {
+    BackgroundExport::Outcome outcome;
+    OwnedImage map(processNormalMap(source.image, params.settings, params.strength, params.directXY,
+                                    params.nativeSize, params.wrap));
+    if (!map.empty() && params.scale >= 2) {
+        const bool fits = ImageLimits::fits(int64_t(map.width()) * params.scale, int64_t(map.height()) * params.scale);
+        map.reset(fits ? upscaleInteger(map.image, params.scale) : Image{});
+    }
+    if (!map.empty()) {
+        outcome.detail = std::to_string(map.width()) + " x " + std::to_string(map.height());
+        std::vector<uint8_t> bytes = encodePngRgba(map.image);
+        map.reset();
+        if (!progress.cancel.load() && !bytes.empty() && writeFileAtomic(path, bytes)) {
+            outcome.written = 1;
+            // The PNG stays on disk; say so rather than report it unwritten.
+            if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::KindNormalMap))
+                outcome.error = tr("The normal map was written, but its engine import file could not be.");
+        }
+    }
+    progress.done.fetch_add(1);
+    return outcome;
+}
+
+}  // namespace NormalMapExport

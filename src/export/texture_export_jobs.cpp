@@ -1,0 +1,34 @@
+#include "export/texture_export_jobs.h"
+
+namespace TextureExport {
+
+BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, int format,
+                                              BackgroundExport::Progress& progress) {
+    BackgroundExport::Outcome outcome;
+    std::string error;
+    if (writeTextureFile(item.image.image, item.path, scale, format, item.options, item.textureKind, &error,
+                         &progress.cancel))
+        outcome.written = 1;
+    else
+        outcome.error = error;
+    progress.done.fetch_add(1);
+    return outcome;
+}
+
+BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, int format,
+                                          BackgroundExport::Progress& progress) {
+    BackgroundExport::Outcome outcome;
+    for (const ExportItem& item : items) {
+        if (progress.cancel.load()) break;
+        std::string error;
+        if (writeTextureFile(item.image.image, item.path, scale, format, item.options, item.textureKind, &error,
+                             &progress.cancel))
+            ++outcome.written;
+        else if (outcome.error.empty() && !progress.cancel.load())
+            outcome.error = fileNameOf(item.path) + ": " + error;
+        progress.done.fetch_add(1);
+    }
+    return outcome;
+}
+
+}  // namespace TextureExport

@@ -1,0 +1,33 @@
+// The worker-thread halves of the single-texture export and Export All: each
+// writes its files with writeTextureFile and reports through an Outcome.
+// They read only their items, whose pixels are shared with the document and
+// never written while shared.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/image_records.h"
+#include "export/export_job.h"
+#include "export/texture_files.h"
+
+namespace TextureExport {
+
+// One file of an export job.
+struct ExportItem {
+    SharedImage image;  // shares the texture's pixel buffer
+    std::string path;
+    TextureWriteOptions options;
+    int textureKind = 0;  // EngineImport kind
+};
+
+// One file: written 1, or 0 with writeTextureFile's text as the error.
+BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, int format,
+                                              BackgroundExport::Progress& progress);
+
+// Every item in order, stopping at a cancel. A failure does not stop the
+// job; the first one (unless cancelled) is kept as file name, ": ", reason.
+BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, int format,
+                                          BackgroundExport::Progress& progress);
+
+}  // namespace TextureExport

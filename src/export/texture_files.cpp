@@ -1,0 +1,127 @@
+#include "export/texture_files.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "core/image_resize.h"
+#include "io/encode_image.h"
+#include "io/engine_import.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "palettes/palette_files.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+bool isValidExportScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
+
+namespace TextureExport {
+
+namespace {
+
+void setError(std::string* error, const char* text) {
+    if (error) *error = tr(text);
+}
+
+}  // namespace
+
+const char* formatExtension(int format) {
+    if (format == ExportFormat::Tim) return ".tim";
+    if (format == ExportFormat::Aseprite) return ".aseprite";
+    return ".png";
+}
+
+const Image& exportImage(const TextureEntry& entry) {
+    return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
+}
+
+const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize) {
+    if (exportSize == 1 && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
+    return entry.result;
+}
+
+OwnedImage scaleForExport(const Image& image, int scale) {
+    if (!isValidRgba8(image) || !isValidExportScale(scale)) return {};
+    if (!ImageLimits::fits(int64_t(image.width) * scale, int64_t(image.height) * scale)) return {};
+    if (scale == 1) return copyAsRgba8(image);
+    return OwnedImage(upscaleInteger(image, scale));
+}
+
+bool exportFormatFromExtension(std::string& path, int& format, std::string* error) {
+    const std::string extension = lowerExtension(path);
+    if (extension.empty()) {
+        path += formatExtension(format);
+        return true;
+    }
+    if (extension == ".tim") {
+        format = ExportFormat::Tim;
+        return true;
+    }
+    if (extension == ".aseprite" || extension == ".ase") {
+        format = ExportFormat::Aseprite;
+        return true;
+    }
+    if (extension == ".png") {
+        if (format == ExportFormat::Tim) format = ExportFormat::IndexedPng;
+        else if (format == ExportFormat::Aseprite) format = ExportFormat::Png;
+        return true;
+    }
+    setError(error, "Only PNG, TIM and Aseprite export are supported.");
+    return false;
+}
+
+bool writeEncodedTexture(const Image& image, const std::string& path, int format, const TextureWriteOptions& options,
+                         int textureKind, std::string* error, const std::atomic<bool>* cancel) {
+    std::string message;
+    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(image, format, &message);
+    if (cancel && cancel->load()) {
+        if (error) error->clear();
+        return false;
+    }
+    if (bytes.empty()) {
+        if (error) *error = message.empty() ? tr("The file could not be encoded.") : message;
+        return false;
+    }
+    if (!writeFileAtomic(path, bytes)) {
+        setError(error, "The file could not be written. Check the folder.");
+        return false;
+    }
+    message.clear();
+    if (!PaletteFiles::writePaletteFileForImage(image, format, options.paletteFileKind, path, &message)) {
+        if (error) *error = message.empty() ? tr("The palette file could not be written.") : message;
+        return false;
+    }
+    // A TIM or Aseprite file is never imported as a texture by an engine.
+    if ((format == ExportFormat::Png || format == ExportFormat::IndexedPng) &&
+        !EngineImport::writeEngineSidecar(path, options.engine, textureKind)) {
+        setError(error, "The engine import file could not be written.");
+        return false;
+    }
+    return true;
+}
+
+bool writeTextureFile(const Image& image, const std::string& path, int scale, int format,
+                      const TextureWriteOptions& options, int textureKind, std::string* error,
+                      const std::atomic<bool>* cancel) {
+    if (!isValidRgba8(image)) {
+        setError(error, "The texture has no processed image.");
+        return false;
+    }
+    OwnedImage scaled = scaleForExport(image, scale);
+    if (scaled.empty()) {
+        setError(error, "The export is too large. Lower Export Scale.");
+        return false;
+    }
+    if (options.flipGreen) {
+        auto* pixels = static_cast<uint8_t*>(scaled.image.data);
+        const size_t count = size_t(scaled.image.width) * size_t(scaled.image.height);
+        for (size_t i = 0; i < count; ++i) pixels[i * 4 + 1] = uint8_t(255 - pixels[i * 4 + 1]);
+    }
+    return writeEncodedTexture(scaled.image, path, format, options, textureKind, error, cancel);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace TextureExport

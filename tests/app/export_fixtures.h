@@ -1,0 +1,55 @@
+// Documents for the export action tests: textures with a source and a
+// processed result, and dialogs that answer with a fixed path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "support/test_images.h"
+
+namespace ExportFixtures {
+
+inline SharedImage shared(TestImage image) {
+    SharedImage out;
+    Image taken = image.release();
+    adoptImage(out, taken);
+    return out;
+}
+
+// A processed texture: source `side` square, result the same size, cells
+// side / 4 when `withCells`.
+inline TextureEntry& addTexture(AppState& state, const std::string& name, int side, Color color,
+                                bool withCells = false) {
+    auto entry = std::make_unique<TextureEntry>();
+    entry->name = name;
+    entry->source = shared(TestImages::solid(side, side, color));
+    entry->result = shared(TestImages::solid(side, side, color));
+    if (withCells) entry->resultCells = shared(TestImages::solid(side / 4, side / 4, color));
+    entry->needsProcessing = false;
+    state.textures.push_back(std::move(entry));
+    if (state.activeTexture < 0) state.activeTexture = 0;
+    return *state.textures.back();
+}
+
+// Dialog answers; records the titles and default names asked with.
+struct Dialogs {
+    std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
+
+    void answerSave(AppState& state, std::string path) const {
+        state.exportSaveDialog = [asked = asked, path](const std::string& title, const std::string& name,
+                                                       const std::string& pattern, const std::string&) {
+            asked->push_back(title + "|" + name + "|" + pattern);
+            return path;
+        };
+    }
+    void answerFolder(AppState& state, std::string folder) const {
+        state.exportFolderDialog = [asked = asked, folder](const std::string& title) {
+            asked->push_back(title);
+            return folder;
+        };
+    }
+};
+
+}  // namespace ExportFixtures

@@ -1,0 +1,256 @@
+// Compare and review sheets, the normal map and the sprite atlas, as the
+// Export More menu runs them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/atlas_export_action.h"
+#include "app/background_export.h"
+#include "app/normal_map_action.h"
+#include "app/sheet_export_actions.h"
+#include "export_fixtures.h"
+#include "io/encode_image.h"
+#include "io/engine_import.h"
+#include "io/export_names.h"
+#include "palettes/palette_files.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+using ExportFixtures::addTexture;
+using TestSupport::TempFolder;
+
+namespace {
+
+void finishExport(AppState& state) {
+    for (int i = 0; i < 10000 && state.exportJob; ++i) {
+        BackgroundExport::update(state);
+        if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(state.exportJob);
+}
+
+TestSupport::DecodedPng readPng(const fs::path& path) {
+    const std::string text = TestSupport::readBytes(path);
+    return TestSupport::decodePng(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+TEST(SheetExportActions, CompareSheetOfTheActiveTexture) {
+    TempFolder folder;
+    AppState state;
+    addTexture(state, "brick.png", 64, {200, 0, 0, 255});
+    ExportFixtures::Dialogs dialogs;
+    dialogs.answerSave(state, (folder / "mine.png").string());
+    ASSERT_TRUE(ExportActions::exportCompareSheetAction(state, 1));
+    finishExport(state);
+    EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Compare Sheet|brick_compare.png|*.png"}));
+    EXPECT_EQ(state.status.text, "Saved mine.png");
+    EXPECT_EQ(state.status.kind, StatusKind::Success);
+    const TestSupport::DecodedPng png = readPng(folder / "mine.png");
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, 148u);
+    EXPECT_EQ(png.height, 76u);
+    EXPECT_FALSE(state.markCleanRequested);  // sheets are never a save
+    if (TestSupport::toolAvailable("pngcheck")) {
+        std::string report;
+        EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "mine.png").string(), &report)) << report;
+    }
+}
+
+TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
+    TempFolder folder;
+    AppState state;
+    state.documentName = "robot";
+    ExportFixtures::Dialogs dialogs;
+    dialogs.answerSave(state, (folder / "r.png").string());
+    EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));  // no textures: nothing asked
+    EXPECT_TRUE(dialogs.asked->empty());
+
+    // No texture has both images: say so, not that the sheet is too large.
+    addTexture(state, "a", 8, {1, 2, 3, 255});
+    resetSharedImage(state.textures[0]->result);
+    EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));
+    EXPECT_EQ(state.status.text, "No texture has both a source and a processed image to review.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
+    EXPECT_FALSE(fs::exists(folder / "r.png"));
+
+    addTexture(state, "b", 8, {1, 2, 3, 255}).exportEnabled = false;  // the export flag does not matter
+    addTexture(state, "c", 16, {1, 2, 3, 255});
+    ASSERT_TRUE(ExportActions::exportReviewSheetAction(state, 2));
+    finishExport(state);
+    EXPECT_EQ(dialogs.asked->back(), "Export Review Sheet|robot_review.png|*.png");
+    EXPECT_EQ(state.status.text, "Saved r.png");
+    const TestSupport::DecodedPng png = readPng(folder / "r.png");
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, 20u + 32 + 32);
+    EXPECT_EQ(png.height, 6u + 16 + 6 + 32 + 6);
+
+    // Rows too wide at full size are drawn under the largest cap that fits.
+    AppState wide;
+    for (int i = 0; i < 2; ++i) {
+        auto entry = std::make_unique<TextureEntry>();
+        entry->source = ExportFixtures::shared(TestImages::solid(16384, 1, {1, 1, 1, 255}));
+        entry->result = entry->source;
+        wide.textures.push_back(std::move(entry));
+    }
+    ExportFixtures::Dialogs().answerSave(wide, (folder / "w.png").string());
+    ASSERT_TRUE(ExportActions::exportReviewSheetAction(wide, 8));
+    finishExport(wide);
+    EXPECT_EQ(wide.status.text, "Saved w.png");  // capped to fit
+    const TestSupport::DecodedPng capped = readPng(folder / "w.png");
+    EXPECT_EQ(capped.width, 20u + 4096 + 4096);
+}
+
+TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
+    TempFolder folder;
+    AppState state;
+    state.exportScale = 2;
+    state.exportSize = 0;
+    state.exportProfile = ExportNames::LayoutUnity;
+    TextureEntry& entry = addTexture(state, "wall.png", 64, {128, 128, 128, 255});
+    entry.needsProcessing = true;  // a normal map does not wait for processing
+    ExportFixtures::Dialogs dialogs;
+    dialogs.answerSave(state, (folder / "wall_n").string());
+    ExportActions::exportNormalMapAction(state);
+    finishExport(state);
+    EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Normal Map|wall_normal.png|*.png"}));
+    EXPECT_EQ(state.status.text, "Saved wall_n.png, 128 x 128");
+    EXPECT_TRUE(fs::exists(folder / "wall_n.png.meta"));
+
+    fs::create_directory(folder / "b.png.meta");
+    ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
+    ExportActions::exportNormalMapAction(state);
+    finishExport(state);
+    EXPECT_EQ(state.status.text, "The normal map was written, but its engine import file could not be.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
+    EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
+
+    state.exportScale = 8;
+    state.textures[0]->source = ExportFixtures::shared(TestImages::solid(2048, 2048, {1, 1, 1, 255}));
+    ExportFixtures::Dialogs().answerSave(state, (folder / "c.png").string());
+    ExportActions::exportNormalMapAction(state);
+    finishExport(state);
+    EXPECT_EQ(state.status.text, "The normal map could not be written.");
+    EXPECT_FALSE(fs::exists(folder / "c.png"));
+}
+
+// A model document: base colour, normal and roughness of one material.
+AppState modelDocument() {
+    AppState state;
+    state.documentName = "robot";
+    const int maps[] = {EngineImport::MapAlbedo, EngineImport::MapNormal, 3};
+    const char* names[] = {"Body - Diffuse", "Body - Normal", "Body - Roughness"};
+    for (int i = 0; i < 3; ++i) {
+        TextureEntry& entry = addTexture(state, names[i], 8, {uint8_t(40 * i), 50, 60, 255});
+        entry.materialIndex = 0;
+        entry.mapType = maps[i];
+    }
+    return state;
+}
+
+nlohmann::json frameNames(const fs::path& json) {
+    const nlohmann::json doc = nlohmann::json::parse(TestSupport::readBytes(json));
+    nlohmann::json names = nlohmann::json::array();
+    for (const auto& [name, frame] : doc.at("frames").items()) names.push_back(name);
+    return names;
+}
+
+TEST(AtlasExportAction, OnlyEnabledColourTexturesGoIn) {
+    struct Case {
+        bool normalAsColor;
+        bool diffuseEnabled;
+        nlohmann::json names;
+        bool clean;
+    };
+    const Case cases[] = {
+        {false, true, {"Body - Diffuse"}, true},
+        {true, true, {"Body - Diffuse", "Body - Normal"}, true},
+        {true, false, {"Body - Normal"}, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        AppState state = modelDocument();
+        state.textures[1]->processAsColor = c.normalAsColor;
+        state.textures[0]->exportEnabled = c.diffuseEnabled;
+        ExportFixtures::Dialogs dialogs;
+        dialogs.answerSave(state, (folder / "sheet.png").string());
+        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Sprite Atlas|robot_atlas.png|*.png"}));
+        EXPECT_EQ(state.status.text, "Saved sheet.png");
+        EXPECT_EQ(frameNames(folder / "sheet.json"), c.names);
+        EXPECT_EQ(state.markCleanRequested, c.clean);
+        if (TestSupport::toolAvailable("pngcheck")) {
+            std::string report;
+            EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "sheet.png").string(), &report)) << report;
+        }
+    }
+}
+
+TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
+    struct Case {
+        bool manyColors;
+        int colorType;  // 3 palette, 6 RGBA
+        bool paletteFile;
+    };
+    for (const Case& c : {Case{false, 3, true}, Case{true, 6, false}}) {
+        TempFolder folder;
+        AppState state = modelDocument();
+        state.exportFormat = ExportFormat::IndexedPng;
+        state.exportPaletteFile = PaletteFileKind::Gpl;
+        state.exportProfile = ExportNames::LayoutUnity;
+        if (c.manyColors) state.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
+        ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
+        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        EXPECT_EQ(readPng(folder / "a.png").colorType, c.colorType);
+        EXPECT_EQ(fs::exists(folder / "a.gpl"), c.paletteFile);
+        EXPECT_TRUE(fs::exists(folder / "a.png.meta"));
+    }
+}
+
+TEST(AtlasExportAction, SizesNamesAndFailures) {
+    TempFolder folder;
+    AppState state = modelDocument();
+    state.exportScale = 2;
+    state.exportNameTemplate = "{model}_{map}";
+    state.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
+    ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
+    ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+    const nlohmann::json doc = nlohmann::json::parse(TestSupport::readBytes(folder / "a.json"));
+    ASSERT_TRUE(doc.at("frames").contains("robot_diffuse")) << doc.dump();
+    EXPECT_EQ(doc.at("frames").at("robot_diffuse").at("frame").at("w"), 4);  // cells at scale 2
+
+    // One texture too large at the scale fails the whole atlas.
+    state.exportScale = 8;
+    state.exportSize = 0;
+    state.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
+    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    EXPECT_EQ(state.status.text, "Could not build the atlas. Include at least one texture, or lower the export scale.");
+
+    // The JSON's name is taken by a folder: the PNG stays, the text says so.
+    state.exportScale = 1;
+    state.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
+    fs::create_directory(folder / "b.json");
+    ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
+    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    EXPECT_EQ(state.status.text, "The atlas PNG was written, but its JSON could not be.");
+    EXPECT_TRUE(fs::exists(folder / "b.png"));
+
+    ExportFixtures::Dialogs().answerSave(state, (folder / "none" / "c.png").string());
+    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    EXPECT_EQ(state.status.text, "Could not write the atlas PNG.");
+
+    AppState single;
+    addTexture(single, "a", 8, {1, 2, 3, 255});
+    ExportFixtures::Dialogs dialogs;
+    dialogs.answerSave(single, (folder / "d.png").string());
+    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(single));
+    EXPECT_TRUE(dialogs.asked->empty());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "export/normal_map_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+#include "io/export_names.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace fs = std::filesystem;
+using NormalMapExport::NormalMapJobParams;
+using TestSupport::TempFolder;
+
+namespace {
+
+SharedImage heightField(int side) {
+    SharedImage out;
+    Image taken = TestImages::fromFunction(side, side, [](int x, int y) {
+                      const uint8_t v = uint8_t((x * 7 + y * 3) % 256);
+                      return Color{v, v, v, 255};
+                  }).release();
+    adoptImage(out, taken);
+    return out;
+}
+
+NormalMapJobParams params(int pixelSize, int scale, bool nativeSize, int engine) {
+    NormalMapJobParams p;
+    p.settings.pixelSize = pixelSize;
+    p.scale = scale;
+    p.nativeSize = nativeSize;
+    p.engine = engine;
+    return p;
+}
+
+TEST(NormalMapExport, OnlyTheCustomLayoutFollowsTheDocumentsDirection) {
+    using namespace ExportNames;
+    const std::tuple<int, bool, bool> cases[] = {
+        {LayoutCustom, false, false}, {LayoutCustom, true, true},   {LayoutUnreal, false, true},
+        {LayoutUnity, true, false},   {LayoutGodot, true, false},   {LayoutBlender, true, false},
+    };
+    for (const auto& [layout, document, expected] : cases)
+        EXPECT_EQ(NormalMapExport::directXYFor(layout, document), expected) << layout << " " << document;
+}
+
+TEST(NormalMapExport, SizeFollowsExportSizeAndScale) {
+    struct Case {
+        int pixelSize, scale;
+        bool nativeSize;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {4, 2, false, "128 x 128"},
+        {4, 1, true, "16 x 16"},
+        {4, 2, true, "32 x 32"},
+    };
+    const SharedImage source = heightField(64);
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = (folder / "n.png").string();
+        BackgroundExport::Progress progress;
+        const BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
+            params(c.pixelSize, c.scale, c.nativeSize, ExportNames::LayoutCustom), source, path, progress);
+        EXPECT_EQ(outcome.written, 1);
+        EXPECT_EQ(outcome.detail, c.detail);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(progress.done.load(), 1);
+        if (TestSupport::toolAvailable("pngcheck")) {
+            std::string report;
+            EXPECT_TRUE(TestSupport::pngcheckPasses(path, &report)) << report;
+        }
+    }
+}
+
+TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
+    TempFolder folder;
+    BackgroundExport::Progress progress;
+    // 4096 at scale 8 would be 32768 a side.
+    const SharedImage big = heightField(4096);
+    NormalMapJobParams p = params(1, 8, false, ExportNames::LayoutCustom);
+    p.settings.enabled = false;
+    BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(p, big, (folder / "a.png").string(), progress);
+    EXPECT_EQ(outcome.written, 0);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(folder.entries().empty());
+
+    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, 0), heightField(8),
+                                               (folder / "no" / "b.png").string(), progress);
+    EXPECT_EQ(outcome.written, 0);
+}
+
+TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {
+    TempFolder folder;
+    BackgroundExport::Progress progress;
+    const SharedImage source = heightField(16);
+    BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
+        params(2, 1, true, ExportNames::LayoutUnity), source, (folder / "a.png").string(), progress);
+    EXPECT_EQ(outcome.written, 1);
+    const std::string meta = TestSupport::readBytes(folder / "a.png.meta");
+    EXPECT_NE(meta.find("textureType: 1"), std::string::npos) << meta;
+
+    // Only the side file fails: the PNG is there and the text says so.
+    fs::create_directory(folder / "b.png.meta");
+    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, ExportNames::LayoutUnity), source,
+                                               (folder / "b.png").string(), progress);
+    EXPECT_EQ(outcome.written, 1);
+    EXPECT_EQ(outcome.error, "The normal map was written, but its engine import file could not be.");
+    EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
+}
+
+}  // namespace

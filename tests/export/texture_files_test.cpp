@@ -1,0 +1,242 @@
+#include "export/texture_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "io/encode_image.h"
+#include "io/export_names.h"
+#include "io/safe_file.h"
+#include "palettes/palette_files.h"
+#include "support/external_tool.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace fs = std::filesystem;
+using TestSupport::TempFolder;
+using TextureExport::TextureWriteOptions;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    const std::string text = TestSupport::readBytes(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(TextureFiles, ScaleForExportKeepsWithinTheImageLimits) {
+    struct Case {
+        int side;
+        int scale;
+        int expectedSide;  // 0: refused
+    };
+    const Case cases[] = {
+        {3, 1, 3},  {3, 2, 6},  {3, 8, 24}, {3, 3, 0}, {3, 0, 0}, {3, 16, 0},
+        // 16384 x 16384 is beyond 64 Mi pixels; 8192 x 8192 is exactly the limit.
+        {4096, 4, 0}, {2048, 4, 8192},
+    };
+    for (const Case& c : cases) {
+        const TestImage image = TestImages::solid(c.side, c.side, {10, 20, 30, 255});
+        const OwnedImage scaled = TextureExport::scaleForExport(image.image, c.scale);
+        EXPECT_EQ(scaled.width(), c.expectedSide) << c.side << " x" << c.scale;
+        EXPECT_EQ(scaled.height(), c.expectedSide) << c.side << " x" << c.scale;
+    }
+    EXPECT_TRUE(TextureExport::scaleForExport(Image{}, 1).empty());
+}
+
+TEST(TextureFiles, UpscaleMakesBlocksOfEqualPixels) {
+    const TestImage image = TestImages::fromPixels(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 128}});
+    TestImage scaled(TextureExport::scaleForExport(image.image, 2));
+    ASSERT_EQ(scaled.width(), 4);
+    EXPECT_EQ(scaled.at(1, 1), (Color{255, 0, 0, 255}));
+    EXPECT_EQ(scaled.at(2, 0), (Color{0, 0, 255, 128}));
+    EXPECT_EQ(scaled.at(3, 1), (Color{0, 0, 255, 128}));
+}
+
+TEST(TextureFiles, FormatFromTheChosenExtension) {
+    struct Case {
+        std::string path;
+        int format;
+        bool ok;
+        std::string expectedPath;
+        int expectedFormat;
+    };
+    const Case cases[] = {
+        {"out/tex", ExportFormat::Tim, true, "out/tex.tim", ExportFormat::Tim},
+        {"out/tex", ExportFormat::Aseprite, true, "out/tex.aseprite", ExportFormat::Aseprite},
+        {"out/tex", ExportFormat::IndexedPng, true, "out/tex.png", ExportFormat::IndexedPng},
+        {"a.png", ExportFormat::Tim, true, "a.png", ExportFormat::IndexedPng},
+        {"a.png", ExportFormat::Aseprite, true, "a.png", ExportFormat::Png},
+        {"a.PNG", ExportFormat::IndexedPng, true, "a.PNG", ExportFormat::IndexedPng},
+        {"a.ASE", ExportFormat::Png, true, "a.ASE", ExportFormat::Aseprite},
+        {"name.tim", ExportFormat::Png, true, "name.tim", ExportFormat::Tim},
+        {"a.jpg", ExportFormat::Png, false, "a.jpg", ExportFormat::Png},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        int format = c.format;
+        std::string error;
+        EXPECT_EQ(TextureExport::exportFormatFromExtension(path, format, &error), c.ok) << c.path;
+        EXPECT_EQ(path, c.expectedPath);
+        EXPECT_EQ(format, c.expectedFormat) << c.path;
+        EXPECT_EQ(error, c.ok ? "" : "Only PNG, TIM and Aseprite export are supported.");
+    }
+}
+
+TEST(TextureFiles, WriteRefusesWhatCannotBeExported) {
+    TempFolder folder;
+    const std::string path = (folder / "t.png").string();
+    const TestImage big = TestImages::solid(4096, 4096, {1, 2, 3, 255});
+    const TestImage small = TestImages::solid(4, 4, {1, 2, 3, 255});
+    struct Case {
+        const Image* image;
+        int scale;
+        const char* error;
+    };
+    const Image none{};
+    const Case cases[] = {
+        {&none, 1, "The texture has no processed image."},
+        {&big.image, 4, "The export is too large. Lower Export Scale."},
+        {&small.image, 3, "The export is too large. Lower Export Scale."},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(TextureExport::writeTextureFile(*c.image, path, c.scale, ExportFormat::Png, {}, 0, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST(TextureFiles, GreenInversionTouchesOnlyGreen) {
+    TempFolder folder;
+    const std::string path = (folder / "n.png").string();
+    const TestImage image = TestImages::fromPixels(2, 1, {{10, 0, 30, 255}, {40, 200, 60, 128}});
+    TextureWriteOptions options;
+    options.flipGreen = true;
+    std::string error;
+    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, path, 1, ExportFormat::Png, options, 1, &error)) << error;
+    const TestSupport::DecodedPng png = TestSupport::decodePng(fileBytes(path));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.rgba, (std::vector<uint8_t>{10, 255, 30, 255, 40, 55, 60, 128}));
+    // The caller's image is not changed.
+    EXPECT_EQ(image.at(1, 0), (Color{40, 200, 60, 128}));
+}
+
+// Which side files appear beside each format under each layout.
+TEST(TextureFiles, SideFilesByFormatAndLayout) {
+    struct Case {
+        const char* name;
+        int format;
+        int paletteFile;
+        int layout;
+        std::vector<std::string> expected;  // every file in the folder
+    };
+    const Case cases[] = {
+        {"a.png", ExportFormat::Png, PaletteFileKind::Gpl, ExportNames::LayoutUnity, {"a.png", "a.png.meta"}},
+        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Gpl, ExportNames::LayoutGodot,
+         {"a.gpl", "a.png", "a.png.import"}},
+        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Hex, ExportNames::LayoutCustom, {"a.hex", "a.png"}},
+        {"a.tim", ExportFormat::Tim, PaletteFileKind::Pal, ExportNames::LayoutUnity, {"a.pal", "a.tim"}},
+        {"a.aseprite", ExportFormat::Aseprite, PaletteFileKind::None, ExportNames::LayoutGodot, {"a.aseprite"}},
+        {"a.png", ExportFormat::Png, PaletteFileKind::None, ExportNames::LayoutUnreal, {"a.png"}},
+        {"a.png", ExportFormat::Png, PaletteFileKind::None, ExportNames::LayoutBlender, {"a.png"}},
+    };
+    const TestImage image = TestImages::pattern(8, 6, true);
+    for (const Case& c : cases) {
+        TempFolder folder;
+        TextureWriteOptions options;
+        options.paletteFileKind = c.paletteFile;
+        options.engine = c.layout;
+        std::string error;
+        EXPECT_TRUE(TextureExport::writeTextureFile(image.image, (folder / c.name).string(), 2, c.format, options, 0,
+                                                    &error))
+            << error;
+        EXPECT_EQ(folder.entries(), c.expected) << c.name << " layout " << c.layout;
+    }
+}
+
+// Each written file reads back in a reader that is not ours.
+TEST(TextureFiles, WrittenFilesReadBack) {
+    TempFolder folder;
+    const TestImage image = TestImages::pattern(20, 12, true);
+    std::string error;
+    for (const char* name : {"a.png", "b.png"}) {
+        const int format = name[0] == 'a' ? ExportFormat::Png : ExportFormat::IndexedPng;
+        ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / name).string(), 2, format, {}, 0, &error))
+            << error;
+        if (TestSupport::toolAvailable("pngcheck")) {
+            std::string report;
+            EXPECT_TRUE(TestSupport::pngcheckPasses((folder / name).string(), &report)) << report;
+        }
+    }
+    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "c.tim").string(), 4, ExportFormat::Tim, {}, 0,
+                                                &error))
+        << error;
+    if (TestSupport::toolAvailable("identify")) {
+        std::string info;
+        EXPECT_EQ(TestSupport::runCommand("identify " + (folder / "c.tim").string() + " 2>&1", &info), 0) << info;
+        EXPECT_NE(info.find("80x48"), std::string::npos) << info;
+    }
+    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "d.aseprite").string(), 1,
+                                                ExportFormat::Aseprite, {}, 0, &error))
+        << error;
+    // The header's magic number and size, little-endian.
+    const std::vector<uint8_t> ase = fileBytes(folder / "d.aseprite");
+    ASSERT_GE(ase.size(), 128u);
+    EXPECT_EQ(ase[4] | ase[5] << 8, 0xA5E0);
+    EXPECT_EQ(ase[8] | ase[9] << 8, 20);
+    EXPECT_EQ(ase[10] | ase[11] << 8, 12);
+    EXPECT_EQ(size_t(ase[0] | ase[1] << 8 | ase[2] << 16 | ase[3] << 24), ase.size());
+}
+
+TEST(TextureFiles, FailuresLeaveWhatWasWritten) {
+    TempFolder folder;
+    const TestImage image = TestImages::pattern(4, 4);
+    std::string error;
+
+    // The import file's name is taken by a folder: the texture stays.
+    fs::create_directory(folder / "a.png.meta");
+    TextureWriteOptions unity;
+    unity.engine = ExportNames::LayoutUnity;
+    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), 1, ExportFormat::Png, unity,
+                                                 0, &error));
+    EXPECT_EQ(error, "The engine import file could not be written.");
+    EXPECT_TRUE(fs::is_regular_file(folder / "a.png"));
+
+    // A missing folder: nothing written, the folder advice.
+    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "none" / "b.png").string(), 1,
+                                                 ExportFormat::Png, {}, 0, &error));
+    EXPECT_EQ(error, "The file could not be written. Check the folder.");
+
+    // Indexed PNG of too many colours: the encoder's own text.
+    const TestImage busy = TestImages::noise(32, 32, 7);
+    EXPECT_FALSE(TextureExport::writeTextureFile(busy.image, (folder / "c.png").string(), 1, ExportFormat::IndexedPng,
+                                                 {}, 0, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(folder / "c.png"));
+
+    // Cancelled before writing: nothing, and no error text.
+    std::atomic<bool> cancel{true};
+    error = "stale";
+    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "d.png").string(), 1, ExportFormat::Png, {}, 0,
+                                                 &error, &cancel));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(fs::exists(folder / "d.png"));
+}
+
+TEST(TextureFiles, ExportImageFollowsExportSize) {
+    TextureEntry entry;
+    TestImage full = TestImages::solid(8, 8, {1, 1, 1, 255});
+    Image fullImage = full.release();
+    adoptImage(entry.result, fullImage);
+    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.result.image);  // no cells yet
+    TestImage cells = TestImages::solid(2, 2, {1, 1, 1, 255});
+    Image cellImage = cells.release();
+    adoptImage(entry.resultCells, cellImage);
+    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.resultCells.image);
+    EXPECT_EQ(TextureExport::exportSharedImage(entry, 1).image.width, 2);
+    EXPECT_EQ(TextureExport::exportSharedImage(entry, 0).image.width, 8);
+}
+
+}  // namespace
