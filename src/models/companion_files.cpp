@@ -1,0 +1,130 @@
+#include "models/companion_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "models/model_paths.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace Companions {
+
+namespace {
+
+constexpr int maxObjLinesScanned = 1000;
+
+// True when the reference, joined to the folder, names nothing we can see.
+bool referenceMissing(const std::string& folder, const std::string& reference) {
+    if (!Models::staysInsideFolder(reference)) return true;
+    std::error_code error;
+    const fs::file_status status = fs::status(pathFromUtf8(folder) / pathFromUtf8(reference), error);
+    return error || !fs::exists(status);
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t start = text.find_first_not_of(" \t\r\n\v\f");
+    if (start == std::string::npos) return std::string();
+    const size_t end = text.find_last_not_of(" \t\r\n\v\f");
+    return text.substr(start, end - start + 1);
+}
+
+}  // namespace
+
+std::string mtlKeywordValue(const std::string& line, const std::string& keyword) {
+    if (line.size() <= keyword.size() || line.compare(0, keyword.size(), keyword) != 0) return std::string();
+    if (!std::isspace(static_cast<unsigned char>(line[keyword.size()]))) return std::string();
+    return trimmed(line.substr(keyword.size()));
+}
+
+std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder) {
+    if (!entries.is_array()) return std::string();
+    for (const nlohmann::json& entry : entries) {
+        if (!entry.is_object()) continue;
+        auto uri = entry.find("uri");
+        if (uri == entry.end() || !uri->is_string()) continue;
+        const std::string& text = uri->get_ref<const std::string&>();
+        if (text.compare(0, 5, "data:") == 0) continue;
+        if (referenceMissing(modelFolder, text)) return text;
+    }
+    return std::string();
+}
+
+std::string firstMissingGltfCompanion(const std::string& gltfPath) {
+    std::string text;
+    if (!readTextFile(gltfPath, text)) return std::string();
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (!root.is_object()) return std::string();
+    const std::string folder = Models::modelDirectory(gltfPath);
+    if (auto buffers = root.find("buffers"); buffers != root.end()) {
+        std::string missing = firstMissingUri(*buffers, folder);
+        if (!missing.empty()) return missing;
+    }
+    if (auto images = root.find("images"); images != root.end()) return firstMissingUri(*images, folder);
+    return std::string();
+}
+
+std::string firstMissingObjCompanion(const std::string& objPath) {
+    std::ifstream in(pathFromUtf8(objPath), std::ios::binary);
+    if (!in) return std::string();
+    const std::string folder = Models::modelDirectory(objPath);
+    std::string line;
+    for (int count = 0; count < maxObjLinesScanned && std::getline(in, line); ++count) {
+        const std::string library = mtlKeywordValue(line, "mtllib");
+        if (library.empty()) continue;
+        if (referenceMissing(folder, library)) return library;
+        std::ifstream mtl(pathFromUtf8(folder) / pathFromUtf8(library), std::ios::binary);
+        std::string mtlLine;
+        while (mtl && std::getline(mtl, mtlLine)) {
+            const size_t start = mtlLine.find_first_not_of(" \t\r\n\v\f");
+            const std::string value = mtlKeywordValue(start == std::string::npos ? "" : mtlLine.substr(start), "map_Kd");
+            if (!value.empty() && referenceMissing(folder, value)) return value;
+        }
+        return std::string();
+    }
+    return std::string();
+}
+
+std::string missingCompanionFile(const std::string& modelPath) {
+    const std::string extension = lowerExtension(modelPath);
+    if (extension == ".gltf") return firstMissingGltfCompanion(modelPath);
+    if (extension == ".obj") return firstMissingObjCompanion(modelPath);
+    return std::string();
+}
+
+const std::string& cachedMissingCompanionFile(MissingCompanionCache& cache, uint64_t generation,
+                                              const std::string& currentFilePath, bool modelLoaded) {
+    if (cache.computed && cache.generation == generation && cache.path == currentFilePath) return cache.result;
+    cache.computed = true;
+    cache.generation = generation;
+    cache.path = currentFilePath;
+    cache.result = modelLoaded ? missingCompanionFile(currentFilePath) : std::string();
+    return cache.result;
+}
+
+CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::string& reference,
+                                   const std::string& locatedFile) {
+    CopyOutcome outcome;
+    const std::string name = displayName(locatedFile);
+    if (!Models::staysInsideFolder(reference)) {
+        outcome.message = formatText("%s names a place outside the model's folder, so nothing was copied.", reference.c_str());
+        return outcome;
+    }
+    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(reference);
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    // copy_file without overwrite fails on an existing target: a file that is
+    // there is not the missing one and is left alone.
+    if (!fs::copy_file(pathFromUtf8(locatedFile), target, fs::copy_options::none, error) || error) {
+        outcome.message = formatText("Could not copy %s next to the model.", name.c_str());
+        return outcome;
+    }
+    outcome.copied = true;
+    return outcome;
+}
+
+}  // namespace Companions

@@ -1,0 +1,102 @@
+// The CPU-side model record every loader fills: meshes with their vertex
+// arrays, materials with twelve maps, the skeleton. Nothing here touches the
+// GPU; the window uploads a finished model on its own thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "models/model_math.h"
+#include "platform/image.h"
+#include "platform/texture.h"
+#include "platform/vec3.h"
+
+namespace Models {
+
+// Material map slots.
+enum MapSlot : int {
+    MapAlbedo = 0,
+    MapMetalness = 1,  // specular for models not read from glTF
+    MapNormal = 2,
+    MapRoughness = 3,
+    MapOcclusion = 4,
+    MapEmission = 5,
+    MapHeight = 6,
+};
+constexpr int materialMapCount = 12;
+
+// Stands for the window's white 1x1 texture until the model is uploaded.
+// Below the placeholder range, so it never names a deferred image.
+constexpr unsigned defaultTextureId = 0x7EFFFFFFu;
+
+struct MaterialMap {
+    Texture2D texture;
+    Color color;
+    float value = 0.0f;
+};
+
+struct Material {
+    std::array<MaterialMap, materialMapCount> maps{};
+    std::array<float, 4> params{};
+};
+
+// One triangle list. Three floats a position or normal, two a texture
+// coordinate, four a tangent, four bytes a colour, four bone indices and four
+// weights a vertex. Without indices, every three vertices form a triangle.
+// An empty array means the mesh has none.
+struct Mesh {
+    int vertexCount = 0;
+    int triangleCount = 0;
+    std::vector<float> positions;
+    std::vector<float> texcoords;
+    std::vector<float> texcoords2;
+    std::vector<float> normals;
+    std::vector<float> tangents;
+    std::vector<uint8_t> colors;
+    std::vector<uint16_t> indices;
+    int boneCount = 0;
+    std::vector<uint8_t> boneIds;
+    std::vector<float> boneWeights;
+    std::vector<float> animPositions;
+    std::vector<float> animNormals;
+};
+
+struct Bone {
+    std::string name;  // at most 31 bytes
+    int parent = -1;
+};
+
+struct BoneTransform {
+    Vec3 translation;
+    ModelMath::Quaternion rotation;
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+};
+
+struct Model {
+    ModelMath::Matrix transform;
+    std::vector<Mesh> meshes;
+    std::vector<Material> materials;
+    std::vector<int> meshMaterial;  // one material index per mesh
+    std::vector<Bone> bones;
+    std::vector<BoneTransform> bindPose;
+    std::vector<BoneTransform> pose;
+    std::vector<ModelMath::Matrix> boneMatrices;
+};
+
+// The material a model without materials gets: white diffuse and specular
+// colours, the default texture on the diffuse map, everything else zero.
+Material defaultMaterial();
+
+// True when the map holds a texture of its own (neither none nor the default).
+bool mapHasTexture(const MaterialMap& map);
+
+// Empties every array of a mesh that never reached the GPU and zeroes it.
+void freeMeshArrays(Mesh& mesh);
+
+// True when some mesh has vertex positions and a vertex count above 0: the
+// test a loaded model must pass to count as loaded.
+bool hasVertexData(const Model& model);
+
+}  // namespace Models

@@ -1,0 +1,113 @@
+#include "models/model_asset.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+#include "platform/trace_log.h"
+
+namespace ModelAsset {
+
+namespace {
+
+constexpr uint64_t maxJsonBytes = 16u * 1024u * 1024u;
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+nlohmann::json parseText(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
+
+}  // namespace
+
+nlohmann::json readGltfJson(const std::string& path) {
+    const std::string extension = lowerExtension(path);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
+    if (!in) return nullptr;
+    if (extension == ".gltf") {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 1 || uint64_t(size) > maxJsonBytes) return nullptr;
+        in.seekg(0);
+        std::string text(size_t(size), '\0');
+        if (!in.read(text.data(), size)) return nullptr;
+        return parseText(text);
+    }
+    if (extension != ".glb") return nullptr;
+    unsigned char header[12];
+    if (!in.read(reinterpret_cast<char*>(header), 12)) return nullptr;
+    if (le32(header) != 0x46546C67u || le32(header + 4) != 2) return nullptr;
+    for (;;) {
+        unsigned char chunk[8];
+        if (!in.read(reinterpret_cast<char*>(chunk), 8)) return nullptr;
+        const uint32_t length = le32(chunk);
+        if (length > maxJsonBytes) return nullptr;
+        if (le32(chunk + 4) != 0x4E4F534Au) {
+            in.seekg(length, std::ios::cur);
+            continue;
+        }
+        std::string text(length, '\0');
+        if (!in.read(text.data(), length)) return nullptr;
+        return parseText(text);
+    }
+}
+
+std::vector<std::string> requiredMeshCompression(const std::string& path) {
+    std::vector<std::string> names;
+    const nlohmann::json root = readGltfJson(path);
+    if (!root.is_object()) return names;
+    auto required = root.find("extensionsRequired");
+    if (required == root.end() || !required->is_array()) return names;
+    for (const nlohmann::json& name : *required)
+        if (name.is_string() && (name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression"))
+            names.push_back(name.get<std::string>());
+    return names;
+}
+
+std::string modelLoadErrorText(const std::string& path) {
+    std::string text = formatText("Quorvel could not read mesh data from:\n%s", path.c_str());
+    const std::vector<std::string> compression = requiredMeshCompression(path);
+    text += "\n\n";
+    if (compression.empty()) {
+        text += tr("Try exporting as glTF 2.0/GLB or OBJ with a triangulated mesh and mesh compression disabled. "
+                   "Keep external .bin, .mtl and texture files beside the model.");
+    } else {
+        std::string joined;
+        for (const std::string& name : compression) joined += (joined.empty() ? "" : ", ") + name;
+        text += formatText("The file requires unsupported mesh compression (%s). Re-export from Blender with mesh "
+                           "compression disabled.",
+                           joined.c_str());
+    }
+    return text;
+}
+
+std::string materialName(const Models::ModelImportInfo& info, int material) {
+    if (material >= 0 && size_t(material) < info.materialNames.size() && !info.materialNames[size_t(material)].empty())
+        return info.materialNames[size_t(material)];
+    return "Material " + std::to_string(material);
+}
+
+std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list) {
+    std::vector<MaterialImage> out;
+    for (size_t m = 0; m < model.materials.size(); ++m) {
+        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
+            Texture2D& texture = model.materials[m].maps[size_t(slot)].texture;
+            if (!Models::isPlaceholderId(texture.id)) continue;
+            OwnedImage image = list.take(texture.id);
+            texture = Texture2D{};
+            if (image.empty()) continue;
+            const int64_t w = image.width(), h = image.height();
+            const bool plain = slot == 11 || w < 1 || h < 1 || w > ImageLimits::maxSide || h > ImageLimits::maxSide ||
+                               w * h > ImageLimits::maxPixels;
+            if (plain)
+                TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m), slot);
+            out.push_back(MaterialImage{int(m), slot, std::move(image), plain});
+        }
+    }
+    return out;
+}
+
+}  // namespace ModelAsset

@@ -1,0 +1,48 @@
+// The model half of preparing a document on the load task, below the
+// document records: the user's text for a model that could not be read, the
+// material images taken out of the load's list, and material names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "models/deferred_images.h"
+#include "models/model.h"
+#include "models/model_import_info.h"
+
+namespace ModelAsset {
+
+// Translated: what failed, then either the advice to re-export or the mesh
+// compression the file requires.
+std::string modelLoadErrorText(const std::string& path);
+
+// "KHR_draco_mesh_compression" and "EXT_meshopt_compression" as the file's
+// "extensionsRequired" lists them.
+std::vector<std::string> requiredMeshCompression(const std::string& path);
+
+// The JSON of a .gltf (1 byte to 16 MiB) or of a .glb's first JSON chunk;
+// null for other files, damaged containers and chunks above 16 MiB; a value
+// that is not an object when the JSON does not parse.
+nlohmann::json readGltfJson(const std::string& path);
+
+// The material's name from the import, else "Material " and its index.
+std::string materialName(const Models::ModelImportInfo& info, int material);
+
+// One decoded material image, taken out of the load's list.
+struct MaterialImage {
+    int material = 0;
+    int slot = 0;
+    OwnedImage image;
+    // Shown on the model but not offered as an editable texture: slot 11 or
+    // beyond the image limits.
+    bool plain = false;
+};
+
+// For every map holding a placeholder id: takes its image out of the list,
+// clears the map's texture record and returns the images in material and
+// slot order (maps whose image is gone give nothing).
+std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list);
+
+}  // namespace ModelAsset
