@@ -40,8 +40,9 @@ TestSupport::ProgramRun runOnPrivateDisplay(const TestSupport::TempFolder& temp,
                                    {}, env);
 }
 
-// The sample opens from the command line, is processed on the worker, and
-// the result (drawn right of the source) differs from the source.
+// The sample opens from the command line (the title names it), is processed
+// on the worker, and the result (drawn right of the source) differs from the
+// source.
 TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
@@ -50,7 +51,13 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     env.emplace_back("SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
     const char* script = R"(
         LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SAMPLE" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 200); do xdotool search --name "sample.png" >/dev/null 2>&1 && break; sleep 0.1; done
+        # The title names the open file once it is committed.
+        titled=0
+        for i in $(seq 200); do
+            xdotool search --name "^sample\.png - Quorvel Mosaicor v" >/dev/null 2>&1 && { titled=1; break; }
+            sleep 0.1
+        done
+        [ $titled = 1 ] || { kill $pid; exit 7; }
         sleep 2
         xwd -root -silent >"$OUT/root.xwd"
         wait $pid; status=$?
