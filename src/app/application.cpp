@@ -247,15 +247,23 @@ void Application::handleEscape() {
     in.escapePressed = Input::escapePressed();
     if (!in.escapePressed) return;
     in.textInputWanted = UiBackend::wantsTextInput();
+    in.captureShortcut = state.captureShortcut;
     in.promptQueued = !state.prompts.empty();
+    in.modalOverlay = state.progressOverlay.active && state.progressOverlay.modal;
+    in.shortcutsOpen = state.shortcutsOpen;
     const UiBackend::PopupFacts popups = UiBackend::popupFacts();
     in.modalPopupOpen = popups.modalOpen;
     in.anyPopupOpen = popups.anyOpen;
     const EscapeStep step = decideEscape(in);
-    if (step == EscapeStep::None || step == EscapeStep::EndCapture) return;
+    if (step == EscapeStep::None) return;
+    if (step == EscapeStep::EndCapture) {
+        state.captureShortcut = false;
+        return;
+    }
     UiBackend::hideNavCursor();
     if (step == EscapeStep::CloseModalPopups) UiBackend::closeTopModalPopup();
-    // Shortcuts window and settings search arrive with their windows.
+    if (step == EscapeStep::CloseShortcuts) state.shortcutsOpen = false;
+    if (step == EscapeStep::ClearSearch) state.settingsSearch.fill('\0');
 }
 
 void Application::saveLayoutIfWanted() {

@@ -1,6 +1,5 @@
 #include "app/asset_prepare.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>

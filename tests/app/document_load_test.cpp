@@ -183,4 +183,30 @@ TEST(DocumentLoadTest, AnOpenAfterAnotherStartsAFreshHistoryAndGeneration) {
     EXPECT_TRUE(road.state.projectPath.empty());
 }
 
+// The next document replaces the open one: a waiting export is dropped with
+// its status, and a pixel size the user chose by hand keeps new images at
+// the default size instead of their automatic one.
+TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixelSize) {
+    TempFolder temp;
+    OpenRoad road;
+    road.open(writeImage(temp, "wide.png", 1024, 8, Color{3, 3, 3, 255}));
+    road.settle();
+    ASSERT_EQ(road.state.textures.size(), 1u);
+    EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
+    EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 8);
+    road.state.textures[0]->settings.pixelSize = 6;
+    int exports = 0;
+    road.state.afterProcessingActions.push_back([&] { ++exports; });
+
+    road.open(writeImage(temp, "next.png", 1024, 8, Color{4, 4, 4, 255}));
+    road.settle();
+    EXPECT_EQ(road.state.status.text, "Export canceled. Another file was opened.");
+    EXPECT_TRUE(road.state.afterProcessingActions.empty());
+    EXPECT_EQ(exports, 0);
+    EXPECT_TRUE(road.state.pixelSizeTouched);
+    EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
+    EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(road.state.documentSerial, 2);  // each commit unloads what was open, even nothing
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // image given on the command line is loaded, processed and shown, and a
 // question's button clicked with the pointer runs its action.
 #include <fstream>
+#include <regex>
 #include <gtest/gtest.h>
 
 #include "support/png_decode.h"
@@ -39,8 +40,9 @@ TestSupport::ProgramRun runOnPrivateDisplay(const TestSupport::TempFolder& temp,
                                    {}, env);
 }
 
-// The sample opens from the command line, is processed on the worker, and
-// the result (drawn right of the source) differs from the source.
+// The sample opens from the command line (the title names it), is processed
+// on the worker, and the result (drawn right of the source) differs from the
+// source.
 TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
@@ -49,7 +51,13 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     env.emplace_back("SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
     const char* script = R"(
         LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SAMPLE" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 200); do xdotool search --name "sample.png" >/dev/null 2>&1 && break; sleep 0.1; done
+        # The title names the open file once it is committed.
+        titled=0
+        for i in $(seq 200); do
+            xdotool search --name "^sample\.png - Quorvel Mosaicor v" >/dev/null 2>&1 && { titled=1; break; }
+            sleep 0.1
+        done
+        [ $titled = 1 ] || { kill $pid; exit 7; }
         sleep 2
         xwd -root -silent >"$OUT/root.xwd"
         wait $pid; status=$?
@@ -112,6 +120,26 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
     const std::string saved = TestSupport::readBytes(temp / "data" / "user_palettes.json");
     EXPECT_NE(saved.find("445566"), std::string::npos) << saved << err;
     EXPECT_EQ(saved.find("112233"), std::string::npos) << saved << err;
+}
+
+// Every warning of the start-up ends in one status line, joined by a blank;
+// the text log shows what the status line was given.
+TEST(WindowOpenTest, StartUpWarningsShareOneStatusLine) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    std::filesystem::create_directories(temp / "data");
+    TestSupport::writeBytes(temp / "data" / "presets.json", "{not json");
+    TestSupport::writeBytes(temp / "data" / "user_palettes.json", "[damaged");
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "2");
+    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string texts = TestSupport::readBytes(temp / "texts.log");
+    const std::regex joined(
+        "\"presets\\.json could not be read\\. Saved a copy as presets\\.json\\.corrupt-[0-9-]+\\. "
+        "user_palettes\\.json could not be read\\. Saved a copy as user_palettes\\.json\\.corrupt-[0-9-]+\\.\"");
+    EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
 }
 
 }  // namespace
