@@ -20,6 +20,7 @@ TEST(ModelOperations, PixelSizeForDensityTakesTheNearerOfFloorAndCeiling) {
         {4.0, 3.0, 1},     // 1 and 2 are both 1 away: the floor wins
         {5.0, 10.0, 1},    // below 1 stays 1
         {1000.0, 1.0, 32}, // above 32 stays 32
+        {1e300, 1e-300, 32},  // far beyond an int
         {20.0, 10.0, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(pixelSizeForDensity(c.density, c.target), c.size) << c.density;
