@@ -21,9 +21,11 @@ double densityOf(const std::vector<MaterialTexelDensity>& densities, int materia
 }  // namespace
 
 int pixelSizeForDensity(double density, double target) {
-    const double ratio = density / target;
-    const int low = std::clamp(int(std::floor(ratio)), 1, 32);
-    const int high = std::clamp(int(std::ceil(ratio)), 1, 32);
+    // Clamped before the conversion: a huge (or NaN) ratio does not fit an int.
+    const double raw = density / target;
+    const double ratio = raw >= 1.0 ? std::min(raw, 32.0) : 1.0;
+    const int low = int(std::floor(ratio));
+    const int high = int(std::ceil(ratio));
     return std::abs(density / high - target) >= std::abs(density / low - target) ? low : high;
 }
 

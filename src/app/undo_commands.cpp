@@ -211,6 +211,23 @@ void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
     refreshDirtyFlag(state);
 }
 
+namespace {
+
+std::string menuLabel(const std::string& label, const char* format, const char* bare, const char* id) {
+    if (label.empty()) return std::string(tr(bare)) + id;
+    return formatText(format, tr(label.c_str()));
+}
+
+}  // namespace
+
+std::string undoMenuLabel(const UndoHistory& history) {
+    return menuLabel(undoLabel(history), "Undo %s###undo", "Undo", "###undo");
+}
+
+std::string redoMenuLabel(const UndoHistory& history) {
+    return menuLabel(redoLabel(history), "Redo %s###redo", "Redo", "###redo");
+}
+
 void refreshDirtyFlag(AppState& state) {
     if (state.cleanSignature.empty() || !state.projectSignature) {
         state.dirty = true;

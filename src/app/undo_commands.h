@@ -34,6 +34,11 @@ void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
 void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library);
 void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library);
 
+// The Edit menu's items: "Undo %s###undo" with the translated label, or
+// "Undo###undo" (translated) when there is nothing to undo; Redo alike.
+std::string undoMenuLabel(const UndoHistory& history);
+std::string redoMenuLabel(const UndoHistory& history);
+
 // Dirty unless a clean signature is stored and the document's signature
 // (the projectSignature hook) equals it.
 void refreshDirtyFlag(AppState& state);

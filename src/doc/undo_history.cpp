@@ -171,6 +171,23 @@ bool trimUndoMemory(UndoHistory& history) {
     return dropped;
 }
 
+bool canAmendNewestEdit(const UndoHistory& history, int textureIndex) {
+    if (history.groupOpen || history.undo.empty()) return false;
+    const UndoEntry& newest = history.undo.back();
+    return !newest.hasDocumentSettings && newest.records.size() == 1 &&
+           newest.records.front().textureIndex == textureIndex;
+}
+
+void amendNewestEdit(UndoHistory& history, EditSnapshot after) {
+    if (history.undo.empty() || history.undo.back().records.size() != 1) return;
+    UndoEntry& newest = history.undo.back();
+    newest.records.front().after = std::move(after);
+    if (editRecordUnchanged(newest.records.front()))
+        popUndoEntry(history);
+    else
+        newest.label = undoLabelForChange(newest.records);
+}
+
 std::string undoLabel(const UndoHistory& history) {
     return history.undo.empty() ? std::string() : history.undo.back().label;
 }

@@ -139,6 +139,14 @@ uint64_t undoImageBytes(const UndoHistory& history);
 // maxUndoImageBytes, keeping the newest. True when a step was dropped.
 bool trimUndoMemory(UndoHistory& history);
 
+// A continuous edit of one control amends its step instead of adding more:
+// allowed when no group is open and the newest step holds no document
+// settings and exactly one record, of texture `textureIndex`.
+bool canAmendNewestEdit(const UndoHistory& history, int textureIndex);
+// Replaces that record's after. A step that then changes nothing is removed
+// (the edit went back to where it started); otherwise it is labelled anew.
+void amendNewestEdit(UndoHistory& history, EditSnapshot after);
+
 // The label of the newest undo or redo step; empty when that list is empty.
 std::string undoLabel(const UndoHistory& history);
 std::string redoLabel(const UndoHistory& history);

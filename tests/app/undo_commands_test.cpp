@@ -6,6 +6,10 @@
 
 #include "app/edit_fixtures.h"
 #include "app/settings_operations.h"
+#include "platform/process_state.h"
+#include "platform/text.h"
+
+#include <cstring>
 
 namespace {
 
@@ -163,6 +167,23 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     redo(state, history, library);
     EXPECT_EQ(state.exportScale, 4);
     EXPECT_TRUE(state.retroPreview.fog);
+}
+
+TEST(UndoCommands, MenuLabelsNameTheStepInTheCurrentLanguage) {
+    UndoHistory history;
+    EXPECT_EQ(undoMenuLabel(history), "Undo###undo");
+    EXPECT_EQ(redoMenuLabel(history), "Redo###redo");
+    UndoEntry crop;
+    crop.label = "Crop";
+    history.undo.push_back(crop);
+    history.redo.push_back(crop);
+    EXPECT_EQ(undoMenuLabel(history), "Undo Crop###undo");
+    ProcessState::Scoped german(Text::setTextHook, [](const char* text) -> const char* {
+        if (std::strcmp(text, "Crop") == 0) return "Zuschneiden";
+        if (std::strcmp(text, "Redo %s###redo") == 0) return "Wiederholen: %s###redo";
+        return nullptr;
+    });
+    EXPECT_EQ(redoMenuLabel(history), "Wiederholen: Zuschneiden###redo");
 }
 
 TEST(UndoCommands, ANewDocumentForgetsEveryStep) {

@@ -136,6 +136,37 @@ TEST(UndoHistory, GroupsPushOnlyWhatChanged) {
     EXPECT_FALSE(history.undo[1].hasDocumentSettings);
 }
 
+TEST(UndoHistory, AContinuousEditAmendsItsStep) {
+    UndoHistory history;
+    EXPECT_FALSE(canAmendNewestEdit(history, 0));
+    recordEdit(history, settingsRecord(0, 4, 5));
+    EXPECT_TRUE(canAmendNewestEdit(history, 0));
+    EXPECT_FALSE(canAmendNewestEdit(history, 1));
+
+    EditSnapshot later;
+    later.settings.pixelSize = 7;
+    later.paletteId = "builtin:a";
+    amendNewestEdit(history, later);
+    ASSERT_EQ(history.undo.size(), 1u);
+    EXPECT_EQ(history.undo[0].records[0].after.settings.pixelSize, 7);
+    EXPECT_EQ(undoLabel(history), "Palette");
+
+    // Dragged back to where it started: no step is left.
+    EditSnapshot start;
+    start.settings.pixelSize = 4;
+    amendNewestEdit(history, start);
+    EXPECT_TRUE(history.undo.empty());
+
+    const DocumentSettingsSnapshot settings;
+    DocumentSettingsSnapshot changed = settings;
+    changed.atlasPadding = 3;
+    beginUndoGroup(history, "Padding", settings);
+    recordEdit(history, settingsRecord(0, 4, 5));
+    EXPECT_FALSE(canAmendNewestEdit(history, 0));  // group open
+    endUndoGroup(history, changed);
+    EXPECT_FALSE(canAmendNewestEdit(history, 0));  // holds document settings
+}
+
 TEST(UndoHistory, RenderSettingsCompareEveryFieldAndNaNNeverEquals) {
     RetroPreviewSettings a;
     EXPECT_TRUE(renderSettingsEqual(a, a));
