@@ -75,6 +75,20 @@ std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vecto
     return allowed;
 }
 
+// The layout's texture folder under the output folder, made only when a
+// still image will be written there (a GIF or an atlas stays outside it).
+bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::string>& outputs) {
+    if (!options.atlas.empty()) return true;
+    const std::string folder = ExportNames::engineTextureFolder(options.out, options.layout);
+    const std::string prefix = folder + "/";
+    const bool needed = std::any_of(outputs.begin(), outputs.end(),
+                                    [&](const std::string& output) { return output.starts_with(prefix); });
+    if (!needed || folder == options.out) return true;
+    std::error_code ec;
+    fs::create_directories(pathFromUtf8(folder), ec);
+    return isExistingFolder(folder);
+}
+
 // Packs, encodes and writes the atlas with its side files; the run's error
 // on failure.
 void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, BatchRunner::Result& result) {
@@ -139,15 +153,6 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = formatText("Could not create the output folder: %s", options.out.c_str());
         return result;
     }
-    if (options.atlas.empty() && !options.glb) {
-        const std::string textureFolder = ExportNames::engineTextureFolder(options.out, options.layout);
-        std::error_code ec;
-        fs::create_directories(pathFromUtf8(textureFolder), ec);
-        if (!isExistingFolder(textureFolder)) {
-            result.error = formatText("Could not create the output folder: %s", textureFolder.c_str());
-            return result;
-        }
-    }
 
     loadBatchRecipeAndPalette(options, *context);
     if (!context->error.empty()) {
@@ -161,6 +166,11 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         return result;
     }
     const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
+    if (!ensureTextureFolder(options, outputs)) {
+        result.error = formatText("Could not create the output folder: %s",
+                                  ExportNames::engineTextureFolder(options.out, options.layout).c_str());
+        return result;
+    }
 
     const bool atlasMode = !options.atlas.empty();
     std::vector<std::string> atlasNames;

@@ -293,6 +293,14 @@ TEST(BatchCommandRunTest, EachLayoutWritesItsFolders) {
             EXPECT_TRUE(TestSupport::pngcheckPasses(png.string(), &report)) << report;
         }
     }
+    // A file where the layout's folder belongs stops the run before any input.
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    fs::create_directory(folder / "o");
+    TestSupport::writeBytes(folder / "o" / "Textures", "x");
+    const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--layout", "unreal"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "quorvel-mosaicor: Could not create the output folder: o/Textures\n");
 }
 
 TEST(BatchCommandRunTest, AnAtlasWritesNamePngAndNameJson) {

@@ -9,6 +9,7 @@
 #include "io/export_names.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
+#include "support/aseprite_parse.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -181,13 +182,13 @@ TEST(TextureFiles, WrittenFilesReadBack) {
     ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "d.aseprite").string(), 1,
                                                 ExportFormat::Aseprite, {}, 0, &error))
         << error;
-    // The header's magic number and size, little-endian.
-    const std::vector<uint8_t> ase = fileBytes(folder / "d.aseprite");
-    ASSERT_GE(ase.size(), 128u);
-    EXPECT_EQ(ase[4] | ase[5] << 8, 0xA5E0);
-    EXPECT_EQ(ase[8] | ase[9] << 8, 20);
-    EXPECT_EQ(ase[10] | ase[11] << 8, 12);
-    EXPECT_EQ(size_t(ase[0] | ase[1] << 8 | ase[2] << 16 | ase[3] << 24), ase.size());
+    const TestSupport::ParsedAseprite ase = TestSupport::parseAseprite(fileBytes(folder / "d.aseprite"));
+    ASSERT_EQ(ase.depth, 8);
+    ASSERT_EQ(ase.celPixels.size(), 20u * 12u);
+    for (int i = 0; i < 20 * 12; ++i) {
+        const Color p = image.at(i % 20, i / 20);
+        ASSERT_EQ(ase.palette[ase.celPixels[size_t(i)]], p.a == 0 ? Color{} : p) << i;
+    }
 }
 
 TEST(TextureFiles, FailuresLeaveWhatWasWritten) {

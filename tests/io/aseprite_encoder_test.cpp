@@ -2,10 +2,10 @@
 #include "io/encode_image.h"
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 
 #include <string>
 
+#include "support/aseprite_parse.h"
 #include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
@@ -13,99 +13,15 @@
 
 namespace {
 
-uint32_t u32At(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t u16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-
-// The parts of a written file a reader walks through.
-struct ParsedAseprite {
-    uint16_t depth = 0;
-    uint16_t colorCount = 0;
-    std::vector<Color> palette;
-    uint16_t layerFlags = 0;
-    std::string layerName;
-    std::vector<uint8_t> celPixels;  // inflated
-    std::vector<uint16_t> chunkTypes;
-};
-
-ParsedAseprite parse(const std::vector<uint8_t>& file) {
-    ParsedAseprite out;
-    EXPECT_GE(file.size(), 144u);
-    if (file.size() < 144) return out;
-    EXPECT_EQ(u32At(file, 0), file.size());
-    EXPECT_EQ(u16At(file, 4), 0xA5E0);
-    EXPECT_EQ(u16At(file, 6), 1);
-    EXPECT_EQ(u32At(file, 14), 1u);
-    EXPECT_EQ(u16At(file, 18), 100);
-    EXPECT_EQ(file[34], 1);
-    EXPECT_EQ(u16At(file, 40), 16);
-    out.depth = u16At(file, 12);
-    out.colorCount = u16At(file, 32);
-    EXPECT_EQ(u32At(file, 128), file.size() - 128);
-    EXPECT_EQ(u16At(file, 132), 0xF1FA);
-    EXPECT_EQ(u16At(file, 134), 4);
-    EXPECT_EQ(u16At(file, 136), 100);
-    EXPECT_EQ(u32At(file, 140), 4u);
-    const uint16_t width = u16At(file, 8), height = u16At(file, 10);
-
-    size_t at = 144;
-    while (at + 6 <= file.size()) {
-        const uint32_t size = u32At(file, at);
-        const uint16_t type = u16At(file, at + 4);
-        EXPECT_GE(size, 6u);
-        EXPECT_LE(at + size, file.size());
-        if (size < 6 || at + size > file.size()) break;
-        out.chunkTypes.push_back(type);
-        const size_t data = at + 6;
-        if (type == 0x2007) {
-            EXPECT_EQ(size, 22u);
-            EXPECT_EQ(u16At(file, data), 1);
-        } else if (type == 0x2019) {
-            const uint32_t n = u32At(file, data);
-            EXPECT_EQ(size, 26 + 6 * n);
-            EXPECT_EQ(u32At(file, data + 4), 0u);
-            EXPECT_EQ(u32At(file, data + 8), n - 1);
-            for (uint32_t i = 0; i < n; ++i) {
-                const size_t e = data + 20 + 6 * i;
-                EXPECT_EQ(u16At(file, e), 0);
-                out.palette.push_back(Color{file[e + 2], file[e + 3], file[e + 4], file[e + 5]});
-            }
-        } else if (type == 0x2004) {
-            out.layerFlags = u16At(file, data);
-            EXPECT_EQ(file[data + 12], 255);
-            const uint16_t length = u16At(file, data + 16);
-            out.layerName.assign(reinterpret_cast<const char*>(&file[data + 18]), length);
-            EXPECT_EQ(size, 6 + 18 + length);
-        } else if (type == 0x2005) {
-            EXPECT_EQ(file[data + 6], 255);
-            EXPECT_EQ(u16At(file, data + 7), 2);
-            EXPECT_EQ(u16At(file, data + 16), width);
-            EXPECT_EQ(u16At(file, data + 18), height);
-            const size_t expected = size_t(width) * height * (out.depth == 32 ? 4 : 1);
-            out.celPixels.resize(expected);
-            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-            size_t actual = 0;
-            const libdeflate_result r = libdeflate_zlib_decompress(d, &file[data + 20], size - 26, out.celPixels.data(),
-                                                                   out.celPixels.size(), &actual);
-            libdeflate_free_decompressor(d);
-            EXPECT_EQ(r, LIBDEFLATE_SUCCESS);
-            EXPECT_EQ(actual, expected);
-        }
-        at += size;
-    }
-    EXPECT_EQ(at, file.size());
-    EXPECT_EQ(out.chunkTypes, (std::vector<uint16_t>{0x2007, 0x2019, 0x2004, 0x2005}));
-    EXPECT_EQ(out.palette.size(), out.colorCount);
-    return out;
-}
+using TestSupport::ParsedAseprite;
+using TestSupport::parseAseprite;
 
 Color opaqueColor(int i) { return Color{uint8_t(i), uint8_t(i / 7), uint8_t(255 - i), 255}; }
 
 TEST(AsepriteEncoder, OpaqueFewColoursReserveTheTransparentIndex) {
     const Color colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
     TestImage img = TestImages::fromFunction(4, 2, [&](int x, int y) { return colours[(x + y) % 3]; });
-    const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+    const ParsedAseprite a = parseAseprite(AsepriteEncoder::encodeAseprite(img.image));
     EXPECT_EQ(a.depth, 8);
     EXPECT_EQ(a.colorCount, 4);
     ASSERT_EQ(a.palette.size(), 4u);
@@ -139,7 +55,7 @@ TEST(AsepriteEncoder, ColourModeChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestImage img = TestImages::fromFunction(c.width, c.height, c.fill);
-        const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+        const ParsedAseprite a = parseAseprite(AsepriteEncoder::encodeAseprite(img.image));
         EXPECT_EQ(a.depth, c.depth);
         EXPECT_EQ(a.palette.size(), c.entries);
         EXPECT_EQ(a.layerName, c.layer);
@@ -167,7 +83,7 @@ TEST(AsepriteEncoder, RgbaPaletteListsFirstVisibleColoursInOrder) {
         if (x == 2 && y == 0) return Color{200, 0, 0, 255};
         return Color{uint8_t(x), uint8_t(y), 7, 255};
     });
-    const ParsedAseprite a = parse(AsepriteEncoder::encodeAseprite(img.image));
+    const ParsedAseprite a = parseAseprite(AsepriteEncoder::encodeAseprite(img.image));
     ASSERT_EQ(a.depth, 32);
     ASSERT_EQ(a.palette.size(), 256u);
     EXPECT_EQ(a.palette[0], (Color{200, 0, 0, 100}));
