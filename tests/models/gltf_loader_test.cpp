@@ -357,3 +357,82 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= bytes[i + 2];
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+TEST(GltfLoader, DataUriImages) {
+    const std::string png = "data:image/png;base64," + base64(ModelFixtures::solidPng(3, 1, Color{7, 8, 9, 255}));
+    for (const std::string& uri : {png, std::string("data:image/png;base64")}) {
+        const bool valid = uri == png;
+        SCOPED_TRACE(valid);
+        GltfBuilder b;
+        const int texture = b.addUriTexture(uri);
+        const int material = b.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
+        b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
+        TempFolder folder;
+        writeFile(folder / "m.glb", b.glb());
+        LogCapture log;
+        Loaded loaded = loadFile(folder / "m.glb");
+        EXPECT_EQ(loaded.list.images.size(), valid ? 1u : 0u);
+        EXPECT_EQ(log.contains("IMAGE: glTF data URI is not a valid image"), !valid);
+    }
+}
+
+TEST(GltfLoader, ByteTexcoordsAreNormalisedUnlessQuantised) {
+    for (bool quantised : {false, true}) {
+        SCOPED_TRACE(quantised);
+        GltfBuilder b;
+        json primitive = quadPrimitive(b);
+        const std::vector<uint8_t> uvs = {255, 0, 51, 255, 0, 0, 0, 0};
+        primitive["attributes"]["TEXCOORD_0"] = b.addAccessor(b.addView(uvs.data(), uvs.size()), 5121, 4, "VEC2");
+        if (quantised) b.root["extensionsUsed"] = {"KHR_mesh_quantization"};
+        b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+        TempFolder folder;
+        writeFile(folder / "m.glb", b.glb());
+        Loaded loaded = loadFile(folder / "m.glb");
+        ASSERT_EQ(loaded.model.meshes.size(), 1u);
+        EXPECT_FLOAT_EQ(loaded.model.meshes[0].texcoords[0], quantised ? 255.0f : 1.0f);
+        EXPECT_FLOAT_EQ(loaded.model.meshes[0].texcoords[2], quantised ? 51.0f : 0.2f);
+    }
+}
+
+TEST(GltfLoader, SkinnedFileBindsJointChildrenAndReadsOneSkin) {
+    GltfBuilder b;
+    b.addNode({{"name", "root"}, {"children", {1, 2}}});
+    b.addNode({{"name", "arm"}, {"translation", {0, 2, 0}}, {"children", {2}}});
+    b.root["nodes"][0]["children"] = {1};
+    b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b)}))}});
+    b.root["skins"] = json::array({{{"joints", {0, 1}}}, {{"joints", {1}}}});
+    TempFolder folder;
+    writeFile(folder / "m.glb", b.glb());
+    LogCapture log;
+    Loaded loaded = loadFile(folder / "m.glb");
+    ASSERT_EQ(loaded.model.bones.size(), 2u);
+    EXPECT_EQ(loaded.model.bones[1].name, "arm");
+    EXPECT_EQ(loaded.model.bones[1].parent, 0);
+    EXPECT_FLOAT_EQ(loaded.model.bindPose[1].translation.y, 2.0f);
+    EXPECT_TRUE(log.contains("can only load one skin (armature) per model, but gltf skins_count == 2"));
+    const Models::Mesh& mesh = loaded.model.meshes[0];
+    EXPECT_EQ(mesh.boneCount, 2);
+    ASSERT_EQ(mesh.boneIds.size(), 16u);
+    EXPECT_EQ(mesh.boneIds[4], 1);
+    EXPECT_FLOAT_EQ(mesh.boneWeights[4], 1.0f);
+    EXPECT_EQ(mesh.animPositions, mesh.positions);
+}
+
+}  // namespace
