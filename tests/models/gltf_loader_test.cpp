@@ -436,3 +436,29 @@ TEST(GltfLoader, SkinnedFileBindsJointChildrenAndReadsOneSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelAsset, LoadForDocument) {
+    TempFolder folder;
+    GltfBuilder b;
+    const int texture = b.addPngTexture(ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}), "albedo");
+    const int material = b.addMaterial({{"name", "Hull"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
+    b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
+    writeFile(folder / "ship.glb", b.glb());
+    writeFile(folder / "empty.obj", "# nothing\n");
+    std::atomic<float> progress{0.0f};
+    ModelAsset::LoadedModel ship = ModelAsset::loadModelForDocument((folder / "ship.glb").string(), nullptr, &progress);
+    EXPECT_TRUE(ship.error.empty());
+    EXPECT_FLOAT_EQ(progress.load(), 1.0f);
+    ASSERT_EQ(ship.images.size(), 1u);
+    EXPECT_EQ(ModelAsset::materialName(ship.importInfo, ship.images[0].material), "Hull");
+
+    LogCapture log;
+    const ModelAsset::LoadedModel empty = ModelAsset::loadModelForDocument((folder / "empty.obj").string(), nullptr, nullptr);
+    EXPECT_EQ(empty.error.rfind("Quorvel could not read mesh data from:\n", 0), 0u);
+    const ModelAsset::LoadedModel none = ModelAsset::loadModelForDocument((folder / "none.glb").string(), nullptr, nullptr);
+    EXPECT_EQ(none.error.rfind("The model file does not exist or cannot be read:\n", 0), 0u);
+}
+
+}  // namespace
