@@ -10,7 +10,8 @@ const uint8_t* viewData(const Document& document, int view) {
     const BufferView& v = document.views[size_t(view)];
     if (v.buffer < 0) return nullptr;
     const Buffer& buffer = document.buffers[size_t(v.buffer)];
-    if (!buffer.hasData) return nullptr;
+    // An empty view may sit anywhere; it must not point past the data.
+    if (!buffer.hasData || v.offset > buffer.data.size()) return nullptr;
     return buffer.data.data() + v.offset;
 }
 

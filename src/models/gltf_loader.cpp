@@ -441,6 +441,10 @@ bool openGltf(const std::string& path, Document& doc, bool log) {
 Model loadGltfModel(const std::string& path, Models::DeferredImageList& list) {
     Document doc;
     if (!openGltf(path, doc, true)) return Model{};
+    return modelFromDocument(doc, path, list);
+}
+
+Model modelFromDocument(const Document& doc, const std::string& path, Models::DeferredImageList& list) {
     const LoadContext c{path, doc};
 
     int meshCount = 0;

@@ -17,6 +17,10 @@ namespace GltfLoader {
 // the trace log.
 Models::Model loadGltfModel(const std::string& path, Models::DeferredImageList& list);
 
+// The model of a document that openGltf has read and validated; `path`
+// names the file in log lines and gives the folder of image files.
+Models::Model modelFromDocument(const Gltf::Document& document, const std::string& path, Models::DeferredImageList& list);
+
 // Reads a whole glTF or GLB file, parses it, attaches its buffers and
 // validates it, logging the failing step's line. False on any failure.
 bool openGltf(const std::string& path, Gltf::Document& document, bool log);

@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include <filesystem>
+#include <system_error>
+
 #include "io/file_types.h"
+#include "models/gltf_finish.h"
+#include "models/model_load.h"
+#include "models/obj_material_maps.h"
 #include "io/safe_file.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
@@ -107,6 +113,32 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
             out.push_back(MaterialImage{int(m), slot, std::move(image), plain});
         }
     }
+    return out;
+}
+
+LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool>* cancelFlag,
+                                 std::atomic<float>* progress) {
+    LoadedModel out;
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(pathFromUtf8(path), error)) {
+        out.error = formatText("The model file does not exist or cannot be read:\n%s", path.c_str());
+        TraceLog::warning("%s", out.error.c_str());
+        return out;
+    }
+    Models::DeferredImageList list;
+    list.cancelFlag = cancelFlag;
+    list.progress = progress;
+    out.model = Models::loadModelFile(path, list);
+    if (!Models::hasVertexData(out.model)) {
+        out.error = modelLoadErrorText(path);
+        TraceLog::warning("%s", out.error.c_str());
+        out.model = Models::Model{};
+        return out;
+    }
+    const std::string extension = lowerExtension(path);
+    if (extension == ".glb" || extension == ".gltf") out.importInfo = GltfFinish::finishGltfModel(out.model, path);
+    else if (extension == ".obj") out.importInfo = ObjMaterialMaps::loadObjMaterialMaps(out.model, path, list);
+    out.images = extractMaterialImages(out.model, list);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // material images taken out of the load's list, and material names.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,22 @@ struct MaterialImage {
 // clears the map's texture record and returns the images in material and
 // slot order (maps whose image is gone give nothing).
 std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list);
+
+// A model file read on the load task, ready for the document loader to turn
+// its images into textures: everything of the model half of a document load
+// that needs no document record.
+struct LoadedModel {
+    Models::Model model;
+    Models::ModelImportInfo importInfo;
+    std::vector<MaterialImage> images;
+    std::string error;  // translated; empty on success
+};
+
+// Checks the file exists, loads it (loadModelFile), refuses a model without
+// vertex data with modelLoadErrorText, runs the format's follow-up (glTF
+// facts and repairs, OBJ material maps) and takes the material images out.
+// The cancel flag and progress value may be null.
+LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool>* cancelFlag,
+                                 std::atomic<float>* progress);
 
 }  // namespace ModelAsset

@@ -62,7 +62,10 @@ bool checkNumberTokens(std::string_view range) {
 
 bool checkMtlFile(const std::string& path) {
     std::ifstream in(pathFromUtf8(path), std::ios::binary);
-    if (!in) return true;
+    return !in || checkMtlLines(in);
+}
+
+bool checkMtlLines(std::istream& in) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() >= 4096 && line.find("newmtl") != std::string::npos) return false;

@@ -5,6 +5,7 @@
 // are vetted one by one.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ bool checkNumberTokens(std::string_view range);
 // characters holding "newmtl", or a line whose one- or two-letter keyword is
 // followed by a failing number. A file that cannot be opened passes.
 bool checkMtlFile(const std::string& path);
+bool checkMtlLines(std::istream& lines);
 
 // False when the text must be refused. Otherwise rewrites it: faces of six
 // or more corners become one line per fan triangle, other lines of 4095 or

@@ -1,0 +1,123 @@
+#include "models/companion_files.h"
+#include "models/texel_density.h"
+#include "model_fixtures.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using ModelFixtures::writeFile;
+using TestSupport::readBytes;
+using TestSupport::TempFolder;
+
+namespace {
+
+TEST(Companions, MissingFileTable) {
+    struct Case {
+        const char* name;
+        std::string file;  // model file name
+        std::string text;
+        std::vector<std::string> present;
+        std::string missing;
+    };
+    const json twoImages = {{"buffers", {{{"uri", "m.bin"}}}}, {"images", {{{"uri", "a.png"}}, {{"uri", "b%20c.png"}}}}};
+    const std::vector<Case> cases = {
+        {"missing image after present buffer", "m.gltf", twoImages.dump(), {"m.bin", "a.png"}, "b%20c.png"},
+        {"missing buffer first", "m.gltf", twoImages.dump(), {}, "m.bin"},
+        {"data URIs only", "m.gltf", json{{"images", {{{"uri", "data:image/png;base64,AA"}}}}}.dump(), {}, ""},
+        {"capital data prefix is a file", "m.gltf", json{{"images", {{{"uri", "DATA:x"}}}}}.dump(), {}, "DATA:x"},
+        {"outside the folder", "m.gltf", json{{"images", {{{"uri", "../up.png"}}}}}.dump(), {"../up.png"}, "../up.png"},
+        {"damaged JSON", "m.gltf", "{", {}, ""},
+        {"GLB never", "m.glb", "x", {}, ""},
+        {"OBJ library missing", "m.obj", "mtllib m.mtl\n", {}, "m.mtl"},
+        {"OBJ diffuse missing", "m.obj", "mtllib m.mtl\n", {"m.mtl"}, "-s 1 1 1 t.png"},
+        {"OBJ library after line 1000", "m.obj", std::string(1000, '\n') + "mtllib m.mtl\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder outer;
+        const auto folder = outer / "model";
+        writeFile(folder / c.file, c.text);
+        for (const std::string& name : c.present) writeFile(folder / name, name == "m.mtl" ? "newmtl A\n  map_Kd -s 1 1 1 t.png\nmap_kd lower.png\n" : "x");
+        EXPECT_EQ(Companions::missingCompanionFile((folder / c.file).string()), c.missing);
+    }
+}
+
+TEST(Companions, CacheFollowsGenerationAndPath) {
+    TempFolder folder;
+    writeFile(folder / "m.obj", "mtllib m.mtl\n");
+    const std::string path = (folder / "m.obj").string();
+    Companions::MissingCompanionCache cache;
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(cache, 1, path, true), "m.mtl");
+    writeFile(folder / "m.mtl", "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(cache, 1, path, true), "m.mtl");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(cache, 2, path, true), "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(cache, 3, path, false), "");
+}
+
+TEST(Companions, LocateCopiesInsideTheModelFolderOnly) {
+    TempFolder outer;
+    const auto folder = outer / "model";
+    writeFile(folder / "m.gltf", "{}");
+    writeFile(outer / "found.png", "new");
+    writeFile(folder / "kept.png", "old");
+    const std::string model = (folder / "m.gltf").string();
+    const std::string found = (outer / "found.png").string();
+
+    const Companions::CopyOutcome made = Companions::copyTextureBesideModel(model, "tex\\sub/a.png", found);
+    EXPECT_TRUE(made.copied);
+    EXPECT_EQ(readBytes(folder / "tex\\sub/a.png"), "new");
+
+    for (const std::string& reference : {std::string("../escape.png"), (outer / "abs.png").string()}) {
+        const Companions::CopyOutcome refused = Companions::copyTextureBesideModel(model, reference, found);
+        EXPECT_FALSE(refused.copied);
+        EXPECT_NE(refused.message.find("outside the model's folder"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(outer / "escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(outer / "abs.png"));
+
+    const Companions::CopyOutcome existing = Companions::copyTextureBesideModel(model, "kept.png", found);
+    EXPECT_FALSE(existing.copied);
+    EXPECT_EQ(existing.message, "Could not copy found.png next to the model.");
+    EXPECT_EQ(readBytes(folder / "kept.png"), "old");
+}
+
+Models::Model unitQuad(bool withUvs, bool mirroredUvs = false) {
+    Models::Model model;
+    model.materials.resize(2);
+    Models::Mesh mesh;
+    mesh.vertexCount = 4;
+    mesh.triangleCount = 3;  // the third names a vertex beyond the mesh
+    mesh.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    if (withUvs) mesh.texcoords = mirroredUvs ? std::vector<float>{1, 0, 0, 0, 0, 1, 1, 1} : std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1};
+    mesh.indices = {0, 1, 2, 0, 2, 3, 0, 2, 9};
+    model.meshes.push_back(mesh);
+    model.meshMaterial = {1};
+    return model;
+}
+
+TEST(TexelDensity, AreasPerMaterial) {
+    struct Case {
+        const char* name;
+        Models::Model model;
+        float scale;
+        double world, uv;
+    };
+    const std::vector<Case> cases = {
+        {"unit quad", unitQuad(true), 1.0f, 1.0, 1.0},
+        {"scaled by 2", unitQuad(true), 2.0f, 4.0, 1.0},
+        {"mirrored UVs", unitQuad(true, true), 1.0f, 1.0, 1.0},
+        {"no UVs", unitQuad(false), 1.0f, 0.0, 0.0},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.model.transform = ModelMath::scaling(c.scale, c.scale, c.scale);
+        const std::vector<Models::MaterialArea> areas = Models::computeTexelDensity(c.model);
+        ASSERT_EQ(areas.size(), 2u);
+        EXPECT_DOUBLE_EQ(areas[0].worldArea, 0.0);
+        EXPECT_NEAR(areas[1].worldArea, c.world, 1e-6);
+        EXPECT_NEAR(areas[1].uvArea, c.uv, 1e-6);
+    }
+}
+
+}  // namespace
