@@ -28,6 +28,7 @@
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/clock.h"
+#include "platform/file_dialog.h"
 #include "platform/image.h"
 #include "platform/texture.h"
 
@@ -160,6 +161,9 @@ struct AppState {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
+
+    // The Open, Save and Select-folder dialogs with their remembered folders.
+    FileDialogs fileDialogs;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -159,6 +159,7 @@ void Application::handleEscape() {
     if (!in.escapePressed) return;
     in.textInputWanted = UiBackend::wantsTextInput();
     in.promptQueued = !state.prompts.empty();
+    in.modalOverlay = state.progressOverlay.active && state.progressOverlay.modal;
     const UiBackend::PopupFacts popups = UiBackend::popupFacts();
     in.modalPopupOpen = popups.modalOpen;
     in.anyPopupOpen = popups.anyOpen;

@@ -15,5 +15,8 @@ bool create(const Image& image, Texture2D& out);
 void update(const Texture2D& texture, const Image& image);
 // Deletes the texture and zeroes the record; nothing for id 0.
 void unload(Texture2D& texture);
+// Makes texture coordinates outside 0..1 repeat the texture (a pattern
+// drawn over any area) instead of stretching its edge.
+void setRepeat(const Texture2D& texture);
 
 }  // namespace GpuTexture

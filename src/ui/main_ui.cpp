@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <imgui.h>
+#include <memory>
 
 #include "app/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "ui/image_view.h"
+#include "ui/modals.h"
 
 namespace {
 
@@ -28,10 +31,16 @@ namespace MainUi {
 
 UiLayerHooks hooks() {
     UiLayerHooks ui;
-    ui.draw = [](Application& app) {
+    // The image view's state lives as long as the hooks that draw it.
+    auto imageView = std::make_shared<ImageViewState>();
+    ui.draw = [imageView](Application& app) {
+        ImageViewUi::makeCheckerTexture(*imageView);
+        ImageViewUi::draw(*imageView, app.state, app.recentFiles, ImageView::Openers{});
+        Modals::drawBusyModal(app.state);
+        Modals::drawConfirmModal(app.state);
         drawStatusBar(app);
-        drawQuestionModal(app);
     };
+    ui.shutdown = [imageView](Application&) { ImageViewUi::release(*imageView); };
     return ui;
 }
 
@@ -78,52 +87,6 @@ void drawStatusBar(Application& app) {
     ImGui::End();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
-}
-
-void drawQuestionModal(Application& app) {
-    if (app.state.prompts.empty()) return;
-    const Prompt& prompt = app.state.prompts.front();
-    const std::string name = std::string(tr(prompt.title.c_str())) + "###QuorvelConfirm";
-    bool opening = false;
-    if (!ImGui::IsPopupOpen(name.c_str())) {
-        ImGui::OpenPopup(name.c_str());
-        opening = true;
-    }
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(name.c_str(), nullptr,
-                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
-        return;
-    const float wrap = std::min(viewport->WorkSize.x - 48.0f, 460.0f);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
-    ImGui::TextUnformatted(tr(prompt.message.c_str()));
-    ImGui::PopTextWrapPos();
-    ImGui::Spacing();
-    ImGui::Spacing();
-    int pressed = -1, focused = -1;
-    for (int i = 0; i < static_cast<int>(prompt.buttons.size()); ++i) {
-        if (i > 0) ImGui::SameLine();
-        const char* label = trLabel(prompt.buttons[static_cast<size_t>(i)].label.c_str());
-        const float width = std::max(ImGui::CalcTextSize(label, nullptr, true).x +
-                                         ImGui::GetStyle().FramePadding.x * 2.0f, 90.0f);
-        if (opening && i == prompt.defaultButton) ImGui::SetKeyboardFocusHere();
-        const bool accent = i == prompt.defaultButton;
-        if (accent) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-        if (ImGui::Button(label, ImVec2(width, 0.0f))) pressed = i;
-        if (accent) ImGui::PopStyleColor();
-        if (ImGui::IsItemFocused()) focused = i;
-    }
-    const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    const int choice = chooseModalButton(prompt, pressed, enter, focused, escape);
-    if (choice >= 0) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        answerFrontPrompt(app.state, choice);
-        return;
-    }
-    ImGui::EndPopup();
 }
 
 }  // namespace MainUi

@@ -1,5 +1,5 @@
-// The least the window shows: the status bar at the bottom and the front
-// question as a modal. The panels join here as they are built.
+// What the window shows: the image view, the busy and question modals and
+// the status bar at the bottom. The panels join here as they are built.
 #pragma once
 
 #include "app/application.h"
@@ -10,6 +10,5 @@ namespace MainUi {
 UiLayerHooks hooks();
 
 void drawStatusBar(Application& app);
-void drawQuestionModal(Application& app);
 
 }  // namespace MainUi
