@@ -159,6 +159,10 @@ CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visible
     return captions;
 }
 
+bool overlayShown(const PreviewOptions& options, bool originalForced, bool overlayBuilt) {
+    return options.maskOverlay && !originalForced && overlayBuilt;
+}
+
 bool gridShown(const PreviewOptions& options, bool gridAvailable, float zoom, bool originalForced) {
     return options.pixelGrid && gridAvailable && zoom >= 3.999f && !originalForced;
 }

@@ -90,6 +90,10 @@ struct CompareCaptions {
 CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength,
                                 float fontSize, float unit, float leftTextWidth, float rightTextWidth);
 
+// The mask overlay shows when asked for, built, and the original is not
+// forced.
+bool overlayShown(const PreviewOptions& options, bool originalForced, bool overlayBuilt);
+
 bool gridShown(const PreviewOptions& options, bool gridAvailable, float zoom, bool originalForced);
 // clamp(int(zoom x 12), 36, 110).
 int gridAlpha(float zoom);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <string>
 #include <system_error>
 
@@ -331,7 +332,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     const ImageView::CellSize cells = ImageView::cellSize(entry);
     const Placement placement = ImageView::placeContent(view, options, cells.outputWidth, cells.outputHeight, rect);
     updateOverlay(view, state, entry);
-    shown.overlay = options.maskOverlay && !shown.originalForced && view.overlayValid && view.overlayTexture.id != 0;
+    shown.overlay = ImageView::overlayShown(options, shown.originalForced, view.overlayValid && view.overlayTexture.id != 0);
     shown.grid = ImageView::gridShown(options, cells.gridAvailable, placement.zoom, shown.originalForced);
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -345,34 +346,35 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     drawBusyBar(draw, view, entry, rect);
     draw->PopClipRect();
 
-    // The divider handle, over the visible line.
+    // The whole view takes the mouse; submitted first and open to overlap,
+    // so the divider handle drawn over it keeps the mouse where they meet.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::InvisibleButton("##texpreview", ImVec2(rect.width, rect.height),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle | ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    const bool held = ImGui::IsItemActive();
+    bool hovered = ImGui::IsItemHovered();
+
     view.splitDragging = false;
-    bool dividerHovered = false;
     if (shown.split) {
         const ViewRect& c = placement.content;
         const float top = std::max(rect.y, c.y), bottom = std::min(rect.bottom(), c.bottom());
         if (bottom - top >= 1.0f) {
             const float handle = 12.0f * u;
-            const float exact = std::clamp(c.x + c.width * view.split, std::max(rect.x, c.x), std::min(rect.right(), c.right()));
+            const float low = std::max(rect.x, c.x);
+            const float exact = std::clamp(c.x + c.width * view.split, low, std::max(low, std::min(rect.right(), c.right())));
             ImGui::SetCursorScreenPos(ImVec2(exact - handle / 2.0f, top));
             ImGui::InvisibleButton("##split", ImVec2(handle, bottom - top));
-            ImGui::SetItemAllowOverlap();
             if (ImGui::IsItemActive()) {
                 view.split = std::clamp((ImGui::GetIO().MousePos.x - c.x) / std::max(1.0f, c.width), 0.0f, 1.0f);
                 view.splitDragging = true;
             }
-            dividerHovered = ImGui::IsItemHovered();
+            const bool dividerHovered = ImGui::IsItemHovered();
+            hovered = hovered || dividerHovered;
             if (dividerHovered || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
         }
     }
-
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::InvisibleButton("##texpreview", ImVec2(rect.width, rect.height),
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-    ImGui::SetItemAllowOverlap();
-    const bool held = ImGui::IsItemActive();
-    const bool hovered = ImGui::IsItemHovered() || dividerHovered;
 
     // Right click without a drag: the menu; a right drag pans instead.
     const ImGuiIO& io = ImGui::GetIO();

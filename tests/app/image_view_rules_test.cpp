@@ -179,6 +179,13 @@ TEST(ImageViewRules, GridVisibilityAndAlpha) {
         int alpha;
     } alphas[] = {{4.0f, 48}, {1.0f, 36}, {9.0f, 108}, {9.17f, 110}, {30.0f, 110}};
     for (const auto& a : alphas) EXPECT_EQ(ImageView::gridAlpha(a.zoom), a.alpha) << a.zoom;
+
+    PreviewOptions mask;
+    mask.maskOverlay = true;
+    EXPECT_TRUE(ImageView::overlayShown(mask, false, true));
+    EXPECT_FALSE(ImageView::overlayShown(mask, true, true));  // backslash
+    EXPECT_FALSE(ImageView::overlayShown(mask, false, false));
+    EXPECT_FALSE(ImageView::overlayShown(off, false, true));
     EXPECT_EQ(ImageView::gridLines({0, 2, 4, 6}, 4.0f, 100.0f, 104.0f, 120.0f), (std::vector<float>{108.0f, 116.0f}));
 }
 
