@@ -106,7 +106,7 @@ protected:
         if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
             std::filesystem::copy_file(shot, std::filesystem::path(keep) /
                                                  (testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                  std::string(".png")),
+                                                  ("-" + std::to_string(++shotsKept) + ".png")),
                                        std::filesystem::copy_options::overwrite_existing);
         return png;
     }
@@ -117,6 +117,7 @@ protected:
     }
 
     TestSupport::TempFolder temp;
+    int shotsKept = 0;
     AppState state;
     ImageViewState view;
     RecentFiles recent;
@@ -168,6 +169,32 @@ TEST_F(ImageViewWindow, TileShowsOnlyTheResult) {
     EXPECT_EQ(sourcePixels, 0);
     EXPECT_GT(resultPixels, 1000);
     EXPECT_FALSE(wasShown("Original"));
+}
+
+// A 16 x 16 image in 4 x 4 cells, fitted at zoom 32 (the most fit gives):
+// a grid line every 32 screen pixels, none while the grid is off.
+TEST_F(ImageViewWindow, GridLinesLieBetweenOutputPixels) {
+    openImage(16, 16);
+    TextureEntry& entry = *state.textures[0];
+    copyToSharedImage(entry.resultCells, TestImages::solid(4, 4, resultColour).image);
+    entry.resultXEdges = entry.resultYEdges = {0, 4, 8, 12, 16};
+    state.previewOptions.splitView = false;
+    auto gridColumns = [&](const TestSupport::DecodedPng& screen) {
+        std::vector<int> columns;
+        const int y = windowHeight / 2 + 20;
+        for (int x = 1; x + 1 < windowWidth; ++x)
+            if (pixel(screen, x, y) != resultColour && pixel(screen, x - 1, y) == resultColour &&
+                pixel(screen, x + 1, y) == resultColour)
+                columns.push_back(x);
+        return columns;
+    };
+    EXPECT_TRUE(gridColumns(drawFrames(2)).empty());
+    state.previewOptions.pixelGrid = true;
+    const std::vector<int> columns = gridColumns(drawFrames(2));
+    EXPECT_FLOAT_EQ(view.zoom, 32.0f);
+    ASSERT_EQ(columns.size(), 3u);  // the inner edges; the outer ones sit on the image's border
+    EXPECT_EQ(columns[1] - columns[0], 32);
+    EXPECT_EQ(columns[2] - columns[1], 32);
 }
 
 TEST_F(ImageViewWindow, NothingOpenShowsTheEmptyState) {
