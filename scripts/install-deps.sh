@@ -11,6 +11,7 @@ packages=(
   pngcheck imagemagick gifsicle apngdis python3 python3-pil
   libglfw3-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth x11-apps xdotool
   libtinyobjloader-dev
+  zenity
 )
 
 missing=()

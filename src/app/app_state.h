@@ -30,6 +30,7 @@
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/clock.h"
+#include "platform/file_dialog.h"
 #include "platform/image.h"
 #include "platform/texture.h"
 #include "app/model_hooks.h"
@@ -189,6 +190,8 @@ struct AppState {
     std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)>
         exportSaveDialog;
     std::function<std::string(const std::string&)> exportFolderDialog;
+    // The Open, Save and Select-folder dialogs with their remembered folders.
+    FileDialogs fileDialogs;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -27,6 +27,7 @@ void copySettingsToState(const AppSettings& settings, AppState& state) {
     state.exportNameTemplate = settings.nameTemplate;
     state.atlasPadding = settings.atlasPadding;
     state.atlasExtrude = settings.atlasExtrude;
+    state.fileDialogs.lastDialogFolder = settings.foldersLast;
 }
 
 void rebuildSettings(AppSettings& settings, const AppState& state, const WindowState& window) {
@@ -43,6 +44,7 @@ void rebuildSettings(AppSettings& settings, const AppState& state, const WindowS
     settings.sizeNative = state.exportSize == 1;
     settings.exportFormat = state.exportFormat;
     settings.exportPaletteFile = state.exportPaletteFile;
+    settings.foldersLast = state.fileDialogs.lastDialogFolder;
     settings.nameTemplate = state.exportNameTemplate;
     settings.atlasPadding = state.atlasPadding;
     settings.atlasExtrude = state.atlasExtrude;

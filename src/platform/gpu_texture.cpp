@@ -90,4 +90,12 @@ void unload(Texture2D& texture) {
     texture = Texture2D{};
 }
 
+void setRepeat(const Texture2D& texture) {
+    if (texture.id == 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 }  // namespace GpuTexture

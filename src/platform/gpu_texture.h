@@ -21,5 +21,8 @@ bool allocate(int width, int height, Texture2D& out);
 void updateRows(const Texture2D& texture, const Image& image, int firstRow, int rowCount);
 // Deletes the texture and zeroes the record; nothing for id 0.
 void unload(Texture2D& texture);
+// Makes texture coordinates outside 0..1 repeat the texture (a pattern
+// drawn over any area) instead of stretching its edge.
+void setRepeat(const Texture2D& texture);
 
 }  // namespace GpuTexture

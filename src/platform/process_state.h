@@ -38,6 +38,9 @@
 // - Child processes (ShellOpen::spawnDetached, io/shell_open.cpp) get the
 //   process's environment, and a detached thread of each reaps it.
 // - The image decoder library's globals are never changed from their defaults.
+// - The busy modal's hidden dimming (ui/modals.cpp): the UI style's modal-dim
+//   alpha it zeroes for the frames before its content shows, put back on its
+//   next call; user-interface thread only.
 //
 // Test hooks: production code reads them and never writes them. Tests set
 // them through Scoped on their own thread, before starting the work that

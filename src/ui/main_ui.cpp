@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <imgui.h>
+#include <memory>
 
 #include "app/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "ui/image_view.h"
+#include "ui/modals.h"
 
 namespace {
 
@@ -28,42 +31,19 @@ namespace MainUi {
 
 UiLayerHooks hooks() {
     UiLayerHooks ui;
-    ui.draw = [](Application& app) {
-        drawDocumentPlaceholder(app);
+    // The image view's state lives as long as the hooks that draw it.
+    auto imageView = std::make_shared<ImageViewState>();
+    ui.draw = [imageView](Application& app) {
+        // Nothing takes window-focus requests until the panels arrive.
+        app.state.focusWindowRequest.clear();
+        ImageViewUi::makeCheckerTexture(*imageView);
+        ImageViewUi::draw(*imageView, app.state, app.recentFiles, ImageView::Openers{});
+        Modals::drawBusyModal(app.state);
+        Modals::drawConfirmModal(app.state);
         drawStatusBar(app);
-        drawQuestionModal(app);
     };
+    ui.shutdown = [imageView](Application&) { ImageViewUi::release(*imageView); };
     return ui;
-}
-
-void drawDocumentPlaceholder(Application& app) {
-    AppState& state = app.state;
-    // Nothing else takes window-focus requests yet.
-    state.focusWindowRequest.clear();
-    const TextureEntry* texture = activeTextureEntry(state);
-    if (!texture || texture->sourceTexture.id == 0) return;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float statusHeight = ImGui::GetFontSize() * 28.0f / 18.0f;
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - statusHeight));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                   ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin("##DocumentPlaceholder", nullptr, flags)) {
-        // Source left, result right, both fitted into their half.
-        const ImVec2 area = ImGui::GetContentRegionAvail();
-        const float halfWidth = (area.x - ImGui::GetStyle().ItemSpacing.x) / 2.0f;
-        const float w = float(texture->sourceTexture.width), h = float(texture->sourceTexture.height);
-        const float scale = std::min(halfWidth / w, area.y / h);
-        const ImVec2 size(w * scale, h * scale);
-        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture->sourceTexture.id)), size);
-        const Texture2D& shown = texture->resultTexture.id ? texture->resultTexture : texture->sourceTexture;
-        ImGui::SameLine(halfWidth + ImGui::GetStyle().ItemSpacing.x + ImGui::GetStyle().WindowPadding.x);
-        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shown.id)), size);
-    }
-    ImGui::End();
-    ImGui::PopStyleColor();
 }
 
 void drawStatusBar(Application& app) {
@@ -109,52 +89,6 @@ void drawStatusBar(Application& app) {
     ImGui::End();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
-}
-
-void drawQuestionModal(Application& app) {
-    if (app.state.prompts.empty()) return;
-    const Prompt& prompt = app.state.prompts.front();
-    const std::string name = std::string(tr(prompt.title.c_str())) + "###QuorvelConfirm";
-    bool opening = false;
-    if (!ImGui::IsPopupOpen(name.c_str())) {
-        ImGui::OpenPopup(name.c_str());
-        opening = true;
-    }
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(name.c_str(), nullptr,
-                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
-        return;
-    const float wrap = std::min(viewport->WorkSize.x - 48.0f, 460.0f);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
-    ImGui::TextUnformatted(tr(prompt.message.c_str()));
-    ImGui::PopTextWrapPos();
-    ImGui::Spacing();
-    ImGui::Spacing();
-    int pressed = -1, focused = -1;
-    for (int i = 0; i < static_cast<int>(prompt.buttons.size()); ++i) {
-        if (i > 0) ImGui::SameLine();
-        const char* label = trLabel(prompt.buttons[static_cast<size_t>(i)].label.c_str());
-        const float width = std::max(ImGui::CalcTextSize(label, nullptr, true).x +
-                                         ImGui::GetStyle().FramePadding.x * 2.0f, 90.0f);
-        if (opening && i == prompt.defaultButton) ImGui::SetKeyboardFocusHere();
-        const bool accent = i == prompt.defaultButton;
-        if (accent) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-        if (ImGui::Button(label, ImVec2(width, 0.0f))) pressed = i;
-        if (accent) ImGui::PopStyleColor();
-        if (ImGui::IsItemFocused()) focused = i;
-    }
-    const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    const int choice = chooseModalButton(prompt, pressed, enter, focused, escape);
-    if (choice >= 0) {
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        answerFrontPrompt(app.state, choice);
-        return;
-    }
-    ImGui::EndPopup();
 }
 
 }  // namespace MainUi

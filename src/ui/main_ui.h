@@ -1,5 +1,5 @@
-// The least the window shows: the status bar at the bottom and the front
-// question as a modal. The panels join here as they are built.
+// What the window shows: the image view, the busy and question modals and
+// the status bar at the bottom. The panels join here as they are built.
 #pragma once
 
 #include "app/application.h"
@@ -9,10 +9,6 @@ namespace MainUi {
 // The UI hooks main installs into the Application.
 UiLayerHooks hooks();
 
-// Until the image view arrives: the active texture's source and result side
-// by side over the whole window.
-void drawDocumentPlaceholder(Application& app);
 void drawStatusBar(Application& app);
-void drawQuestionModal(Application& app);
 
 }  // namespace MainUi

@@ -133,7 +133,6 @@ TEST(SettingsSync, RebuildKeepsWhatTheStateDoesNotOwn) {
     settings.shortcuts = {{"Undo", "Ctrl+Y"}, {"No such action", "F9"}};
     settings.themeIndex = 3;
     settings.themeCustomFile = "/themes/dusk.json";
-    settings.foldersLast = "/home/me/pictures";
     settings.document = nlohmann::json::parse(R"({"window": {"foo": 1}, "extra": [1, 2]})");
     const AppSettings asRead = settings;
 
@@ -145,11 +144,23 @@ TEST(SettingsSync, RebuildKeepsWhatTheStateDoesNotOwn) {
     EXPECT_EQ(settings.shortcuts, asRead.shortcuts);
     EXPECT_EQ(settings.themeIndex, 3);
     EXPECT_EQ(settings.themeCustomFile, "/themes/dusk.json");
-    EXPECT_EQ(settings.foldersLast, "/home/me/pictures");
     EXPECT_EQ(settings.document, asRead.document);
     const std::string text = appSettingsText(settings);
     EXPECT_NE(text.find("\"foo\": 1"), std::string::npos);
     EXPECT_NE(text.find("\"extra\""), std::string::npos);
+}
+
+// The dialogs' remembered folder is read at start-up and written back from
+// where the dialogs keep it.
+TEST(SettingsSync, DialogFolderTravelsThroughTheState) {
+    AppSettings settings = initAppSettings();
+    settings.foldersLast = "/home/me/pictures";
+    AppState state;
+    copySettingsToState(settings, state);
+    EXPECT_EQ(state.fileDialogs.lastDialogFolder, "/home/me/pictures");
+    state.fileDialogs.lastDialogFolder = "/home/me/exports";
+    rebuildSettings(settings, state, placedWindow);
+    EXPECT_EQ(settings.foldersLast, "/home/me/exports");
 }
 
 TEST(SettingsSync, WindowRecordRules) {

@@ -100,6 +100,25 @@ TEST(WindowProgramTest, TextLogRecordsWhatTheWindowShows) {
     EXPECT_EQ(lines(temp / "texts.log").size(), 2 * first.size());
 }
 
+// With nothing open the image view offers to open a file and lists the
+// recent files that still exist.
+TEST(WindowProgramTest, NothingOpenShowsTheEmptyState) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    const std::string kept = (temp / "kept.png").string();
+    TestSupport::writeBytes(kept, "x");
+    std::filesystem::create_directories(temp / "data");
+    TestSupport::writeBytes(temp / "data" / "recent_files.json",
+                            "[\"" + kept + "\", \"" + (temp / "gone.png").string() + "\"]");
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    ASSERT_EQ(TestSupport::runWindowProgram({}, env).exitCode, 0);
+    const std::vector<std::string> texts = lines(temp / "texts.log");
+    for (const char* text : {"\"Drop an image or model here\"", "\"Open File...\"", "\"Recent\""})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 1) << text;
+}
+
 TEST(WindowProgramTest, BoundWithoutPositiveDigitsRunsNoFrame) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
     for (const char* bound : {"0", "abc", "-2"}) {
@@ -175,8 +194,8 @@ PY
 }
 
 // On a display of its own: F12 saves a screenshot past the highest one there,
-// and the screen shows the theme's background where no UI window is.
-TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
+// holding what the screen shows of the window.
+TEST(WindowProgramTest, F12SavesWhatTheScreenShows) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path shots = temp / "data" / "screenshots";
@@ -208,10 +227,7 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
     ASSERT_EQ(screen.width, 1920u);
-    // Inside the 1600 x 900 window, away from the status bar.
-    EXPECT_EQ(pixel(screen, 1000, 400), background);
-    EXPECT_EQ(pixel(screen, 5, 5), background);
-    // Beyond the window the screen is not ours.
+    // Beyond the 1600 x 900 window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
     EXPECT_EQ(TestSupport::readBytes(shots / "screenshot004.png"), "keep");
@@ -219,10 +235,12 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     ASSERT_TRUE(shot.ok) << shot.error << TestSupport::readBytes(temp / "err.txt");
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
-    EXPECT_EQ(pixel(shot, 1000, 400), background);
-    EXPECT_EQ(pixel(shot, 5, 5), background);
+    // The shot holds what the window shows on the screen.
+    for (const auto& [x, y] : {std::pair{1000u, 400u}, {5u, 5u}, {0u, 899u}, {1599u, 450u}})
+        EXPECT_EQ(pixel(shot, x, y), pixel(screen, x, y)) << x << ", " << y;
     // The status bar at the bottom is drawn over the background.
     EXPECT_NE(pixel(shot, 0, 899), background);
+    EXPECT_NE(pixel(shot, 0, 899), pixel(shot, 1000, 400));
 }
 
 }  // namespace

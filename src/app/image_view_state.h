@@ -1,0 +1,53 @@
+// The image view's own state between frames: the zoom in use, the pan, the
+// compare divider, the busy bar's start, the empty state's lists and the
+// cached mask overlay with the two GPU textures it holds. The saved options
+// (fit, zoom, toggles) live in AppState::previewOptions. The UI layer draws
+// from it; image_view_rules.h holds the rules it follows.
+// User-interface thread only; the textures are released by the UI layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image_records.h"
+#include "platform/texture.h"
+
+// What the mask overlay was built from; a change of any field rebuilds it.
+struct MaskOverlayKey {
+    int32_t generation = 0;
+    int32_t textureIndex = -1;  // -1: none
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    bool maskEnabled = false;
+    int32_t maskSource = 0;
+    float maskThreshold = -1.0f;
+    bool maskInvert = false;
+    int32_t maskGeneration = 0;
+    std::string maskPath;
+    bool maskSizeMismatch = false;
+    int32_t textureGeneration = 0;  // the texture's upload count
+    bool operator==(const MaskOverlayKey&) const = default;
+};
+
+struct ImageViewState {
+    float zoom = -1.0f;  // screen pixels per output pixel; -1 until the first draw takes the saved one
+    bool visible = false;  // the window showed this frame
+    float wheelAccumulator = 0.0f;
+    int32_t seenGeneration = 0;
+    int32_t seenTexture = -1;
+    float panX = 0.0f;  // image centre's offset from the view centre, screen pixels
+    float panY = 0.0f;
+    float split = 0.5f;  // compare divider, as a fraction of the image width
+    bool splitDragging = false;
+    Texture2D checkerTexture;  // 2 x 2, repeated
+    double busySince = -1.0;   // -1: idle
+    int sampleState = -1;      // -1 not checked, 0 missing, 1 present
+    std::vector<std::string> recentSeen;   // the recent list the shown one was built from
+    std::vector<std::string> recentShown;  // at most 5 entries that existed then
+    SharedImage overlayImage;
+    Texture2D overlayTexture;
+    MaskOverlayKey overlayKey;
+    bool overlayValid = false;
+    bool maskSizeMismatch = false;
+};

@@ -1,0 +1,232 @@
+// The image view and the modals drawn for real: a window of the platform
+// layer, one texture uploaded as source and result, frames read back from
+// the framebuffer. Needs a display (make test runs one under Xvfb).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "app/app_state.h"
+#include "core/texture_upload.h"
+#include "platform/clock.h"
+#include "platform/frame.h"
+#include "platform/gpu_texture.h"
+#include "platform/process_state.h"
+#include "platform/screenshot.h"
+#include "platform/text.h"
+#include "platform/ui_backend.h"
+#include "platform/window.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+#include "support/window_run.h"
+#include "ui/image_view.h"
+#include "ui/modals.h"
+
+namespace {
+
+constexpr int windowWidth = 800;
+constexpr int windowHeight = 600;
+const Color sourceColour{200, 40, 40, 255};
+const Color resultColour{40, 60, 210, 255};
+
+// Every text and label the frame asked to translate.
+std::mutex seenLock;
+std::set<std::string> seen;
+const char* recordText(const char* text) {
+    std::lock_guard<std::mutex> lock(seenLock);
+    seen.insert(text);
+    return text;
+}
+bool wasShown(const std::string& text) {
+    std::lock_guard<std::mutex> lock(seenLock);
+    return seen.count(text) > 0;
+}
+
+// The GL driver stays loaded until the process ends, so what it keeps is
+// still reachable when the leak check runs (the program's window tests
+// preload it for the same reason).
+void keepDriverLoaded() {
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+class ImageViewWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+        keepDriverLoaded();
+        ASSERT_TRUE(Window::open(windowWidth, windowHeight, "image view test"));
+        ASSERT_TRUE(UiBackend::init());
+        Frame::setTargetFps(0);
+        seen.clear();
+        ImageViewUi::makeCheckerTexture(view);
+    }
+    void TearDown() override {
+        if (!Window::isOpen()) return;
+        for (auto& entry : state.textures) {
+            GpuTexture::unload(entry->sourceTexture);
+            GpuTexture::unload(entry->resultTexture);
+        }
+        ImageViewUi::release(view);
+        UiBackend::shutdown();
+        Window::close();
+    }
+
+    void openImage(int width, int height) {
+        auto entry = std::make_unique<TextureEntry>();
+        copyToSharedImage(entry->source, TestImages::solid(width, height, sourceColour).image);
+        copyToSharedImage(entry->result, TestImages::solid(width, height, resultColour).image);
+        entry->needsProcessing = false;
+        ASSERT_TRUE(uploadTexture(entry->source, entry->sourceTexture));
+        ASSERT_TRUE(uploadTexture(entry->result, entry->resultTexture));
+        state.textures.push_back(std::move(entry));
+        state.activeTexture = 0;
+        state.generation = 1;
+    }
+
+    // Draws `frames` frames and returns the last one as the screen shows it.
+    TestSupport::DecodedPng drawFrames(int frames) {
+        std::filesystem::path shot;
+        for (int i = 0; i < frames; ++i) {
+            Frame::begin(Color{0x13, 0x13, 0x14, 255});
+            UiBackend::newFrame();
+            ImageViewUi::draw(view, state, recent, openers);
+            Modals::drawBusyModal(state);
+            Modals::drawConfirmModal(state);
+            UiBackend::render();
+            if (i + 1 == frames) shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);
+            Frame::end();
+        }
+        const std::string bytes = TestSupport::readBytes(shot);
+        TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
+            std::filesystem::copy_file(shot, std::filesystem::path(keep) /
+                                                 (testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                                  ("-" + std::to_string(++shotsKept) + ".png")),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return png;
+    }
+
+    static Color pixel(const TestSupport::DecodedPng& png, int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * png.width + static_cast<size_t>(x)) * 4;
+        return Color{png.rgba[at], png.rgba[at + 1], png.rgba[at + 2], png.rgba[at + 3]};
+    }
+
+    TestSupport::TempFolder temp;
+    int shotsKept = 0;
+    AppState state;
+    ImageViewState view;
+    RecentFiles recent;
+    ImageView::Openers openers;
+    ProcessState::Scoped<Text::Hook> textHook{Text::setTextHook, recordText};
+    ProcessState::Scoped<Text::Hook> labelHook{Text::setLabelHook, recordText};
+};
+
+// Probes a row through the middle of the image: the original left of the
+// divider, the result right of it, and the captions above.
+TEST_F(ImageViewWindow, SplitCompareShowsOriginalLeftAndResultRight) {
+    openImage(64, 48);
+    const TestSupport::DecodedPng screen = drawFrames(3);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    ASSERT_GT(view.zoom, 1.0f);  // fitted: whole output pixels
+    const int midY = windowHeight / 2 + 20;
+    int sourceRun = 0, resultRun = 0, firstResult = -1, lastSource = -1;
+    for (int x = 0; x < windowWidth; ++x) {
+        const Color c = pixel(screen, x, midY);
+        if (c == sourceColour) {
+            ++sourceRun;
+            lastSource = x;
+        }
+        if (c == resultColour) {
+            ++resultRun;
+            if (firstResult < 0) firstResult = x;
+        }
+    }
+    EXPECT_GT(sourceRun, 100);
+    EXPECT_GT(resultRun, 100);
+    EXPECT_LT(lastSource, firstResult) << "the original lies left of the result";
+    EXPECT_NEAR((lastSource + firstResult) / 2.0, windowWidth / 2.0, 8.0);  // the divider halves the image
+    EXPECT_TRUE(wasShown("Original"));
+    EXPECT_TRUE(wasShown("Result"));
+    EXPECT_TRUE(wasShown("Compare"));
+}
+
+TEST_F(ImageViewWindow, TileShowsOnlyTheResult) {
+    openImage(32, 32);
+    state.previewOptions.tile = true;
+    const TestSupport::DecodedPng screen = drawFrames(3);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    int sourcePixels = 0, resultPixels = 0;
+    for (int y = 100; y < windowHeight - 60; y += 7)
+        for (int x = 0; x < windowWidth; x += 7) {
+            sourcePixels += pixel(screen, x, y) == sourceColour;
+            resultPixels += pixel(screen, x, y) == resultColour;
+        }
+    EXPECT_EQ(sourcePixels, 0);
+    EXPECT_GT(resultPixels, 1000);
+    EXPECT_FALSE(wasShown("Original"));
+}
+
+// A 16 x 16 image in 4 x 4 cells, fitted at zoom 32 (the most fit gives):
+// a grid line every 32 screen pixels, none while the grid is off.
+TEST_F(ImageViewWindow, GridLinesLieBetweenOutputPixels) {
+    openImage(16, 16);
+    TextureEntry& entry = *state.textures[0];
+    copyToSharedImage(entry.resultCells, TestImages::solid(4, 4, resultColour).image);
+    entry.resultXEdges = entry.resultYEdges = {0, 4, 8, 12, 16};
+    state.previewOptions.splitView = false;
+    auto gridColumns = [&](const TestSupport::DecodedPng& screen) {
+        std::vector<int> columns;
+        const int y = windowHeight / 2 + 20;
+        for (int x = 1; x + 1 < windowWidth; ++x)
+            if (pixel(screen, x, y) != resultColour && pixel(screen, x - 1, y) == resultColour &&
+                pixel(screen, x + 1, y) == resultColour)
+                columns.push_back(x);
+        return columns;
+    };
+    EXPECT_TRUE(gridColumns(drawFrames(2)).empty());
+    state.previewOptions.pixelGrid = true;
+    const std::vector<int> columns = gridColumns(drawFrames(2));
+    EXPECT_FLOAT_EQ(view.zoom, 32.0f);
+    ASSERT_EQ(columns.size(), 3u);  // the inner edges; the outer ones sit on the image's border
+    EXPECT_EQ(columns[1] - columns[0], 32);
+    EXPECT_EQ(columns[2] - columns[1], 32);
+}
+
+TEST_F(ImageViewWindow, NothingOpenShowsTheEmptyState) {
+    const std::string file = (temp / "recent.png").string();
+    TestSupport::writeBytes(file, "x");
+    recent = {file, (temp / "gone.png").string()};
+    const TestSupport::DecodedPng screen = drawFrames(3);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    for (const char* text : {"Drop an image or model here", "PNG JPG BMP TGA GIF", "OBJ GLTF GLB FBX IQM VOX",
+                             "Open File...", "Recent"})
+        EXPECT_TRUE(wasShown(text)) << text;
+    ASSERT_EQ(view.recentShown, std::vector<std::string>{file});
+}
+
+TEST_F(ImageViewWindow, BusyModalShowsItsContentAfterAQuarterSecond) {
+    Clock::ScopedFake clock(10.0);
+    state.progressOverlay.active = true;
+    state.progressOverlay.text = "Loading cat.png";
+    state.progressOverlay.fraction = 0.5f;
+    state.progressOverlay.startTime = 10.0;
+    drawFrames(2);
+    EXPECT_FALSE(wasShown("Cancel"));
+    clock.set(10.3);
+    drawFrames(2);
+    EXPECT_TRUE(wasShown("Cancel"));
+
+    // A question wins: its title and buttons show.
+    enqueuePrompt(state, Prompt{"q", "Replace?", "The file exists.", {{"Replace", {}}, {"Keep", {}}}, 1});
+    drawFrames(2);
+    EXPECT_TRUE(wasShown("Replace?"));
+    EXPECT_TRUE(wasShown("The file exists."));
+    EXPECT_TRUE(wasShown("Keep"));
+}
+
+}  // namespace
