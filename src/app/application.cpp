@@ -60,6 +60,7 @@ bool Application::init() {
     lastWindowTitle = productTitle();
 
     UiBackend::init();
+    if (ui.setup && UiBackend::isActive()) ui.setup(*this);
     if (!dataDir.empty()) {
         imguiIniPath = (dataDir / "imgui.ini").string();
         std::string layout;
