@@ -23,14 +23,15 @@ void serveGifExportRequest(AppState& state, float workWidth, float workHeight, f
     state.gifExportOpen = fits;
 }
 
-bool stepFocusRequest(AppState& state, std::string& target, int& attempts, bool found) {
+bool stepFocusRequest(AppState& state, std::string& target, int& attempts,
+                      const std::function<bool(const std::string&)>& exists) {
     if (!state.focusWindowRequest.empty()) {
         target = std::move(state.focusWindowRequest);
         state.focusWindowRequest.clear();
         attempts = 0;
     }
     if (target.empty()) return false;
-    if (found) return true;
+    if (exists(target)) return true;
     if (++attempts > 10) target.clear();
     return false;
 }

@@ -24,9 +24,10 @@ ShownWindows shownWindows(const AppState& state, int focusMode);
 void serveGifExportRequest(AppState& state, float workWidth, float workHeight, float fontSize);
 
 // A window-focus request: taken into `target` (attempts restart); while the
-// target is set, `found` ends it, and a target not found on 11 frames is
-// dropped. True when the target is to be focused now; the caller focuses it
-// and empties the target.
-bool stepFocusRequest(AppState& state, std::string& target, int& attempts, bool found);
+// target is set, a window that `exists` ends it, and a target not found on
+// 11 frames is dropped. True when the target is to be focused now; the
+// caller focuses it and empties the target.
+bool stepFocusRequest(AppState& state, std::string& target, int& attempts,
+                      const std::function<bool(const std::string&)>& exists);
 
 }  // namespace FrameRules

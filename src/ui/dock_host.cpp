@@ -195,6 +195,10 @@ bool beginWindow(DockHost& host, const char* name, int extraFlags) {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus | extraFlags;
     host.drawn.emplace_back(name);
+    if (host.focusNext == name) {
+        ImGui::SetNextWindowFocus();
+        host.focusNext.clear();
+    }
     if (ImGui::Begin(name, nullptr, flags)) return true;
     ImGui::End();
     return false;
@@ -220,8 +224,13 @@ void endFrame(DockHost& host) {
 
 bool selectWindow(DockHost& host, const char* name) {
     if (!DockLayout::selectTab(host.layout, name)) return false;
+    host.focusNext = name;
     ImGui::MarkIniSettingsDirty();
     return true;
+}
+
+bool isShown(const DockHost& host, const char* name) {
+    return std::find(host.shown.begin(), host.shown.end(), name) != host.shown.end();
 }
 
 }  // namespace DockHostUi

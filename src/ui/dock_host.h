@@ -21,6 +21,7 @@ struct DockHost {
     int dragging = -1;                    // split node whose divider is held
     float dragStartX = 0.0f;
     float dragStartShare = 0.5f;
+    std::string focusNext;  // a docked window to focus when it is next begun
 };
 
 namespace DockHostUi {
@@ -52,7 +53,11 @@ bool beginAlone(const char* name, const DockLayout::Rect& area);
 // Keeps the docked windows behind every floating window.
 void endFrame(DockHost& host);
 
-// Makes `name` the visible tab of its column; false when it is not docked.
+// Makes `name` the visible tab of its column and focuses it when it is next
+// begun; false when it is not docked.
 bool selectWindow(DockHost& host, const char* name);
+
+// True when `name` is docked and drawn this frame (perhaps as a hidden tab).
+bool isShown(const DockHost& host, const char* name);
 
 }  // namespace DockHostUi

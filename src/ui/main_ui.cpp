@@ -40,6 +40,8 @@ void applyStyleScale(float scale) {
     style.ScaleAllSizes(scale);
     ImGui::GetStyle() = style;
     ImGui::GetIO().FontGlobalScale = scale;
+    // The new font size holds from this frame on, not from the next window.
+    ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
 DockLayout::Rect workArea() {
@@ -114,15 +116,14 @@ void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows&
 }
 
 void serveFocusRequest(UiPanels& panels, AppState& state) {
-    const bool found = !panels.focusTarget.empty() && ImGui::FindWindowByName(panels.focusTarget.c_str());
-    if (!FrameRules::stepFocusRequest(state, panels.focusTarget, panels.focusAttempts, found)) {
-        // A request taken this frame is looked up at once.
-        if (panels.focusTarget.empty() || panels.focusAttempts != 0 ||
-            !ImGui::FindWindowByName(panels.focusTarget.c_str()))
-            return;
-    }
-    DockHostUi::selectWindow(panels.dock, panels.focusTarget.c_str());
-    ImGui::SetWindowFocus(panels.focusTarget.c_str());
+    // A docked window that is a hidden tab counts as found, as it would
+    // with docking: it becomes the visible tab and is focused when drawn.
+    const auto exists = [&](const std::string& name) {
+        return DockHostUi::isShown(panels.dock, name.c_str()) || ImGui::FindWindowByName(name.c_str()) != nullptr;
+    };
+    if (!FrameRules::stepFocusRequest(state, panels.focusTarget, panels.focusAttempts, exists)) return;
+    if (!DockHostUi::selectWindow(panels.dock, panels.focusTarget.c_str()))
+        ImGui::SetWindowFocus(panels.focusTarget.c_str());
     panels.focusTarget.clear();
 }
 

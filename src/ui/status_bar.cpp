@@ -69,6 +69,8 @@ void draw(UiPanels& panels, AppState& state) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10.0f * unit, (h - f) / 2.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
+    // Lower than the bar, or its height would be raised to the minimum.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -76,7 +78,7 @@ void draw(UiPanels& panels, AppState& state) {
                                    ImGuiWindowFlags_NoNav;
     const bool visible = ImGui::Begin("##StatusBar", nullptr, flags);
     ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleVar(4);
     if (!visible) {
         ImGui::End();
         return;

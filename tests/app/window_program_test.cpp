@@ -175,7 +175,7 @@ PY
 }
 
 // On a display of its own: F12 saves a screenshot past the highest one there,
-// and the screen shows the theme's background where no UI window is.
+// and the screen shows the window's columns.
 TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
@@ -208,9 +208,11 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
     ASSERT_EQ(screen.width, 1920u);
-    // Inside the 1600 x 900 window, away from the status bar.
-    EXPECT_EQ(pixel(screen, 1000, 400), background);
-    EXPECT_EQ(pixel(screen, 5, 5), background);
+    // Inside the 1600 x 900 window the columns cover everything above the
+    // status bar, each its own window over the background.
+    const Rgb column = pixel(screen, 1000, 400);
+    EXPECT_NE(column, background);
+    EXPECT_EQ(pixel(screen, 100, 400), column);
     // Beyond the window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
@@ -219,8 +221,8 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     ASSERT_TRUE(shot.ok) << shot.error << TestSupport::readBytes(temp / "err.txt");
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
-    EXPECT_EQ(pixel(shot, 1000, 400), background);
-    EXPECT_EQ(pixel(shot, 5, 5), background);
+    EXPECT_EQ(pixel(shot, 1000, 400), column);
+    EXPECT_EQ(pixel(shot, 100, 400), column);
     // The status bar at the bottom is drawn over the background.
     EXPECT_NE(pixel(shot, 0, 899), background);
 }
