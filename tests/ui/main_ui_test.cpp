@@ -112,4 +112,52 @@ TEST(MainUi, FocusRequestSelectsTheTab) {
     EXPECT_STREQ(GImGui->NavWindow ? GImGui->NavWindow->Name : "", DockLayout::imageWindow);
 }
 
+TEST(MainUi, DividerDragMovesTheColumnEdge) {
+    Frame frame(ImVec2(1920, 1080));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(1600, 500);  // on the Settings column's edge
+    frame.run();
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MousePos = ImVec2(1500, 520);
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1500.0f, 420.0f));
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    frame.run();
+    io.MousePos = ImVec2(1400, 520);  // released: moving on changes nothing
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1500.0f, 420.0f));
+    // Dragged far right, the column keeps 64 units.
+    io.MousePos = ImVec2(1500, 500);
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MousePos = ImVec2(1919, 500);
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1856.0f, 64.0f));
+}
+
+TEST(MainUi, ClickingATabShowsItsWindow) {
+    Frame frame(ImVec2(1280, 720));
+    ImGuiIO& io = ImGui::GetIO();
+    frame.run();
+    frame.run();
+    EXPECT_NE(ImGui::FindWindowByName(DockLayout::modelWindow), nullptr);
+    EXPECT_EQ(ImGui::FindWindowByName(DockLayout::imageWindow), nullptr);  // a hidden tab is not drawn
+    io.MousePos = ImVec2(265, 8);  // the second tab, "Image"
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    frame.run();
+    frame.run();
+    const ImGuiWindow* image = ImGui::FindWindowByName(DockLayout::imageWindow);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->Active);
+    EXPECT_FLOAT_EQ(image->Pos.x, 220.0f);
+    EXPECT_FLOAT_EQ(image->Pos.y, 18.0f + 2.0f * ImGui::GetStyle().FramePadding.y);  // below the strip
+    EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::modelWindow)->Active);
+}
+
 }  // namespace
