@@ -14,7 +14,6 @@ namespace Widgets {
 
 namespace {
 
-constexpr float shortHoverDelay = 0.15f;
 constexpr float normalHoverDelay = 0.40f;
 
 // The state of the current search pass; empty outside a pass.
