@@ -37,13 +37,21 @@ std::pair<int, int> split(Layout& layout, int index, float share) {
     return {first, first + 1};
 }
 
-void fillRects(const Layout& layout, int index, const Rect& area, std::vector<Rect>& rects) {
+void fillRects(const Layout& layout, int index, const Rect& area, const std::vector<std::string>* shown,
+               std::vector<Rect>& rects) {
     rects[static_cast<size_t>(index)] = area;
     const Node& node = layout.nodes[static_cast<size_t>(index)];
     if (!node.isSplit()) return;
-    const float firstWidth = std::clamp(std::round(area.width * node.share), 0.0f, area.width);
-    fillRects(layout, node.first, Rect{area.x, area.y, firstWidth, area.height}, rects);
-    fillRects(layout, node.second, Rect{area.x + firstWidth, area.y, area.width - firstWidth, area.height}, rects);
+    float firstWidth = std::clamp(std::round(area.width * node.share), 0.0f, area.width);
+    if (shown) {
+        const bool first = holdsShown(layout, node.first, *shown);
+        const bool second = holdsShown(layout, node.second, *shown);
+        if (first && !second) firstWidth = area.width;
+        if (!first && second) firstWidth = 0.0f;
+    }
+    fillRects(layout, node.first, Rect{area.x, area.y, firstWidth, area.height}, shown, rects);
+    fillRects(layout, node.second, Rect{area.x + firstWidth, area.y, area.width - firstWidth, area.height}, shown,
+              rects);
 }
 
 bool parseInt(std::string_view text, int& out) {
@@ -89,10 +97,19 @@ Layout buildDefault(float w, float h, float fontSize) {
     return layout;
 }
 
-std::vector<Rect> nodeRects(const Layout& layout, const Rect& area) {
+std::vector<Rect> nodeRects(const Layout& layout, const Rect& area, const std::vector<std::string>* shown) {
     std::vector<Rect> rects(layout.nodes.size());
-    if (!layout.nodes.empty()) fillRects(layout, 0, area, rects);
+    if (!layout.nodes.empty()) fillRects(layout, 0, area, shown, rects);
     return rects;
+}
+
+bool holdsShown(const Layout& layout, int node, const std::vector<std::string>& shown) {
+    if (node < 0 || node >= static_cast<int>(layout.nodes.size())) return false;
+    const Node& n = layout.nodes[static_cast<size_t>(node)];
+    if (n.isSplit()) return holdsShown(layout, n.first, shown) || holdsShown(layout, n.second, shown);
+    return std::any_of(n.windows.begin(), n.windows.end(), [&](const std::string& window) {
+        return std::find(shown.begin(), shown.end(), window) != shown.end();
+    });
 }
 
 bool isValid(const Layout& layout) {

@@ -49,7 +49,13 @@ Layout buildDefault(float w, float h, float fontSize);
 
 // Each node's rectangle, indexed like the nodes, for the dock space `area`.
 // A split's first child is round(width x share) wide, the second the rest.
-std::vector<Rect> nodeRects(const Layout& layout, const Rect& area);
+// With `shown` (the windows drawn this frame), a side holding none of them
+// gives its width to the other side, as empty dock nodes do; it keeps a
+// rectangle of no width at its edge.
+std::vector<Rect> nodeRects(const Layout& layout, const Rect& area, const std::vector<std::string>* shown = nullptr);
+
+// True when leaf or subtree `node` holds one of the `shown` windows.
+bool holdsShown(const Layout& layout, int node, const std::vector<std::string>& shown);
 
 // True when the tree is well formed: children in range, each node reached
 // once from the root, shares strictly between 0 and 1, each of the four

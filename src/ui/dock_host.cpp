@@ -116,6 +116,8 @@ void handleDividers(DockHost& host, bool inputBlocked) {
         const DockLayout::Node& node = host.layout.nodes[i];
         if (!node.isSplit()) continue;
         const DockLayout::Rect& r = host.rects[i];
+        // A side with nothing shown has given its width away: no divider.
+        if (host.rects[size_t(node.first)].width <= 0.0f || host.rects[size_t(node.second)].width <= 0.0f) continue;
         const float x = host.rects[size_t(node.second)].x;
         const bool over = io.MousePos.x >= x - reach && io.MousePos.x <= x + reach && io.MousePos.y >= r.y &&
                           io.MousePos.y <= r.y + r.height;
@@ -140,7 +142,7 @@ void handleDividers(DockHost& host, bool inputBlocked) {
     if (share != node.share) {
         node.share = share;
         ImGui::MarkIniSettingsDirty();
-        host.rects = DockLayout::nodeRects(host.layout, host.area);
+        host.rects = DockLayout::nodeRects(host.layout, host.area, &host.shown);
     }
 }
 
@@ -163,7 +165,7 @@ bool savedLayoutKeepable(const DockHost& host) { return host.readFromFile && Doc
 void buildDefault(DockHost& host, float width, float height, float fontSize) {
     host.layout = DockLayout::buildDefault(width, height, fontSize);
     host.dragging = -1;
-    host.rects = DockLayout::nodeRects(host.layout, host.area);
+    host.rects = DockLayout::nodeRects(host.layout, host.area, &host.shown);
     ImGui::MarkIniSettingsDirty();
 }
 
@@ -171,7 +173,7 @@ void beginFrame(DockHost& host, const DockLayout::Rect& area, std::vector<std::s
     host.area = area;
     host.shown = std::move(shown);
     host.drawn.clear();
-    host.rects = DockLayout::nodeRects(host.layout, area);
+    host.rects = DockLayout::nodeRects(host.layout, area, &host.shown);
     if (host.layout.nodes.empty()) return;
     handleDividers(host, inputBlocked);
     for (size_t i = 0; i < host.layout.nodes.size(); ++i)

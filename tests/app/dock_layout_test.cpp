@@ -137,6 +137,33 @@ TEST(DockLayout, TabsFollowTheShownWindowsAndTheSelection) {
     EXPECT_EQ(DockLayout::visibleTab(layout, node, {}), -1);
 }
 
+// Columns without a drawn window give their width away, as empty dock nodes
+// do: a plain image has no 3D view and no Textures window.
+TEST(DockLayout, EmptyColumnsGiveTheirWidthAway) {
+    const Layout layout = DockLayout::buildDefault(1920, 1052, 18);
+    const std::string s = DockLayout::settingsWindow, t = DockLayout::texturesWindow, m = DockLayout::modelWindow,
+                      i = DockLayout::imageWindow;
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+        float imageX, imageWidth;
+    };
+    const std::vector<Case> cases = {
+        {"everything drawn", {s, t, m, i}, 965, 635},
+        {"a plain image with Settings", {i, s}, 0, 1600},
+        {"the image alone (focus view)", {i}, 0, 1920},
+        {"a model with one texture: 3D and Image share the Textures width", {m, i, s}, 864, 736},
+        {"nothing drawn keeps the shares", {}, 965, 635},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Rect> rects = DockLayout::nodeRects(layout, Rect{0, 0, 1920, 1052}, &c.shown);
+        const Rect& image = rects[size_t(DockLayout::leafOf(layout, i))];
+        EXPECT_FLOAT_EQ(image.x, c.imageX);
+        EXPECT_FLOAT_EQ(image.width, c.imageWidth);
+    }
+}
+
 TEST(DockLayout, DividerDragKeepsBothSidesOpen) {
     struct Case {
         const char* name;

@@ -112,6 +112,24 @@ TEST(MainUi, FocusRequestSelectsTheTab) {
     EXPECT_STREQ(GImGui->NavWindow ? GImGui->NavWindow->Name : "", DockLayout::imageWindow);
 }
 
+TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
+    Frame frame(ImVec2(1920, 1080));
+    frame.app.state.textures.push_back(std::make_unique<TextureEntry>());
+    frame.run();
+    frame.app.state.focusViewToggleRequested = true;
+    frame.run();
+    frame.run();
+    EXPECT_EQ(frame.panels.focusMode, 2);
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(0.0f, 1920.0f));
+    const ImGuiWindow* image = ImGui::FindWindowByName(DockLayout::imageWindow);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->Size.x, 1920.0f);
+    EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::settingsWindow)->Active);
+    frame.app.state.focusViewToggleRequested = true;
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(965.0f, 635.0f));
+}
+
 TEST(MainUi, DividerDragMovesTheColumnEdge) {
     Frame frame(ImVec2(1920, 1080));
     ImGuiIO& io = ImGui::GetIO();
