@@ -93,6 +93,7 @@ bool Application::init() {
 
     UiBackend::init();
     UiBackend::installMouseButtonForwarding();
+    if (ui.setup && UiBackend::isActive()) ui.setup(*this);
     if (!dataDir.empty()) {
         imguiIniPath = (dataDir / "imgui.ini").string();
         std::string layout;

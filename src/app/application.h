@@ -26,6 +26,7 @@ struct UiLayerHooks {
     std::function<void(Application&)> draw;            // all windows, once per frame
     std::function<bool(const Application&)> busy;      // activity that keeps the window awake
     std::function<void(Application&)> shutdown;        // before the UI back end goes
+    std::function<void(Application&)> setup;           // the UI layer exists; its layout file is not read yet
 };
 
 // "Quorvel Mosaicor v<version>".

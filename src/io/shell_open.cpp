@@ -50,10 +50,19 @@ std::string folderToOpen(const std::string& path) {
 
 }  // namespace ShellOpen
 
+std::string ShellOpen::absoluteFolder(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), ec);
+    if (ec) return "";
+    return absolute.lexically_normal().string();
+}
+
 std::string ShellOpen::openFolder(const std::string& path, const Spawner& spawner) {
-    const std::string folder = folderToOpen(path);
-    // A relative folder would depend on the working folder, and one starting
-    // with "-" would read as an option to the launcher.
+    // A relative path is taken from the working folder; made absolute, it can
+    // no longer begin with "-" and read as an option to the launcher.
+    std::string folder = folderToOpen(absoluteFolder(path));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty() || folder.front() != '/' || folder.find('\'') != std::string::npos)
         return formatText("Could not open the folder: %s", folder.c_str());
     if (!spawner || !spawner({"xdg-open", folder})) {

@@ -21,8 +21,14 @@ bool spawnDetached(const std::vector<std::string>& argv);
 // folder, else the path without its last component ("" for a bare name).
 std::string folderToOpen(const std::string& path);
 
-// Opens the folder (or the folder of a file) in the file browser. Only
-// absolute paths are opened. Empty on success, else the translated message
+// `path` made absolute against the working folder and normalised; an
+// absolute path as it is; "" for an empty path or when there is no working
+// folder.
+std::string absoluteFolder(const std::string& path);
+
+// Opens the folder (or the folder of a file) in the file browser; a relative
+// path is made absolute first, so the launcher only ever sees a path that
+// begins with "/". Empty on success, else the translated message
 // for the status line.
 std::string openFolder(const std::string& path, const Spawner& spawner = spawnDetached);
 

@@ -33,7 +33,10 @@ bool init() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
-    io.Fonts->AddFontDefault();
+    // 18 px: the size every 18-px unit of the layout is measured against.
+    ImFontConfig font;
+    font.SizePixels = 18.0f;
+    io.Fonts->AddFontDefault(&font);
     // Our input callbacks are installed already; the back end chains to them,
     // so a press and release within one frame still reaches the layer.
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {

@@ -113,7 +113,7 @@ void maximize() {
 float contentScale() {
     float x = 1.0f, y = 1.0f;
     if (window) glfwGetWindowContentScale(window, &x, &y);
-    return x;
+    return x > y ? x : y;
 }
 
 bool closeRequested() { return Input::closeRequested(); }

@@ -36,6 +36,8 @@ bool isMaximized();
 void maximize();
 // Borderless full screen arrives with its toggle; until then never.
 inline bool isBorderlessFullscreen() { return false; }
+// The larger of the window's horizontal and vertical content scales; 0 when
+// the library cannot tell.
 float contentScale();
 
 // True for the one frame after the user asked to close the window; the

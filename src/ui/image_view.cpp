@@ -551,26 +551,30 @@ void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, 
 namespace ImageViewUi {
 
 void draw(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers) {
-    ImageView::applyViewCommand(view, state);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    // Until the window layout places it: the work area above the status bar.
+    // Outside the column layout: the work area above the status bar.
     const float statusBar = ImGui::GetFontSize() * 28.0f / 18.0f;
     ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - statusBar), ImGuiCond_FirstUseEver);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    view.visible = ImGui::Begin(trLabel("Image###Image"), nullptr,
-                                ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    const bool open = ImGui::Begin(trLabel("Image###Image"), nullptr, windowFlags);
     ImGui::PopStyleVar();
-    if (view.visible) {
-        TextureEntry* entry = activeTextureEntry(state);
-        if (!entry || !isValidRgba8(entry->source.image)) {
-            drawEmptyState(view, state, recent, openers);
-        } else {
-            ImageView::noteShownTexture(view, state.previewOptions, state.generation, state.activeTexture);
-            drawImage(view, state, *entry);
-        }
-    }
+    drawContents(view, state, recent, openers, open);
     ImGui::End();
+}
+
+void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers,
+                  bool windowOpen) {
+    ImageView::applyViewCommand(view, state);
+    view.visible = windowOpen;
+    if (!view.visible) return;
+    TextureEntry* entry = activeTextureEntry(state);
+    if (!entry || !isValidRgba8(entry->source.image)) {
+        drawEmptyState(view, state, recent, openers);
+    } else {
+        ImageView::noteShownTexture(view, state.previewOptions, state.generation, state.activeTexture);
+        drawImage(view, state, *entry);
+    }
 }
 
 void makeCheckerTexture(ImageViewState& view) {

@@ -5,6 +5,8 @@
 // Inside an ImGui frame on the user-interface thread.
 #pragma once
 
+#include <imgui.h>
+
 #include "app/image_view_rules.h"
 #include "app/image_view_state.h"
 #include "persist/recent_files.h"
@@ -13,8 +15,15 @@ struct AppState;
 
 namespace ImageViewUi {
 
-// The window, once per frame.
+// The window's flags: the view pans and zooms itself.
+inline constexpr int windowFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+
+// The window on its own, once per frame.
 void draw(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers);
+// What the window holds, between a Begin that the caller placed (windowOpen:
+// what it returned) and its End; view commands are served even when closed.
+void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers,
+                  bool windowOpen);
 
 // The 2 x 2 checker under transparent pixels; once, after the window opens.
 void makeCheckerTexture(ImageViewState& view);

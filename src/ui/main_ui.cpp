@@ -2,93 +2,218 @@
 
 #include <algorithm>
 #include <imgui.h>
-#include <memory>
 
+#include <imgui_internal.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/focus_view.h"
+#include "app/frame_rules.h"
+#include "app/open_files.h"
 #include "app/status_prompts.h"
-#include "platform/clock.h"
+#include "app/ui_scale.h"
 #include "platform/text.h"
+#include "platform/window.h"
+#include "ui/dock_host.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
+#include "ui/status_bar.h"
+#include "ui/ui_panels.h"
+#include "ui/widgets.h"
 
 namespace {
 
-ImVec4 messageColour(int kind) {
-    if (kind == StatusKind::Warning) return ImVec4(0.95f, 0.72f, 0.25f, 1.0f);
-    if (kind == StatusKind::Error) return ImVec4(0.95f, 0.36f, 0.30f, 1.0f);
-    return ImGui::GetStyleColorVec4(ImGuiCol_Text);
+constexpr const char* hostWindow = "DockSpace";
+// Until the shortcut table arrives, the focus view's default key.
+constexpr const char* focusViewKey = "V";
+
+// Until the views arrive, each column shows its window as an empty
+// placeholder with its title, so the layout can be seen.
+void drawPlaceholder(const char* name) {
+    const std::string title = Text::textBeforeId(name);
+    Widgets::emptyStateMessage(title.c_str(), nullptr);
 }
 
-bool linkButton(const char* label) {
-    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-    bool pressed = ImGui::SmallButton(label);
-    ImGui::PopStyleColor();
-    return pressed;
+// The style's sizes from their unscaled values, and the font, follow the
+// scale. The themes take this over when they arrive.
+void applyStyleScale(float scale) {
+    static ImGuiStyle unscaled = ImGui::GetStyle();
+    ImGuiStyle style = unscaled;
+    style.ScaleAllSizes(scale);
+    ImGui::GetStyle() = style;
+    ImGui::GetIO().FontGlobalScale = scale;
+    // The new font size holds from this frame on, not from the next window.
+    ImGui::SetCurrentFont(ImGui::GetFont());
+}
+
+DockLayout::Rect workArea() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    return {viewport->WorkPos.x, viewport->WorkPos.y, viewport->WorkSize.x, viewport->WorkSize.y};
+}
+
+void rescaleWindows(float factor) {
+    ImGuiContext& g = *GImGui;
+    const DockLayout::Rect work = workArea();
+    for (ImGuiWindow* window : g.Windows) {
+        if (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)) continue;
+        const DockLayout::Rect now{window->Pos.x, window->Pos.y, window->Size.x, window->Size.y};
+        const DockLayout::Rect next = UiScale::rescaleWindow(now, factor, work);
+        ImGui::SetWindowSize(window, ImVec2(next.width, next.height), ImGuiCond_Always);
+        ImGui::SetWindowPos(window, ImVec2(next.x, next.y), ImGuiCond_Always);
+    }
+    for (ImGuiWindowSettings* saved = g.SettingsWindows.begin(); saved; saved = g.SettingsWindows.next_chunk(saved)) {
+        if (ImGui::FindWindowByID(saved->ID)) continue;
+        saved->Size = ImVec2ih(short(UiScale::scaleSavedSize(saved->Size.x, factor)),
+                               short(UiScale::scaleSavedSize(saved->Size.y, factor)));
+    }
+    ImGui::MarkIniSettingsDirty();
+}
+
+void noteHoveredView(UiPanels& panels) {
+    const ImGuiWindow* hovered = GImGui->HoveredWindow;
+    if (!hovered) return;
+    const std::string_view name = hovered->RootWindow->Name;
+    if (name == DockLayout::imageWindow) panels.lastHoveredImage = true;
+    if (name == DockLayout::modelWindow) panels.lastHoveredImage = false;
+}
+
+void drawDocked(UiPanels& panels, const char* name) {
+    if (!DockHostUi::beginWindow(panels.dock, name)) return;
+    drawPlaceholder(name);
+    DockHostUi::endWindow();
+}
+
+ImageView::Openers imageViewOpeners(Application& app) {
+    ImageView::Openers openers;
+    openers.openWithDialog = [&app] {
+        const std::string path = showOpenDialog(app.state);
+        if (!path.empty()) app.openFile(path);
+    };
+    openers.openAsset = [&app](const std::string& path) { app.openFile(path); };
+    openers.openProject = [&app](const std::string& path) { app.openFile(path); };
+    return openers;
+}
+
+void drawImageWindow(UiPanels& panels, Application& app) {
+    ImageViewUi::makeCheckerTexture(panels.imageView);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    const bool open = DockHostUi::beginWindow(panels.dock, DockLayout::imageWindow, ImageViewUi::windowFlags);
+    ImGui::PopStyleVar();
+    ImageViewUi::drawContents(panels.imageView, app.state, app.recentFiles, imageViewOpeners(app), open);
+    if (open) DockHostUi::endWindow();
+}
+
+// The host of the columns: the work area above the status bar. The layout
+// check runs inside it, then the tab strips and dividers.
+void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows& shown, const DockLayout::Rect& area) {
+    ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
+    ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+    const bool modelAlone = panels.focusMode == FocusView::ModelAlone;
+    if (modelAlone) flags |= ImGuiWindowFlags_NoMouseInputs;
+    ImGui::Begin(hostWindow, nullptr, flags);
+    ImGui::PopStyleVar(3);
+    LayoutCheck::Flags check{panels.layoutStarted, panels.layoutRebuildPending};
+    if (LayoutCheck::run(state, check, DockHostUi::savedLayoutKeepable(panels.dock))) {
+        panels.dock.area = area;
+        DockHostUi::buildDefault(panels.dock, area.width, area.height, ImGui::GetFontSize());
+    }
+    panels.layoutStarted = check.layoutStarted;
+    panels.layoutRebuildPending = check.rebuildPending;
+    std::vector<std::string> docked;
+    if (!modelAlone) {
+        if (shown.model) docked.emplace_back(DockLayout::modelWindow);
+        if (shown.image) docked.emplace_back(DockLayout::imageWindow);
+        if (shown.textures) docked.emplace_back(DockLayout::texturesWindow);
+        if (shown.settings) docked.emplace_back(DockLayout::settingsWindow);
+    }
+    DockHostUi::beginFrame(panels.dock, area, std::move(docked), modelAlone);
+    ImGui::End();
+}
+
+void serveFocusRequest(UiPanels& panels, AppState& state) {
+    // A docked window that is a hidden tab counts as found, as it would
+    // with docking: it becomes the visible tab and is focused when drawn.
+    const auto exists = [&](const std::string& name) {
+        return DockHostUi::isShown(panels.dock, name.c_str()) || ImGui::FindWindowByName(name.c_str()) != nullptr;
+    };
+    if (!FrameRules::stepFocusRequest(state, panels.focusTarget, panels.focusAttempts, exists)) return;
+    if (!DockHostUi::selectWindow(panels.dock, panels.focusTarget.c_str()))
+        ImGui::SetWindowFocus(panels.focusTarget.c_str());
+    panels.focusTarget.clear();
 }
 
 }  // namespace
 
 namespace MainUi {
 
-UiLayerHooks hooks() {
-    UiLayerHooks ui;
-    // The image view's state lives as long as the hooks that draw it.
-    auto imageView = std::make_shared<ImageViewState>();
-    ui.draw = [imageView](Application& app) {
-        // Nothing takes window-focus requests until the panels arrive.
-        app.state.focusWindowRequest.clear();
-        ImageViewUi::makeCheckerTexture(*imageView);
-        ImageViewUi::draw(*imageView, app.state, app.recentFiles, ImageView::Openers{});
-        Modals::drawBusyModal(app.state);
-        Modals::drawConfirmModal(app.state);
-        drawStatusBar(app);
-    };
-    ui.shutdown = [imageView](Application&) { ImageViewUi::release(*imageView); };
-    return ui;
+void updateUiScale(UiPanels& panels, AppState& state) {
+    const float content = Window::contentScale();
+    const float chosen = UiScale::chooseScale(state.uiPreferences.scale, content, content);
+    const UiScale::ScaleStep step = UiScale::decideScale(chosen, panels.appliedUiScale, state.layoutPending);
+    if (!step.changed) return;
+    if (step.rescaleWindows) {
+        panels.layoutRebuildPending = true;
+        rescaleWindows(step.factor);
+    }
+    panels.appliedUiScale = step.scale;
+    applyStyleScale(step.scale);
 }
 
-void drawStatusBar(Application& app) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float font = ImGui::GetFontSize();
-    const float height = font + font * 10.0f / 18.0f;
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y - height));
-    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, height));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10.0f, (height - font) / 2.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
-                                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                   ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin("##StatusBar", nullptr, flags)) {
-        ImGui::TextUnformatted(tr("Ready"));
-        StatusMessage& status = app.state.status;
-        if (statusVisible(status, Clock::now())) {
-            const bool folder = !status.folder.empty();
-            const bool action = status.action && !status.actionLabel.empty();
-            const ImGuiStyle& style = ImGui::GetStyle();
-            float buttons = 0.0f;
-            if (folder) buttons += ImGui::CalcTextSize(tr("Show folder")).x + 8.0f + style.ItemSpacing.x;
-            if (action) buttons += ImGui::CalcTextSize(tr(status.actionLabel.c_str())).x + 8.0f + style.ItemSpacing.x;
-            const float textWidth = ImGui::CalcTextSize(status.text.c_str()).x;
-            const float right = ImGui::GetWindowContentRegionMax().x;
-            ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - buttons - textWidth));
-            ImGui::PushStyleColor(ImGuiCol_Text, messageColour(status.kind));
-            ImGui::TextUnformatted(status.text.c_str());
-            ImGui::PopStyleColor();
-            if (folder) {
-                ImGui::SameLine();
-                if (linkButton(trLabel("Show folder"))) openInShell(app.state, status.folder);
-            }
-            if (action) {
-                ImGui::SameLine();
-                if (linkButton(trLabel(status.actionLabel.c_str()))) runStatusAction(app.state);
-            }
+void drawMainUi(UiPanels& panels, Application& app) {
+    AppState& state = app.state;
+    updateUiScale(panels, state);
+    // The main menu bar joins here.
+    noteHoveredView(panels);
+    FocusView::serve(state, panels.focusMode, panels.lastHoveredImage, focusViewKey);
+
+    const float fontSize = ImGui::GetFontSize();
+    DockLayout::Rect area = workArea();
+    area.height = std::max(0.0f, area.height - fontSize * 28.0f / 18.0f);
+    // Until the views arrive every column shows its placeholder; the focus
+    // modes still hide what they hide.
+    FrameRules::ShownWindows shown = FrameRules::shownWindows(state, panels.focusMode);
+    if (panels.focusMode == FocusView::Off) shown = {true, true, true, true};
+    drawHost(panels, state, shown, area);
+
+    if (panels.focusMode == FocusView::ModelAlone) {
+        if (DockHostUi::beginAlone(DockLayout::modelWindow, area)) {
+            drawPlaceholder(DockLayout::modelWindow);
+            DockHostUi::endWindow();
         }
+    } else if (shown.model) {
+        drawDocked(panels, DockLayout::modelWindow);
     }
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    state.frameModelRequested = false;
+    state.autoRotateToggleRequested = false;
+    if (shown.image) drawImageWindow(panels, app);
+    if (shown.textures) drawDocked(panels, DockLayout::texturesWindow);
+    if (shown.settings) drawDocked(panels, DockLayout::settingsWindow);
+
+    const DockLayout::Rect work = workArea();
+    FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
+    serveFocusRequest(panels, state);
+    Modals::drawBusyModal(state);
+    Modals::drawConfirmModal(state);
+    StatusBar::draw(panels, state);
+    DockHostUi::endFrame(panels.dock);
+}
+
+UiLayerHooks hooks() {
+    auto panels = std::make_shared<UiPanels>();
+    UiLayerHooks ui;
+    ui.setup = [panels](Application&) { DockHostUi::registerSettingsHandler(panels->dock); };
+    ui.draw = [panels](Application& app) { drawMainUi(*panels, app); };
+    ui.busy = [panels](const Application&) { return panels->layoutRebuildPending || !panels->focusTarget.empty(); };
+    ui.shutdown = [panels](Application&) { ImageViewUi::release(panels->imageView); };
+    return ui;
 }
 
 }  // namespace MainUi

@@ -1,14 +1,23 @@
-// What the window shows: the image view, the busy and question modals and
-// the status bar at the bottom. The panels join here as they are built.
+// The main window's frame, drawn once per frame: the UI scale, the columns
+// of our layout layer with their windows (placeholders until each view
+// arrives), the focus view, the window-focus request, the busy and question
+// modals and the status bar.
 #pragma once
 
 #include "app/application.h"
 
+struct UiPanels;
+
 namespace MainUi {
 
-// The UI hooks main installs into the Application.
+// The UI hooks main installs into the Application; they own the frame's
+// record (UiPanels) for the program's run.
 UiLayerHooks hooks();
 
-void drawStatusBar(Application& app);
+// Applies the UI scale preference (or the window's content scale) when it
+// changed: windows and saved sizes rescale and the default layout is rebuilt
+// after the first frame.
+void updateUiScale(UiPanels& panels, AppState& state);
+void drawMainUi(UiPanels& panels, Application& app);
 
 }  // namespace MainUi

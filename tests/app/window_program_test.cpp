@@ -194,8 +194,8 @@ PY
 }
 
 // On a display of its own: F12 saves a screenshot past the highest one there,
-// holding what the screen shows of the window.
-TEST(WindowProgramTest, F12SavesWhatTheScreenShows) {
+// and the screen shows the window's columns.
+TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path shots = temp / "data" / "screenshots";
@@ -227,7 +227,12 @@ TEST(WindowProgramTest, F12SavesWhatTheScreenShows) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
     ASSERT_EQ(screen.width, 1920u);
-    // Beyond the 1600 x 900 window the screen is not ours.
+    // Inside the 1600 x 900 window the columns cover everything above the
+    // status bar, each its own window over the background.
+    const Rgb column = pixel(screen, 1000, 400);
+    EXPECT_NE(column, background);
+    EXPECT_EQ(pixel(screen, 100, 400), column);
+    // Beyond the window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
     EXPECT_EQ(TestSupport::readBytes(shots / "screenshot004.png"), "keep");

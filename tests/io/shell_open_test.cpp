@@ -58,10 +58,7 @@ TEST(ShellOpen, RefusesWithoutStarting) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"bare file name", "crate.png", "Could not open the folder: "},
         {"empty path", "", "Could not open the folder: "},
-        {"relative path", "out/crate.png", "Could not open the folder: out"},
-        {"option-like relative path", "-x/crate.png", "Could not open the folder: -x"},
         {"apostrophe", "/tmp/no such/Bob's exports/crate.png", "Could not open the folder: /tmp/no such/Bob's exports"},
     };
     for (const Case& c : cases) {
@@ -69,6 +66,31 @@ TEST(ShellOpen, RefusesWithoutStarting) {
         RecordingSpawner recorder;
         EXPECT_EQ(ShellOpen::openFolder(c.path, recorder.spawner()), c.message);
         EXPECT_TRUE(recorder.calls.empty());
+    }
+}
+
+// A relative output folder opens from the working folder, and the launcher
+// never sees a path that could read as an option.
+TEST(ShellOpen, RelativePathsAreMadeAbsoluteFirst) {
+    const std::string cwd = std::filesystem::current_path().lexically_normal().string();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"bare file name", "crate.png", cwd},
+        {"relative file", "out/crate.png", cwd + "/out"},
+        {"relative folder with dots", "out/../exports/sub/", cwd + "/exports"},
+        {"option-like relative path", "-x/crate.png", cwd + "/-x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSpawner recorder;
+        EXPECT_EQ(ShellOpen::openFolder(c.path, recorder.spawner()), "");
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"xdg-open", c.folder}));
+        EXPECT_EQ(recorder.calls[0][1].front(), '/');
     }
 }
 

@@ -1,0 +1,22 @@
+// The record of the main window's frame: what drawMainUi keeps between
+// frames. The windows' own records join here as their windows arrive.
+#pragma once
+
+#include <string>
+
+#include "app/image_view_state.h"
+#include "ui/dock_host.h"
+
+struct UiPanels {
+    int themeIndex = 0;
+    std::string themeFile;      // empty for a built-in theme
+    float appliedUiScale = 0.0f;  // 0: the first frame applies the scale
+    int focusMode = 0;          // FocusView::Off, ModelAlone, ImageAlone
+    bool lastHoveredImage = false;  // the pointer was last over the image view (else the 3D view)
+    std::string focusTarget;    // a window still to be brought to the front
+    int focusAttempts = 0;      // frames on which focusTarget was not found yet
+    bool layoutRebuildPending = false;
+    bool layoutStarted = false;
+    DockHost dock;              // the column layout and its splitters
+    ImageViewState imageView;
+};

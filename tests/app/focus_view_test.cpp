@@ -1,0 +1,148 @@
+#include "app/focus_view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/frame_rules.h"
+
+namespace {
+
+void openImage(AppState& state) { state.textures.push_back(std::make_unique<TextureEntry>()); }
+
+TEST(FocusView, ToggleTable) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool model, lastOverImage, textures;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"image open", 0, false, false, true, 2},
+        {"model, pointer last over the 3D view", 0, true, false, true, 1},
+        {"model, pointer last over the image view", 0, true, true, true, 2},
+        {"model without textures, pointer over the image view", 0, true, true, false, 1},
+        {"3D alone back to columns", 1, true, false, true, 0},
+        {"image alone back to columns", 2, false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FocusView::toggledMode(c.mode, c.model, c.lastOverImage, c.textures), c.expected);
+    }
+    EXPECT_EQ(FocusView::validMode(1, false, true), 0);  // the model was closed
+    EXPECT_EQ(FocusView::validMode(2, true, false), 0);  // the texture list emptied
+    EXPECT_EQ(FocusView::validMode(2, false, true), 2);
+}
+
+TEST(FocusView, MessageComesAndGoesWithTheMode) {
+    AppState state;
+    int mode = 0;
+    // No document: consumed, nothing changes.
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(state.focusViewToggleRequested);
+
+    openImage(state);
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(state.focusViewActive);
+    EXPECT_EQ(state.status.text, "Focus view. Press V to bring the columns back.");
+    EXPECT_EQ(state.status.kind, StatusKind::Info);
+
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(state.focusViewActive);
+    EXPECT_EQ(state.status.text, "");
+
+    // A different status set meanwhile stays.
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    setStatus(state, "Exported 3 files.", StatusKind::Success);
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(state.status.text, "Exported 3 files.");
+}
+
+TEST(FocusView, ModelAloneCancelsAColourPickAndEndsWithTheModel) {
+    AppState state;
+    openImage(state);
+    state.modelLoaded = true;
+    bool picked = false;
+    state.colorPick = [&](Color) { picked = true; };
+    int mode = 0;
+    state.focusViewToggleRequested = true;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 1);
+    EXPECT_FALSE(state.colorPick);
+    EXPECT_EQ(state.status.text, "Canceled the color pick.");
+    state.modelLoaded = false;
+    FocusView::serve(state, mode, false, "V");
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(state.focusViewActive);
+    EXPECT_FALSE(picked);
+}
+
+TEST(FrameRules, ShownWindowsTable) {
+    struct Case {
+        const char* name;
+        bool model;
+        int textures;
+        int mode;
+        FrameRules::ShownWindows expected;  // 3D, image, textures, settings
+    };
+    const std::vector<Case> cases = {
+        {"nothing open", false, 0, 0, {false, true, false, false}},
+        {"an image", false, 1, 0, {false, true, false, true}},
+        {"a model with one texture", true, 1, 0, {true, true, false, true}},
+        {"a model with two textures", true, 2, 0, {true, true, true, true}},
+        {"3D alone", true, 2, 1, {true, false, false, false}},
+        {"image alone", true, 2, 2, {false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.modelLoaded = c.model;
+        for (int i = 0; i < c.textures; ++i) openImage(state);
+        const FrameRules::ShownWindows got = FrameRules::shownWindows(state, c.mode);
+        EXPECT_EQ(got.model, c.expected.model);
+        EXPECT_EQ(got.image, c.expected.image);
+        EXPECT_EQ(got.textures, c.expected.textures);
+        EXPECT_EQ(got.settings, c.expected.settings);
+    }
+}
+
+TEST(FrameRules, GifExportOpensOnlyOnALargeEnoughWindow) {
+    struct Case {
+        float w, h, font;
+        bool opens;
+    };
+    for (const Case& c : std::vector<Case>{{1280, 720, 18, true}, {1100, 700, 18, false}, {1280, 720, 27, false}}) {
+        AppState state;
+        state.showGifExportRequest = true;
+        FrameRules::serveGifExportRequest(state, c.w, c.h, c.font);
+        EXPECT_EQ(state.gifExportOpen, c.opens) << c.w << "x" << c.h;
+        EXPECT_EQ(state.showGifExportRequest, c.opens);
+    }
+}
+
+TEST(FrameRules, FocusRequestIsTriedOnElevenFrames) {
+    AppState state;
+    std::string target;
+    int attempts = 0;
+    const auto never = [](const std::string&) { return false; };
+    state.focusWindowRequest = "Image###Image";
+    int frames = 0;
+    while (!FrameRules::stepFocusRequest(state, target, attempts, never) && !target.empty()) ++frames;
+    EXPECT_EQ(frames, 10);  // the eleventh frame drops it
+    EXPECT_TRUE(target.empty());
+    EXPECT_TRUE(state.focusWindowRequest.empty());
+
+    state.focusWindowRequest = "3D###3D";
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(FrameRules::stepFocusRequest(state, target, attempts, never));
+    EXPECT_TRUE(FrameRules::stepFocusRequest(state, target, attempts, [](const std::string& name) { return name == "3D###3D"; }));  // drawn on the eleventh
+    EXPECT_EQ(target, "3D###3D");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The column layout saved in and read from the window settings file.
+#include "ui/dock_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headless_ui.h"
+
+namespace {
+
+std::string savedText(DockHost& host) {
+    HeadlessUi ui;
+    DockHostUi::registerSettingsHandler(host);
+    DockHostUi::buildDefault(host, 1280, 692, 18);
+    DockHostUi::selectWindow(host, DockLayout::imageWindow);
+    size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    return std::string(text, size);
+}
+
+DockHost readBack(const std::string& text) {
+    DockHost host;
+    HeadlessUi ui;
+    DockHostUi::registerSettingsHandler(host);
+    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    return host;
+}
+
+TEST(DockHost, LayoutSurvivesTheSettingsFile) {
+    DockHost written;
+    const std::string text = savedText(written);
+    EXPECT_NE(text.find("[QuorvelDock][Main]\n"), std::string::npos) << text;
+    const DockHost read = readBack(text);
+    EXPECT_TRUE(read.readFromFile);
+    EXPECT_TRUE(DockHostUi::savedLayoutKeepable(read));
+    ASSERT_EQ(read.layout.nodes.size(), written.layout.nodes.size());
+    const int node = DockLayout::leafOf(read.layout, DockLayout::imageWindow);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(read.layout.nodes[size_t(node)].windows[size_t(read.layout.nodes[size_t(node)].selected)],
+              DockLayout::imageWindow);
+}
+
+TEST(DockHost, DamagedOrStackedLayoutIsNotKept) {
+    DockHost written;
+    const std::string text = savedText(written);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read, keepable;
+    };
+    std::string unknownLine = text;
+    unknownLine.insert(text.find("Node="), "Zoom=3\n");
+    std::string truncated = text.substr(0, text.rfind("Node="));
+    const std::string stacked =
+        "[QuorvelDock][Main]\nNode=-1,-1,0.5,0|Settings###Settings|Textures###Textures|3D###3D|Image###Image\n";
+    const std::vector<Case> cases = {
+        {"as written", text, true, true},
+        {"a line it cannot read", unknownLine, false, false},
+        {"a node missing", truncated, false, false},
+        {"one stacked node", stacked, true, false},
+        {"no layout entry", "[Window][Debug##Default]\nPos=60,60\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DockHost read = readBack(c.text);
+        EXPECT_EQ(read.readFromFile, c.read);
+        EXPECT_EQ(DockHostUi::savedLayoutKeepable(read), c.keepable);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The frame run without a window: the columns it lays out, the UI scale and
+// the layout check, as the drawn frame applies them.
+#include "ui/main_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "headless_ui.h"
+#include "ui/ui_panels.h"
+
+namespace {
+
+struct Frame {
+    HeadlessUi ui;
+    Application app;
+    UiPanels panels;
+
+    explicit Frame(ImVec2 display) {
+        ImGui::GetIO().DisplaySize = display;
+        DockHostUi::registerSettingsHandler(panels.dock);
+    }
+    void run(const std::function<void()>& extra = {}) {
+        ui.rawFrame([&] {
+            MainUi::drawMainUi(panels, app);
+            if (extra) extra();
+        });
+    }
+    // Left edge and width of the column holding `window`.
+    std::pair<float, float> column(const char* window) const {
+        const int node = DockLayout::leafOf(panels.dock.layout, window);
+        if (node < 0) return {-1, -1};
+        const DockLayout::Rect& r = panels.dock.rects[size_t(node)];
+        return {r.x, r.width};
+    }
+};
+
+TEST(MainUi, FirstFrameLaysOutTheColumnsAboveTheStatusBar) {
+    Frame frame(ImVec2(1920, 1080));
+    frame.run();
+    EXPECT_FALSE(frame.app.state.layoutPending);
+    EXPECT_EQ(frame.column(DockLayout::texturesWindow), std::make_pair(0.0f, 220.0f));
+    EXPECT_EQ(frame.column(DockLayout::modelWindow), std::make_pair(220.0f, 745.0f));
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(965.0f, 635.0f));
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1600.0f, 320.0f));
+    EXPECT_FLOAT_EQ(frame.panels.dock.area.height, 1080.0f - 28.0f);
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##StatusBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->Pos.y, 1080.0f - 28.0f);
+    EXPECT_FLOAT_EQ(bar->Size.y, 28.0f);
+}
+
+TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
+    Frame frame(ImVec2(1920, 1080));
+    frame.app.state.uiPreferences.scale = 1.0f;
+    const auto floating = [] {
+        ImGui::SetNextWindowPos(ImVec2(1500, 100), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(400, 300), ImGuiCond_FirstUseEver);
+        ImGui::Begin("Histogram###Histogram");
+        ImGui::End();
+    };
+    frame.run(floating);
+    frame.run(floating);
+    // A saved size of a window not opened yet.
+    ImGuiWindowSettings* saved = ImGui::CreateNewWindowSettings("###Batch");
+    saved->Size = ImVec2ih(301, 200);
+
+    frame.app.state.uiPreferences.scale = 1.5f;
+    frame.run(floating);
+    EXPECT_FLOAT_EQ(frame.panels.appliedUiScale, 1.5f);
+    EXPECT_FALSE(frame.panels.layoutRebuildPending);  // rebuilt in the same frame
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1440.0f, 480.0f));
+    EXPECT_EQ(frame.column(DockLayout::texturesWindow), std::make_pair(0.0f, 330.0f));
+    const ImGuiWindow* histogram = ImGui::FindWindowByName("Histogram###Histogram");
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_FLOAT_EQ(histogram->Size.x, 600.0f);
+    EXPECT_FLOAT_EQ(histogram->Size.y, 450.0f);
+    EXPECT_FLOAT_EQ(histogram->Pos.x, 1920.0f - 600.0f);  // pushed back inside
+    EXPECT_EQ(saved->Size.x, 451);
+    EXPECT_EQ(saved->Size.y, 300);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.5f);
+    EXPECT_FLOAT_EQ(frame.panels.dock.area.height, 1080.0f - 42.0f);
+}
+
+TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
+    Frame frame(ImVec2(1280, 720));
+    frame.run();
+    const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
+    ASSERT_EQ(middle, DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow));  // tabs at 1280
+    frame.panels.dock.layout.nodes[0].share = 0.5f;  // a dragged divider
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(640.0f, 640.0f));
+    frame.app.state.resetLayoutRequested = true;
+    frame.app.state.histogramOpen = true;
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(960.0f, 320.0f));
+    EXPECT_FALSE(frame.app.state.histogramOpen);
+}
+
+TEST(MainUi, FocusRequestSelectsTheTab) {
+    Frame frame(ImVec2(1280, 720));
+    frame.run();
+    frame.run();
+    const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
+    const DockLayout::Node& node = frame.panels.dock.layout.nodes[size_t(middle)];
+    EXPECT_EQ(node.windows[size_t(node.selected)], DockLayout::modelWindow);
+    frame.app.state.focusWindowRequest = DockLayout::imageWindow;
+    frame.run();
+    EXPECT_EQ(node.windows[size_t(node.selected)], DockLayout::imageWindow);
+    EXPECT_TRUE(frame.panels.focusTarget.empty());
+    frame.run();  // drawn now, and focused
+    EXPECT_STREQ(GImGui->NavWindow ? GImGui->NavWindow->Name : "", DockLayout::imageWindow);
+}
+
+TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
+    Frame frame(ImVec2(1920, 1080));
+    frame.app.state.textures.push_back(std::make_unique<TextureEntry>());
+    frame.run();
+    frame.app.state.focusViewToggleRequested = true;
+    frame.run();
+    frame.run();
+    EXPECT_EQ(frame.panels.focusMode, 2);
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(0.0f, 1920.0f));
+    const ImGuiWindow* image = ImGui::FindWindowByName(DockLayout::imageWindow);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FLOAT_EQ(image->Size.x, 1920.0f);
+    EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::settingsWindow)->Active);
+    frame.app.state.focusViewToggleRequested = true;
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(965.0f, 635.0f));
+}
+
+TEST(MainUi, DividerDragMovesTheColumnEdge) {
+    Frame frame(ImVec2(1920, 1080));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(1600, 500);  // on the Settings column's edge
+    frame.run();
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MousePos = ImVec2(1500, 520);
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1500.0f, 420.0f));
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    frame.run();
+    io.MousePos = ImVec2(1400, 520);  // released: moving on changes nothing
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1500.0f, 420.0f));
+    // Dragged far right, the column keeps 64 units.
+    io.MousePos = ImVec2(1500, 500);
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MousePos = ImVec2(1919, 500);
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1856.0f, 64.0f));
+}
+
+TEST(MainUi, ClickingATabShowsItsWindow) {
+    Frame frame(ImVec2(1280, 720));
+    ImGuiIO& io = ImGui::GetIO();
+    frame.run();
+    frame.run();
+    EXPECT_NE(ImGui::FindWindowByName(DockLayout::modelWindow), nullptr);
+    EXPECT_EQ(ImGui::FindWindowByName(DockLayout::imageWindow), nullptr);  // a hidden tab is not drawn
+    io.MousePos = ImVec2(265, 8);  // the second tab, "Image"
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    frame.run();
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    frame.run();
+    frame.run();
+    const ImGuiWindow* image = ImGui::FindWindowByName(DockLayout::imageWindow);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->Active);
+    EXPECT_FLOAT_EQ(image->Pos.x, 220.0f);
+    EXPECT_FLOAT_EQ(image->Pos.y, 18.0f + 2.0f * ImGui::GetStyle().FramePadding.y);  // below the strip
+    EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::modelWindow)->Active);
+}
+
+}  // namespace
