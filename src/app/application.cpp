@@ -98,7 +98,10 @@ bool Application::init() {
         imguiIniPath = (dataDir / "imgui.ini").string();
         std::string layout;
         // A layout of another version is not read: the next save replaces it.
-        if (settings.layoutVersion != currentLayoutVersion) UiBackend::loadLayout({});
+        // Without settings.json (none is written until a setting changes)
+        // the layout file is this version's own.
+        const bool olderLayout = !settings.document.is_null() && settings.layoutVersion != currentLayoutVersion;
+        if (olderLayout) UiBackend::loadLayout({});
         else if (readTextFile(imguiIniPath, layout)) UiBackend::loadLayout(layout);
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))

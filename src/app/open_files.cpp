@@ -75,14 +75,14 @@ std::string describeOpenFailure(const std::string& path, const std::string& load
 }
 
 std::vector<std::string> splitPatterns(const std::string& text) {
-    std::vector<std::string> pieces;
+    std::vector<std::string> items;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = std::min(text.find('|', start), text.size());
-        if (end > start) pieces.push_back(text.substr(start, end - start));
+        if (end > start) items.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return pieces;
+    return items;
 }
 
 void openFile(OpenContext& context, const std::string& path) {

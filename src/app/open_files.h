@@ -46,7 +46,7 @@ void takePendingFramePaths(OpenContext& context);
 // go to the Batch window's inputs).
 std::string showOpenDialog(AppState& state);
 
-// The non-empty pieces between "|" characters.
+// The non-empty items between "|" characters.
 std::vector<std::string> splitPatterns(const std::string& text);
 
 // Cancels a running modal load, asks about unsaved changes (the rest runs as

@@ -160,7 +160,7 @@ TEST(OpenFilesTest, FrameListsAreSortedNaturallyAndBounded) {
     }
 }
 
-TEST(OpenFilesTest, SplitPatternsKeepsTheNonEmptyPieces) {
+TEST(OpenFilesTest, SplitPatternsKeepsTheNonEmptyItems) {
     EXPECT_EQ(splitPatterns("a|b||c|"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(splitPatterns("").empty());
     EXPECT_EQ(splitPatterns("/one path.png"), (std::vector<std::string>{"/one path.png"}));

@@ -142,4 +142,31 @@ TEST(WindowOpenTest, StartUpWarningsShareOneStatusLine) {
     EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
 }
 
+// The saved window layout is read only when settings.json says it is of this
+// layout version, or when there is no settings.json at all (none is written
+// until a setting changes); a layout that was not read is replaced at exit.
+TEST(WindowOpenTest, TheSavedLayoutIsReadOnlyForThisLayoutVersion) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    struct Case {
+        const char* what;
+        const char* settings;  // null: no settings.json
+        bool kept;
+    };
+    for (const Case& c : {Case{"this version", R"({"ui": {"layoutVersion": 2}})", true},
+                          Case{"an older version", R"({"ui": {"layoutVersion": 1}})", false},
+                          Case{"no settings file", nullptr, true}}) {
+        SCOPED_TRACE(c.what);
+        TestSupport::TempFolder temp;
+        std::filesystem::create_directories(temp / "data");
+        TestSupport::writeBytes(temp / "data" / "imgui.ini", "[Window][###Settings]\nPos=10,20\nSize=300,400\nCollapsed=0\n\n");
+        if (c.settings) TestSupport::writeBytes(temp / "data" / "settings.json", c.settings);
+        Environment env = TestSupport::windowEnvironment(temp / "data");
+        env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
+        const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string layout = TestSupport::readBytes(temp / "data" / "imgui.ini");
+        EXPECT_EQ(layout.find("[Window][###Settings]") != std::string::npos, c.kept) << layout;
+    }
+}
+
 }  // namespace
