@@ -24,6 +24,8 @@
 #include "support/window_run.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
+#include <imgui.h>
+#include "support/run_program.h"
 
 namespace {
 
@@ -227,6 +229,63 @@ TEST_F(ImageViewWindow, BusyModalShowsItsContentAfterAQuarterSecond) {
     EXPECT_TRUE(wasShown("Replace?"));
     EXPECT_TRUE(wasShown("The file exists."));
     EXPECT_TRUE(wasShown("Keep"));
+}
+
+// The pointer is shared by everything on a display, so the mouse test runs
+// again in a child on a display of its own and drives the pointer there.
+TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
+    if (!std::getenv("QUORVEL_MOUSE_CHILD")) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1024x768x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=ImageViewWindow.MouseDragsTheDividerAndPicksColours"},
+            {}, {{"QUORVEL_MOUSE_CHILD", "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return;
+    }
+    openImage(64, 48);
+    drawFrames(3);
+    // The window has no manager to place it: it sits at the screen's origin.
+    auto pointer = [&](const std::string& actions) {
+        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
+        drawFrames(3);
+    };
+    std::vector<Color> picked;
+    auto waitForPick = [&] { state.colorPick = [&picked](Color c) { picked.push_back(c); }; };
+
+    // A pick right of the divider reads the result, left of it the original.
+    waitForPick();
+    pointer("mousemove 600 320 click 1");
+    waitForPick();
+    pointer("mousemove 200 320 click 1");
+    EXPECT_EQ(picked, (std::vector<Color>{resultColour, sourceColour}));
+    EXPECT_FALSE(state.colorPick);
+
+    // The divider follows the drag; the view does not pan.
+    pointer("mousemove 400 320 mousedown 1");
+    pointer("mousemove 460 320");
+    pointer("mousemove 520 320");
+    pointer("mouseup 1");
+    EXPECT_GT(view.split, 0.6f);
+    EXPECT_TRUE(state.previewOptions.fit);
+    const TestSupport::DecodedPng moved = drawFrames(1);
+    EXPECT_EQ(pixel(moved, 500, 320), sourceColour);
+    EXPECT_EQ(pixel(moved, 540, 320), resultColour);
+
+    // A drag elsewhere pans, the wheel zooms a step, a right click opens the
+    // menu.
+    pointer("mousemove 300 400 mousedown 1");
+    pointer("mousemove 330 420");
+    pointer("mousemove 360 440");
+    pointer("mouseup 1");
+    EXPECT_FALSE(state.previewOptions.fit);
+    EXPECT_GT(view.panX, 0.0f);
+    const float zoom = view.zoom;
+    pointer("click 4");
+    EXPECT_FLOAT_EQ(view.zoom, ImageView::nextZoomStep(zoom, 1));
+    pointer("click 3");
+    EXPECT_TRUE(wasShown("Perspective Rip...###perspectiverip"));
 }
 
 }  // namespace
