@@ -24,6 +24,8 @@
 #include "support/window_run.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
+#include <imgui.h>
+#include "support/run_program.h"
 
 namespace {
 
@@ -110,6 +112,34 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
         return png;
     }
+
+    // Runs the current test again in a child on a display of its own, where
+    // it may move the pointer and press keys.
+    static void runThisTestOnAPrivateDisplay() {
+        const std::string name = std::string("ImageViewWindow.") +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1024x768x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=" + name},
+            {}, {{childVariable, "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+
+    // Runs xdotool with `actions`, then draws frames so the window sees them.
+    // The window has no manager to place it: it sits at the screen's origin.
+    void xdotool(const std::string& actions) {
+        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
+        drawFrames(3);
+    }
+
+    // Held over a frame: the UI layer reads the key state once per frame.
+    void key(const std::string& name) {
+        xdotool("keydown " + name);
+        xdotool("keyup " + name);
+    }
+
+    static constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
 
     static Color pixel(const TestSupport::DecodedPng& png, int x, int y) {
         const size_t at = (static_cast<size_t>(y) * png.width + static_cast<size_t>(x)) * 4;
@@ -227,6 +257,98 @@ TEST_F(ImageViewWindow, BusyModalShowsItsContentAfterAQuarterSecond) {
     EXPECT_TRUE(wasShown("Replace?"));
     EXPECT_TRUE(wasShown("The file exists."));
     EXPECT_TRUE(wasShown("Keep"));
+}
+
+// The pointer is shared by everything on a display, so the mouse and key
+// tests run again in a child on a display of its own.
+TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        runThisTestOnAPrivateDisplay();
+        return;
+    }
+    openImage(64, 48);
+    drawFrames(3);
+    std::vector<Color> picked;
+    auto waitForPick = [&] { state.colorPick = [&picked](Color c) { picked.push_back(c); }; };
+
+    // A pick right of the divider reads the result, left of it the original.
+    waitForPick();
+    xdotool("mousemove 600 320 click 1");
+    waitForPick();
+    xdotool("mousemove 200 320 click 1");
+    EXPECT_EQ(picked, (std::vector<Color>{resultColour, sourceColour}));
+    EXPECT_FALSE(state.colorPick);
+
+    // The divider follows the drag; the view does not pan.
+    xdotool("mousemove 400 320 mousedown 1");
+    xdotool("mousemove 460 320");
+    xdotool("mousemove 520 320");
+    xdotool("mouseup 1");
+    EXPECT_GT(view.split, 0.6f);
+    EXPECT_TRUE(state.previewOptions.fit);
+    const TestSupport::DecodedPng moved = drawFrames(1);
+    EXPECT_EQ(pixel(moved, 500, 320), sourceColour);
+    EXPECT_EQ(pixel(moved, 540, 320), resultColour);
+
+    // A drag elsewhere pans, the wheel zooms a step, a right click opens the
+    // menu.
+    xdotool("mousemove 300 400 mousedown 1");
+    xdotool("mousemove 330 420");
+    xdotool("mousemove 360 440");
+    xdotool("mouseup 1");
+    EXPECT_FALSE(state.previewOptions.fit);
+    EXPECT_GT(view.panX, 0.0f);
+    const float zoom = view.zoom;
+    xdotool("click 4");
+    EXPECT_FLOAT_EQ(view.zoom, ImageView::nextZoomStep(zoom, 1));
+    xdotool("click 3");
+    EXPECT_TRUE(wasShown("Perspective Rip...###perspectiverip"));
+}
+
+TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        runThisTestOnAPrivateDisplay();
+        return;
+    }
+    std::vector<int> answers;
+    auto ask = [&](int defaultButton, int escapeButton) {
+        Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeButton};
+        for (int i = 0; i < 3; ++i) prompt.buttons.push_back({"Button", [&answers, i] { answers.push_back(i); }});
+        enqueuePrompt(state, std::move(prompt));
+        drawFrames(2);
+    };
+    xdotool("mousemove 500 500");
+    ask(1, -1);
+    key("Return");  // the default button
+    ask(0, -1);
+    key("Escape");  // the last button
+    ask(0, 0);
+    key("Escape");
+    ask(0, -2);
+    key("Escape");  // nothing
+    EXPECT_EQ(answers, (std::vector<int>{1, 2, 0}));
+    ASSERT_EQ(state.prompts.size(), 1u);
+    key("KP_Enter");
+    EXPECT_EQ(answers.back(), 0);
+    EXPECT_TRUE(state.prompts.empty());
+
+    // Escape cancels a load only once its modal shows.
+    int cancels = 0;
+    state.progressOverlay.active = true;
+    state.progressOverlay.startTime = Clock::now();
+    state.progressOverlay.onCancel = [&] {
+        ++cancels;
+        state.progressOverlay = ProgressOverlay{};
+    };
+    key("Escape");
+    EXPECT_EQ(cancels, 0);
+    state.progressOverlay.startTime = Clock::now() - 1.0;
+    drawFrames(2);
+    key("Escape");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(state.progressOverlay.active);
 }
 
 }  // namespace
