@@ -17,9 +17,9 @@ using TestSupport::TempFolder;
 
 namespace {
 
-SharedImage heightField(int side) {
+SharedImage heightField(int width, int height) {
     SharedImage out;
-    Image taken = TestImages::fromFunction(side, side, [](int x, int y) {
+    Image taken = TestImages::fromFunction(width, height, [](int x, int y) {
                       const uint8_t v = uint8_t((x * 7 + y * 3) % 256);
                       return Color{v, v, v, 255};
                   }).release();
@@ -57,7 +57,7 @@ TEST(NormalMapExport, SizeFollowsExportSizeAndScale) {
         {4, 1, true, "16 x 16"},
         {4, 2, true, "32 x 32"},
     };
-    const SharedImage source = heightField(64);
+    const SharedImage source = heightField(64, 64);
     for (const Case& c : cases) {
         TempFolder folder;
         const std::string path = (folder / "n.png").string();
@@ -78,8 +78,8 @@ TEST(NormalMapExport, SizeFollowsExportSizeAndScale) {
 TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     TempFolder folder;
     BackgroundExport::Progress progress;
-    // 4096 at scale 8 would be 32768 a side.
-    const SharedImage big = heightField(4096);
+    // 4096 wide at scale 8 would be 32768 a side.
+    const SharedImage big = heightField(4096, 2);
     NormalMapJobParams p = params(1, 8, false, ExportNames::LayoutCustom);
     p.settings.enabled = false;
     BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(p, big, (folder / "a.png").string(), progress);
@@ -87,7 +87,7 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(folder.entries().empty());
 
-    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, 0), heightField(8),
+    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, 0), heightField(8, 8),
                                                (folder / "no" / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
 }
@@ -95,7 +95,7 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
 TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {
     TempFolder folder;
     BackgroundExport::Progress progress;
-    const SharedImage source = heightField(16);
+    const SharedImage source = heightField(16, 16);
     BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
         params(2, 1, true, ExportNames::LayoutUnity), source, (folder / "a.png").string(), progress);
     EXPECT_EQ(outcome.written, 1);

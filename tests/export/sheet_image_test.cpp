@@ -83,10 +83,21 @@ TEST(SheetImage, TallSheetsAreCappedUntilTheyFit) {
     EXPECT_EQ(SheetExport::sheetSize(rows, 1, 0).width, 0);  // 8212 x 41,026
     EXPECT_EQ(SheetExport::sheetSize(rows, 1, 2048).width, 0);  // 4116 x 20,546
     EXPECT_EQ(SheetExport::chooseCap(rows, 1), 1024);
-    const OwnedImage sheet = SheetExport::buildSheetImage(rows, 1);
-    EXPECT_EQ(sheet.width(), 2068);
-    EXPECT_EQ(sheet.height(), 10306);
-    EXPECT_EQ(pixel(sheet, 6 + 1023, 6 + 9 * 1030 + 1023), (Color{120, 60, 30, 255}));
+    const SheetExport::Size size = SheetExport::sheetSize(rows, 1, 1024);
+    EXPECT_EQ(size.width, 2068);
+    EXPECT_EQ(size.height, 10306);
+}
+
+TEST(SheetImage, ACappedSheetIsDrawnAtTheCappedSize) {
+    // 16384 x 2 at scale 2 is too wide for any sheet until the cap 4096.
+    const SharedImage wide = solid(16384, 2, {120, 60, 30, 255});
+    const std::vector<SheetRow> rows{{wide, wide}};
+    ASSERT_EQ(SheetExport::chooseCap(rows, 2), 4096);
+    const OwnedImage sheet = SheetExport::buildSheetImage(rows, 2);
+    EXPECT_EQ(sheet.width(), 20 + 4096 + 4096);
+    EXPECT_EQ(sheet.height(), 6 + 1 + 6);  // 4 high at scale 2; capped, 4 * 4096 / 32768 rounds to 0, kept at 1
+    EXPECT_EQ(pixel(sheet, 6 + 4095, 6), (Color{120, 60, 30, 255}));
+    EXPECT_EQ(pixel(sheet, 6 + 4096, 6), (Color{18, 18, 18, 255}));
 }
 
 TEST(SheetImage, DrawnSizeUnderACap) {
