@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libstb-dev libdeflate-dev libpng-dev zlib1g-dev
   pngcheck imagemagick gifsicle apngdis python3 python3-pil
   libglfw3-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth x11-apps xdotool
+  fonts-noto-core fonts-noto-extra fonts-noto-cjk python3-fonttools
 )
 
 missing=()

@@ -160,6 +160,9 @@ struct AppState {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
+    // The active theme: 0..29 built in, 30 and up the theme file themeFile.
+    int32_t themeIndex = 0;
+    std::string themeFile;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/escape_handling.h"
+#include "app/languages.h"
+#include "app/themes.h"
 #include "app/window_placement.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -11,7 +13,6 @@
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/trace_log.h"
-#include "platform/translator.h"
 #include "platform/ui_backend.h"
 #include "platform/window.h"
 
@@ -67,9 +68,10 @@ bool Application::init() {
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
-    // English until language files arrive; the text log records what the
-    // window shows when asked for.
-    if (const char* i18nLog = std::getenv("QUORVEL_I18N_LOG")) Translation::openI18nLog(i18nLog);
+    Languages::initI18n(state.uiPreferences.language);
+    // Seed 0 first, so a saved theme file that cannot be read leaves it.
+    Themes::applyBuiltIn(0);
+    Themes::applyThemeByIndex(state.themeIndex, state.themeFile, settings.themeIndex, settings.themeCustomFile);
     loadRecentFiles(recentFiles, AppPaths::recentFilesPath());
     // Taken once the window stands where it will: a first run writes no
     // settings.json until something changes.
@@ -110,6 +112,8 @@ void Application::frame() {
 
     updateWindowTitle();
     update();
+    Languages::applyPendingLanguage(state);
+    clearColor = Themes::accentPalette().clearColor;
     Frame::begin(clearColor);
     UiBackend::newFrame();
     handleEscape();

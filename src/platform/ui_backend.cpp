@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/ui_fonts.h"
 #include "platform/window.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool init() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
-    io.Fonts->AddFontDefault();
+    UiFonts::buildUiFonts();
     // Our input callbacks are installed already; the back end chains to them,
     // so a press and release within one frame still reaches the layer.
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {

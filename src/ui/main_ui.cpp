@@ -6,6 +6,7 @@
 #include "app/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "ui/theme_menu.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ namespace MainUi {
 UiLayerHooks hooks() {
     UiLayerHooks ui;
     ui.draw = [](Application& app) {
+        ThemeMenu::drawStandInMenuBar(app);
         drawStatusBar(app);
         drawQuestionModal(app);
     };
