@@ -18,7 +18,7 @@ constexpr uint32_t derived = 0xFFFFFFFF;
 ImVec4 rgba(Rgb c, float alpha = 1.0f) { return {c.r, c.g, c.b, alpha}; }
 
 // The colours of the layer's style that the theme table maps onto.
-constexpr std::array<std::pair<int, ImGuiCol>, 52> mappedColors{{
+constexpr std::array<std::pair<int, ImGuiCol>, ImGuiCol_COUNT> mappedColors{{
     {Col::Text, ImGuiCol_Text}, {Col::TextDisabled, ImGuiCol_TextDisabled}, {Col::WindowBg, ImGuiCol_WindowBg},
     {Col::ChildBg, ImGuiCol_ChildBg}, {Col::PopupBg, ImGuiCol_PopupBg}, {Col::Border, ImGuiCol_Border},
     {Col::BorderShadow, ImGuiCol_BorderShadow}, {Col::FrameBg, ImGuiCol_FrameBg},
@@ -44,7 +44,7 @@ constexpr std::array<std::pair<int, ImGuiCol>, 52> mappedColors{{
     {Col::TableRowBgAlt, ImGuiCol_TableRowBgAlt}, {Col::TextSelectedBg, ImGuiCol_TextSelectedBg},
     {Col::DragDropTarget, ImGuiCol_DragDropTarget}, {Col::NavCursor, ImGuiCol_NavHighlight},
     {Col::NavWindowingHighlight, ImGuiCol_NavWindowingHighlight},
-    {Col::ModalWindowDimBg, ImGuiCol_ModalWindowDimBg},
+    {Col::NavWindowingDimBg, ImGuiCol_NavWindowingDimBg}, {Col::ModalWindowDimBg, ImGuiCol_ModalWindowDimBg},
 }};
 
 void setMetrics(ImGuiStyle& m, ExtraMetrics& extra, float r) {

@@ -88,7 +88,8 @@ void drawThemeEditor(ThemeUi& ui, AppState& appState) {
     if (ImGui::Begin(tr("Edit Theme###themeeditor"), &keepOpen)) {
         const ImGuiStyle& style = ImGui::GetStyle();
         const float below = 2 * (ImGui::GetFontSize() + 2 * style.FramePadding.y + style.ItemSpacing.y) + style.ItemSpacing.y;
-        const float rowsHeight = std::max(ImGui::GetContentRegionAvail().y - below, 1.0f);
+        const float gap = units(2) + style.ItemSpacing.y;  // the gap above the name row
+        const float rowsHeight = std::max(ImGui::GetContentRegionAvail().y - below - gap, 1.0f);
         if (ImGui::BeginChild("##rows", ImVec2(0, rowsHeight))) {
             const auto& roles = ThemeEditing::themeRoles();
             for (int i = 0; i < static_cast<int>(roles.size()); ++i) {

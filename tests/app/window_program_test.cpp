@@ -210,7 +210,7 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     ASSERT_EQ(screen.width, 1920u);
     // Inside the 1600 x 900 window, away from the status bar.
     EXPECT_EQ(pixel(screen, 1000, 400), background);
-    EXPECT_EQ(pixel(screen, 5, 5), background);
+    EXPECT_EQ(pixel(screen, 5, 60), background);  // below the menu bar
     // Beyond the window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
@@ -220,7 +220,7 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
     EXPECT_EQ(pixel(shot, 1000, 400), background);
-    EXPECT_EQ(pixel(shot, 5, 5), background);
+    EXPECT_EQ(pixel(shot, 5, 60), background);
     // The status bar at the bottom is drawn over the background.
     EXPECT_NE(pixel(shot, 0, 899), background);
 }
