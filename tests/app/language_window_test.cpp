@@ -44,12 +44,14 @@ std::vector<TestSupport::DecodedPng> screenshots(const TestSupport::TempFolder& 
     std::string script = "set -e\n";
     for (size_t i = 0; i < settings.size(); ++i) {
         const std::string n = std::to_string(i);
-        script += "env QUORVEL_EXIT_AFTER_FRAMES=240 " + settings[i] +
+        // Captured once ten frames are drawn, however slow the build; the run
+        // is then ended.
+        const std::string frames = "\"$OUT/frames" + n + ".log\"";
+        script += "env QUORVEL_FRAME_LOG=" + frames + " " + settings[i] +
                   " LD_PRELOAD=\"$PROGRAM_PRELOAD\" \"$PROGRAM\" 2>\"$OUT/err" + n + ".txt\" & pid=$!\n"
-                  "for i in $(seq 200); do xdotool search --name 'Quorvel Mosaicor' >/dev/null 2>&1 && break; sleep 0.1; done\n"
-                  "sleep 1.5\n"
+                  "for i in $(seq 600); do [ -f " + frames + " ] && [ $(wc -l <" + frames + ") -ge 10 ] && break; sleep 0.1; done\n"
                   "xwd -root -silent >\"$OUT/root.xwd\"\n"
-                  "wait $pid\n"
+                  "kill $pid; wait $pid || true\n"
                   "convert \"xwd:$OUT/root.xwd\" -crop 800x60+0+0 \"png:$OUT/shot" + n + ".png\"\n";
     }
     const TestSupport::ProgramRun run = TestSupport::runProgram(
