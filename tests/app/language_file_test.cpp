@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 using namespace std::string_literals;
 using LanguageFiles::loadLanguageFile;
 
@@ -92,6 +94,36 @@ TEST(LanguageFile, MetaTextIsCleanedAndCutTo64Bytes) {
     EXPECT_EQ(LanguageFiles::cleanLanguageMeta(std::string(80, 'a')), std::string(64, 'a'));
     // Bytes are counted: the cut may fall inside a character.
     EXPECT_EQ(LanguageFiles::cleanLanguageMeta(std::string(63, 'a') + "語").size(), 64u);
+}
+
+}  // namespace
+
+namespace {
+
+// The language files that ship: every entry accepted, the native name and
+// font the language list expects, and the same English texts in each.
+TEST(ShippedLanguageFiles, AreCompleteAndClean) {
+    const struct {
+        const char* code;
+        const char* name;
+        const char* font;
+    } languages[] = {{"pl", "Polski", ""},         {"de", "Deutsch", ""}, {"zh-CN", "简体中文", "noto-sc"},
+                     {"ja", "日本語", "noto-jp"}, {"ru", "Русский", ""}};
+    std::vector<std::string> englishOfFirst;
+    for (const auto& language : languages) {
+        const std::string path = std::string(QUORVEL_SOURCE_DIR) + "/assets/lang/" + language.code + ".json";
+        const std::string text = TestSupport::readBytes(path);
+        const LanguageFiles::LanguageFile file = loadLanguageFile(text);
+        EXPECT_EQ(file.error, "") << path;
+        EXPECT_EQ(file.badEntries, 0) << path;
+        EXPECT_EQ(file.name, language.name);
+        EXPECT_EQ(file.font, language.font);
+        std::vector<std::string> english;
+        for (const auto& entry : file.entries) english.push_back(entry.first);
+        if (englishOfFirst.empty()) englishOfFirst = english;
+        EXPECT_EQ(english, englishOfFirst) << path;
+    }
+    EXPECT_GT(englishOfFirst.size(), 50u);
 }
 
 }  // namespace
