@@ -10,7 +10,6 @@
 namespace ThemeEditing {
 namespace {
 
-using Themes::Col::Button;
 using ThemeColors::Rgb;
 namespace C = Themes::Col;
 

@@ -81,15 +81,6 @@ json colorArray(const ImVec4& c) {
 
 }  // namespace
 
-bool EditorTheme::operator==(const EditorTheme& other) const {
-    for (size_t i = 0; i < colors.size(); ++i) {
-        const ImVec4 &a = colors[i], &b = other.colors[i];
-        if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w) return false;
-    }
-    return windowRounding == other.windowRounding && frameRounding == other.frameRounding &&
-           grabRounding == other.grabRounding && tabRounding == other.tabRounding;
-}
-
 std::string userThemesDir() {
     const fs::path& data = AppPaths::userDataDir();
     return data.empty() ? std::string() : (data / "themes").string();

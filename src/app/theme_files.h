@@ -32,7 +32,6 @@ struct EditorTheme {
     float frameRounding = 0.0f;
     float grabRounding = 0.0f;
     float tabRounding = 0.0f;
-    bool operator==(const EditorTheme& other) const;
 };
 
 // The user-data folder + "themes"; empty without a user-data folder.

@@ -10,7 +10,7 @@
 
 namespace ThemeMenu {
 
-// What the menu bar keeps for these pieces.
+// What the menu bar keeps for the theme menu, the editor and the About window.
 struct ThemeUi {
     ThemeEditing::ThemeEditor themeEditor;
     std::vector<ThemeFiles::ThemeInfo> themeList;  // refreshed when the Theme menu opens
