@@ -192,6 +192,9 @@ struct AppState {
     std::function<std::string(const std::string&)> exportFolderDialog;
     // The Open, Save and Select-folder dialogs with their remembered folders.
     FileDialogs fileDialogs;
+    // The active theme: 0..29 built in, 30 and up the theme file themeFile.
+    int32_t themeIndex = 0;
+    std::string themeFile;
 };
 
 // The older name of Clock::now, kept while callers move over.

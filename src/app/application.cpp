@@ -11,6 +11,8 @@
 #include "core/blue_noise.h"
 #include "platform/image_decode.h"
 #include "platform/text.h"
+#include "app/languages.h"
+#include "app/themes.h"
 #include "app/window_placement.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -19,7 +21,6 @@
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/trace_log.h"
-#include "platform/translator.h"
 #include "platform/ui_backend.h"
 #include "platform/window.h"
 
@@ -106,9 +107,10 @@ bool Application::init() {
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
-    // English until language files arrive; the text log records what the
-    // window shows when asked for.
-    if (const char* i18nLog = std::getenv("QUORVEL_I18N_LOG")) Translation::openI18nLog(i18nLog);
+    Languages::initI18n(state.uiPreferences.language);
+    // Seed 0 first, so a saved theme file that cannot be read leaves it.
+    Themes::applyBuiltIn(0);
+    Themes::applyThemeByIndex(state.themeIndex, state.themeFile, settings.themeIndex, settings.themeCustomFile);
     std::string warnings;
     std::error_code folderError;
     if (dataDir.empty() || !std::filesystem::is_directory(dataDir, folderError))
@@ -200,6 +202,8 @@ void Application::frame() {
 
     updateWindowTitle();
     update();
+    Languages::applyPendingLanguage(state);
+    clearColor = Themes::accentPalette().clearColor;
     Frame::begin(clearColor);
     UiBackend::newFrame();
     handleEscape();

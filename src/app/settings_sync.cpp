@@ -48,7 +48,9 @@ void rebuildSettings(AppSettings& settings, const AppState& state, const WindowS
     settings.nameTemplate = state.exportNameTemplate;
     settings.atlasPadding = state.atlasPadding;
     settings.atlasExtrude = state.atlasExtrude;
-    // Shortcuts, theme and the last folder have no live owner yet: they stay
+    settings.themeIndex = state.themeIndex;
+    settings.themeCustomFile = state.themeFile;
+    // Shortcuts and the last folder have no live owner yet: they stay
     // as read, since an empty stand-in would erase them at the first write.
 
     if (window.borderlessFullscreen) return;

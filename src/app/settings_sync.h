@@ -6,7 +6,7 @@
 // its undo within a second write nothing.
 //
 // What the state does not own yet stays in the record as read, so it round-
-// trips untouched: the shortcut overrides, the theme and the dialogs' last
+// trips untouched: the shortcut overrides and the dialogs' last
 // folder. User-interface thread only.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/ui_fonts.h"
 #include "platform/window.h"
 
 namespace {
@@ -33,10 +34,7 @@ bool init() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
-    // 18 px: the size every 18-px unit of the layout is measured against.
-    ImFontConfig font;
-    font.SizePixels = 18.0f;
-    io.Fonts->AddFontDefault(&font);
+    UiFonts::buildUiFonts();
     // Our input callbacks are installed already; the back end chains to them,
     // so a press and release within one frame still reaches the layer.
     if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {

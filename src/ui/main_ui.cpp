@@ -12,6 +12,7 @@
 #include "app/frame_rules.h"
 #include "app/open_files.h"
 #include "app/status_prompts.h"
+#include "app/themes.h"
 #include "app/ui_scale.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -21,6 +22,7 @@
 #include "ui/status_bar.h"
 #include "ui/ui_panels.h"
 #include "ui/widgets.h"
+#include "ui/theme_menu.h"
 
 namespace {
 
@@ -33,18 +35,6 @@ constexpr const char* focusViewKey = "V";
 void drawPlaceholder(const char* name) {
     const std::string title = Text::textBeforeId(name);
     Widgets::emptyStateMessage(title.c_str(), nullptr);
-}
-
-// The style's sizes from their unscaled values, and the font, follow the
-// scale. The themes take this over when they arrive.
-void applyStyleScale(float scale) {
-    static ImGuiStyle unscaled = ImGui::GetStyle();
-    ImGuiStyle style = unscaled;
-    style.ScaleAllSizes(scale);
-    ImGui::GetStyle() = style;
-    ImGui::GetIO().FontGlobalScale = scale;
-    // The new font size holds from this frame on, not from the next window.
-    ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
 DockLayout::Rect workArea() {
@@ -164,13 +154,18 @@ void updateUiScale(UiPanels& panels, AppState& state) {
         rescaleWindows(step.factor);
     }
     panels.appliedUiScale = step.scale;
-    applyStyleScale(step.scale);
+    // The theme scales its metrics and the font.
+    Themes::currentUiScale() = step.scale;
+    Themes::applyThemeByIndex(state.themeIndex, state.themeFile, state.themeIndex, state.themeFile);
+    // The new font size holds from this frame on, not from the next window.
+    ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
 void drawMainUi(UiPanels& panels, Application& app) {
     AppState& state = app.state;
     updateUiScale(panels, state);
-    // The main menu bar joins here.
+    // Stands for the main menu bar until it is built.
+    ThemeMenu::drawStandInMenuBar(app);
     noteHoveredView(panels);
     FocusView::serve(state, panels.focusMode, panels.lastHoveredImage, focusViewKey);
 

@@ -131,13 +131,13 @@ TEST(SettingsSync, RebuildKeepsWhatTheStateDoesNotOwn) {
     AppSettings settings = initAppSettings();
     settings.layoutVersion = 1;
     settings.shortcuts = {{"Undo", "Ctrl+Y"}, {"No such action", "F9"}};
-    settings.themeIndex = 3;
-    settings.themeCustomFile = "/themes/dusk.json";
     settings.document = nlohmann::json::parse(R"({"window": {"foo": 1}, "extra": [1, 2]})");
     const AppSettings asRead = settings;
 
     AppState state;
     state.exportScale = 8;
+    state.themeIndex = 3;
+    state.themeFile = "/themes/dusk.json";
     rebuildSettings(settings, state, placedWindow);
     EXPECT_EQ(settings.layoutVersion, currentLayoutVersion);
     EXPECT_EQ(settings.exportScale, 8);

@@ -1,0 +1,90 @@
+// The window in other languages, on a display of its own: the menu bar's
+// labels drawn with real glyphs of the language's font, not with the
+// fallback character that stands in for glyphs the fonts lack.
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace {
+
+using TestSupport::Environment;
+
+// What the menu bar's labels put on the screen: the number of text pixels
+// and the right-most one, in the bar's left 400 pixels.
+struct Ink {
+    int pixels = 0;
+    int right = -1;
+};
+
+Ink menuBarInk(const TestSupport::DecodedPng& screen) {
+    Ink ink;
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 400; ++x) {
+            const size_t at = (static_cast<size_t>(y) * screen.width + x) * 4;
+            // The default theme's text is near white on a near black bar.
+            if (screen.rgba[at] > 110 && screen.rgba[at + 1] > 110 && screen.rgba[at + 2] > 110) {
+                ++ink.pixels;
+                ink.right = std::max(ink.right, static_cast<int>(x));
+            }
+        }
+    return ink;
+}
+
+// Runs the program once per environment on one private display and returns
+// a screenshot of each run, taken once its window is up.
+std::vector<TestSupport::DecodedPng> screenshots(const TestSupport::TempFolder& temp,
+                                                 const std::vector<std::string>& settings) {
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("OUT", temp.path().string());
+    std::string script = "set -e\n";
+    for (size_t i = 0; i < settings.size(); ++i) {
+        const std::string n = std::to_string(i);
+        // Captured once ten frames are drawn, however slow the build; the run
+        // is then ended.
+        const std::string frames = "\"$OUT/frames" + n + ".log\"";
+        script += "env QUORVEL_FRAME_LOG=" + frames + " " + settings[i] +
+                  " LD_PRELOAD=\"$PROGRAM_PRELOAD\" \"$PROGRAM\" 2>\"$OUT/err" + n + ".txt\" & pid=$!\n"
+                  "for i in $(seq 600); do [ -f " + frames + " ] && [ $(wc -l <" + frames + ") -ge 10 ] && break; sleep 0.1; done\n"
+                  "xwd -root -silent >\"$OUT/root.xwd\"\n"
+                  "kill $pid; wait $pid || true\n"
+                  "convert \"xwd:$OUT/root.xwd\" -crop 800x60+0+0 \"png:$OUT/shot" + n + ".png\"\n";
+    }
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<TestSupport::DecodedPng> shots;
+    for (size_t i = 0; i < settings.size(); ++i) {
+        const std::string bytes = TestSupport::readBytes(temp / ("shot" + std::to_string(i) + ".png"));
+        shots.push_back(TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    }
+    return shots;
+}
+
+TEST(LanguageWindowTest, MenusShowJapaneseAndGermanGlyphs) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    // The same number of characters as the Japanese labels (表示, ヘルプ), in
+    // the fallback character the fonts use for glyphs they lack.
+    TestSupport::writeBytes(temp / "fallback.json", R"({"View": "??", "Help": "???"})");
+    const std::vector<TestSupport::DecodedPng> shots =
+        screenshots(temp, {"QUORVEL_LANG=en", "QUORVEL_LANG=ja", "QUORVEL_LANG=de",
+                           "QUORVEL_LANG_FILE=" + (temp / "fallback.json").string()});
+    ASSERT_EQ(shots.size(), 4u);
+    for (const auto& shot : shots) ASSERT_TRUE(shot.ok) << shot.error;
+    const Ink english = menuBarInk(shots[0]), japanese = menuBarInk(shots[1]), german = menuBarInk(shots[2]),
+              fallback = menuBarInk(shots[3]);
+    ASSERT_GT(english.pixels, 0);
+    ASSERT_GT(fallback.pixels, 0);
+    // Japanese strokes are dense; question marks or empty boxes are not.
+    EXPECT_GT(japanese.pixels, 2 * fallback.pixels) << japanese.pixels << " vs " << fallback.pixels;
+    EXPECT_GT(japanese.right, fallback.right);
+    // "Ansicht Hilfe" reaches further than "View Help".
+    EXPECT_GT(german.right, english.right + 10) << german.right << " vs " << english.right;
+}
+
+}  // namespace
