@@ -2,24 +2,25 @@
 
 #include <cstdlib>
 
+#include "app/background_export.h"
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
-#include "app/background_export.h"
 #include "app/escape_handling.h"
-#include "app/palette_references.h"
-#include "app/window_requests.h"
-#include "core/blue_noise.h"
-#include "platform/image_decode.h"
-#include "platform/text.h"
 #include "app/languages.h"
+#include "app/palette_references.h"
 #include "app/themes.h"
 #include "app/window_placement.h"
+#include "app/window_requests.h"
+#include "core/blue_noise.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/clock.h"
+#include "platform/file_dialog.h"
 #include "platform/frame.h"
+#include "platform/image_decode.h"
 #include "platform/input.h"
+#include "platform/text.h"
 #include "platform/trace_log.h"
 #include "platform/ui_backend.h"
 #include "platform/window.h"
@@ -75,6 +76,7 @@ bool Application::init() {
     state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
     state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     state.recentFilesRef = &recentFiles;
+    installDialogHooks();
     BackgroundExport::installHooks(state);
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
@@ -143,6 +145,23 @@ WindowState Application::windowState() const {
     return window;
 }
 
+void Application::installDialogHooks() {
+    state.openFileDialog = [this](const std::string& title, const std::vector<std::string>& patterns,
+                                  const std::string& description, bool allowMultiple) {
+        return openFileDialog(state.fileDialogs, title.c_str(), patterns, description.c_str(), allowMultiple)
+            .value_or(std::string());
+    };
+    state.exportSaveDialog = [this](const std::string& title, const std::string& defaultName,
+                                    const std::string& pattern, const std::string& description) {
+        return saveFileDialog(state.fileDialogs, title.c_str(), defaultName, {pattern}, description.c_str())
+            .value_or(std::string());
+    };
+    state.exportFolderDialog = [this](const std::string& title) {
+        return selectFolderDialog(state.fileDialogs, title.c_str(), state.fileDialogs.lastDialogFolder)
+            .value_or(std::string());
+    };
+}
+
 OpenContext Application::openContext() {
     return OpenContext{state, lastLoadError, undoHistory, recentFiles, paletteLibrary};
 }
@@ -181,7 +200,6 @@ void Application::update() {
     startProcessingJob(jobs, state, paletteLibrary);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
-    BackgroundExport::update(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }

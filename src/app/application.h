@@ -84,6 +84,8 @@ struct Application {
     WindowState windowState() const;
 
     // What the open flows reach of the application.
+    // The Open and export dialogs through the file-dialog wrappers.
+    void installDialogHooks();
     OpenContext openContext();
     // Opens a path by its type, as a single dropped file.
     void openFile(const std::string& path);

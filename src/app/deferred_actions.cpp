@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/background_export.h"
 #include "app/processing_jobs.h"
 
 void runWhenProcessed(AppState& state, std::function<void()> action) {
@@ -35,7 +36,7 @@ void runAll(std::vector<std::function<void()>>& list) {
 }  // namespace
 
 void flushDeferredActions(AppState& state) {
-    // The background export's progress is polled here once exports exist.
+    BackgroundExport::update(state);
     if (!state.afterFrameActions.empty()) {
         if (state.afterFrameCountdown < 1) runAll(state.afterFrameActions);
         else --state.afterFrameCountdown;

@@ -1,5 +1,7 @@
 #include "app/open_files.h"
 
+#include "app/undo_commands.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -42,12 +44,6 @@ std::string describeImageFailure(const std::string& path, const std::string& nam
                               static_cast<long long>(ImageLimits::maxPixels / 1000000));
     }
     return formatText("%s is damaged or not a supported image.", name.c_str());
-}
-
-void resetHistoryForNewDocument(OpenContext& context) {
-    context.undoHistory.undo.clear();
-    context.undoHistory.redo.clear();
-    ++context.state.generation;
 }
 
 }  // namespace
@@ -235,7 +231,8 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
 
 void finishOpen(OpenContext& context, bool addToRecent) {
     AppState& state = context.state;
-    resetHistoryForNewDocument(context);
+    resetHistoryForNewDocument(state, context.undoHistory);
+    setCurrentFileFolder(state.fileDialogs, state.currentFilePath);
     state.projectPath.clear();
     state.projectDocument.reset();
     state.dirty = false;

@@ -1,5 +1,8 @@
 #include "app/texture_export_actions.h"
 
+#include "app/deferred_actions.h"
+#include "app/processing_jobs.h"
+
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -22,12 +25,6 @@ namespace fs = std::filesystem;
 namespace ExportActions {
 
 namespace {
-
-bool anyTextureBusy(const AppState& state) {
-    for (const auto& entry : state.textures)
-        if (entry && (entry->needsProcessing || entry->processing)) return true;
-    return false;
-}
 
 const char* dialogPattern(int format) {
     if (format == ExportFormat::Tim) return "*.tim";
@@ -55,15 +52,6 @@ bool entryExists(const std::string& path) {
 }
 
 }  // namespace
-
-void runWhenTexturesProcessed(AppState& state, std::function<void()> action) {
-    if (!anyTextureBusy(state)) {
-        action();
-        return;
-    }
-    state.afterProcessingActions.push_back(std::move(action));
-    setStatus(state, "Processing, then export", StatusKind::Info);
-}
 
 std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight, int format) {
     const std::string size = std::to_string(scaledWidth) + " x " + std::to_string(scaledHeight);
@@ -108,7 +96,7 @@ bool exportTextureAction(AppState& state, int scale) {
         return false;
     }
     request.path = std::move(path);
-    runWhenTexturesProcessed(state, [request] { runTextureExportRequest(request); });
+    runWhenProcessed(state, [request] { runTextureExportRequest(request); });
     return true;
 }
 
@@ -183,7 +171,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     request.format = state.exportFormat;
     auto run = [request] {
         AppState& target = *request.state;
-        runWhenTexturesProcessed(target, [request] { runExportAllRequest(request); });
+        runWhenProcessed(target, [request] { runExportAllRequest(request); });
     };
     if (existing == 0) {
         run();

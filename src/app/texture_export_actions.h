@@ -49,9 +49,6 @@ bool exportAllTexturesAction(AppState& state, int scale);
 void runTextureExportRequest(const TextureExportRequest& request);
 void runExportAllRequest(const ExportAllRequest& request);
 
-// Runs the action now when no texture is queued or being processed; else
-// keeps it in the after-processing list and shows "Processing, then export".
-void runWhenTexturesProcessed(AppState& state, std::function<void()> action);
 
 // "Saved NAME, W x H", with the PS1 texture-page note for a TIM over 256 a side.
 std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight, int format);
