@@ -195,9 +195,11 @@ void drawMainUi(UiPanels& panels, Application& app) {
     const DockLayout::Rect work = workArea();
     FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
     serveFocusRequest(panels, state);
+    // Before the modals: a window that first appears while a modal is open
+    // must be one the modal blocks.
+    StatusBar::draw(panels, state);
     Modals::drawBusyModal(state);
     Modals::drawConfirmModal(state);
-    StatusBar::draw(panels, state);
     DockHostUi::endFrame(panels.dock);
 }
 

@@ -1,8 +1,12 @@
 // The windowed program opening files for real, on a display of its own: an
 // image given on the command line is loaded, processed and shown, and a
 // question's button clicked with the pointer runs its action.
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "support/png_decode.h"
@@ -69,18 +73,36 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
 
-    // Source at (8, 8), result the same size 796 pixels to its right.
-    const Rgb background{0x13, 0x13, 0x14};
-    int drawn = 0, differ = 0;
-    for (uint32_t y = 20; y < 580; y += 7)
-        for (uint32_t x = 20; x < 780; x += 7) {
-            const Rgb source = pixel(screen, x, y), result = pixel(screen, x + 796, y);
-            if (source == background || result == background) continue;
-            ++drawn;
-            if (!(source == result)) ++differ;
-        }
-    EXPECT_GT(drawn, 5000) << err;
-    EXPECT_GT(differ, drawn / 10) << "the result looks like the source";
+    // The picture is the only colourful thing in the Image column (805 to
+    // 1280 of the 1600-pixel window): original left of the divider in its
+    // middle, result right of it.
+    const auto colourful = [&](uint32_t x, uint32_t y) {
+        const Rgb c = pixel(screen, x, y);
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
+    };
+    uint32_t left = 1600, right = 0, top = 900, bottom = 0;
+    for (uint32_t y = 40; y < 860; ++y)
+        for (uint32_t x = 805; x < 1280; ++x)
+            if (colourful(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left + 200) << err;
+    ASSERT_GT(bottom, top + 150) << err;
+    // Below the captions: the result, cut to its palette, has far fewer
+    // colours than the original beside it.
+    const auto colours = [&](uint32_t from, uint32_t to) {
+        std::set<std::tuple<int, int, int>> found;
+        for (uint32_t y = top + 30; y + 10 < bottom; ++y)
+            for (uint32_t x = from; x < to; ++x) {
+                const Rgb c = pixel(screen, x, y);
+                found.emplace(c.r, c.g, c.b);
+            }
+        return found.size();
+    };
+    const uint32_t divider = (left + right) / 2;
+    const size_t original = colours(left + 5, divider - 5), result = colours(divider + 5, right - 5);
+    EXPECT_LT(result * 2, original) << "original colours " << original << ", result colours " << result;
     EXPECT_NE(err.find("WINDOW: Window closed successfully"), std::string::npos) << err;
 }
 
@@ -98,7 +120,7 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
     env.emplace_back("FIRST", (temp / "old" / "Clash.hex").string());
     env.emplace_back("SECOND", (temp / "new" / "Clash.hex").string());
     // The first run imports the palette; the second asks, the test finds the
-    // accent (default, focused) button on the screen and clicks its middle.
+    // default (focused) button on the screen and clicks its middle.
     const char* script = R"sh(
         QUORVEL_EXIT_AFTER_FRAMES=3 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$FIRST" 2>"$OUT/err1.txt" || exit 5
         QUORVEL_EXIT_AFTER_FRAMES=600 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SECOND" 2>"$OUT/err.txt" & pid=$!
@@ -106,11 +128,13 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
         sleep 1.5
         xwd -root -silent >"$OUT/before.xwd"
         convert "xwd:$OUT/before.xwd" "png:$OUT/before.png"
-        # Everything but the accent colour goes black; trimming leaves the button.
-        box=$(convert "$OUT/before.png" -fill black +opaque "rgb(66,150,250)" -trim -format "%w %h %X %Y" info: 2>/dev/null)
+        # Around the window's centre, where the question stands, everything but
+        # the white focus ring goes black; trimming leaves the focused button.
+        box=$(convert "$OUT/before.png" -crop 600x300+500+300 +repage -fill black +opaque "rgb(255,255,255)" \
+              -trim -format "%w %h %X %Y" info: 2>/dev/null)
         set -- $box
         at=""
-        [ "$#" = 4 ] && [ "$1" -gt 1 ] && at="$(( ${3#+} + $1 / 2 )) $(( ${4#+} + $2 / 2 ))"
+        [ "$#" = 4 ] && [ "$1" -gt 1 ] && at="$(( 500 + ${3#+} + $1 / 2 )) $(( 300 + ${4#+} + $2 / 2 ))"
         [ -n "$at" ] || { kill $pid; exit 6; }
         xdotool mousemove $at; sleep 0.3; xdotool click 1
         wait $pid)sh";
@@ -158,14 +182,15 @@ TEST(WindowOpenTest, TheSavedLayoutIsReadOnlyForThisLayoutVersion) {
         SCOPED_TRACE(c.what);
         TestSupport::TempFolder temp;
         std::filesystem::create_directories(temp / "data");
-        TestSupport::writeBytes(temp / "data" / "imgui.ini", "[Window][###Settings]\nPos=10,20\nSize=300,400\nCollapsed=0\n\n");
+        // A window this run does not draw: its entry survives only when read.
+        TestSupport::writeBytes(temp / "data" / "imgui.ini", "[Window][###Histogram]\nPos=10,20\nSize=300,400\nCollapsed=0\n\n");
         if (c.settings) TestSupport::writeBytes(temp / "data" / "settings.json", c.settings);
         Environment env = TestSupport::windowEnvironment(temp / "data");
         env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "3");
         const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string layout = TestSupport::readBytes(temp / "data" / "imgui.ini");
-        EXPECT_EQ(layout.find("[Window][###Settings]") != std::string::npos, c.kept) << layout;
+        EXPECT_EQ(layout.find("[Window][###Histogram]") != std::string::npos, c.kept) << layout;
     }
 }
 

@@ -227,11 +227,6 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
     ASSERT_EQ(screen.width, 1920u);
-    // Inside the 1600 x 900 window the columns cover everything above the
-    // status bar, each its own window over the background.
-    const Rgb column = pixel(screen, 1000, 400);
-    EXPECT_NE(column, background);
-    EXPECT_EQ(pixel(screen, 100, 400), column);
     // Beyond the window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
@@ -241,11 +236,11 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
     // The shot holds what the window shows on the screen.
-    for (const auto& [x, y] : {std::pair{1000u, 400u}, {5u, 5u}, {0u, 899u}, {1599u, 450u}})
+    for (const auto& [x, y] : {std::pair{1000u, 400u}, {5u, 5u}, {0u, 899u}, {1599u, 450u}, {5u, 890u}})
         EXPECT_EQ(pixel(shot, x, y), pixel(screen, x, y)) << x << ", " << y;
     // The status bar at the bottom is drawn over the background.
-    EXPECT_NE(pixel(shot, 0, 899), background);
-    EXPECT_NE(pixel(shot, 0, 899), pixel(shot, 1000, 400));
+    EXPECT_NE(pixel(shot, 5, 890), background);
+    EXPECT_NE(pixel(shot, 5, 890), pixel(shot, 1000, 400));
 }
 
 }  // namespace

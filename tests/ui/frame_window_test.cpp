@@ -83,7 +83,7 @@ TEST(FrameWindow, ColumnsAndStatusBarAt1920) {
     const Rgb bar = screen.at(1800, 1066);
     EXPECT_NE(bar, screen.at(100, 600));
     EXPECT_EQ(screen.at(1000, 1052), bar);
-    EXPECT_EQ(screen.at(5, 1079), bar);
+    EXPECT_EQ(screen.at(5, 1066), bar);
     EXPECT_NE(screen.at(1800, 1050), bar);
     // "Ready" in the bar's left part: some text pixels there, none far right.
     int textPixels = 0;
@@ -100,16 +100,18 @@ TEST(FrameWindow, ModelAndImageShareATabStripAt1280) {
     // Textures 220 px, the shared column 740 px, Settings 320 px.
     expectEdges(screen.edges(400, 100), {219, 960});
     const Rgb column = screen.at(600, 400);
-    const Rgb selectedTab = screen.at(224, 6);  // "3D", first and shown
-    const Rgb otherTab = screen.at(265, 6);     // "Image"
-    const Rgb strip = screen.at(900, 6);
+    // The strip's row, below the 26-px menu bar.
+    constexpr uint32_t stripY = 26 + 6;
+    const Rgb selectedTab = screen.at(224, stripY);  // "3D", first and shown
+    const Rgb otherTab = screen.at(265, stripY);     // "Image"
+    const Rgb strip = screen.at(900, stripY);
     EXPECT_NE(selectedTab, otherTab);
     EXPECT_NE(selectedTab, strip);
     EXPECT_NE(otherTab, strip);
     EXPECT_NE(strip, column);
     // The other columns have no strip.
-    EXPECT_EQ(screen.at(100, 6), screen.at(100, 400));
-    EXPECT_EQ(screen.at(1100, 6), screen.at(1100, 400));
+    EXPECT_EQ(screen.at(100, stripY), screen.at(100, 400));
+    EXPECT_EQ(screen.at(1100, stripY), screen.at(1100, 400));
 }
 
 TEST(FrameWindow, UiSizeSurvivesARestartAndScalesTheColumns) {

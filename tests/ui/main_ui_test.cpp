@@ -79,7 +79,9 @@ TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
     EXPECT_EQ(saved->Size.x, 451);
     EXPECT_EQ(saved->Size.y, 300);
     EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.5f);
-    EXPECT_FLOAT_EQ(frame.panels.dock.area.height, 1080.0f - 42.0f);
+    // Below the menu bar, above the 42-unit status bar.
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    EXPECT_FLOAT_EQ(frame.panels.dock.area.height, viewport->WorkSize.y - 42.0f);
 }
 
 TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
@@ -163,7 +165,8 @@ TEST(MainUi, ClickingATabShowsItsWindow) {
     frame.run();
     EXPECT_NE(ImGui::FindWindowByName(DockLayout::modelWindow), nullptr);
     EXPECT_EQ(ImGui::FindWindowByName(DockLayout::imageWindow), nullptr);  // a hidden tab is not drawn
-    io.MousePos = ImVec2(265, 8);  // the second tab, "Image"
+    const float top = ImGui::GetMainViewport()->WorkPos.y;  // below the menu bar
+    io.MousePos = ImVec2(265, top + 8);  // the second tab, "Image"
     frame.run();
     io.MouseDown[ImGuiMouseButton_Left] = true;
     frame.run();
@@ -174,7 +177,7 @@ TEST(MainUi, ClickingATabShowsItsWindow) {
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->Active);
     EXPECT_FLOAT_EQ(image->Pos.x, 220.0f);
-    EXPECT_FLOAT_EQ(image->Pos.y, 18.0f + 2.0f * ImGui::GetStyle().FramePadding.y);  // below the strip
+    EXPECT_FLOAT_EQ(image->Pos.y, top + 18.0f + 2.0f * ImGui::GetStyle().FramePadding.y);  // below the strip
     EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::modelWindow)->Active);
 }
 
