@@ -1,6 +1,9 @@
 #include "models/gltf_document.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -58,11 +61,25 @@ const json* member(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// A JSON number as a float or an int; a value the type cannot hold gives the
+// fallback (converting it would be undefined).
+template <typename T>
+T numberValue(const json& value, T fallback) {
+    if (!value.is_number()) return fallback;
+    const double d = value.get<double>();
+    if constexpr (std::is_integral_v<T>) {
+        if (!(d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))) return fallback;
+        return value.is_number_float() ? T(d) : value.get<T>();
+    } else {
+        if (!(std::fabs(d) <= double(std::numeric_limits<T>::max()))) return fallback;
+        return T(d);
+    }
+}
+
 template <typename T>
 T number(const json& object, const char* key, T fallback) {
     const json* value = member(object, key);
-    if (!value || !value->is_number()) return fallback;
-    return value->get<T>();
+    return value ? numberValue<T>(*value, fallback) : fallback;
 }
 
 uint64_t count(const json& object, const char* key) {
@@ -104,8 +121,7 @@ template <size_t N>
 void floats(const json& object, const char* key, std::array<float, N>& out) {
     const json* value = member(object, key);
     if (!value || !value->is_array()) return;
-    for (size_t i = 0; i < N && i < value->size(); ++i)
-        if ((*value)[i].is_number()) out[i] = (*value)[i].get<float>();
+    for (size_t i = 0; i < N && i < value->size(); ++i) out[i] = numberValue<float>((*value)[i], out[i]);
 }
 
 const json& arrayOf(const json& root, const char* key) {
@@ -172,7 +188,7 @@ TextureRef textureRef(const json& material, const char* key, size_t textureCount
         floats(*transform, "scale", out.transform.scale);
         if (const json* set = member(*transform, "texCoord"); set && set->is_number()) {
             out.transform.hasTexCoord = true;
-            out.transform.texCoord = set->get<int>();
+            out.transform.texCoord = numberValue<int>(*set, 0);
         }
     }
     return out;

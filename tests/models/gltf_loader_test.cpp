@@ -110,6 +110,12 @@ TEST(GltfLoader, ChecksTable) {
              b.root["meshes"][0]["primitives"][0]["extensions"] = {{"KHR_draco_mesh_compression", json::object()}};
              return b.glb();
          }, false, "Draco compression not supported"},
+        {"numbers no field can hold fall back", [] {
+             GltfBuilder b = oneQuad();
+             b.root["meshes"][0]["primitives"][0]["mode"] = 5.1e76;
+             b.root["nodes"][0]["scale"] = {1e300, 1, 1};
+             return b.glb();
+         }, true, ""},
         {"index naming no accessor", [] {
              GltfBuilder b = oneQuad();
              b.root["meshes"][0]["primitives"][0]["indices"] = 99;
