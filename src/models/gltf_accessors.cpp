@@ -11,8 +11,8 @@ const uint8_t* viewData(const Document& document, int view) {
     if (v.buffer < 0) return nullptr;
     const Buffer& buffer = document.buffers[size_t(v.buffer)];
     // An empty view may sit anywhere; it must not point past the data.
-    if (!buffer.hasData || v.offset > buffer.data.size()) return nullptr;
-    return buffer.data.data() + v.offset;
+    if (!buffer.hasData || v.offset > buffer.size) return nullptr;
+    return buffer.bytes + v.offset;
 }
 
 namespace {

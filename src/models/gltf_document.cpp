@@ -1,5 +1,9 @@
 #include "models/gltf_document.h"
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -57,11 +61,25 @@ const json* member(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// A JSON number as a float or an int; a value the type cannot hold gives the
+// fallback (converting it would be undefined).
+template <typename T>
+T numberValue(const json& value, T fallback) {
+    if (!value.is_number()) return fallback;
+    const double d = value.get<double>();
+    if constexpr (std::is_integral_v<T>) {
+        if (!(d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))) return fallback;
+        return value.is_number_float() ? T(d) : value.get<T>();
+    } else {
+        if (!(std::fabs(d) <= double(std::numeric_limits<T>::max()))) return fallback;
+        return T(d);
+    }
+}
+
 template <typename T>
 T number(const json& object, const char* key, T fallback) {
     const json* value = member(object, key);
-    if (!value || !value->is_number()) return fallback;
-    return value->get<T>();
+    return value ? numberValue<T>(*value, fallback) : fallback;
 }
 
 uint64_t count(const json& object, const char* key) {
@@ -103,8 +121,7 @@ template <size_t N>
 void floats(const json& object, const char* key, std::array<float, N>& out) {
     const json* value = member(object, key);
     if (!value || !value->is_array()) return;
-    for (size_t i = 0; i < N && i < value->size(); ++i)
-        if ((*value)[i].is_number()) out[i] = (*value)[i].get<float>();
+    for (size_t i = 0; i < N && i < value->size(); ++i) out[i] = numberValue<float>((*value)[i], out[i]);
 }
 
 const json& arrayOf(const json& root, const char* key) {
@@ -171,7 +188,7 @@ TextureRef textureRef(const json& material, const char* key, size_t textureCount
         floats(*transform, "scale", out.transform.scale);
         if (const json* set = member(*transform, "texCoord"); set && set->is_number()) {
             out.transform.hasTexCoord = true;
-            out.transform.texCoord = set->get<int>();
+            out.transform.texCoord = numberValue<int>(*set, 0);
         }
     }
     return out;
@@ -349,11 +366,20 @@ bool parseJson(const uint8_t* bytes, size_t size, Document& out) {
 }  // namespace
 
 bool parse(const uint8_t* bytes, size_t size, Document& out) {
+    return parse(std::vector<uint8_t>(bytes, bytes + size), out);
+}
+
+bool parse(std::vector<uint8_t> fileBytes, Document& out) {
     out = Document{};
+    out.fileBytes = std::move(fileBytes);
+    const uint8_t* bytes = out.fileBytes.data();
+    const size_t size = out.fileBytes.size();
     constexpr uint32_t magic = 0x46546C67u;  // "glTF"
     if (size < 4 || le32(bytes) != magic) {
         out.fileType = FileType::Gltf;
-        return parseJson(bytes, size, out);
+        const bool ok = parseJson(bytes, size, out);
+        out.fileBytes = std::vector<uint8_t>();
+        return ok;
     }
     out.fileType = FileType::Glb;
     constexpr size_t headerSize = 12, chunkHeaderSize = 8;
@@ -370,10 +396,27 @@ bool parse(const uint8_t* bytes, size_t size, Document& out) {
         const uint64_t binLength = le32(binHeader);
         if (headerSize + chunkHeaderSize + jsonLength + chunkHeaderSize + binLength > size) return false;
         if (le32(binHeader + 4) != 0x004E4942u) return false;  // "BIN\0"
-        out.binChunk.assign(binHeader + chunkHeaderSize, binHeader + chunkHeaderSize + binLength);
+        out.binOffset = uint64_t(binHeader + chunkHeaderSize - bytes);
+        out.binSize = binLength;
         out.hasBinChunk = true;
     }
     return parseJson(jsonChunk, size_t(jsonLength), out);
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(size_t(size));
+        ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+    }
+    std::fclose(file);
+    if (!ok) out.clear();
+    return ok;
 }
 
 bool decodeBase64(const char* text, size_t length, size_t size, std::vector<uint8_t>& out) {
@@ -426,10 +469,10 @@ std::string percentDecode(const std::string& uri) {
 bool loadBuffers(Document& document, const std::string& modelPath) {
     if (!document.buffers.empty() && !document.buffers[0].hasUri && document.hasBinChunk) {
         Buffer& first = document.buffers[0];
-        if (document.binChunk.size() < first.byteLength) return false;
-        first.data = std::move(document.binChunk);
+        if (document.binSize < first.byteLength) return false;
+        first.bytes = document.fileBytes.data() + document.binOffset;
+        first.size = document.binSize;
         first.hasData = true;
-        document.binChunk.clear();
     }
     const std::string folder = Models::modelDirectory(modelPath);
     for (Buffer& buffer : document.buffers) {
@@ -438,18 +481,20 @@ bool loadBuffers(Document& document, const std::string& modelPath) {
         if (startsWithDataPrefix(uri)) {
             const size_t comma = uri.find(',');
             if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0) return false;
-            if (!decodeBase64(uri.data() + comma + 1, uri.size() - comma - 1, size_t(buffer.byteLength), buffer.data))
+            if (!decodeBase64(uri.data() + comma + 1, uri.size() - comma - 1, size_t(buffer.byteLength), buffer.owned))
                 return false;
         } else {
             if (uri.find("://") != std::string::npos) return false;
             const std::string path = Models::resolveModelPath(folder, percentDecode(uri));
             if (path.empty()) return false;
-            if (!FileData::load(path, buffer.data)) return false;
-            if (buffer.byteLength != 0 && buffer.data.size() < buffer.byteLength) {
-                buffer.data.clear();
+            if (!readWholeFile(path, buffer.owned)) return false;
+            if (buffer.byteLength != 0 && buffer.owned.size() < buffer.byteLength) {
+                buffer.owned.clear();
                 return false;
             }
         }
+        buffer.bytes = buffer.owned.data();
+        buffer.size = buffer.owned.size();
         buffer.hasData = true;
     }
     return true;

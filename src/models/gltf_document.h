@@ -22,7 +22,11 @@ struct Buffer {
     bool hasUri = false;
     std::string uri;
     bool hasData = false;
-    std::vector<uint8_t> data;  // at least byteLength bytes once attached
+    // At least byteLength bytes once attached: the GLB's BIN chunk inside the
+    // document's file bytes, or `owned`.
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    std::vector<uint8_t> owned;
 };
 
 struct BufferView {
@@ -153,8 +157,16 @@ struct Document {
     std::vector<Animation> animations;
     std::vector<std::string> extensionsUsed;
     std::vector<std::string> extensionsRequired;
-    std::vector<uint8_t> binChunk;  // a GLB's BIN chunk
+    std::vector<uint8_t> fileBytes;  // the whole file, kept for the BIN chunk
+    uint64_t binOffset = 0;          // the BIN chunk inside fileBytes
+    uint64_t binSize = 0;
     bool hasBinChunk = false;
+    // Not copyable: buffers point into fileBytes (a move keeps them valid).
+    Document() = default;
+    Document(Document&&) = default;
+    Document& operator=(Document&&) = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 };
 
 // Bytes of one component (0 for an unknown type) and components of an element.
@@ -166,7 +178,11 @@ uint64_t elementSize(int componentType, ElementType type);
 // Parses a .gltf text or a .glb container (told apart by the "glTF" magic).
 // False for a damaged container, JSON that is not a glTF object, or an index
 // that names nothing.
+bool parse(std::vector<uint8_t> fileBytes, Document& out);
 bool parse(const uint8_t* bytes, size_t size, Document& out);
+
+// The whole file in one allocation; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Attaches every buffer: the GLB BIN chunk to buffer 0 without a URI,
 // base64 "data:" URIs, and files beside the model (percent-decoded, never

@@ -26,13 +26,13 @@ const Attribute* firstAttribute(const Primitive& primitive, AttributeKind kind, 
 // is the mesh's, through the primitive's indices when the loader rebuilt the
 // mesh without them. False when neither fits.
 bool rereadTriples(const Document& doc, const Primitive& primitive, const Accessor& accessor, Models::Mesh& mesh,
-                   std::vector<float>& target) {
+                   Models::VertexArray<float>& target) {
     if (target.empty()) return false;
     const size_t vertices = size_t(mesh.vertexCount);
     std::vector<float> values(size_t(accessor.count) * 3);
     if (unpackFloats(doc, accessor, values.data(), values.size()) < values.size()) return false;
     if (accessor.count == uint64_t(mesh.vertexCount)) {
-        target = std::move(values);
+        target.assign(values.begin(), values.end());
         return true;
     }
     if (!mesh.indices.empty() || primitive.indices < 0) return false;

@@ -42,13 +42,28 @@ bool usesExtension(const Document& doc, const char* name) {
 
 // Unpacks count x components floats into `out`, all zeros when the
 // accessor cannot give every value.
-void unpackOrZero(const Document& doc, const Accessor& accessor, int components, std::vector<float>& out) {
+void unpackOrZero(const Document& doc, const Accessor& accessor, int components, Models::VertexArray<float>& out) {
     const size_t needed = size_t(accessor.count) * size_t(components);
+    // Packed floats are copied in one pass: every first touch of fresh
+    // memory costs a page fault.
+    const uint8_t* base = viewData(doc, accessor.view);
+    if (base && !accessor.isSparse && accessor.componentType == F32 && componentCount(accessor.type) == components &&
+        accessor.stride == uint64_t(4 * components)) {
+        const auto* first = reinterpret_cast<const float*>(base + accessor.offset);
+        out.clear();
+        out.reserve(needed);
+        for (size_t i = 0; i < needed; ++i) {
+            float value;
+            std::memcpy(&value, first + i, sizeof value);
+            out.push_back(value);
+        }
+        return;
+    }
     out.assign(needed, 0.0f);
     if (unpackFloats(doc, accessor, out.data(), needed) < needed) std::fill(out.begin(), out.end(), 0.0f);
 }
 
-void transformTriples(std::vector<float>& values, size_t stride, const Matrix& m) {
+void transformTriples(Models::VertexArray<float>& values, size_t stride, const Matrix& m) {
     for (size_t i = 0; i + 2 < values.size(); i += stride) {
         const Vec3 p = ModelMath::transformPoint(Vec3{values[i], values[i + 1], values[i + 2]}, m);
         values[i] = p.x, values[i + 1] = p.y, values[i + 2] = p.z;
@@ -111,7 +126,7 @@ void readAttributes(const LoadContext& c, const Primitive& primitive, const Matr
                     TraceLog::warning("MODEL: [%s] No more than 2 texture coordinates attributes supported", path);
                     break;
                 }
-                std::vector<float>& target = attribute.set == 0 ? mesh.texcoords : mesh.texcoords2;
+                Models::VertexArray<float>& target = attribute.set == 0 ? mesh.texcoords : mesh.texcoords2;
                 if (a.componentType == U32) {
                     TraceLog::warning("MODEL: [%s] Texcoords attribute data format not supported", path);
                 } else if (a.type != ElementType::Vec2) {
@@ -180,15 +195,16 @@ std::vector<uint32_t> readIndices(const LoadContext& c, const Primitive& primiti
         for (size_t i = 0; i < count; ++i) mesh.indices[i] = uint16_t(readIndex(c.doc, *indices, i));
     } else if (indices->componentType == U32) {
         TraceLog::warning("MODEL: [%s] Indices data converted from u32 to u16, possible loss of data", cpath(c.path));
-        mesh.indices.resize(count);
         bool fits = true;
         wide.resize(count);
         for (size_t i = 0; i < count; ++i) {
             wide[i] = readIndex(c.doc, *indices, i);
             fits = fits && wide[i] <= 0xFFFFu;
-            mesh.indices[i] = uint16_t(wide[i]);
         }
-        if (fits) wide.clear();
+        if (fits) {
+            mesh.indices.assign(wide.begin(), wide.end());
+            wide.clear();
+        }
     } else {
         TraceLog::warning("MODEL: [%s] Indices data format not supported, use u16", cpath(c.path));
     }
@@ -411,16 +427,14 @@ OwnedImage loadGltfImage(const Document& doc, int imageIndex, const std::string&
 
 bool openGltf(const std::string& path, Document& doc, bool log) {
     std::vector<uint8_t> bytes;
-    if (!FileData::load(path, bytes)) {
+    if (!readWholeFile(path, bytes)) {
         if (log) TraceLog::warning("FILEIO: [%s] Failed to open file", path.c_str());
         return false;
     }
-    if (!parse(bytes.data(), bytes.size(), doc)) {
+    if (!parse(std::move(bytes), doc)) {
         if (log) TraceLog::warning("MODEL: [%s] Failed to load glTF data", path.c_str());
         return false;
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
     if (log) {
         TraceLog::info("MODEL: [%s] Model basic data (%s) loaded successfully", path.c_str(),
                        doc.fileType == FileType::Glb ? "glb" : "glTF");
@@ -517,8 +531,12 @@ Model modelFromDocument(const Document& doc, const std::string& path, Models::De
                     Models::freeMeshArrays(mesh);
                 }
             }
-            mesh.animPositions = mesh.positions;
-            mesh.animNormals = mesh.normals.empty() ? std::vector<float>(mesh.positions.size(), 0.0f) : mesh.normals;
+            // The animated copies serve CPU skinning only: a file without a
+            // skin does not pay for two more vertex arrays.
+            if (boneCount > 0) {
+                mesh.animPositions = mesh.positions;
+                mesh.animNormals = mesh.normals.empty() ? Models::VertexArray<float>(mesh.positions.size(), 0.0f) : mesh.normals;
+            }
             mesh.boneCount = boneCount;
             ++meshIndex;
         }

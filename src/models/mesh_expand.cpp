@@ -5,17 +5,20 @@ namespace Models {
 namespace {
 
 template <typename T>
-std::vector<T> gather(const std::vector<T>& source, size_t perVertex, const std::vector<uint32_t>& indices) {
-    std::vector<T> out;
+VertexArray<T> gather(const VertexArray<T>& source, size_t perVertex, const std::vector<uint32_t>& indices) {
+    VertexArray<T> out;
     if (source.empty()) return out;
-    out.resize(indices.size() * perVertex);
-    for (size_t j = 0; j < indices.size(); ++j)
-        for (size_t k = 0; k < perVertex; ++k) out[j * perVertex + k] = source[size_t(indices[j]) * perVertex + k];
+    // Filled in one pass, without zeroing first.
+    out.reserve(indices.size() * perVertex);
+    for (uint32_t index : indices) {
+        const T* vertex = source.data() + size_t(index) * perVertex;
+        out.insert(out.end(), vertex, vertex + perVertex);
+    }
     return out;
 }
 
 template <typename T>
-bool holds(const std::vector<T>& array, size_t perVertex, int vertexCount) {
+bool holds(const VertexArray<T>& array, size_t perVertex, int vertexCount) {
     return array.empty() || array.size() >= size_t(vertexCount) * perVertex;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "models/model_math.h"
+#include "models/vertex_array.h"
 #include "platform/image.h"
 #include "platform/texture.h"
 #include "platform/vec3.h"
@@ -49,18 +50,18 @@ struct Material {
 struct Mesh {
     int vertexCount = 0;
     int triangleCount = 0;
-    std::vector<float> positions;
-    std::vector<float> texcoords;
-    std::vector<float> texcoords2;
-    std::vector<float> normals;
-    std::vector<float> tangents;
-    std::vector<uint8_t> colors;
-    std::vector<uint16_t> indices;
+    VertexArray<float> positions;
+    VertexArray<float> texcoords;
+    VertexArray<float> texcoords2;
+    VertexArray<float> normals;
+    VertexArray<float> tangents;
+    VertexArray<uint8_t> colors;
+    VertexArray<uint16_t> indices;
     int boneCount = 0;
-    std::vector<uint8_t> boneIds;
-    std::vector<float> boneWeights;
-    std::vector<float> animPositions;
-    std::vector<float> animNormals;
+    VertexArray<uint8_t> boneIds;
+    VertexArray<float> boneWeights;
+    VertexArray<float> animPositions;
+    VertexArray<float> animNormals;
 };
 
 struct Bone {

@@ -89,7 +89,7 @@ Models::Model unitQuad(bool withUvs, bool mirroredUvs = false) {
     mesh.vertexCount = 4;
     mesh.triangleCount = 3;  // the third names a vertex beyond the mesh
     mesh.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    if (withUvs) mesh.texcoords = mirroredUvs ? std::vector<float>{1, 0, 0, 0, 0, 1, 1, 1} : std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1};
+    if (withUvs) mesh.texcoords = mirroredUvs ? Models::VertexArray<float>{1, 0, 0, 0, 0, 1, 1, 1} : Models::VertexArray<float>{0, 0, 1, 0, 1, 1, 0, 1};
     mesh.indices = {0, 1, 2, 0, 2, 3, 0, 2, 9};
     model.meshes.push_back(mesh);
     model.meshMaterial = {1};

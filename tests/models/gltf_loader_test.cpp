@@ -110,6 +110,12 @@ TEST(GltfLoader, ChecksTable) {
              b.root["meshes"][0]["primitives"][0]["extensions"] = {{"KHR_draco_mesh_compression", json::object()}};
              return b.glb();
          }, false, "Draco compression not supported"},
+        {"numbers no field can hold fall back", [] {
+             GltfBuilder b = oneQuad();
+             b.root["meshes"][0]["primitives"][0]["mode"] = 5.1e76;
+             b.root["nodes"][0]["scale"] = {1e300, 1, 1};
+             return b.glb();
+         }, true, ""},
         {"index naming no accessor", [] {
              GltfBuilder b = oneQuad();
              b.root["meshes"][0]["primitives"][0]["indices"] = 99;
@@ -261,7 +267,8 @@ TEST(GltfFinish, MirroredNodeTurnsWindingAndTangentsUnlessSkinned) {
         Loaded loaded = loadFile(folder / "m.glb");
         const Models::ModelImportInfo info = GltfFinish::finishGltfModel(loaded.model, (folder / "m.glb").string());
         const Models::Mesh& mesh = loaded.model.meshes[0];
-        EXPECT_EQ(mesh.indices, skinned ? (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}) : (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
+        EXPECT_EQ(std::vector<uint16_t>(mesh.indices.begin(), mesh.indices.end()),
+                  skinned ? (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}) : (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
         EXPECT_FLOAT_EQ(mesh.tangents[3], skinned ? 1.0f : -1.0f);
         // A skinned mesh keeps the positions the file stores.
         EXPECT_FLOAT_EQ(mesh.positions[3], skinned ? 1.0f : -1.0f);
