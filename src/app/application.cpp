@@ -56,8 +56,8 @@ void setWindowIcon() {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return;
     const DecodedImage icon = decodeImageFile(path);
-    if (icon.image.image.format == 7) Window::setIcon(icon.image.image);
-    else TraceLog::warning("GLFW: Window icon image must be in R8G8B8A8 pixel format");
+    // setIcon takes only RGBA8 and warns about anything else.
+    if (icon.image.image.data) Window::setIcon(icon.image.image);
 }
 
 void addWarning(std::string& warnings, const std::string& warning) {

@@ -172,7 +172,9 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
 TEST(DocumentLoadTest, AnOpenAfterAnotherStartsAFreshHistoryAndGeneration) {
     TempFolder temp;
     OpenRoad road;
-    road.undo.undo.push_back(UndoEntry{"Settings", {}});
+    UndoEntry step;
+    step.label = "Settings";
+    road.undo.undo.push_back(step);
     road.state.dirty = true;
     road.state.projectPath = "/old.quorvel";
     road.open(writeImage(temp, "a.png", 4, 4, Color{1, 1, 1, 255}));
