@@ -89,6 +89,7 @@ DecodeRows rgbaRows(const RgbaRowSink& sink, std::vector<uint8_t>& rgba, int& fo
                           return sink.begin(w, h);
                       },
                       [&](int y, const uint8_t* pixels) {
+                          if (format == PixelFormat::Rgba8) return sink.row(y, pixels);
                           rowToRgba8(pixels, format, width, rgba.data());
                           return sink.row(y, rgba.data());
                       }};
@@ -144,8 +145,8 @@ std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink
         if (PngDecode::hasSignature(head, got)) {
             // Straight from the file: the compressed bytes are never held whole.
             std::rewind(file.get());
-            return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width)) ? std::string()
-                                                                                          : unreadable;
+            return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width), true) ? std::string()
+                                                                                                : unreadable;
         }
         file.reset();
         DecodedImage decoded = decodeImageFile(path);

@@ -76,7 +76,7 @@ void narrowRow(const uint8_t* in, int format, int width, int channels, uint8_t* 
     }
 }
 
-bool decode(spng_ctx* ctx, const DecodeRows& rows) {
+bool decode(spng_ctx* ctx, const DecodeRows& rows, bool asRgba8) {
     spng_set_image_limits(ctx, uint32_t(ImageLimits::maxSide), uint32_t(ImageLimits::maxSide));
     spng_set_chunk_limits(ctx, chunkLimit, chunkLimit);
     // stb_image checked neither chunk CRCs nor the zlib checksum; files it
@@ -89,8 +89,11 @@ bool decode(spng_ctx* ctx, const DecodeRows& rows) {
     spng_trns trns{};
     const bool hasTrns = spng_get_trns(ctx, &trns) == 0;
     const int width = int(ihdr.width), height = int(ihdr.height);
-    const int channels = layoutChannels(ihdr, hasTrns);
-    const int format = decodeFormat(ihdr, channels);
+    // libspng's own RGBA8 expansion of 8-bit and smaller samples is the one
+    // ensureRgba8 makes of the layout; 16-bit ones keep the narrowing above.
+    const bool direct = asRgba8 && ihdr.bit_depth <= 8;
+    const int channels = direct ? 4 : layoutChannels(ihdr, hasTrns);
+    const int format = direct ? int(SPNG_FMT_RGBA8) : decodeFormat(ihdr, channels);
     size_t imageBytes = 0;
     if (spng_decoded_image_size(ctx, format, &imageBytes) != 0) return false;
     const size_t rowBytes = imageBytes / size_t(height);
@@ -130,13 +133,13 @@ bool decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
     if (!hasSignature(bytes, size)) return false;
     Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx || spng_set_png_buffer(ctx.get(), bytes, size) != 0) return false;
-    return decode(ctx.get(), rows);
+    return decode(ctx.get(), rows, false);
 }
 
-bool decodeFile(FILE* file, const DecodeRows& rows) {
+bool decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8) {
     Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!file || !ctx || spng_set_png_file(ctx.get(), file) != 0) return false;
-    return decode(ctx.get(), rows);
+    return decode(ctx.get(), rows, asRgba8);
 }
 
 }  // namespace PngDecode

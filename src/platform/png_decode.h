@@ -19,8 +19,9 @@ bool hasSignature(const uint8_t* bytes, size_t size);
 // Decodes from memory or from an open file (read from its current
 // position). The header is checked against ImageLimits before `begin` and
 // before any pixel memory is taken. False for damaged or truncated data,
-// an oversized header, or when `begin` refuses.
+// an oversized header, or when `begin` refuses. With `asRgba8` the rows may
+// come as RGBA8 already (4 channels), converted as ensureRgba8 converts.
 bool decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows);
-bool decodeFile(FILE* file, const DecodeRows& rows);
+bool decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8 = false);
 
 }  // namespace PngDecode
