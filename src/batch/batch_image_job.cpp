@@ -1,6 +1,7 @@
 #include "batch/batch_image_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -146,23 +147,29 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
         const LoadPlan plan = planLoad(width, height, options, context);
         if (plan.reduceWhileDecoding && loadReduced(inputPath, plan, width, height, stop, load)) return load;
     }
-    if (stopped(stop)) {
-        load.error = tr("Could not read the image.");
+    // Whole, but still row by row into RGBA8: neither the compressed bytes
+    // of a PNG nor a copy in the file's own layout are held beside it.
+    OwnedImage image;
+    size_t stride = 0;
+    const RgbaRowSink sink{[&](int width, int height) {
+                               // The decoder keeps to ImageLimits, so only the
+                               // header check above can find the image too large.
+                               if (!ImageLimits::fits(width, height)) return false;
+                               image.reset(ImageOps::allocateRgba8(width, height));
+                               stride = size_t(width) * 4;
+                               return !image.empty();
+                           },
+                           [&](int y, const uint8_t* rgba) {
+                               if (stopped(stop)) return false;
+                               std::memcpy(static_cast<uint8_t*>(image.image.data) + size_t(y) * stride, rgba, stride);
+                               return true;
+                           }};
+    const std::string message = decodeImageFileRows(inputPath, sink);
+    if (!message.empty() || !isValidRgba8(image.image)) {
+        load.error = message.empty() ? tr("Could not read the image.") : message;
         return load;
     }
-    DecodedImage decoded = decodeImageFile(inputPath);
-    // The decoder keeps to ImageLimits, so only the header check above can
-    // find the image too large.
-    if (decoded.image.empty()) {
-        load.error = decoded.message;
-        return load;
-    }
-    ensureRgba8(decoded.image.image);
-    if (!isValidRgba8(decoded.image.image)) {
-        load.error = tr("Could not read the image.");
-        return load;
-    }
-    load.image = std::move(decoded.image);
+    load.image = std::move(image);
     return load;
 }
 
