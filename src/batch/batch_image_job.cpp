@@ -32,18 +32,39 @@ bool isRegularFile(const std::string& path) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
-// Encodes and writes the image and its side files; empty on success.
+// Whether the palette file this output asks for can be made: an image of
+// more than 256 colours has none (a full-colour Aseprite file needs none).
+bool paletteFileCanBeMade(const Image& image, const BatchOptions& options) {
+    if (options.paletteFile < PaletteFileKind::Gpl || options.paletteFile > PaletteFileKind::Pal) return true;
+    if (options.format < ExportFormat::IndexedPng || options.format > ExportFormat::Aseprite) return true;
+    return options.format == ExportFormat::Aseprite ||
+           !PaletteFiles::imageColorsForPaletteFile(image, options.format).empty();
+}
+
+// Encodes and writes the image and its side files; empty on success. Every
+// file is decided before any is written, and when a later write fails the
+// files already written go again: a failed input leaves nothing behind.
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
     const std::vector<uint8_t> bytes = ExportFormat::encodeImage(image, options.format, &message);
     if (bytes.empty()) return message.empty() ? tr("The file could not be encoded.") : message;
+    if (!paletteFileCanBeMade(image, options)) return tr("No palette file: the image has over 256 colors.");
     if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
+    std::vector<std::string> written{outputPath};
+    const auto failWith = [&](const std::string& reason) {
+        for (const std::string& path : written) {
+            std::error_code ec;
+            std::filesystem::remove(pathFromUtf8(path), ec);
+        }
+        return reason;
+    };
     message.clear();
     if (!PaletteFiles::writePaletteFileForImage(image, options.format, options.paletteFile, outputPath, &message))
-        return message.empty() ? tr("The palette file could not be written.") : message;
+        return failWith(message.empty() ? tr("The palette file could not be written.") : message);
+    appendSideFiles(options, outputPath, written);
     if ((options.format == 0 || options.format == 1) &&
         !EngineImport::writeEngineSidecar(outputPath, options.layout, EngineImport::KindSprite))
-        return tr("The engine import file could not be written.");
+        return failWith(tr("The engine import file could not be written."));
     return {};
 }
 

@@ -131,6 +131,28 @@ TEST(BatchImageJobTest, IndexedPngOfAPhotoWithoutAPaletteWritesNothing) {
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"}));
 }
 
+// The TIM used to be written before its palette file was found impossible,
+// and stayed although the input was reported failed.
+TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
+    f.options.pixelSize = 1;
+    f.options.paletteFile = 1;
+    struct Case {
+        int format;
+        const char* output;
+    };
+    for (const Case& c : {Case{2, "photo_out.tim"}, Case{1, "photo_out.png"}}) {
+        f.options.format = c.format;
+        EXPECT_NE(f.run("photo.png", c.output), "") << c.output;
+        EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"})) << c.output;
+    }
+    // A full-colour Aseprite file needs no palette file and is written.
+    f.options.format = 3;
+    EXPECT_EQ(f.run("photo.png", "photo_out.aseprite"), "");
+    EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png", "photo_out.aseprite"}));
+}
+
 TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
