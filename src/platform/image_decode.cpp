@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/image_limits.h"
 #include "platform/jpeg_decode.h"
 #include "platform/pixel_memory.h"
@@ -98,6 +100,43 @@ DecodeRows rgbaRows(const RgbaRowSink& sink, std::vector<uint8_t>& rgba, int& fo
 struct FileClose {
     void operator()(FILE* file) const { std::fclose(file); }
 };
+using File = std::unique_ptr<FILE, FileClose>;
+
+// The first bytes of a file the decoders may take: a PNG, JPEG, GIF or BMP
+// signature, or any start for a file named .tga (that format has none).
+bool startsLikeAnImage(const uint8_t* head, size_t size, const std::string& typeHint) {
+    std::string ext = typeHint;
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".tga") return true;
+    return PngDecode::hasSignature(head, size) || JpegDecode::hasSignature(head, size) ||
+           (size >= 4 && std::memcmp(head, "GIF8", 4) == 0) || (size >= 2 && head[0] == 'B' && head[1] == 'M');
+}
+
+// Opens an image file for reading, or nothing when it is longer than any
+// allowed image can need or does not start like an image: such a file is
+// refused before its body is read.
+File openImageFile(const std::string& path, const std::string& typeHint) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return nullptr;
+    struct stat st {};
+    if (::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > ImageLimits::maxFileBytes)
+        return nullptr;
+    uint8_t head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (!startsLikeAnImage(head, got, typeHint)) return nullptr;
+    std::rewind(file.get());
+    return file;
+}
+
+bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    uint8_t buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < sizeof buffer) return !std::ferror(file);
+    }
+}
 
 }  // namespace
 
@@ -126,9 +165,15 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
 DecodedImage decodeImageFile(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot == 0) return failed();
+    const std::string typeHint = path.substr(dot);
     std::vector<uint8_t> bytes;
-    if (!FileData::load(path, bytes)) return failed();
-    return decodeImageBytes(bytes.data(), bytes.size(), path.substr(dot));
+    try {
+        const File file = openImageFile(path, typeHint);
+        if (!file || !readWhole(file.get(), bytes)) return failed();
+    } catch (const std::bad_alloc&) {
+        return failed();
+    }
+    return decodeImageBytes(bytes.data(), bytes.size(), typeHint);
 }
 
 std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {
@@ -138,13 +183,13 @@ std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink
     std::vector<uint8_t> rgba;
     int format = 0, width = 0;
     try {
-        std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+        File file = openImageFile(path, path.substr(dot));
         if (!file) return unreadable;
         uint8_t head[8] = {};
         const size_t got = std::fread(head, 1, sizeof head, file.get());
+        std::rewind(file.get());
         if (PngDecode::hasSignature(head, got)) {
             // Straight from the file: the compressed bytes are never held whole.
-            std::rewind(file.get());
             return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width), true) ? std::string()
                                                                                                 : unreadable;
         }

@@ -25,7 +25,10 @@ struct DecodedImage {
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint);
 
 // Reads the whole file and decodes it with the type from the path's last
-// dot; a path without a dot, or whose only dot starts it, has no type.
+// dot; a path without a dot, or whose only dot starts it, has no type. A
+// file longer than ImageLimits::maxFileBytes, or one that starts like no
+// image the decoders take (any start is allowed for .tga), is refused
+// before its body is read.
 DecodedImage decodeImageFile(const std::string& path);
 
 // Receives a decoded image as RGBA8 rows (converted as ensureRgba8 does).

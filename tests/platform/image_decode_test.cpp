@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/image.h"
+#include "platform/image_limits.h"
 #include "support/external_tool.h"
 #include "support/temp_folder.h"
 
@@ -257,6 +258,62 @@ TEST(DecodeImage, DamagedPngAndJpegAreRefused) {
     // The content picks the decoder, not the name.
     EXPECT_FALSE(decodeImageBytes(png.data(), png.size(), ".jpg").image.empty());
     EXPECT_FALSE(decodeImageBytes(jpg.data(), jpg.size(), ".png").image.empty());
+}
+
+// A progressive JPEG made of hundreds of scans kept the decoder busy for
+// minutes and was reported as success; past the scan limit it is refused.
+TEST(DecodeImage, AJpegOfTooManyScansIsRefused) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    std::vector<uint8_t> jpg;
+    FileData::load(makeFixture(folder, fixtures[9]).string(), jpg);
+    ASSERT_GT(jpg.size(), 4u);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const std::vector<uint8_t> scan(jpg.begin() + std::ptrdiff_t(lastScan), jpg.end() - 2);  // up to the end marker
+    struct Case {
+        const char* name;
+        int extraScans;
+        bool decodes;
+    };
+    const Case cases[] = {{"as written", 0, true}, {"600 more scans", 600, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(jpg.begin(), jpg.end() - 2);
+        for (int k = 0; k < c.extraScans; ++k) bytes.insert(bytes.end(), scan.begin(), scan.end());
+        bytes.push_back(0xFF);
+        bytes.push_back(0xD9);
+        const DecodedImage decoded = decodeImageBytes(bytes.data(), bytes.size(), ".jpg");
+        EXPECT_EQ(!decoded.image.empty(), c.decodes) << c.name;
+        EXPECT_EQ(decoded.message, c.decodes ? "" : "Could not read the image.") << c.name;
+    }
+}
+
+// A file named like an image was read whole before being looked at: a
+// gigabyte of anything cost a gigabyte. Now the size and the first bytes
+// decide before the body is read.
+TEST(DecodeImage, FilesThatCannotBeAnAllowedImageAreRefusedUnread) {
+    TempFolder folder;
+    const std::string png = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    struct Case {
+        const char* name;
+        std::string start;
+        uintmax_t size;  // the rest is a hole in the file, read as zeros
+    };
+    const Case cases[] = {
+        {"text named .png", "hello, this is not an image", 1 << 20},
+        {"a PNG signature on more than any image needs", png, uintmax_t(ImageLimits::maxFileBytes) + 1},
+        {"a JPEG start on more than any image needs", "\xff\xd8\xff\xe0", uintmax_t(ImageLimits::maxFileBytes) + 1},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = folder / "big.png";
+        TestSupport::writeBytes(path, c.start);
+        std::filesystem::resize_file(path, c.size);
+        EXPECT_EQ(decodeImageFile(path.string()).message, "Could not read the image.") << c.name;
+        const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "Could not read the image.") << c.name;
+    }
 }
 
 }  // namespace
