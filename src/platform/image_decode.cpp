@@ -141,7 +141,7 @@ bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint) {
-    if (!bytes || size == 0 || !isKnownType(typeHint)) return failed();
+    if (!bytes || size == 0 || !isKnownType(typeHint) || !startsLikeAnImage(bytes, size, typeHint)) return failed();
     DecodedImage result;
     // The content picks the decoder, as before: a PNG named .jpg still reads.
     try {

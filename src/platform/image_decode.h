@@ -20,8 +20,9 @@ struct DecodedImage {
 
 // Decodes PNG, JPG/JPEG, BMP, TGA or a GIF's first frame. `typeHint`, the
 // extension with its dot (".png", any case), must name one of these; the
-// bytes then pick the decoder. Fails for an unknown type, damaged or
-// truncated data or a header beyond ImageLimits.
+// bytes then pick the decoder (a TGA, which has no signature, only when the
+// hint is ".tga"). Fails for an unknown type, damaged or truncated data or
+// a header beyond ImageLimits.
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint);
 
 // Reads the whole file and decodes it with the type from the path's last

@@ -39,6 +39,7 @@ TEST(DecodeImage, BytesByTypeHint) {
         {"a TGA", grayTga, ".tga", true},
         {"the hint's case does not matter", grayTga, ".TGA", true},
         {"the hint picks nothing it does not know", grayTga, ".xyz", false},
+        {"a TGA has no signature: only its own name lets it in", grayTga, ".png", false},
         {"no hint", grayTga, "", false},
         {"no bytes", {}, ".tga", false},
         {"not an image", {'n', 'o', 'p', 'e'}, ".png", false},
