@@ -44,21 +44,33 @@ calc() { awk "BEGIN { print $1 }"; }
 rm -rf "$work/out-ours" "$work/out-magick"
 mkdir -p "$work/out-ours" "$work/out-magick"
 
+# Peak resident memory in KiB of each command, from GNU time; the largest of
+# ImageMagick's per-image runs counts.
+peak_ours="$work/peak-ours"
+peak_magick="$work/peak-magick"
+: >"$peak_magick"
+
 echo "Quorvel Mosaicor: --pixel-size 4 --filter box --dither floyd-steinberg --palette palette.png"
 start=$(now)
-"$build/quorvel-mosaicor" --batch "${inputs[@]}" --out "$work/out-ours" --pixel-size 4 --filter box \
-  --dither floyd-steinberg --palette "$palette" >/dev/null
+/usr/bin/time -f %M -o "$peak_ours" "$build/quorvel-mosaicor" --batch "${inputs[@]}" --out "$work/out-ours" \
+  --pixel-size 4 --filter box --dither floyd-steinberg --palette "$palette" >/dev/null
 ours=$(calc "$(now) - $start")
 
 echo "ImageMagick: convert IN -filter box -resize 25% -dither FloydSteinberg -remap palette.png OUT"
 start=$(now)
 for input in "${inputs[@]}"; do
   name="$(basename "$input")"
-  "$magick" "$input" -filter box -resize 25% -dither FloydSteinberg -remap "$palette" "$work/out-magick/${name%.*}.png"
+  /usr/bin/time -f %M -a -o "$peak_magick" "$magick" "$input" -filter box -resize 25% -dither FloydSteinberg \
+    -remap "$palette" "$work/out-magick/${name%.*}.png"
 done
 theirs=$(calc "$(now) - $start")
 
 printf '%d images of %sx%s (%s), %d threads\n' "$count" "$size" "$size" "$kind" "$(nproc)"
 printf 'Quorvel Mosaicor: %6.2f s (%.3f s per image)\n' "$ours" "$(calc "$ours / $count")"
 printf 'ImageMagick:      %6.2f s (%.3f s per image)\n' "$theirs" "$(calc "$theirs / $count")"
-printf 'Ratio: ImageMagick takes %.2fx as long (target: at least 3x)\n' "$(calc "$theirs / $ours")"
+printf 'Ratio: ImageMagick takes %.2fx as long (target: at least 3x for one image, 5x for eight)\n' \
+  "$(calc "$theirs / $ours")"
+ours_mb=$(calc "$(cat "$peak_ours") / 1024")
+theirs_mb=$(calc "$(sort -n "$peak_magick" | tail -1) / 1024")
+printf 'Peak memory: Quorvel Mosaicor %.0f MB, ImageMagick %.0f MB (%.2f of it; target: under 0.5 for one image)\n' \
+  "$ours_mb" "$theirs_mb" "$(calc "$ours_mb / $theirs_mb")"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/batch_options.h"
+#include "batch/terminal_text.h"
 #include "platform/trace_log.h"
 
 namespace BatchCommand {
@@ -50,8 +51,9 @@ const char* versionText() { return "quorvel-mosaicor " QUORVEL_VERSION "\n"; }
 
 namespace {
 
+// Messages quote paths and names from the command line and the folders.
 void printError(const std::string& message) {
-    std::fprintf(stderr, "quorvel-mosaicor: %s\n", message.c_str());
+    std::fprintf(stderr, "quorvel-mosaicor: %s\n", TerminalText::escapeControls(message).c_str());
     std::fflush(stderr);
 }
 
@@ -59,10 +61,12 @@ void printError(const std::string& message) {
 
 void printBatchProgress(const BatchRunner::Progress& progress) {
     if (progress.error.empty()) {
-        std::fprintf(stdout, "%s -> %s\n", progress.input.c_str(), progress.output.c_str());
+        std::fprintf(stdout, "%s -> %s\n", TerminalText::escapeControls(progress.input).c_str(),
+                     TerminalText::escapeControls(progress.output).c_str());
         std::fflush(stdout);
     } else {
-        std::fprintf(stderr, "%s: %s\n", progress.input.c_str(), progress.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(progress.input).c_str(),
+                     TerminalText::escapeControls(progress.error).c_str());
         std::fflush(stderr);
     }
 }

@@ -1,6 +1,7 @@
 #include "batch/batch_image_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
+#include "core/downscale.h"
 #include "core/image_records.h"
 #include "core/image_resize.h"
 #include "core/process_image.h"
@@ -29,7 +31,8 @@ bool isRegularFile(const std::string& path) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
-// Encodes and writes the image and its side files; empty on success.
+// Encodes and writes the image and its side files; empty on success. A
+// failed input leaves nothing behind (see writeEncodedTexture).
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
     TextureExport::TextureWriteOptions writeOptions;
@@ -47,7 +50,84 @@ bool isBatchStillImageInput(const std::string& inputPath, const BatchOptions& op
     return !options.glb && !isBatchModelPath(inputPath) && isBatchImagePath(inputPath) && !isGifPath(inputPath);
 }
 
-BatchImageLoad loadBatchImage(const std::string& inputPath) {
+namespace {
+
+// The settings and grid an input of this size gets, and whether its rows can
+// be reduced as they are decoded.
+struct LoadPlan {
+    ProcessingSettings settings;
+    CellGrid grid;
+    bool reduceWhileDecoding = false;
+};
+
+LoadPlan planLoad(int width, int height, const BatchOptions& options, const BatchRunContext& context) {
+    LoadPlan plan;
+    plan.settings = batchSettingsFor(options, context, std::max(width, height));
+    plan.grid = buildCellGrid(width, height, plan.settings);
+    plan.reduceWhileDecoding = PixelPipeline::reducesWhileDecoding(plan.settings, plan.grid, nullptr);
+    return plan;
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// Decodes and reduces in one pass. False, with nothing in `load`, when the
+// decoder finds another size than the header probe did: the caller then
+// reads the image whole.
+bool loadReduced(const std::string& inputPath, const LoadPlan& plan, int width, int height,
+                 const std::atomic<bool>* stop, BatchImageLoad& load) {
+    RowDownscaler downscaler;
+    bool sizeDiffers = false;
+    const RgbaRowSink sink{[&](int decodedWidth, int decodedHeight) {
+                               if (decodedWidth != width || decodedHeight != height) {
+                                   sizeDiffers = true;
+                                   return false;
+                               }
+                               return downscaler.start(plan.grid, plan.settings.downscaleMethod,
+                                                       plan.settings.linearAverage, width, height);
+                           },
+                           [&](int y, const uint8_t* rgba) {
+                               if (stopped(stop)) return false;
+                               downscaler.addRow(y, rgba);
+                               return true;
+                           }};
+    const std::string message = decodeImageFileRows(inputPath, sink);
+    if (sizeDiffers) return false;
+    load.cells.reset(downscaler.finish());
+    if (!message.empty() || load.cells.empty()) {
+        load.cells.reset();
+        load.error = message.empty() ? tr("Could not read the image.") : message;
+        return true;
+    }
+    load.reduced = true;
+    load.grid = plan.grid;
+    load.sourceWidth = width;
+    load.sourceHeight = height;
+    return true;
+}
+
+// The output the job keeps: cells for a native-size export, else the image
+// expanded over the grid. Runs the pipeline steps so the source can be let
+// go of as soon as it is reduced.
+ProcessOutput runPipeline(BatchImageLoad& load, const ProcessingSettings& settings, const ProcessInputs& inputs,
+                          bool expand) {
+    if (load.reduced)
+        return PixelPipeline::processCells(
+            PixelPipeline::cellsFromReduction(load.cells.release(), std::move(load.grid), settings), settings, inputs,
+            expand);
+    if (!settings.enabled) {
+        ProcessOutput out = processImage(load.image.image, settings, inputs);
+        load.image.reset();
+        return out;
+    }
+    PixelPipeline::Cells cells = PixelPipeline::reduceToCells(load.image.image, settings, inputs.maskImage);
+    load.image.reset();
+    return PixelPipeline::processCells(std::move(cells), settings, inputs, expand);
+}
+
+}  // namespace
+
+BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& options,
+                              const BatchRunContext& context, const std::atomic<bool>* stop) {
     BatchImageLoad load;
     if (!isRegularFile(inputPath)) {
         load.error = tr("File not found.");
@@ -55,24 +135,49 @@ BatchImageLoad loadBatchImage(const std::string& inputPath) {
     }
     // The header tells an oversized image before its pixels are decoded.
     int width = 0, height = 0;
-    if (probeImageSize(inputPath, width, height) && !ImageLimits::fits(width, height)) {
+    const bool probed = probeImageSize(inputPath, width, height);
+    if (probed && !ImageLimits::fits(width, height)) {
         load.error = tr("The image is too large.");
         return load;
     }
-    DecodedImage decoded = decodeImageFile(inputPath);
-    // The decoder keeps to ImageLimits, so only the header check above can
-    // find the image too large.
-    if (decoded.image.empty()) {
-        load.error = decoded.message;
+    if (probed) {
+        const LoadPlan plan = planLoad(width, height, options, context);
+        if (plan.reduceWhileDecoding && loadReduced(inputPath, plan, width, height, stop, load)) return load;
+    }
+    // Whole, but still row by row into RGBA8: neither the compressed bytes
+    // of a PNG nor a copy in the file's own layout are held beside it.
+    OwnedImage image;
+    size_t stride = 0;
+    const RgbaRowSink sink{[&](int width, int height) {
+                               // The decoder keeps to ImageLimits, so only the
+                               // header check above can find the image too large.
+                               if (!ImageLimits::fits(width, height)) return false;
+                               image.reset(ImageOps::allocateRgba8(width, height));
+                               stride = size_t(width) * 4;
+                               return !image.empty();
+                           },
+                           [&](int y, const uint8_t* rgba) {
+                               if (stopped(stop)) return false;
+                               std::memcpy(static_cast<uint8_t*>(image.image.data) + size_t(y) * stride, rgba, stride);
+                               return true;
+                           }};
+    const std::string message = decodeImageFileRows(inputPath, sink);
+    if (!message.empty() || !isValidRgba8(image.image)) {
+        load.error = message.empty() ? tr("Could not read the image.") : message;
         return load;
     }
-    ensureRgba8(decoded.image.image);
-    if (!isValidRgba8(decoded.image.image)) {
-        load.error = tr("Could not read the image.");
-        return load;
-    }
-    load.image = std::move(decoded.image);
+    load.image = std::move(image);
     return load;
+}
+
+size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& options, const BatchRunContext& context) {
+    int width = 0, height = 0;
+    if (!probeImageSize(inputPath, width, height) || !ImageLimits::fits(width, height)) return 0;
+    const LoadPlan plan = planLoad(width, height, options, context);
+    // Only a PNG is decoded a row at a time; anything else passes through a
+    // whole decoded image even when only its cells are kept.
+    if (!plan.reduceWhileDecoding || lowerExtension(inputPath) != ".png") return size_t(width) * size_t(height) * 4;
+    return size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4;
 }
 
 std::string processBatchImage(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
@@ -86,20 +191,18 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         return processBatchGif(inputPath, outputPath, options, context);
     }
 
-    BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath);
+    BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath, options, context);
     if (!load.error.empty()) return load.error;
-    OwnedImage source = std::move(load.image);
 
-    const ProcessingSettings settings =
-        batchSettingsFor(options, context, std::max(source.image.width, source.image.height));
-    const Palette* palette = batchPaletteFor(context, settings);
-
+    const int longerSide = load.reduced ? std::max(load.sourceWidth, load.sourceHeight)
+                                        : std::max(load.image.image.width, load.image.image.height);
+    const ProcessingSettings settings = batchSettingsFor(options, context, longerSide);
     ProcessInputs inputs;
-    inputs.palette = palette;
+    inputs.palette = batchPaletteFor(context, settings);
     inputs.blueNoise = &context.blueNoise.image;
-    ProcessOutput out = processImage(source.image, settings, inputs);
-    source.reset();
-    if (out.expanded.empty()) return tr("Processing failed.");
+    // A native-size export keeps only the cells: no full-size image is made.
+    ProcessOutput out = runPipeline(load, settings, inputs, options.exportSize != 1);
+    if (out.expanded.empty() && out.cells.empty()) return tr("Processing failed.");
 
     OwnedImage picked = options.exportSize == 1 && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
     if (options.scale > 1) {

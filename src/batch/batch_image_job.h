@@ -3,16 +3,27 @@
 // atlas. Models and GIFs go to their own jobs.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "batch/batch_options.h"
+#include "core/cell_grid.h"
 #include "platform/owned_image.h"
 
 struct BatchRunContext;
 
-// A still image read from disk as RGBA8, or the message why it could not be.
+// A still image read from disk, or the message why it could not be. When the
+// pipeline needs nothing of the source but its reduction over the cell grid,
+// the rows are reduced as they are decoded and only the cells are kept;
+// otherwise the whole source is kept as RGBA8.
 struct BatchImageLoad {
-    OwnedImage image;
+    OwnedImage image;  // the whole source; empty when reduced
+    bool reduced = false;
+    OwnedImage cells;  // with `reduced`: the source reduced over `grid`
+    CellGrid grid;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
     std::string error;
 };
 
@@ -20,9 +31,17 @@ struct BatchImageLoad {
 // be loaded ahead of its turn.
 bool isBatchStillImageInput(const std::string& inputPath, const BatchOptions& options);
 
-// Reads, decodes, checks the size of and converts a still image. Touches
-// nothing but the input file; safe on any thread.
-BatchImageLoad loadBatchImage(const std::string& inputPath);
+// Reads, decodes, checks the size of and converts (or reduces) a still
+// image for this run's settings. Touches nothing but the input file and only
+// reads `context`; safe on any thread. `stop` (may be null) is read between
+// decoded rows: once set, the load gives up soon with an error.
+BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& options,
+                              const BatchRunContext& context, const std::atomic<bool>* stop = nullptr);
+
+// The memory a loadBatchImage of this input will hold when done, from its
+// header alone (the whole source or only its cells); 0 when the header
+// cannot be read.
+size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& options, const BatchRunContext& context);
 
 // Empty on success, else the message the run reports for this input. With
 // `atlasImage` (atlas mode) nothing is written: the finished image is left

@@ -37,8 +37,10 @@ bool wantedFile(const std::string& fileName, bool modelsWanted) {
 
 // Lists one folder into `kept`. False with `error` set when the listing broke
 // off after the folder was opened; a folder that cannot be opened at all
-// lists nothing and is no error.
-bool listFolder(const fs::path& folder, bool modelsWanted, std::vector<std::string>& kept, std::error_code& error) {
+// lists nothing and is no error. An entry that cannot be checked (a link
+// loop, a link into a folder it may not read) is kept with its error, so the
+// run names it and goes on with the others.
+bool listFolder(const fs::path& folder, bool modelsWanted, std::vector<BatchInput>& kept, std::error_code& error) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return true;
@@ -51,10 +53,11 @@ bool listFolder(const fs::path& folder, bool modelsWanted, std::vector<std::stri
         std::error_code statusError;
         const fs::file_status status = fs::status(entry, statusError);
         if (statusError && status.type() != fs::file_type::not_found) {
-            error = statusError;
-            return false;
+            kept.push_back({pathToUtf8(entry), formatText("The file could not be checked: %s",
+                                                          statusError.message().c_str())});
+            continue;
         }
-        if (fs::is_regular_file(status)) kept.push_back(pathToUtf8(entry));
+        if (fs::is_regular_file(status)) kept.push_back({pathToUtf8(entry), {}});
     }
     if (ec) {
         error = ec;
@@ -86,15 +89,15 @@ std::vector<BatchInput> collectBatchInputs(const BatchOptions& options, bool mod
             inputs.push_back({input, {}});
             continue;
         }
-        std::vector<std::string> kept;
+        std::vector<BatchInput> kept;
         std::error_code listError;
         if (!listFolder(path, modelsWanted, kept, listError)) {
             // Half a listing would silently skip files; the folder fails as a whole.
             inputs.push_back({input, formatText("The folder could not be read: %s", listError.message().c_str())});
             continue;
         }
-        std::sort(kept.begin(), kept.end());
-        for (std::string& file : kept) inputs.push_back({std::move(file), {}});
+        std::sort(kept.begin(), kept.end(), [](const BatchInput& a, const BatchInput& b) { return a.path < b.path; });
+        for (BatchInput& file : kept) inputs.push_back(std::move(file));
     }
     return inputs;
 }

@@ -10,7 +10,8 @@
 #include "batch/batch_options.h"
 
 // One input of a run. `error` is set when the input was a folder whose
-// listing failed part way: the run reports it as that input's failure.
+// listing failed part way, or a folder entry that could not be checked: the
+// run reports it as that input's failure.
 struct BatchInput {
     std::string path;
     std::string error;
@@ -24,7 +25,8 @@ bool isGifPath(const std::string& path);         // .gif
 // The inputs in order: a folder gives its matching files one level deep,
 // sorted by byte order, without those whose stem ends in "_processed" or
 // "_pixel"; anything else is taken as it is. A folder that cannot be opened
-// gives nothing.
+// gives nothing; a matching entry whose type cannot be checked is an input
+// with its error.
 std::vector<BatchInput> collectBatchInputs(const BatchOptions& options, bool modelsWanted);
 
 // One output path per input, in input order, no two with the same file name

@@ -42,14 +42,90 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
-// How many still images are read and decoded ahead of the one being
+// How many still images may be read and decoded ahead of the one being
 // processed. Decoding is single-threaded and takes longer than the pipeline,
 // which spreads over every core, so a few reads in flight keep the machine
-// busy. Each holds one decoded image (at most 256 MiB), hence the cap.
+// busy; what they may hold is bounded by readAheadBudget.
 size_t readAheadCount() {
     const unsigned threads = std::thread::hardware_concurrency();
     return std::clamp<size_t>(threads / 2, 1, 4);
 }
+
+// Read-ahead may hold as much as the input being processed, and at least
+// this, so that small images still overlap.
+constexpr size_t readAheadFloorBytes = size_t(64) << 20;
+
+// The loads started ahead of their turn, bounded by what their results will
+// hold: their sum stays within the budget, except that one load may always
+// run when none is waiting. The destructor tells unfinished loads to stop
+// and waits for them, which costs at most a row of each.
+class ReadAhead {
+public:
+    ReadAhead(const BatchOptions& options, const std::vector<BatchInput>& inputs, std::vector<bool> allowed,
+              const BatchRunContext& context)
+        : options_(options), inputs_(inputs), allowed_(std::move(allowed)), context_(context),
+          loads_(inputs.size()), bytes_(inputs.size(), 0) {}
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() {
+        stop_.store(true);
+        for (auto& load : loads_)
+            if (load.valid()) load.wait();
+    }
+
+    // Starts loads after input `current`, in order, while the budget allows.
+    void fill(size_t current) {
+        const size_t budget = std::max(readAheadFloorBytes, estimate(current));
+        for (size_t k = current + 1; k < inputs_.size() && k <= current + readAheadCount(); ++k) {
+            if (!allowed_[k] || loads_[k].valid()) continue;
+            const size_t cost = estimate(k);
+            if (pending_ > 0 && held_ + cost > budget) return;
+            try {
+                loads_[k] = std::async(std::launch::async, loadBatchImage, inputs_[k].path, std::cref(options_),
+                                       std::cref(context_), &stop_);
+            } catch (const std::exception&) {
+                return;  // no thread to spare: the job reads the file itself when its turn comes
+            }
+            bytes_[k] = cost;
+            held_ += cost;
+            ++pending_;
+        }
+    }
+
+    // Input `k`'s load when one was started; the job then takes it over.
+    bool take(size_t k, BatchImageLoad& load) {
+        if (!loads_[k].valid()) return false;
+        load = loads_[k].get();
+        held_ -= bytes_[k];
+        --pending_;
+        return true;
+    }
+
+    // A load the job did not take (a refused input) lets go of its pixels.
+    void drop(size_t k) {
+        if (!loads_[k].valid()) return;
+        loads_[k] = {};
+        held_ -= bytes_[k];
+        --pending_;
+    }
+
+private:
+    size_t estimate(size_t k) {
+        if (k >= inputs_.size() || !allowed_[k]) return 0;
+        if (bytes_[k] == 0) bytes_[k] = batchImageLoadBytes(inputs_[k].path, options_, context_);
+        return bytes_[k];
+    }
+
+    const BatchOptions& options_;
+    const std::vector<BatchInput>& inputs_;
+    const std::vector<bool> allowed_;
+    const BatchRunContext& context_;
+    std::vector<std::future<BatchImageLoad>> loads_;
+    std::vector<size_t> bytes_;
+    size_t held_ = 0;
+    size_t pending_ = 0;
+    std::atomic<bool> stop_{false};
+};
 
 // Links resolved as far as the path exists, to tell whether an input is also
 // something this run writes.
@@ -187,17 +263,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
     const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
 
-    const std::vector<bool> mayReadAhead = readAheadAllowed(options, inputs, outputs, atlasPath);
-    const size_t readAhead = readAheadCount();
-    std::vector<std::future<BatchImageLoad>> loads(inputs.size());
-    const auto startLoad = [&](size_t k) {
-        if (k >= inputs.size() || !mayReadAhead[k] || loads[k].valid()) return;
-        try {
-            loads[k] = std::async(std::launch::async, loadBatchImage, inputs[k].path);
-        } catch (const std::exception&) {
-            // No thread to spare: the job reads the file itself when its turn comes.
-        }
-    };
+    ReadAhead readAhead(options, inputs, readAheadAllowed(options, inputs, outputs, atlasPath), *context);
 
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (cancel && cancel->load()) {
@@ -209,7 +275,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         record.count = int(inputs.size());
         record.input = inputs[i].path;
 
-        for (size_t k = i + 1; k <= i + readAhead; ++k) startLoad(k);
+        readAhead.fill(i);
 
         std::string message = inputs[i].error;
         if (message.empty()) {
@@ -219,8 +285,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
                     message = tr("The output would replace this file. Change the suffix or the output folder.");
                 } else {
                     BatchImageLoad preloaded;
-                    const bool wasPreloaded = loads[i].valid();
-                    if (wasPreloaded) preloaded = loads[i].get();
+                    const bool wasPreloaded = readAhead.take(i, preloaded);
                     Image finished{};
                     message = processBatchImage(inputs[i].path, outputs[i], options, *context,
                                                 atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr);
@@ -245,8 +310,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
             result.errors.push_back(inputs[i].path + ": " + message);
             ++result.failed;
         }
-        // A read-ahead the job did not take (a refused input) lets go of its pixels now.
-        if (loads[i].valid()) loads[i] = {};
+        readAhead.drop(i);
         if (progress) progress(record);
     }
 

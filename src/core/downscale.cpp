@@ -1,6 +1,8 @@
 #include "core/downscale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -22,6 +24,7 @@ constexpr float detailLumaRange = 48.0f;
 struct Reduction {
     const uint8_t* source = nullptr;
     size_t sourceStride = 0;  // bytes per source row
+    int32_t firstSourceRow = 0;  // the source row `source` points at (a band of rows while streaming)
     const CellGrid* grid = nullptr;
     uint8_t* out = nullptr;
     int columns = 0;
@@ -30,7 +33,7 @@ struct Reduction {
     int32_t x1(int i) const { return grid->xEdges[size_t(i) + 1]; }
     int32_t y0(int j) const { return grid->yEdges[size_t(j)]; }
     int32_t y1(int j) const { return grid->yEdges[size_t(j) + 1]; }
-    const uint8_t* row(int32_t y) const { return source + size_t(y) * sourceStride; }
+    const uint8_t* row(int32_t y) const { return source + size_t(y - firstSourceRow) * sourceStride; }
     uint8_t* cell(int i, int j) const { return out + (size_t(j) * size_t(columns) + size_t(i)) * 4; }
     uint64_t area(int i, int j) const { return uint64_t(x1(i) - x0(i)) * uint64_t(y1(j) - y0(j)); }
 };
@@ -409,4 +412,67 @@ Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t metho
         return Image{};
     }
     return owned.release();
+}
+
+bool RowDownscaler::handles(int32_t method) {
+    return method == DownscaleMethod::Box || method == DownscaleMethod::Nearest;
+}
+
+bool RowDownscaler::start(const CellGrid& grid, int32_t method, bool linear, int32_t width, int32_t height) {
+    grid_ = grid;
+    method_ = method;
+    linear_ = linear;
+    width_ = width;
+    cellRow_ = 0;
+    nextRow_ = 0;
+    failed_ = true;
+    out_.reset();
+    if (!handles(method) || !gridCovers(grid_, width, height)) return false;
+    int32_t tallest = 0;
+    for (int j = 0; j < grid_.rows(); ++j) tallest = std::max(tallest, grid_.yEdges[size_t(j) + 1] - grid_.yEdges[size_t(j)]);
+    out_.reset(allocImage(grid_.columns(), grid_.rows()));
+    if (out_.empty()) return false;
+    band_.resize(size_t(tallest) * size_t(width) * 4);
+    failed_ = false;
+    return true;
+}
+
+void RowDownscaler::addRow(int32_t y, const uint8_t* rgba) {
+    if (failed_ || y != nextRow_ || cellRow_ >= grid_.rows()) {
+        failed_ = true;
+        return;
+    }
+    const size_t stride = size_t(width_) * 4;
+    const int32_t bandTop = grid_.yEdges[size_t(cellRow_)];
+    std::memcpy(band_.data() + size_t(y - bandTop) * stride, rgba, stride);
+    ++nextRow_;
+    if (nextRow_ < grid_.yEdges[size_t(cellRow_) + 1]) return;
+
+    // The cell row's band is complete: reduce it with the same code as the
+    // whole-image path, so the cells come out the same to the byte.
+    Reduction red;
+    red.source = band_.data();
+    red.sourceStride = stride;
+    red.firstSourceRow = bandTop;
+    red.grid = &grid_;
+    red.out = static_cast<uint8_t*>(out_.image.data);
+    red.columns = grid_.columns();
+    if (method_ == DownscaleMethod::Nearest)
+        nearestRows(red, cellRow_, cellRow_ + 1);
+    else if (linear_)
+        linearBoxRows(red, cellRow_, cellRow_ + 1);
+    else
+        boxRows(red, cellRow_, cellRow_ + 1);
+    ++cellRow_;
+}
+
+Image RowDownscaler::finish() {
+    const bool complete = !failed_ && !out_.empty() && cellRow_ == grid_.rows();
+    band_ = {};
+    failed_ = true;
+    if (!complete) {
+        out_.reset();
+        return Image{};
+    }
+    return out_.release();
 }

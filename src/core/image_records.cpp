@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/image_decode.h"
+#include "platform/pixel_memory.h"
 #include "platform/trace_log.h"
 
 void ensureRgba8(Image& image) {
@@ -19,7 +20,7 @@ void ensureRgba8(Image& image) {
     }
     if (image.width < 1 || image.height < 1) return;
     const size_t count = size_t(image.width) * size_t(image.height);
-    auto* out = static_cast<uint8_t*>(std::malloc(count * 4));
+    auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(count * 4));
     if (!out) return;
     const auto* in = static_cast<const uint8_t*>(image.data);
     switch (image.format) {
@@ -42,7 +43,7 @@ void ensureRgba8(Image& image) {
             }
             break;
     }
-    std::free(image.data);
+    PixelMemory::releasePixels(image.data);
     image.data = out;
     image.format = PixelFormat::Rgba8;
     image.mipmaps = 1;

@@ -39,13 +39,32 @@ Image toRgba8(const Image& image) {
     return copyAsRgba8(image).release();
 }
 
+namespace {
+
+bool hasColorAdjustments(const ProcessingSettings& s) {
+    return s.brightness != 0.0f || s.contrast != 0.0f || s.exposure != 0.0f || s.saturation != 0.0f ||
+           s.tintStrength > 0.0f;
+}
+
+bool hasLevels(const ProcessingSettings& s) { return s.blackPoint > 0.0f || s.whitePoint < 1.0f || s.gamma != 1.0f; }
+
+}  // namespace
+
+bool hasFullResolutionFilters(const ProcessingSettings& s) {
+    // A NaN hue counts as a shift.
+    return hasColorAdjustments(s) || hasLevels(s) || s.hueShift != 0.0f || s.seamlessMode != SeamlessMode::Off ||
+           s.smoothRadius > 0 || s.preSharpen > 0.0f || s.blurRadius > 0.0f;
+}
+
+void posterizeReduced(Image& cells, const ProcessingSettings& s) {
+    if (s.posterizeLevels >= 2 && isValidRgba8(cells)) posterize(cells, s.posterizeLevels);
+}
+
 Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
-    const bool adjust = s.brightness != 0.0f || s.contrast != 0.0f || s.exposure != 0.0f || s.saturation != 0.0f ||
-                        s.tintStrength > 0.0f;
-    const bool levels = s.blackPoint > 0.0f || s.whitePoint < 1.0f || s.gamma != 1.0f;
-    const bool hue = s.hueShift != 0.0f;  // a NaN counts as a shift
-    const bool filters = adjust || levels || hue || s.seamlessMode != SeamlessMode::Off || s.smoothRadius > 0 ||
-                         s.preSharpen > 0.0f || s.blurRadius > 0.0f;
+    const bool adjust = hasColorAdjustments(s);
+    const bool levels = hasLevels(s);
+    const bool hue = s.hueShift != 0.0f;
+    const bool filters = hasFullResolutionFilters(s);
     const bool oneToOne = grid.isOneToOne();
 
     // Without filters the reduction reads the source directly.
@@ -79,6 +98,6 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
         work.reset();
         if (!result.image.data) return Image{};
     }
-    if (s.posterizeLevels >= 2 && isValidRgba8(result.image)) posterize(result.image, s.posterizeLevels);
+    posterizeReduced(result.image, s);
     return result.release();
 }

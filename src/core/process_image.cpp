@@ -180,23 +180,56 @@ ProcessOutput processImage(const Image& source, const ProcessingSettings& settin
         if (out.expanded.image.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded.image);
         return out;
     }
-    using namespace PixelPipeline;
-    Cells cells = reduceToCells(source, settings, inputs.maskImage);
+    return PixelPipeline::processCells(PixelPipeline::reduceToCells(source, settings, inputs.maskImage), settings,
+                                       inputs);
+}
+
+namespace PixelPipeline {
+
+ProcessOutput processCells(Cells&& cells, const ProcessingSettings& settings, const ProcessInputs& inputs,
+                           bool expand) {
     const bool paletteStep = hasPaletteStep(settings, inputs.palette);
     prepareCells(cells, settings, paletteStep);
     std::optional<PaletteMatcher> matcher;
     if (paletteStep)
         matcher = mapToPalette(cells, settings, choosePalette(cells, settings, inputs.palette), inputs.blueNoise);
-    return finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr);
+    return finishCells(std::move(cells), settings, matcher ? &*matcher : nullptr, expand);
 }
 
-namespace PixelPipeline {
+namespace {
+
+// reduceToCells after the reduction: hard transparency and the mask.
+Cells finishReduction(OwnedImage cells, CellGrid grid, const Image& source, const ProcessingSettings& settings,
+                      const Image* maskImage);
+
+}  // namespace
 
 Cells reduceToCells(const Image& source, const ProcessingSettings& settings, const Image* maskImage) {
     if (!isValidImage(source)) return Cells{};
     CellGrid grid = buildCellGrid(source.width, source.height, settings);
     if (grid.columns() < 1 || grid.rows() < 1) return Cells{.grid = std::move(grid)};
     OwnedImage cells(preprocessAndDownscale(source, settings, grid));
+    return finishReduction(std::move(cells), std::move(grid), source, settings, maskImage);
+}
+
+bool reducesWhileDecoding(const ProcessingSettings& settings, const CellGrid& grid, const Image* maskImage) {
+    const bool readsMaskImage = settings.maskEnabled && settings.maskSource == MaskSource::ImageFile && maskImage;
+    return settings.enabled && !hasFullResolutionFilters(settings) && !grid.isOneToOne() &&
+           RowDownscaler::handles(settings.downscaleMethod) && !readsMaskImage;
+}
+
+Cells cellsFromReduction(Image reduced, CellGrid grid, const ProcessingSettings& settings) {
+    OwnedImage cells(reduced);
+    if (cells.empty()) return Cells{.grid = std::move(grid)};
+    posterizeReduced(cells.image, settings);
+    // Without a mask image the mask is built from the cells alone.
+    return finishReduction(std::move(cells), std::move(grid), Image{}, settings, nullptr);
+}
+
+namespace {
+
+Cells finishReduction(OwnedImage cells, CellGrid grid, const Image& source, const ProcessingSettings& settings,
+                      const Image* maskImage) {
     if (!cells.image.data) return Cells{.grid = std::move(grid)};
 
     if (settings.preserveAlpha && isValidRgba8(cells.image)) applyAlphaRule(cells.image, settings.alphaThreshold);
@@ -210,6 +243,8 @@ Cells reduceToCells(const Image& source, const ProcessingSettings& settings, con
                  .hasTransparency = hasTransparency,
                  .stagesApply = stagesApply};
 }
+
+}  // namespace
 
 bool hasPaletteStep(const ProcessingSettings& settings, const Palette* palette) {
     const bool usePalette = settings.paletteEnabled && palette && !palette->colors.empty();
@@ -259,7 +294,8 @@ std::optional<PaletteMatcher> mapToPalette(Cells& cells, const ProcessingSetting
     return matcher;
 }
 
-ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher) {
+ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher,
+                          bool expand) {
     OwnedImage taken = std::move(cells.image);
     Image& image = taken.image;
     ProcessOutput out;
@@ -289,6 +325,8 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
     const CellGrid& grid = cells.grid;
     if (grid.isOneToOne()) {
         out.expanded = std::move(taken);
+    } else if (!expand) {
+        out.cells = std::move(taken);
     } else if (isValidRgba8(image) && image.width == grid.columns() && image.height == grid.rows()) {
         out.expanded.reset(expandCellsToGrid(image, grid));
         if (out.expanded.image.data) out.cells = std::move(taken);

@@ -80,6 +80,18 @@ struct PaletteTarget {
 // The cells step. An invalid source gives no grid and no pixels.
 Cells reduceToCells(const Image& source, const ProcessingSettings& settings, const Image* maskImage);
 
+// True when, for these settings, the cells step needs nothing of the source
+// but its reduction over `grid` by a RowDownscaler: the pipeline is on, no
+// filter runs at full resolution, the grid is not 1:1, the method qualifies
+// and no mask image is read. The source may then be reduced while it is
+// decoded and never held whole.
+bool reducesWhileDecoding(const ProcessingSettings& settings, const CellGrid& grid, const Image* maskImage);
+
+// The cells step from cells a RowDownscaler reduced over `grid` (taken
+// over), when reducesWhileDecoding holds: gives what reduceToCells gives for
+// the source those cells came from. No pixels in `reduced`: no pixels.
+Cells cellsFromReduction(Image reduced, CellGrid grid, const ProcessingSettings& settings);
+
 // A palette step follows: the given palette is in use, or the colour limit
 // is on.
 bool hasPaletteStep(const ProcessingSettings& settings, const Palette* palette);
@@ -103,7 +115,16 @@ std::optional<PaletteMatcher> mapToPalette(Cells& cells, const ProcessingSetting
 // (null without one): it snaps the outline colour and the replacement
 // targets to the palette. A palette step that had no colours leaves out the
 // outline and the replacement.
-ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher);
+// Everything after reduceToCells: prepareCells, choosePalette and
+// mapToPalette when there is a palette step, finishCells with `expand`.
+// processImage is reduceToCells followed by this.
+ProcessOutput processCells(Cells&& cells, const ProcessingSettings& settings, const ProcessInputs& inputs,
+                           bool expand = true);
+
+// With `expand` false the image is not expanded over the grid: `cells` holds
+// the result (`expanded` for a 1:1 grid), for callers that only keep cells.
+ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher,
+                          bool expand = true);
 
 }  // namespace PixelPipeline
 
@@ -112,6 +133,13 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
 // A new RGBA8 image with one pixel per cell (the processed source itself for
 // a 1:1 grid); empty on failure.
 Image preprocessAndDownscale(const Image& source, const ProcessingSettings& settings, const CellGrid& grid);
+
+// Any of the full-resolution filters before the reduction is on.
+bool hasFullResolutionFilters(const ProcessingSettings& settings);
+
+// The step of preprocessAndDownscale after the reduction (posterize), for
+// cells reduced elsewhere.
+void posterizeReduced(Image& cells, const ProcessingSettings& settings);
 
 // A deep RGBA8 copy; empty when the image is outside the image limits or the
 // copy or conversion fails.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace UniqueNames {
@@ -38,5 +40,39 @@ std::string numberedId(const std::vector<Item>& items, std::string Item::*member
         if (!anyHas(items, member, candidate)) return candidate;
     }
 }
+
+// The rules above for many new items in a row (an import): the values taken
+// are kept in a set, and each base remembers the number it reached, so each
+// call costs about one lookup where the functions above rescan the list for
+// every candidate. Results are the same as theirs, given that the list only
+// grows by the values returned here.
+class NumberedValues {
+public:
+    template <typename Item>
+    NumberedValues(const std::vector<Item>& items, std::string Item::*member) {
+        taken_.reserve(items.size());
+        for (const Item& item : items) taken_.insert(item.*member);
+    }
+
+    // numberedName's result, now taken.
+    std::string takeName(const std::string& name) { return take(name, " (", ")"); }
+    // numberedId's result, now taken.
+    std::string takeId(const std::string& id) { return take(id, "-", ""); }
+
+private:
+    std::string take(const std::string& base, const char* before, const char* after) {
+        if (taken_.insert(base).second) return base;
+        // Numbers below the one reached are all taken: the set only grows.
+        unsigned& k = reached_[base];
+        if (k < 2) k = 2;
+        for (;; ++k) {
+            std::string candidate = base + before + std::to_string(k) + after;
+            if (taken_.insert(candidate).second) return candidate;
+        }
+    }
+
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, unsigned> reached_;
+};
 
 }  // namespace UniqueNames

@@ -1,12 +1,13 @@
 #include "palettes/preset_store.h"
 
 #include <exception>
+#include <unordered_map>
 
+#include "core/unique_names.h"
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/list_records.h"
-#include "core/unique_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;
@@ -39,6 +40,12 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
         return 0;
     }
     if (!document.is_array()) return 0;
+    // Sets and maps, not rescans of the list per entry: an import of many
+    // entries of one name took minutes.
+    UniqueNames::NumberedValues names(presets, &Preset::name);
+    UniqueNames::NumberedValues ids(presets, &Preset::id);
+    std::unordered_multimap<std::string, size_t> byName;
+    for (size_t i = 0; i < presets.size(); ++i) byName.emplace(presets[i].name, i);
     int added = 0;
     for (const json& element : document) {
         if (!element.is_object()) continue;
@@ -51,19 +58,17 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
         }
         preset.name = trimText(preset.name);
         if (preset.name.empty()) preset.name = "Imported Recipe";
+        // Equivalent presets have the same name: only those are compared.
         bool duplicate = false;
-        for (const Preset& existing : presets) {
-            if (presetsEquivalent(preset, existing)) {
-                duplicate = true;
-                break;
-            }
-        }
+        const auto [first, last] = byName.equal_range(preset.name);
+        for (auto it = first; it != last && !duplicate; ++it) duplicate = presetsEquivalent(preset, presets[it->second]);
         if (duplicate) {
             if (duplicates) ++*duplicates;
             continue;
         }
-        preset.name = uniquePresetName(preset.name);
-        preset.id = uniquePresetId(presets, idSlug(preset));
+        preset.name = names.takeName(preset.name);
+        preset.id = ids.takeId(idSlug(preset));
+        byName.emplace(preset.name, presets.size());
         presets.push_back(std::move(preset));
         ++added;
     }

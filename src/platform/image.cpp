@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/pixel_memory.h"
 #include "platform/stb_decode.h"
 
 namespace ImageOps {
@@ -60,7 +61,7 @@ Image copy(const Image& source) {
     const size_t bytes = dataSize(source);
     if (!source.data || bytes == 0) return out;
     // Further mip levels are not kept by this layer's operations.
-    void* pixels = std::malloc(bytes);
+    void* pixels = PixelMemory::allocatePixels(bytes);
     if (!pixels) return out;
     std::memcpy(pixels, source.data, bytes);
     out = source;
@@ -99,7 +100,7 @@ void convert(Image& image, int newFormat) {
     if (!image.data || fromBpp == 0 || toBpp == 0) return;
     if (image.format == newFormat && image.mipmaps <= 1) return;
     const size_t count = size_t(image.width) * size_t(image.height);
-    auto* out = static_cast<uint8_t*>(std::malloc(count * toBpp));
+    auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(count * toBpp));
     if (!out) return;
     const auto* in = static_cast<const uint8_t*>(image.data);
     uint8_t rgba[4];
@@ -107,7 +108,7 @@ void convert(Image& image, int newFormat) {
         readPixel(in + i * fromBpp, image.format, rgba);
         writePixel(out + i * toBpp, newFormat, rgba);
     }
-    std::free(image.data);
+    PixelMemory::releasePixels(image.data);
     image.data = out;
     image.format = newFormat;
     image.mipmaps = 1;
@@ -116,7 +117,7 @@ void convert(Image& image, int newFormat) {
 void resizeNearest(Image& image, int newWidth, int newHeight) {
     const int bpp = bytesPerPixel(image.format);
     if (!image.data || bpp == 0 || newWidth <= 0 || newHeight <= 0) return;
-    auto* out = static_cast<uint8_t*>(std::malloc(size_t(newWidth) * newHeight * bpp));
+    auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(size_t(newWidth) * newHeight * bpp));
     if (!out) return;
     const auto* in = static_cast<const uint8_t*>(image.data);
     for (int y = 0; y < newHeight; ++y) {
@@ -126,7 +127,7 @@ void resizeNearest(Image& image, int newWidth, int newHeight) {
             std::memcpy(out + (size_t(y) * newWidth + x) * bpp, in + (size_t(sy) * image.width + sx) * bpp, bpp);
         }
     }
-    std::free(image.data);
+    PixelMemory::releasePixels(image.data);
     image.data = out;
     image.width = newWidth;
     image.height = newHeight;
@@ -136,7 +137,7 @@ void resizeNearest(Image& image, int newWidth, int newHeight) {
 Image allocateRgba8(int width, int height) {
     Image image;
     if (width <= 0 || height <= 0) return image;
-    void* pixels = std::malloc(size_t(width) * size_t(height) * sizeof(Color));
+    void* pixels = PixelMemory::allocatePixels(size_t(width) * size_t(height) * sizeof(Color));
     if (!pixels) return image;
     image.data = pixels;
     image.width = width;
@@ -154,7 +155,7 @@ Image generateColor(int width, int height, Color color) {
 }
 
 void unload(Image& image) {
-    std::free(image.data);
+    PixelMemory::releasePixels(image.data);
     image = Image{};
 }
 

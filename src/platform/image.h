@@ -1,6 +1,7 @@
 // The program's image record and the few whole-image operations the
 // pipeline needs from a graphics layer: decode, copy, convert, resize, free.
-// Pixel memory comes from malloc/free so buffers can move between owners.
+// Pixel memory comes from PixelMemory (malloc-compatible) so buffers can move
+// between owners.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,10 @@ namespace ImageOps {
 // Bytes per pixel of a format this layer knows, 0 for any other.
 int bytesPerPixel(int format);
 
-// Decodes PNG, JPG/JPEG, BMP, TGA or GIF (first frame) picked by `fileType`,
-// the extension with its dot (".png"); case does not matter. Returns an empty
-// image when the type is unknown or decoding fails.
+// Decodes BMP, TGA or GIF (first frame) through stb_image when `fileType`,
+// the extension with its dot, is one the program reads (any case); PNG and
+// JPEG content is decodeImageBytes's. Returns an empty image when the type
+// is unknown or decoding fails.
 Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size);
 
 // A deep copy of the pixels (every mip level); empty when `source` has none or

@@ -1,10 +1,12 @@
 // The one way the program turns an image file into pixels. Every still-image
 // reader (batch inputs, shared document images, the blue-noise table, image
-// palettes) goes through here.
+// palettes) goes through here. PNG goes to libspng and JPEG to TurboJPEG,
+// picked by the content; BMP, TGA and GIF to stb_image.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/owned_image.h"
@@ -16,11 +18,32 @@ struct DecodedImage {
     std::string message;  // empty on success
 };
 
-// Decodes PNG, JPG/JPEG, BMP, TGA or a GIF's first frame picked by
-// `typeHint`, the extension with its dot (".png", any case). Fails for an
-// unknown type, damaged data or a header beyond ImageLimits.
+// Decodes PNG, JPG/JPEG, BMP, TGA or a GIF's first frame. `typeHint`, the
+// extension with its dot (".png", any case), must name one of these; the
+// bytes then pick the decoder (a TGA, which has no signature, only when the
+// hint is ".tga"). Fails for an unknown type, damaged or truncated data or
+// a header beyond ImageLimits.
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint);
 
 // Reads the whole file and decodes it with the type from the path's last
-// dot; a path without a dot, or whose only dot starts it, has no type.
+// dot; a path without a dot, or whose only dot starts it, has no type. A
+// file longer than ImageLimits::maxFileBytes, or one that starts like no
+// image the decoders take (any start is allowed for .tga), is refused
+// before its body is read.
 DecodedImage decodeImageFile(const std::string& path);
+
+// Receives a decoded image as RGBA8 rows (converted as ensureRgba8 does).
+struct RgbaRowSink {
+    // Once, before any row; false stops decoding (the call then fails).
+    std::function<bool(int width, int height)> begin;
+    // Rows top to bottom, each once; width x 4 bytes valid during the call.
+    // False stops decoding (the call then fails).
+    std::function<bool(int y, const uint8_t* rgba)> row;
+};
+
+// The file of decodeImageFile, handed over row by row. A non-interlaced
+// PNG is decoded straight from the file a row at a time, so neither its
+// compressed bytes nor its pixels are ever held whole; other files are
+// decoded whole first. Empty on success, else the translated reason (the
+// same as decodeImageFile's).
+std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink);

@@ -11,6 +11,11 @@ namespace ImageLimits {
 constexpr int maxSide = 16384;
 constexpr int64_t maxPixels = 67108864;  // 64 Mi pixels
 
+// The most an image file can need for the largest allowed image: 16-bit
+// RGBA samples stored raw, with room for the format's own overhead. Reads
+// refuse longer files before reading them.
+constexpr int64_t maxFileBytes = maxPixels * 8 + (int64_t(64) << 20);
+
 // 1 <= width, height <= maxSide and width x height <= maxPixels.
 bool fits(int64_t width, int64_t height);
 }  // namespace ImageLimits

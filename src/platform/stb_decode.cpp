@@ -6,12 +6,16 @@
 #include "platform/gif_frames.h"
 #include "platform/image_limits.h"
 
-// The program's one build of stb_image: still images and the GIF frame
-// stepper both use it, with the header bound of ImageLimits.
+#include "platform/pixel_memory.h"
+
+// The program's one build of stb_image: BMP, TGA and GIF still images and the
+// GIF frame stepper use it, with the header bound of ImageLimits. PNG and
+// JPEG have decoders of their own.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+#define STBI_MALLOC(size) PixelMemory::allocatePixels(size)
+#define STBI_REALLOC(pixels, size) std::realloc(pixels, size)
+#define STBI_FREE(pixels) PixelMemory::releasePixels(pixels)
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF

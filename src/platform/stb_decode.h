@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct DecodedPixels {
-    void* pixels = nullptr;  // malloc'd; channels bytes per pixel
+    void* pixels = nullptr;  // PixelMemory; channels bytes per pixel
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -15,7 +15,7 @@ struct DecodedPixels {
 
 namespace StbDecode {
 
-// PNG, JPEG, BMP, TGA or the first frame of a GIF, in the file's own channel
+// BMP, TGA or the first frame of a GIF, in the file's own channel
 // count. Empty when the data is not an image or its header is beyond
 // ImageLimits, which is checked before any pixels are allocated so a hostile
 // header cannot ask for gigabytes.

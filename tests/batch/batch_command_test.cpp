@@ -335,8 +335,9 @@ TEST(BatchCommandRunTest, TimFilesReadInImageMagick) {
 }
 
 // A looping link inside an input folder used to end the process with an
-// uncaught exception; now it is that folder's error line and the run goes on.
-TEST(BatchCommandRunTest, AFolderThatCannotBeListedIsOneFailedInput) {
+// uncaught exception, then failed the whole folder; now it is that entry's
+// error line and the rest of the folder runs.
+TEST(BatchCommandRunTest, AnEntryThatCannotBeCheckedIsOneFailedInput) {
     TempFolder folder;
     fs::create_directory(folder / "bad");
     TestSupport::writeSamplePng(folder / "bad" / "x.png", 8, 8);
@@ -344,8 +345,8 @@ TEST(BatchCommandRunTest, AFolderThatCannotBeListedIsOneFailedInput) {
     TestSupport::writeSamplePng(folder / "good.png", 8, 8);
     const ProgramRun run = runIn(folder, {"--batch", "bad", "good.png", "--out", "o"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "bad: The folder could not be read: Too many levels of symbolic links\n");
-    EXPECT_EQ(run.out, "good.png -> o/good_processed.png\n");
+    EXPECT_EQ(run.err, "bad/loop.png: The file could not be checked: Too many levels of symbolic links\n");
+    EXPECT_EQ(run.out, "bad/x.png -> o/x_processed.png\ngood.png -> o/good_processed.png\n");
 }
 
 // The file's palette is named like a user palette: it comes in as a further
@@ -376,6 +377,19 @@ TEST(BatchCommandRunTest, NothingSavedMeansExitCodeOne) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "missing.png: File not found.\nother.bmp: File not found.\n");
     EXPECT_EQ(run.out, "");
+}
+
+TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
+    TempFolder folder;
+    const std::string name = "red\x1b]0;title\x07.png";
+    TestSupport::writeSamplePng(folder / name, 16, 16);
+    TestSupport::writeBytes(folder / "bad\x1b[2J.png", "not a png");
+    const ProgramRun run = runIn(folder, {"--batch", name, "bad\x1b[2J.png", "--out", "out"});
+    EXPECT_EQ(run.exitCode, 1);
+    // Output names replace such characters themselves.
+    EXPECT_EQ(run.out, "red\\x1B]0;title\\x07.png -> out/red_]0;title_processed.png\n");
+    EXPECT_EQ(run.err, "bad\\x1B[2J.png: Could not read the image.\n");
+    EXPECT_TRUE(fs::exists(folder / "out" / "red_]0;title_processed.png"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/batch_fixtures.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
+#include "support/test_images.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +131,28 @@ TEST(BatchImageJobTest, IndexedPngOfAPhotoWithoutAPaletteWritesNothing) {
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"}));
 }
 
+// The TIM used to be written before its palette file was found impossible,
+// and stayed although the input was reported failed.
+TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
+    f.options.pixelSize = 1;
+    f.options.paletteFile = 1;
+    struct Case {
+        int format;
+        const char* output;
+    };
+    for (const Case& c : {Case{2, "photo_out.tim"}, Case{1, "photo_out.png"}}) {
+        f.options.format = c.format;
+        EXPECT_NE(f.run("photo.png", c.output), "") << c.output;
+        EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"})) << c.output;
+    }
+    // A full-colour Aseprite file needs no palette file and is written.
+    f.options.format = 3;
+    EXPECT_EQ(f.run("photo.png", "photo_out.aseprite"), "");
+    EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png", "photo_out.aseprite"}));
+}
+
 TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
@@ -167,6 +190,69 @@ TEST(BatchImageJobTest, AtlasModeHandsTheImageOverAndWritesNothing) {
     EXPECT_EQ(atlasImage.format, PixelFormat::Rgba8);
     ImageOps::unload(atlasImage);
     EXPECT_FALSE(fs::exists(f.folder / "out.png"));
+}
+
+// An uncompressed 32-bit TGA, top row first.
+std::string tgaBytes(const TestImage& image) {
+    const int w = image.image.width, h = image.image.height;
+    std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(w & 0xFF), char(w >> 8), char(h & 0xFF), char(h >> 8),
+                         32, 0x28};
+    for (const Color& c : image.colors()) bytes += {char(c.b), char(c.g), char(c.r), char(c.a)};
+    return bytes;
+}
+
+// A PNG is reduced while it is decoded when the settings allow; a TGA of
+// the same pixels is decoded whole. Both must write the same bytes.
+TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
+    JobFixture f;
+    const TestImage picture = TestImages::noise(75, 53, 9, false, 11);
+    TestSupport::writeBytes(f.folder / "same.tga", tgaBytes(picture));
+    ASSERT_TRUE(writeFileAtomic(f.path("same.png"), encodePngRgba(picture.image)));
+    f.context.library.palettes.push_back(Palette{});
+    f.context.library.palettes.back().colors = fourColors;
+    f.context.paletteIndex = 0;
+
+    struct Case {
+        const char* name;
+        int filter;
+        int dither;
+        int exportSize;
+        bool palette;
+        bool reduced;  // whether the PNG takes the row-by-row road
+    };
+    const Case cases[] = {
+        {"box", DownscaleMethod::Box, DitherMode::None, 1, false, true},
+        {"box at source size", DownscaleMethod::Box, DitherMode::None, 0, false, true},
+        {"nearest with a dithered palette", DownscaleMethod::Nearest, DitherMode::FloydSteinberg, 1, true, true},
+        {"most common reads the whole image", DownscaleMethod::Mode, DitherMode::None, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        f.options.filter = c.filter;
+        f.options.dither = c.dither;
+        f.options.exportSize = c.exportSize;
+        f.options.pixelSize = 3;
+        f.options.palette = c.palette ? "four" : "";
+        const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context);
+        EXPECT_EQ(png.reduced, c.reduced) << c.name;
+        EXPECT_EQ(png.image.empty(), c.reduced) << c.name;
+        EXPECT_FALSE(loadBatchImage(f.path("same.tga"), f.options, f.context).reduced) << c.name;
+
+        ASSERT_EQ(f.run("same.png", "from_png.png"), "") << c.name;
+        ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << c.name;
+        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"), TestSupport::readBytes(f.folder / "from_tga.png"))
+            << c.name;
+    }
+}
+
+TEST(BatchImageJobTest, AStoppedLoadGivesUpWithTheUsualMessage) {
+    JobFixture f;
+    TestSupport::writeSamplePng(f.folder / "in.png", 64, 64);
+    f.options.pixelSize = 4;
+    const std::atomic<bool> stop{true};
+    const BatchImageLoad load = loadBatchImage(f.path("in.png"), f.options, f.context, &stop);
+    EXPECT_EQ(load.error, "Could not read the image.");
+    EXPECT_TRUE(load.image.empty());
+    EXPECT_TRUE(load.cells.empty());
 }
 
 }  // namespace

@@ -68,13 +68,15 @@ TEST(BatchInputsTest, NamedPathsAreKeptAsTheyAreAndNothingIsMadeUnique) {
     EXPECT_EQ(pathsOf(collectBatchInputs(options, true)), (Paths{dir + "/m.glb"}));
 }
 
-// A looping link makes the listing fail part way. That used to escape as an
-// exception and end the whole process; now the folder is one failed input.
-TEST(BatchInputsTest, AFolderThatCannotBeListedBecomesThatInputsError) {
+// A looping link cannot be checked. That used to escape as an exception and
+// end the whole process, then failed its whole folder; now only that entry
+// fails, named with its error, and the folder's other images run.
+TEST(BatchInputsTest, AnEntryThatCannotBeCheckedFailsAloneAndTheFolderRuns) {
     TempFolder folder;
     fs::create_directory(folder / "bad");
     writeBytes(folder / "bad" / "a.png", "x");
     fs::create_symlink("loop.png", folder / "bad" / "loop.png");
+    writeBytes(folder / "bad" / "z.png", "x");
     fs::create_directory(folder / "good");
     writeBytes(folder / "good" / "b.png", "x");
 
@@ -83,25 +85,27 @@ TEST(BatchInputsTest, AFolderThatCannotBeListedBecomesThatInputsError) {
     const std::string good = (folder / "good").string();
     options.inputs = {bad, good};
     const std::vector<BatchInput> inputs = collectBatchInputs(options, false);
-    ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_EQ(inputs[0].path, bad);
-    EXPECT_EQ(inputs[0].error, "The folder could not be read: Too many levels of symbolic links");
-    EXPECT_EQ(inputs[1].path, good + "/b.png");
-    EXPECT_EQ(inputs[1].error, "");
+    ASSERT_EQ(inputs.size(), 4u);
+    EXPECT_EQ(inputs[0].path, bad + "/a.png");
+    EXPECT_EQ(inputs[0].error, "");
+    EXPECT_EQ(inputs[1].path, bad + "/loop.png");
+    EXPECT_EQ(inputs[1].error, "The file could not be checked: Too many levels of symbolic links");
+    EXPECT_EQ(inputs[2].path, bad + "/z.png");
+    EXPECT_EQ(inputs[3].path, good + "/b.png");
+    EXPECT_EQ(inputs[3].error, "");
 
-    // Such a folder plans no output and takes no name from the others.
+    // That entry plans no output and takes no name from the others.
     options.out = "o";
-    options.inputs = {bad, good};
-    EXPECT_EQ(planBatchOutputs(options, inputs), (Paths{"", "o/b_processed.png"}));
+    EXPECT_EQ(planBatchOutputs(options, inputs), (Paths{"o/a_processed.png", "", "o/z_processed.png", "o/b_processed.png"}));
 
     // A link to nowhere is simply not an image.
     fs::remove(folder / "bad" / "loop.png");
     fs::create_symlink("gone.png", folder / "bad" / "dangling.png");
     options.inputs = {bad};
     const std::vector<BatchInput> fixed = collectBatchInputs(options, false);
-    ASSERT_EQ(fixed.size(), 1u);
+    ASSERT_EQ(fixed.size(), 2u);
     EXPECT_EQ(fixed[0].path, bad + "/a.png");
-    EXPECT_EQ(fixed[0].error, "");
+    EXPECT_EQ(fixed[1].path, bad + "/z.png");
 }
 
 struct PlanCase {

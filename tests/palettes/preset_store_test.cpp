@@ -1,5 +1,6 @@
 #include "palettes/preset_store.h"
 #include "core/settings_json.h"
+#include "core/unique_names.h"
 #include "io/json_text.h"
 #include "support/corrupt_names.h"
 #include "support/log_capture.h"
@@ -293,6 +294,35 @@ TEST(PresetStore, ImportSkipsEquivalentPresets) {
     EXPECT_TRUE(log.contains("Failed to import presets '"));
     EXPECT_EQ(store.importPresetsFile((folder / "missing.json").string(), &duplicates), 0);
     EXPECT_EQ(duplicates, 0);
+}
+
+// Every entry of one name used to rescan the list for each numbered
+// candidate. The names and ids must come out as the rescanning rules give
+// them, replayed here one entry at a time.
+TEST(PresetStore, ImportOfManyEntriesOfOneNameNumbersThemAsBefore) {
+    TempFolder folder;
+    PresetStore store;
+    store.addPreset("x", withPixelSize(1), nullptr, -1);
+    store.addPreset("x (3)", withPixelSize(1), nullptr, -1);
+    std::vector<Preset> expected = store.presets;
+    json file = json::array();
+    constexpr int count = 1500;
+    for (int i = 0; i < count; ++i) {
+        Preset preset;
+        preset.name = i % 100 == 99 ? "x (3)" : "x";  // a numbered name imported as it is, now and then
+        preset.settings = withPixelSize(2 + i);
+        file.push_back(presetToJson(preset));
+        preset.name = UniqueNames::numberedName(expected, &Preset::name, preset.name);
+        preset.id = UniqueNames::numberedId(expected, &Preset::id, idSlug(preset));
+        expected.push_back(preset);
+    }
+    file.push_back(presetToJson(store.presets[0]));  // the same as one already there
+    writeBytes(folder / "many.json", JsonText::write(file));
+    int duplicates = -1;
+    EXPECT_EQ(store.importPresetsFile((folder / "many.json").string(), &duplicates), count);
+    EXPECT_EQ(duplicates, 1);
+    EXPECT_EQ(names(store.presets), names(expected));
+    EXPECT_EQ(ids(store.presets), ids(expected));
 }
 
 TEST(PresetStore, ExportOnePreset) {

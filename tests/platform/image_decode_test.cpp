@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "platform/image.h"
+#include "platform/image_limits.h"
+#include "support/external_tool.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,6 +39,7 @@ TEST(DecodeImage, BytesByTypeHint) {
         {"a TGA", grayTga, ".tga", true},
         {"the hint's case does not matter", grayTga, ".TGA", true},
         {"the hint picks nothing it does not know", grayTga, ".xyz", false},
+        {"a TGA has no signature: only its own name lets it in", grayTga, ".png", false},
         {"no hint", grayTga, "", false},
         {"no bytes", {}, ".tga", false},
         {"not an image", {'n', 'o', 'p', 'e'}, ".png", false},
@@ -72,6 +80,241 @@ TEST(DecodeImage, FileTypeFromTheLastDot) {
     }
     std::filesystem::remove(good);
     std::filesystem::remove(noDot);
+}
+
+}  // namespace
+
+// --- PNG and JPEG decoders, against ImageMagick and stb_image -------------
+
+namespace {
+
+using TestSupport::runCommand;
+using TestSupport::TempFolder;
+
+// A 13 x 7 picture with a colour gradient and an alpha gradient; each
+// fixture is made from it by ImageMagick, which also gives the reference
+// pixels.
+const std::string basePicture =
+    "-size 13x7 gradient:'#d02010-#1040f0' \\( -size 13x7 gradient:white-'#202020' \\) -alpha off "
+    "-compose copyopacity -composite -strip";
+
+struct Fixture {
+    const char* name;     // file name; its extension picks the format
+    const char* options;  // ImageMagick options after the base picture
+    int format;           // the layout the decoder keeps
+    // Largest difference per sample to ImageMagick: 0 for PNG; JPEG decoders
+    // may differ by IDCT rounding, and CMYK by how ink and black are combined.
+    int tolerance;
+};
+
+const Fixture fixtures[] = {
+    {"rgba16.png", "-depth 16 PNG64:", PixelFormat::Rgba8, 0},
+    {"palette_trns.png", "-colors 6 PNG8:", PixelFormat::Rgba8, 0},
+    {"gray_alpha16.png", "-colorspace gray -define png:color-type=4 PNG:", PixelFormat::GrayAlpha, 0},
+    {"gray4.png", "-alpha off -colorspace gray -define png:color-type=0 -define png:bit-depth=4 PNG:",
+     PixelFormat::Grayscale, 0},
+    {"gray16.png", "-alpha off -colorspace gray -depth 16 -define png:color-type=0 PNG:", PixelFormat::Grayscale, 0},
+    {"gray_trns.png",
+     "-alpha off -colorspace gray -depth 8 -transparent '#444444' -define png:color-type=0 PNG:",
+     PixelFormat::GrayAlpha, 0},
+    {"rgb.png", "-alpha off -depth 8 PNG24:", PixelFormat::Rgb8, 0},
+    {"interlaced.png", "-interlace PNG -depth 8 PNG32:", PixelFormat::Rgba8, 0},
+    {"baseline420.jpg", "-alpha off -quality 90 -sampling-factor 2x2 JPG:", PixelFormat::Rgb8, 2},
+    {"progressive.jpg", "-alpha off -quality 90 -interlace JPEG JPG:", PixelFormat::Rgb8, 2},
+    {"gray.jpg", "-alpha off -colorspace gray -quality 90 JPG:", PixelFormat::Grayscale, 2},
+    {"cmyk.jpg", "-alpha off -quality 95 -colorspace CMYK JPG:", PixelFormat::Rgb8, 3},
+};
+
+bool haveImageMagick() { return TestSupport::toolAvailable("convert"); }
+
+std::filesystem::path makeFixture(const TempFolder& folder, const Fixture& f) {
+    const std::filesystem::path path = folder / f.name;
+    std::string out;
+    EXPECT_EQ(runCommand("convert " + basePicture + " " + f.options + "'" + path.string() + "' 2>&1", &out), 0) << out;
+    return path;
+}
+
+// ImageMagick's reading of the file as RGBA8: the high byte of its 16-bit
+// samples, which is how 16-bit PNG samples are narrowed.
+std::vector<uint8_t> referenceRgba(const TempFolder& folder, const std::filesystem::path& file) {
+    const std::filesystem::path raw = folder / (file.filename().string() + ".rgba");
+    std::string out;
+    EXPECT_EQ(runCommand("convert '" + file.string() + "' -colorspace sRGB -depth 16 -endian MSB 'rgba:" +
+                             raw.string() + "' 2>&1",
+                         &out),
+              0)
+        << out;
+    std::vector<uint8_t> wide;
+    FileData::load(raw.string(), wide);
+    std::vector<uint8_t> narrow(wide.size() / 2);
+    for (size_t i = 0; i < narrow.size(); ++i) narrow[i] = wide[i * 2];
+    return narrow;
+}
+
+std::vector<uint8_t> asRgba8(const Image& image) {
+    Image copy = ImageOps::copy(image);
+    ImageOps::convert(copy, PixelFormat::Rgba8);
+    const uint8_t* p = static_cast<const uint8_t*>(copy.data);
+    std::vector<uint8_t> pixels(p, p + ImageOps::dataSize(copy));
+    ImageOps::unload(copy);
+    return pixels;
+}
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+TEST(DecodeImage, PngAndJpegFixturesMatchImageMagick) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    for (const Fixture& f : fixtures) {
+        const std::filesystem::path path = makeFixture(folder, f);
+        const DecodedImage decoded = decodeImageFile(path.string());
+        ASSERT_FALSE(decoded.image.empty()) << f.name;
+        EXPECT_EQ(decoded.image.image.format, f.format) << f.name;
+        EXPECT_EQ(decoded.image.width(), 13) << f.name;
+        EXPECT_EQ(decoded.image.height(), 7) << f.name;
+        EXPECT_LE(largestDifference(asRgba8(decoded.image.image), referenceRgba(folder, path)), f.tolerance) << f.name;
+    }
+}
+
+TEST(DecodeImage, RowsAreTheWholeImageConverted) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    for (const Fixture& f : fixtures) {
+        const std::filesystem::path path = makeFixture(folder, f);
+        const DecodedImage whole = decodeImageFile(path.string());
+        ASSERT_FALSE(whole.image.empty()) << f.name;
+        std::vector<uint8_t> rows;
+        int nextRow = 0;
+        const RgbaRowSink sink{[&](int width, int height) { return width == 13 && height == 7; },
+                               [&](int y, const uint8_t* rgba) {
+                                   EXPECT_EQ(y, nextRow++) << f.name;
+                                   rows.insert(rows.end(), rgba, rgba + 13 * 4);
+                                   return true;
+                               }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "") << f.name;
+        EXPECT_EQ(rows, asRgba8(whole.image.image)) << f.name;
+    }
+}
+
+TEST(DecodeImage, RowSinkCanStopTheDecoder) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    for (const Fixture& f : {fixtures[0], fixtures[7], fixtures[8]}) {
+        const std::filesystem::path path = makeFixture(folder, f);
+        int rowsSeen = 0;
+        const RgbaRowSink refuseSize{[](int, int) { return false; }, [&](int, const uint8_t*) { return ++rowsSeen, true; }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), refuseSize), "Could not read the image.") << f.name;
+        EXPECT_EQ(rowsSeen, 0) << f.name;
+        const RgbaRowSink stopAtTwo{[](int, int) { return true; }, [&](int, const uint8_t*) { return ++rowsSeen < 2; }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), stopAtTwo), "Could not read the image.") << f.name;
+        EXPECT_EQ(rowsSeen, 2) << f.name;
+        rowsSeen = 0;
+    }
+}
+
+TEST(DecodeImage, DamagedPngAndJpegAreRefused) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    std::vector<uint8_t> png, jpg;
+    FileData::load(makeFixture(folder, fixtures[6]).string(), png);
+    FileData::load(makeFixture(folder, fixtures[8]).string(), jpg);
+    ASSERT_GT(png.size(), 60u);
+    ASSERT_GT(jpg.size(), 200u);
+
+    // IHDR width 16385 with its CRC left stale: the size is refused before
+    // any pixels are allocated whatever the CRC says.
+    std::vector<uint8_t> widePng = png;
+    widePng[16] = 0, widePng[17] = 0, widePng[18] = 0x40, widePng[19] = 0x01;
+    // SOF0 width 20000.
+    std::vector<uint8_t> wideJpg = jpg;
+    for (size_t i = 2; i + 9 < wideJpg.size(); ++i)
+        if (wideJpg[i] == 0xFF && wideJpg[i + 1] == 0xC0) {
+            wideJpg[i + 7] = 0x4E, wideJpg[i + 8] = 0x20;
+            break;
+        }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* typeHint;
+    };
+    const Case cases[] = {
+        {"PNG signature only", {png.begin(), png.begin() + 8}, ".png"},
+        {"PNG cut in its header", {png.begin(), png.begin() + 20}, ".png"},
+        {"PNG cut in its pixel data", {png.begin(), png.begin() + std::ptrdiff_t(png.size()) - 30}, ".png"},
+        {"PNG wider than the limit", widePng, ".png"},
+        {"JPEG start marker only", {jpg.begin(), jpg.begin() + 3}, ".jpg"},
+        {"JPEG cut in its scan", {jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size()) - 40}, ".jpg"},
+        {"JPEG wider than the limit", wideJpg, ".jpg"},
+    };
+    for (const Case& c : cases) {
+        const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint);
+        EXPECT_TRUE(decoded.image.empty()) << c.name;
+        EXPECT_EQ(decoded.message, "Could not read the image.") << c.name;
+    }
+    // The content picks the decoder, not the name.
+    EXPECT_FALSE(decodeImageBytes(png.data(), png.size(), ".jpg").image.empty());
+    EXPECT_FALSE(decodeImageBytes(jpg.data(), jpg.size(), ".png").image.empty());
+}
+
+// A progressive JPEG made of hundreds of scans kept the decoder busy for
+// minutes and was reported as success; past the scan limit it is refused.
+TEST(DecodeImage, AJpegOfTooManyScansIsRefused) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    std::vector<uint8_t> jpg;
+    FileData::load(makeFixture(folder, fixtures[9]).string(), jpg);
+    ASSERT_GT(jpg.size(), 4u);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const std::vector<uint8_t> scan(jpg.begin() + std::ptrdiff_t(lastScan), jpg.end() - 2);  // up to the end marker
+    struct Case {
+        const char* name;
+        int extraScans;
+        bool decodes;
+    };
+    const Case cases[] = {{"as written", 0, true}, {"600 more scans", 600, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(jpg.begin(), jpg.end() - 2);
+        for (int k = 0; k < c.extraScans; ++k) bytes.insert(bytes.end(), scan.begin(), scan.end());
+        bytes.push_back(0xFF);
+        bytes.push_back(0xD9);
+        const DecodedImage decoded = decodeImageBytes(bytes.data(), bytes.size(), ".jpg");
+        EXPECT_EQ(!decoded.image.empty(), c.decodes) << c.name;
+        EXPECT_EQ(decoded.message, c.decodes ? "" : "Could not read the image.") << c.name;
+    }
+}
+
+// A file named like an image was read whole before being looked at: a
+// gigabyte of anything cost a gigabyte. Now the size and the first bytes
+// decide before the body is read.
+TEST(DecodeImage, FilesThatCannotBeAnAllowedImageAreRefusedUnread) {
+    TempFolder folder;
+    const std::string png = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    struct Case {
+        const char* name;
+        std::string start;
+        uintmax_t size;  // the rest is a hole in the file, read as zeros
+    };
+    const Case cases[] = {
+        {"text named .png", "hello, this is not an image", 1 << 20},
+        {"a PNG signature on more than any image needs", png, uintmax_t(ImageLimits::maxFileBytes) + 1},
+        {"a JPEG start on more than any image needs", "\xff\xd8\xff\xe0", uintmax_t(ImageLimits::maxFileBytes) + 1},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = folder / "big.png";
+        TestSupport::writeBytes(path, c.start);
+        std::filesystem::resize_file(path, c.size);
+        EXPECT_EQ(decodeImageFile(path.string()).message, "Could not read the image.") << c.name;
+        const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "Could not read the image.") << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The one still-image decode entry on untrusted bytes: the content picks
+// libspng (PNG), TurboJPEG (JPEG) or stb_image (BMP, TGA, GIF), so one
+// target reaches all of them. Seeds: fuzz/corpus/image_decode_fuzz/.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/image_decode.h"
+#include "platform/image_limits.h"
+
+namespace {
+
+// The row road reads from a file: one scratch file per process.
+const std::string& scratchPath() {
+    static const std::string path = "/tmp/image_decode_fuzz_" + std::to_string(::getpid()) + ".png";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const DecodedImage decoded = decodeImageBytes(data, size, ".png");
+    if (decoded.image.empty() == decoded.message.empty()) __builtin_trap();
+    if (!decoded.image.empty()) {
+        const Image& image = decoded.image.image;
+        if (!isValidImage(image) || ImageOps::dataSize(image) == 0) __builtin_trap();
+    }
+
+    // Row by row: the same verdict, every row once and in order.
+    if (FILE* file = std::fopen(scratchPath().c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+        int width = 0, height = 0, nextRow = 0;
+        const RgbaRowSink sink{[&](int w, int h) {
+                                   width = w;
+                                   height = h;
+                                   return ImageLimits::fits(w, h);
+                               },
+                               [&](int y, const uint8_t*) {
+                                   if (y != nextRow++ || y >= height) __builtin_trap();
+                                   return true;
+                               }};
+        const std::string message = decodeImageFileRows(scratchPath(), sink);
+        if (message.empty() && nextRow != height) __builtin_trap();
+        if (message.empty() != !decoded.image.empty()) __builtin_trap();
+        (void)width;
+    }
+    return 0;
+}
