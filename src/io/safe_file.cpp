@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/process_state.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,7 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
 }
 
 std::string localTimeStamp() {
+    if (!ProcessState::testHooks().timeStamp.empty()) return ProcessState::testHooks().timeStamp;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (now == std::time_t(-1) || !::localtime_r(&now, &local)) return {};

@@ -53,6 +53,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "platform/trace_log.h"
@@ -75,6 +76,10 @@ struct TestHooks {
     TraceLog::Sink logSink;
     // Clock::now: when set, the value it points to (Clock::ScopedFake).
     const std::atomic<double>* fakeClock = nullptr;
+    // The local time stamp in the names of moved-aside copies
+    // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
+    // can take every name a move could choose without racing the clock.
+    std::string timeStamp;
 };
 
 // The hooks in force. Any thread.

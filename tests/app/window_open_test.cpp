@@ -123,9 +123,11 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
     // default (focused) button on the screen and clicks its middle.
     const char* script = R"sh(
         QUORVEL_EXIT_AFTER_FRAMES=3 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$FIRST" 2>"$OUT/err1.txt" || exit 5
-        QUORVEL_EXIT_AFTER_FRAMES=600 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SECOND" 2>"$OUT/err.txt" & pid=$!
+        QUORVEL_FRAME_LOG="$OUT/frames.log" QUORVEL_EXIT_AFTER_FRAMES=600 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SECOND" 2>"$OUT/err.txt" & pid=$!
         for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        sleep 1.5
+        # A loaded machine draws slowly: wait for frames, not for time.
+        for i in $(seq 300); do [ "$(wc -l <"$OUT/frames.log" 2>/dev/null || echo 0)" -ge 30 ] && break; sleep 0.1; done
+        sleep 0.5
         xwd -root -silent >"$OUT/before.xwd"
         convert "xwd:$OUT/before.xwd" "png:$OUT/before.png"
         # Around the window's centre, where the question stands, everything but

@@ -206,6 +206,7 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     for (auto& [name, value] : env)
         if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
     env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "600");
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
     env.emplace_back("PROGRAM", QUORVEL_BINARY);
     env.emplace_back("OUT", temp.path().string());
     // The program quits by itself after its frames; the capture happens while
@@ -213,8 +214,11 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     const char* script = R"(
         LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!
         for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        sleep 1
-        xdotool mousemove 1000 400 key F12
+        # A loaded machine draws slowly: wait for frames, not for time.
+        for i in $(seq 300); do n=$(wc -l <"$OUT/frames.log" 2>/dev/null); [ "${n:-0}" -ge 30 ] && break; sleep 0.1; done
+        # Over an empty placeholder, so no hovered widget changes between
+        # the shot and the capture.
+        xdotool mousemove 400 700 key F12
         sleep 1
         xwd -root -silent >"$OUT/root.xwd"
         wait $pid; status=$?

@@ -232,7 +232,7 @@ TEST(JsonListStore, UnmovableFileRefusesTheSave) {
     TempFolder folder;
     const fs::path file = folder / "presets.json";
     writeBytes(file, "garbage");
-    TestSupport::takeEveryCorruptName(file);
+    const auto frozenStamp = TestSupport::takeEveryCorruptName(file);
     ListCopy mine;
     mine.store.path = file.string();
     mine.records = json::array({item("a", 1)});

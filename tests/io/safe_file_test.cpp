@@ -256,26 +256,23 @@ TEST(SafeFile, UnreadableFilesAreMovedAside) {
 }
 
 TEST(SafeFile, MovingAsideNeverReplacesAnEarlierBackup) {
-    // Every backup name of this second is taken: the file stays where it is
-    // and saves must be refused. Retried across a clock second boundary.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        TempFolder folder;
-        const fs::path file = folder / "user_palettes.json";
-        writeBytes(file, "unreadable");
-        const fs::path first = corruptBackupPath(file);
-        writeBytes(first, "backup 1");
-        for (int k = 2; k <= 999; ++k) writeBytes(first.string() + "-" + std::to_string(k), "backup " + std::to_string(k));
-        bool lost = false;
-        const std::string message = reportUnreadableFile(file, lost);
-        if (corruptBackupPath(file).string().rfind(first.string(), 0) != 0) continue;
-        EXPECT_EQ(message, "user_palettes.json could not be read or moved. Changes to it will not be saved.");
-        EXPECT_TRUE(lost);
-        EXPECT_EQ(readBytes(file), "unreadable");
-        EXPECT_EQ(readBytes(first.string() + "-999"), "backup 999");
-        EXPECT_EQ(folder.entries().size(), 1000u);
-        return;
-    }
-    FAIL() << "the clock kept moving under the test";
+    // Every backup name of the (frozen) time stamp is taken: the file stays
+    // where it is and saves must be refused.
+    const ProcessState::Scoped frozen(&ProcessState::TestHooks::timeStamp, std::string("20261214-231500"));
+    TempFolder folder;
+    const fs::path file = folder / "user_palettes.json";
+    writeBytes(file, "unreadable");
+    const fs::path first = corruptBackupPath(file);
+    ASSERT_EQ(first.filename().string(), "user_palettes.json.corrupt-20261214-231500");
+    writeBytes(first, "backup 1");
+    for (int k = 2; k <= 999; ++k) writeBytes(first.string() + "-" + std::to_string(k), "backup " + std::to_string(k));
+    bool lost = false;
+    const std::string message = reportUnreadableFile(file, lost);
+    EXPECT_EQ(message, "user_palettes.json could not be read or moved. Changes to it will not be saved.");
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(readBytes(file), "unreadable");
+    EXPECT_EQ(readBytes(first.string() + "-999"), "backup 999");
+    EXPECT_EQ(folder.entries().size(), 1000u);
 }
 
 TEST(SafeFile, FilesWithBadEntriesAreCopiedAside) {

@@ -192,7 +192,7 @@ TEST(PaletteLibrary, LoadSaveAndMergeUserPalettes) {
     EXPECT_EQ(json::parse(readBytes(path)), (json{{"palettes", userPalettesToJson(damaged.palettes)}}));
 
     writeBytes(path, "{broken");
-    TestSupport::takeEveryCorruptName(path);
+    const auto frozenStamp = TestSupport::takeEveryCorruptName(path);
     message = damaged.loadUserPalettes(path);
     EXPECT_EQ(message, "user_palettes.json could not be read or moved. Changes to it will not be saved.");
     EXPECT_TRUE(log.contains("WARNING: Failed to load user palettes: "));

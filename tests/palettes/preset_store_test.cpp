@@ -162,7 +162,7 @@ TEST(PresetStore, UnmovableFileRefusesSaves) {
     TempFolder folder;
     const fs::path file = folder / "presets.json";
     writeBytes(file, "not json");
-    TestSupport::takeEveryCorruptName(file);
+    const auto frozenStamp = TestSupport::takeEveryCorruptName(file);
     PresetStore store;
     LogCapture log;
     EXPECT_EQ(store.loadPresets(file.string()), "presets.json could not be read or moved. Changes to it will not be saved.");
@@ -180,7 +180,7 @@ TEST(PresetStore, SkippedEntriesWithoutACopyRefuseSaves) {
     const fs::path file = folder / "presets.json";
     const std::string text = R"([{"id": "ok"}, 5])";
     writeBytes(file, text);
-    TestSupport::takeEveryCorruptName(file);
+    const auto frozenStamp = TestSupport::takeEveryCorruptName(file);
     PresetStore store;
     EXPECT_EQ(store.loadPresets(file.string()), "Bad entries skipped in presets.json: 1. Changes to it will not be saved.");
     EXPECT_EQ(store.presets.size(), 1u);

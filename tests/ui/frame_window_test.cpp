@@ -46,12 +46,15 @@ Screen runAndCapture(const TestSupport::TempFolder& temp, int width, int height,
     for (auto& [name, value] : env)
         if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
     env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "240");
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
     env.emplace_back("PROGRAM", QUORVEL_BINARY);
     env.emplace_back("OUT", temp.path().string());
     const char* script = R"(
         LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!
         for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        sleep 1.5
+        # A loaded machine draws slowly: wait for frames, not for time.
+        for i in $(seq 300); do n=$(wc -l <"$OUT/frames.log" 2>/dev/null); [ "${n:-0}" -ge 30 ] && break; sleep 0.1; done
+        sleep 0.5
         xwd -root -silent >"$OUT/root.xwd"
         wait $pid; status=$?
         convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
