@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#include "app/crash_recovery.h"
 #include "app/deferred_actions.h"
+#include "app/project_capture.h"
+#include "app/project_flows.h"
+#include "app/scripted_edit.h"
 #include "app/document_commit.h"
 #include "app/background_export.h"
 #include "app/escape_handling.h"
@@ -75,6 +79,9 @@ bool Application::init() {
     state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     state.recentFilesRef = &recentFiles;
     BackgroundExport::installHooks(state);
+    state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    state.saveDocument = [this] { return saveCurrentProject(state); };
+    scriptedEdit = ScriptedEdit::requested();
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     windowWidth = settings.width;
@@ -116,6 +123,8 @@ bool Application::init() {
     addWarning(warnings, paletteLibrary.loadUserPalettes(AppPaths::userPalettesPath()));
     if (presetStore.refreshPaletteRefs(paletteLibrary)) presetStore.savePresets(AppPaths::presetsPath());
     libraryVersionSeen = paletteLibrary.generation;
+    OpenContext recoveryContext = openContext();
+    recoveryPromptAtStart(recoveryContext);
     const char* blueNoisePath = "assets/blue_noise/blue_noise_128.png";
     std::error_code noiseError;
     if (std::filesystem::is_regular_file(blueNoisePath, noiseError))
@@ -176,6 +185,8 @@ void Application::update() {
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
     BackgroundExport::update(state);
+    if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
+    updateAutosave(autosave, state, Clock::now());
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -200,6 +211,7 @@ void Application::frame() {
     UiBackend::newFrame();
     handleEscape();
     if (ui.draw) ui.draw(*this);
+    serveProjectRequests();
     UiBackend::render();
     saveLayoutIfWanted();
     Frame::end();
@@ -212,6 +224,7 @@ void Application::shutdown() {
     waitProcessingJobs(jobs);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
+    removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();
     unloadCurrentAsset(state);
@@ -270,4 +283,18 @@ void Application::saveLayoutIfWanted() {
     if (!UiBackend::wantsLayoutSave()) return;
     std::string layout = UiBackend::saveLayout();
     if (!imguiIniPath.empty()) saveTextFile(imguiIniPath, layout);
+}
+
+void Application::serveProjectRequests() {
+    if (state.restartAutosaveRequested) {
+        state.restartAutosaveRequested = false;
+        restartAutosave(autosave, Clock::now());
+    }
+    if (state.markCleanRequested) {
+        state.markCleanRequested = false;
+        if (state.projectPath.empty()) {
+            state.dirty = false;
+            state.cleanSignature = ProjectSerializer::changeSignature(state);
+        }
+    }
 }
