@@ -111,13 +111,14 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
          }},
         {"mask edit base past the edits",
          projectWith(json::object(),
-                     {{{"sourceEdits", {{{"op", "rotate"}, {"quarterTurns", 1}}, {{"op", "flipH"}}}},
+                     {{{"sourceEdits", {{{"op", "rotate"}, {"quarterTurns", 1}}, {{"op", "flipHorizontal"}}, {{"op", "flipVertical"}}}},
                        {"maskEditBase", 10}}})
              .dump(),
          true, "",
          [](const ProjectData& p) {
              ASSERT_EQ(p.textures.size(), 1u);
-             EXPECT_EQ(p.textures[0].maskEditBase, int(p.textures[0].edits.size()));
+             EXPECT_EQ(p.textures[0].edits.size(), 3u);
+             EXPECT_EQ(p.textures[0].maskEditBase, 3);
          }},
         {"mask edit base without edits", projectWith(json::object(), {{{"maskEditBase", 3}}}).dump(), true, "",
          [](const ProjectData& p) { EXPECT_EQ(p.textures.at(0).maskEditBase, 0); }},
