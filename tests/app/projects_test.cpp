@@ -217,7 +217,8 @@ struct SaveAsCase {
 
 TEST(ProjectsTest, SaveAsProposesANameAndAddsTheExtensionOnlyWhenMissing) {
     const std::vector<SaveAsCase> cases = {
-        {"a model's name", "model", "", "a", "model.quorvel", "a.quorvel"},
+        {"the opened file's name", "(as opened)", "", "a", "model.quorvel", "a.quorvel"},
+        {"a document name without extension", "model", "", "a", "model.quorvel", "a.quorvel"},
         {"the open project", "model", "PROJECT", "b.quorvel", "keep.quorvel", "b.quorvel"},
         {"extension in capitals kept", "model", "", "Scene.QUORVEL", "model.quorvel", "Scene.QUORVEL"},
         {"nothing names it", "", "", "c", "project.quorvel", "c.quorvel"},
@@ -226,7 +227,7 @@ TEST(ProjectsTest, SaveAsProposesANameAndAddsTheExtensionOnlyWhenMissing) {
         SCOPED_TRACE(c.what);
         ProjectRoad road;
         road.open(road.image("model.png"));
-        road.state.documentName = c.documentName;
+        if (c.documentName != "(as opened)") road.state.documentName = c.documentName;
         if (!c.projectPath.empty()) road.state.projectPath = (road.temp / "keep.quorvel").string();
         road.dialogAnswers = {(road.temp / c.chosen).string()};
         ASSERT_TRUE(saveProjectAs(road.state));
