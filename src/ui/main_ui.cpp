@@ -38,9 +38,11 @@ UiLayerHooks hooks() {
         app.state.focusWindowRequest.clear();
         ImageViewUi::makeCheckerTexture(*imageView);
         ImageViewUi::draw(*imageView, app.state, app.recentFiles, ImageView::Openers{});
+        // The bar before the modals: a window first shown under an open
+        // modal trips ImGui's modal bookkeeping.
+        drawStatusBar(app);
         Modals::drawBusyModal(app.state);
         Modals::drawConfirmModal(app.state);
-        drawStatusBar(app);
     };
     ui.shutdown = [imageView](Application&) { ImageViewUi::release(*imageView); };
     return ui;
