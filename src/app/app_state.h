@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "anim/frame_recipe.h"
 #include "app/load_request.h"
 #include "app/status_prompts.h"
 #include "app/texture_gpu.h"
@@ -195,6 +196,13 @@ struct AppState {
     // The active theme: 0..29 built in, 30 and up the theme file themeFile.
     int32_t themeIndex = 0;
     std::string themeFile;
+    // Projects -----------------------------------------------------------------
+    // How the open animation's frames were made (sheet or numbered files), so
+    // a project can make them again; empty for anything else.
+    std::shared_ptr<const FrameRecipe> frameRecipe;
+    // Texture elements of the opened project that matched no texture; saved
+    // back unchanged so that a model missing a map does not lose its record.
+    nlohmann::json keptTextureRecords;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -3,11 +3,15 @@
 #include <cstdlib>
 
 #include "app/background_export.h"
+#include "app/crash_recovery.h"
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
 #include "app/escape_handling.h"
 #include "app/languages.h"
 #include "app/palette_references.h"
+#include "app/project_capture.h"
+#include "app/project_flows.h"
+#include "app/scripted_edit.h"
 #include "app/themes.h"
 #include "app/window_placement.h"
 #include "app/window_requests.h"
@@ -78,6 +82,9 @@ bool Application::init() {
     state.recentFilesRef = &recentFiles;
     installDialogHooks();
     BackgroundExport::installHooks(state);
+    state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    state.saveDocument = [this] { return saveCurrentProject(state); };
+    scriptedEdit = ScriptedEdit::requested();
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     windowWidth = settings.width;
@@ -124,6 +131,8 @@ bool Application::init() {
     addWarning(warnings, paletteLibrary.loadUserPalettes(AppPaths::userPalettesPath()));
     if (presetStore.refreshPaletteRefs(paletteLibrary)) presetStore.savePresets(AppPaths::presetsPath());
     libraryVersionSeen = paletteLibrary.generation;
+    OpenContext recoveryContext = openContext();
+    recoveryPromptAtStart(recoveryContext);
     const char* blueNoisePath = "assets/blue_noise/blue_noise_128.png";
     std::error_code noiseError;
     if (std::filesystem::is_regular_file(blueNoisePath, noiseError))
@@ -200,6 +209,8 @@ void Application::update() {
     startProcessingJob(jobs, state, paletteLibrary);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
+    if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
+    updateAutosave(autosave, state, Clock::now());
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -226,6 +237,7 @@ void Application::frame() {
     UiBackend::newFrame();
     handleEscape();
     if (ui.draw) ui.draw(*this);
+    serveProjectRequests();
     UiBackend::render();
     saveLayoutIfWanted();
     Frame::end();
@@ -238,6 +250,7 @@ void Application::shutdown() {
     waitProcessingJobs(jobs);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
+    removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();
     unloadCurrentAsset(state);
@@ -296,4 +309,18 @@ void Application::saveLayoutIfWanted() {
     if (!UiBackend::wantsLayoutSave()) return;
     std::string layout = UiBackend::saveLayout();
     if (!imguiIniPath.empty()) saveTextFile(imguiIniPath, layout);
+}
+
+void Application::serveProjectRequests() {
+    if (state.restartAutosaveRequested) {
+        state.restartAutosaveRequested = false;
+        restartAutosave(autosave, Clock::now());
+    }
+    if (state.markCleanRequested) {
+        state.markCleanRequested = false;
+        if (state.projectPath.empty()) {
+            state.dirty = false;
+            state.cleanSignature = ProjectSerializer::changeSignature(state);
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/autosave.h"
 #include "app/document_load.h"
 #include "app/open_files.h"
 #include "app/processing_jobs.h"
@@ -94,4 +95,10 @@ struct Application {
     void syncPaletteLibraryChanges();
     // Background work or requests that keep the window drawing.
     bool busy() const;
+
+    // Projects and autosave.
+    AutosaveSchedule autosave;
+    bool scriptedEdit = false;      // QUORVEL_TEST_EDIT: tests edit without a mouse
+    bool scriptedEditDone = false;
+    void serveProjectRequests();
 };

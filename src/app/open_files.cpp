@@ -8,8 +8,10 @@
 
 #include "anim/natural_order.h"
 #include "app/asset_prepare.h"
+#include "app/autosave.h"
 #include "app/document_commit.h"
 #include "app/palette_import.h"
+#include "app/project_flows.h"
 #include "app/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -84,8 +86,7 @@ std::vector<std::string> splitPatterns(const std::string& text) {
 void openFile(OpenContext& context, const std::string& path) {
     const std::string extension = lowerExtension(path);
     if (extension == ".quorvel") {
-        // Projects open with the project files.
-        setStatus(context.state, "Opening projects is not available yet.", StatusKind::Warning);
+        openProjectFile(context, path);
     } else if (isModelExtension(extension) || isImageExtension(extension)) {
         openAssetFile(context, path, nullptr);
     } else if (isPaletteExtension(extension)) {
@@ -170,8 +171,8 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
         openWithCallback(
             captured, path, !frames,
             [&target](bool ok, const std::string& message) {
-                // The autosave is removed here once autosaves exist.
-                if (!ok) setStatus(target, message, StatusKind::Error);
+                if (ok) removeAutosave();
+                else setStatus(target, message, StatusKind::Error);
             },
             frames);
     };
@@ -189,13 +190,14 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
         AssetLoadRequest request;
         request.path = path;
         request.showProgress = 1;
-        request.frames = std::move(frames);
+        request.frames = frames;
         OpenContext captured = context;
-        request.onLoaded = [captured, addToRecent, completion](PreparedAsset& asset) mutable {
+        request.onLoaded = [captured, addToRecent, completion, frames](PreparedAsset& asset) mutable {
             const std::string message = asset.message;
             const std::string loadedPath = asset.path;
             const bool loaded = asset.error.empty();
             if (commitPreparedAsset(captured.lastLoadError, asset, captured.state)) {
+                captured.state.frameRecipe = frames;
                 if (!captured.state.currentFilePath.empty()) finishOpen(captured, addToRecent);
                 if (completion) completion(true, {});
                 return;
@@ -219,6 +221,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
         ok = commitPreparedAsset(context.lastLoadError, *asset, state);
         releasePreparedAsset(*asset, state.gpu);
     }
+    if (ok) state.frameRecipe = frames;
     if (ok && !state.currentFilePath.empty()) {
         finishOpen(context, addToRecent);
         if (completion) completion(true, {});
@@ -235,6 +238,7 @@ void finishOpen(OpenContext& context, bool addToRecent) {
     setCurrentFileFolder(state.fileDialogs, state.currentFilePath);
     state.projectPath.clear();
     state.projectDocument.reset();
+    state.keptTextureRecords = nullptr;
     state.dirty = false;
     state.cleanSignature = state.projectSignature ? state.projectSignature() : std::string();
     if (addToRecent) {

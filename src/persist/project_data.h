@@ -1,0 +1,75 @@
+// One project as records: the asset it belongs to, the document's export and
+// preview choices, and one record per texture. The project file (a ".quorvel"
+// JSON document, project_file.h) mirrors these fields; a default-constructed
+// record holds the defaults a reader starts from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "anim/frame_recipe.h"
+#include "core/processing_settings.h"
+#include "core/retro_preview_settings.h"
+#include "core/source_edit.h"
+#include "doc/texture_entry.h"
+
+namespace ProjectSerializer {
+
+constexpr int formatVersion = 3;
+
+struct ProjectTextureRecord {
+    std::string key;  // textureKey of the texture
+    std::string name;
+    int32_t materialIndex = -1;
+    int32_t mapType = 0;
+    int32_t paletteIndex = -1;
+    std::string paletteId;
+    std::string recipeId;
+    bool exportEnabled = true;
+    bool processAsColor = false;
+    std::string maskPath;
+    std::string assignedPath;
+    ProcessingSettings settings;
+    std::shared_ptr<const SettingsSlot> slotA;
+    std::shared_ptr<const SettingsSlot> slotB;
+    std::vector<SourceEdit> edits;
+    int32_t maskEditBase = 0;
+    bool editsUnreadable = false;  // reader only: "sourceEdits" was there but unreadable
+};
+
+struct ProjectData {
+    int version = formatVersion;
+    std::string assetPath;
+    bool standaloneMode = false;
+    int32_t exportScale = 1;
+    int32_t exportProfile = 0;
+    int32_t exportSize = 0;
+    int32_t exportFormat = 0;
+    int32_t exportPaletteFile = 0;
+    std::string exportNameTemplate;
+    int32_t atlasPadding = 1;
+    int32_t atlasExtrude = 0;
+    bool exportUnlit = false;
+    bool colorsBaked = false;
+    float normalMapStrength = 1.0f;
+    bool normalMapWrap = false;
+    bool normalMapDirectX = false;
+    bool liveReimport = true;
+    RetroPreviewSettings retroPreview;
+    std::string selectedTextureKey;
+    std::vector<ProjectTextureRecord> textures;
+    FrameRecipe frames;
+    // The whole document as read; reader only, merged back into later saves.
+    std::shared_ptr<const nlohmann::json> document;
+};
+
+// "standalone:<name>" for a plain image (material index below 0), else
+// "material:<index>:map:<type>:name:<name>".
+std::string textureKey(int32_t materialIndex, int32_t mapType, const std::string& name);
+std::string textureKey(const TextureEntry& texture);
+
+}  // namespace ProjectSerializer

@@ -1,0 +1,156 @@
+// Recovery of an orphaned autosave inside one process: the question, both
+// answers, the next orphan after a refusal, and an autosave that cannot be
+// moved aside.
+#include "app/crash_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include "app/autosave.h"
+#include "app/document_commit.h"
+#include "fake_texture_gpu.h"
+#include "io/app_paths.h"
+#include "io/png_encoder.h"
+#include "io/safe_file.h"
+#include "persist/autosave_files.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace fs = std::filesystem;
+using TestSupport::TempFolder;
+
+namespace {
+
+struct RecoveryRoad {
+    AppState state;
+    std::string lastLoadError;
+    UndoHistory undo;
+    RecentFiles recent;
+    PaletteLibrary library;
+    FakeTextureGpu gpu;
+    OpenContext context{state, lastLoadError, undo, recent, library};
+
+    RecoveryRoad() { state.gpu = gpu.gpu(); }
+    ~RecoveryRoad() {
+        removeAutosave();
+        unloadCurrentAsset(state);
+    }
+};
+
+fs::path autosaveFolder() { return pathFromUtf8(AppPaths::autosaveDir()); }
+
+// Leaves an orphan named `base` for `image`, as a killed copy would.
+void leaveOrphan(const std::string& image, const std::string& base, int pixelSize) {
+    RecoveryRoad writer;
+    ASSERT_TRUE(openAssetFile(writer.context, image, nullptr));
+    writer.state.textures.at(0)->settings.pixelSize = pixelSize;
+    writer.state.dirty = true;
+    ASSERT_TRUE(autosaveTick(writer.state));
+    const fs::path own = pathFromUtf8(Autosave::autosaveBasePath());
+    for (const char* extension : {".quorvel", ".json"})
+        fs::copy_file(fs::path(own).replace_extension(extension), autosaveFolder() / (base + extension));
+}
+
+struct CleanFolder {
+    ~CleanFolder() {
+        std::error_code error;
+        fs::remove_all(autosaveFolder(), error);
+    }
+};
+
+TEST(CrashRecoveryTest, RecoverRestoresADirtyDocumentAndTakesTheAutosaveOver) {
+    CleanFolder clean;
+    TempFolder temp;
+    const std::string image = (temp / "brick.png").string();
+    ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+    leaveOrphan(image, "recovery-1-100", 13);
+
+    RecoveryRoad road;
+    EXPECT_FALSE(recoveryPromptAtStart(road.context));
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.prompts.front().title, "Unsaved work found");
+    EXPECT_EQ(road.state.prompts.front().message.find("Asset: brick.png"), road.state.prompts.front().message.size() - 16);
+    recoveryPromptAtStart(road.context);  // one question at most
+    EXPECT_EQ(road.state.prompts.size(), 1u);
+
+    ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().defaultButton));
+    EXPECT_EQ(road.state.currentFilePath, image);
+    EXPECT_TRUE(road.state.dirty);
+    EXPECT_TRUE(road.state.projectPath.empty());  // never saved as a project: Save asks for a name
+    EXPECT_EQ(road.state.textures.at(0)->settings.pixelSize, 13);
+    EXPECT_EQ(road.state.status.text, "Recovered brick. Undo history starts here.");
+    EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.quorvel"));
+    EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.json"));
+    EXPECT_TRUE(fs::exists(pathFromUtf8(Autosave::autosaveBasePath() + ".quorvel")));
+    EXPECT_TRUE(road.state.restartAutosaveRequested);
+}
+
+TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
+    CleanFolder clean;
+    TempFolder temp;
+    const std::string image = (temp / "brick.png").string();
+    ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+    leaveOrphan(image, "recovery-1-100", 5);
+    leaveOrphan(image, "recovery-2-200", 6);
+    // The second one was written later.
+    AutosaveMeta meta;
+    meta.assetPath = image;
+    meta.savedAtUnix = 100;
+    Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-1-100.json"));
+    meta.savedAtUnix = 200;
+    Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-2-200.json"));
+
+    RecoveryRoad road;
+    recoveryPromptAtStart(road.context);
+    ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().escapeButton));
+    const fs::path declined = autosaveFolder() / "declined.quorvel";
+    EXPECT_TRUE(fs::exists(declined));
+    EXPECT_EQ(road.state.status.text,
+              "Autosave kept at " + pathToUtf8(declined) + ". Open it with File > Open Project.");
+    EXPECT_EQ(road.state.status.kind, StatusKind::Info);
+    ASSERT_EQ(road.state.prompts.size(), 1u);  // the older orphan, at once
+    ASSERT_TRUE(answerFrontPrompt(road.state, 1));
+    EXPECT_TRUE(fs::exists(autosaveFolder() / "declined-2.quorvel"));
+    EXPECT_TRUE(road.state.prompts.empty());
+    EXPECT_TRUE(road.state.currentFilePath.empty());
+}
+
+TEST(CrashRecoveryTest, AnAutosaveThatCannotBeMovedIsReportedAndNotOfferedAgain) {
+    CleanFolder clean;
+    TempFolder temp;
+    const std::string image = (temp / "brick.png").string();
+    ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+    leaveOrphan(image, "recovery-1-100", 5);
+    TestSupport::writeBytes(autosaveFolder() / "declined.quorvel", "");
+    for (int n = 2; n <= 1000; ++n)
+        TestSupport::writeBytes(autosaveFolder() / ("declined-" + std::to_string(n) + ".quorvel"), "");
+
+    RecoveryRoad road;
+    recoveryPromptAtStart(road.context);
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    ASSERT_TRUE(answerFrontPrompt(road.state, 1));  // "Don't recover"
+    const std::string orphan = pathToUtf8(autosaveFolder() / "recovery-1-100.quorvel");
+    EXPECT_EQ(road.state.status.text, "Could not move the autosave aside: " + orphan);
+    EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(road.state.prompts.empty());  // not the same question again
+    EXPECT_TRUE(fs::exists(orphan));
+}
+
+TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
+    CleanFolder clean;
+    TempFolder temp;
+    const std::string image = (temp / "brick.png").string();
+    ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+    leaveOrphan(image, "recovery-1-100", 5);
+    fs::remove(image);
+
+    RecoveryRoad road;
+    recoveryPromptAtStart(road.context);
+    ASSERT_TRUE(answerFrontPrompt(road.state, 0));
+    EXPECT_EQ(road.state.status.text, "Asset not found: brick.png. Autosave kept at " +
+                                          pathToUtf8(autosaveFolder() / "declined.quorvel") +
+                                          ". Open it with File > Open Project.");
+    EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(road.state.currentFilePath.empty());
+}
+
+}  // namespace
