@@ -34,6 +34,7 @@
 #include "platform/image.h"
 #include "platform/texture.h"
 #include "app/model_hooks.h"
+#include "app/live_preview_view.h"
 
 namespace BackgroundExport {
 struct Job;
@@ -195,6 +196,7 @@ struct AppState {
     // The active theme: 0..29 built in, 30 and up the theme file themeFile.
     int32_t themeIndex = 0;
     std::string themeFile;
+    LivePreviewView livePreviewView;  // the live preview the views show (app/live_preview.h)
 };
 
 // The older name of Clock::now, kept while callers move over.

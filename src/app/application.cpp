@@ -182,7 +182,7 @@ bool Application::busy() const {
     return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
            !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.reloadRequested ||
            !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this)) ||
-           BackgroundExport::isRunning(state);
+           BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
 }
 
 void Application::update() {
@@ -198,6 +198,7 @@ void Application::update() {
     pollProcessingJob(jobs, state);
     pollRetiredJobs(jobs);
     startProcessingJob(jobs, state, paletteLibrary);
+    LivePreviews::updateLivePreview(livePreview, state);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
@@ -236,6 +237,7 @@ void Application::shutdown() {
     // Every task ends before anything it might hand back to is released.
     drainLoads(loads, state);
     waitProcessingJobs(jobs);
+    LivePreviews::unloadLivePreview(livePreview, state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     if (ui.shutdown) ui.shutdown(*this);
