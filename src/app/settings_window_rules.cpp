@@ -154,6 +154,21 @@ void deleteReplaceRule(ProcessingSettings& settings, int index) {
     settings.colorReplaceMoreCount = count - 2;
 }
 
+bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
+                        Color picked) {
+    if (!validIndex(state, index) || state.textures[size_t(index)].get() != texture) return false;
+    TextureEntry& entry = *state.textures[size_t(index)];
+    if (!entry.settings.colorReplaceEnabled || rule < 0 || rule >= replaceRuleCount(entry.settings)) return false;
+    EditSnapshot before = makeEditSnapshot(entry);
+    ColorReplaceRule changed = replaceRule(entry.settings, rule);
+    changed.from = Vec3{picked.r / 255.0f, picked.g / 255.0f, picked.b / 255.0f};
+    setReplaceRule(entry.settings, rule, changed);
+    entry.needsProcessing = true;
+    state.dirty = true;
+    recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
+    return true;
+}
+
 void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid) {
     if (!grid.found) {
         setStatus(state, tr("No grid found. Nothing changed."), StatusKind::Info);

@@ -71,6 +71,12 @@ void addReplaceRule(ProcessingSettings& settings);
 // colour replacement off instead.
 void deleteReplaceRule(ProcessingSettings& settings, int index);
 
+// A colour picked in the view for rule `rule`'s From colour, one undo step.
+// Dropped when the list no longer holds `texture` at `index` or the rule is
+// gone (deleted, or replacement turned off).
+bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
+                        Color picked);
+
 // "Detect grid": a found grid becomes the settings (the caller's tracking
 // records the step) with a status line; none changes nothing and says so.
 void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid);

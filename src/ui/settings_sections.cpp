@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/image_edits.h"
+#include "app/model_operations.h"
 #include "app/settings_operations.h"
 #include "core/cell_grid.h"
 #include "core/pixel_grid.h"
@@ -171,6 +172,10 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
                 applySettingsToAllTextures(state, &history);
             Widgets::helpTooltip(tr("Copies these settings and palette to every texture."));
         }
+        if (state.modelLoaded && Widgets::searchRow("Match texel density")) {
+            if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f))) matchTexelDensity(state, &history);
+            Widgets::helpTooltip(tr("Sets each texture's pixel size to get this texture's pixels per world unit."));
+        }
     }
 }
 
@@ -290,7 +295,7 @@ void drawEffects(AppState&, TextureEntry& texture) {
     Widgets::sliderIntRow("Seed", s.wearSeed, 0, 99999, 0, "%d", "Changes the noise and grime pattern.");
 }
 
-void drawReplaceRules(TextureEntry& texture) {
+void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history) {
     ProcessingSettings& s = texture.settings;
     const int count = replaceRuleCount(s);
     int deleted = -1;
@@ -302,6 +307,15 @@ void drawReplaceRules(TextureEntry& texture) {
         float from[3] = {rule.from.x, rule.from.y, rule.from.z};
         float to[3] = {rule.to.x, rule.to.y, rule.to.z};
         bool changed = ImGui::ColorEdit3("##from", from, swatch);
+        ImGui::SameLine();
+        if (ImGui::SmallButton(trLabel("Pick"))) {
+            const int index = state.activeTexture;
+            const TextureEntry* picked = &texture;
+            state.colorPick = [&state, &history, index, picked, k](Color colour) {
+                setPickedRuleColor(state, history, index, picked, k, colour);
+            };
+        }
+        Widgets::helpTooltip(tr("Click the preview to take the From color from the image."));
         ImGui::SameLine();
         ImGui::TextUnformatted("->");
         ImGui::SameLine();
@@ -353,7 +367,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     }
     separatorText("Replace color");
     Widgets::checkboxRow("Replace a color", s.colorReplaceEnabled, nullptr);
-    if (s.colorReplaceEnabled) drawReplaceRules(texture);
+    if (s.colorReplaceEnabled) drawReplaceRules(state, texture, history);
 
     separatorText("Mask");
     Widgets::checkboxRow("Use a mask", s.maskEnabled, "Applies to outline, palette, color replace, artifacts and wear.");

@@ -39,6 +39,6 @@ void drawOutline(AppState& state, TextureEntry& texture);
 void drawEffects(AppState& state, TextureEntry& texture);
 void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
                   UndoHistory& history, bool& handled);
-void drawReplaceRules(TextureEntry& texture);
+void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history);
 
 }  // namespace SettingsPanelUi

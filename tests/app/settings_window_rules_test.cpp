@@ -261,3 +261,41 @@ TEST(SettingsSlots, ASlotMatchesUntilASettingChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> meanwhile;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](AppState&) {}, true},
+        {"rule deleted", [](AppState& s) { SettingsWindowRules::deleteReplaceRule(s.textures[0]->settings, 1); }, false},
+        {"another texture at its place",
+         [](AppState& s) { s.textures.insert(s.textures.begin(), EditFixtures::stillTexture(8, 8)); }, false},
+        {"replacement off", [](AppState& s) { s.textures[0]->settings.colorReplaceEnabled = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        UndoHistory history;
+        EditFixtures::fillDocument(state, 1);
+        state.textures[0]->settings.colorReplaceEnabled = true;
+        SettingsWindowRules::addReplaceRule(state.textures[0]->settings);
+        const TextureEntry* texture = state.textures[0].get();
+        c.meanwhile(state);
+        const bool landed =
+            SettingsWindowRules::setPickedRuleColor(state, history, 0, texture, 1, Color{255, 0, 51, 255});
+        EXPECT_EQ(landed, c.lands);
+        EXPECT_EQ(history.undo.size(), c.lands ? 1u : 0u);
+        if (c.lands) {
+            EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 1).from.z, 0.2f);
+            EXPECT_TRUE(state.textures[0]->needsProcessing);
+            EXPECT_TRUE(state.dirty);
+        }
+    }
+}
+
+}  // namespace
