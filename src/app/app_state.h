@@ -35,6 +35,7 @@
 #include "platform/image.h"
 #include "platform/texture.h"
 #include "app/model_hooks.h"
+#include "app/live_preview_view.h"
 
 namespace BackgroundExport {
 struct Job;
@@ -203,6 +204,7 @@ struct AppState {
     // Texture elements of the opened project that matched no texture; saved
     // back unchanged so that a model missing a map does not lose its record.
     nlohmann::json keptTextureRecords;
+    LivePreviewView livePreviewView;  // the live preview the views show (app/live_preview.h)
 };
 
 // The older name of Clock::now, kept while callers move over.

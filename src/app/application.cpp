@@ -191,7 +191,7 @@ bool Application::busy() const {
     return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
            !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.reloadRequested ||
            !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this)) ||
-           BackgroundExport::isRunning(state);
+           BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
 }
 
 void Application::update() {
@@ -207,6 +207,7 @@ void Application::update() {
     pollProcessingJob(jobs, state);
     pollRetiredJobs(jobs);
     startProcessingJob(jobs, state, paletteLibrary);
+    LivePreviews::updateLivePreview(livePreview, state);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
@@ -248,6 +249,7 @@ void Application::shutdown() {
     // Every task ends before anything it might hand back to is released.
     drainLoads(loads, state);
     waitProcessingJobs(jobs);
+    LivePreviews::unloadLivePreview(livePreview, state);
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     removeAutosave();

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/autosave.h"
 #include "app/document_load.h"
+#include "app/live_preview.h"
 #include "app/open_files.h"
 #include "app/processing_jobs.h"
 #include "app/settings_sync.h"
@@ -67,6 +68,7 @@ struct Application {
     uint64_t libraryVersionSeen = 0;
     ProcessingJobs jobs;  // also holds the blue-noise image the jobs share
     DocumentLoads loads;
+    LivePreview livePreview;
 
     // Opens the window and the UI layer, seeds the user-data folder, loads
     // the stores. False only when there is no window; nothing else is set

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/live_preview.h"
 #include "core/texture_upload.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -322,10 +323,14 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     const bool hasResult = entry.resultTexture.id != 0;
     const bool backslash = ImGui::IsKeyDown(backslashKey) && !ImGui::GetIO().WantTextInput;
     shown.originalForced = ImageView::originalForced(backslash, hasResult);
-    // The live preview's result joins here when it exists; until then the
-    // view shows the stored result.
+    // A current live preview stands in for the stored result.
     shown.resultTexture = entry.resultTexture;
     shown.resultImage = &entry.result.image;
+    const LivePreviewView& preview = state.livePreviewView;
+    if (preview.previewTexture.id != 0 && LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) {
+        shown.resultTexture = preview.previewTexture;
+        shown.resultImage = &preview.previewImage.image;
+    }
     PreviewOptions& options = state.previewOptions;
     shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, entry.sourceTexture.id != 0);
 

@@ -94,6 +94,12 @@ void drawImageWindow(UiPanels& panels, Application& app) {
     if (open) DockHostUi::endWindow();
 }
 
+void drawSettingsWindow(UiPanels& panels, Application& app) {
+    if (!DockHostUi::beginWindow(panels.dock, DockLayout::settingsWindow)) return;
+    SettingsPanelUi::drawContents(panels.settings, app.state, app.paletteLibrary, app.presetStore, app.undoHistory);
+    DockHostUi::endWindow();
+}
+
 // The host of the columns: the work area above the status bar. The layout
 // check runs inside it, then the tab strips and dividers.
 void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows& shown, const DockLayout::Rect& area) {
@@ -190,7 +196,7 @@ void drawMainUi(UiPanels& panels, Application& app) {
     state.autoRotateToggleRequested = false;
     if (shown.image) drawImageWindow(panels, app);
     if (shown.textures) drawDocked(panels, DockLayout::texturesWindow);
-    if (shown.settings) drawDocked(panels, DockLayout::settingsWindow);
+    if (shown.settings) drawSettingsWindow(panels, app);
 
     const DockLayout::Rect work = workArea();
     FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);

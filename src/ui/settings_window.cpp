@@ -1,0 +1,159 @@
+#include "ui/settings_window.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/model_operations.h"
+#include "app/settings_operations.h"
+#include "app/texture_export_actions.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "ui/widgets.h"
+
+namespace SettingsPanelUi {
+
+namespace {
+
+using namespace SettingsWindowRules;
+
+void dimWrapped(const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+bool blankText(const char* text) {
+    for (const char* at = text; *at; ++at)
+        if (*at != ' ' && *at != '\t') return false;
+    return true;
+}
+
+// The search field; Escape inside it clears the text.
+void drawSearchField(AppState& state, bool focus) {
+    ImGui::SetNextItemWidth(-1.0f);
+    if (focus) ImGui::SetKeyboardFocusHere();
+    // The "Search settings" shortcut's label joins the hint once shortcuts exist.
+    const std::string hint = formatText(tr("Search settings (%s)"), "Ctrl+F");
+    char* text = state.settingsSearch.data();
+    // Escape ends the field's edit in the same frame, so ask before drawing it.
+    const bool wasActive = ImGui::GetActiveID() == ImGui::GetID("##settingssearch");
+    ImGui::InputTextWithHint("##settingssearch", hint.c_str(), text, state.settingsSearch.size());
+    if (wasActive && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) text[0] = '\0';
+}
+
+// A control of the window (or a popup over it) is being used.
+bool itemActive() {
+    ImGuiContext& g = *GImGui;
+    if (g.ActiveId == 0) return false;
+    return ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) ||
+           ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
+
+void drawNoTexture(AppState& state, UndoHistory& history) {
+    if (!state.modelLoaded) return;
+    dimWrapped(tr("This model has no textures to process."));
+    if (state.documentIsImage || !state.textures.empty() ||
+        (state.modelHooks.bakeable && !state.modelHooks.bakeable()))
+        return;
+    if (ImGui::Button(trLabel("Bake colors to texture"), ImVec2(-1.0f, 0.0f))) bakeModelColors(state, history, true);
+    Widgets::helpTooltip(tr("Makes one texture per material from vertex and material colors. Replaces the UVs."));
+}
+
+void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
+                  UndoHistory& history, bool& handled) {
+    auto& open = state.uiPreferences.sections;
+    if (!texture.settings.enabled)
+        dimWrapped(tr("Bypass is on. These settings have no effect until it is off in Advanced."));
+    if (Widgets::sectionHeaderRow("Size", open[UiSection::Size])) drawSize(state, texture, history);
+    if (!colorSectionsShown(texture)) {
+        dimWrapped(formatText(tr("%s. Only Size and transparency apply."), tr(mapTypeName(texture.mapType))));
+        bool asColor = texture.processAsColor;
+        if (Widgets::checkboxRow("Process as color", asColor,
+                                 "Runs the whole pipeline. Palette and color settings would corrupt its data.")) {
+            setTextureAsColor(state, history, {state.activeTexture}, asColor);
+            handled = true;
+        }
+    } else {
+        if (Widgets::sectionHeaderRow("Colors", open[UiSection::Colors]))
+            drawColors(state, texture, library, history, handled);
+        if (Widgets::sectionHeaderRow("Adjust", open[UiSection::Adjust])) drawAdjust(state, texture);
+        if (Widgets::sectionHeaderRow("Outline", open[UiSection::Outline])) drawOutline(state, texture);
+        if (Widgets::sectionHeaderRow("Effects", open[UiSection::Effects])) drawEffects(state, texture);
+    }
+    if (Widgets::sectionHeaderRow("Advanced", open[UiSection::Advanced]))
+        drawAdvanced(panel, state, texture, library, history, handled);
+}
+
+}  // namespace
+
+void drawExportRow(AppState& state, const TextureEntry& texture) {
+    int width = 0, height = 0;
+    exportSize(state, texture, width, height);
+    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportFormat))))
+        ExportActions::exportTextureAction(state, state.exportScale);
+    const std::string size = formatText("%d x %d", width, height);
+    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
+                        std::ceil(ImGui::CalcTextSize(size.c_str()).x);
+    if (right > ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) return;
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(size.c_str());
+    const std::string tooltip = exportSizeTooltip(state);
+    if (!tooltip.empty()) Widgets::helpTooltip(tooltip.c_str());
+}
+
+void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                  UndoHistory& history) {
+    (void)presets;  // the Looks section's store, once it arrives
+    const bool focus = state.focusSettingsSearch;
+    state.focusSettingsSearch = false;
+    if (focus) ImGui::SetWindowFocus();
+    TextureEntry* texture = activeTextureEntry(state);
+    SettingsWindowRules::FrameFacts facts;
+    facts.now = Clock::now();
+    facts.doubleClickTime = ImGui::GetIO().MouseDoubleClickTime;
+    facts.doubleClicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    if (!texture) {
+        drawNoTexture(state, history);
+        trackChanges(panel.tracker, state, history, ProcessingSettings{}, facts);
+        return;
+    }
+    drawSearchField(state, focus);
+    bool handled = false;  // the Looks section's result starts it once it arrives
+    const ProcessingSettings settingsBefore = texture->settings;
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float rowHeight = ImGui::GetFrameHeight() + style.ItemSpacing.y + style.WindowPadding.y * 0.5f;
+    const ImVec2 region(ImGui::GetContentRegionAvail().x + style.ScrollbarSize,
+                        std::max(1.0f, ImGui::GetContentRegionAvail().y - rowHeight));
+    if (!panel.scrollbarShown) ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, ImVec4(0, 0, 0, 0));
+    ImGui::PushClipRect(ImGui::GetWindowPos(),
+                        ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                               ImGui::GetWindowPos().y + ImGui::GetWindowSize().y),
+                        false);
+    ImGui::BeginChild("##settings", region, false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    if (!panel.scrollbarShown) ImGui::PopStyleColor();
+    panel.scrollbarShown = ImGui::GetScrollMaxY() > 0.0f;
+    if (std::strcmp(panel.lastSearch, state.settingsSearch.data()) != 0) {
+        ImGui::SetScrollY(0.0f);
+        std::strncpy(panel.lastSearch, state.settingsSearch.data(), sizeof(panel.lastSearch) - 1);
+    }
+    const bool searching = !blankText(state.settingsSearch.data());
+    if (searching) Widgets::beginSearchPass(state.settingsSearch.data());
+    drawSections(panel, state, *texture, library, history, handled);
+    if (panel.testRow && panel.testRow(state, history)) handled = true;
+    if (searching && Widgets::endSearchPass() == 0) dimWrapped(tr("No settings match. Esc clears the search."));
+    facts.itemActive = itemActive();
+    ImGui::EndChild();
+    ImGui::PopClipRect();
+    drawExportRow(state, *texture);
+    facts.handled = handled;
+    facts.itemActive = facts.itemActive || itemActive();
+    trackChanges(panel.tracker, state, history, settingsBefore, facts);
+}
+
+}  // namespace SettingsPanelUi

@@ -1,0 +1,44 @@
+// The Settings window: a search field, the settings sections of the active
+// texture in a scrolling region, and the export row. Rows edit the texture's
+// settings in place; the change tracking (app/settings_window_rules.h) turns
+// each continuous edit into one undo step and queues the texture.
+// User-interface thread only, inside a UI frame.
+#pragma once
+
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/settings_window_rules.h"
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+
+struct SettingsPanel {
+    bool scrollbarShown = false;  // the region had something to scroll last frame
+    int randomSeed = 0;           // the Looks section's seed, edited in Advanced
+    SettingsWindowRules::EditTracker tracker;
+    char lastSearch[64] = {};
+    // Test hook: runs inside the scrolling region as a row would; true when
+    // it recorded its own undo step.
+    std::function<bool(AppState&, UndoHistory&)> testRow;
+};
+
+namespace SettingsPanelUi {
+
+// Everything inside the already begun window "Settings###Settings".
+void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                  UndoHistory& history);
+void drawExportRow(AppState& state, const TextureEntry& texture);
+
+// The sections; `handled` is only ever set.
+void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history);
+void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history,
+                bool& handled);
+void drawAdjust(AppState& state, TextureEntry& texture);
+void drawOutline(AppState& state, TextureEntry& texture);
+void drawEffects(AppState& state, TextureEntry& texture);
+void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
+                  UndoHistory& history, bool& handled);
+void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history);
+
+}  // namespace SettingsPanelUi

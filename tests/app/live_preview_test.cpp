@@ -1,0 +1,181 @@
+// The live preview's slots, keys and jobs, with jobs held back by the test.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+#include "app/live_preview.h"
+#include "edit_fixtures.h"
+#include "fake_texture_gpu.h"
+
+namespace {
+
+using namespace LivePreviews;
+
+// Jobs the test finishes by hand: with the real pipeline, or failed.
+struct HeldJobs {
+    std::vector<PreviewJobInput> inputs;
+    std::vector<std::promise<LivePreview::Result>> promises;
+    std::vector<bool> done;
+
+    void finish(size_t job) {
+        done[job] = true;
+        promises[job].set_value(runLivePreviewJob(inputs[job]));
+    }
+    void fail(size_t job) {
+        done[job] = true;
+        LivePreview::Result empty;
+        empty.key = inputs[job].key;
+        promises[job].set_value(std::move(empty));
+    }
+    void failTheRest() {
+        for (size_t job = 0; job < done.size(); ++job)
+            if (!done[job]) fail(job);
+    }
+};
+
+class LivePreviewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        state.gpu = gpu.gpu();
+        EditFixtures::fillDocument(state, 1);
+        state.generation = 1;
+        preview.launch = [this](PreviewJobInput input) {
+            held.inputs.push_back(input);
+            held.promises.emplace_back();
+            held.done.push_back(false);
+            return held.promises.back().get_future();
+        };
+    }
+    void TearDown() override {
+        held.failTheRest();
+        unloadLivePreview(preview, state);
+    }
+
+    void request(int slot, int pixelSize) {
+        PreviewRequest wanted;
+        wanted.useSettings = true;
+        wanted.settings.pixelSize = pixelSize;
+        copyPreviewRequest(state.livePreviewView.previewRequests[size_t(slot)], wanted);
+        state.livePreviewView.previewRequested[size_t(slot)] = true;
+        state.livePreviewView.previewHeld[size_t(slot)] = false;
+    }
+
+    FakeTextureGpu gpu;
+    AppState state;
+    HeldJobs held;
+    LivePreview preview;
+};
+
+TEST_F(LivePreviewTest, TheHighestRequestedSlotIsPreviewed) {
+    struct Case {
+        std::vector<int> slots;
+        int expectedPixelSize;  // slot s asks for pixel size 2 + s
+    };
+    const Case cases[] = {{{0}, 2}, {{1}, 3}, {{2}, 4}, {{0, 1}, 3}, {{1, 2}, 4}, {{0, 1, 2}, 4}, {{0, 2}, 4}};
+    for (const Case& c : cases) {
+        state.livePreviewView = LivePreviewView{};
+        for (int slot : c.slots) request(slot, 2 + slot);
+        PreviewJobKey key;
+        int slot = -1;
+        ASSERT_TRUE(wantedPreviewKey(state, key, slot));
+        EXPECT_EQ(key.settings.pixelSize, c.expectedPixelSize) << "slots " << c.slots.size();
+    }
+}
+
+TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAsks) {
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        request(slot, 2);
+        updateLivePreview(preview, state);
+        const size_t first = held.inputs.size() - 1;
+        request(slot, 3);  // the request moved on while the job ran
+        held.finish(first);
+        const int versionBefore = state.livePreviewView.previewVersion;
+        updateLivePreview(preview, state);
+        const bool shown = state.livePreviewView.previewVersion == versionBefore + 1;
+        EXPECT_EQ(shown, slot == 0);
+        // Either way a job for the new request starts at once.
+        ASSERT_EQ(held.inputs.size(), first + 2);
+        EXPECT_EQ(held.inputs.back().key.settings.pixelSize, 3);
+        EXPECT_TRUE(state.livePreviewView.previewBusy);
+        held.finish(first + 1);
+        updateLivePreview(preview, state);
+        EXPECT_FALSE(state.livePreviewView.previewBusy);
+        EXPECT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+        releasePreviewSlot(state, slot);
+        updateLivePreview(preview, state);
+        EXPECT_FALSE(state.livePreviewView.previewImage.image.data);
+    }
+}
+
+TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
+    request(2, 2);
+    updateLivePreview(preview, state);
+    held.finish(0);
+    updateLivePreview(preview, state);
+    ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+    EXPECT_NE(state.livePreviewView.previewTexture.id, 0u);
+
+    request(2, 5);
+    updateLivePreview(preview, state);  // a job for pixel size 5 runs
+    ASSERT_EQ(held.inputs.size(), 2u);
+    state.generation = 2;
+    updateLivePreview(preview, state);
+    EXPECT_EQ(state.livePreviewView.previewTextureIndex, -1);
+    EXPECT_FALSE(state.livePreviewView.previewImage.image.data);
+    EXPECT_EQ(preview.superseded.size(), 1u);
+    // A job for the new generation starts; the old one's result never shows.
+    ASSERT_EQ(held.inputs.size(), 3u);
+    EXPECT_EQ(held.inputs.back().key.generation, 2);
+    const int version = state.livePreviewView.previewVersion;
+    held.finish(1);
+    updateLivePreview(preview, state);
+    EXPECT_TRUE(preview.superseded.empty());
+    EXPECT_EQ(state.livePreviewView.previewVersion, version);
+}
+
+TEST_F(LivePreviewTest, AFailedKeyIsNotTriedAgain) {
+    request(1, 2);
+    updateLivePreview(preview, state);
+    held.fail(0);
+    updateLivePreview(preview, state);
+    updateLivePreview(preview, state);
+    EXPECT_EQ(held.inputs.size(), 1u);
+    EXPECT_FALSE(state.livePreviewView.previewBusy);
+    EXPECT_FALSE(isPreviewSlotCurrent(state, 0, 1));
+}
+
+TEST_F(LivePreviewTest, NoSlotRequestedIsNeverCurrentEvenWithAnImageHeld) {
+    request(1, 2);
+    updateLivePreview(preview, state);
+    held.finish(0);
+    updateLivePreview(preview, state);
+    ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+    state.livePreviewView.previewRequested[1] = false;
+    EXPECT_FALSE(isPreviewSlotCurrent(state, 0, 1));
+}
+
+TEST_F(LivePreviewTest, AHeldSlotStaysUntilTheTextureIsProcessed) {
+    request(1, 2);
+    state.livePreviewView.previewHeld[1] = true;
+    state.textures[0]->needsProcessing = true;
+    updateLivePreview(preview, state);
+    releasePreviewSlot(state, 1);
+    EXPECT_TRUE(state.livePreviewView.previewRequested[1]);
+    state.textures[0]->needsProcessing = false;
+    updateLivePreview(preview, state);
+    EXPECT_FALSE(state.livePreviewView.previewRequested[1]);
+    EXPECT_FALSE(state.livePreviewView.previewHeld[1]);
+}
+
+TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
+    // The image records refuse such a size, so only the recorded width says it.
+    state.textures[0]->source.image.width = 16385;
+    request(2, 2);
+    updateLivePreview(preview, state);
+    EXPECT_TRUE(held.inputs.empty());
+    EXPECT_FALSE(state.livePreviewView.previewBusy);
+}
+
+}  // namespace

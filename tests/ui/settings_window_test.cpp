@@ -1,0 +1,168 @@
+// The Settings window in the real program's frame, on a display of its own:
+// the sample is opened and processed, its pixel size and palette changed
+// through the window, and Ctrl+Z brings each older picture back.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/application.h"
+#include "app/settings_operations.h"
+#include "app/undo_commands.h"
+#include "platform/frame.h"
+#include "platform/screenshot.h"
+#include "platform/ui_backend.h"
+#include "platform/window.h"
+#include "support/png_decode.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+#include "ui/main_ui.h"
+#include "ui/ui_panels.h"
+
+namespace {
+
+constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
+
+void keepDriverLoaded() {
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+class SettingsWindowProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv(childVariable)) return;
+        keepDriverLoaded();
+        setenv("QUORVEL_MOSAICOR_DATA_DIR", (data.path() / "data").c_str(), 1);
+        app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
+        app.ui.draw = [this](Application& a) { MainUi::drawMainUi(panels, a); };
+        ASSERT_TRUE(app.init());
+        Frame::setTargetFps(0);
+    }
+    void TearDown() override {
+        if (std::getenv(childVariable) && Window::isOpen()) app.shutdown();
+    }
+
+    // One frame as the program draws it; Ctrl+Z undoes (the shortcut table
+    // does not exist yet, so the test checks the key itself). The frame is
+    // kept as a screenshot when `shot` is set.
+    void frame(bool shot = false) {
+        app.update();
+        Frame::begin(Color{0x13, 0x13, 0x14, 255});
+        UiBackend::newFrame();
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z)))
+            undo(app.state, app.undoHistory, app.paletteLibrary);
+        MainUi::drawMainUi(panels, app);
+        UiBackend::render();
+        if (shot) lastShot = Screenshot::capture(data.path(), app.windowWidth, app.windowHeight);
+        Frame::end();
+    }
+
+    bool settled() {
+        const TextureEntry* texture = activeTextureEntry(app.state);
+        return texture && !texture->needsProcessing && !texture->processing && texture->resultTexture.id != 0;
+    }
+
+    // Frames until the active texture is processed, then a screenshot of
+    // the image view's picture.
+    std::string settledPicture() {
+        for (int i = 0; i < 600 && !settled(); ++i) frame();
+        EXPECT_TRUE(settled());
+        frame();
+        frame(true);
+        const ImGuiWindow* image = ImGui::FindWindowByName("Image###Image");
+        EXPECT_NE(image, nullptr);
+        if (!image) return {};
+        const std::string bytes = TestSupport::readBytes(lastShot);
+        const TestSupport::DecodedPng png =
+            TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
+            std::filesystem::copy_file(lastShot, std::filesystem::path(keep) / ("settings-" + std::to_string(++kept) + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        // The middle half of the view, away from its toolbar and edges.
+        std::string picture;
+        const int x0 = int(image->Pos.x + image->Size.x * 0.25f), x1 = int(image->Pos.x + image->Size.x * 0.75f);
+        const int y0 = int(image->Pos.y + image->Size.y * 0.25f), y1 = int(image->Pos.y + image->Size.y * 0.75f);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = (size_t(y) * png.width + size_t(x)) * 4;
+                picture.append(reinterpret_cast<const char*>(&png.rgba[at]), 3);
+            }
+        return picture;
+    }
+
+    // Runs `row` once inside the Settings window, as one of its rows would.
+    void editThroughTheWindow(std::function<bool(AppState&, UndoHistory&)> row) {
+        panels.settings.testRow = std::move(row);
+        frame();
+        panels.settings.testRow = nullptr;
+    }
+
+    void pressCtrlZ() {
+        ASSERT_EQ(std::system("xdotool mousemove 800 450 keydown ctrl keydown z"), 0);
+        frame();
+        frame();
+        ASSERT_EQ(std::system("xdotool keyup z keyup ctrl"), 0);
+        frame();
+    }
+
+    TestSupport::TempFolder data;
+    Application app;
+    UiPanels panels;
+    std::filesystem::path lastShot;
+    int kept = 0;
+};
+
+TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBack) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1920x1080x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=SettingsWindowProgram.*"},
+            {}, {{childVariable, "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return;
+    }
+    app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
+    for (int i = 0; i < 600 && app.state.textures.empty(); ++i) frame();
+    ASSERT_FALSE(app.state.textures.empty());
+    const std::string original = settledPicture();
+    ASSERT_FALSE(original.empty());
+
+    const int pixelSize = app.state.textures[0]->settings.pixelSize == 16 ? 12 : 16;
+    editThroughTheWindow([pixelSize](AppState& state, UndoHistory&) {
+        activeTextureEntry(state)->settings.pixelSize = pixelSize;
+        return false;
+    });
+    const std::string bigger = settledPicture();
+    EXPECT_NE(bigger, original);
+    ASSERT_EQ(app.undoHistory.undo.size(), 1u);
+
+    ASSERT_GE(app.paletteLibrary.palettes.size(), 1u);
+    editThroughTheWindow([this](AppState& state, UndoHistory& history) {
+        EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state));
+        chosen.paletteIndex = 0;
+        chosen.paletteId = app.paletteLibrary.palettes[0].id;
+        return setTexturePalette(state, history, {state.activeTexture}, chosen);
+    });
+    const std::string paletted = settledPicture();
+    EXPECT_NE(paletted, bigger);
+    // The palette step was recorded by its operation, not a second time.
+    ASSERT_EQ(app.undoHistory.undo.size(), 2u);
+
+    pressCtrlZ();
+    EXPECT_EQ(settledPicture(), bigger);
+    pressCtrlZ();
+    EXPECT_EQ(settledPicture(), original);
+}
+
+}  // namespace
