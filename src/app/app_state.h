@@ -34,6 +34,9 @@
 #include "platform/image.h"
 #include "platform/texture.h"
 #include "app/model_hooks.h"
+#include "app/material_rows.h"
+#include "models/model.h"
+#include "models/model_import_info.h"
 
 namespace BackgroundExport {
 struct Job;
@@ -195,6 +198,14 @@ struct AppState {
     // The active theme: 0..29 built in, 30 and up the theme file themeFile.
     int32_t themeIndex = 0;
     std::string themeFile;
+    // The open model's materials as the Textures window lists them, and
+    // whether it came from glTF/GLB (map slot 1 reads "Metallic").
+    std::vector<MaterialRow> materialRows;
+    bool modelIsGltf = false;
+    // The open model (material images moved into `textures`) and its import
+    // facts; empty without a model.
+    std::shared_ptr<Models::Model> model;
+    Models::ModelImportInfo modelInfo;
 };
 
 // The older name of Clock::now, kept while callers move over.

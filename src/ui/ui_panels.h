@@ -6,6 +6,9 @@
 
 #include "app/image_view_state.h"
 #include "ui/dock_host.h"
+#include "ui/budget_panel.h"
+#include "ui/model_view.h"
+#include "ui/textures_panel.h"
 
 struct UiPanels {
     int themeIndex = 0;
@@ -19,4 +22,7 @@ struct UiPanels {
     bool layoutStarted = false;
     DockHost dock;              // the column layout and its splitters
     ImageViewState imageView;
+    ModelViewPanel modelView;
+    TexturesPanelState texturesPanel;
+    BudgetPanelState budgetPanel;
 };
