@@ -21,7 +21,6 @@ std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomi
     ModelAsset::LoadedModel loaded = ModelAsset::loadModelForDocument(path, cancel, progress);
     if (!loaded.error.empty()) {
         asset->error = loaded.error;
-        asset->message = loaded.error;
         return asset;
     }
     const bool gltf = loaded.importInfo.fromGltf;

@@ -28,7 +28,7 @@ Capture runWithCube(const TestSupport::TempFolder& temp, int frames, double seco
     std::filesystem::create_directories(data);
     TexturedCube::write(temp / "cube.glb");
     TestSupport::writeBytes(data / "settings.json",
-                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"panels\": {\"budget\": true}}");
+                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"panels\": {\"budget\": true}}}");
     TestSupport::Environment env = TestSupport::windowEnvironment(data);
     for (auto& [name, value] : env)
         if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
