@@ -36,6 +36,9 @@
 #include "platform/texture.h"
 #include "app/model_hooks.h"
 #include "app/live_preview_view.h"
+#include "app/material_rows.h"
+#include "models/model.h"
+#include "models/model_import_info.h"
 
 namespace BackgroundExport {
 struct Job;
@@ -205,6 +208,14 @@ struct AppState {
     // back unchanged so that a model missing a map does not lose its record.
     nlohmann::json keptTextureRecords;
     LivePreviewView livePreviewView;  // the live preview the views show (app/live_preview.h)
+    // The open model's materials as the Textures window lists them, and
+    // whether it came from glTF/GLB (map slot 1 reads "Metallic").
+    std::vector<MaterialRow> materialRows;
+    bool modelIsGltf = false;
+    // The open model (material images moved into `textures`) and its import
+    // facts; empty without a model.
+    std::shared_ptr<Models::Model> model;
+    Models::ModelImportInfo modelInfo;
 };
 
 // The older name of Clock::now, kept while callers move over.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "anim/frame_files.h"
+#include "app/model_document.h"
 #include "anim/gif_reader.h"
 #include "anim/sprite_sheet.h"
 #include "io/file_types.h"
@@ -20,11 +21,6 @@ std::unique_ptr<PreparedAsset> failedImage(std::unique_ptr<PreparedAsset> asset,
     asset->error = std::move(error);
     asset->textures.clear();
     return asset;
-}
-
-bool isRegularFile(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
 uint32_t readLe32(const unsigned char* bytes) {
@@ -127,17 +123,10 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
     return asset;
 }
 
-std::unique_ptr<PreparedAsset> loadModelAsset(const std::string& path, const std::atomic<bool>*,
-                                              std::atomic<float>*) {
-    auto asset = std::make_unique<PreparedAsset>();
-    asset->path = path;
-    asset->isImage = false;
-    if (!isRegularFile(path)) {
-        asset->error = formatText("The model file does not exist or cannot be read:\n%s", path.c_str());
-    } else {
-        asset->error = modelLoadErrorText(path);
-    }
-    TraceLog::warning("%s", asset->error.c_str());
+std::unique_ptr<PreparedAsset> loadModelAsset(const std::string& path, const std::atomic<bool>* cancel,
+                                              std::atomic<float>* progress) {
+    std::unique_ptr<PreparedAsset> asset = ModelDocument::prepare(path, cancel, progress);
+    if (!asset->error.empty()) TraceLog::warning("%s", asset->error.c_str());
     return asset;
 }
 

@@ -4,8 +4,6 @@
 // AppState; it shares only the cancel flag (read) and the progress value
 // (written) with the user-interface thread.
 //
-// Models come with the model loaders: until then loadModelAsset reports the
-// file as unreadable, with the advice text the loaders will give too.
 #pragma once
 
 #include <atomic>
@@ -21,6 +19,8 @@
 #include "anim/animation_source.h"
 #include "anim/frame_recipe.h"
 #include "doc/texture_entry.h"
+#include "models/model.h"
+#include "models/model_import_info.h"
 
 struct PreparedAsset {
     std::string path;
@@ -35,6 +35,9 @@ struct PreparedAsset {
     // the next one (its source's rows, then its result's).
     size_t texturesDone = 0;
     int64_t rowsDone = 0;
+    // A model document's model (material images taken out) and import facts.
+    std::shared_ptr<Models::Model> model;
+    Models::ModelImportInfo importInfo;
 };
 
 // Loads a still image, a GIF's frames, numbered frame files (recipe kind 2)
@@ -44,9 +47,8 @@ struct PreparedAsset {
 std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std::atomic<bool>* cancel,
                                               std::atomic<float>* progress, const FrameRecipe* recipe);
 
-// A model asset. Until the model loaders arrive every model fails: a path
-// that names no regular file with "The model file does not exist or cannot
-// be read:\n%s", any other with modelLoadErrorText.
+// A model asset read through the model loaders (model_document.h): its
+// material images become textures; `error` set when it could not be read.
 std::unique_ptr<PreparedAsset> loadModelAsset(const std::string& path, const std::atomic<bool>* cancel,
                                               std::atomic<float>* progress);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 
+#include "app/model_document.h"
 #include "core/auto_pixel_size.h"
 #include "io/file_types.h"
 #include "platform/text.h"
@@ -96,11 +97,7 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     if (!error.empty()) return false;
     while (!uploadStep(asset, 1000.0, state.gpu)) {
     }
-    if (!asset.isImage) {
-        // Model documents arrive with the model loaders.
-        error = formatText("%s is damaged or not a supported model.", displayName(asset.path).c_str());
-        return false;
-    }
+    if (!asset.isImage) return ModelDocument::commit(error, asset, state);
     if (asset.textures.empty() || asset.textures.front()->sourceTexture.id == 0) {
         error = tr("Quorvel loaded the image but could not create its preview textures.\n\n"
                    "Your graphics device may be out of memory, or the image may exceed its texture-size limit.");
@@ -150,6 +147,10 @@ void unloadCurrentAsset(AppState& state) {
     state.activeMaterialIndex = -1;
     state.activePaletteIndex = -1;
     state.modelLoaded = false;
+    state.model.reset();
+    state.modelInfo = Models::ModelImportInfo{};
+    state.materialRows.clear();
+    state.modelIsGltf = false;
     state.currentFilePath.clear();
     state.documentName.clear();
     state.documentIsImage = false;

@@ -11,6 +11,7 @@
 #include "app/focus_view.h"
 #include "app/frame_rules.h"
 #include "app/open_files.h"
+#include "app/replace_image.h"
 #include "app/status_prompts.h"
 #include "app/themes.h"
 #include "app/ui_scale.h"
@@ -66,12 +67,6 @@ void noteHoveredView(UiPanels& panels) {
     const std::string_view name = hovered->RootWindow->Name;
     if (name == DockLayout::imageWindow) panels.lastHoveredImage = true;
     if (name == DockLayout::modelWindow) panels.lastHoveredImage = false;
-}
-
-void drawDocked(UiPanels& panels, const char* name) {
-    if (!DockHostUi::beginWindow(panels.dock, name)) return;
-    drawPlaceholder(name);
-    DockHostUi::endWindow();
 }
 
 ImageView::Openers imageViewOpeners(Application& app) {
@@ -134,6 +129,27 @@ void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows&
     ImGui::End();
 }
 
+void drawModelWindow(UiPanels& panels, AppState& state, bool focusMode, const DockLayout::Rect& area) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    const bool open = focusMode ? DockHostUi::beginAlone(DockLayout::modelWindow, area)
+                                : DockHostUi::beginWindow(panels.dock, DockLayout::modelWindow);
+    ImGui::PopStyleVar();
+    if (!open) {
+        panels.modelView.orbit.moving = false;
+        panels.modelView.advancing = false;
+        return;
+    }
+    ModelView::draw(panels.modelView, state, focusMode);
+    DockHostUi::endWindow();
+}
+
+void drawTexturesWindow(UiPanels& panels, Application& app) {
+    if (!DockHostUi::beginWindow(panels.dock, DockLayout::texturesWindow)) return;
+    if (app.state.modelLoaded) TexturesPanel::drawContents(panels.texturesPanel, app.state, app.undoHistory);
+    else drawPlaceholder(DockLayout::texturesWindow);
+    DockHostUi::endWindow();
+}
+
 void serveFocusRequest(UiPanels& panels, AppState& state) {
     // A docked window that is a hidden tab counts as found, as it would
     // with docking: it becomes the visible tab and is focused when drawn.
@@ -184,18 +200,15 @@ void drawMainUi(UiPanels& panels, Application& app) {
     if (panels.focusMode == FocusView::Off) shown = {true, true, true, true};
     drawHost(panels, state, shown, area);
 
-    if (panels.focusMode == FocusView::ModelAlone) {
-        if (DockHostUi::beginAlone(DockLayout::modelWindow, area)) {
-            drawPlaceholder(DockLayout::modelWindow);
-            DockHostUi::endWindow();
-        }
-    } else if (shown.model) {
-        drawDocked(panels, DockLayout::modelWindow);
-    }
+    ReplaceImage::pollReplacementImage(state, app.undoHistory);
+    if (panels.focusMode == FocusView::ModelAlone) drawModelWindow(panels, state, true, area);
+    else if (shown.model) drawModelWindow(panels, state, false, area);
     state.frameModelRequested = false;
     state.autoRotateToggleRequested = false;
     if (shown.image) drawImageWindow(panels, app);
-    if (shown.textures) drawDocked(panels, DockLayout::texturesWindow);
+    if (shown.textures) drawTexturesWindow(panels, app);
+    BudgetPanel::draw(panels.budgetPanel, state, state.budgetOpen, panels.modelView.viewWidth,
+                      panels.modelView.viewHeight);
     if (shown.settings) drawSettingsWindow(panels, app);
 
     const DockLayout::Rect work = workArea();
@@ -214,8 +227,13 @@ UiLayerHooks hooks() {
     UiLayerHooks ui;
     ui.setup = [panels](Application&) { DockHostUi::registerSettingsHandler(panels->dock); };
     ui.draw = [panels](Application& app) { drawMainUi(*panels, app); };
-    ui.busy = [panels](const Application&) { return panels->layoutRebuildPending || !panels->focusTarget.empty(); };
-    ui.shutdown = [panels](Application&) { ImageViewUi::release(panels->imageView); };
+    ui.busy = [panels](const Application&) {
+        return panels->layoutRebuildPending || !panels->focusTarget.empty() || ModelView::busy(panels->modelView);
+    };
+    ui.shutdown = [panels](Application&) {
+        ImageViewUi::release(panels->imageView);
+        ModelView::release(panels->modelView);
+    };
     return ui;
 }
 

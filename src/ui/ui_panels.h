@@ -5,8 +5,11 @@
 #include <string>
 
 #include "app/image_view_state.h"
+#include "ui/budget_panel.h"
 #include "ui/dock_host.h"
+#include "ui/model_view.h"
 #include "ui/settings_window.h"
+#include "ui/textures_panel.h"
 
 struct UiPanels {
     int themeIndex = 0;
@@ -20,5 +23,8 @@ struct UiPanels {
     bool layoutStarted = false;
     DockHost dock;              // the column layout and its splitters
     ImageViewState imageView;
+    ModelViewPanel modelView;
+    TexturesPanelState texturesPanel;
+    BudgetPanelState budgetPanel;
     SettingsPanel settings;
 };

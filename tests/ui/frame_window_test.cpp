@@ -67,11 +67,14 @@ Screen runAndCapture(const TestSupport::TempFolder& temp, int width, int height,
     return Screen{TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()))};
 }
 
-// Each found edge lies within a pixel of one expected edge, and each expected
-// edge is found.
-void expectEdges(const std::vector<uint32_t>& found, const std::vector<uint32_t>& expected) {
-    ASSERT_EQ(found.size(), expected.size()) << testing::PrintToString(found);
-    for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(double(found[i]), double(expected[i]), 1.0) << i;
+// The colour changes within a pixel of each expected edge on row y. The 3D
+// view's picture (its ground grid) has edges of its own between them.
+void expectEdges(const Screen& screen, uint32_t y, const std::vector<uint32_t>& expected) {
+    for (const uint32_t edge : expected) {
+        bool seen = false;
+        for (uint32_t x = edge - 1; x <= edge + 1; ++x) seen = seen || !(screen.at(x, y) == screen.at(x - 1, y));
+        EXPECT_TRUE(seen) << edge;
+    }
 }
 
 TEST(FrameWindow, ColumnsAndStatusBarAt1920) {
@@ -81,7 +84,7 @@ TEST(FrameWindow, ColumnsAndStatusBarAt1920) {
     ASSERT_TRUE(screen.png.ok) << screen.png.error;
     ASSERT_EQ(screen.png.width, 1920u);
     // Textures 220 px, 3D 745 px, Image the rest, Settings 320 px.
-    expectEdges(screen.edges(600, 100), {219, 965, 1600});
+    expectEdges(screen, 600, {219, 965, 1600});
     // The status bar: 28 px high, its own colour across the whole width.
     const Rgb bar = screen.at(1800, 1066);
     EXPECT_NE(bar, screen.at(100, 600));
@@ -101,7 +104,7 @@ TEST(FrameWindow, ModelAndImageShareATabStripAt1280) {
     const Screen screen = runAndCapture(temp, 1280, 720, "");
     ASSERT_TRUE(screen.png.ok) << screen.png.error;
     // Textures 220 px, the shared column 740 px, Settings 320 px.
-    expectEdges(screen.edges(400, 100), {219, 960});
+    expectEdges(screen, 400, {219, 960});
     const Rgb column = screen.at(600, 400);
     // The strip's row, below the 26-px menu bar.
     constexpr uint32_t stripY = 26 + 6;
@@ -123,7 +126,7 @@ TEST(FrameWindow, UiSizeSurvivesARestartAndScalesTheColumns) {
     const Screen screen = runAndCapture(temp, 1920, 1080, ", \"ui\": {\"scale\": 1.5}");
     ASSERT_TRUE(screen.png.ok) << screen.png.error;
     // At 150 %: Textures 330 px, Settings 480 px; the bar 42 px high.
-    expectEdges(screen.edges(600, 100), {329, 968, 1440});
+    expectEdges(screen, 600, {329, 968, 1440});
     const Rgb bar = screen.at(1800, 1070);
     EXPECT_EQ(screen.at(1800, 1039), bar);
     EXPECT_NE(screen.at(1800, 1036), bar);

@@ -1,0 +1,69 @@
+#include "app/material_rows.h"
+
+#include "app/app_state.h"
+#include "models/companion_files.h"
+
+namespace MaterialRows {
+
+const char* mapTypeName(int mapType, bool isGltf) {
+    switch (mapType) {
+        case 0: return "Diffuse";
+        case 1: return isGltf ? "Metallic" : "Specular";
+        case 2: return "Normal";
+        case 3: return "Roughness";
+        case 4: return "Occlusion";
+        case 5: return "Emission";
+        case 6: return "Height";
+        default: return "Map";
+    }
+}
+
+bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.empty(); }
+
+bool needsBaseColor(const AppState& state, const MaterialRow& row) {
+    if (!row.used) return false;
+    for (const int32_t index : row.textureIndices) {
+        if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
+        if (state.textures[size_t(index)]->mapType == 0) return false;
+    }
+    return true;
+}
+
+void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
+    const bool valid = index >= 0 && size_t(index) < state.textures.size() && state.textures[size_t(index)];
+    state.activeTexture = valid ? index : -1;
+    state.activePaletteIndex = valid ? state.textures[size_t(index)]->paletteIndex : -1;
+    state.activeMaterialIndex = materialRow;
+}
+
+bool panelWanted(const AppState& state) {
+    if (!state.modelLoaded) return false;
+    if (state.textures.size() >= 2) return true;
+    for (const MaterialRow& row : state.materialRows)
+        if (needsBaseColor(state, row)) return true;
+    return false;
+}
+
+bool missingLineShown(const AppState& state, const std::string& missingFile) {
+    if (missingFile.empty()) return false;
+    bool assigned = false;
+    for (const auto& entry : state.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
+    if (!assigned) return true;
+    if (state.materialRows.empty()) return false;
+    for (const MaterialRow& row : state.materialRows)
+        if (needsBaseColor(state, row)) return true;
+    return false;
+}
+
+void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile) {
+    if (chosenFile.empty()) return;
+    const Companions::CopyOutcome outcome =
+        Companions::copyTextureBesideModel(state.currentFilePath, reference, chosenFile);
+    if (!outcome.copied) {
+        setStatus(state, outcome.message, StatusKind::Error);
+        return;
+    }
+    state.reloadRequested = true;
+}
+
+}  // namespace MaterialRows

@@ -1,0 +1,47 @@
+// The open model's materials as the Textures window lists them: each row
+// with the textures that feed it, and the words for a texture's map slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AppState;
+
+struct MaterialRow {
+    std::string name;
+    int32_t materialIndex = -1;
+    std::vector<int32_t> textureIndices;  // positions in AppState::textures
+    bool used = false;                    // some mesh draws with it
+};
+
+namespace MaterialRows {
+
+// "Diffuse", "Metallic" (glTF) or "Specular", "Normal", ... "Map" beyond 6.
+const char* mapTypeName(int mapType, bool isGltf);
+
+// A row is listed when a mesh uses it or it has textures.
+bool listed(const MaterialRow& row);
+
+// A used row none of whose valid textures is a base colour: it is offered
+// "Choose image...".
+bool needsBaseColor(const AppState& state, const MaterialRow& row);
+
+// Makes texture `index` the active one, picked in row `materialRow`; an
+// index outside the list clears the selection and the palette.
+void selectTexture(AppState& state, int32_t index, int32_t materialRow);
+
+// The Textures window is shown for two or more textures, or for a used
+// material without a base colour.
+bool panelWanted(const AppState& state);
+
+// The "Missing: %s" line shows for a missing companion file unless the
+// user's own images already give every used material its base colour.
+bool missingLineShown(const AppState& state, const std::string& missingFile);
+
+// "Locate...": copies the chosen file to where the model expects
+// `reference`, inside the model's folder only, and asks for a reload; a
+// refusal or failure goes to the status line. An empty choice does nothing.
+void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile);
+
+}  // namespace MaterialRows

@@ -1,0 +1,100 @@
+#include "app/model_document.h"
+
+#include "app/document_commit.h"
+#include "app/material_rows.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "models/model_asset.h"
+#include "platform/text.h"
+
+namespace ModelDocument {
+
+std::string textureName(const std::string& materialName, int mapType, bool isGltf) {
+    return materialName + " - " + MaterialRows::mapTypeName(mapType, isGltf);
+}
+
+std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomic<bool>* cancel,
+                                       std::atomic<float>* progress) {
+    auto asset = std::make_unique<PreparedAsset>();
+    asset->path = path;
+    asset->isImage = false;
+    ModelAsset::LoadedModel loaded = ModelAsset::loadModelForDocument(path, cancel, progress);
+    if (!loaded.error.empty()) {
+        asset->error = loaded.error;
+        return asset;
+    }
+    const bool gltf = loaded.importInfo.fromGltf;
+    for (ModelAsset::MaterialImage& image : loaded.images) {
+        if (image.plain || !image.image.image.data) continue;
+        auto entry = std::make_unique<TextureEntry>();
+        entry->name = textureName(ModelAsset::materialName(loaded.importInfo, image.material), image.slot, gltf);
+        entry->materialIndex = image.material;
+        entry->mapType = image.slot;
+        SharedImage shared;
+        auto owner = std::make_shared<OwnedImage>(std::move(image.image));
+        shared.image = owner->image;
+        shared.owner = owner;
+        TextureRecords::replaceSource(*entry, shared, nullptr);
+        asset->textureMaps.emplace_back(image.material, image.slot);
+        asset->textures.push_back(std::move(entry));
+    }
+    asset->model = std::make_shared<Models::Model>(std::move(loaded.model));
+    asset->importInfo = std::move(loaded.importInfo);
+    return asset;
+}
+
+std::vector<MaterialRow> buildMaterialRows(const Models::Model& model, const Models::ModelImportInfo& info,
+                                           const std::vector<std::unique_ptr<TextureEntry>>& textures) {
+    std::vector<MaterialRow> rows;
+    for (size_t m = 0; m < model.materials.size(); ++m) {
+        MaterialRow row;
+        row.name = ModelAsset::materialName(info, int(m));
+        row.materialIndex = int32_t(m);
+        for (size_t t = 0; t < textures.size(); ++t)
+            if (textures[t] && textures[t]->materialIndex == int32_t(m)) row.textureIndices.push_back(int32_t(t));
+        for (size_t mesh = 0; mesh < model.meshMaterial.size() && mesh < model.meshes.size(); ++mesh)
+            row.used = row.used || model.meshMaterial[mesh] == int(m);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
+    if (!asset.model) {
+        error = formatText("%s is damaged or not a supported model.", displayName(asset.path).c_str());
+        return false;
+    }
+    unloadCurrentAsset(state);
+    for (std::unique_ptr<TextureEntry>& texture : asset.textures) {
+        if (!texture) continue;
+        applyAutoPixelSize(state, *texture);
+        state.textures.push_back(std::move(texture));
+    }
+    asset.textures.clear();
+    asset.texturesDone = 0;
+    state.model = std::move(asset.model);
+    state.modelInfo = std::move(asset.importInfo);
+    state.modelIsGltf = state.modelInfo.fromGltf;
+    state.materialRows = buildMaterialRows(*state.model, state.modelInfo, state.textures);
+    state.modelLoaded = true;
+    state.documentIsImage = false;
+    state.documentName = displayName(asset.path);
+    state.currentFilePath = asset.path;
+    state.activeTexture = state.textures.empty() ? -1 : 0;
+    if (state.activeTexture >= 0) {
+        state.activePaletteIndex = state.textures[0]->paletteIndex;
+        state.activeMaterialIndex = state.textures[0]->materialIndex;
+    }
+    state.focusWindowRequest = "3D###3D";
+    if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
+    return true;
+}
+
+int64_t triangleCount(const AppState& state) {
+    if (!state.model) return 0;
+    int64_t total = 0;
+    for (const Models::Mesh& mesh : state.model->meshes) total += mesh.triangleCount;
+    return total;
+}
+
+}  // namespace ModelDocument

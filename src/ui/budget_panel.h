@@ -1,0 +1,26 @@
+// The "Budget Estimate###Budget Estimate" window: the document's exported
+// textures against the PlayStation's video memory, computed again only when
+// its key changes.
+#pragma once
+
+#include <cstdint>
+
+#include "app/app_state.h"
+#include "app/vram_budget.h"
+
+struct BudgetPanelState {
+    VramBudget::Budget budget;
+    uint64_t key = 0;
+    bool valid = false;
+};
+
+namespace BudgetPanel {
+
+// Refreshes the cache when its key changed; true when it computed.
+bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidth, int framebufferHeight);
+
+// The window while `open`; the framebuffer follows the low-resolution
+// setting of the 3D view of `viewWidth` x `viewHeight`.
+void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, int viewHeight);
+
+}  // namespace BudgetPanel

@@ -1,0 +1,309 @@
+#include "ui/model_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+#include "ui/widgets.h"
+
+namespace ModelView {
+
+using namespace Widgets;
+
+namespace {
+
+constexpr Preset Presets[] = {{"Front", 90, 0},  {"Back", -90, 0},   {"Left", 180, 0}, {"Right", 0, 0},
+                              {"Top", 90, 89},   {"Bottom", 90, -89}, {"3/4", 45, 30},  {"Isometric", 45, 35.264f}};
+constexpr int PresetCount = int(sizeof(Presets) / sizeof(Presets[0]));
+
+void refitForDocument(ModelViewPanel& view, const AppState& state) {
+    if (view.seenGeneration == state.generation) return;
+    view.seenGeneration = state.generation;
+    view.modelCentre = Vec3{};
+    float framing = 5.0f;
+    if (state.model) {
+        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*state.model, 45.0f);
+        if (fit.ok) {
+            view.modelCentre = fit.centre;
+            framing = fit.distance;
+        }
+    }
+    ModelViewRules::resetOrbit(view.orbit, view.modelCentre, framing);
+    view.needsFraming = true;
+}
+
+void frameModel(ModelViewPanel& view) {
+    view.orbit.targetDistance = ModelViewRules::frameDistance(view.orbit.framingDistance, view.viewWidth, view.viewHeight);
+    view.orbit.targetCentre = view.modelCentre;
+}
+
+bool flatButton(const char* label, const char* tooltip) {
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(7.0f * unit, ImGui::GetStyle().FramePadding.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_HeaderHovered));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImGui::GetStyleColorVec4(ImGuiCol_HeaderActive));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool pressed = ImGui::Button(trLabel(label));
+    ImGui::PopStyleColor(4);
+    ImGui::PopStyleVar(2);
+    if (tooltip && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(tooltip));
+    return pressed;
+}
+
+// Keeps the next control on the row when it fits after `gap`, else wraps.
+void nextOnRow(float width, float gap) {
+    const float right = ImGui::GetItemRectMax().x + gap + width;
+    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine(0.0f, gap);
+}
+
+void drawRetroOptions(AppState& state) {
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(330.0f * unit, 0.0f),
+                                        ImVec2(330.0f * unit, ImGui::GetMainViewport()->WorkSize.y * 0.8f));
+    if (!ImGui::BeginPopup("##retro3d")) return;
+    RetroPreviewSettings& s = state.retroPreview;
+    const RetroPreviewSettings before = s;
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", tr("Preview only. Exports do not change."));
+    ImGui::PopStyleColor();
+    checkboxRow("Low-res render", s.lowResFramebuffer, nullptr);
+    if (s.lowResFramebuffer) {
+        static const char* const resolutions[] = {"Window", "256x224", "320x240", "512x240", "640x480"};
+        int resolution = s.resolution;
+        if (comboRow("Resolution", resolution, resolutions, 5, nullptr)) s.resolution = resolution;
+        if (s.resolution == RetroResolution::Window) {
+            int divisor = s.framebufferDivisor;
+            if (sliderIntRow("Divide by", divisor, 2, 8, 4, "%d", nullptr)) s.framebufferDivisor = divisor;
+        }
+        checkboxRow("Sharp pixels", s.nearestUpscale, "Off smooths the render when it scales up.");
+    }
+    checkboxRow("Vertex snap", s.vertexSnap, "Rounds vertices to whole pixels of the render.");
+    checkboxRow("Texture wobble", s.affineWarp, "Affine texture mapping, as on the PS1.");
+    if (s.affineWarp) sliderFloatRow("Amount", s.affineAmount, 0.0f, 1.0f, 1.0f, "%.2f", nullptr);
+    static const char* const lights[] = {"Off", "Vertex", "Pixel"};
+    int light = s.light;
+    if (comboRow("Lighting", light, lights, 3, "Pixel also shows the normal map.")) s.light = light;
+    if (s.light != RetroLight::Off) {
+        sliderFloatRow("Azimuth", s.lightAzimuth, -180.0f, 180.0f, 135.0f, "%.0f deg", nullptr);
+        sliderFloatRow("Elevation", s.lightElevation, -90.0f, 90.0f, 50.0f, "%.0f deg", nullptr);
+        sliderFloatRow("Ambient", s.ambient, 0.0f, 1.0f, 0.4f, "%.2f", nullptr);
+    }
+    checkboxRow("Fog", s.fog, nullptr);
+    if (s.fog) {
+        sliderFloatRow("Start", s.fogStart, 0.0f, 8.0f, 1.0f, "%.2f", "In model framing distances.");
+        sliderFloatRow("End", s.fogEnd, 0.0f, 8.0f, 2.0f, "%.2f", "In model framing distances.");
+        float rgb[3] = {s.fogColor.x, s.fogColor.y, s.fogColor.z};
+        if (colorRow("Color", rgb, nullptr)) s.fogColor = Vec3{rgb[0], rgb[1], rgb[2]};
+    }
+    checkboxRow("15-bit color", s.color15Bit, "5 bits per channel with the PS1 4x4 dither.");
+    checkboxRow("Wireframe", s.wireframeOverlay, nullptr);
+    if (ImGui::Button(trLabel("Reset"))) s = RetroPreviewSettings{};
+    const bool documentOpen = !state.textures.empty() || !state.currentFilePath.empty();
+    if (!ModelViewRules::renderSettingsEqual(before, s) && documentOpen) state.dirty = true;
+    ImGui::EndPopup();
+}
+
+void drawCameraOptions(ModelViewPanel& view, AppState& state) {
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    ImGui::SetNextWindowSize(ImVec2(330.0f * unit, 0.0f));
+    if (!ImGui::BeginPopup("##camera3d")) return;
+    sliderFloatRow("Orbit sensitivity", state.uiPreferences.orbitSensitivity, 0.1f, 4.0f, 1.0f, "%.2f",
+                   "Hold Shift to orbit 3 times as fast.");
+    sliderFloatRow("Pan speed", state.uiPreferences.panSpeed, 0.1f, 4.0f, 1.0f, "%.2f",
+                   "Hold Shift to pan 3 times as fast.");
+    checkboxRow("Auto-rotate", view.autoRotate, nullptr);
+    ImGui::EndPopup();
+}
+
+void drawToolbar(ModelViewPanel& view, AppState& state) {
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    const char* preview = view.presetIndex < 0 ? tr("Free") : tr(Presets[view.presetIndex].name);
+    float width = std::max(ImGui::CalcTextSize(tr("Free")).x, 0.0f);
+    for (const Preset& p : Presets) width = std::max(width, ImGui::CalcTextSize(tr(p.name)).x);
+    width = std::max(width, 100.0f * unit);
+    ImGui::SetNextItemWidth(width);
+    if (beginComboFrame("##view", preview)) {
+        for (int k = 0; k < PresetCount; ++k)
+            if (ImGui::Selectable(tr(Presets[k].name), k == view.presetIndex)) choosePreset(view, k);
+        ImGui::EndCombo();
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Camera angle."));
+    nextOnRow(toolbarToggleWidth("Ortho"), ImGui::GetFontSize());
+    if (toolbarToggle("Ortho", view.orbit.ortho, "No perspective.")) {
+        view.orbit.ortho = !view.orbit.ortho;
+        view.orbit.moving = true;
+    }
+    nextOnRow(toolbarToggleWidth("Grid##3d"), 2.0f * unit);
+    if (toolbarToggle("Grid##3d", view.showGrid, nullptr)) view.showGrid = !view.showGrid;
+    nextOnRow(ImGui::CalcTextSize(tr("Frame")).x + 14.0f * unit, 2.0f * unit);
+    if (flatButton("Frame", "Center the whole model.")) frameModel(view);
+    nextOnRow(ImGui::CalcTextSize(tr("Retro 3D")).x + 14.0f * unit, ImGui::GetFontSize());
+    if (flatButton("Retro 3D", "Console look for this preview.")) ImGui::OpenPopup("##retro3d");
+    drawRetroOptions(state);
+    nextOnRow(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
+    if (flatButton("Camera###cameraoptions", nullptr)) ImGui::OpenPopup("##camera3d");
+    drawCameraOptions(view, state);
+}
+
+void handleMouse(ModelViewPanel& view, AppState& state, float displayHeight) {
+    ImGuiIO& io = ImGui::GetIO();
+    ModelViewRules::Orbit& o = view.orbit;
+    if (state.frameModelRequested) frameModel(view);
+    if (state.autoRotateToggleRequested) view.autoRotate = !view.autoRotate;
+    const float shift = io.KeyShift ? 3.0f : 1.0f;
+    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+        const float m = shift * state.uiPreferences.orbitSensitivity;
+        o.targetAzimuth += io.MouseDelta.x * 0.3f * m;
+        o.targetElevation = ModelViewRules::orbitElevation(o.targetElevation, io.MouseDelta.y * 0.3f * m);
+        if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) view.presetIndex = -1;
+    }
+    if (ImGui::IsMouseDragging(ImGuiMouseButton_Right) || ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) {
+        const float visible = o.ortho ? o.distance : 2.0f * o.distance * std::tan(45.0f * 0.017453292f / 2.0f);
+        const float u = visible / std::max(displayHeight, 1.0f) * shift * state.uiPreferences.panSpeed;
+        const Vec3 f0{o.centre.x - view.camera.position.x, o.centre.y - view.camera.position.y,
+                      o.centre.z - view.camera.position.z};
+        auto normalise = [](Vec3 v) {
+            const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            return l > 0 ? Vec3{v.x / l, v.y / l, v.z / l} : v;
+        };
+        auto cross = [](Vec3 a, Vec3 b) {
+            return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        };
+        const Vec3 f = normalise(f0);
+        const Vec3 r = normalise(cross(f, view.camera.up));
+        const Vec3 v = normalise(cross(r, f));
+        const float dx = io.MouseDelta.x, dy = io.MouseDelta.y;
+        o.targetCentre.x -= (r.x * dx - v.x * dy) * u;
+        o.targetCentre.y -= (r.y * dx - v.y * dy) * u;
+        o.targetCentre.z -= (r.z * dx - v.z * dy) * u;
+    }
+    if (io.MouseWheel != 0.0f)
+        o.targetDistance = ModelViewRules::wheelDistance(o.targetDistance, io.MouseWheel, o.framingDistance);
+}
+
+void dimText(const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+const Preset* presets(int& count) {
+    count = PresetCount;
+    return Presets;
+}
+
+void choosePreset(ModelViewPanel& view, int k) {
+    if (k < 0 || k >= PresetCount) return;
+    view.presetIndex = k;
+    view.orbit.targetElevation = Presets[k].elevation;
+    view.orbit.targetAzimuth = ModelViewRules::presetGoalAzimuth(view.orbit.azimuth, Presets[k].azimuth);
+}
+
+void release(ModelViewPanel& view) {
+    RenderTarget::unload(view.renderTarget);
+    view.renderTargetValid = false;
+    RetroPreviewRenderer::release(view.renderer);
+}
+
+void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
+    (void)focusMode;  // the frame gives the window; its contents are the same
+    refitForDocument(view, state);
+    view.advancing = false;
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float frameSeconds = ImGui::GetIO().DeltaTime;
+    if (view.autoRotate && state.modelLoaded) {
+        view.orbit.targetAzimuth += frameSeconds * 30.0f;
+        view.presetIndex = -1;
+        view.advancing = true;
+    }
+    ImGui::Dummy(ImVec2(0.0f, unit));
+    ImGui::Indent(8.0f * unit);
+    drawToolbar(view, state);
+    ImGui::Unindent(8.0f * unit);
+
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const int w = std::max(1, int(avail.x)), h = std::max(1, int(avail.y));
+    view.viewWidth = w;
+    view.viewHeight = h;
+    if (view.needsFraming) {
+        view.needsFraming = false;
+        view.orbit.targetDistance = view.orbit.distance = ModelViewRules::frameDistance(view.orbit.framingDistance, w, h);
+    }
+    const ModelViewRules::Size size = ModelViewRules::pictureSize(state.retroPreview, w, h);
+    const bool usable = ModelViewRules::pictureSizeUsable(size);
+    if (!view.renderTarget.framebuffer || size.width != view.pictureWidth || size.height != view.pictureHeight) {
+        RenderTarget::unload(view.renderTarget);
+        view.pictureWidth = size.width;
+        view.pictureHeight = size.height;
+        view.renderTargetValid = usable && RenderTarget::create(size.width, size.height, view.renderTarget);
+        view.picture.valid = false;
+    }
+    if (!view.renderTargetValid) {
+        dimText(ModelViewRules::renderTargetProblemText(usable));
+        return;
+    }
+    if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture) RetroPreviewRenderer::loadShader(view.renderer);
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImVec2 displayMin = origin;
+    ImVec2 displaySize{float(w), float(h)};
+    const RetroPreviewSettings& settings = state.retroPreview;
+    if (settings.lowResFramebuffer && settings.resolution >= 1 && settings.resolution <= 4) {
+        const float scale = std::min(float(w) / float(size.width), float(h) / float(size.height));
+        displaySize = ImVec2(float(size.width) * scale, float(size.height) * scale);
+        displayMin = ImVec2(origin.x + (float(w) - displaySize.x) / 2, origin.y + (float(h) - displaySize.y) / 2);
+    }
+    ImGui::InvisibleButton("model_viewport", ImVec2(float(w), float(h)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    ImGui::SetItemAllowOverlap();
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) handleMouse(view, state, displaySize.y);
+
+    ModelViewRules::smoothOrbit(view.orbit, frameSeconds);
+    view.camera = ModelViewRules::orbitCamera(view.orbit, view.orbit.azimuth, view.orbit.elevation,
+                                              view.orbit.distance, view.orbit.centre);
+
+    const bool lightBackground = state.previewOptions.background == PreviewBackground::Light;
+    ModelViewRules::RenderKey key;
+    key.position = view.camera.position;
+    key.target = view.camera.target;
+    key.up = view.camera.up;
+    key.fovy = view.camera.fovy;
+    key.projection = view.camera.ortho ? 1 : 0;
+    for (const auto& entry : state.textures)
+        key.uploadHash = ModelViewRules::uploadHashStep(key.uploadHash, uint32_t(entry ? entry->textureGeneration : 0));
+    key.materialHash = RetroPreviewRenderer::stateHash(state);
+    key.generation = state.generation;
+    key.picture = size;
+    key.settings = settings;
+    key.clear = ModelViewRules::clearColor(settings, lightBackground);
+    key.lightBackground = lightBackground;
+    key.showGrid = view.showGrid;
+    key.modelOpen = state.modelLoaded;
+    key.poseCount = view.poseCount;
+    if (ModelViewRules::needsRender(view.picture, key)) {
+        RenderTarget::setNearest(view.renderTarget, settings.lowResFramebuffer && settings.nearestUpscale);
+        RetroPreviewRenderer::Frame frame;
+        frame.camera = view.camera;
+        frame.clear = key.clear;
+        frame.showGrid = view.showGrid;
+        frame.lightBackground = lightBackground;
+        frame.framingDistance = view.orbit.framingDistance;
+        frame.viewWidth = w;
+        frame.viewHeight = h;
+        RetroPreviewRenderer::render(view.renderer, state, view.renderTarget, frame);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (displaySize.x < float(w) || displaySize.y < float(h))
+        draw->AddRectFilled(origin, ImVec2(origin.x + float(w), origin.y + float(h)), IM_COL32(0, 0, 0, 255));
+    draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(view.renderTarget.color.id)), displayMin,
+                   ImVec2(displayMin.x + displaySize.x, displayMin.y + displaySize.y), ImVec2(0, 1), ImVec2(1, 0));
+}
+
+}  // namespace ModelView

@@ -1,0 +1,53 @@
+// The "3D###3D" window: the open model through the retro renderer, with an
+// orbiting camera that follows the mouse smoothly, the camera presets, the
+// grid, framing and the "Retro 3D" look popup. The picture is made again only
+// when its render key changes; a still scene costs one texture draw a frame.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/model_view_rules.h"
+#include "platform/render_target.h"
+#include "ui/retro_preview_renderer.h"
+
+struct ModelViewPanel {
+    RetroRenderer renderer;
+    RenderTarget::Target renderTarget;
+    bool renderTargetValid = false;
+    ModelViewRules::PictureCache picture;
+    ModelViewRules::Orbit orbit;
+    ModelViewRules::CameraPose camera;
+    bool showGrid = true;
+    bool autoRotate = false;
+    int presetIndex = 6;  // -1: "Free"
+    int viewWidth = 800, viewHeight = 600;
+    int pictureWidth = 1600, pictureHeight = 1200;
+    bool needsFraming = false;
+    Vec3 modelCentre;
+    int32_t seenGeneration = -1;
+    int64_t poseCount = 0;
+    bool advancing = false;  // auto-rotate moved the view this frame
+};
+
+namespace ModelView {
+
+// The window, once a frame; `focusMode` draws it as the borderless full view.
+void draw(ModelViewPanel& view, AppState& state, bool focusMode);
+
+// Frees the picture and the renderer (GL context still current).
+void release(ModelViewPanel& view);
+
+// True while the camera moves or auto-rotate turns it: no idle throttling.
+inline bool busy(const ModelViewPanel& view) { return view.orbit.moving || view.advancing; }
+
+// Camera preset names in the "##view" combo's order, and their angles.
+struct Preset {
+    const char* name;
+    float azimuth;
+    float elevation;
+};
+const Preset* presets(int& count);
+
+// Picks preset k: the goal turns the short way round.
+void choosePreset(ModelViewPanel& view, int k);
+
+}  // namespace ModelView

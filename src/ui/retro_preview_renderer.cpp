@@ -1,0 +1,287 @@
+#include "ui/retro_preview_renderer.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/gltf_export_options.h"
+#include "models/model.h"
+#include "platform/mat4.h"
+
+namespace RetroPreviewRenderer {
+
+namespace {
+
+Mat4::Matrix modelMatrix(const Models::Model& model) {
+    const ModelMath::Matrix& t = model.transform;
+    return {t.m0, t.m1, t.m2, t.m3, t.m4, t.m5, t.m6, t.m7, t.m8, t.m9, t.m10, t.m11, t.m12, t.m13, t.m14, t.m15};
+}
+
+// The GPU texture standing for a material's map: the processed result of
+// the texture that feeds it (the last one), else its source; 0 when none.
+unsigned mapTexture(const AppState& state, int material, int slot) {
+    for (size_t i = state.textures.size(); i-- > 0;) {
+        const TextureEntry* entry = state.textures[i].get();
+        if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
+        return entry->resultTexture.id ? entry->resultTexture.id : entry->sourceTexture.id;
+    }
+    return 0;
+}
+
+struct LineBatch {
+    std::vector<float> positions;
+    std::vector<uint8_t> colors;
+    void add(const float* a, const float* b, const uint8_t rgba[4]) {
+        positions.insert(positions.end(), a, a + 3);
+        positions.insert(positions.end(), b, b + 3);
+        for (int k = 0; k < 2; ++k) colors.insert(colors.end(), rgba, rgba + 4);
+    }
+    void draw() const {
+        if (positions.empty()) return;
+        GpuMesh::Arrays arrays;
+        arrays.positions = positions.data();
+        arrays.colors = colors.data();
+        arrays.vertexCount = int(positions.size() / 3);
+        GpuMesh::Mesh mesh;
+        if (!GpuMesh::upload(arrays, mesh)) return;
+        GpuMesh::draw(mesh, true);
+        GpuMesh::unload(mesh);
+    }
+};
+
+void addGrid(LineBatch& batch, float framingDistance, bool lightBackground) {
+    const float s = ModelViewRules::gridCellSize(framingDistance);
+    const float y = -0.005f * s;
+    for (int i = -10; i <= 10; ++i) {
+        const uint8_t grey = lightBackground ? (i == 0 ? 0x6E : 0x96) : (i == 0 ? 0x78 : 0x48);
+        const uint8_t rgba[4] = {grey, grey, grey, 255};
+        const float a1[3] = {float(i) * s, y, -10 * s}, b1[3] = {float(i) * s, y, 10 * s};
+        const float a2[3] = {-10 * s, y, float(i) * s}, b2[3] = {10 * s, y, float(i) * s};
+        batch.add(a1, b1, rgba);
+        batch.add(a2, b2, rgba);
+    }
+}
+
+void addWireframe(LineBatch& batch, const Models::Model& model) {
+    const uint8_t rgba[4] = {0xE8, 0xEE, 0xF8, 0x64};
+    for (const Models::Mesh& mesh : model.meshes) {
+        const auto& positions = mesh.animPositions.empty() ? mesh.positions : mesh.animPositions;
+        const size_t vertices = positions.size() / 3;
+        for (int t = 0; t < mesh.triangleCount; ++t) {
+            size_t corner[3];
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) {
+                const size_t i = size_t(t) * 3 + size_t(k);
+                if (!mesh.indices.empty()) {
+                    if (i >= mesh.indices.size()) { ok = false; break; }
+                    corner[k] = mesh.indices[i];
+                } else {
+                    corner[k] = i;
+                }
+                ok = ok && corner[k] < vertices;
+            }
+            if (!ok) continue;
+            for (int k = 0; k < 3; ++k)
+                batch.add(&positions[corner[k] * 3], &positions[corner[(k + 1) % 3] * 3], rgba);
+        }
+    }
+}
+
+std::array<float, 4> colorOf(const Color& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+}  // namespace
+
+void loadShader(RetroRenderer& renderer) {
+    renderer.program = RetroShader::build();
+    renderer.shaderBuilt = renderer.program.id != 0;
+    if (!renderer.whiteTexture) {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &renderer.whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, renderer.whiteTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void release(RetroRenderer& renderer) {
+    RetroShader::release(renderer.program);
+    renderer.shaderBuilt = false;
+    for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
+    renderer.meshes.clear();
+    renderer.sceneModel.reset();
+    if (renderer.whiteTexture) glDeleteTextures(1, &renderer.whiteTexture);
+    renderer.whiteTexture = 0;
+}
+
+void syncScene(RetroRenderer& renderer, const AppState& state) {
+    if (renderer.sceneModel == state.model) return;
+    for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
+    renderer.meshes.clear();
+    renderer.sceneModel = state.model;
+    if (!state.model) return;
+    for (const Models::Mesh& mesh : state.model->meshes) {
+        GpuMesh::Arrays arrays;
+        const size_t n = size_t(std::max(0, mesh.vertexCount));
+        arrays.vertexCount = mesh.vertexCount;
+        if (mesh.positions.size() >= n * 3) arrays.positions = mesh.positions.data();
+        if (mesh.texcoords.size() >= n * 2) arrays.texcoords = mesh.texcoords.data();
+        if (mesh.colors.size() >= n * 4) arrays.colors = mesh.colors.data();
+        if (mesh.normals.size() >= n * 3) arrays.normals = mesh.normals.data();
+        if (!mesh.indices.empty()) {
+            arrays.indices = mesh.indices.data();
+            arrays.indexCount = int(std::min(mesh.indices.size(), size_t(std::max(0, mesh.triangleCount)) * 3));
+        }
+        GpuMesh::Mesh uploaded;
+        if (n == 0 || !GpuMesh::upload(arrays, uploaded)) uploaded = GpuMesh::Mesh{};
+        renderer.meshes.push_back(uploaded);
+    }
+}
+
+RetroShader::Look lookFor(const RetroPreviewSettings& s, int targetWidth, int targetHeight, int viewWidth,
+                          int viewHeight, float framingDistance, bool gltf) {
+    RetroShader::Look look;
+    if (s.vertexSnap) {
+        const ModelViewRules::Size snap = s.lowResFramebuffer ? ModelViewRules::Size{targetWidth, targetHeight}
+                                                              : ModelViewRules::retroRenderSize(s, viewWidth, viewHeight);
+        look.snapGrid[0] = float(snap.width);
+        look.snapGrid[1] = float(snap.height);
+    }
+    look.affine = s.affineWarp ? s.affineAmount : 0.0f;
+    look.tintGamma = gltf ? 1.0f / 2.2f : 1.0f;
+    look.lightMode = float(s.light);
+    look.lightDirection = ModelViewRules::orbitDirection(s.lightAzimuth, s.lightElevation);
+    look.ambient = s.ambient;
+    look.fogColor = s.fogColor;
+    if (s.fog) {
+        look.fogRange[0] = framingDistance * s.fogStart;
+        look.fogRange[1] = framingDistance * s.fogEnd;
+    }
+    look.color15 = s.color15Bit ? 1.0f : 0.0f;
+    return look;
+}
+
+void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::Target& target, const Frame& frame) {
+    const ModelViewRules::CameraPose& camera = frame.camera;
+    const float dx = camera.position.x - camera.target.x, dy = camera.position.y - camera.target.y,
+                dz = camera.position.z - camera.target.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float nearPlane = std::max(0.02f * d, 0.000001f);
+    const float farPlane = std::max(8.0f * (frame.framingDistance + d), 100.0f * nearPlane);
+    const float aspect = float(std::max(1, target.width)) / float(std::max(1, target.height));
+    const Mat4::Matrix projection = camera.ortho ? Mat4::orthographic(camera.fovy, aspect, nearPlane, farPlane)
+                                                 : Mat4::perspective(camera.fovy, aspect, nearPlane, farPlane);
+    const Mat4::Matrix view = Mat4::lookAt(camera.position, camera.target, camera.up);
+
+    RenderTarget::begin(target, frame.clear.r / 255.0f, frame.clear.g / 255.0f, frame.clear.b / 255.0f,
+                        frame.clear.a / 255.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (renderer.shaderBuilt) {
+        RetroShader::use(renderer.program);
+        syncScene(renderer, state);
+        const Models::Model* model = state.model.get();
+        if (model) {
+            const bool gltf = isGltfPath(state.currentFilePath);
+            RetroShader::setLook(renderer.program, lookFor(state.retroPreview, target.width, target.height,
+                                                           frame.viewWidth, frame.viewHeight, frame.framingDistance,
+                                                           gltf));
+            RetroShader::setMatrices(renderer.program, projection, view, modelMatrix(*model));
+            for (size_t i = 0; i < renderer.meshes.size() && i < model->meshes.size(); ++i) {
+                const int material = i < model->meshMaterial.size() ? model->meshMaterial[i] : -1;
+                const Models::Material* record = material >= 0 && size_t(material) < model->materials.size()
+                                                     ? &model->materials[size_t(material)]
+                                                     : nullptr;
+                unsigned albedo = mapTexture(state, material, 0);
+                if (!albedo && record && Models::mapHasTexture(record->maps[0])) albedo = record->maps[0].texture.id;
+                unsigned normal = mapTexture(state, material, 2);
+                RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
+                RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
+                RetroShader::setHasNormalMap(renderer.program, normal != 0);
+                RetroShader::setDiffuse(renderer.program,
+                                        record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
+                GpuMesh::draw(renderer.meshes[i], false);
+            }
+            if (state.retroPreview.wireframeOverlay) {
+                RetroShader::Look wire = lookFor(state.retroPreview, target.width, target.height, frame.viewWidth,
+                                                 frame.viewHeight, frame.framingDistance, gltf);
+                wire.lightMode = 0.0f;
+                wire.color15 = 0.0f;
+                wire.tintGamma = 1.0f;
+                RetroShader::setLook(renderer.program, wire);
+                RetroShader::bindTexture(0, renderer.whiteTexture);
+                RetroShader::setHasNormalMap(renderer.program, false);
+                RetroShader::setDiffuse(renderer.program, {1, 1, 1, 1});
+                LineBatch batch;
+                addWireframe(batch, *model);
+                batch.draw();
+            }
+        }
+        if (frame.showGrid) {
+            // The grid is drawn plain: none of the console look.
+            RetroShader::setLook(renderer.program, RetroShader::Look{});
+            RetroShader::setMatrices(renderer.program, projection, view, Mat4::identity());
+            RetroShader::bindTexture(0, renderer.whiteTexture);
+            RetroShader::setHasNormalMap(renderer.program, false);
+            RetroShader::setDiffuse(renderer.program, {1, 1, 1, 1});
+            LineBatch batch;
+            addGrid(batch, frame.framingDistance, frame.lightBackground);
+            batch.draw();
+        }
+        glUseProgram(0);
+    }
+    glDisable(GL_DEPTH_TEST);
+    RenderTarget::end();
+}
+
+uint32_t stateHash(const AppState& state) {
+    if (!state.model || state.model->materials.empty()) return 0;
+    uint32_t hash = 0x811C9DC5u;
+    for (const Models::Material& material : state.model->materials) {
+        for (size_t k = 0; k < 11; ++k) {
+            const Models::MaterialMap& map = material.maps[k];
+            hash = (hash ^ map.texture.id) * 16777619u;
+            const uint32_t color = uint32_t(map.color.r) | uint32_t(map.color.g) << 8 | uint32_t(map.color.b) << 16 |
+                                   uint32_t(map.color.a) << 24;
+            hash = (hash ^ color) * 16777619u;
+        }
+    }
+    return hash;
+}
+
+std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const AppState& state,
+                                                        const ModelViewRules::Orbit& orbit, int width, int height,
+                                                        int frameCount, bool transparent, bool includeGrid,
+                                                        bool lightBackground) {
+    std::vector<std::vector<uint8_t>> frames;
+    if (!state.model) return frames;
+    RenderTarget::Target target;
+    if (!RenderTarget::create(width, height, target)) return frames;
+    Frame frame;
+    frame.clear = transparent ? ModelViewRules::Rgba{0, 0, 0, 0}
+                              : ModelViewRules::clearColor(state.retroPreview, lightBackground);
+    frame.showGrid = includeGrid;
+    frame.lightBackground = lightBackground;
+    frame.framingDistance = orbit.framingDistance;
+    frame.viewWidth = width;
+    frame.viewHeight = height;
+    const int n = std::max(1, frameCount);
+    for (int i = 0; i < frameCount; ++i) {
+        frame.camera = ModelViewRules::orbitCamera(orbit, orbit.azimuth + float(i) * 360.0f / float(n),
+                                                   orbit.elevation, orbit.distance, orbit.centre);
+        render(renderer, state, target, frame);
+        std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
+        if (pixels.empty()) break;
+        frames.push_back(std::move(pixels));
+    }
+    RenderTarget::unload(target);
+    return frames;
+}
+
+}  // namespace RetroPreviewRenderer

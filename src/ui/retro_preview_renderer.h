@@ -1,0 +1,65 @@
+// Draws the open model into a render target with the retro look: the GPU
+// copy of the model's meshes, the shader, the grid and wireframe as line
+// batches, and the turntable read-back. User-interface thread only (the GL
+// context lives there).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/model_view_rules.h"
+#include "platform/gpu_mesh.h"
+#include "platform/render_target.h"
+#include "platform/retro_shader.h"
+
+struct RetroRenderer {
+    RetroShader::Program program;  // id 0: draw without the console look
+    bool shaderBuilt = false;
+    // The GPU copy of the model it was made from (compared by identity).
+    std::shared_ptr<const Models::Model> sceneModel;
+    std::vector<GpuMesh::Mesh> meshes;
+    unsigned whiteTexture = 0;
+};
+
+namespace RetroPreviewRenderer {
+
+// Builds the shader and the 1 x 1 white texture untextured surfaces use.
+void loadShader(RetroRenderer& renderer);
+// Frees the shader, the meshes and the white texture.
+void release(RetroRenderer& renderer);
+
+// Uploads the open model's meshes when the model changed (drops them when
+// it is gone).
+void syncScene(RetroRenderer& renderer, const AppState& state);
+
+// The look of one picture of W x H for the document's settings; the snap
+// grid is the low-resolution size even on a full-size picture.
+RetroShader::Look lookFor(const RetroPreviewSettings& settings, int targetWidth, int targetHeight, int viewWidth,
+                          int viewHeight, float framingDistance, bool gltf);
+
+struct Frame {
+    ModelViewRules::CameraPose camera;
+    ModelViewRules::Rgba clear;
+    bool showGrid = true;
+    bool lightBackground = false;
+    float framingDistance = 5.0f;
+    int viewWidth = 800, viewHeight = 600;
+};
+
+// One picture into the target: clear, model (or nothing), wireframe, grid.
+void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::Target& target, const Frame& frame);
+
+// FNV-1a over the textures and colours of every material map; 0 without a
+// model or materials.
+uint32_t stateHash(const AppState& state);
+
+// n pictures of W x H turning once around the model from `orbit`, as RGBA8
+// rows from the top; empty without a model or a render target.
+std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const AppState& state,
+                                                        const ModelViewRules::Orbit& orbit, int width, int height,
+                                                        int frameCount, bool transparent, bool includeGrid,
+                                                        bool lightBackground);
+
+}  // namespace RetroPreviewRenderer

@@ -1,0 +1,146 @@
+#include "ui/textures_panel.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "app/material_rows.h"
+#include "app/replace_image.h"
+#include "app/settings_operations.h"
+#include "app/undo_commands.h"
+#include "platform/text.h"
+#include "ui/widgets.h"
+
+namespace TexturesPanel {
+
+using namespace Widgets;
+
+namespace {
+
+ImTextureID textureId(const Texture2D& texture) {
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id));
+}
+
+void rowMenuItems(AppState& state, const TextureEntry& texture) {
+    if (ImGui::MenuItem(trLabel("Replace image...###replaceimage"), nullptr, false, !ReplaceImage::pending()))
+        ReplaceImage::chooseReplacementImage(state, texture.materialIndex, texture.mapType);
+}
+
+void drawMissingRow(TexturesPanelState& panel, AppState& state) {
+    const std::string& missing = Companions::cachedMissingCompanionFile(panel.missing, uint64_t(state.generation),
+                                                                        state.currentFilePath, state.modelLoaded);
+    if (!MaterialRows::missingLineShown(state, missing)) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", formatText("Missing: %s", missing.c_str()).c_str());
+    ImGui::PopStyleColor();
+    if (ImGui::Button(trLabel("Locate...")) && state.openFileDialog) {
+        const std::string reference = missing;
+        const std::string chosen = state.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
+        MaterialRows::locateMissingFile(state, reference, chosen);
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Copies the file next to the model and reloads it."));
+}
+
+}  // namespace
+
+bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
+    TextureEntry& texture = *state.textures[size_t(index)];
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const float rowHeight = 44.0f * unit;
+    const bool clicked = ImGui::Selectable("##texrow", selected, ImGuiSelectableFlags_AllowItemOverlap,
+                                           ImVec2(0.0f, rowHeight));
+    const bool hovered = ImGui::IsItemHovered();
+    const float right = ImGui::GetItemRectMax().x;
+    if (ImGui::BeginPopupContextItem("##texmenu")) {
+        rowMenuItems(state, texture);
+        ImGui::EndPopup();
+    }
+    float textX = top.x + 4.0f * unit;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (texture.sourceTexture.id) {
+        const ImVec2 thumb(top.x + 4.0f * unit, top.y + (rowHeight - 32.0f * unit) / 2.0f);
+        draw->AddImage(textureId(texture.sourceTexture), thumb, ImVec2(thumb.x + 32.0f * unit, thumb.y + 32.0f * unit));
+        textX = thumb.x + 32.0f * unit + 6.0f * unit;
+    }
+    const float width = std::max(1.0f, right - 2.0f * unit - textX);
+    ImGui::SetCursorScreenPos(ImVec2(textX, top.y + 4.0f * unit));
+    truncatedText(texture.name.c_str(), width);
+    char detail[128];
+    const char* map = tr(MaterialRows::mapTypeName(texture.mapType, isGltf));
+    std::snprintf(detail, sizeof detail, "%s", 
+                  formatText(texture.exportEnabled ? "%s %dx%d" : "%s %dx%d, no export", map,
+                             texture.source.image.width, texture.source.image.height).c_str());
+    ImGui::SetCursorScreenPos(ImVec2(textX, top.y + 23.0f * unit));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    truncatedText(detail, width);
+    ImGui::PopStyleColor();
+    if (hovered && texture.sourceTexture.id) {
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(texture.name.c_str());
+        ImGui::Image(textureId(texture.sourceTexture), ImVec2(128.0f * unit, 128.0f * unit));
+        ImGui::EndTooltip();
+    }
+    ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + rowHeight + ImGui::GetStyle().ItemSpacing.y));
+    return clicked;
+}
+
+void drawContents(TexturesPanelState& panel, AppState& state, UndoHistory& history) {
+    drawMissingRow(panel, state);
+    TextureEntry* active = activeTextureEntry(state);
+    if (active) {
+        bool exported = active->exportEnabled;
+        if (styledCheckbox(trLabel("Include in export"), exported))
+            setTextureExportEnabled(state, history, {state.activeTexture}, exported);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
+        const bool rowValid =
+            state.activeMaterialIndex >= 0 && size_t(state.activeMaterialIndex) < state.materialRows.size();
+        if (rowValid && state.materialRows[size_t(state.activeMaterialIndex)].textureIndices.size() >= 2) {
+            const std::vector<int>& indices = state.materialRows[size_t(state.activeMaterialIndex)].textureIndices;
+            if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
+                applySettingsAndRecipe(state, history, indices, makeEditSnapshot(*active));
+                setTexturePalette(state, history, indices, makeEditSnapshot(*active));
+            }
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", tr("Copies settings and palette to this material's other textures."));
+        }
+        ImGui::Separator();
+    }
+    ImGui::BeginChild("##texturelist");
+    for (size_t r = 0; r < state.materialRows.size(); ++r) {
+        const MaterialRow& row = state.materialRows[r];
+        if (!MaterialRows::listed(row)) continue;
+        ImGui::PushID(int(r));
+        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
+        if (state.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
+        const bool open = ImGui::TreeNodeEx("##material", flags, "%s", row.name.c_str());
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            state.activeMaterialIndex = int32_t(r);
+            if (!row.textureIndices.empty()) MaterialRows::selectTexture(state, row.textureIndices.front(), int32_t(r));
+        }
+        if (open) {
+            for (const int32_t index : row.textureIndices) {
+                if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
+                ImGui::PushID(index);
+                if (drawRow(state, index, index == state.activeTexture, state.modelIsGltf))
+                    MaterialRows::selectTexture(state, index, int32_t(r));
+                ImGui::PopID();
+            }
+            if (MaterialRows::needsBaseColor(state, row)) {
+                ImGui::BeginDisabled(ReplaceImage::pending());
+                if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
+                    state.activeMaterialIndex = int32_t(r);
+                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, 0);
+                }
+                ImGui::EndDisabled();
+                if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                    ImGui::SetTooltip("%s", tr("Use an image file as this material's base color."));
+            }
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace TexturesPanel

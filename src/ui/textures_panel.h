@@ -1,0 +1,22 @@
+// The "Textures###Textures" window: the open model's materials with their
+// textures, the export switch, "Apply to material", replacing an image and
+// locating a missing file. Keeps no state but the missing-file cache.
+#pragma once
+
+#include "app/app_state.h"
+#include "doc/undo_history.h"
+#include "models/companion_files.h"
+
+struct TexturesPanelState {
+    Companions::MissingCompanionCache missing;
+};
+
+namespace TexturesPanel {
+
+// The window's contents (the frame begins and ends the window).
+void drawContents(TexturesPanelState& panel, AppState& state, UndoHistory& history);
+
+// One texture row; true when it was clicked.
+bool drawRow(AppState& state, int index, bool selected, bool isGltf);
+
+}  // namespace TexturesPanel

@@ -1,0 +1,120 @@
+#include "app/material_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+
+namespace {
+
+using namespace MaterialRows;
+
+TEST(MaterialRows, MapTypeNames) {
+    struct Case {
+        int mapType;
+        bool gltf;
+        const char* name;
+    };
+    const Case cases[] = {{0, false, "Diffuse"},  {1, true, "Metallic"},   {1, false, "Specular"},
+                          {2, true, "Normal"},    {3, false, "Roughness"}, {4, false, "Occlusion"},
+                          {5, false, "Emission"}, {6, true, "Height"},     {7, true, "Map"},
+                          {-1, false, "Map"}};
+    for (const Case& c : cases) EXPECT_STREQ(mapTypeName(c.mapType, c.gltf), c.name) << c.mapType;
+}
+
+AppState modelWith(std::initializer_list<int> mapTypes) {
+    AppState state;
+    state.modelLoaded = true;
+    for (const int mapType : mapTypes) {
+        auto entry = std::make_unique<TextureEntry>();
+        entry->mapType = mapType;
+        entry->paletteIndex = int32_t(state.textures.size()) + 10;
+        state.textures.push_back(std::move(entry));
+    }
+    return state;
+}
+
+TEST(MaterialRows, WhichRowsShowAndWhichAskForABaseColour) {
+    AppState state = modelWith({0, 1, 2});
+    const MaterialRow threeMaps{"Body", 0, {0, 1, 2}, true};
+    const MaterialRow unusedEmpty{"Spare", 1, {}, false};
+    const MaterialRow usedNoDiffuse{"Trim", 2, {1, 99}, true};  // 99 lies outside the list
+    const MaterialRow usedEmpty{"Glass", 3, {}, true};
+
+    EXPECT_TRUE(listed(threeMaps));
+    EXPECT_EQ(threeMaps.textureIndices.size(), 3u);
+    EXPECT_FALSE(listed(unusedEmpty));
+    EXPECT_FALSE(needsBaseColor(state, threeMaps));
+    EXPECT_FALSE(needsBaseColor(state, unusedEmpty));
+    EXPECT_TRUE(needsBaseColor(state, usedNoDiffuse));
+    EXPECT_TRUE(needsBaseColor(state, usedEmpty));
+}
+
+TEST(MaterialRows, PanelWantedTable) {
+    AppState two = modelWith({0, 1});
+    EXPECT_TRUE(panelWanted(two));
+    AppState one = modelWith({0});
+    one.materialRows = {{"Body", 0, {0}, true}};
+    EXPECT_FALSE(panelWanted(one));
+    AppState none = modelWith({});
+    none.materialRows = {{"Body", 0, {}, true}};
+    EXPECT_TRUE(panelWanted(none));
+    none.modelLoaded = false;
+    EXPECT_FALSE(panelWanted(none));
+}
+
+TEST(MaterialRows, SelectingSetsTextureRowAndPalette) {
+    AppState state = modelWith({0, 1});
+    selectTexture(state, 1, 3);
+    EXPECT_EQ(state.activeTexture, 1);
+    EXPECT_EQ(state.activePaletteIndex, 11);
+    EXPECT_EQ(state.activeMaterialIndex, 3);
+    selectTexture(state, 5, 0);
+    EXPECT_EQ(state.activeTexture, -1);
+    EXPECT_EQ(state.activePaletteIndex, -1);
+}
+
+}  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(MaterialRows, MissingLineGivesWayToTheUsersImages) {
+    AppState state = modelWith({});
+    state.materialRows = {{"Body", 0, {}, true}};
+    EXPECT_FALSE(missingLineShown(state, ""));
+    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+    state = modelWith({0});
+    state.textures[0]->assignedPath = "/x/wood.png";
+    state.materialRows = {{"Body", 0, {0}, true}};
+    EXPECT_FALSE(missingLineShown(state, "textures/wood.png"));
+    state.materialRows.push_back({"Trim", 1, {}, true});
+    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+}
+
+TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {
+    TestSupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "model");
+    const std::string chosen = (folder / "found.png").string();
+    std::ofstream(chosen) << "png";
+    AppState state;
+    state.currentFilePath = (folder / "model" / "cube.gltf").string();
+
+    locateMissingFile(state, "../outside.png", chosen);
+    EXPECT_FALSE(state.reloadRequested);
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside.png"));
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
+    EXPECT_NE(state.status.text.find("outside the model's folder"), std::string::npos) << state.status.text;
+
+    locateMissingFile(state, "", "");  // a cancelled dialog
+    EXPECT_FALSE(state.reloadRequested);
+
+    locateMissingFile(state, "textures/wood.png", chosen);
+    EXPECT_TRUE(state.reloadRequested);
+    EXPECT_TRUE(std::filesystem::exists(folder / "model" / "textures" / "wood.png"));
+}
+
+}  // namespace

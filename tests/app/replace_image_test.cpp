@@ -1,0 +1,131 @@
+#include "app/replace_image.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/model_document.h"
+#include "fake_texture_gpu.h"
+#include "io/png_encoder.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace {
+
+using namespace ReplaceImage;
+
+// A one-material model with a used "Body" material and the given textures.
+struct ModelFixture {
+    FakeTextureGpu fakeGpu;
+    AppState state;
+    UndoHistory history;
+
+    explicit ModelFixture(std::initializer_list<int> mapTypes) {
+        state.gpu = fakeGpu.gpu();
+        auto model = std::make_shared<Models::Model>();
+        model->materials.resize(1);
+        model->meshes.resize(1);
+        model->meshMaterial = {0};
+        state.model = model;
+        state.modelInfo.materialNames = {"Body"};
+        state.modelLoaded = true;
+        for (const int mapType : mapTypes) {
+            auto entry = std::make_unique<TextureEntry>();
+            entry->name = ModelDocument::textureName("Body", mapType, false);
+            entry->materialIndex = 0;
+            entry->mapType = mapType;
+            entry->settings.pixelSize = 7;
+            SharedImage image;
+            auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
+            image.image = owner->image;
+            image.owner = owner;
+            TextureRecords::replaceSource(*entry, image, nullptr);
+            state.textures.push_back(std::move(entry));
+        }
+        state.materialRows = ModelDocument::buildMaterialRows(*model, state.modelInfo, state.textures);
+    }
+};
+
+SharedImage sharedSolid(int width, int height) {
+    auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(width, height, Color{9, 9, 9, 255}).image));
+    SharedImage image;
+    image.image = owner->image;
+    image.owner = owner;
+    return image;
+}
+
+TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
+    ModelFixture fixture({0, 2});
+    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(16, 4), "/somewhere/new.png");
+    const TextureEntry& texture = *fixture.state.textures[0];
+    EXPECT_EQ(texture.source.image.width, 16);
+    EXPECT_EQ(texture.settings.pixelSize, 7);
+    EXPECT_EQ(texture.assignedPath, "/somewhere/new.png");
+    ASSERT_EQ(fixture.history.undo.size(), 1u);
+    EXPECT_EQ(fixture.history.undo.back().label, "Replace Image");
+    EXPECT_EQ(fixture.state.activeTexture, 0);
+    EXPECT_EQ(fixture.state.status.text, "Assigned new.png. Save the project to keep it.");
+}
+
+TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
+    ModelFixture fixture({});
+    ASSERT_EQ(fixture.state.materialRows.size(), 1u);
+    EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
+    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(64, 64), "/x/wood.png");
+    ASSERT_EQ(fixture.state.textures.size(), 1u);
+    EXPECT_EQ(fixture.state.textures[0]->name, "Body - Diffuse");
+    EXPECT_EQ(fixture.state.textures[0]->settings.pixelSize, fixture.state.textures[0]->autoPixelSize);
+    EXPECT_TRUE(fixture.history.undo.empty());
+    EXPECT_EQ(fixture.state.materialRows[0].textureIndices, std::vector<int32_t>{0});
+    EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
+}
+
+TEST(ReplaceImage, RefusedTargetsChangeNothing) {
+    struct Case {
+        const char* what;
+        int material, slot;
+        bool model;
+    };
+    const Case cases[] = {{"slot past 10", 0, 11, true}, {"no such material", 3, 0, true}, {"no model", 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture({0});
+        if (!c.model) fixture.state.model.reset();
+        replaceMaterialImage(fixture.state, fixture.history, c.material, c.slot, sharedSolid(4, 4), "/x/a.png");
+        EXPECT_EQ(fixture.state.textures.size(), 1u);
+        EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
+        EXPECT_TRUE(fixture.history.undo.empty());
+        EXPECT_EQ(fixture.state.status.text, "Could not use a.png on this material.");
+    }
+}
+
+void waitForPick(AppState& state, UndoHistory& history) {
+    for (int i = 0; i < 500 && pending(); ++i) {
+        pollReplacementImage(state, history);
+        if (pending()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
+    TestSupport::TempFolder folder;
+    const std::string wide = (folder / "wide.png").string();
+    ASSERT_TRUE(savePng(TestImages::solid(16385, 1, Color{1, 1, 1, 255}).image, wide));
+    EXPECT_EQ(loadReplacementImage(wide), nullptr);
+
+    ModelFixture fixture({0});
+    startRead(fixture.state, 0, 0, wide);
+    EXPECT_TRUE(pending());
+    waitForPick(fixture.state, fixture.history);
+    EXPECT_EQ(fixture.state.status.text, "Could not open wide.png. Choose a PNG, JPG, BMP or TGA file.");
+
+    const std::string good = (folder / "good.png").string();
+    ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
+    fixture.state.status.text.clear();
+    startRead(fixture.state, 0, 0, good);
+    fixture.state.generation += 1;  // the document changed meanwhile
+    waitForPick(fixture.state, fixture.history);
+    EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
+    EXPECT_TRUE(fixture.state.status.text.empty());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The 3D view in the real program on a display of its own: a generated
+// textured cube opens, is drawn textured over the grid, its texture is
+// listed, the Budget Estimate window shows, and a still model lets the idle
+// throttle slow the frames down.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../app/textured_cube.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace {
+
+struct Capture {
+    TestSupport::DecodedPng png;
+    int exitCode = -1;
+    std::string err;
+};
+
+// Opens the cube at 1920 x 1080; `frames` bounds the run, or, when 0, the
+// run is stopped after `seconds` with no bound (idle throttling on).
+Capture runWithCube(const TestSupport::TempFolder& temp, int frames, double seconds) {
+    const std::filesystem::path data = temp / "data";
+    std::filesystem::create_directories(data);
+    TexturedCube::write(temp / "cube.glb");
+    TestSupport::writeBytes(data / "settings.json",
+                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"panels\": {\"budget\": true}}}");
+    TestSupport::Environment env = TestSupport::windowEnvironment(data);
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    if (frames > 0) env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", std::to_string(frames));
+    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("MODEL", (temp / "cube.glb").string());
+    env.emplace_back("OUT", temp.path().string());
+    env.emplace_back("SECONDS_TO_RUN", std::to_string(seconds));
+    const char* script = R"(
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
+        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
+        sleep "$SECONDS_TO_RUN"
+        xwd -root -silent >"$OUT/root.xwd"
+        if [ -n "$QUORVEL_EXIT_AFTER_FRAMES" ]; then wait $pid; status=$?; else kill $pid; wait $pid; status=0; fi
+        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
+        exit $status)";
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+    Capture capture;
+    capture.exitCode = run.exitCode;
+    capture.err = run.err + TestSupport::readBytes(temp / "err.txt");
+    const std::string bytes = TestSupport::readBytes(temp / "root.png");
+    capture.png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return capture;
+}
+
+// Pixels in the box whose colour is near the cube's red or blue.
+int cubePixels(const TestSupport::DecodedPng& png, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    int count = 0;
+    for (uint32_t y = y0; y < y1 && y < png.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < png.width; ++x) {
+            const uint8_t* p = &png.rgba[(size_t(y) * png.width + x) * 4];
+            const bool red = p[0] > 150 && p[1] < 110 && p[2] < 110;
+            const bool blue = p[2] > 150 && p[0] < 110;
+            count += red || blue;
+        }
+    return count;
+}
+
+TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureListed) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const Capture capture = runWithCube(temp, 240, 2.5);
+    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    ASSERT_TRUE(capture.png.ok) << capture.png.error;
+    // The 3D column (x 220..965): the cube's colours around its centre.
+    EXPECT_GT(cubePixels(capture.png, 400, 350, 800, 750), 2000);
+    // Its texture's thumbnail in the Textures column.
+    EXPECT_GT(cubePixels(capture.png, 0, 0, 219, 400), 100);
+    std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_model_view.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(ModelViewWindow, StillModelLetsTheIdleThrottleEngage) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const Capture capture = runWithCube(temp, 0, 4.0);
+    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    std::ifstream log(temp / "frames.log");
+    double start = 0.0, milliseconds = 0.0, previous = -1.0, longestGap = 0.0;
+    int frames = 0;
+    while (log >> start >> milliseconds) {
+        if (previous >= 0.0) longestGap = std::max(longestGap, start - previous);
+        previous = start;
+        ++frames;
+    }
+    ASSERT_GT(frames, 3);
+    EXPECT_GE(longestGap, 0.2) << frames << " frames";
+}
+
+}  // namespace
