@@ -1,3 +1,4 @@
+#include "models/color_bake.h"
 #include "models/color_bake_mesh.h"
 
 #include <algorithm>
@@ -120,6 +121,60 @@ TEST(ColorBake, CornerOutsideTheVerticesAddsNothing) {
     const Models::Mesh baked = ColorBake::rebuildBakedMesh(mesh, sortedColors(mesh), white, true);
     EXPECT_EQ(baked.vertexCount, 6);  // unsplit: every vertex stays
     EXPECT_EQ(baked.texcoords[3 * 2], 0.0f);  // vertex 3 used by no kept triangle
+}
+
+}  // namespace
+
+namespace {
+
+// Three materials: 0 and 2 coloured by their meshes, 1 unused.
+Models::Model threeMaterialModel() {
+    Models::Model model;
+    model.materials = {Models::defaultMaterial(), Models::defaultMaterial(), Models::defaultMaterial()};
+    model.materials[0].maps[Models::MapAlbedo].texture = Texture2D{};
+    model.materials[2].maps[Models::MapAlbedo].texture = Texture2D{};
+    model.materials[2].maps[Models::MapAlbedo].color = Color{255, 0, 0, 255};
+    model.meshes = {flatTriangles(5), flatTriangles(1)};
+    model.meshMaterial = {0, 2};
+    return model;
+}
+
+TEST(ColorBakeModel, BakeRestoreBakeIsIdentical) {
+    Models::Model model = threeMaterialModel();
+    const std::vector<std::string> rows = {"Body"};
+    ColorBake::BakeResult first = ColorBake::bakeModel(model, rows, false);
+    ASSERT_TRUE(first.saved);
+    ASSERT_EQ(first.textures.size(), 2u);
+    EXPECT_EQ(first.textures[0].name, "Body - Colors");
+    EXPECT_EQ(first.textures[1].name, "Material 2 - Colors");
+    EXPECT_EQ(first.textures[0].width, 12);
+    EXPECT_TRUE(model.meshes[0].colors.empty());
+    EXPECT_EQ(model.materials[2].maps[Models::MapAlbedo].color, (Color{255, 255, 255, 255}));
+    const std::vector<float> bakedUv(model.meshes[0].texcoords.begin(), model.meshes[0].texcoords.end());
+
+    ColorBake::restoreModel(model, first.saved);
+    EXPECT_FALSE(first.saved);
+    EXPECT_EQ(model.meshes[0].colors.size(), 15u * 4);
+    EXPECT_EQ(model.materials[2].maps[Models::MapAlbedo].color, (Color{255, 0, 0, 255}));
+
+    const ColorBake::BakeResult second = ColorBake::bakeModel(model, rows, false);
+    ASSERT_EQ(second.textures.size(), 2u);
+    EXPECT_EQ(second.textures[1].pixels, first.textures[1].pixels);
+    EXPECT_EQ(second.textures[0].pixels, first.textures[0].pixels);
+    EXPECT_EQ(std::vector<float>(model.meshes[0].texcoords.begin(), model.meshes[0].texcoords.end()), bakedUv);
+}
+
+TEST(ColorBakeModel, RefusedWithoutChange) {
+    Models::Model textured = threeMaterialModel();
+    textured.materials[1].maps[Models::MapAlbedo].texture = Texture2D{42, 4, 4, 1, 7};
+    EXPECT_FALSE(ColorBake::bakeModel(textured, {}, false).saved);
+    EXPECT_EQ(textured.meshes[0].colors.size(), 15u * 4);
+
+    Models::Model empty;
+    empty.materials = {Models::defaultMaterial()};
+    EXPECT_FALSE(ColorBake::bakeModel(empty, {}, false).saved);
+    std::shared_ptr<ColorBake::Saved> none;
+    ColorBake::restoreModel(empty, none);  // harmless without a bake
 }
 
 }  // namespace
