@@ -21,9 +21,15 @@ void normalizeInPlace(float* q) {
 }
 
 // Upper-left 3x3 of m applied to v.
-Vec3 applyLinear(const Matrix& m, const Vec3& v) {
+inline Vec3 applyLinear(const Matrix& m, const Vec3& v) {
     return Vec3{m.m0 * v.x + m.m4 * v.y + m.m8 * v.z, m.m1 * v.x + m.m5 * v.y + m.m9 * v.z,
                 m.m2 * v.x + m.m6 * v.y + m.m10 * v.z};
+}
+
+// Inlined here: the skinning loop calls it four times a vertex.
+inline Vec3 applyPoint(const Matrix& m, const Vec3& v) {
+    return Vec3{m.m0 * v.x + m.m4 * v.y + m.m8 * v.z + m.m12, m.m1 * v.x + m.m5 * v.y + m.m9 * v.z + m.m13,
+                m.m2 * v.x + m.m6 * v.y + m.m10 * v.z + m.m14};
 }
 
 Vec3 unitIfLong(Vec3 v) {
@@ -164,7 +170,7 @@ void skinMesh(const Rig& rig, const Pose& pose, int meshIndex, Models::Mesh& mes
                 for (int k = 0; k < 4; ++k) {
                     if (bones[k] >= jointCount || !(weights[k] > 0)) continue;
                     const float w = weights[k] / sum;
-                    const Vec3 tp = ModelMath::transformPoint(p, joints[bones[k]]);
+                    const Vec3 tp = applyPoint(joints[bones[k]], p);
                     movedP = Vec3{movedP.x + tp.x * w, movedP.y + tp.y * w, movedP.z + tp.z * w};
                     if (normals) {
                         const Vec3 tn = applyLinear(normalJoints[bones[k]], n);
@@ -182,7 +188,7 @@ void skinMesh(const Rig& rig, const Pose& pose, int meshIndex, Models::Mesh& mes
     const Matrix& delta = pose.restDeltas[size_t(binding.node)];
     const Matrix normalMatrix = ModelMath::transpose(ModelMath::invert(delta));
     for (size_t v = 0; v < vertices; ++v) {
-        const Vec3 p = ModelMath::transformPoint(Vec3{position[v * 3], position[v * 3 + 1], position[v * 3 + 2]}, delta);
+        const Vec3 p = applyPoint(delta, Vec3{position[v * 3], position[v * 3 + 1], position[v * 3 + 2]});
         outPosition[v * 3] = p.x, outPosition[v * 3 + 1] = p.y, outPosition[v * 3 + 2] = p.z;
         if (normals) {
             const Vec3 n = unitIfLong(applyLinear(normalMatrix, Vec3{normal[v * 3], normal[v * 3 + 1], normal[v * 3 + 2]}));
