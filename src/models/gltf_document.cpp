@@ -339,9 +339,30 @@ void readDocument(const json& root, Document& doc) {
     }
     for (const json& a : animations) {
         Animation animation;
-        for (const json& s : arrayOf(a, "samplers"))
-            animation.samplers.push_back(AnimationSampler{reference(s, "input", accessors.size()),
-                                                          reference(s, "output", accessors.size())});
+        animation.name = text(a, "name");
+        for (const json& s : arrayOf(a, "samplers")) {
+            AnimationSampler sampler{reference(s, "input", accessors.size()), reference(s, "output", accessors.size())};
+            if (hasText(s, "interpolation")) sampler.interpolation = text(s, "interpolation");
+            animation.samplers.push_back(std::move(sampler));
+        }
+        // A broken channel costs its animation, not the whole model.
+        auto lenientReference = [](const json& object, const char* key, size_t size) {
+            try {
+                return reference(object, key, size);
+            } catch (const Invalid&) {
+                return -1;
+            }
+        };
+        const size_t samplerCount = animation.samplers.size();
+        for (const json& c : arrayOf(a, "channels")) {
+            AnimationChannel channel;
+            channel.sampler = lenientReference(c, "sampler", samplerCount);
+            if (const json* target = member(c, "target"); target && target->is_object()) {
+                channel.node = lenientReference(*target, "node", nodes.size());
+                channel.path = text(*target, "path");
+            }
+            animation.channels.push_back(std::move(channel));
+        }
         doc.animations.push_back(std::move(animation));
     }
     doc.extensionsUsed = names(root, "extensionsUsed");

@@ -137,10 +137,19 @@ struct Skin {
 struct AnimationSampler {
     int input = -1;
     int output = -1;
+    std::string interpolation = "LINEAR";
+};
+
+struct AnimationChannel {
+    int sampler = -1;  // -1 when absent or naming no sampler
+    int node = -1;     // -1 without a target node
+    std::string path;  // "translation", "rotation", "scale", "weights" or another word
 };
 
 struct Animation {
+    std::string name;
     std::vector<AnimationSampler> samplers;
+    std::vector<AnimationChannel> channels;
 };
 
 struct Document {

@@ -5,6 +5,7 @@
 #include "io/safe_file.h"
 #include "models/gltf_accessors.h"
 #include "models/gltf_loader.h"
+#include "models/gltf_rig.h"
 #include "models/mesh_expand.h"
 #include "models/model_paths.h"
 #include "platform/text.h"
@@ -148,6 +149,7 @@ Models::ModelImportInfo finishGltfModel(Models::Model& model, const std::string&
             Models::appendUnique(info.missingTextures, gltfImageLabel(doc.images[size_t(image)]));
         }
     }
+    info.rig = ModelAnim::buildRigFromGltf(doc, model);
     return info;
 }
 

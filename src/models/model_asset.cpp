@@ -8,6 +8,7 @@
 
 #include "io/file_types.h"
 #include "models/gltf_finish.h"
+#include "models/iqm_clips.h"
 #include "models/model_load.h"
 #include "models/obj_material_maps.h"
 #include "io/safe_file.h"
@@ -138,6 +139,7 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     const std::string extension = lowerExtension(path);
     if (extension == ".glb" || extension == ".gltf") out.importInfo = GltfFinish::finishGltfModel(out.model, path);
     else if (extension == ".obj") out.importInfo = ObjMaterialMaps::loadObjMaterialMaps(out.model, path, list);
+    else if (extension == ".iqm") out.importInfo.rig = ModelAnim::buildRigFromIqm(path, out.model);
     out.images = extractMaterialImages(out.model, list);
     return out;
 }

@@ -58,7 +58,8 @@ struct LoadedModel {
 
 // Checks the file exists, loads it (loadModelFile), refuses a model without
 // vertex data with modelLoadErrorText, runs the format's follow-up (glTF
-// facts and repairs, OBJ material maps) and takes the material images out.
+// facts, repairs and rig, OBJ material maps, IQM clips) and takes the
+// material images out.
 // The cancel flag and progress value may be null.
 LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool>* cancelFlag,
                                  std::atomic<float>* progress);

@@ -2,7 +2,9 @@
 
 #include "io/file_types.h"
 #include "models/gltf_loader.h"
+#include "models/iqm_loader.h"
 #include "models/obj_loader.h"
+#include "models/vox_loader.h"
 #include "platform/trace_log.h"
 
 namespace Models {
@@ -12,6 +14,8 @@ Model loadModelFile(const std::string& path, DeferredImageList& list) {
     Model model;
     if (extension == ".obj") model = ObjLoader::loadObjModel(path, list);
     else if (extension == ".gltf" || extension == ".glb") model = GltfLoader::loadGltfModel(path, list);
+    else if (extension == ".iqm") model = IqmLoader::loadIqmModel(path, list);
+    else if (extension == ".vox") model = VoxLoader::loadVoxModel(path);
 
     if (model.meshes.empty()) TraceLog::warning("MESH: [%s] Failed to load model mesh(es) data", path.c_str());
     if (model.materials.empty()) {

@@ -1,6 +1,6 @@
 // The one entry through which a model file becomes a Model on the load task,
-// chosen by the file's lower-case extension. Formats still to come (IQM,
-// VOX) load as no mesh for now; FBX takes its own road.
+// chosen by the file's lower-case extension: OBJ, glTF/GLB, IQM and VOX;
+// FBX takes its own road.
 #pragma once
 
 #include <string>

@@ -165,4 +165,42 @@ void decompose(const Matrix& m, Vec3& t, Quaternion& r, Vec3& s) {
     r = fromRotationMatrix(pure);
 }
 
+Quaternion multiply(const Quaternion& a, const Quaternion& b) {
+    return Quaternion{a.x * b.w + a.w * b.x + a.y * b.z - a.z * b.y, a.y * b.w + a.w * b.y + a.z * b.x - a.x * b.z,
+                      a.z * b.w + a.w * b.z + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Vec3 rotate(const Vec3& v, const Quaternion& q) {
+    // v + 2w(u x v) + 2u x (u x v), u the vector part.
+    const float cx = q.y * v.z - q.z * v.y, cy = q.z * v.x - q.x * v.z, cz = q.x * v.y - q.y * v.x;
+    const float dx = q.y * cz - q.z * cy, dy = q.z * cx - q.x * cz, dz = q.x * cy - q.y * cx;
+    return Vec3{v.x + 2 * (q.w * cx + dx), v.y + 2 * (q.w * cy + dy), v.z + 2 * (q.w * cz + dz)};
+}
+
+Quaternion normalize(const Quaternion& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length == 0.0f) return q;
+    return Quaternion{q.x / length, q.y / length, q.z / length, q.w / length};
+}
+
+Quaternion slerp(const Quaternion& a, const Quaternion& bIn, float t) {
+    Quaternion b = bIn;
+    float cosHalf = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (cosHalf < 0) {
+        b = Quaternion{-b.x, -b.y, -b.z, -b.w};
+        cosHalf = -cosHalf;
+    }
+    if (std::fabs(cosHalf) >= 1.0f) return a;
+    if (cosHalf > 0.95f) {
+        return normalize(Quaternion{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
+                                    a.w + t * (b.w - a.w)});
+    }
+    const float halfAngle = std::acos(cosHalf);
+    const float sinHalf = std::sqrt(1.0f - cosHalf * cosHalf);
+    if (std::fabs(sinHalf) < 0.001f)
+        return Quaternion{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, (a.w + b.w) * 0.5f};
+    const float ra = std::sin((1 - t) * halfAngle) / sinHalf, rb = std::sin(t * halfAngle) / sinHalf;
+    return Quaternion{a.x * ra + b.x * rb, a.y * ra + b.y * rb, a.z * ra + b.z * rb, a.w * ra + b.w * rb};
+}
+
 }  // namespace ModelMath

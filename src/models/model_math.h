@@ -37,4 +37,14 @@ Vec3 transformPoint(const Vec3& p, const Matrix& m);
 // Translation, rotation and scale of an affine matrix.
 void decompose(const Matrix& m, Vec3& translationOut, Quaternion& rotationOut, Vec3& scaleOut);
 
+// Hamilton product: rotating by the result rotates by b, then by a.
+Quaternion multiply(const Quaternion& a, const Quaternion& b);
+Vec3 rotate(const Vec3& v, const Quaternion& q);
+// Unit length; a zero quaternion stays zero.
+Quaternion normalize(const Quaternion& q);
+// Spherical interpolation the short way (b negated when the dot is
+// negative); a when they are equal, blended linearly and normalised above a
+// dot of 0.95.
+Quaternion slerp(const Quaternion& a, const Quaternion& b, float t);
+
 }  // namespace ModelMath
