@@ -3,11 +3,15 @@
 #include <cstdlib>
 
 #include "app/background_export.h"
+#include "app/clipboard_actions.h"
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
 #include "app/escape_handling.h"
+#include "app/file_reload.h"
 #include "app/languages.h"
 #include "app/palette_references.h"
+#include "app/shortcut_dispatch.h"
+#include "app/shortcuts.h"
 #include "app/themes.h"
 #include "app/window_placement.h"
 #include "app/window_requests.h"
@@ -15,6 +19,7 @@
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "platform/clipboard_image.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/frame.h"
@@ -80,6 +85,7 @@ bool Application::init() {
     BackgroundExport::installHooks(state);
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
+    Shortcuts::applyShortcutOverrides(settings.shortcuts);
     windowWidth = settings.width;
     windowHeight = settings.height;
     if (!Window::open(windowWidth, windowHeight, productTitle())) {
@@ -191,15 +197,18 @@ void Application::update() {
     presetStore.applyPendingMerges();
     paletteLibrary.applyPendingMerge();
     syncPaletteLibraryChanges();
-    // The file watch and reload join here with the file watch.
+    FileReload::trackCurrentFile(*this);
+    FileReload::watchStep(*this);
     takePendingFramePaths(context);
-    // Keyboard shortcuts are dispatched here once they exist.
+    ShortcutDispatch::handleShortcuts(*this);
     pollLoad(loads, state);
+    ClipboardActions::pollClipboardTasks(context);
     pollProcessingJob(jobs, state);
     pollRetiredJobs(jobs);
     startProcessingJob(jobs, state, paletteLibrary);
     flushDeferredActions(state);
     serveUnbuiltWindowRequests(state);
+    settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -236,6 +245,9 @@ void Application::shutdown() {
     // Every task ends before anything it might hand back to is released.
     drainLoads(loads, state);
     waitProcessingJobs(jobs);
+    ClipboardActions::waitForTasks();
+    ClipboardImage::shutdown();
+    settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     if (ui.shutdown) ui.shutdown(*this);

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/document_load.h"
+#include "app/file_watch.h"
 #include "app/open_files.h"
 #include "app/processing_jobs.h"
 #include "app/settings_sync.h"
@@ -66,6 +67,7 @@ struct Application {
     uint64_t libraryVersionSeen = 0;
     ProcessingJobs jobs;  // also holds the blue-noise image the jobs share
     DocumentLoads loads;
+    FileWatch::WatchState watch;  // the open file, reloaded when it changes on disk
 
     // Opens the window and the UI layer, seeds the user-data folder, loads
     // the stores. False only when there is no window; nothing else is set

@@ -6,6 +6,7 @@
 
 #include "app/image_view_state.h"
 #include "ui/dock_host.h"
+#include "ui/main_menu_bar.h"
 
 struct UiPanels {
     int themeIndex = 0;
@@ -19,4 +20,5 @@ struct UiPanels {
     bool layoutStarted = false;
     DockHost dock;              // the column layout and its splitters
     ImageViewState imageView;
+    MainMenuBar::MenuBarState menuBar;
 };
