@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/deferred_actions.h"
@@ -85,10 +86,14 @@ TEST(ClipboardActions, CopyWithoutTextureAndCopyWaitsForProcessing) {
     EXPECT_FALSE(copyRunning()) << "the copy waits for the processed output";
     ASSERT_EQ(state.afterProcessingActions.size(), 1u);
     state.textures[0]->needsProcessing = false;
+    // No display for the task: the shared clipboard belongs to the clipboard tests.
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", "", 1);
     flushDeferredActions(state);
     EXPECT_TRUE(copyRunning());
     copyToClipboard(state);  // a second request while one runs is ignored
     EXPECT_TRUE(state.afterProcessingActions.empty());
     waitForTasks();
+    setenv("DISPLAY", display.c_str(), 1);
     EXPECT_FALSE(copyRunning());
 }

@@ -36,7 +36,8 @@ struct ClipboardImageTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ClipboardImageTest, OtherProgramReadsWhatWeOfferSmallAndLarge) {
+// One test, so no two cases fight over the display's one clipboard.
+TEST_F(ClipboardImageTest, RoundTripsWithAnotherProgram) {
     TempFolder folder;
     // 300 kB goes in pieces (INCR); 2 kB in one property.
     for (size_t size : {size_t(2000), size_t(300000)}) {
@@ -49,10 +50,8 @@ TEST_F(ClipboardImageTest, OtherProgramReadsWhatWeOfferSmallAndLarge) {
         const std::string read = TestSupport::readBytes(out);
         EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), offered) << size;
     }
-}
 
-TEST_F(ClipboardImageTest, WeReadWhatOtherProgramOffers) {
-    TempFolder folder;
+    // And the other way: what xclip offers, small and in pieces.
     for (size_t size : {size_t(1500), size_t(400000)}) {
         const std::vector<uint8_t> offered = bytes(size, 7);
         TestSupport::writeBytes(folder / "in.png", std::string(offered.begin(), offered.end()));
@@ -67,9 +66,8 @@ TEST_F(ClipboardImageTest, WeReadWhatOtherProgramOffers) {
         ASSERT_TRUE(got.has_value()) << size;
         EXPECT_EQ(*got, offered) << size;
     }
-}
 
-TEST_F(ClipboardImageTest, TextOnlyClipboardOffersNoImage) {
+    // Text alone is no image.
     ASSERT_EQ(std::system("printf hello | timeout 10 xclip -quiet -loops 2 -selection clipboard -i >/dev/null 2>&1 &"),
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
