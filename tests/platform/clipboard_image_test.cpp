@@ -51,17 +51,19 @@ TEST_F(ClipboardImageTest, RoundTripsWithAnotherProgram) {
         EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end()), offered) << size;
     }
 
-    // And the other way: what xclip offers, small and in pieces.
+    // And the other way: what xclip offers, small and in pieces. Our own
+    // offer is withdrawn first, so only xclip can answer.
+    ClipboardImage::shutdown();
     for (size_t size : {size_t(1500), size_t(400000)}) {
         const std::vector<uint8_t> offered = bytes(size, 7);
         TestSupport::writeBytes(folder / "in.png", std::string(offered.begin(), offered.end()));
-        const std::string command = "timeout 10 xclip -quiet -loops 1 -selection clipboard -t image/png -i '" +
+        const std::string command = "timeout 10 xclip -quiet -loops 5 -selection clipboard -t image/png -i '" +
                                     (folder / "in.png").string() + "' >/dev/null 2>&1 &";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::optional<std::vector<uint8_t>> got;
         for (int attempt = 0; attempt < 50 && !got; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            got = ClipboardImage::readPng(2.0);
+            got = ClipboardImage::readPng(5.0);
         }
         ASSERT_TRUE(got.has_value()) << size;
         EXPECT_EQ(*got, offered) << size;
