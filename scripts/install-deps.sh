@@ -13,6 +13,7 @@ packages=(
   libglfw3-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth x11-apps xdotool
   libtinyobjloader-dev
   zenity
+  libx11-dev xclip
   fonts-noto-core fonts-noto-extra fonts-noto-cjk python3-fonttools
 )
 

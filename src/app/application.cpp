@@ -3,15 +3,19 @@
 #include <cstdlib>
 
 #include "app/background_export.h"
+#include "app/clipboard_actions.h"
 #include "app/crash_recovery.h"
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
 #include "app/escape_handling.h"
+#include "app/file_reload.h"
 #include "app/languages.h"
 #include "app/palette_references.h"
 #include "app/project_capture.h"
 #include "app/project_flows.h"
 #include "app/scripted_edit.h"
+#include "app/shortcut_dispatch.h"
+#include "app/shortcuts.h"
 #include "app/themes.h"
 #include "app/window_placement.h"
 #include "app/window_requests.h"
@@ -19,6 +23,7 @@
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "platform/clipboard_image.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/frame.h"
@@ -87,6 +92,7 @@ bool Application::init() {
     scriptedEdit = ScriptedEdit::requested();
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
+    Shortcuts::applyShortcutOverrides(settings.shortcuts);
     windowWidth = settings.width;
     windowHeight = settings.height;
     if (!Window::open(windowWidth, windowHeight, productTitle())) {
@@ -200,10 +206,12 @@ void Application::update() {
     presetStore.applyPendingMerges();
     paletteLibrary.applyPendingMerge();
     syncPaletteLibraryChanges();
-    // The file watch and reload join here with the file watch.
+    FileReload::trackCurrentFile(*this);
+    FileReload::watchStep(*this);
     takePendingFramePaths(context);
-    // Keyboard shortcuts are dispatched here once they exist.
+    ShortcutDispatch::handleShortcuts(*this);
     pollLoad(loads, state);
+    ClipboardActions::pollClipboardTasks(context);
     pollProcessingJob(jobs, state);
     pollRetiredJobs(jobs);
     startProcessingJob(jobs, state, paletteLibrary);
@@ -212,6 +220,7 @@ void Application::update() {
     serveUnbuiltWindowRequests(state);
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
+    settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           false);
 }
@@ -250,6 +259,9 @@ void Application::shutdown() {
     drainLoads(loads, state);
     waitProcessingJobs(jobs);
     LivePreviews::unloadLivePreview(livePreview, state);
+    ClipboardActions::waitForTasks();
+    ClipboardImage::shutdown();
+    settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
                           true);
     removeAutosave();

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/autosave.h"
 #include "app/document_load.h"
+#include "app/file_watch.h"
 #include "app/live_preview.h"
 #include "app/open_files.h"
 #include "app/processing_jobs.h"
@@ -69,6 +70,7 @@ struct Application {
     ProcessingJobs jobs;  // also holds the blue-noise image the jobs share
     DocumentLoads loads;
     LivePreview livePreview;
+    FileWatch::WatchState watch;  // the open file, reloaded when it changes on disk
 
     // Opens the window and the UI layer, seeds the user-data folder, loads
     // the stores. False only when there is no window; nothing else is set

@@ -100,4 +100,11 @@ std::vector<std::string> takeDroppedPaths() {
     return paths;
 }
 
+bool keyDown(int key) { return attached && glfwGetKey(attached, key) == GLFW_PRESS; }
+
+std::string keyLayoutName(int key) {
+    const char* name = glfwGetKeyName(key, 0);
+    return name ? std::string(name) : std::string();
+}
+
 }  // namespace Input

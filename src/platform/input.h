@@ -21,6 +21,11 @@ void waitEvents(double timeoutSeconds);
 // The key went down since the previous poll (library key codes).
 bool keyPressed(int key);
 bool escapePressed();
+// The key is held now (false without a window).
+bool keyDown(int key);
+// The text the current keyboard layout gives a physical key ("a" for the
+// key at A on most layouts); empty when the windowing layer has none.
+std::string keyLayoutName(int key);
 bool f12Pressed();
 
 // Any mouse movement, wheel turn, press or release of the first seven

@@ -74,6 +74,8 @@ std::string saveLayout() {
 
 bool wantsTextInput() { return active && ImGui::GetIO().WantTextInput; }
 
+bool anyItemActive() { return active && ImGui::IsAnyItemActive(); }
+
 PopupFacts popupFacts() {
     PopupFacts facts;
     if (!active) return facts;

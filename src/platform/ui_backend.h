@@ -21,6 +21,8 @@ bool wantsLayoutSave();
 std::string saveLayout();
 // True while a text field has the keyboard.
 bool wantsTextInput();
+// True while a widget holds the pointer or keyboard (a slider dragged).
+bool anyItemActive();
 // The popup stack, for the frame's Escape rule.
 struct PopupFacts {
     bool modalOpen = false;

@@ -23,13 +23,12 @@
 #include "ui/status_bar.h"
 #include "ui/ui_panels.h"
 #include "ui/widgets.h"
-#include "ui/theme_menu.h"
+#include "ui/main_menu_bar.h"
+#include "app/shortcuts.h"
 
 namespace {
 
 constexpr const char* hostWindow = "DockSpace";
-// Until the shortcut table arrives, the focus view's default key.
-constexpr const char* focusViewKey = "V";
 
 // Until the views arrive, each column shows its window as an empty
 // placeholder with its title, so the layout can be seen.
@@ -186,10 +185,10 @@ void updateUiScale(UiPanels& panels, AppState& state) {
 void drawMainUi(UiPanels& panels, Application& app) {
     AppState& state = app.state;
     updateUiScale(panels, state);
-    // Stands for the main menu bar until it is built.
-    ThemeMenu::drawStandInMenuBar(app);
+    MainMenuBar::draw(panels.menuBar, app);
     noteHoveredView(panels);
-    FocusView::serve(state, panels.focusMode, panels.lastHoveredImage, focusViewKey);
+    FocusView::serve(state, panels.focusMode, panels.lastHoveredImage,
+                     Shortcuts::actionLabel(Shortcuts::Action::FocusView));
 
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();

@@ -160,22 +160,4 @@ void drawAboutWindow(ThemeUi& ui) {
     ImGui::EndPopup();
 }
 
-void drawStandInMenuBar(Application& app) {
-    ThemeUi& ui = themeUi();
-    if (ImGui::BeginMainMenuBar()) {
-        if (ImGui::BeginMenu(trLabel("View"))) {
-            drawThemeMenu(ui, app.state);
-            drawLanguageMenu(app.state);
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu(trLabel("Help"))) {
-            if (ImGui::MenuItem(trLabel("About"))) ui.aboutRequested = true;
-            ImGui::EndMenu();
-        }
-        ImGui::EndMainMenuBar();
-    }
-    drawThemeEditor(ui, app.state);
-    drawAboutWindow(ui);
-}
-
 }  // namespace ThemeMenu

@@ -1,5 +1,5 @@
-// The Theme menu (View > Theme), the theme editor window, the About window
-// and, until the main menu bar arrives, a small bar that opens them.
+// The Theme menu (View > Theme), the Language menu, the theme editor window
+// and the About window; the main menu bar draws them.
 #pragma once
 
 #include <vector>
@@ -26,10 +26,6 @@ void drawLanguageMenu(AppState& appState);
 // Every frame after the bar.
 void drawThemeEditor(ThemeUi& ui, AppState& appState);
 void drawAboutWindow(ThemeUi& ui);
-
-// "View" (Theme, Language) and "Help" (About), for as long as the window has
-// no menu bar of its own.
-void drawStandInMenuBar(Application& app);
 
 // The libraries this build is made with, for the About window.
 const char* librariesLine();

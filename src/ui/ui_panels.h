@@ -7,6 +7,7 @@
 #include "app/image_view_state.h"
 #include "ui/budget_panel.h"
 #include "ui/dock_host.h"
+#include "ui/main_menu_bar.h"
 #include "ui/model_view.h"
 #include "ui/settings_window.h"
 #include "ui/textures_panel.h"
@@ -27,4 +28,5 @@ struct UiPanels {
     TexturesPanelState texturesPanel;
     BudgetPanelState budgetPanel;
     SettingsPanel settings;
+    MainMenuBar::MenuBarState menuBar;
 };

@@ -11,24 +11,37 @@ namespace {
 
 using TestSupport::Environment;
 
-// What the menu bar's labels put on the screen: the number of text pixels
-// and the right-most one, in the bar's left 400 pixels.
+// What the menu bar's View and Help labels put on the screen: the number of
+// text pixels and the right-most one, in the bar's left 400 pixels. File
+// and Edit, the first two menus, have no translations in these files and
+// are left out: the columns are split into labels at gaps of 8 empty
+// columns, and counting starts at the third label.
 struct Ink {
     int pixels = 0;
     int right = -1;
 };
 
 Ink menuBarInk(const TestSupport::DecodedPng& screen) {
+    const auto isText = [&](uint32_t x, uint32_t y) {
+        const size_t at = (static_cast<size_t>(y) * screen.width + x) * 4;
+        // The default theme's text is near white on a near black bar.
+        return screen.rgba[at] > 110 && screen.rgba[at + 1] > 110 && screen.rgba[at + 2] > 110;
+    };
     Ink ink;
-    for (uint32_t y = 0; y < 24; ++y)
-        for (uint32_t x = 0; x < 400; ++x) {
-            const size_t at = (static_cast<size_t>(y) * screen.width + x) * 4;
-            // The default theme's text is near white on a near black bar.
-            if (screen.rgba[at] > 110 && screen.rgba[at + 1] > 110 && screen.rgba[at + 2] > 110) {
-                ++ink.pixels;
-                ink.right = std::max(ink.right, static_cast<int>(x));
-            }
+    int label = 0, emptyRun = 8;
+    for (uint32_t x = 0; x < 400; ++x) {
+        int column = 0;
+        for (uint32_t y = 0; y < 24; ++y) column += isText(x, y) ? 1 : 0;
+        if (column == 0) {
+            ++emptyRun;
+            continue;
         }
+        if (emptyRun >= 8) ++label;
+        emptyRun = 0;
+        if (label < 3) continue;
+        ink.pixels += column;
+        ink.right = static_cast<int>(x);
+    }
     return ink;
 }
 

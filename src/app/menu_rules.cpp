@@ -1,0 +1,78 @@
+#include "app/menu_rules.h"
+
+#include "app/undo_commands.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+
+namespace MenuRules {
+
+bool isCompactLayout(float width, float height, float fontSize, float itemSpacingY) {
+    return width < 700.0f || (width < 1000.0f && height < 700.0f) || height < 28.0f * (fontSize + itemSpacingY);
+}
+
+Enables enables(AppState& state) {
+    Enables e;
+    const bool fileOpen = !state.currentFilePath.empty();
+    const bool textures = !state.textures.empty();
+    const TextureEntry* active = activeTextureEntry(state);
+    e.reload = e.saveProject = fileOpen;
+    e.close = state.modelLoaded || textures;
+    e.copyImage = e.cropAndRotate = e.paletteEditor = e.compareSheet = active != nullptr;
+    e.exportTexture = textures;
+    e.exportModel = state.modelLoaded;
+    e.spriteAtlas = state.textures.size() >= 2;
+    e.indexedFormats = !active || active->resultColorCount <= 256;
+    e.paletteFile = state.exportFormat != 0;
+    e.focusView = state.modelLoaded || textures;
+    return e;
+}
+
+std::string saveProjectLabel(bool dirty) {
+    return std::string(tr(dirty ? "Save Project *" : "Save Project")) + "###saveproject";
+}
+
+const char* textureExportLabel(int exportFormat) {
+    if (exportFormat == 2) return "Export TIM...";
+    if (exportFormat == 3) return "Export Aseprite...";
+    return "Export PNG...";
+}
+
+bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& path, bool exists,
+                      const std::string& listFile) {
+    if (exists) return true;
+    // Copied first: `path` may be an entry of the list being edited.
+    const std::string missing = path;
+    removeRecentFile(recent, missing);
+    saveRecentFiles(recent, listFile);
+    setStatus(state, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
+              StatusKind::Warning);
+    return false;
+}
+
+void documentSettingStep(AppState& state, UndoHistory& history, const std::string& label,
+                         const std::function<void()>& change) {
+    beginUndoGroup(history, state, label);
+    change();
+    endUndoGroup(history, state);
+    state.dirty = true;
+}
+
+void chooseExportSize(AppState& state, int scale, bool source) {
+    state.exportSize = source ? 0 : 1;
+    state.exportScale = source ? 1 : scale;
+    state.dirty = true;
+}
+
+void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,
+                        bool releasedAfterEdit) {
+    if (activated) strengthBeforeDrag = valueBeforeFrame;
+    if (!releasedAfterEdit) return;
+    const float final = state.normalMapStrength;
+    state.normalMapStrength = strengthBeforeDrag;
+    beginUndoGroup(history, state, "Normal Map Strength");
+    state.normalMapStrength = final;
+    endUndoGroup(history, state);
+    state.dirty = true;
+}
+
+}  // namespace MenuRules

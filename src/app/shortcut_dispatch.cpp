@@ -1,0 +1,127 @@
+#include "app/shortcut_dispatch.h"
+
+#include "app/application.h"
+#include "app/clipboard_actions.h"
+#include "app/quit_confirm.h"
+#include "app/settings_operations.h"
+#include "app/shortcuts.h"
+#include "app/texture_export_actions.h"
+#include "app/undo_commands.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "platform/ui_backend.h"
+
+namespace ShortcutDispatch {
+namespace {
+
+constexpr int leftShift = 340, leftControl = 341, leftAlt = 342, leftSuper = 343;
+constexpr int rightShift = 344, rightControl = 345, rightAlt = 346, rightSuper = 347;
+
+Shortcuts::KeyFrame readKeys() {
+    Shortcuts::KeyFrame frame;
+    frame.ctrl = Input::keyDown(leftControl) || Input::keyDown(rightControl);
+    frame.shift = Input::keyDown(leftShift) || Input::keyDown(rightShift);
+    frame.altOrSuper = Input::keyDown(leftAlt) || Input::keyDown(rightAlt) || Input::keyDown(leftSuper) ||
+                       Input::keyDown(rightSuper);
+    frame.pressedOnLayout = [](int key) {
+        return Shortcuts::isKeyPressedOnLayout(key, Input::keyPressed, Input::keyLayoutName);
+    };
+    return frame;
+}
+
+void info(AppState& state, const char* text) { setStatus(state, tr(text), StatusKind::Info); }
+
+}  // namespace
+
+void handleShortcuts(Application& app) {
+    AppState& state = app.state;
+    const bool modal = UiBackend::popupFacts().modalOpen;
+    if (modal) state.captureShortcut = false;
+    if (!state.captureShortcut && (UiBackend::wantsTextInput() || UiBackend::anyItemActive() || modal)) return;
+    const Shortcuts::KeyFrame frame = readKeys();
+    if (frame.altOrSuper) return;
+    if (state.captureShortcut) {
+        const int key = Shortcuts::capturedKeyForFrame(frame);
+        if (key == 0) return;
+        state.shortcutCaptured = true;
+        state.capturedKey = key;
+        state.capturedCtrl = frame.ctrl;
+        state.capturedShift = frame.shift;
+        return;
+    }
+    const int action = Shortcuts::actionForFrame(frame);
+    if (action >= 0) runShortcutAction(app, action);
+}
+
+void runShortcutAction(Application& app, int action) {
+    namespace A = Shortcuts::Action;
+    AppState& state = app.state;
+    const bool fileOpen = !state.currentFilePath.empty();
+    const bool noTexture = state.textures.empty();
+    switch (action) {
+        case A::Open: {
+            const std::string path = showOpenDialog(state);
+            if (!path.empty()) app.openFile(path);
+            break;
+        }
+        case A::SaveProject:
+        case A::SaveProjectAs:
+            if (!fileOpen) info(state, "Nothing to save. Open a file first.");
+            else if (!state.saveDocument) info(state, "Saving projects is not built yet.");
+            else state.saveDocument();
+            break;
+        case A::ExportPng:
+            if (noTexture) info(state, "Nothing to export. Open a file first.");
+            else ExportActions::exportTextureAction(state, state.exportScale);
+            break;
+        case A::ExportAll:
+            if (noTexture) info(state, "Nothing to export. Open a file first.");
+            else ExportActions::exportAllTexturesAction(state, state.exportScale);
+            break;
+        case A::Undo:
+            if (state.undoInterceptor && state.undoInterceptor(false)) break;
+            if (state.toolUndo && state.toolUndo()) break;
+            undo(state, app.undoHistory, app.paletteLibrary);
+            break;
+        case A::Redo:
+            if (state.undoInterceptor && state.undoInterceptor(true)) break;
+            if (state.toolRedo && state.toolRedo()) break;
+            redo(state, app.undoHistory, app.paletteLibrary);
+            break;
+        case A::Reload:
+            if (!fileOpen) info(state, "Nothing to reload. Open a file first.");
+            else state.reloadRequested = true;
+            break;
+        case A::FullScreen: info(state, "Full screen is not built yet."); break;
+        case A::Quit: confirmQuitWhileBusy(state); break;
+        case A::ShortcutsWindow: state.shortcutsOpen = !state.shortcutsOpen; break;
+        case A::SearchSettings: state.focusSettingsSearch = true; break;
+        case A::Compare: state.previewOptions.splitView = !state.previewOptions.splitView; break;
+        case A::Grid: state.previewOptions.pixelGrid = !state.previewOptions.pixelGrid; break;
+        case A::Tile:
+            state.previewOptions.tile = !state.previewOptions.tile;
+            state.previewOptions.fit = true;
+            break;
+        case A::PixelSizeDown: stepActivePixelSize(state, app.undoHistory, -1); break;
+        case A::PixelSizeUp: stepActivePixelSize(state, app.undoHistory, 1); break;
+        case A::PreviousPalette: state.paletteStep = -1; break;
+        case A::NextPalette: state.paletteStep = 1; break;
+        case A::PaletteToggle: {
+            const TextureEntry* texture = activeTextureEntry(state);
+            if (!texture) break;
+            if (texture->paletteIndex < 0) info(state, "Pick a palette first.");
+            else toggleTexturePalette(state, app.undoHistory, {state.activeTexture});
+            break;
+        }
+        case A::PasteImage: ClipboardActions::pasteFromClipboard(state); break;
+        case A::CopyImage: ClipboardActions::copyToClipboard(state); break;
+        case A::FrameModel: state.frameModelRequested = true; break;
+        case A::AutoRotate: state.autoRotateToggleRequested = true; break;
+        case A::FocusView: state.focusViewToggleRequested = true; break;
+        default:
+            if (action >= A::Fit && action <= A::ZoomOut) state.viewCommand = action - A::Fit + 1;
+            break;
+    }
+}
+
+}  // namespace ShortcutDispatch

@@ -1,0 +1,27 @@
+// The Shortcuts window's logic: starting and stopping a key capture,
+// judging a captured combination (refused, bound, or a swap question) and
+// the reset questions. The window in ui/ draws it.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace ShortcutsPanelRules {
+
+struct ShortcutsPanel {
+    int editedAction = -1;
+    std::string message;  // replaces the hint while not empty
+    bool capturing = false;
+};
+
+void startCapture(ShortcutsPanel& panel, AppState& state, int action);
+void stopCapture(ShortcutsPanel& panel, AppState& state);
+// Consumes state's captured combination.
+void captureKeys(ShortcutsPanel& panel, AppState& state);
+void confirmResetRow(AppState& state, int action);
+void confirmResetAll(AppState& state);
+// The label a captured combination is shown with.
+std::string combinationLabel(int key, bool ctrl, bool shift);
+
+}  // namespace ShortcutsPanelRules

@@ -1,0 +1,374 @@
+#include "ui/main_menu_bar.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include <filesystem>
+
+#include "app/atlas_export_action.h"
+#include "app/clipboard_actions.h"
+#include "app/model_operations.h"
+#include "app/normal_map_action.h"
+#include "app/quit_confirm.h"
+#include "app/settings_operations.h"
+#include "app/sheet_export_actions.h"
+#include "app/shortcut_dispatch.h"
+#include "app/shortcuts.h"
+#include "app/texture_export_actions.h"
+#include "app/undo_commands.h"
+#include "io/app_paths.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "platform/text.h"
+#include "ui/theme_menu.h"
+#include "ui/widgets.h"
+
+namespace MainMenuBar {
+namespace {
+
+namespace A = Shortcuts::Action;
+
+const char* keysOf(int action) {
+    const char* label = Shortcuts::actionLabel(action);
+    return label[0] ? label : nullptr;
+}
+
+// A help tooltip that shows while the item is disabled too.
+void helpOnHover(const char* text) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(text));
+}
+
+void notBuilt(AppState& state, const char* what) {
+    setStatus(state, formatText("%s is not built yet.", tr(what)), StatusKind::Info);
+}
+
+void afterProcessing(AppState& state, const std::function<void()>& action) {
+    if (state.finishProcessing) state.finishProcessing();
+    action();
+}
+
+void drawRecentMenu(MenuBarState& bar, Application& app) {
+    RecentFiles& recent = app.recentFiles;
+    if (!Widgets::beginMenuStyled(trLabel("Open Recent"), !recent.empty())) return;
+    if (ImGui::IsWindowAppearing() || bar.recentPaths.size() != recent.size()) {
+        bar.recentPaths = recent;
+        bar.recentLabels = recentFileLabels(recent);
+        bar.recentExists.clear();
+        for (const std::string& path : recent) {
+            std::error_code error;
+            const auto status = std::filesystem::status(pathFromUtf8(path), error);
+            bar.recentExists.push_back(!error && status.type() != std::filesystem::file_type::not_found);
+        }
+    }
+    std::string chosen;
+    bool chosenExists = false;
+    for (size_t i = 0; i < bar.recentPaths.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (!bar.recentExists[i]) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        const bool clicked = ImGui::MenuItem(bar.recentLabels[i].c_str());
+        if (!bar.recentExists[i]) ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) Widgets::tooltipText(bar.recentPaths[i].c_str());
+        if (clicked) {
+            chosen = bar.recentPaths[i];
+            chosenExists = bar.recentExists[i];
+        }
+        ImGui::PopID();
+    }
+    ImGui::Separator();
+    if (ImGui::MenuItem(trLabel("Clear List"))) {
+        recent.clear();
+        saveRecentFiles(recent, pathToUtf8(AppPaths::userDataDir() / "recent_files.json"));
+    }
+    ImGui::EndMenu();
+    if (!chosen.empty() &&
+        MenuRules::chooseRecentFile(app.state, recent, chosen, chosenExists, AppPaths::recentFilesPath()))
+        app.openFile(chosen);
+}
+
+void drawExportItems(Application& app, const MenuRules::Enables& on) {
+    AppState& state = app.state;
+    if (ImGui::MenuItem(tr(MenuRules::textureExportLabel(state.exportFormat)), keysOf(A::ExportPng), false,
+                        on.exportTexture))
+        ExportActions::exportTextureAction(state, state.exportScale);
+    if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
+        ExportActions::exportAllTexturesAction(state, state.exportScale);
+    if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel)) notBuilt(state, "Model export");
+    if (!on.exportModel) helpOnHover("Open a model first.");
+    if (ImGui::MenuItem(trLabel("Export GLB..."), nullptr, false, on.exportModel)) notBuilt(state, "Model export");
+    if (!on.exportModel) helpOnHover("Open a model first.");
+    if (ImGui::MenuItem(trLabel("Export GIF..."), nullptr, false, on.exportTexture)) {
+        state.gifExportOpen = true;
+        state.showGifExportRequest = true;
+    }
+    if (Widgets::beginMenuStyled(trLabel("Export More"))) {
+        if (ImGui::MenuItem(trLabel("Compare Sheet..."), nullptr, false, on.compareSheet))
+            afterProcessing(state, [&] { ExportActions::exportCompareSheetAction(state, state.exportScale); });
+        if (ImGui::MenuItem(trLabel("Review Sheet..."), nullptr, false, on.exportTexture))
+            afterProcessing(state, [&] { ExportActions::exportReviewSheetAction(state, state.exportScale); });
+        if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture)) ExportActions::exportNormalMapAction(state);
+        if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
+            afterProcessing(state, [&] { ExportActions::exportSpriteAtlasDialog(state); });
+        if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
+        if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet)) state.lookSheetRequested = true;
+        if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel)) state.turntableOpen = true;
+        if (!on.exportModel) helpOnHover("Open a model first.");
+        ImGui::EndMenu();
+    }
+    if (ImGui::MenuItem(trLabel("Batch..."))) state.batchOpen = true;
+}
+
+void choiceItem(Application& app, const char* label, const char* undoLabel, int32_t& field, int value,
+                bool enabled = true) {
+    if (ImGui::MenuItem(trLabel(label), nullptr, field == value, enabled) && field != value)
+        MenuRules::documentSettingStep(app.state, app.undoHistory, undoLabel, [&] { field = value; });
+}
+
+void pixelChoiceMenu(Application& app, const char* label, int32_t& field, std::initializer_list<int> choices) {
+    if (!Widgets::beginMenuStyled(trLabel(label))) return;
+    for (int choice : choices) {
+        ImGui::PushID(choice);
+        const std::string text = formatText("%d px", choice);
+        if (ImGui::MenuItem(text.c_str(), nullptr, field == choice) && field != choice)
+            MenuRules::documentSettingStep(app.state, app.undoHistory, label, [&] { field = choice; });
+        ImGui::PopID();
+    }
+    ImGui::EndMenu();
+}
+
+void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Enables& on) {
+    AppState& state = app.state;
+    if (Widgets::beginMenuStyled(trLabel("Export Size"))) {
+        for (int scale : {1, 2, 4, 8}) {
+            const std::string text = std::to_string(scale) + "x";
+            if (ImGui::MenuItem(text.c_str(), nullptr, state.exportSize == 1 && state.exportScale == scale))
+                MenuRules::chooseExportSize(state, scale, false);
+        }
+        ImGui::Separator();
+        if (ImGui::MenuItem(trLabel("Source"), nullptr, state.exportSize == 0))
+            MenuRules::chooseExportSize(state, 1, true);
+        ImGui::EndMenu();
+    }
+    if (Widgets::beginMenuStyled(trLabel("Texture Format"))) {
+        choiceItem(app, "PNG", "Texture Format", state.exportFormat, 0);
+        choiceItem(app, "Indexed PNG", "Texture Format", state.exportFormat, 1, on.indexedFormats);
+        if (!on.indexedFormats) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
+        choiceItem(app, "PlayStation TIM", "Texture Format", state.exportFormat, 2, on.indexedFormats);
+        if (!on.indexedFormats) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
+        choiceItem(app, "Aseprite", "Texture Format", state.exportFormat, 3);
+        helpOnHover("Indexed up to 256 colors, RGBA above that. One layer and one frame.");
+        ImGui::EndMenu();
+    }
+    if (Widgets::beginMenuStyled(trLabel("Palette File"), on.paletteFile)) {
+        choiceItem(app, "None", "Palette File", state.exportPaletteFile, 0);
+        choiceItem(app, "GIMP .gpl", "Palette File", state.exportPaletteFile, 1);
+        helpOnHover("Written beside the image.");
+        choiceItem(app, "Hex .hex", "Palette File", state.exportPaletteFile, 2);
+        helpOnHover("Written beside the image.");
+        choiceItem(app, "JASC .pal", "Palette File", state.exportPaletteFile, 3);
+        helpOnHover("Written beside the image.");
+        ImGui::EndMenu();
+    }
+    if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
+    pixelChoiceMenu(app, "Atlas Padding", state.atlasPadding, {0, 1, 2, 4, 8});
+    pixelChoiceMenu(app, "Atlas Extrude", state.atlasExtrude, {0, 1, 2, 4});
+    if (Widgets::beginMenuStyled(trLabel("Folder Layout"))) {
+        choiceItem(app, "None", "Folder Layout", state.exportProfile, 0);
+        choiceItem(app, "Unity", "Folder Layout", state.exportProfile, 1);
+        helpOnHover("Adds a .meta with point filter beside each PNG.");
+        choiceItem(app, "Godot", "Folder Layout", state.exportProfile, 2);
+        helpOnHover("Adds a .import with no mipmaps or compression beside each PNG.");
+        choiceItem(app, "Unreal", "Folder Layout", state.exportProfile, 3);
+        helpOnHover("Normal maps with Y down.");
+        choiceItem(app, "Blender", "Folder Layout", state.exportProfile, 4);
+        ImGui::EndMenu();
+    }
+    const std::string lower = lowerExtension(state.currentFilePath);
+    const bool gltf = state.modelLoaded && (lower == ".gltf" || lower == ".glb");
+    if (ImGui::MenuItem(trLabel("Unlit glTF"), nullptr, state.exportUnlit, gltf))
+        MenuRules::documentSettingStep(state, app.undoHistory, "Unlit glTF",
+                                       [&] { state.exportUnlit = !state.exportUnlit; });
+    helpOnHover(gltf ? "Adds KHR_materials_unlit to the exported materials." : "Needs a glTF or GLB model.");
+    if (Widgets::beginMenuStyled(trLabel("Normal Map Options"))) {
+        ImGui::PushItemWidth(ImGui::GetFontSize() * 120.0f / 18.0f);
+        const float before = state.normalMapStrength;
+        if (Widgets::sliderFloatCustom(trLabel("Strength"), state.normalMapStrength, 0.1f, 10.0f, "%.1f",
+                                       ImGuiSliderFlags_Logarithmic))
+            state.dirty = true;
+        bar.strength.step(state, app.undoHistory, before, ImGui::IsItemActivated(),
+                          ImGui::IsItemDeactivatedAfterEdit());
+        bool wrap = state.normalMapWrap;
+        if (Widgets::styledCheckbox(trLabel("Wrap"), wrap))
+            MenuRules::documentSettingStep(state, app.undoHistory, "Normal Map Wrap",
+                                           [&] { state.normalMapWrap = wrap; });
+        const bool byLayout = state.exportProfile != 0;
+        bool directX = byLayout ? state.exportProfile == 3 : state.normalMapDirectX;
+        ImGui::BeginDisabled(byLayout);
+        if (ImGui::Checkbox(trLabel("DirectX Y"), &directX) && !byLayout)
+            MenuRules::documentSettingStep(state, app.undoHistory, "Normal Map Y",
+                                           [&] { state.normalMapDirectX = directX; });
+        ImGui::EndDisabled();
+        if (byLayout) helpOnHover("Set by Folder Layout.");
+        ImGui::PopItemWidth();
+        ImGui::EndMenu();
+    }
+}
+
+void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables& on, bool compact) {
+    AppState& state = app.state;
+    if (ImGui::MenuItem(trLabel("Open..."), keysOf(A::Open))) ShortcutDispatch::runShortcutAction(app, A::Open);
+    drawRecentMenu(bar, app);
+    if (ImGui::MenuItem(trLabel("Reload"), keysOf(A::Reload), false, on.reload)) state.reloadRequested = true;
+    if (!on.reload) helpOnHover("Open a file first.");
+    if (ImGui::MenuItem(trLabel("Auto-reload"), nullptr, state.liveReimport))
+        MenuRules::documentSettingStep(state, app.undoHistory, "Auto-reload",
+                                       [&] { state.liveReimport = !state.liveReimport; });
+    helpOnHover("Reload when the source file changes on disk.");
+    ImGui::Separator();
+    if (compact) {
+        if (Widgets::beginMenuStyled(trLabel("Export"))) {
+            drawExportItems(app, on);
+            ImGui::EndMenu();
+        }
+        if (Widgets::beginMenuStyled(trLabel("Export Options"))) {
+            drawExportOptions(bar, app, on);
+            ImGui::EndMenu();
+        }
+    } else {
+        drawExportItems(app, on);
+        ImGui::Separator();
+        drawExportOptions(bar, app, on);
+    }
+    ImGui::Separator();
+    if (ImGui::MenuItem(trLabel("Open Project..."))) notBuilt(state, "Projects");
+    if (ImGui::MenuItem(MenuRules::saveProjectLabel(state.dirty).c_str(), keysOf(A::SaveProject), false,
+                        on.saveProject))
+        ShortcutDispatch::runShortcutAction(app, A::SaveProject);
+    if (!on.saveProject) helpOnHover("Open a file first.");
+    if (ImGui::MenuItem(trLabel("Save Project As..."), keysOf(A::SaveProjectAs), false, on.saveProject))
+        ShortcutDispatch::runShortcutAction(app, A::SaveProjectAs);
+    if (!on.saveProject) helpOnHover("Open a file first.");
+    if (ImGui::MenuItem(trLabel("Close"), nullptr, false, on.close)) notBuilt(state, "Close");
+    ImGui::Separator();
+    if (ImGui::MenuItem(trLabel("Quit"), keysOf(A::Quit))) confirmQuitWhileBusy(state);
+}
+
+void drawEditMenu(Application& app, const MenuRules::Enables& on) {
+    AppState& state = app.state;
+    const TextureEntry* active = activeTextureEntry(state);
+    if (ImGui::MenuItem(undoMenuLabel(app.undoHistory).c_str(), keysOf(A::Undo), false, !app.undoHistory.undo.empty()))
+        undo(state, app.undoHistory, app.paletteLibrary);
+    if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
+        redo(state, app.undoHistory, app.paletteLibrary);
+    if (active) {
+        ImGui::Separator();
+        const std::string label = std::string(tr("Reset Settings")) + "###resetsettings";
+        if (ImGui::MenuItem(label.c_str(), nullptr, false, !isTextureAtDefaults(*active)))
+            resetTextureSettings(state, app.paletteLibrary, app.undoHistory, state.activeTexture);
+    }
+    if (state.textures.size() >= 2) {
+        ImGui::Separator();
+        if (ImGui::MenuItem(trLabel("Apply to all textures"))) applySettingsToAllTextures(state, &app.undoHistory);
+        const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
+        if (ImGui::MenuItem(label.c_str())) resetAllTextureSettings(state, app.paletteLibrary, app.undoHistory);
+    }
+    ImGui::Separator();
+    if (ImGui::MenuItem(tr("Paste Image###pasteimage"), keysOf(A::PasteImage)))
+        ClipboardActions::pasteFromClipboard(state);
+    if (ImGui::MenuItem(tr("Copy Image###copyimage"), keysOf(A::CopyImage), false, on.copyImage))
+        ClipboardActions::copyToClipboard(state);
+    if (!on.copyImage) helpOnHover("Open a file first.");
+    ImGui::Separator();
+    if (ImGui::MenuItem(tr("Perspective Rip...###perspectiverip"))) {
+        state.imageToolsOpen = true;
+        state.imageToolsMode = 0;
+    }
+    helpOnHover("Pick four corners in an image and straighten what they enclose.");
+    if (ImGui::MenuItem(tr("Crop and Rotate...###cropandrotate"), nullptr, false, on.cropAndRotate)) {
+        state.imageToolsOpen = true;
+        state.imageToolsMode = 1;
+    }
+    if (!on.cropAndRotate) helpOnHover("Open a file first.");
+    ImGui::Separator();
+    if (ImGui::MenuItem(tr("Palette Editor...###paletteeditor"), nullptr, false, on.paletteEditor))
+        state.paletteEditorRequested = true;
+    if (!on.paletteEditor) helpOnHover("Open a file first.");
+}
+
+void drawViewMenu(Application& app, const MenuRules::Enables& on) {
+    AppState& state = app.state;
+    if (Widgets::beginMenuStyled(trLabel("Background"))) {
+        const char* names[] = {"Dark gray", "Light gray", "Checker"};
+        for (int i = 0; i < 3; ++i)
+            if (ImGui::MenuItem(trLabel(names[i]), nullptr, state.previewOptions.background == i))
+                state.previewOptions.background = i;
+        ImGui::EndMenu();
+    }
+    ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state);
+    if (Widgets::beginMenuStyled(trLabel("UI Size"))) {
+        const char* names[] = {"Auto", "75%", "100%", "125%", "150%", "200%"};
+        const float scales[] = {0.0f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+        for (int i = 0; i < 6; ++i)
+            if (ImGui::MenuItem(trLabel(names[i]), nullptr, state.uiPreferences.scale == scales[i]))
+                state.uiPreferences.scale = scales[i];
+        ImGui::EndMenu();
+    }
+    ThemeMenu::drawLanguageMenu(state);
+    ImGui::Separator();
+    ImGui::MenuItem(trLabel("Histogram"), nullptr, &state.histogramOpen);
+    ImGui::MenuItem(trLabel("Budget Estimate"), nullptr, &state.budgetOpen);
+    ImGui::MenuItem(trLabel("Batch Rules"), nullptr, &state.batchRulesOpen, state.modelLoaded);
+    if (!state.modelLoaded) helpOnHover("Open a model first.");
+    ImGui::Separator();
+    if (ImGui::MenuItem(trLabel("Full Screen"), keysOf(A::FullScreen)))
+        ShortcutDispatch::runShortcutAction(app, A::FullScreen);
+    if (ImGui::MenuItem(tr("Focus View###focusview"), keysOf(A::FocusView), state.focusViewActive, on.focusView))
+        state.focusViewToggleRequested = true;
+    if (ImGui::MenuItem(trLabel("Reset Layout"))) state.resetLayoutRequested = true;
+}
+
+}  // namespace
+
+void draw(MenuBarState& bar, Application& app) {
+    AppState& state = app.state;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float fontSize = ImGui::GetFontSize();
+    const bool compact =
+        MenuRules::isCompactLayout(viewport->Size.x, viewport->Size.y, fontSize, ImGui::GetStyle().ItemSpacing.y);
+    const bool narrow = viewport->Size.x < 700.0f / 18.0f * fontSize;
+    int pushed = 1;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    if (narrow) {
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding.x, std::max(padding.y, fontSize * 7.0f / 18.0f)));
+        ++pushed;
+    }
+    ThemeMenu::ThemeUi& themes = ThemeMenu::themeUi();
+    if (ImGui::BeginMainMenuBar()) {
+        const MenuRules::Enables on = MenuRules::enables(state);
+        if (Widgets::beginMenuStyled(trLabel("File"))) {
+            drawFileMenu(bar, app, on, compact);
+            ImGui::EndMenu();
+        }
+        if (Widgets::beginMenuStyled(trLabel("Edit"))) {
+            drawEditMenu(app, on);
+            ImGui::EndMenu();
+        }
+        if (Widgets::beginMenuStyled(trLabel("View"))) {
+            drawViewMenu(app, on);
+            ImGui::EndMenu();
+        }
+        if (Widgets::beginMenuStyled(trLabel("Help"))) {
+            ImGui::MenuItem(trLabel("Shortcuts"), keysOf(A::ShortcutsWindow), &state.shortcutsOpen);
+            if (ImGui::MenuItem(trLabel("About"))) themes.aboutRequested = true;
+            ImGui::EndMenu();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::PopStyleVar(pushed);
+    ThemeMenu::drawAboutWindow(themes);
+    ShortcutsWindow::draw(bar.shortcutsWindow, state);
+    ThemeMenu::drawThemeEditor(themes, state);
+}
+
+}  // namespace MainMenuBar

@@ -1,0 +1,14 @@
+// The Shortcuts window: every action with its keys, rebinding by clicking a
+// row and pressing keys, reset per action and for all, and the fixed keys.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/shortcuts_panel.h"
+
+namespace ShortcutsWindow {
+
+using ShortcutsPanel = ShortcutsPanelRules::ShortcutsPanel;
+
+void draw(ShortcutsPanel& panel, AppState& state);
+
+}  // namespace ShortcutsWindow

@@ -1,0 +1,101 @@
+#include "app/menu_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "app/edit_fixtures.h"
+#include "app/undo_commands.h"
+#include "support/temp_folder.h"
+
+using namespace MenuRules;
+using TestSupport::TempFolder;
+using TestSupport::writeBytes;
+
+TEST(MenuRules, CompactLayoutTable) {
+    struct Case {
+        float width, height;
+        bool compact;
+    } cases[] = {
+        {900, 650, true}, {1200, 650, true}, {1200, 800, false}, {690, 1000, true}, {999, 699, true},
+        {1000, 699, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isCompactLayout(c.width, c.height, 18.0f, 6.0f), c.compact) << c.width << "x" << c.height;
+}
+
+TEST(MenuRules, NothingOpenEnablesTable) {
+    AppState state;
+    const Enables nothing = enables(state);
+    EXPECT_FALSE(nothing.reload);
+    EXPECT_FALSE(nothing.saveProject);
+    EXPECT_FALSE(nothing.close);
+    EXPECT_FALSE(nothing.copyImage);
+    EXPECT_FALSE(nothing.cropAndRotate);
+    EXPECT_FALSE(nothing.paletteEditor);
+    EXPECT_FALSE(nothing.exportTexture);
+    EXPECT_TRUE(nothing.indexedFormats) << "no active texture: every format enabled";
+
+    EditFixtures::fillDocument(state, 1);
+    state.currentFilePath = "/tmp/a.png";
+    const Enables one = enables(state);
+    EXPECT_TRUE(one.reload && one.saveProject && one.close && one.copyImage && one.exportTexture);
+    EXPECT_FALSE(one.spriteAtlas);
+    state.textures[0]->resultColorCount = 300;
+    EXPECT_FALSE(enables(state).indexedFormats);
+    state.textures[0]->resultColorCount = 256;
+    EXPECT_TRUE(enables(state).indexedFormats);
+}
+
+TEST(MenuRules, SaveProjectStarWhenDirty) {
+    EXPECT_EQ(saveProjectLabel(false), "Save Project###saveproject");
+    EXPECT_EQ(saveProjectLabel(true), "Save Project *###saveproject");
+}
+
+TEST(MenuRules, MissingRecentFileIsRemovedWithWarning) {
+    TempFolder folder;
+    AppState state;
+    RecentFiles recent{"/nowhere/gone.png", "/nowhere/kept.png"};
+    const std::string listFile = (folder / "recent_files.json").string();
+    EXPECT_FALSE(chooseRecentFile(state, recent, recent[0], false, listFile));
+    EXPECT_EQ(recent, RecentFiles{"/nowhere/kept.png"});
+    EXPECT_EQ(state.status.text, "File not found: gone.png. Removed from the list.");
+    EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(std::filesystem::exists(listFile));
+    EXPECT_TRUE(chooseRecentFile(state, recent, recent[0], true, listFile));
+    EXPECT_EQ(recent.size(), 1u);
+}
+
+TEST(MenuRules, StrengthDragIsOneUndoStep) {
+    AppState state;
+    UndoHistory history;
+    StrengthDrag drag;
+    state.normalMapStrength = 1.0f;
+    drag.step(state, history, 1.0f, true, false);
+    for (float v : {1.5f, 2.5f, 3.5f}) {
+        const float before = state.normalMapStrength;
+        state.normalMapStrength = v;
+        drag.step(state, history, before, false, v == 3.5f);
+    }
+    ASSERT_EQ(history.undo.size(), 1u);
+    EXPECT_EQ(history.undo.back().label, "Normal Map Strength");
+    EXPECT_TRUE(state.dirty);
+    const PaletteLibrary library;
+    undoLast(history, state, library);
+    EXPECT_FLOAT_EQ(state.normalMapStrength, 1.0f);
+    redoLast(history, state, library);
+    EXPECT_FLOAT_EQ(state.normalMapStrength, 3.5f);
+}
+
+TEST(MenuRules, ExportSizeRecordsNoStep) {
+    AppState state;
+    UndoHistory history;
+    chooseExportSize(state, 1, true);
+    chooseExportSize(state, 4, false);
+    EXPECT_EQ(state.exportSize, 1);
+    EXPECT_EQ(state.exportScale, 4);
+    chooseExportSize(state, 4, true);
+    EXPECT_EQ(state.exportScale, 1);
+    EXPECT_TRUE(history.undo.empty());
+    documentSettingStep(state, history, "Texture Format", [&] { state.exportFormat = 1; });
+    ASSERT_EQ(history.undo.size(), 1u);
+    EXPECT_EQ(history.undo.back().label, "Texture Format");
+}

@@ -1,0 +1,208 @@
+#include "app/shortcuts.h"
+#include "persist/app_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Shortcuts;
+
+namespace {
+
+// Every test starts from the defaults: the table is process-wide.
+struct ShortcutTable : ::testing::Test {
+    void SetUp() override { resetAllShortcuts(); }
+    void TearDown() override { resetAllShortcuts(); }
+};
+
+ShortcutBinding combo(int key, bool ctrl, bool shift) {
+    ShortcutBinding b;
+    b.key = key;
+    b.ctrl = ctrl;
+    b.shift = shift;
+    return b;
+}
+
+KeyFrame frameWith(std::set<int> down, bool ctrl = false, bool shift = false, bool alt = false) {
+    KeyFrame f;
+    f.ctrl = ctrl;
+    f.shift = shift;
+    f.altOrSuper = alt;
+    f.pressedOnLayout = [down](int key) { return down.count(key) > 0; };
+    return f;
+}
+
+}  // namespace
+
+TEST_F(ShortcutTable, ParseTable) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int key;
+        bool ctrl;
+        bool shift;
+    } cases[] = {
+        {"Ctrl+Shift+Z", true, 90, true, true},
+        {"Cmd+S", true, 83, true, false},
+        {"Shift+=", true, 61, false, true},
+        {"Keypad +", true, 334, false, false},
+        {"\\", true, 92, false, false},
+        {"Shift+", false, 0, false, false},  // too short to be a modifier, and not a key
+        {"Shift+Ctrl+Z", false, 0, false, false},
+        {"ctrl+z", false, 0, false, false},
+        {"Ctrl+", false, 0, false, false},
+        {"Ctrl+z", false, 0, false, false},
+        {"Alt+Z", false, 0, false, false},
+        {"", false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        ShortcutBinding b = combo(1, false, false);
+        EXPECT_EQ(parseShortcut(c.text, b), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(b.key, c.key) << c.text;
+            EXPECT_EQ(b.ctrl, c.ctrl) << c.text;
+            EXPECT_EQ(b.shift, c.shift) << c.text;
+        } else {
+            EXPECT_EQ(b.key, 1) << "a failed parse writes nothing: " << c.text;
+        }
+    }
+}
+
+TEST_F(ShortcutTable, RefusedKeys) {
+    struct Case {
+        ShortcutBinding binding;
+        bool refused;
+    } cases[] = {
+        {combo(32, false, false), true},   {combo(256, true, false), true}, {combo(257, false, false), true},
+        {combo(258, true, true), true},    {combo(262, false, false), true}, {combo(265, false, false), true},
+        {combo(335, false, false), true},  {combo(92, false, false), true},  {combo(92, true, false), false},
+        {combo(92, false, true), false},   {combo(999, true, false), true},  {combo(90, true, false), false},
+        {combo(294, false, false), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isRefusedShortcutKey(c.binding), c.refused) << c.binding.key;
+}
+
+TEST_F(ShortcutTable, OverridesAtStartTable) {
+    struct Case {
+        std::map<std::string, std::string> saved;
+        std::map<std::string, std::string> savedBack;
+        int action;
+        std::string labels;
+    } cases[] = {
+        {{{"Save Project", "Cmd+S"}}, {}, Action::SaveProject, "Ctrl+S"},
+        {{{"Save Project", "Cmd+D"}}, {{"Save Project", "Ctrl+D"}}, Action::SaveProject, "Ctrl+D"},
+        {{{"Open", "Ctrl+S"}}, {}, Action::Open, "Ctrl+O"},
+        {{{"Redo", "Ctrl+R"}}, {{"Redo", "Ctrl+R"}}, Action::Redo, "Ctrl+R"},
+        {{{"Redo", "Ctrl+Y"}}, {{"Redo", "Ctrl+Y"}}, Action::Redo, "Ctrl+Y"},
+        {{{"Fit", "Space"}}, {}, Action::Fit, "0"},
+        {{{"Fit", "Enter"}}, {}, Action::Fit, "0"},
+        {{{"Fit", "Up"}}, {}, Action::Fit, "0"},
+        {{{"Fit", "\\"}}, {}, Action::Fit, "0"},
+        {{{"Fit", "Ctrl+\\"}}, {{"Fit", "Ctrl+\\"}}, Action::Fit, "Ctrl+\\"},
+        {{{"Fit", "Shift+="}}, {}, Action::Fit, "0"},  // Zoom in holds it unchanged
+        {{{"No such action", "Ctrl+K"}, {"Grid", "ctrl+g"}}, {}, Action::Grid, "G"},
+    };
+    for (const Case& c : cases) {
+        applyShortcutOverrides(c.saved);
+        EXPECT_EQ(shortcutLabelsOfAction(c.action), c.labels) << c.saved.begin()->second;
+        EXPECT_EQ(changedShortcuts(), c.savedBack) << c.saved.begin()->second;
+    }
+}
+
+TEST_F(ShortcutTable, RebindingRedoUnbindsItsSecondRow) {
+    setShortcut(Action::Redo, combo('R', true, false));
+    const auto bindings = shortcutBindings();
+    EXPECT_EQ(bindings[6].key, 'R');
+    EXPECT_EQ(bindings[7].key, 0);
+    EXPECT_STREQ(bindings[7].label, "");
+    EXPECT_STREQ(actionLabel(Action::Redo), "Ctrl+R");
+    EXPECT_EQ(shortcutLabelsOfAction(Action::Redo), "Ctrl+R");
+    EXPECT_TRUE(anyShortcutChanged());
+    setShortcut(Action::Undo, combo('Z', true, false));
+    EXPECT_FALSE(bindings[5].changed) << "Undo back on its one default row is unchanged";
+    setShortcut(Action::Grid, combo('=', false, true));
+    EXPECT_STREQ(actionLabel(Action::Grid), "+");
+    EXPECT_EQ(changedShortcuts().at("Grid"), "Shift+=");
+}
+
+TEST_F(ShortcutTable, ActionsSharingKeys) {
+    setShortcut(Action::Undo, combo('U', true, false));
+    setShortcut(Action::Redo, combo('Z', true, false));
+    EXPECT_EQ(actionsSharingKeys(Action::Undo), (std::vector<int>{Action::Undo, Action::Redo}));
+    EXPECT_EQ(actionsSharingKeys(Action::Grid), (std::vector<int>{Action::Grid}));
+}
+
+TEST_F(ShortcutTable, DispatchTable) {
+    struct Case {
+        const char* what;
+        KeyFrame frame;
+        int action;
+    } cases[] = {
+        {"Ctrl+Z undoes", frameWith({'Z'}, true), Action::Undo},
+        {"Ctrl+Shift+Z redoes", frameWith({'Z'}, true, true), Action::Redo},
+        {"Z alone is nothing", frameWith({'Z'}), -1},
+        {"Alt stops every shortcut", frameWith({'Z'}, true, false, true), -1},
+        {"Shift with = zooms in", frameWith({'='}, false, true), 17},
+        {"nothing pressed", frameWith({}), -1},
+        {"first row wins: C is Compare", frameWith({'C'}), Action::Compare},
+    };
+    for (const Case& c : cases) EXPECT_EQ(actionForFrame(c.frame), c.action) << c.what;
+}
+
+TEST_F(ShortcutTable, HeldKeyFiresOnce) {
+    // The pressed test is "went down this frame": a held key is down but
+    // not pressed on the frames after.
+    std::set<int> wentDown{'Z'};
+    KeyFrame f;
+    f.ctrl = true;
+    f.pressedOnLayout = [&](int key) { return wentDown.count(key) > 0; };
+    int fired = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        if (actionForFrame(f) == Action::Undo) ++fired;
+        wentDown.clear();
+    }
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ShortcutTable, CaptureTakesFirstKeyOfNameTable) {
+    EXPECT_EQ(capturedKeyForFrame(frameWith({32, 'B', 'A'})), 'A');
+    EXPECT_EQ(capturedKeyForFrame(frameWith({32})), 32) << "refused keys are captured, the window judges them";
+    EXPECT_EQ(capturedKeyForFrame(frameWith({256})), 0) << "Escape is never captured";
+}
+
+TEST_F(ShortcutTable, LettersFollowTheLayout) {
+    // A layout where the key at Q types A.
+    const auto layout = [](int physical) -> std::string {
+        if (physical == 'Q') return "a";
+        if (physical == 'W') return "\xc3\xa9";  // not one letter: the physical key counts
+        return std::string(1, char(physical + 32));
+    };
+    const auto down = [](std::set<int> keys) { return [keys](int k) { return keys.count(k) > 0; }; };
+    EXPECT_TRUE(isKeyPressedOnLayout('A', down({'Q'}), layout));
+    EXPECT_FALSE(isKeyPressedOnLayout('Q', down({'Q'}), layout));
+    EXPECT_TRUE(isKeyPressedOnLayout('W', down({'W'}), layout));
+    EXPECT_TRUE(isKeyPressedOnLayout(294, down({294}), layout));
+}
+
+TEST_F(ShortcutTable, NameTableAndDefaultsAreConsistent) {
+    EXPECT_EQ(shortcutKeyNames().size(), 89u);
+    EXPECT_EQ(shortcutKeyNames()[52].key, 92);
+    EXPECT_EQ(shortcutKeyNames()[88].key, 262);
+    std::set<std::tuple<int, bool, bool>> seen;
+    for (const ShortcutDefault& d : defaultShortcuts())
+        EXPECT_TRUE(seen.insert({d.key, d.ctrl, d.shift}).second) << d.name;
+}
+
+TEST_F(ShortcutTable, RedoOverrideSurvivesARestart) {
+    // First run: the user moves Redo; the settings text carries it.
+    setShortcut(Action::Redo, combo('R', true, false));
+    AppSettings written = initAppSettings();
+    written.shortcuts = changedShortcuts();
+    const std::string text = appSettingsText(written);
+    EXPECT_NE(text.find("\"Redo\": \"Ctrl+R\""), std::string::npos) << text;
+    // Next run: defaults first, then the saved overrides.
+    resetAllShortcuts();
+    applyShortcutOverrides(appSettingsFromJson(nlohmann::json::parse(text)).shortcuts);
+    EXPECT_EQ(shortcutLabelsOfAction(Action::Redo), "Ctrl+R");
+    EXPECT_EQ(changedShortcuts(), (std::map<std::string, std::string>{{"Redo", "Ctrl+R"}}));
+}
