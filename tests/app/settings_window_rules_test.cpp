@@ -24,8 +24,9 @@ protected:
     // One frame of the window: `edit` runs as a row would, then the tracking.
     void frame(const std::function<void(ProcessingSettings&)>& edit, bool active, bool doubleClicked = false,
                bool handled = false) {
-        const ProcessingSettings before = settings();
-        if (edit) edit(settings());
+        // With the texture gone, the row had nothing to edit.
+        const ProcessingSettings before = state.textures.empty() ? ProcessingSettings{} : settings();
+        if (edit && !state.textures.empty()) edit(settings());
         FrameFacts facts;
         facts.itemActive = active;
         facts.doubleClicked = doubleClicked;

@@ -113,7 +113,7 @@ TEST(IqmLoader, RefusalTable) {
         return b;
     };
     std::string empty124 = good.substr(0, 124);
-    for (int field = 2; field < 29; ++field) putU32(empty124, 16 + 4 * size_t(field - 1), 0);
+    for (int field = 2; field < 28; ++field) putU32(empty124, 16 + 4 * size_t(field - 1), 0);
     putU32(empty124, 16, 2);
     const IqmFile mesh = makeIqm();
     const std::vector<Case> cases = {

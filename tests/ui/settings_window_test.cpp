@@ -50,16 +50,12 @@ protected:
         if (std::getenv(childVariable) && Window::isOpen()) app.shutdown();
     }
 
-    // One frame as the program draws it; Ctrl+Z undoes (the shortcut table
-    // does not exist yet, so the test checks the key itself). The frame is
-    // kept as a screenshot when `shot` is set.
+    // One frame as the program draws it (the update runs the shortcuts, so
+    // Ctrl+Z undoes). The frame is kept as a screenshot when `shot` is set.
     void frame(bool shot = false) {
         app.update();
         Frame::begin(Color{0x13, 0x13, 0x14, 255});
         UiBackend::newFrame();
-        const ImGuiIO& io = ImGui::GetIO();
-        if (io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z)))
-            undo(app.state, app.undoHistory, app.paletteLibrary);
         MainUi::drawMainUi(panels, app);
         UiBackend::render();
         if (shot) lastShot = Screenshot::capture(data.path(), app.windowWidth, app.windowHeight);
