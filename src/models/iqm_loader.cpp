@@ -211,7 +211,8 @@ Models::Model modelFromIqmBytes(const uint8_t* bytes, size_t size, const std::st
                 for (size_t i = 0; i < n * 2; ++i) mesh.texcoords[i] = readF32(from + 4 * i);
                 break;
             case BlendIndices:
-                std::memcpy(mesh.boneIds.data(), from, n * 4);
+                // A mesh of no vertices has no array to copy into.
+                if (n > 0) std::memcpy(mesh.boneIds.data(), from, n * 4);
                 break;
             case BlendWeights:
                 for (size_t i = 0; i < n * 4; ++i) mesh.boneWeights[i] = from[i] / 255.0f;

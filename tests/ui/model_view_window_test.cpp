@@ -40,7 +40,9 @@ Capture runWithCube(const TestSupport::TempFolder& temp, int frames, double seco
     env.emplace_back("SECONDS_TO_RUN", std::to_string(seconds));
     const char* script = R"(
         LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
+        # The title names the model once it is committed; a loaded machine
+        # takes a while, so wait for that rather than for time alone.
+        for i in $(seq 300); do xdotool search --name "^cube\.glb - Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
         sleep "$SECONDS_TO_RUN"
         xwd -root -silent >"$OUT/root.xwd"
         if [ -n "$QUORVEL_EXIT_AFTER_FRAMES" ]; then wait $pid; status=$?; else kill $pid; wait $pid; status=0; fi
