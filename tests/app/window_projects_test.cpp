@@ -38,8 +38,12 @@ const char* helpers = R"sh(
         for i in $(seq 200); do grep -q '"Unsaved work found"' "$OUT/texts.log" 2>/dev/null && break; sleep 0.1; done
         grep -q '"Unsaved work found"' "$OUT/texts.log" || return 1
         w=$(xdotool search --name "Quorvel Mosaicor" | head -1)
-        sleep 0.5
-        xdotool windowfocus --sync "$w" key "$1"
+        sleep 1.5
+        # Held across a few frames: a press and release inside one frame is
+        # lost on a slow machine.
+        xdotool windowfocus --sync "$w" keydown "$1"
+        sleep 0.3
+        xdotool keyup "$1"
     }
 )sh";
 
