@@ -10,6 +10,7 @@
 #include "app/undo_commands.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "persist/project_data.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
@@ -17,9 +18,7 @@
 namespace FileReload {
 namespace {
 
-std::string textureKey(const TextureEntry& texture) {
-    return texture.name + "|" + std::to_string(texture.materialIndex) + "|" + std::to_string(texture.mapType);
-}
+using ProjectSerializer::textureKey;
 
 std::vector<std::string> textureKeys(const AppState& state) {
     std::vector<std::string> keys;
