@@ -1,11 +1,12 @@
 #include "app/file_reload.h"
 
 #include <algorithm>
-#include <map>
 
 #include "app/application.h"
 #include "app/document_commit.h"
 #include "app/file_watch.h"
+#include "app/project_apply.h"
+#include "app/project_capture.h"
 #include "app/settings_operations.h"
 #include "app/undo_commands.h"
 #include "io/file_types.h"
@@ -26,6 +27,31 @@ std::vector<std::string> textureKeys(const AppState& state) {
     return keys;
 }
 
+struct TextureCounters {
+    int32_t uploads = 0;
+    int32_t masks = 0;
+    int32_t frame = 0;
+};
+
+// Records of the opened project that matched no texture before the reload
+// stay for the next save, beside those the new file leaves unmatched; one
+// whose key a texture now has would be saved twice and goes.
+void keepEarlierRecords(AppState& state, const nlohmann::json& earlier) {
+    if (!earlier.is_array() || earlier.empty()) return;
+    const std::vector<std::string> keys = textureKeys(state);
+    auto keyOf = [](const nlohmann::json& record) {
+        if (!record.is_object()) return std::string();
+        const auto key = record.find("key");
+        return key != record.end() && key->is_string() ? key->get<std::string>() : std::string();
+    };
+    nlohmann::json merged = nlohmann::json::array();
+    for (const nlohmann::json& record : earlier)
+        if (std::find(keys.begin(), keys.end(), keyOf(record)) == keys.end()) merged.push_back(record);
+    if (state.keptTextureRecords.is_array())
+        for (const nlohmann::json& record : state.keptTextureRecords) merged.push_back(record);
+    state.keptTextureRecords = std::move(merged);
+}
+
 bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
     for (const UndoEntry& step : steps)
         for (const EditRecord& record : step.records)
@@ -34,6 +60,16 @@ bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
 }
 
 }  // namespace
+
+std::shared_ptr<const FrameRecipe> reloadRecipe(const AppState& state) {
+    const TextureEntry* active = state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size()
+                                     ? state.textures[size_t(state.activeTexture)].get()
+                                     : nullptr;
+    if (!active || !active->frames || !state.frameRecipe) return nullptr;
+    const int kind = state.frameRecipe->kind;
+    if (kind != FrameRecipeKind::SpriteSheet && kind != FrameRecipeKind::FileSequence) return nullptr;
+    return std::make_shared<const FrameRecipe>(*state.frameRecipe);
+}
 
 void resetWatchBaseline(Application& app) {
     const std::string& path = app.state.currentFilePath;
@@ -80,6 +116,7 @@ void reloadCurrentFile(Application& app) {
     AssetLoadRequest request;
     request.path = path;
     request.showProgress = 0;
+    request.frames = reloadRecipe(state);
     request.onCanceled = [&app, time] { FileWatch::noteLoadFailed(app.watch, time); };
     request.onLoaded = [&app, path, generation, time](PreparedAsset& asset) {
         if (app.state.generation != generation || app.state.currentFilePath != path) return;
@@ -97,18 +134,20 @@ void reloadCurrentFile(Application& app) {
 
 void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     AppState& state = app.state;
-    // What the new file must not lose: per texture its editable state, by key.
-    std::map<std::string, EditSnapshot> kept;
-    for (const auto& texture : state.textures)
-        if (texture) kept.emplace(textureKey(*texture), makeEditSnapshot(*texture));
-    const DocumentSettingsSnapshot documentSettings = captureDocumentSettings(state);
+    // The document as a project would keep it; applied back onto the new
+    // file below, so settings, palettes, masks and image edits survive.
+    ProjectSerializer::ProjectData kept = ProjectSerializer::capture(state);
+    const nlohmann::json keptRecords = state.keptTextureRecords;
     const std::string projectPath = state.projectPath;
     const bool wasDirty = state.dirty;
     const std::string path = state.currentFilePath;
     const int32_t activeMaterial = state.activeMaterialIndex;
     const std::vector<std::string> keys = textureKeys(state);
-    std::vector<int32_t> frameIndices;
-    for (const auto& texture : state.textures) frameIndices.push_back(texture ? texture->frameIndex : 0);
+    std::vector<TextureCounters> counters;
+    for (const auto& texture : state.textures)
+        counters.push_back(texture ? TextureCounters{texture->textureGeneration, texture->maskGeneration,
+                                                     texture->frameIndex}
+                                   : TextureCounters{});
 
     if (app.jobs.currentJob.valid()) {
         app.jobs.retiredJobs.push_back(std::move(app.jobs.currentJob));
@@ -128,6 +167,13 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         return;
     }
 
+    if (kept.colorsBaked) {
+        state.colorsBaked = true;
+        const ModelHooks& hooks = state.modelHooks;
+        if (!(hooks.bakeHeld && hooks.bakeHeld()) && !(hooks.bake && hooks.bake())) state.colorsBaked = false;
+        kept.colorsBaked = state.colorsBaked;  // a failed bake is not tried twice
+    }
+
     const bool sameList = textureKeys(state) == keys;
     bool editsRemade = false;
     if (sameList) {
@@ -136,46 +182,29 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
             app.undoHistory.undo.clear();
             app.undoHistory.redo.clear();
         }
+        // New counts past the old ones, so views keyed on them draw again.
         for (size_t i = 0; i < state.textures.size(); ++i) {
-            if (!state.textures[i] || !state.textures[i]->frames) continue;
-            const int count = static_cast<int>(state.textures[i]->frames->size());
-            showTextureFrame(state, static_cast<int>(i), std::min(frameIndices[i], count - 1));
+            TextureEntry* texture = state.textures[i].get();
+            if (!texture) continue;
+            texture->textureGeneration = counters[i].uploads + 1;
+            texture->maskGeneration = counters[i].masks + 1;
+            if (texture->frames && !texture->frames->empty())
+                showTextureFrame(state, int(i), std::min(counters[i].frame, int(texture->frames->size()) - 1));
         }
     } else {
         resetHistoryForNewDocument(state, app.undoHistory);
     }
-    // The kept settings go back onto the new pixels; the new file's image
-    // stays, so a mask of another size is dropped rather than misapplied.
-    for (size_t i = 0; i < state.textures.size(); ++i) {
-        TextureEntry* texture = state.textures[i].get();
-        if (!texture) continue;
-        const auto found = kept.find(textureKey(*texture));
-        if (found == kept.end()) continue;
-        EditSnapshot snapshot = found->second;
-        snapshot.source = texture->source;
-        snapshot.loadedImage = texture->loadedImage;
-        snapshot.frames = texture->frames;
-        snapshot.frameIndex = texture->frameIndex;
-        snapshot.sourceEdits = texture->sourceEdits;
-        snapshot.autoPixelSize = texture->autoPixelSize;
-        const bool maskFits = snapshot.mask.image.width == texture->source.image.width &&
-                              snapshot.mask.image.height == texture->source.image.height;
-        if (!maskFits) {
-            snapshot.mask = SharedImage{};
-            snapshot.maskPath.clear();
-        }
-        applyEditSnapshot(state, app.paletteLibrary, static_cast<int>(i), snapshot, false);
-    }
-    restoreDocumentSettings(documentSettings, state);
     for (auto& texture : state.textures)
         if (texture) texture->needsProcessing = true;
+    applyLoadedProject(state, kept, app.paletteLibrary);
+    keepEarlierRecords(state, keptRecords);
     if (sameList) state.activeMaterialIndex = activeMaterial;
     state.projectPath = projectPath;
     if (wasDirty) {
         state.dirty = true;
     } else {
         state.dirty = false;
-        state.cleanSignature = state.projectSignature ? state.projectSignature() : std::string();
+        state.cleanSignature = ProjectSerializer::changeSignature(state);
     }
     resetWatchBaseline(app);
     const std::string name = displayName(path);

@@ -4,6 +4,9 @@
 // settings, palettes and masks. User-interface thread only.
 #pragma once
 
+#include <memory>
+
+#include "app/app_state.h"
 #include "app/asset_prepare.h"
 
 struct Application;
@@ -17,6 +20,9 @@ void resetWatchBaseline(Application& app);
 // while a load is pending.
 void watchStep(Application& app);
 void reloadCurrentFile(Application& app);
+// How the open animation's frames were cut (sprite sheet or numbered files),
+// so the reloaded file is cut the same way; null for anything else.
+std::shared_ptr<const FrameRecipe> reloadRecipe(const AppState& state);
 // `time` is the reloaded file's last-write time.
 void reimport(Application& app, PreparedAsset& asset, int64_t time);
 

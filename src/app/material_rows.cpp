@@ -1,7 +1,7 @@
 #include "app/material_rows.h"
 
 #include "app/app_state.h"
-#include "models/companion_files.h"
+#include "app/missing_companion.h"
 
 namespace MaterialRows {
 
@@ -57,13 +57,7 @@ bool missingLineShown(const AppState& state, const std::string& missingFile) {
 
 void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile) {
     if (chosenFile.empty()) return;
-    const Companions::CopyOutcome outcome =
-        Companions::copyTextureBesideModel(state.currentFilePath, reference, chosenFile);
-    if (!outcome.copied) {
-        setStatus(state, outcome.message, StatusKind::Error);
-        return;
-    }
-    state.reloadRequested = true;
+    Companions::copyTextureBesideModel(state, reference, chosenFile);
 }
 
 }  // namespace MaterialRows

@@ -10,11 +10,13 @@
 #include "app/asset_prepare.h"
 #include "app/autosave.h"
 #include "app/document_commit.h"
+#include "app/missing_companion.h"
 #include "app/palette_import.h"
 #include "app/project_flows.h"
 #include "app/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
+#include "models/companion_files.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -65,7 +67,8 @@ std::string describeOpenFailure(const std::string& path, const std::string& load
         return loaderError.empty() ? formatText("%s is damaged or not a supported image.", name.c_str()) : loaderError;
     if (isImageExtension(extension)) return describeImageFailure(path, name);
     if (isModelExtension(extension)) {
-        // Missing companion files are named here once the model loaders list them.
+        const std::string missing = Companions::missingCompanionFile(path);
+        if (!missing.empty()) return formatText("Missing file: %s", missing.c_str());
         std::string line = oneLine(loaderError, path, name);
         return line.empty() ? formatText("%s is damaged or not a supported model.", name.c_str()) : line;
     }
@@ -245,5 +248,6 @@ void finishOpen(OpenContext& context, bool addToRecent) {
         addRecentFile(context.recentFiles, state.currentFilePath);
         saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
     }
+    Companions::warnAboutMissingCompanion(state);
     if (lowerExtension(state.currentFilePath) == ".gif") state.showGifExportRequest = true;
 }

@@ -21,6 +21,15 @@ ReplacementPick& pick() {
 
 bool pending() { return pick().future.valid(); }
 
+bool menuItemShown(const AppState& state) {
+    return state.modelLoaded && state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size() &&
+           state.textures[size_t(state.activeTexture)];
+}
+
+bool menuItemEnabled(const AppState& state) {
+    return menuItemShown(state) && !pending() && state.textures[size_t(state.activeTexture)]->materialIndex >= 0;
+}
+
 void chooseReplacementImage(AppState& state, int32_t material, int32_t slot) {
     if (pending() || !state.openFileDialog) return;
     const std::string path = state.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},

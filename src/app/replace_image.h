@@ -34,6 +34,11 @@ ReplacementPick& pick();
 // A read is running or its result waits to be taken.
 bool pending();
 
+// Edit > "Replace Image...": shown for a model with an active texture;
+// enabled while no pick is pending and that texture belongs to a material.
+bool menuItemShown(const AppState& state);
+bool menuItemEnabled(const AppState& state);
+
 // Asks for the file ("Choose Image", PNG/JPG/BMP/TGA) and starts reading it;
 // nothing while a pick is pending or when the dialog is cancelled.
 void chooseReplacementImage(AppState& state, int32_t material, int32_t slot);

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/text.h"
 #include "platform/ui_backend.h"
+#include "platform/window.h"
 
 namespace ShortcutDispatch {
 namespace {
@@ -33,23 +34,28 @@ void info(AppState& state, const char* text) { setStatus(state, tr(text), Status
 
 }  // namespace
 
-void handleShortcuts(Application& app) {
-    AppState& state = app.state;
-    const bool modal = UiBackend::popupFacts().modalOpen;
-    if (modal) state.captureShortcut = false;
-    if (!state.captureShortcut && (UiBackend::wantsTextInput() || UiBackend::anyItemActive() || modal)) return;
-    const Shortcuts::KeyFrame frame = readKeys();
-    if (frame.altOrSuper) return;
+int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
+    if (ui.modalOpen) state.captureShortcut = false;
+    if (!state.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
+    if (keys.altOrSuper) return -1;
     if (state.captureShortcut) {
-        const int key = Shortcuts::capturedKeyForFrame(frame);
-        if (key == 0) return;
+        const int key = Shortcuts::capturedKeyForFrame(keys);
+        if (key == 0) return -1;
         state.shortcutCaptured = true;
         state.capturedKey = key;
-        state.capturedCtrl = frame.ctrl;
-        state.capturedShift = frame.shift;
-        return;
+        state.capturedCtrl = keys.ctrl;
+        state.capturedShift = keys.shift;
+        return -1;
     }
-    const int action = Shortcuts::actionForFrame(frame);
+    return Shortcuts::actionForFrame(keys);
+}
+
+void handleShortcuts(Application& app) {
+    UiFacts ui;
+    ui.modalOpen = UiBackend::popupFacts().modalOpen;
+    ui.textInput = UiBackend::wantsTextInput();
+    ui.itemActive = UiBackend::anyItemActive();
+    const int action = dispatchKeys(app.state, ui, readKeys());
     if (action >= 0) runShortcutAction(app, action);
 }
 
@@ -92,7 +98,7 @@ void runShortcutAction(Application& app, int action) {
             if (!fileOpen) info(state, "Nothing to reload. Open a file first.");
             else state.reloadRequested = true;
             break;
-        case A::FullScreen: info(state, "Full screen is not built yet."); break;
+        case A::FullScreen: Window::toggleBorderlessFullscreen(); break;
         case A::Quit: confirmQuitWhileBusy(state); break;
         case A::ShortcutsWindow: state.shortcutsOpen = !state.shortcutsOpen; break;
         case A::SearchSettings: state.focusSettingsSearch = true; break;

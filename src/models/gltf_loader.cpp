@@ -440,6 +440,9 @@ bool openGltf(const std::string& path, Document& doc, bool log) {
                        doc.fileType == FileType::Glb ? "glb" : "glTF");
         TraceLog::info("    > Meshes count: %i", int(doc.meshes.size()));
         TraceLog::info("    > Materials count: %i (+1 default)", int(doc.materials.size()));
+        TraceLog::debug("    > Buffers count: %i", int(doc.buffers.size()));
+        TraceLog::debug("    > Images count: %i", int(doc.images.size()));
+        TraceLog::debug("    > Textures count: %i", int(doc.textures.size()));
     }
     if (!loadBuffers(doc, path)) {
         if (log) TraceLog::warning("MODEL: [%s] Failed to load mesh/material buffers", path.c_str());
@@ -478,6 +481,7 @@ Model modelFromDocument(const Document& doc, const std::string& path, Models::De
         TraceLog::warning("MODEL: [%s] Failed to load glTF data", path.c_str());
         return Model{};
     }
+    TraceLog::debug("    > Primitives (triangles only) count based on hierarchy : %i", meshCount);
 
     Model model;
     model.meshes.resize(size_t(meshCount));

@@ -168,6 +168,8 @@ Models::Model modelFromIqmBytes(const uint8_t* bytes, size_t size, const std::st
                 if (texture.id != 0) material.maps[Models::MapAlbedo].texture = texture;
             }
         }
+        TraceLog::debug("MODEL: [%s] mesh name (%s), material (%s)", name, textName(bytes, h, record.name).c_str(),
+                        materialName.c_str());
         model.meshMaterial[m] = int(m);
 
         Models::Mesh& mesh = model.meshes[m];

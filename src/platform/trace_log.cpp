@@ -22,14 +22,21 @@ void emit(Level lvl, const char* format, va_list args) {
         sink(lvl, buffer);
         return;
     }
-    static const char* const prefixes[] = {"INFO: ", "WARNING: ", "ERROR: "};
-    std::fprintf(stderr, "%s%s\n", prefixes[int(lvl)], buffer);
+    static const char* const prefixes[] = {"DEBUG: ", "INFO: ", "WARNING: ", "ERROR: "};
+    std::fprintf(stderr, "%s%s\n", prefixes[int(lvl) + 1], buffer);
 }
 
 }  // namespace
 
 Level setLevel(Level lvl) { return currentLevel.exchange(lvl); }
 Level level() { return currentLevel.load(); }
+
+void debug(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    emit(Level::Debug, format, args);
+    va_end(args);
+}
 
 void info(const char* format, ...) {
     va_list args;

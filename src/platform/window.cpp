@@ -3,6 +3,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/trace_log.h"
@@ -10,6 +12,13 @@
 namespace {
 
 GLFWwindow* window = nullptr;
+
+// The windowed rectangle to come back to from full screen.
+struct WindowedPlace {
+    bool fullscreen = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximized = false;
+} windowed;
 
 void reportError(int code, const char* text) {
     TraceLog::warning("GLFW: Error: %d Description: %s", code, text ? text : "");
@@ -51,6 +60,7 @@ void close() {
     if (!window) return;
     glfwDestroyWindow(window);
     window = nullptr;
+    windowed = WindowedPlace{};
     glfwTerminate();
     TraceLog::info("WINDOW: Window closed successfully");
 }
@@ -109,6 +119,56 @@ bool isMaximized() { return window && glfwGetWindowAttrib(window, GLFW_MAXIMIZED
 void maximize() {
     if (window) glfwMaximizeWindow(window);
 }
+
+int monitorForWindow(const std::vector<MonitorRect>& monitors, int x, int y, int width, int height) {
+    if (monitors.empty()) return -1;
+    const long long cx = x + width / 2, cy = y + height / 2;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorRect& m = monitors[i];
+        if (cx >= m.x && cx < m.x + m.width && cy >= m.y && cy < m.y + m.height) return int(i);
+    }
+    int best = 0;
+    long long bestArea = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorRect& m = monitors[i];
+        const long long w = std::min<long long>(x + width, m.x + m.width) - std::max(x, m.x);
+        const long long h = std::min<long long>(y + height, m.y + m.height) - std::max(y, m.y);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+void toggleBorderlessFullscreen() {
+    if (!window) return;
+    if (windowed.fullscreen) {
+        windowed.fullscreen = false;
+        glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height,
+                             GLFW_DONT_CARE);
+        if (windowed.maximized) glfwMaximizeWindow(window);
+        return;
+    }
+    int count = 0;
+    GLFWmonitor** list = glfwGetMonitors(&count);
+    WindowedPlace place;
+    glfwGetWindowPos(window, &place.x, &place.y);
+    glfwGetWindowSize(window, &place.width, &place.height);
+    place.maximized = isMaximized();
+    const int index = monitorForWindow(monitors(), place.x, place.y, place.width, place.height);
+    if (index < 0 || index >= count) return;
+    const GLFWvidmode* mode = glfwGetVideoMode(list[index]);
+    if (!mode) return;
+    // At the monitor's current mode nothing is switched; and it stays up
+    // when another window takes the focus.
+    glfwSetWindowAttrib(window, GLFW_AUTO_ICONIFY, GLFW_FALSE);
+    place.fullscreen = true;
+    windowed = place;
+    glfwSetWindowMonitor(window, list[index], 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+bool isBorderlessFullscreen() { return window && windowed.fullscreen; }
 
 float contentScale() {
     float x = 1.0f, y = 1.0f;

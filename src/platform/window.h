@@ -34,8 +34,14 @@ void getPosition(int& x, int& y);
 void getSize(int& width, int& height);
 bool isMaximized();
 void maximize();
-// Borderless full screen arrives with its toggle; until then never.
-inline bool isBorderlessFullscreen() { return false; }
+// Borderless full screen: the window covers the monitor under its centre at
+// that monitor's own video mode; toggled off, it gets back the place, size
+// and maximised state it had. Nothing without a window or a monitor.
+void toggleBorderlessFullscreen();
+bool isBorderlessFullscreen();
+// The monitor a window rectangle belongs to: the one holding its centre,
+// else the one it overlaps most, else the first; -1 for no monitors.
+int monitorForWindow(const std::vector<MonitorRect>& monitors, int x, int y, int width, int height);
 // The larger of the window's horizontal and vertical content scales; 0 when
 // the library cannot tell.
 float contentScale();

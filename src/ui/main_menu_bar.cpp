@@ -11,6 +11,7 @@
 #include "app/model_operations.h"
 #include "app/normal_map_action.h"
 #include "app/quit_confirm.h"
+#include "app/replace_image.h"
 #include "app/settings_operations.h"
 #include "app/sheet_export_actions.h"
 #include "app/shortcut_dispatch.h"
@@ -21,6 +22,7 @@
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
+#include "ui/name_template_field.h"
 #include "ui/theme_menu.h"
 #include "ui/widgets.h"
 
@@ -170,6 +172,12 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         ImGui::EndMenu();
     }
     if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
+    if (Widgets::beginMenuStyled(trLabel("File Names"))) {
+        ImGui::PushItemWidth(ImGui::GetFontSize() * 220.0f / 18.0f);
+        NameTemplateEditor::draw(bar.templateEditor, state, &app.undoHistory, activeTextureEntry(state));
+        ImGui::PopItemWidth();
+        ImGui::EndMenu();
+    }
     pixelChoiceMenu(app, "Atlas Padding", state.atlasPadding, {0, 1, 2, 4, 8});
     pixelChoiceMenu(app, "Atlas Extrude", state.atlasExtrude, {0, 1, 2, 4});
     if (Widgets::beginMenuStyled(trLabel("Folder Layout"))) {
@@ -260,6 +268,12 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         undo(state, app.undoHistory, app.paletteLibrary);
     if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
         redo(state, app.undoHistory, app.paletteLibrary);
+    if (ReplaceImage::menuItemShown(state)) {
+        ImGui::Separator();
+        if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,
+                            ReplaceImage::menuItemEnabled(state)))
+            ReplaceImage::chooseReplacementImage(state, active->materialIndex, active->mapType);
+    }
     if (active) {
         ImGui::Separator();
         const std::string label = std::string(tr("Reset Settings")) + "###resetsettings";
@@ -366,6 +380,7 @@ void draw(MenuBarState& bar, Application& app) {
         ImGui::EndMainMenuBar();
     }
     ImGui::PopStyleVar(pushed);
+    NameTemplateEditor::commitIfNotDrawn(bar.templateEditor, state, &app.undoHistory, ImGui::GetFrameCount());
     ThemeMenu::drawAboutWindow(themes);
     ShortcutsWindow::draw(bar.shortcutsWindow, state);
     ThemeMenu::drawThemeEditor(themes, state);

@@ -8,12 +8,14 @@
 
 #include "app/application.h"
 #include "app/menu_rules.h"
+#include "app/name_template_editor.h"
 #include "ui/shortcuts_window.h"
 
 namespace MainMenuBar {
 
 struct MenuBarState {
     MenuRules::StrengthDrag strength;
+    NameTemplateEditor::Editor templateEditor;  // File > File Names
     ShortcutsWindow::ShortcutsPanel shortcutsWindow;
     std::vector<std::string> recentPaths;
     std::vector<std::string> recentLabels;

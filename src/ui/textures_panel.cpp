@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/material_rows.h"
+#include "app/missing_companion.h"
 #include "app/replace_image.h"
 #include "app/settings_operations.h"
 #include "app/undo_commands.h"
@@ -26,9 +27,8 @@ void rowMenuItems(AppState& state, const TextureEntry& texture) {
         ReplaceImage::chooseReplacementImage(state, texture.materialIndex, texture.mapType);
 }
 
-void drawMissingRow(TexturesPanelState& panel, AppState& state) {
-    const std::string& missing = Companions::cachedMissingCompanionFile(panel.missing, uint64_t(state.generation),
-                                                                        state.currentFilePath, state.modelLoaded);
+void drawMissingRow(AppState& state) {
+    const std::string& missing = Companions::cachedMissingCompanionFile(state);
     if (!MaterialRows::missingLineShown(state, missing)) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", formatText("Missing: %s", missing.c_str()).c_str());
@@ -85,8 +85,8 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     return clicked;
 }
 
-void drawContents(TexturesPanelState& panel, AppState& state, UndoHistory& history) {
-    drawMissingRow(panel, state);
+void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
+    drawMissingRow(state);
     TextureEntry* active = activeTextureEntry(state);
     if (active) {
         bool exported = active->exportEnabled;

@@ -1,15 +1,12 @@
 // The "Textures###Textures" window: the open model's materials with their
 // textures, the export switch, "Apply to material", replacing an image and
-// locating a missing file. Keeps no state but the missing-file cache.
+// locating a missing file. Keeps no state of its own yet.
 #pragma once
 
 #include "app/app_state.h"
 #include "doc/undo_history.h"
-#include "models/companion_files.h"
 
-struct TexturesPanelState {
-    Companions::MissingCompanionCache missing;
-};
+struct TexturesPanelState {};
 
 namespace TexturesPanel {
 

@@ -128,4 +128,34 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     EXPECT_TRUE(fixture.state.status.text.empty());
 }
 
+TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
+    struct Case {
+        const char* what;
+        std::function<void(ModelFixture&)> change;
+        bool shown;
+        bool enabled;
+    } cases[] = {
+        {"a model texture", [](ModelFixture&) {}, true, true},
+        {"no active texture", [](ModelFixture& f) { f.state.activeTexture = -1; }, false, false},
+        {"no model", [](ModelFixture& f) { f.state.modelLoaded = false; }, false, false},
+        {"a texture of no material", [](ModelFixture& f) { f.state.textures[0]->materialIndex = -1; }, true, false},
+    };
+    for (const Case& c : cases) {
+        ModelFixture fixture({0});
+        fixture.state.activeTexture = 0;
+        c.change(fixture);
+        EXPECT_EQ(menuItemShown(fixture.state), c.shown) << c.what;
+        EXPECT_EQ(menuItemEnabled(fixture.state), c.enabled) << c.what;
+    }
+    TestSupport::TempFolder folder;
+    const std::string good = (folder / "good.png").string();
+    ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
+    ModelFixture fixture({0});
+    fixture.state.activeTexture = 0;
+    startRead(fixture.state, 0, 0, good);
+    EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
+    waitForPick(fixture.state, fixture.history);
+    EXPECT_TRUE(menuItemEnabled(fixture.state));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/shortcuts.h"
+#include "app/shortcut_dispatch.h"
 #include "persist/app_settings.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +206,39 @@ TEST_F(ShortcutTable, RedoOverrideSurvivesARestart) {
     applyShortcutOverrides(appSettingsFromJson(nlohmann::json::parse(text)).shortcuts);
     EXPECT_EQ(shortcutLabelsOfAction(Action::Redo), "Ctrl+R");
     EXPECT_EQ(changedShortcuts(), (std::map<std::string, std::string>{{"Redo", "Ctrl+R"}}));
+}
+
+TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
+    using ShortcutDispatch::UiFacts;
+    struct Case {
+        const char* what;
+        UiFacts ui;
+        bool capturing;
+        KeyFrame keys;
+        int action;
+        bool captured;         // shortcutCaptured afterwards
+        bool stillCapturing;   // captureShortcut afterwards
+    } cases[] = {
+        {"Ctrl+Z undoes", {}, false, frameWith({'Z'}, true), Action::Undo, false, false},
+        {"Ctrl+Z into a focused text field edits the field", {false, true, false}, false, frameWith({'Z'}, true), -1,
+         false, false},
+        {"G while a slider is dragged", {false, false, true}, false, frameWith({'G'}), -1, false, false},
+        {"F5 under a modal question", {true, false, false}, false, frameWith({294}), -1, false, false},
+        {"a modal question ends a capture", {true, false, false}, true, frameWith({'K'}, true), -1, false, false},
+        {"Alt held: nothing", {}, false, frameWith({'Z'}, true, false, true), -1, false, false},
+        {"a capture records the keys, text field or not", {false, true, false}, true, frameWith({'K'}, true, true),
+         -1, true, true},
+        {"a capture runs no action", {}, true, frameWith({'Z'}, true), -1, true, true},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        state.captureShortcut = c.capturing;
+        EXPECT_EQ(ShortcutDispatch::dispatchKeys(state, c.ui, c.keys), c.action) << c.what;
+        EXPECT_EQ(state.shortcutCaptured, c.captured) << c.what;
+        EXPECT_EQ(state.captureShortcut, c.stillCapturing) << c.what;
+        if (c.captured) {
+            EXPECT_EQ(state.capturedCtrl, c.keys.ctrl) << c.what;
+            EXPECT_EQ(state.capturedShift, c.keys.shift) << c.what;
+        }
+    }
 }

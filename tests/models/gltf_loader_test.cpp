@@ -469,3 +469,23 @@ TEST(ModelAsset, LoadForDocument) {
 }
 
 }  // namespace
+
+TEST(GltfLoader, CountsBuffersImagesTexturesAndPrimitivesInTheDebugLog) {
+    GltfBuilder b;
+    b.addPngTexture(ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
+    b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b), quadPrimitive(b)}))}});
+    TempFolder folder;
+    writeFile(folder / "m.glb", b.glb());
+    const std::vector<const char*> debugLines = {
+        "DEBUG:     > Buffers count: 1", "DEBUG:     > Images count: 1", "DEBUG:     > Textures count: 1",
+        "DEBUG:     > Primitives (triangles only) count based on hierarchy : 2"};
+    {
+        LogCapture log;
+        loadFile(folder / "m.glb");
+        EXPECT_TRUE(log.contains("INFO:     > Meshes count: 1"));
+        EXPECT_FALSE(log.contains("DEBUG:"));
+    }
+    LogCapture log(TraceLog::Level::Debug);
+    loadFile(folder / "m.glb");
+    for (const char* line : debugLines) EXPECT_TRUE(log.contains(line)) << line;
+}

@@ -200,3 +200,15 @@ TEST(IqmLoader, BindPoseComposesParentsAndWarnsOnLateParents) {
 }
 
 }  // namespace
+
+TEST(IqmLoader, NamesEachMeshOnlyInTheDebugLog) {
+    const std::string bytes = makeIqm().bytes;
+    {
+        LogCapture log;
+        load(bytes);
+        EXPECT_FALSE(log.contains("mesh name"));
+    }
+    LogCapture log(TraceLog::Level::Debug);
+    load(bytes);
+    EXPECT_TRUE(log.contains("DEBUG: MODEL: [m.iqm] mesh name (body), material ()"));
+}

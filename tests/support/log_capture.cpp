@@ -2,10 +2,11 @@
 
 namespace TestSupport {
 
-LogCapture::LogCapture()
-    : level_(TraceLog::setLevel, TraceLog::Level::Info),
+LogCapture::LogCapture(TraceLog::Level lowest)
+    : level_(TraceLog::setLevel, lowest),
       sink_(&ProcessState::TestHooks::logSink, [this](TraceLog::Level level, const std::string& text) {
-          const char* prefix = level == TraceLog::Level::Info ? "INFO: "
+          const char* prefix = level == TraceLog::Level::Debug  ? "DEBUG: "
+                               : level == TraceLog::Level::Info ? "INFO: "
                                : level == TraceLog::Level::Warning ? "WARNING: "
                                                                    : "ERROR: ";
           lines_.push_back(prefix + text);

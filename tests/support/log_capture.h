@@ -1,4 +1,5 @@
-// Collects trace-log lines for the life of the object, at every level.
+// Collects trace-log lines for the life of the object, from `lowest` up
+// (debug lines only when asked for).
 #pragma once
 
 #include <string>
@@ -11,11 +12,11 @@ namespace TestSupport {
 
 class LogCapture {
 public:
-    LogCapture();
+    explicit LogCapture(TraceLog::Level lowest = TraceLog::Level::Info);
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Lines as "WARNING: text", "INFO: text" or "ERROR: text", in order.
+    // Lines as "DEBUG: text", "INFO: text", "WARNING: text" or "ERROR: text", in order.
     const std::vector<std::string>& lines() const { return lines_; }
     // True when some line contains `text`.
     bool contains(const std::string& text) const;

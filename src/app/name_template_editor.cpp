@@ -1,0 +1,48 @@
+#include "app/name_template_editor.h"
+
+#include <cstring>
+
+#include "app/texture_naming.h"
+#include "app/undo_commands.h"
+#include "io/export_names.h"
+
+namespace NameTemplateEditor {
+namespace {
+
+std::string typed(const Editor& editor) { return std::string(editor.text.data()); }
+
+}  // namespace
+
+void beginDraw(Editor& editor, const AppState& state, int frame) {
+    editor.stampFrame = frame;
+    if (editor.dirty) return;
+    std::string text = state.exportNameTemplate;
+    if (text.size() > editor.text.size() - 1) text.resize(editor.text.size() - 1);
+    editor.text.fill('\0');
+    std::memcpy(editor.text.data(), text.data(), text.size());
+}
+
+void commit(Editor& editor, AppState& state, UndoHistory* history) {
+    editor.dirty = false;
+    const std::string cleaned = ExportNames::cleanNameTemplate(typed(editor));
+    if (cleaned == state.exportNameTemplate) return;
+    if (history) beginUndoGroup(*history, state, "File Names");
+    state.exportNameTemplate = cleaned;
+    state.dirty = true;
+    if (history) endUndoGroup(*history, state);
+}
+
+void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int frame) {
+    if (editor.dirty && editor.stampFrame != frame) commit(editor, state, history);
+}
+
+std::string previewName(const Editor& editor, AppState& state, const TextureEntry& texture) {
+    if (editor.text[0] == '\0') return {};
+    const std::string kept = state.exportNameTemplate;
+    state.exportNameTemplate = ExportNames::cleanNameTemplate(typed(editor));
+    std::string name = TextureNaming::expandTextureNameTemplate(state, texture);
+    state.exportNameTemplate = kept;
+    return name;
+}
+
+}  // namespace NameTemplateEditor

@@ -1,0 +1,206 @@
+// Reimporting the open file after it changed on disk: what each texture
+// keeps (settings, mask, image edits, counters the views key on), what the
+// undo history keeps, the colour bake made again, and the status each case
+// ends with.
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/document_commit.h"
+#include "app/file_reload.h"
+#include "app/image_edits.h"
+#include "app/project_capture.h"
+#include "app/settings_operations.h"
+#include "core/source_transforms.h"
+#include "fake_texture_gpu.h"
+#include "io/png_encoder.h"
+#include "platform/text.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+using TestSupport::TempFolder;
+
+namespace {
+
+constexpr Color red{220, 30, 30, 255}, blue{30, 40, 220, 255}, green{20, 200, 40, 255}, yellow{230, 220, 10, 255};
+
+// An application without a window: loads run at once, the GPU is a fake.
+struct ReloadRoad {
+    Application app;
+    FakeTextureGpu gpu;
+    TempFolder temp;
+    std::string path = (temp / "art.png").string();
+    AppState& state = app.state;
+    int noted = 0;  // a value a case keeps from before the reload
+
+    ReloadRoad() {
+        state.gpu = gpu.gpu();
+        state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    }
+    ~ReloadRoad() { unloadCurrentAsset(state); }
+
+    // Left half one colour, right half the other.
+    void write(int width, int height, Color left, Color right) {
+        const TestImage image = TestImages::fromFunction(width, height, [&](int x, int) { return x < width / 2 ? left : right; });
+        ASSERT_TRUE(savePng(image.image, path));
+    }
+    void open() {
+        OpenContext context = app.openContext();
+        ASSERT_TRUE(openAssetFile(context, path, nullptr));
+    }
+    void reimport() {
+        std::unique_ptr<PreparedAsset> asset =
+            loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state).get());
+        ASSERT_TRUE(asset && asset->error.empty());
+        FileReload::reimport(app, *asset, 1);
+        releasePreparedAsset(*asset, state.gpu);
+    }
+    TextureEntry& texture() { return *state.textures.at(0); }
+    Color pixel(int x, int y) {
+        const Image& image = texture().source.image;
+        return static_cast<const Color*>(image.data)[y * image.width + x];
+    }
+    void flip() {
+        OwnedImage flipped(flipImage(texture().source.image, true));
+        SourceEdit edit;
+        edit.op = SourceEditOp::FlipHorizontal;
+        ASSERT_TRUE(applyImageEdit(state, app.undoHistory, 0, edit, std::move(flipped), OwnedImage(), "Flip"));
+    }
+};
+
+bool same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+struct ReimportCase {
+    const char* what;
+    std::function<void(ReloadRoad&)> before;
+    const char* status;  // format the last status was filled from
+    int kind;
+    size_t undoSteps;
+    std::function<void(ReloadRoad&)> check;
+};
+
+TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
+    const std::vector<ReimportCase> cases = {
+        {"a settings edit: undo kept, settings kept, new pixels",
+         [](ReloadRoad& r) {
+             stepActivePixelSize(r.state, r.app.undoHistory, 1);
+             r.noted = r.texture().settings.pixelSize;
+         },
+         "Reimported %s.", StatusKind::Success, 1,
+         [](ReloadRoad& r) {
+             EXPECT_EQ(r.texture().settings.pixelSize, r.noted);
+             EXPECT_TRUE(same(r.pixel(0, 0), green));
+         }},
+        {"an image edit is made again on the new pixels and clears undo", [](ReloadRoad& r) { r.flip(); },
+         "Reimported %s. Image edits were made again from the new file, so undo history was cleared.",
+         StatusKind::Success, 0,
+         [](ReloadRoad& r) {
+             ASSERT_EQ(r.texture().sourceEdits.size(), 1u);
+             EXPECT_TRUE(same(r.pixel(0, 0), yellow));
+             EXPECT_TRUE(same(r.pixel(15, 0), green));
+         }},
+        {"a mask file is read again at the new size",
+         [](ReloadRoad& r) {
+             const std::string mask = (r.temp / "mask.png").string();
+             ASSERT_TRUE(savePng(TestImages::solid(8, 4, Color{255, 255, 255, 255}).image, mask));
+             ASSERT_TRUE(setMaskFromFile(r.state, &r.app.undoHistory, 0, r.state.generation, mask));
+         },
+         "Reimported %s.", StatusKind::Success, 1,
+         [](ReloadRoad& r) {
+             EXPECT_EQ(r.texture().maskPath, (r.temp / "mask.png").string());
+             EXPECT_EQ(r.texture().mask.image.width, 16);
+             EXPECT_EQ(r.texture().mask.image.height, 8);
+         }},
+        {"views see new upload and mask counts",
+         [](ReloadRoad& r) {
+             r.texture().textureGeneration = 5;
+             r.texture().maskGeneration = 3;
+         },
+         "Reimported %s.", StatusKind::Success, 0,
+         [](ReloadRoad& r) {
+             EXPECT_GT(r.texture().textureGeneration, 5);
+             EXPECT_GT(r.texture().maskGeneration, 3);
+         }},
+        {"a waiting export is dropped", [](ReloadRoad& r) { r.state.afterProcessingActions.push_back([] {}); },
+         "Reimported %s. The waiting export was canceled, so export again.", StatusKind::Warning, 0,
+         [](ReloadRoad& r) { EXPECT_TRUE(r.state.afterProcessingActions.empty()); }},
+        {"an unsaved document stays unsaved", [](ReloadRoad& r) { r.state.dirty = true; }, "Reimported %s.",
+         StatusKind::Success, 0, [](ReloadRoad& r) { EXPECT_TRUE(r.state.dirty); }},
+        {"a saved document is clean on the new file", [](ReloadRoad&) {}, "Reimported %s.", StatusKind::Success, 0,
+         [](ReloadRoad& r) {
+             EXPECT_FALSE(r.state.dirty);
+             EXPECT_EQ(r.state.cleanSignature, ProjectSerializer::changeSignature(r.state));
+         }},
+    };
+    for (const ReimportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReloadRoad r;
+        r.write(8, 4, red, blue);
+        r.open();
+        c.before(r);
+        r.write(16, 8, green, yellow);
+        r.reimport();
+        EXPECT_EQ(r.state.status.text, formatText(c.status, "art.png"));
+        EXPECT_EQ(r.state.status.kind, c.kind);
+        EXPECT_EQ(r.app.undoHistory.undo.size(), c.undoSteps);
+        EXPECT_TRUE(r.texture().needsProcessing);
+        EXPECT_EQ(r.state.currentFilePath, r.path);
+        c.check(r);
+    }
+}
+
+TEST(FileReload, BakedColoursAreBakedAgainOnce) {
+    struct Case {
+        const char* what;
+        bool bakeWorks;
+        bool bakedAfter;
+    } cases[] = {{"bake works", true, true}, {"bake fails: flag cleared, tried once", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReloadRoad r;
+        r.write(8, 4, red, blue);
+        r.open();
+        int bakes = 0;
+        bool held = false;
+        r.state.modelHooks.bakeHeld = [&] { return held; };
+        r.state.modelHooks.bake = [&, works = c.bakeWorks] {
+            ++bakes;
+            held = works;
+            return works;
+        };
+        r.state.colorsBaked = true;
+        r.reimport();
+        EXPECT_EQ(bakes, 1);
+        EXPECT_EQ(r.state.colorsBaked, c.bakedAfter);
+        r.state.modelHooks = ModelHooks{};
+    }
+}
+
+TEST(FileReload, OnlySheetsAndNumberedFilesPassTheirRecipe) {
+    struct Case {
+        const char* what;
+        int kind;
+        bool frames;
+        bool passed;
+    } cases[] = {
+        {"sprite sheet", FrameRecipeKind::SpriteSheet, true, true},
+        {"numbered files", FrameRecipeKind::FileSequence, true, true},
+        {"decoded GIF", FrameRecipeKind::None, true, false},
+        {"sheet recipe, still texture", FrameRecipeKind::SpriteSheet, false, false},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        auto texture = std::make_unique<TextureEntry>();
+        if (c.frames) texture->frames = std::make_shared<std::vector<SharedImage>>(2);
+        state.textures.push_back(std::move(texture));
+        state.activeTexture = 0;
+        auto recipe = std::make_shared<FrameRecipe>();
+        recipe->kind = c.kind;
+        recipe->columns = 3;
+        state.frameRecipe = recipe;
+        const auto passed = FileReload::reloadRecipe(state);
+        EXPECT_EQ(passed != nullptr, c.passed) << c.what;
+        if (passed) EXPECT_EQ(passed->columns, 3) << c.what;
+    }
+}
+
+}  // namespace
