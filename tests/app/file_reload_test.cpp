@@ -4,6 +4,8 @@
 // ends with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "app/document_commit.h"
 #include "app/file_reload.h"
@@ -13,6 +15,7 @@
 #include "core/source_transforms.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
+#include "models/model_fixtures.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -201,6 +204,45 @@ TEST(FileReload, OnlySheetsAndNumberedFilesPassTheirRecipe) {
         EXPECT_EQ(passed != nullptr, c.passed) << c.what;
         if (passed) EXPECT_EQ(passed->columns, 3) << c.what;
     }
+}
+
+// A .glb of one quad per material, each material with its own base colour.
+void writeModel(const std::string& path, const std::vector<std::string>& materials) {
+    using nlohmann::json;
+    ModelFixtures::GltfBuilder b;
+    json primitives = json::array();
+    for (const std::string& name : materials) {
+        const int texture = b.addPngTexture(ModelFixtures::solidPng(4, 4, red));
+        const int material =
+            b.addMaterial({{"name", name}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
+        primitives.push_back(ModelFixtures::quadPrimitive(b, 1, material));
+    }
+    b.addNode({{"mesh", b.addMesh(primitives)}});
+    ModelFixtures::writeFile(path, b.glb());
+}
+
+TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) {
+    ReloadRoad r;
+    r.path = (r.temp / "ship.glb").string();
+    writeModel(r.path, {"Hull"});
+    r.open();
+    ASSERT_EQ(r.state.textures.size(), 1u);
+    stepActivePixelSize(r.state, r.app.undoHistory, 1);
+    const int pixelSize = r.texture().settings.pixelSize;
+    const std::string hull = r.texture().name;
+    writeModel(r.path, {"Hull", "Sail"});
+    std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
+    ASSERT_TRUE(asset && asset->error.empty());
+    FileReload::reimport(r.app, *asset, 1);
+    releasePreparedAsset(*asset, r.state.gpu);
+    EXPECT_EQ(r.state.status.text,
+              formatText("Reimported %s. The texture list changed, so undo history was cleared.", "ship.glb"));
+    EXPECT_TRUE(r.app.undoHistory.undo.empty());
+    ASSERT_EQ(r.state.textures.size(), 2u);
+    const auto kept = std::find_if(r.state.textures.begin(), r.state.textures.end(),
+                                   [&](const auto& texture) { return texture->name == hull; });
+    ASSERT_NE(kept, r.state.textures.end());
+    EXPECT_EQ((*kept)->settings.pixelSize, pixelSize);
 }
 
 }  // namespace
