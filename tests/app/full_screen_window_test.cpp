@@ -2,6 +2,7 @@
 // the second press puts it back where it was, at the size it had.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
