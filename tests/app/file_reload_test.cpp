@@ -245,4 +245,17 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     EXPECT_EQ((*kept)->settings.pixelSize, pixelSize);
 }
 
+TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {
+    ReloadRoad r;
+    r.write(8, 4, red, blue);
+    r.open();
+    r.state.keptTextureRecords = nlohmann::json::array(
+        {{{"key", "material:3:map:0:name:Gone"}, {"name", "Gone"}}, {{"key", "standalone:art.png"}}, 7});
+    r.reimport();
+    ASSERT_TRUE(r.state.keptTextureRecords.is_array());
+    ASSERT_EQ(r.state.keptTextureRecords.size(), 2u) << r.state.keptTextureRecords.dump();
+    EXPECT_EQ(r.state.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
+    EXPECT_EQ(r.state.keptTextureRecords[1], 7) << "kept as it was, however odd";
+}
+
 }  // namespace
