@@ -60,8 +60,10 @@ TEST_F(ClipboardImageTest, RoundTripsWithAnotherProgram) {
         const std::string command = "timeout 10 xclip -quiet -loops 5 -selection clipboard -t image/png -i '" +
                                     (folder / "in.png").string() + "' >/dev/null 2>&1 &";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        // The previous xclip may still own the selection until the new one
+        // takes it over, so an early read can see the last offer.
         std::optional<std::vector<uint8_t>> got;
-        for (int attempt = 0; attempt < 50 && !got; ++attempt) {
+        for (int attempt = 0; attempt < 50 && !(got && *got == offered); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             got = ClipboardImage::readPng(5.0);
         }
