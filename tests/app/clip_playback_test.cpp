@@ -232,24 +232,26 @@ TEST(ClipPlayback, PosingMovesTheBoundMeshAndRestPutsItBack) {
 TEST(ClipPlayback, APlayingFrameAllocatesNothing) {
     AppState state = stateWithClips({1.0f, 2.0f});
     Playback p;
+    p.poseGeneration = state.generation;  // the document is already seen
     ClipPlayback::togglePlay(p);
     double now = 0.0;
-    // The first frames size the pose once.
-    for (int frame = 0; frame < 3; ++frame) {
+    int poses = 0;
+    const auto frame = [&] {
         const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 1.0f / 60, now, false);
-        if (request.due) ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, request.clip, request.time);
-        ClipPlayback::posed(p, now, now);
+        if (request.due) {
+            ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, request.clip, request.time);
+            ClipPlayback::posed(p, now, now);
+            ++poses;
+        }
         now += 1.0 / 60;
-    }
+    };
+    // The first frame sizes the pose once.
+    frame();
     const long before = allocationCount.load();
-    for (int frame = 0; frame < 120; ++frame) {
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 1.0f / 60, now, false);
-        if (request.due) ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, request.clip, request.time);
-        ClipPlayback::posed(p, now, now);
-        now += 1.0 / 60;
-    }
+    for (int i = 0; i < 120; ++i) frame();
     EXPECT_EQ(allocationCount.load() - before, 0);
-    EXPECT_GE(p.poseCount, 120);
+    EXPECT_EQ(poses, 121) << "every playing frame poses";
+    EXPECT_NE(state.model->meshes[0].animPositions[3], state.model->meshes[0].positions[3]);
 }
 
 }  // namespace
