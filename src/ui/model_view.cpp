@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/live_preview.h"
 #include "app/shortcuts.h"
@@ -154,8 +155,9 @@ void drawClipBar(ModelViewPanel& view, AppState& state) {
     const float playWidth =
         std::max(ImGui::CalcTextSize(play).x, ImGui::CalcTextSize(pause).x) + 2.0f * style.FramePadding.x;
     nextOnRow(playWidth, style.ItemSpacing.x);
-    const std::string playLabel = std::string(playback.playing ? pause : play) + "###clipplay";
-    if (ImGui::Button(playLabel.c_str(), ImVec2(playWidth, 0.0f))) ClipPlayback::togglePlay(playback);
+    char playLabel[128];
+    std::snprintf(playLabel, sizeof playLabel, "%s###clipplay", playback.playing ? pause : play);
+    if (ImGui::Button(playLabel, ImVec2(playWidth, 0.0f))) ClipPlayback::togglePlay(playback);
     const char* restLabel = trLabel("Rest###cliprest");
     nextOnRow(ImGui::CalcTextSize(tr("Rest")).x + 2.0f * style.FramePadding.x, style.ItemSpacing.x);
     if (ImGui::Button(restLabel)) ClipPlayback::rest(playback);
