@@ -38,6 +38,14 @@ struct PreparedAsset {
     // A model document's model (material images taken out) and import facts.
     std::shared_ptr<Models::Model> model;
     Models::ModelImportInfo importInfo;
+    // Material images shown on the model but not offered as textures (slot
+    // 11, or beyond the image limits); uploaded when the model is committed.
+    struct PlainMap {
+        int32_t material = 0;
+        int32_t slot = 0;
+        OwnedImage image;
+    };
+    std::vector<PlainMap> plainMaps;
 };
 
 // Loads a still image, a GIF's frames, numbered frame files (recipe kind 2)

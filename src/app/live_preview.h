@@ -83,3 +83,24 @@ void unloadLivePreview(LivePreview& preview, AppState& state);
 LivePreview::Result runLivePreviewJob(PreviewJobInput input);
 
 }  // namespace LivePreviews
+
+// The preview standing in for the active texture on the model while the 3D
+// view draws it: made just before the draw, undone when it goes out of scope.
+// Swaps only when a model is open, both GPU textures exist and the preview
+// is current for the active texture and the document generation.
+class PreviewTextureSwap {
+public:
+    explicit PreviewTextureSwap(AppState& state);
+    ~PreviewTextureSwap();
+    PreviewTextureSwap(const PreviewTextureSwap&) = delete;
+    PreviewTextureSwap& operator=(const PreviewTextureSwap&) = delete;
+
+    // The id of the texture the preview replaced; 0 when nothing was swapped.
+    unsigned replacedId() const { return replacedId_; }
+
+private:
+    AppState& state_;
+    TextureEntry* entry_ = nullptr;
+    unsigned replacedId_ = 0;
+    Texture2D replaced_;
+};

@@ -4,8 +4,10 @@
 #include "app/material_rows.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "models/anim_rig.h"
 #include "models/model_asset.h"
 #include "platform/text.h"
+#include "platform/trace_log.h"
 
 namespace ModelDocument {
 
@@ -25,7 +27,14 @@ std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomi
     }
     const bool gltf = loaded.importInfo.fromGltf;
     for (ModelAsset::MaterialImage& image : loaded.images) {
-        if (image.plain || !image.image.image.data) continue;
+        if (!image.image.image.data) continue;
+        if (image.plain) {
+            // The GPU takes RGBA8 only; converted here, off the user-interface thread.
+            if (image.image.image.format != PixelFormat::Rgba8) ImageOps::convert(image.image.image, PixelFormat::Rgba8);
+            if (image.image.image.format == PixelFormat::Rgba8)
+                asset->plainMaps.push_back({image.material, image.slot, std::move(image.image)});
+            continue;
+        }
         auto entry = std::make_unique<TextureEntry>();
         entry->name = textureName(ModelAsset::materialName(loaded.importInfo, image.material), image.slot, gltf);
         entry->materialIndex = image.material;
@@ -59,6 +68,35 @@ std::vector<MaterialRow> buildMaterialRows(const Models::Model& model, const Mod
     return rows;
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Each plain map's image becomes a GPU texture the model's material shows;
+// the document owns it (extraMapTextures). One the card refuses shows nothing.
+void uploadPlainMaps(PreparedAsset& asset, AppState& state) {
+    for (PreparedAsset::PlainMap& plain : asset.plainMaps) {
+        const Image& image = plain.image.image;
+        Texture2D texture;
+        if (image.width > 0 && image.height > 0 && state.gpu.allocate(image.width, image.height, texture))
+            state.gpu.uploadRows(texture, image, 0, image.height);
+        else TraceLog::warning("IMAGE: Data is not valid to load texture");
+        plain.image = OwnedImage{};
+        if (texture.id == 0) continue;
+        state.extraMapTextures.push_back(texture);
+        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() && plain.slot >= 0 &&
+            plain.slot < Models::materialMapCount)
+            state.model->materials[size_t(plain.material)].maps[size_t(plain.slot)].texture = texture;
+    }
+    asset.plainMaps.clear();
+}
+
+}  // namespace
+
 bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     if (!asset.model) {
         error = formatText("%s is damaged or not a supported model.", displayName(asset.path).c_str());
@@ -76,6 +114,7 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.modelInfo = std::move(asset.importInfo);
     state.modelIsGltf = state.modelInfo.fromGltf;
     state.materialRows = buildMaterialRows(*state.model, state.modelInfo, state.textures);
+    uploadPlainMaps(asset, state);
     state.modelLoaded = true;
     state.documentIsImage = false;
     state.documentName = displayName(asset.path);
@@ -87,6 +126,11 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     }
     state.focusWindowRequest = "3D###3D";
     if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
+    if (!state.modelInfo.missingTextures.empty())
+        setStatus(state, formatText("Textures that could not be loaded: %s", joined(state.modelInfo.missingTextures).c_str()),
+                  StatusKind::Warning);
+    else if (state.modelInfo.rig && !state.modelInfo.rig->message.empty())
+        setStatus(state, state.modelInfo.rig->message, StatusKind::Warning);
     return true;
 }
 

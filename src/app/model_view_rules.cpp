@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.h"
+#include "app/live_preview.h"
 #include "models/model.h"
 #include "platform/text.h"
 
@@ -191,5 +193,13 @@ Fit fitCameraToModel(const Models::Model& model, float fovy) {
 }
 
 uint32_t uploadHashStep(uint32_t hash, uint32_t count) { return (hash ^ count) * 16777619u; }
+
+uint32_t textureUploadHash(const AppState& state) {
+    uint32_t hash = 0;
+    for (const auto& entry : state.textures) hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
+    if (LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation))
+        hash = uploadHashStep(hash, uint32_t(state.livePreviewView.previewVersion) + 1u);
+    return hash;
+}
 
 }  // namespace ModelViewRules

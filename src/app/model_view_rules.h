@@ -14,6 +14,7 @@
 namespace Models {
 struct Model;
 }
+struct AppState;
 
 namespace ModelViewRules {
 
@@ -143,5 +144,10 @@ Fit fitCameraToModel(const Models::Model& model, float fovy);
 
 // FNV-1a from 0 over texture upload counts, as the picture key takes them.
 uint32_t uploadHashStep(uint32_t hash, uint32_t count);
+
+// The picture key's texture part: every texture's upload count in list
+// order, then the live preview's counter + 1 while it is current for the
+// active texture (the preview stands in for it on the model).
+uint32_t textureUploadHash(const AppState& state);
 
 }  // namespace ModelViewRules

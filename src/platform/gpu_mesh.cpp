@@ -10,11 +10,11 @@ namespace GpuMesh {
 namespace {
 
 unsigned buffer(GLenum kind, const void* data, size_t bytes, unsigned attribute, int components, GLenum type,
-                bool normalized) {
+                bool normalized, bool dynamic = false) {
     unsigned id = 0;
     glGenBuffers(1, &id);
     glBindBuffer(kind, id);
-    glBufferData(kind, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+    glBufferData(kind, GLsizeiptr(bytes), data, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (kind == GL_ARRAY_BUFFER) {
         glVertexAttribPointer(attribute, components, type, normalized ? GL_TRUE : GL_FALSE, 0, nullptr);
         glEnableVertexAttribArray(attribute);
@@ -32,10 +32,11 @@ bool upload(const Arrays& arrays, Mesh& out) {
     mesh.vertexCount = arrays.vertexCount;
     glGenVertexArrays(1, &mesh.vertexArray);
     glBindVertexArray(mesh.vertexArray);
-    mesh.positions = buffer(GL_ARRAY_BUFFER, arrays.positions, n * 12, 0, 3, GL_FLOAT, false);
+    mesh.positions = buffer(GL_ARRAY_BUFFER, arrays.positions, n * 12, 0, 3, GL_FLOAT, false, arrays.dynamic);
     if (arrays.texcoords) mesh.texcoords = buffer(GL_ARRAY_BUFFER, arrays.texcoords, n * 8, 1, 2, GL_FLOAT, false);
     if (arrays.colors) mesh.colors = buffer(GL_ARRAY_BUFFER, arrays.colors, n * 4, 2, 4, GL_UNSIGNED_BYTE, true);
-    if (arrays.normals) mesh.normals = buffer(GL_ARRAY_BUFFER, arrays.normals, n * 12, 3, 3, GL_FLOAT, false);
+    if (arrays.normals)
+        mesh.normals = buffer(GL_ARRAY_BUFFER, arrays.normals, n * 12, 3, 3, GL_FLOAT, false, arrays.dynamic);
     if (arrays.indices && arrays.indexCount > 0) {
         mesh.indices = buffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indices, size_t(arrays.indexCount) * 2, 0, 0, 0, false);
         mesh.indexCount = arrays.indexCount;

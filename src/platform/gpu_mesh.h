@@ -24,6 +24,7 @@ struct Arrays {
     const uint16_t* indices = nullptr;
     int vertexCount = 0;
     int indexCount = 0;
+    bool dynamic = false;  // positions and normals rewritten often (posing)
 };
 
 // False with nothing held when there are no positions.

@@ -114,6 +114,33 @@ void main() {
 )";
 }
 
+const char* plainVertexSource() {
+    return R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aTexCoord;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMvp;
+out vec2 vTexCoord;
+out vec4 vColor;
+void main() {
+    vTexCoord = aTexCoord;
+    vColor = aColor;
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+}
+)";
+}
+
+const char* plainFragmentSource() {
+    return R"(#version 330 core
+in vec2 vTexCoord;
+in vec4 vColor;
+uniform sampler2D uAlbedo;
+uniform vec4 uDiffuse;
+out vec4 outColor;
+void main() { outColor = texture(uAlbedo, vTexCoord) * uDiffuse * vColor; }
+)";
+}
+
 namespace {
 
 unsigned compile(GLenum stage, const char* source) {
@@ -125,7 +152,7 @@ unsigned compile(GLenum stage, const char* source) {
     if (!ok) {
         char log[1024] = {};
         glGetShaderInfoLog(id, sizeof log, nullptr, log);
-        TraceLog::warning("SHADER: retro %s stage failed: %s", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        TraceLog::warning("SHADER: %s stage failed: %s", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
         glDeleteShader(id);
         return 0;
     }
@@ -134,10 +161,14 @@ unsigned compile(GLenum stage, const char* source) {
 
 }  // namespace
 
-Program build() {
+Program build() { return build(vertexSource(), fragmentSource()); }
+
+Program buildPlain() { return build(plainVertexSource(), plainFragmentSource()); }
+
+Program build(const char* vertexText, const char* fragmentText) {
     Program program;
-    const unsigned vertex = compile(GL_VERTEX_SHADER, vertexSource());
-    const unsigned fragment = compile(GL_FRAGMENT_SHADER, fragmentSource());
+    const unsigned vertex = compile(GL_VERTEX_SHADER, vertexText);
+    const unsigned fragment = compile(GL_FRAGMENT_SHADER, fragmentText);
     if (!vertex || !fragment) {
         if (vertex) glDeleteShader(vertex);
         if (fragment) glDeleteShader(fragment);
@@ -154,7 +185,7 @@ Program build() {
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(id, sizeof log, nullptr, log);
-        TraceLog::warning("SHADER: retro program failed to link: %s", log);
+        TraceLog::warning("SHADER: program failed to link: %s", log);
         glDeleteProgram(id);
         return program;
     }
@@ -177,7 +208,7 @@ Program build() {
     program.diffuse = at("uDiffuse");
     program.albedo = at("uAlbedo");
     program.normalMap = at("uNormalMap");
-    TraceLog::info("SHADER: [ID %u] Retro preview shader loaded successfully", id);
+    TraceLog::info("SHADER: [ID %u] Shader loaded successfully", id);
     return program;
 }
 

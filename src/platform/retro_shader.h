@@ -36,9 +36,15 @@ struct Look {
 
 const char* vertexSource();
 const char* fragmentSource();
+// Textured and tinted, nothing more: what the views draw with when the
+// console-look shader cannot be built. The look's uniforms are -1 in it.
+const char* plainVertexSource();
+const char* plainFragmentSource();
 
 // Compiles and links; id 0 (and the log in the trace log) on failure.
 Program build();
+Program buildPlain();
+Program build(const char* vertexText, const char* fragmentText);
 void release(Program& program);
 
 // Makes the program current with samplers 0 (albedo) and 2 (normal map).

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "app/live_preview.h"
+#include "app/shortcuts.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
@@ -115,8 +119,77 @@ void drawCameraOptions(ModelViewPanel& view, AppState& state) {
                    "Hold Shift to orbit 3 times as fast.");
     sliderFloatRow("Pan speed", state.uiPreferences.panSpeed, 0.1f, 4.0f, 1.0f, "%.2f",
                    "Hold Shift to pan 3 times as fast.");
-    checkboxRow("Auto-rotate", view.autoRotate, nullptr);
+    const std::string autoRotateHelp = formatText("Press %s over the view to turn this on or off.",
+                                                  Shortcuts::actionLabel(Shortcuts::Action::AutoRotate));
+    checkboxRow("Auto-rotate", view.autoRotate, autoRotateHelp.c_str());
     ImGui::EndPopup();
+}
+
+void itemTooltip(const char* text) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(text));
+}
+
+// Clip choice, Play/Pause, Rest, the time slider and the speed slider; only
+// for a model with clips.
+void drawClipBar(ModelViewPanel& view, AppState& state) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+    if (!rig) return;
+    ClipPlayback::Playback& playback = view.playback;
+    ClipPlayback::clampClipIndex(playback, *rig);
+    const ModelAnim::AnimationClip& clip = rig->clips[size_t(playback.clipIndex)];
+    const float unit = ImGui::GetFontSize() / 18.0f;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextItemWidth(130.0f * unit);
+    if (ImGui::BeginCombo("##clip", clip.name.c_str())) {
+        for (size_t i = 0; i < rig->clips.size(); ++i) {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(rig->clips[i].name.c_str(), int(i) == playback.clipIndex))
+                ClipPlayback::chooseClip(playback, int(i));
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    itemTooltip("Clip to preview.");
+    const char* play = tr("Play");
+    const char* pause = tr("Pause");
+    const float playWidth =
+        std::max(ImGui::CalcTextSize(play).x, ImGui::CalcTextSize(pause).x) + 2.0f * style.FramePadding.x;
+    nextOnRow(playWidth, style.ItemSpacing.x);
+    char playLabel[128];
+    std::snprintf(playLabel, sizeof playLabel, "%s###clipplay", playback.playing ? pause : play);
+    if (ImGui::Button(playLabel, ImVec2(playWidth, 0.0f))) ClipPlayback::togglePlay(playback);
+    const char* restLabel = trLabel("Rest###cliprest");
+    nextOnRow(ImGui::CalcTextSize(tr("Rest")).x + 2.0f * style.FramePadding.x, style.ItemSpacing.x);
+    if (ImGui::Button(restLabel)) ClipPlayback::rest(playback);
+    itemTooltip("Back to the pose the model opened in.");
+
+    const float speedWidth = 84.0f * unit;
+    const float rowEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float left = rowEnd - (ImGui::GetItemRectMax().x + style.ItemSpacing.x);
+    const float scrubWidth = left - speedWidth - style.ItemSpacing.x - 8.0f * unit;
+    if (scrubWidth >= 80.0f * unit) ImGui::SameLine();
+    const float width = scrubWidth >= 80.0f * unit
+                            ? scrubWidth
+                            : std::max(80.0f * unit, ImGui::GetContentRegionAvail().x - speedWidth -
+                                                         style.ItemSpacing.x - 8.0f * unit);
+    const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput;
+    ImGui::SetNextItemWidth(width);
+    ImGui::BeginDisabled(!(clip.duration > 0.0f));
+    float time = playback.clipTime;
+    if (ImGui::SliderFloat("##clipscrub", &time, 0.0f, ClipPlayback::scrubEnd(clip), tr("%.2f s"), flags))
+        ClipPlayback::scrub(playback, clip, time);
+    if (ImGui::IsItemActive()) ClipPlayback::holdScrub(playback);
+    ImGui::EndDisabled();
+    itemTooltip("Drag to move through the clip.");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(speedWidth);
+    float speed = playback.clipSpeed;
+    if (ImGui::SliderFloat("##clipspeed", &speed, 0.1f, 3.0f, tr("%.2fx"), flags))
+        ClipPlayback::setSpeed(playback, speed);
+    if (ImGui::IsItemHovered() &&
+        (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right)))
+        ClipPlayback::setSpeed(playback, 1.0f);
+    itemTooltip("Playback speed. Double-click for 1x.");
 }
 
 void drawToolbar(ModelViewPanel& view, AppState& state) {
@@ -147,6 +220,17 @@ void drawToolbar(ModelViewPanel& view, AppState& state) {
     nextOnRow(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
     if (flatButton("Camera###cameraoptions", nullptr)) ImGui::OpenPopup("##camera3d");
     drawCameraOptions(view, state);
+    drawClipBar(view, state);
+}
+
+// The clip time moves, and a pose is made when one is due.
+void updateAnimation(ModelViewPanel& view, AppState& state, float frameSeconds) {
+    const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(
+        view.playback, state, frameSeconds, Clock::now(), view.directionSheetRunning);
+    if (!request.due) return;
+    const double start = Clock::now();
+    poseModel(view, state, request.clip, request.time);
+    ClipPlayback::posed(view.playback, start, Clock::now());
 }
 
 void handleMouse(ModelViewPanel& view, AppState& state, float displayHeight) {
@@ -205,6 +289,14 @@ void choosePreset(ModelViewPanel& view, int k) {
     view.orbit.targetAzimuth = ModelViewRules::presetGoalAzimuth(view.orbit.azimuth, Presets[k].azimuth);
 }
 
+void poseModel(ModelViewPanel& view, AppState& state, int clip, float time) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+    if (!rig) return;
+    ClipPlayback::poseModel(view.playback.pose, *rig, *state.model, clip, time);
+    RetroPreviewRenderer::syncScene(view.renderer, state);
+    RetroPreviewRenderer::uploadPose(view.renderer, state);
+}
+
 void release(ModelViewPanel& view) {
     RenderTarget::unload(view.renderTarget);
     view.renderTargetValid = false;
@@ -214,9 +306,10 @@ void release(ModelViewPanel& view) {
 void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     (void)focusMode;  // the frame gives the window; its contents are the same
     refitForDocument(view, state);
-    view.advancing = false;
     const float unit = ImGui::GetFontSize() / 18.0f;
     const float frameSeconds = ImGui::GetIO().DeltaTime;
+    updateAnimation(view, state, frameSeconds);
+    view.advancing = view.playback.advancing;
     if (view.autoRotate && state.modelLoaded) {
         view.orbit.targetAzimuth += frameSeconds * 30.0f;
         view.presetIndex = -1;
@@ -276,8 +369,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.up = view.camera.up;
     key.fovy = view.camera.fovy;
     key.projection = view.camera.ortho ? 1 : 0;
-    for (const auto& entry : state.textures)
-        key.uploadHash = ModelViewRules::uploadHashStep(key.uploadHash, uint32_t(entry ? entry->textureGeneration : 0));
+    key.uploadHash = ModelViewRules::textureUploadHash(state);
     key.materialHash = RetroPreviewRenderer::stateHash(state);
     key.generation = state.generation;
     key.picture = size;
@@ -286,7 +378,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.lightBackground = lightBackground;
     key.showGrid = view.showGrid;
     key.modelOpen = state.modelLoaded;
-    key.poseCount = view.poseCount;
+    key.poseCount = view.playback.poseCount;
     if (ModelViewRules::needsRender(view.picture, key)) {
         RenderTarget::setNearest(view.renderTarget, settings.lowResFramebuffer && settings.nearestUpscale);
         RetroPreviewRenderer::Frame frame;
@@ -297,6 +389,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
         frame.framingDistance = view.orbit.framingDistance;
         frame.viewWidth = w;
         frame.viewHeight = h;
+        const PreviewTextureSwap swap(state);
         RetroPreviewRenderer::render(view.renderer, state, view.renderTarget, frame);
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "app/clip_playback.h"
 #include "app/model_view_rules.h"
+#include "app/turntable_settings.h"
 #include "platform/render_target.h"
 #include "ui/retro_preview_renderer.h"
 
@@ -24,8 +26,12 @@ struct ModelViewPanel {
     bool needsFraming = false;
     Vec3 modelCentre;
     int32_t seenGeneration = -1;
-    int64_t poseCount = 0;
-    bool advancing = false;  // auto-rotate moved the view this frame
+    bool advancing = false;  // auto-rotate or playback moved the view this frame
+    ClipPlayback::Playback playback;
+    // Kept here for the Turntable window and its direction-sheet section.
+    TurntableSettings turntable;
+    DirectionSheetSection directionSheet;
+    bool directionSheetRunning = false;  // holds playback still while set
 };
 
 namespace ModelView {
@@ -49,5 +55,9 @@ const Preset* presets(int& count);
 
 // Picks preset k: the goal turns the short way round.
 void choosePreset(ModelViewPanel& view, int k);
+
+// Poses the open model at `clip` (-1: the pose it opened in) and `time`,
+// and writes what moved into its GPU buffers; the next picture is made anew.
+void poseModel(ModelViewPanel& view, AppState& state, int clip, float time);
 
 }  // namespace ModelView

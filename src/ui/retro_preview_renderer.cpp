@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/clip_playback.h"
 #include "export/gltf_export_options.h"
 #include "models/model.h"
 #include "platform/mat4.h"
+#include "platform/trace_log.h"
 
 namespace RetroPreviewRenderer {
 
@@ -30,41 +32,58 @@ unsigned mapTexture(const AppState& state, int material, int slot) {
     return 0;
 }
 
-struct LineBatch {
-    std::vector<float> positions;
-    std::vector<uint8_t> colors;
-    void add(const float* a, const float* b, const uint8_t rgba[4]) {
-        positions.insert(positions.end(), a, a + 3);
-        positions.insert(positions.end(), b, b + 3);
-        for (int k = 0; k < 2; ++k) colors.insert(colors.end(), rgba, rgba + 4);
+// Lines into the batch's GPU mesh: rewritten in place when the count is
+// the same (the colours are then the same too), made again otherwise.
+void uploadLines(LineBatch& batch) {
+    const int vertices = int(batch.positions.size() / 3);
+    if (batch.mesh.vertexArray && batch.mesh.vertexCount == vertices) {
+        GpuMesh::updatePositions(batch.mesh, batch.positions.data(), nullptr);
+        return;
     }
-    void draw() const {
-        if (positions.empty()) return;
-        GpuMesh::Arrays arrays;
-        arrays.positions = positions.data();
-        arrays.colors = colors.data();
-        arrays.vertexCount = int(positions.size() / 3);
-        GpuMesh::Mesh mesh;
-        if (!GpuMesh::upload(arrays, mesh)) return;
-        GpuMesh::draw(mesh, true);
-        GpuMesh::unload(mesh);
-    }
-};
+    GpuMesh::unload(batch.mesh);
+    if (vertices == 0) return;
+    GpuMesh::Arrays arrays;
+    arrays.positions = batch.positions.data();
+    arrays.colors = batch.colors.data();
+    arrays.vertexCount = vertices;
+    arrays.dynamic = true;
+    GpuMesh::upload(arrays, batch.mesh);
+}
 
-void addGrid(LineBatch& batch, float framingDistance, bool lightBackground) {
+void addLine(LineBatch& batch, const float* a, const float* b, const uint8_t rgba[4]) {
+    batch.positions.insert(batch.positions.end(), a, a + 3);
+    batch.positions.insert(batch.positions.end(), b, b + 3);
+    for (int k = 0; k < 2; ++k) batch.colors.insert(batch.colors.end(), rgba, rgba + 4);
+}
+
+void clearLines(LineBatch& batch) {
+    batch.positions.clear();
+    batch.colors.clear();
+}
+
+// The grid's lines change only with the cell size and the background.
+void prepareGrid(RetroRenderer& renderer, float framingDistance, bool lightBackground) {
     const float s = ModelViewRules::gridCellSize(framingDistance);
+    if (renderer.grid.mesh.vertexArray && renderer.gridCell == s && renderer.gridLight == lightBackground) return;
+    renderer.gridCell = s;
+    renderer.gridLight = lightBackground;
+    LineBatch& batch = renderer.grid;
+    clearLines(batch);
+    GpuMesh::unload(batch.mesh);
     const float y = -0.005f * s;
     for (int i = -10; i <= 10; ++i) {
         const uint8_t grey = lightBackground ? (i == 0 ? 0x6E : 0x96) : (i == 0 ? 0x78 : 0x48);
         const uint8_t rgba[4] = {grey, grey, grey, 255};
         const float a1[3] = {float(i) * s, y, -10 * s}, b1[3] = {float(i) * s, y, 10 * s};
         const float a2[3] = {-10 * s, y, float(i) * s}, b2[3] = {10 * s, y, float(i) * s};
-        batch.add(a1, b1, rgba);
-        batch.add(a2, b2, rgba);
+        addLine(batch, a1, b1, rgba);
+        addLine(batch, a2, b2, rgba);
     }
+    uploadLines(batch);
 }
 
-void addWireframe(LineBatch& batch, const Models::Model& model) {
+void prepareWireframe(LineBatch& batch, const Models::Model& model) {
+    clearLines(batch);
     const uint8_t rgba[4] = {0xE8, 0xEE, 0xF8, 0x64};
     for (const Models::Mesh& mesh : model.meshes) {
         const auto& positions = mesh.animPositions.empty() ? mesh.positions : mesh.animPositions;
@@ -84,18 +103,23 @@ void addWireframe(LineBatch& batch, const Models::Model& model) {
             }
             if (!ok) continue;
             for (int k = 0; k < 3; ++k)
-                batch.add(&positions[corner[k] * 3], &positions[corner[(k + 1) % 3] * 3], rgba);
+                addLine(batch, &positions[corner[k] * 3], &positions[corner[(k + 1) % 3] * 3], rgba);
         }
     }
+    uploadLines(batch);
 }
 
 std::array<float, 4> colorOf(const Color& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
 }  // namespace
 
-void loadShader(RetroRenderer& renderer) {
-    renderer.program = RetroShader::build();
+void loadShaderFrom(RetroRenderer& renderer, const char* vertexText, const char* fragmentText) {
+    renderer.program = RetroShader::build(vertexText, fragmentText);
     renderer.shaderBuilt = renderer.program.id != 0;
+    if (!renderer.shaderBuilt) {
+        TraceLog::warning("SHADER: the 3D view shows models without the console look");
+        renderer.plainProgram = RetroShader::buildPlain();
+    }
     if (!renderer.whiteTexture) {
         const uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &renderer.whiteTexture);
@@ -107,30 +131,64 @@ void loadShader(RetroRenderer& renderer) {
     }
 }
 
+void loadShader(RetroRenderer& renderer) {
+    loadShaderFrom(renderer, RetroShader::vertexSource(), RetroShader::fragmentSource());
+}
+
 void release(RetroRenderer& renderer) {
     RetroShader::release(renderer.program);
+    RetroShader::release(renderer.plainProgram);
     renderer.shaderBuilt = false;
     for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
     renderer.meshes.clear();
     renderer.sceneModel.reset();
+    renderer.sceneArrays.clear();
+    GpuMesh::unload(renderer.grid.mesh);
+    GpuMesh::unload(renderer.wire.mesh);
+    renderer.gridCell = 0.0f;
     if (renderer.whiteTexture) glDeleteTextures(1, &renderer.whiteTexture);
     renderer.whiteTexture = 0;
 }
 
+namespace {
+
+RetroRenderer::MeshArrays arraysOf(const Models::Mesh& mesh) {
+    return {mesh.positions.data(), mesh.texcoords.data(), mesh.colors.data(), mesh.indices.data(), mesh.vertexCount};
+}
+
+// Same model and the same arrays behind every mesh: the GPU copy stands.
+bool sceneCurrent(const RetroRenderer& renderer, const AppState& state) {
+    if (renderer.sceneModel != state.model) return false;
+    if (!state.model) return true;
+    if (renderer.sceneArrays.size() != state.model->meshes.size()) return false;
+    for (size_t i = 0; i < state.model->meshes.size(); ++i)
+        if (!(arraysOf(state.model->meshes[i]) == renderer.sceneArrays[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 void syncScene(RetroRenderer& renderer, const AppState& state) {
-    if (renderer.sceneModel == state.model) return;
+    if (sceneCurrent(renderer, state)) return;
     for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
     renderer.meshes.clear();
+    renderer.sceneArrays.clear();
     renderer.sceneModel = state.model;
     if (!state.model) return;
+    const bool posed = ClipPlayback::playableRig(state) != nullptr;
     for (const Models::Mesh& mesh : state.model->meshes) {
+        renderer.sceneArrays.push_back(arraysOf(mesh));
         GpuMesh::Arrays arrays;
         const size_t n = size_t(std::max(0, mesh.vertexCount));
         arrays.vertexCount = mesh.vertexCount;
-        if (mesh.positions.size() >= n * 3) arrays.positions = mesh.positions.data();
+        arrays.dynamic = posed;
+        // A posed mesh keeps its pose when the scene is made again.
+        if (mesh.animPositions.size() >= n * 3) arrays.positions = mesh.animPositions.data();
+        else if (mesh.positions.size() >= n * 3) arrays.positions = mesh.positions.data();
         if (mesh.texcoords.size() >= n * 2) arrays.texcoords = mesh.texcoords.data();
         if (mesh.colors.size() >= n * 4) arrays.colors = mesh.colors.data();
-        if (mesh.normals.size() >= n * 3) arrays.normals = mesh.normals.data();
+        if (mesh.animNormals.size() >= n * 3) arrays.normals = mesh.animNormals.data();
+        else if (mesh.normals.size() >= n * 3) arrays.normals = mesh.normals.data();
         if (!mesh.indices.empty()) {
             arrays.indices = mesh.indices.data();
             arrays.indexCount = int(std::min(mesh.indices.size(), size_t(std::max(0, mesh.triangleCount)) * 3));
@@ -138,6 +196,18 @@ void syncScene(RetroRenderer& renderer, const AppState& state) {
         GpuMesh::Mesh uploaded;
         if (n == 0 || !GpuMesh::upload(arrays, uploaded)) uploaded = GpuMesh::Mesh{};
         renderer.meshes.push_back(uploaded);
+    }
+}
+
+void uploadPose(RetroRenderer& renderer, const AppState& state) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+    if (!rig || renderer.sceneModel != state.model) return;
+    for (size_t i = 0; i < renderer.meshes.size() && i < state.model->meshes.size(); ++i) {
+        const Models::Mesh& mesh = state.model->meshes[i];
+        if (!renderer.meshes[i].vertexArray || !ClipPlayback::meshPosable(*rig, mesh, i)) continue;
+        const size_t floats = size_t(mesh.vertexCount) * 3;
+        GpuMesh::updatePositions(renderer.meshes[i], mesh.animPositions.data(),
+                                 mesh.animNormals.size() >= floats ? mesh.animNormals.data() : nullptr);
     }
 }
 
@@ -183,56 +253,62 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (renderer.shaderBuilt) {
-        RetroShader::use(renderer.program);
+    // Without the console look the plain program draws everything: its look
+    // uniforms are missing, so setting them does nothing.
+    const RetroShader::Program& program = renderer.shaderBuilt ? renderer.program : renderer.plainProgram;
+    if (program.id != 0) {
+        RetroShader::use(program);
         syncScene(renderer, state);
         const Models::Model* model = state.model.get();
         if (model) {
-            const bool gltf = isGltfPath(state.currentFilePath);
-            RetroShader::setLook(renderer.program, lookFor(state.retroPreview, target.width, target.height,
-                                                           frame.viewWidth, frame.viewHeight, frame.framingDistance,
-                                                           gltf));
-            RetroShader::setMatrices(renderer.program, projection, view, modelMatrix(*model));
+            const bool gltf = renderer.shaderBuilt && isGltfPath(state.currentFilePath);
+            const RetroShader::Look look = renderer.shaderBuilt
+                                               ? lookFor(state.retroPreview, target.width, target.height,
+                                                         frame.viewWidth, frame.viewHeight, frame.framingDistance, gltf)
+                                               : RetroShader::Look{};
+            RetroShader::setLook(program, look);
+            RetroShader::setMatrices(program, projection, view, modelMatrix(*model));
             for (size_t i = 0; i < renderer.meshes.size() && i < model->meshes.size(); ++i) {
                 const int material = i < model->meshMaterial.size() ? model->meshMaterial[i] : -1;
                 const Models::Material* record = material >= 0 && size_t(material) < model->materials.size()
                                                      ? &model->materials[size_t(material)]
                                                      : nullptr;
-                unsigned albedo = mapTexture(state, material, 0);
-                if (!albedo && record && Models::mapHasTexture(record->maps[0])) albedo = record->maps[0].texture.id;
-                unsigned normal = mapTexture(state, material, 2);
+                unsigned albedo = mapTexture(state, material, Models::MapAlbedo);
+                if (!albedo && record && Models::mapHasTexture(record->maps[Models::MapAlbedo]))
+                    albedo = record->maps[Models::MapAlbedo].texture.id;
+                unsigned normal = mapTexture(state, material, Models::MapNormal);
+                if (!normal && record && Models::mapHasTexture(record->maps[Models::MapNormal]))
+                    normal = record->maps[Models::MapNormal].texture.id;
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
-                RetroShader::setHasNormalMap(renderer.program, normal != 0);
-                RetroShader::setDiffuse(renderer.program,
+                RetroShader::setHasNormalMap(program, normal != 0);
+                RetroShader::setDiffuse(program,
                                         record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
                 GpuMesh::draw(renderer.meshes[i], false);
             }
             if (state.retroPreview.wireframeOverlay) {
-                RetroShader::Look wire = lookFor(state.retroPreview, target.width, target.height, frame.viewWidth,
-                                                 frame.viewHeight, frame.framingDistance, gltf);
+                // Snapped and fogged like the surfaces, but unlit and not dithered.
+                RetroShader::Look wire = look;
                 wire.lightMode = 0.0f;
                 wire.color15 = 0.0f;
                 wire.tintGamma = 1.0f;
-                RetroShader::setLook(renderer.program, wire);
+                RetroShader::setLook(program, wire);
                 RetroShader::bindTexture(0, renderer.whiteTexture);
-                RetroShader::setHasNormalMap(renderer.program, false);
-                RetroShader::setDiffuse(renderer.program, {1, 1, 1, 1});
-                LineBatch batch;
-                addWireframe(batch, *model);
-                batch.draw();
+                RetroShader::setHasNormalMap(program, false);
+                RetroShader::setDiffuse(program, {1, 1, 1, 1});
+                prepareWireframe(renderer.wire, *model);
+                GpuMesh::draw(renderer.wire.mesh, true);
             }
         }
         if (frame.showGrid) {
             // The grid is drawn plain: none of the console look.
-            RetroShader::setLook(renderer.program, RetroShader::Look{});
-            RetroShader::setMatrices(renderer.program, projection, view, Mat4::identity());
+            RetroShader::setLook(program, RetroShader::Look{});
+            RetroShader::setMatrices(program, projection, view, Mat4::identity());
             RetroShader::bindTexture(0, renderer.whiteTexture);
-            RetroShader::setHasNormalMap(renderer.program, false);
-            RetroShader::setDiffuse(renderer.program, {1, 1, 1, 1});
-            LineBatch batch;
-            addGrid(batch, frame.framingDistance, frame.lightBackground);
-            batch.draw();
+            RetroShader::setHasNormalMap(program, false);
+            RetroShader::setDiffuse(program, {1, 1, 1, 1});
+            prepareGrid(renderer, frame.framingDistance, frame.lightBackground);
+            GpuMesh::draw(renderer.grid.mesh, true);
         }
         glUseProgram(0);
     }

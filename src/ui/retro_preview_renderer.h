@@ -14,25 +14,58 @@
 #include "platform/render_target.h"
 #include "platform/retro_shader.h"
 
+// Lines kept on the GPU between pictures; the arrays keep their capacity so
+// a picture of the same lines allocates nothing.
+struct LineBatch {
+    std::vector<float> positions;
+    std::vector<uint8_t> colors;
+    GpuMesh::Mesh mesh;
+};
+
 struct RetroRenderer {
-    RetroShader::Program program;  // id 0: draw without the console look
+    RetroShader::Program program;  // the console look; id 0 when it failed to build
     bool shaderBuilt = false;
-    // The GPU copy of the model it was made from (compared by identity).
+    // Without the look: draws the model with its own materials when the
+    // console look failed to build.
+    RetroShader::Program plainProgram;
+    // The GPU copy of the model it was made from (compared by identity and
+    // by its meshes' arrays, which a colour bake replaces).
     std::shared_ptr<const Models::Model> sceneModel;
+    struct MeshArrays {
+        const void* positions;
+        const void* texcoords;
+        const void* colors;
+        const void* indices;
+        int vertexCount;
+        bool operator==(const MeshArrays&) const = default;
+    };
+    std::vector<MeshArrays> sceneArrays;
     std::vector<GpuMesh::Mesh> meshes;
     unsigned whiteTexture = 0;
+    LineBatch grid;
+    float gridCell = 0.0f;
+    bool gridLight = false;
+    LineBatch wire;
 };
 
 namespace RetroPreviewRenderer {
 
-// Builds the shader and the 1 x 1 white texture untextured surfaces use.
+// Builds the console-look shader (and the plain one when that fails) and
+// the 1 x 1 white texture untextured surfaces use.
 void loadShader(RetroRenderer& renderer);
-// Frees the shader, the meshes and the white texture.
+// The same from other shader texts: how tests make the build fail.
+void loadShaderFrom(RetroRenderer& renderer, const char* vertexText, const char* fragmentText);
+// Frees the shaders, the meshes, the line batches and the white texture.
 void release(RetroRenderer& renderer);
 
-// Uploads the open model's meshes when the model changed (drops them when
-// it is gone).
+// Uploads the open model's meshes when the model or its mesh arrays changed
+// (drops them when it is gone). Meshes of a model with clips get buffers
+// made for rewriting.
 void syncScene(RetroRenderer& renderer, const AppState& state);
+
+// Writes the animated positions and normals of every posed mesh into its
+// GPU buffers (after ClipPlayback::poseModel).
+void uploadPose(RetroRenderer& renderer, const AppState& state);
 
 // The look of one picture of W x H for the document's settings; the snap
 // grid is the low-resolution size even on a full-size picture.

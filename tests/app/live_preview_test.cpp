@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/live_preview.h"
+#include "app/model_view_rules.h"
 #include "edit_fixtures.h"
 #include "fake_texture_gpu.h"
 
@@ -176,6 +177,85 @@ TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
     updateLivePreview(preview, state);
     EXPECT_TRUE(held.inputs.empty());
     EXPECT_FALSE(state.livePreviewView.previewBusy);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview of slot 1 current for texture 0, whose processed texture
+// (id 77) is also the albedo map of the model's one material.
+class PreviewSwapTest : public LivePreviewTest {
+protected:
+    void SetUp() override {
+        LivePreviewTest::SetUp();
+        request(1, 2);
+        updateLivePreview(preview, state);
+        held.finish(0);
+        updateLivePreview(preview, state);
+        ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+        ASSERT_NE(state.livePreviewView.previewTexture.id, 0u);
+        state.textures[0]->resultTexture = Texture2D{77, 4, 4, 1, 7};
+        state.model = std::make_shared<Models::Model>();
+        state.model->materials.resize(1);
+        state.model->materials[0].maps[0].texture = state.textures[0]->resultTexture;
+        state.modelLoaded = true;
+    }
+};
+
+TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
+    struct Case {
+        const char* name;
+        void (*change)(AppState&);
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"current preview on a model", [](AppState&) {}, true},
+        {"no model", [](AppState& s) { s.modelLoaded = false; }, false},
+        {"no processed texture", [](AppState& s) { s.textures[0]->resultTexture = Texture2D{}; }, false},
+        {"slot released", [](AppState& s) { s.livePreviewView.previewRequested[1] = false; }, false},
+        {"made for another document", [](AppState& s) { s.generation = 2; }, false},
+        {"another texture active", [](AppState& s) { s.activeTexture = 5; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState& s = state;
+        const Texture2D keptResult = s.textures[0]->resultTexture;
+        const bool keptModel = s.modelLoaded;
+        const auto keptRequested = s.livePreviewView.previewRequested;
+        const int32_t keptGeneration = s.generation, keptActive = s.activeTexture;
+        c.change(s);
+        const unsigned before = s.textures[0]->resultTexture.id;
+        const unsigned previewId = s.livePreviewView.previewTexture.id;
+        {
+            const PreviewTextureSwap swap(s);
+            EXPECT_EQ(swap.replacedId() != 0, c.swapped);
+            if (c.swapped) {
+                EXPECT_EQ(s.textures[0]->resultTexture.id, previewId);
+                EXPECT_EQ(s.model->materials[0].maps[0].texture.id, previewId);
+            } else {
+                EXPECT_EQ(s.textures[0]->resultTexture.id, before);
+            }
+        }
+        EXPECT_EQ(s.textures[0]->resultTexture.id, before) << "put back when the swap ends";
+        EXPECT_EQ(s.model->materials[0].maps[0].texture.id, 77u);
+        s.textures[0]->resultTexture = keptResult;
+        s.modelLoaded = keptModel;
+        s.livePreviewView.previewRequested = keptRequested;
+        s.generation = keptGeneration;
+        s.activeTexture = keptActive;
+    }
+}
+
+TEST_F(PreviewSwapTest, TheRenderKeyFollowsTheCurrentPreview) {
+    const uint32_t withPreview = ModelViewRules::textureUploadHash(state);
+    state.livePreviewView.previewVersion += 1;
+    const uint32_t newerPreview = ModelViewRules::textureUploadHash(state);
+    EXPECT_NE(newerPreview, withPreview);
+    state.livePreviewView.previewRequested[1] = false;
+    const uint32_t without = ModelViewRules::textureUploadHash(state);
+    EXPECT_NE(without, newerPreview);
+    EXPECT_EQ(without, ModelViewRules::uploadHashStep(0, uint32_t(state.textures[0]->textureGeneration)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/document_commit.h"
 #include "app/vram_budget.h"
@@ -78,6 +79,93 @@ TEST(ModelDocument, UnreadableModelKeepsTheLoadersMessage) {
     const std::unique_ptr<PreparedAsset> asset = loadModelAsset(missing, nullptr, nullptr);
     EXPECT_EQ(asset->error, "The model file does not exist or cannot be read:\n" + missing);
     EXPECT_FALSE(asset->model);
+}
+
+}  // namespace
+
+namespace {
+
+// A cube whose material is changed by `edit` before it is written.
+std::unique_ptr<PreparedAsset> loadCube(const TestSupport::TempFolder& folder,
+                                        const std::function<void(ModelFixtures::GltfBuilder&, nlohmann::json&)>& edit) {
+    ModelFixtures::GltfBuilder b;
+    nlohmann::json primitive = TexturedCube::cubePrimitive(b);
+    edit(b, primitive);
+    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({primitive}))}});
+    const std::string path = (folder / "cube.glb").string();
+    ModelFixtures::writeFile(path, b.glb());
+    return loadModelAsset(path, nullptr, nullptr);
+}
+
+TEST(ModelDocument, APlainMapShowsOnTheModelWithoutBeingATexture) {
+    TestSupport::TempFolder folder;
+    std::unique_ptr<PreparedAsset> asset = loadCube(folder, [](ModelFixtures::GltfBuilder&, nlohmann::json&) {});
+    ASSERT_TRUE(asset->error.empty()) << asset->error;
+    const size_t textures = asset->textures.size();
+    // Slot 11 is never offered as a texture; the loaders hand it over plain.
+    OwnedImage image(ImageOps::generateColor(2, 2, Color{10, 200, 10, 255}));
+    asset->plainMaps.push_back({0, 11, std::move(image)});
+    FakeTextureGpu fakeGpu;
+    AppState state;
+    state.gpu = fakeGpu.gpu();
+    std::string error;
+    ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+    EXPECT_EQ(state.textures.size(), textures);
+    ASSERT_EQ(state.extraMapTextures.size(), 1u);
+    const unsigned id = state.extraMapTextures[0].id;
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(state.model->materials[0].maps[11].texture.id, id);
+    EXPECT_EQ(fakeGpu.books->live.count(id), 1u);
+    unloadCurrentAsset(state);
+    EXPECT_EQ(fakeGpu.books->live.count(id), 0u) << "the document frees it";
+}
+
+TEST(ModelDocument, WarningsAfterOpeningTable) {
+    struct Case {
+        const char* name;
+        std::function<void(ModelFixtures::GltfBuilder&, nlohmann::json&)> edit;
+        std::string status;  // a prefix of the status text; empty: no warning
+    };
+    const auto weightsOnly = [](ModelFixtures::GltfBuilder& b, nlohmann::json&) {
+        const int input = b.addFloats({0.0f, 1.0f}, "SCALAR");
+        const int output = b.addFloats({0.0f, 1.0f}, "SCALAR");
+        b.root["animations"] = nlohmann::json::array(
+            {{{"samplers", nlohmann::json::array({{{"input", input}, {"output", output}}})},
+              {"channels", nlohmann::json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "weights"}}}}})}}});
+    };
+    const auto missingImage = [](ModelFixtures::GltfBuilder& b, nlohmann::json& p) {
+        const int gone = b.addUriTexture("textures/gone.png");
+        p["material"] = b.addMaterial({{"name", "Gone"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", gone}}}}}});
+    };
+    // The decoder refuses an image beyond the limits: the model opens without it.
+    const auto tooWide = [](ModelFixtures::GltfBuilder& b, nlohmann::json& p) {
+        const int wide = b.addPngTexture(ModelFixtures::solidPng(16385, 1, Color{10, 200, 10, 255}), "wide.png");
+        p["material"] = b.addMaterial({{"name", "Wide"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", wide}}}}}});
+    };
+    const Case cases[] = {
+        {"nothing to say", [](ModelFixtures::GltfBuilder&, nlohmann::json&) {}, ""},
+        {"an image beyond the limits", tooWide, "Textures that could not be loaded: "},
+        {"the rig's note", weightsOnly, "Animations that only change morph targets do not play in the preview."},
+        {"missing textures come first", missingImage, "Textures that could not be loaded: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        std::unique_ptr<PreparedAsset> asset = loadCube(folder, c.edit);
+        ASSERT_TRUE(asset->error.empty()) << asset->error;
+        FakeTextureGpu fakeGpu;
+        AppState state;
+        state.gpu = fakeGpu.gpu();
+        std::string error;
+        ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+        if (c.status.empty()) {
+            EXPECT_NE(state.status.kind, StatusKind::Warning) << state.status.text;
+        } else {
+            EXPECT_EQ(state.status.kind, StatusKind::Warning);
+            EXPECT_EQ(state.status.text.rfind(c.status, 0), 0u) << state.status.text;
+        }
+        unloadCurrentAsset(state);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A unit cube with a checkered base-colour texture, written as a .glb: the
-// model the 3D view tests open.
+// model the 3D view tests open; and the same cube skinned to one bone that
+// spins it about the vertical axis in a two-second clip.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -9,9 +11,9 @@
 
 namespace TexturedCube {
 
-inline std::string glbBytes() {
+// The cube's primitive (positions, normals, texcoords, indices, material).
+inline nlohmann::json cubePrimitive(ModelFixtures::GltfBuilder& b) {
     using nlohmann::json;
-    ModelFixtures::GltfBuilder b;
     std::vector<float> positions, normals, texcoords;
     std::vector<uint16_t> indices;
     // Each face: its normal axis and sign; corners in the two other axes.
@@ -44,10 +46,48 @@ inline std::string glbBytes() {
                         {"TEXCOORD_0", b.addFloats(texcoords, "VEC2")}}},
                       {"indices", b.addU16(indices)},
                       {"material", material}};
-    b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+    return primitive;
+}
+
+inline std::string glbBytes() {
+    ModelFixtures::GltfBuilder b;
+    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({cubePrimitive(b)}))}});
     return b.glb();
 }
 
 inline void write(const std::filesystem::path& path) { ModelFixtures::writeFile(path, glbBytes()); }
+
+// Every vertex weighted fully to joint 0, a bone at the origin that turns a
+// full circle about +Y from 0 s to 2 s (clip "Spin").
+inline std::string spinningGlbBytes() {
+    using nlohmann::json;
+    ModelFixtures::GltfBuilder b;
+    json primitive = cubePrimitive(b);
+    const size_t vertices = 24;
+    const std::vector<uint8_t> joints(vertices * 4, 0);
+    std::vector<float> weights;
+    for (size_t v = 0; v < vertices; ++v) weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+    primitive["attributes"]["JOINTS_0"] = b.addAccessor(b.addView(joints.data(), joints.size()), 5121, vertices, "VEC4");
+    primitive["attributes"]["WEIGHTS_0"] = b.addFloats(weights, "VEC4");
+    const int mesh = b.addMesh(json::array({primitive}));
+    b.addNode({{"mesh", mesh}, {"skin", 0}});
+    const int bone = b.addNode({{"name", "Bone"}});
+    b.root["skins"] = json::array({{{"joints", {bone}}}});
+    std::vector<float> times, rotations;
+    for (int k = 0; k <= 4; ++k) {
+        const float half = float(k) * 0.25f * 3.14159265f;  // quarter turns
+        times.push_back(float(k) * 0.5f);
+        rotations.insert(rotations.end(), {0.0f, std::sin(half), 0.0f, std::cos(half)});
+    }
+    const int input = b.addFloats(times, "SCALAR");
+    b.root["accessors"][size_t(input)]["min"] = {0.0};
+    b.root["accessors"][size_t(input)]["max"] = {2.0};
+    const int output = b.addFloats(rotations, "VEC4");
+    b.root["animations"] = json::array(
+        {{{"name", "Spin"},
+          {"samplers", json::array({{{"input", input}, {"output", output}, {"interpolation", "LINEAR"}}})},
+          {"channels", json::array({{{"sampler", 0}, {"target", {{"node", bone}, {"path", "rotation"}}}}})}}});
+    return b.glb();
+}
 
 }  // namespace TexturedCube

@@ -182,3 +182,24 @@ TEST(MainUi, ClickingATabShowsItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame-model and auto-rotate shortcuts act only over the 3D view; with
+// the pointer elsewhere the frame drops them.
+TEST(MainUi, ViewRequestsAwayFromThe3DViewAreDropped) {
+    Frame frame(ImVec2(1920, 1080));
+    frame.run();
+    AppState& state = frame.app.state;
+    state.frameModelRequested = true;
+    state.autoRotateToggleRequested = true;
+    ImGui::GetIO().MousePos = ImVec2(1700, 500);  // over the Settings column
+    frame.run();
+    EXPECT_FALSE(state.frameModelRequested);
+    EXPECT_FALSE(state.autoRotateToggleRequested);
+    EXPECT_FALSE(frame.panels.modelView.autoRotate);
+    frame.run();
+    EXPECT_FALSE(frame.panels.modelView.autoRotate) << "not served a frame late";
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The 3D view in the real program on a display of its own: a generated
 // textured cube opens, is drawn textured over the grid, its texture is
 // listed, the Budget Estimate window shows, and a still model lets the idle
-// throttle slow the frames down.
+// throttle slow the frames down; a skinned cube's clip plays and pauses.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +28,7 @@ Capture runWithCube(const TestSupport::TempFolder& temp, int frames, double seco
     std::filesystem::create_directories(data);
     TexturedCube::write(temp / "cube.glb");
     TestSupport::writeBytes(data / "settings.json",
-                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"panels\": {\"budget\": true}}}");
+                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"layoutVersion\": 2, \"panels\": {\"budget\": true}}}");
     TestSupport::Environment env = TestSupport::windowEnvironment(data);
     for (auto& [name, value] : env)
         if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
@@ -83,6 +83,92 @@ TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureListed) {
     EXPECT_GT(cubePixels(capture.png, 0, 0, 219, 400), 100);
     std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_model_view.png",
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// Opens `model` at 1920 x 1080 with the Budget window open, then runs
+// `steps` (shell lines that may call shot NAME and click X Y) and stops the
+// program. Screenshots land in the temporary folder as NAME.png.
+int runScripted(const TestSupport::TempFolder& temp, const std::filesystem::path& model, const std::string& steps,
+                std::string& err) {
+    const std::filesystem::path data = temp / "data";
+    std::filesystem::create_directories(data);
+    TestSupport::writeBytes(data / "settings.json",
+                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"layoutVersion\": 2, \"panels\": {\"budget\": true}}}");
+    TestSupport::Environment env = TestSupport::windowEnvironment(data);
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("MODEL", model.string());
+    env.emplace_back("OUT", temp.path().string());
+    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    const std::string script = R"(
+        shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png"; }
+        # Each step gets frames to see it; the pointer then goes to the status
+        # bar's corner so no tooltip covers the view.
+        click() {
+            xdotool mousemove "$1" "$2"; sleep 0.3
+            xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2
+            xdotool mousemove 1900 1070
+        }
+        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
+        name=$(basename "$MODEL" | sed 's/\./\\./g')
+        for i in $(seq 300); do xdotool search --name "^$name - Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
+        sleep 1.5
+        )" + steps + R"(
+        kill $pid; wait $pid
+        exit 0)";
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+    err = run.err + TestSupport::readBytes(temp / "err.txt");
+    return run.exitCode;
+}
+
+TestSupport::DecodedPng shotNamed(const TestSupport::TempFolder& temp, const std::string& name) {
+    const std::string bytes = TestSupport::readBytes(temp / (name + ".png"));
+    if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
+        TestSupport::writeBytes(std::filesystem::path(keep) / ("model-view-" + name + ".png"), bytes);
+    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Pixels that differ between two screenshots inside the box.
+int changedPixels(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b, uint32_t x0, uint32_t y0,
+                  uint32_t x1, uint32_t y1) {
+    int count = 0;
+    for (uint32_t y = y0; y < y1 && y < a.height && y < b.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < a.width && x < b.width; ++x) {
+            const size_t at = (size_t(y) * a.width + x) * 4;
+            count += a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] || a.rgba[at + 2] != b.rgba[at + 2];
+        }
+    return count;
+}
+
+TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    ModelFixtures::writeFile(temp / "spin.glb", TexturedCube::spinningGlbBytes());
+    std::string err;
+    // Play (then Pause) sits at (392, 78): in the clip bar under the 3D
+    // column's toolbar.
+    const int exitCode = runScripted(temp, temp / "spin.glb", R"(
+        shot rest
+        click 392 78; sleep 0.6; shot playing1; sleep 0.45; shot playing2
+        click 392 78; sleep 0.6; shot paused1; sleep 0.6; shot paused2
+    )", err);
+    ASSERT_EQ(exitCode, 0) << err;
+    const auto rest = shotNamed(temp, "rest"), playing1 = shotNamed(temp, "playing1"),
+               playing2 = shotNamed(temp, "playing2"), paused1 = shotNamed(temp, "paused1"),
+               paused2 = shotNamed(temp, "paused2");
+    for (const auto* png : {&rest, &playing1, &playing2, &paused1, &paused2}) ASSERT_TRUE(png->ok) << png->error;
+    // The 3D column, below its toolbar and clip bar.
+    const uint32_t x0 = 230, y0 = 110, x1 = 960, y1 = 1040;
+    EXPECT_GT(changedPixels(rest, playing1, x0, y0, x1, y1), 2000) << "Play starts the clip";
+    EXPECT_GT(changedPixels(playing1, playing2, x0, y0, x1, y1), 2000) << "the clip moves on while playing";
+    EXPECT_EQ(changedPixels(paused1, paused2, x0, y0, x1, y1), 0) << "Pause holds the pose";
+    EXPECT_GT(changedPixels(rest, paused2, x0, y0, x1, y1), 2000) << "the paused pose is not the rest pose";
+    // The Budget Estimate window opened from the settings was drawn open.
+    const std::string texts = TestSupport::readBytes(temp / "texts.log");
+    EXPECT_NE(texts.find("\"Target: PS1\""), std::string::npos);
+    EXPECT_NE(texts.find("\"VRAM %.0f / %.0f KB (framebuffer %.0f KB)\""), std::string::npos);
 }
 
 TEST(ModelViewWindow, StillModelLetsTheIdleThrottleEngage) {

@@ -114,4 +114,53 @@ TEST_F(RetroRendererGlTest, TurntableWithoutModelIsEmptyAndNoModelFrameShowsTheC
     RetroPreviewRenderer::release(renderer);
 }
 
+// A 2 x 2 quad facing +z with one material whose base colour is a red
+// texture, seen straight on so it fills the picture.
+TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture) {
+    RetroRenderer renderer;
+    RetroPreviewRenderer::loadShaderFrom(renderer, RetroShader::vertexSource(), "#version 330 core\nnot a shader");
+    EXPECT_FALSE(renderer.shaderBuilt);
+    ASSERT_NE(renderer.plainProgram.id, 0u);
+
+    AppState state;
+    auto model = std::make_shared<Models::Model>();
+    Models::Mesh mesh;
+    mesh.vertexCount = 6;
+    mesh.triangleCount = 2;
+    mesh.positions.assign({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0});
+    mesh.texcoords.assign({0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1});
+    model->meshes.push_back(std::move(mesh));
+    model->materials.push_back(Models::defaultMaterial());
+    model->meshMaterial = {0};
+    state.model = model;
+    state.modelLoaded = true;
+    auto entry = std::make_unique<TextureEntry>();
+    entry->materialIndex = 0;
+    entry->mapType = 0;
+    const Color red{200, 40, 40, 255};
+    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image, entry->resultTexture));
+    state.textures.push_back(std::move(entry));
+
+    RenderTarget::Target target;
+    ASSERT_TRUE(RenderTarget::create(16, 16, target));
+    ModelViewRules::Orbit orbit;
+    RetroPreviewRenderer::Frame frame;
+    frame.clear = ModelViewRules::clearColor(state.retroPreview, false);
+    frame.showGrid = true;
+    frame.camera = ModelViewRules::orbitCamera(orbit, 90, 0, 2, Vec3{});
+    RetroPreviewRenderer::render(renderer, state, target, frame);
+    const std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
+    ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
+    // Off the middle row, where the grid is seen edge-on.
+    const size_t inside = (3 * 16 + 8) * 4;
+    EXPECT_EQ(pixels[inside], red.r);
+    EXPECT_EQ(pixels[inside + 1], red.g);
+    EXPECT_EQ(pixels[inside + 2], red.b);
+
+    GpuTexture::unload(state.textures[0]->resultTexture);
+    RenderTarget::unload(target);
+    RetroPreviewRenderer::release(renderer);
+    EXPECT_EQ(renderer.plainProgram.id, 0u);
+}
+
 }  // namespace
