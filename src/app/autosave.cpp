@@ -74,7 +74,8 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     PendingWrite& pending = pendingWrite();
     pending.signature = std::move(signature);
     try {
-        pending.done = std::async(std::launch::async, std::move(write));
+        // A copy: the fallback below still needs the write when this throws.
+        pending.done = std::async(std::launch::async, write);
     } catch (const std::system_error&) {
         // No thread to be had: the write is made here rather than not at all.
         std::promise<bool> written;
