@@ -1,7 +1,8 @@
-// The autosave's cost on the user-interface thread for a large document:
-// ten 4096x4096 textures with edits and slots. A project holds no pixels, so
-// a tick is the change signature plus two small file writes; an unchanged
-// document costs the signature alone.
+// The autosave's cost for a large document: ten 4096x4096 textures with
+// edits and slots. A project holds no pixels, so a tick is the change
+// signature plus two small file writes; the user-interface thread pays the
+// signature and the capture, the worker the writes; an unchanged document
+// costs the signature alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,6 +53,21 @@ void BM_AutosaveTickChanged(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_AutosaveTickChanged)->Unit(benchmark::kMillisecond);
+
+// The user-interface thread's share of a changed tick: the write itself is
+// the worker's and is waited for outside the timing.
+void BM_AutosaveStartOnUiThread(benchmark::State& bench) {
+    BigDocument document;
+    int pixelSize = 1;
+    for (auto _ : bench) {
+        document.state.textures[0]->settings.pixelSize = 1 + (pixelSize++ % 60);
+        benchmark::DoNotOptimize(startAutosaveWrite(document.state));
+        bench.PauseTiming();
+        waitForAutosaveWrite();
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AutosaveStartOnUiThread)->Unit(benchmark::kMillisecond);
 
 // An idle dirty document: the signature only.
 void BM_AutosaveTickUnchanged(benchmark::State& bench) {

@@ -328,6 +328,10 @@ void Application::saveLayoutIfWanted() {
 void Application::serveProjectRequests() {
     if (state.restartAutosaveRequested) {
         state.restartAutosaveRequested = false;
+        // The recovered file is watched from its fresh load on, also when
+        // it has the path that was open before.
+        watch.watchedPath.clear();
+        FileReload::trackCurrentFile(*this);
         restartAutosave(autosave, Clock::now());
     }
     if (state.markCleanRequested) {

@@ -1,6 +1,11 @@
 #include "app/autosave.h"
 
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "app/project_capture.h"
 #include "io/app_paths.h"
@@ -8,25 +13,104 @@
 #include "persist/project_file.h"
 #include "platform/text.h"
 
-bool autosaveTick(AppState& state) {
-    if (state.currentFilePath.empty() || !state.dirty) return false;
+namespace {
+
+// The write handed to the worker, and what the user-interface thread keeps
+// of it. User-interface thread only; the worker sees only its own copies.
+struct PendingWrite {
+    std::future<bool> done;
+    std::string signature;        // remembered as the last written once it succeeded
+    std::optional<bool> outcome;  // settled, not yet taken
+};
+
+PendingWrite& pendingWrite() {
+    static PendingWrite write;
+    return write;
+}
+
+// Takes the finished write's result; only a write that succeeded counts as
+// the autosave last written, so a failed one is written again next time.
+bool settle(PendingWrite& write) {
+    const bool ok = write.done.get();
+    if (ok) Autosave::autosaveLock().lastSignature = std::move(write.signature);
+    write.signature.clear();
+    return ok;
+}
+
+void reportFailureOnce(AutosaveSchedule& schedule, AppState& state) {
+    if (schedule.failureReported) return;
+    schedule.failureReported = true;
+    setStatus(state,
+              formatText("Could not write the autosave in %s. Save your work to keep it.",
+                         AppPaths::autosaveDir().c_str()),
+              StatusKind::Warning);
+}
+
+}  // namespace
+
+AutosaveStart startAutosaveWrite(AppState& state) {
+    waitForAutosaveWrite();
+    if (state.currentFilePath.empty() || !state.dirty) return AutosaveStart::Nothing;
     AutosaveState& autosave = Autosave::autosaveLock();
     std::string signature = state.projectPath + "\n" + ProjectSerializer::changeSignature(state);
-    if (signature == autosave.lastSignature) return true;
+    if (signature == autosave.lastSignature) return AutosaveStart::UpToDate;
     Autosave::ensureAutosaveDir();
     const std::string base = Autosave::autosaveBasePath();
-    if (!autosave.lock.held() && !autosave.lock.acquire(base + ".lock")) return false;
-    if (!ProjectSerializer::writeFile(state, base + ".quorvel")) return false;
+    if (!autosave.lock.held() && !autosave.lock.acquire(base + ".lock")) return AutosaveStart::Failed;
+
+    // Everything the worker reads is its own copy or shared and never
+    // changed in place (the project document as read).
     AutosaveMeta meta;
     meta.projectPath = state.projectPath;
     meta.assetPath = state.currentFilePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
-    if (!Autosave::writeAutosaveMeta(meta, base + ".json")) return false;
-    autosave.lastSignature = std::move(signature);
-    return true;
+    auto write = [record = ProjectSerializer::capture(state),
+                  document = std::shared_ptr<const nlohmann::json>(state.projectDocument),
+                  kept = state.keptTextureRecords, meta = std::move(meta), base] {
+        const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
+        if (!ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures)) return false;
+        return Autosave::writeAutosaveMeta(meta, base + ".json");
+    };
+    PendingWrite& pending = pendingWrite();
+    pending.signature = std::move(signature);
+    try {
+        // A copy: the fallback below still needs the write when this throws.
+        pending.done = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+        // No thread to be had: the write is made here rather than not at all.
+        std::promise<bool> written;
+        written.set_value(write());
+        pending.done = written.get_future();
+    }
+    return AutosaveStart::Started;
+}
+
+std::optional<bool> takeAutosaveOutcome() {
+    PendingWrite& pending = pendingWrite();
+    if (pending.done.valid() && pending.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        pending.outcome = settle(pending);
+    return std::exchange(pending.outcome, std::nullopt);
+}
+
+bool autosaveWriting() { return pendingWrite().done.valid(); }
+
+void waitForAutosaveWrite() {
+    PendingWrite& pending = pendingWrite();
+    if (pending.done.valid()) pending.outcome = settle(pending);
+}
+
+bool autosaveTick(AppState& state) {
+    switch (startAutosaveWrite(state)) {
+        case AutosaveStart::UpToDate: return true;
+        case AutosaveStart::Started: return settle(pendingWrite());
+        case AutosaveStart::Nothing:
+        case AutosaveStart::Failed: break;
+    }
+    return false;
 }
 
 void removeAutosave() {
+    waitForAutosaveWrite();
     AutosaveState& autosave = Autosave::autosaveLock();
     autosave.lastSignature.clear();
     autosave.lock.release();
@@ -34,17 +118,24 @@ void removeAutosave() {
 }
 
 void updateAutosave(AutosaveSchedule& schedule, AppState& state, double now) {
+    if (const std::optional<bool> outcome = takeAutosaveOutcome()) {
+        if (*outcome) schedule.lastWrite = schedule.writeStartedAt;
+        else reportFailureOnce(schedule, state);
+    }
+    if (autosaveWriting()) return;  // one write at a time
     if (state.dirty && !state.currentFilePath.empty()) {
         if (now - schedule.lastWrite < autosaveIntervalSeconds) return;
-        if (autosaveTick(state)) {
-            schedule.lastWrite = now;
-            schedule.mayExist = true;
-        } else if (!schedule.failureReported) {
-            schedule.failureReported = true;
-            setStatus(state,
-                      formatText("Could not write the autosave in %s. Save your work to keep it.",
-                                 AppPaths::autosaveDir().c_str()),
-                      StatusKind::Warning);
+        switch (startAutosaveWrite(state)) {
+            case AutosaveStart::UpToDate:
+                schedule.lastWrite = now;
+                schedule.mayExist = true;
+                break;
+            case AutosaveStart::Started:
+                schedule.writeStartedAt = now;
+                schedule.mayExist = true;
+                break;
+            case AutosaveStart::Failed: reportFailureOnce(schedule, state); break;
+            case AutosaveStart::Nothing: break;
         }
         return;
     }

@@ -75,7 +75,7 @@ bool pngHeaderSize(const std::vector<uint8_t>& png, int& width, int& height) {
 }
 
 PasteOutcome storeOfferedPng(const std::optional<std::vector<uint8_t>>& offered, const std::string& folder,
-                             const std::string& openDocument) {
+                             const PastedStore::KnownReferences& references) {
     PasteOutcome outcome;
     if (!offered) {
         outcome.error = tr("The clipboard has no image.");
@@ -96,8 +96,7 @@ PasteOutcome storeOfferedPng(const std::optional<std::vector<uint8_t>>& offered,
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::set<std::filesystem::path> keep;
-    if (!openDocument.empty()) keep.insert(pathFromUtf8(openDocument));
+    const std::set<std::filesystem::path> keep = PastedStore::protectedPaths(references);
     outcome.path = PastedStore::savePastedImage(pathFromUtf8(folder), *offered, "pasted", ".png", local, keep);
     if (outcome.path.empty()) outcome.error = tr("Could not save the pasted image.");
     return outcome;
@@ -113,10 +112,11 @@ void pasteFromClipboard(AppState& state) {
         return;
     }
     const std::string folder = pathToUtf8(PastedStore::storeFolder());
-    const std::string open = state.currentFilePath;
+    const PastedStore::KnownReferences references = PastedStore::knownReferences(state);
     try {
-        pasteTask = std::async(std::launch::async,
-                               [folder, open] { return storeOfferedPng(ClipboardImage::readPng(), folder, open); });
+        pasteTask = std::async(std::launch::async, [folder, references] {
+            return storeOfferedPng(ClipboardImage::readPng(), folder, references);
+        });
     } catch (...) {
         setStatus(state, tr("Could not read the clipboard. Try again."), StatusKind::Error);
     }

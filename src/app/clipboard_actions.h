@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/open_files.h"
+#include "app/pasted_references.h"
 
 namespace ClipboardActions {
 
@@ -25,9 +26,10 @@ struct PasteOutcome {
 bool pngHeaderSize(const std::vector<uint8_t>& png, int& width, int& height);
 
 // The paste task's body: the offered PNG (nullopt: none), judged by its
-// header before anything is written, then stored in `folder`.
+// header before anything is written, then stored in `folder`; pruning spares
+// what `references` lead to.
 PasteOutcome storeOfferedPng(const std::optional<std::vector<uint8_t>>& offered, const std::string& folder,
-                             const std::string& openDocument);
+                             const PastedStore::KnownReferences& references);
 
 void pasteFromClipboard(AppState& state);
 void copyToClipboard(AppState& state);

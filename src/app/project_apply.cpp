@@ -5,6 +5,7 @@
 #include "app/image_edits.h"
 #include "app/palette_references.h"
 #include "app/project_capture.h"
+#include "app/replace_image.h"
 #include "core/source_edit.h"
 #include "doc/texture_image_edits.h"
 #include "io/app_paths.h"
@@ -49,33 +50,24 @@ void settleColorBake(AppState& state, bool baked) {
     }
 }
 
-TextureEntry* textureOfMap(AppState& state, int materialIndex, int mapType) {
-    for (auto& texture : state.textures)
-        if (texture && texture->materialIndex >= 0 && texture->materialIndex == materialIndex &&
-            texture->mapType == mapType)
-            return texture.get();
-    return nullptr;
-}
-
-int indexOf(const AppState& state, const TextureEntry* entry) {
-    for (size_t i = 0; i < state.textures.size(); ++i)
-        if (state.textures[i].get() == entry) return int(i);
-    return -1;
-}
-
+// Each assigned image goes to its material map: the texture that feeds the
+// map takes it, or a texture is added for a map the asset leaves empty.
 void assignImages(AppState& state, const ProjectData& project) {
     for (const ProjectTextureRecord& record : project.textures) {
         if (record.assignedPath.empty()) continue;
-        TextureEntry* texture = textureOfMap(state, record.materialIndex, record.mapType);
         SharedImage image;
-        if (!texture || !loadSharedImage(image, record.assignedPath)) {
+        const int32_t index =
+            loadSharedImage(image, record.assignedPath)
+                ? ReplaceImage::addMaterialMapTexture(state, record.materialIndex, record.mapType, image,
+                                                      record.assignedPath)
+                : -1;
+        if (index < 0) {
             warn(state, formatText("Image not found: %s", record.assignedPath.c_str()));
             continue;
         }
-        texture->sourceEdits.clear();
-        texture->maskEditBase = 0;
-        setTextureImage(state, indexOf(state, texture), nullptr, image);
-        texture->assignedPath = record.assignedPath;
+        TextureEntry& texture = *state.textures[size_t(index)];
+        texture.sourceEdits.clear();
+        texture.maskEditBase = 0;
     }
 }
 

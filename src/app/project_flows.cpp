@@ -7,6 +7,7 @@
 #include "app/autosave.h"
 #include "app/document_commit.h"
 #include "app/project_apply.h"
+#include "app/pasted_store.h"
 #include "app/project_capture.h"
 #include "app/quit_confirm.h"
 #include "io/app_paths.h"
@@ -114,6 +115,9 @@ bool openAssetWithDialog(OpenContext& context) {
 bool saveProject(AppState& state, const std::string& path) {
     if (path.empty()) return false;
     if (state.finishProcessing) state.finishProcessing();
+    // A pasted image lives in the user-data folder, which prunes itself: the
+    // project refers to a copy beside it instead.
+    state.currentFilePath = PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.currentFilePath, path);
     if (!ProjectSerializer::writeFile(state, path)) {
         setStatus(state, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
         return false;

@@ -10,6 +10,7 @@
 #include "app/clipboard_actions.h"
 #include "app/model_operations.h"
 #include "app/normal_map_action.h"
+#include "app/project_flows.h"
 #include "app/quit_confirm.h"
 #include "app/replace_image.h"
 #include "app/settings_operations.h"
@@ -248,7 +249,10 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
         drawExportOptions(bar, app, on);
     }
     ImGui::Separator();
-    if (ImGui::MenuItem(trLabel("Open Project..."))) notBuilt(state, "Projects");
+    if (ImGui::MenuItem(trLabel("Open Project..."))) {
+        OpenContext context = app.openContext();
+        openProjectWithDialog(context);
+    }
     if (ImGui::MenuItem(MenuRules::saveProjectLabel(state.dirty).c_str(), keysOf(A::SaveProject), false,
                         on.saveProject))
         ShortcutDispatch::runShortcutAction(app, A::SaveProject);
@@ -256,7 +260,10 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
     if (ImGui::MenuItem(trLabel("Save Project As..."), keysOf(A::SaveProjectAs), false, on.saveProject))
         ShortcutDispatch::runShortcutAction(app, A::SaveProjectAs);
     if (!on.saveProject) helpOnHover("Open a file first.");
-    if (ImGui::MenuItem(trLabel("Close"), nullptr, false, on.close)) notBuilt(state, "Close");
+    if (ImGui::MenuItem(trLabel("Close"), nullptr, false, on.close)) {
+        OpenContext context = app.openContext();
+        closeDocument(context);
+    }
     ImGui::Separator();
     if (ImGui::MenuItem(trLabel("Quit"), keysOf(A::Quit))) confirmQuitWhileBusy(state);
 }

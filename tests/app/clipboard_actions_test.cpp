@@ -48,7 +48,7 @@ TEST(ClipboardActions, PasteOutcomesTable) {
     for (const Case& c : cases) {
         TempFolder folder;
         const std::string store = (folder / "pasted").string();
-        const PasteOutcome outcome = storeOfferedPng(c.offered, store, "");
+        const PasteOutcome outcome = storeOfferedPng(c.offered, store, {});
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.width, c.width) << c.what;
         EXPECT_EQ(outcome.height, c.height) << c.what;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/application.h"
 #include "app/autosave.h"
+#include "app/file_watch.h"
 #include "app/document_commit.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"
@@ -151,6 +153,38 @@ TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
                                           ". Open it with File > Open Project.");
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
     EXPECT_TRUE(road.state.currentFilePath.empty());
+}
+
+
+// The frame that serves the recovery's request watches the restored file
+// from its fresh load on, whether or not its path was open before.
+TEST(CrashRecoveryTest, TheFrameWatchesTheRecoveredFile) {
+    struct Case {
+        const char* what;
+        bool samePathWasOpen;
+    } cases[] = {{"another file was open", false}, {"the same path was open", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string image = (temp / "brick.png").string();
+        ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+        Application app;
+        app.state.currentFilePath = image;
+        app.watch.watchedPath = c.samePathWasOpen ? image : (temp / "before.png").string();
+        app.watch.watchedMtime = 1;  // the version seen before the recovery
+        app.watch.watchedFingerprint = 7;
+        app.watch.candidateMtime = 2;
+        app.state.restartAutosaveRequested = true;
+        app.serveProjectRequests();
+        int64_t time = 0;
+        ASSERT_TRUE(FileWatch::lastWriteTime(image, time));
+        EXPECT_FALSE(app.state.restartAutosaveRequested);
+        EXPECT_EQ(app.watch.watchedPath, image);
+        EXPECT_EQ(app.watch.watchedMtime, time);
+        EXPECT_EQ(app.watch.watchedFingerprint, FileWatch::fileFingerprint(image));
+        EXPECT_EQ(app.watch.candidateMtime, 0);
+        EXPECT_TRUE(app.autosave.mayExist);
+    }
 }
 
 }  // namespace

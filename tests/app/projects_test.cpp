@@ -3,8 +3,15 @@
 // flows with their questions and dialogs, and the autosave ticks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "app/autosave.h"
 #include "app/document_commit.h"
+#include "app/model_document.h"
+#include "app/pasted_store.h"
 #include "app/open_files.h"
 #include "app/project_apply.h"
 #include "app/project_capture.h"
@@ -150,6 +157,73 @@ TEST(ProjectsTest, ApplyingTwiceDoesNotDoubleTheEditsAndKeepsStrayRecords) {
     EXPECT_EQ(saved["textures"][1]["key"], "material:4:map:2:name:Hull");
 }
 
+struct AssignedCase {
+    const char* what;
+    int32_t material;
+    int32_t mapType;
+    bool fileExists;
+    size_t texturesAfter;
+    bool warned;
+};
+
+// A model whose one material "Body" has a diffuse texture only.
+TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
+    const std::vector<AssignedCase> cases = {
+        {"the map's texture takes it", 0, 0, true, 1, false},
+        {"an empty map gets a texture", 0, 2, true, 2, false},
+        {"a material the model lacks", 3, 0, true, 1, true},
+        {"a map outside the material's", 0, 11, true, 1, true},
+        {"a file that is gone", 0, 2, false, 1, true},
+    };
+    for (const AssignedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRoad road;
+        auto model = std::make_shared<Models::Model>();
+        model->materials.resize(1);
+        model->meshes.resize(1);
+        model->meshMaterial = {0};
+        road.state.model = model;
+        road.state.modelInfo.materialNames = {"Body"};
+        road.state.modelLoaded = true;
+        road.state.currentFilePath = (road.temp / "ship.glb").string();
+        auto diffuse = std::make_unique<TextureEntry>();
+        diffuse->name = ModelDocument::textureName("Body", 0, false);
+        diffuse->materialIndex = 0;
+        auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
+        SharedImage pixels;
+        pixels.image = owner->image;
+        pixels.owner = owner;
+        TextureRecords::replaceSource(*diffuse, pixels, nullptr);
+        road.state.textures.push_back(std::move(diffuse));
+        road.state.materialRows = ModelDocument::buildMaterialRows(*model, road.state.modelInfo, road.state.textures);
+
+        const std::string assigned = (road.temp / "plates.png").string();
+        if (c.fileExists) ASSERT_TRUE(savePng(TestImages::pattern(24, 20).image, assigned));
+        ProjectSerializer::ProjectData project;
+        project.assetPath = road.state.currentFilePath;
+        ProjectSerializer::ProjectTextureRecord record;
+        record.name = ModelDocument::textureName("Body", c.mapType, false);
+        record.key = ProjectSerializer::textureKey(c.material, c.mapType, record.name);
+        record.materialIndex = c.material;
+        record.mapType = c.mapType;
+        record.assignedPath = assigned;
+        record.settings.pixelSize = 5;
+        project.textures.push_back(record);
+        applyLoadedProject(road.state, project, road.library);
+
+        ASSERT_EQ(road.state.textures.size(), c.texturesAfter);
+        EXPECT_EQ(road.state.status.text == "Image not found: " + assigned, c.warned) << road.state.status.text;
+        if (c.warned) continue;
+        const TextureEntry& texture = *road.state.textures.back();
+        EXPECT_EQ(texture.mapType, c.mapType);
+        EXPECT_EQ(texture.assignedPath, assigned);
+        EXPECT_EQ(texture.source.image.width, 24);
+        EXPECT_EQ(texture.settings.pixelSize, 5);  // the record found the texture it made
+        const std::vector<int32_t>& fed = road.state.materialRows.at(0).textureIndices;
+        EXPECT_NE(std::find(fed.begin(), fed.end(), int32_t(road.state.textures.size() - 1)), fed.end());
+    }
+}
+
 TEST(ProjectsTest, AProjectOpensAppliedAndClean) {
     ProjectRoad road;
     const std::string image = road.image("brick.png");
@@ -206,6 +280,42 @@ TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenU
     EXPECT_EQ(road.state.currentFilePath, other);
 }
 
+// A pasted document's file lives in the store, which prunes itself: the
+// saved project refers to a copy beside it.
+TEST(ProjectsTest, SavingAPastedDocumentKeepsItsImageBesideTheProject) {
+    struct Case {
+        const char* what;
+        bool pasted;
+    } cases[] = {{"a pasted image", true}, {"an image elsewhere", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRoad road;
+        std::string image = road.image("brick.png");
+        if (c.pasted) {
+            std::tm now{};
+            const std::time_t seconds = std::time(nullptr);
+            localtime_r(&seconds, &now);
+            const std::string bytes = TestSupport::readBytes(image);
+            image = PastedStore::savePastedImage(PastedStore::storeFolder(),
+                                                 std::vector<uint8_t>(bytes.begin(), bytes.end()), "pasted", ".png",
+                                                 now);
+            ASSERT_FALSE(image.empty());
+        }
+        road.open(image);
+        fs::create_directories(road.temp / "work");
+        const std::string project = (road.temp / "work" / "scene.quorvel").string();
+        ASSERT_TRUE(saveProject(road.state, project));
+        const std::string expected =
+            c.pasted ? (road.temp / "work" / pathFromUtf8(image).filename()).string() : image;
+        EXPECT_EQ(road.state.currentFilePath, expected);
+        EXPECT_TRUE(fs::exists(expected));
+        ProjectSerializer::ProjectData saved;
+        ASSERT_TRUE(ProjectSerializer::fromJson(project, saved, nullptr));
+        EXPECT_EQ(saved.assetPath, expected);
+        if (c.pasted) fs::remove(image);
+    }
+}
+
 struct SaveAsCase {
     const char* what;
     std::string documentName;
@@ -256,7 +366,7 @@ TEST(ProjectsTest, AFailedSaveKeepsTheStateAndSaysSo) {
 
 // The autosave project files written (their atomic replace steps).
 struct WriteCounter {
-    int autosaves = 0;
+    std::atomic<int> autosaves{0};
 };
 
 TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
@@ -273,7 +383,10 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
                                   return false;
                               });
     AutosaveSchedule schedule;
-    for (double now = 10.0; now < 60.0; now += 0.5) updateAutosave(schedule, road.state, now);
+    for (double now = 10.0; now < 60.0; now += 0.5) {
+        updateAutosave(schedule, road.state, now);
+        waitForAutosaveWrite();
+    }
     EXPECT_EQ(counter->autosaves, 1);
     const std::string base = Autosave::autosaveBasePath();
     EXPECT_TRUE(fs::exists(pathFromUtf8(base + ".quorvel")));
@@ -282,6 +395,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
 
     road.first().settings.pixelSize += 1;
     updateAutosave(schedule, road.state, 70.0);
+    waitForAutosaveWrite();
     EXPECT_EQ(counter->autosaves, 2);
 
     // Saving removes it and lets the lock go.
@@ -299,11 +413,97 @@ TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {
     });
     AutosaveSchedule schedule;
     updateAutosave(schedule, road.state, 10.0);
+    waitForAutosaveWrite();
+    updateAutosave(schedule, road.state, 10.1);  // takes the worker's answer
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
     EXPECT_NE(road.state.status.text.find("Could not write the autosave"), std::string::npos);
     setStatus(road.state, "", StatusKind::Info);
-    updateAutosave(schedule, road.state, 10.5);
+    for (double now = 10.2; now < 11.0; now += 0.1) {
+        updateAutosave(schedule, road.state, now);
+        waitForAutosaveWrite();
+    }
     EXPECT_EQ(road.state.status.text, "");
+    EXPECT_FALSE(fs::exists(pathFromUtf8(Autosave::autosaveBasePath() + ".json")));
+}
+
+// Holds the worker inside its first autosave write until released, and
+// notes when the description, the write's last file, is in place.
+struct HeldWrite {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int started = 0;
+    std::atomic<bool> finished{false};
+
+    bool step(SafeFileFaults::Step step, const fs::path& path) {
+        const fs::path folder = pathFromUtf8(AppPaths::autosaveDir());
+        if (path.parent_path() != folder) return false;
+        if (step == SafeFileFaults::Step::CreateTemp && path.string().find(".quorvel") != std::string::npos) {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.wait(lock, [this] { return released; });
+        }
+        if (step == SafeFileFaults::Step::Replace && path.extension() == ".json") finished = true;
+        return false;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
+    ProjectRoad road;
+    road.open(road.image("brick.png"));
+    road.state.dirty = true;
+    auto held = std::make_shared<HeldWrite>();
+    ProcessState::Scoped hook(&SafeFileFaults::setHook,
+                              [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
+    AutosaveSchedule schedule;
+    updateAutosave(schedule, road.state, 10.0);  // returns with the write held on the worker
+    EXPECT_TRUE(autosaveWriting());
+    // Later updates and further edits start no second write while it runs.
+    for (double now = 20.0; now < 60.0; now += 10.0) {
+        road.first().settings.pixelSize += 1;
+        updateAutosave(schedule, road.state, now);
+    }
+    held->release();
+    waitForAutosaveWrite();
+    EXPECT_TRUE(held->finished);
+    {
+        std::lock_guard lock(held->mutex);
+        EXPECT_EQ(held->started, 1);
+    }
+    // The write took the state as it was when it started; the next update
+    // writes the edits made meanwhile.
+    updateAutosave(schedule, road.state, 60.0);
+    waitForAutosaveWrite();
+    ProjectSerializer::ProjectData written;
+    ASSERT_TRUE(ProjectSerializer::fromJson(Autosave::autosaveBasePath() + ".quorvel", written, nullptr));
+    EXPECT_EQ(written.textures.at(0).settings.pixelSize, road.first().settings.pixelSize);
+}
+
+TEST(ProjectsTest, RemovingTheAutosaveWaitsForTheWriteInFlight) {
+    ProjectRoad road;
+    road.open(road.image("brick.png"));
+    road.state.dirty = true;
+    auto held = std::make_shared<HeldWrite>();
+    ProcessState::Scoped hook(&SafeFileFaults::setHook,
+                              [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
+    AutosaveSchedule schedule;
+    updateAutosave(schedule, road.state, 10.0);
+    std::thread releaser([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held->release();
+    });
+    removeAutosave();  // as at shutdown
+    EXPECT_TRUE(held->finished) << "the write ended before the files were removed";
+    releaser.join();
+    const std::string base = Autosave::autosaveBasePath();
+    EXPECT_FALSE(fs::exists(pathFromUtf8(base + ".quorvel")));
+    EXPECT_FALSE(fs::exists(pathFromUtf8(base + ".json")));
+    EXPECT_FALSE(Autosave::autosaveLock().lock.held());
 }
 
 }  // namespace

@@ -78,6 +78,35 @@ TEST(WindowProjectsTest, KilledWorkIsOfferedAndRecovered) {
     EXPECT_EQ(after.find("declined"), std::string::npos) << after;
 }
 
+TEST(WindowProjectsTest, TheRecoveredFileIsWatched) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    Environment env = TestSupport::windowEnvironment(temp / "data");
+    const std::string script = std::string(helpers) + R"sh(
+        SAMPLE="$OUT/art.png"
+        convert -size 64x64 xc:'rgb(220,30,30)' "png32:$SAMPLE"
+        edited_copy; first=$!
+        await_autosaves 1 || { kill -9 $first; exit 7; }
+        kill -9 $first; wait $first
+        QUORVEL_I18N_LOG="$OUT/texts.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>>"$OUT/err.txt" & second=$!
+        answer Return || { kill -9 $second; exit 8; }
+        for i in $(seq 200); do
+            xdotool search --name '^\*art\.png - Quorvel Mosaicor v' >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        sleep 0.5
+        # Another program saves the file: the recovered document follows it.
+        convert -size 64x64 xc:'rgb(30,40,220)' "png32:$SAMPLE.tmp" && mv "$SAMPLE.tmp" "$SAMPLE"
+        for i in $(seq 150); do grep -q '"Reimported %s."' "$OUT/texts.log" && break; sleep 0.1; done
+        kill -9 $second; wait $second
+        exit 0)sh";
+    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+    const std::string texts = TestSupport::readBytes(temp / "texts.log");
+    EXPECT_NE(texts.find("Recovered %s. Undo history starts here."), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Reimported %s."), std::string::npos) << texts;
+}
+
 TEST(WindowProjectsTest, DeclinedWorkIsKeptAside) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
