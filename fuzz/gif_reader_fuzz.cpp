@@ -9,8 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GifHeaderInfo info = scanGifHeader(data, size);
     if (info.frameCount < 0 || (info.valid && (info.width < 1 || info.height < 1))) __builtin_trap();
-    // Large canvases only cost time here; the limits are tested elsewhere.
-    if (uint64_t(info.width) * uint64_t(info.height) * uint64_t(info.frameCount) > (uint64_t(1) << 22)) return 0;
+    // Large frame totals are read too, so the memory they take is exercised
+    // (scripts/run-fuzz.sh caps the run at 2 GB): up to 32 Mi pixels of
+    // frames (128 MB), which the sanitized build decodes in a few seconds,
+    // within the run's 10 s per input. The seed of 240 dots on a 362 x 362
+    // canvas starts near it. Totals up to the reader's 1 GiB limit are left
+    // to the tests, which time nothing.
+    if (uint64_t(info.width) * uint64_t(info.height) * uint64_t(info.frameCount) > (uint64_t(1) << 25)) return 0;
 
     std::atomic<float> progress{0.0f};
     const GifLoadResult result = readGifFrames(data, size, nullptr, &progress);

@@ -1,6 +1,8 @@
 // The one still-image decode entry on untrusted bytes: the content picks
 // libspng (PNG), TurboJPEG (JPEG) or stb_image (BMP, TGA, GIF), so one
-// target reaches all of them. Seeds: fuzz/corpus/image_decode_fuzz/.
+// target reaches all of them; the row road reads JPEG through libjpeg's
+// scanline decoder and must give the same verdict. Seeds:
+// fuzz/corpus/image_decode_fuzz/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libstb-dev libdeflate-dev libpng-dev zlib1g-dev
   pngcheck imagemagick gifsicle apngdis python3 python3-pil
-  libspng-dev libturbojpeg0-dev
+  libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libglfw3-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth x11-apps xdotool
   libtinyobjloader-dev
   zenity

@@ -89,7 +89,7 @@ GifHeaderInfo scanGifHeader(const uint8_t* bytes, size_t size) {
 }
 
 GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic<bool>* cancel,
-                            std::atomic<float>* progress) {
+                            std::atomic<float>* progress, const GifSizeCheck& check) {
     if (size > size_t(INT32_MAX)) return failure(tr("That GIF is too large to read."));
     const GifHeaderInfo info = scanGifHeader(bytes, size);
     if (!info.valid || info.frameCount == 0) return failure(damagedMessage());
@@ -100,6 +100,10 @@ GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic
     // A frame whose data is cut off would show the previous frame below the
     // cut; it is only kept when it is the whole file.
     const int wanted = (info.lastCountedFrameCut && info.frameCount > 1) ? info.frameCount - 1 : info.frameCount;
+    if (check) {
+        result.error = check(info.width, info.height, wanted);
+        if (!result.error.empty()) return result;
+    }
     const size_t frameBytes = size_t(info.width) * size_t(info.height) * 4;
     // The frames stacked top to bottom in one image.
     const auto owner =
@@ -152,7 +156,7 @@ GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic
 }
 
 GifLoadResult loadGifAnimation(const std::string& path, const std::atomic<bool>* cancel,
-                               std::atomic<float>* progress) {
+                               std::atomic<float>* progress, const GifSizeCheck& check) {
     const char* unreadable = tr("That GIF could not be read. Check that the file is still there.");
     std::error_code error;
     const std::filesystem::path file = pathFromUtf8(path);
@@ -172,5 +176,5 @@ GifLoadResult loadGifAnimation(const std::string& path, const std::atomic<bool>*
     std::fclose(stream);
     if (got == 0) return failure(unreadable);
     bytes.resize(got);
-    return readGifFrames(bytes.data(), bytes.size(), cancel, progress);
+    return readGifFrames(bytes.data(), bytes.size(), cancel, progress, check);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,14 +41,20 @@ namespace GifReader {
 constexpr uint64_t maxFileSize = 1073741824;
 }  // namespace GifReader
 
+// Asked with the canvas size and the number of frames about to be decoded,
+// once those passed checkFrameLimits and before any frame is decoded or its
+// memory taken; a non-empty answer refuses the file with that text (a caller
+// counts what it will make of the frames against the limits this way).
+using GifSizeCheck = std::function<std::string(int width, int height, int frames)>;
+
 // Reads the file and decodes it with readGifFrames. `cancel` and `progress`
-// may be null.
+// may be null, `check` empty.
 GifLoadResult loadGifAnimation(const std::string& path, const std::atomic<bool>* cancel,
-                               std::atomic<float>* progress);
+                               std::atomic<float>* progress, const GifSizeCheck& check = {});
 
 // Decodes a whole GIF already in memory. The progress goes from 0 to 1, raised
 // after every frame. All frames share one pixel block.
 GifLoadResult readGifFrames(const uint8_t* bytes, size_t size, const std::atomic<bool>* cancel,
-                            std::atomic<float>* progress);
+                            std::atomic<float>* progress, const GifSizeCheck& check = {});
 
 GifHeaderInfo scanGifHeader(const uint8_t* bytes, size_t size);

@@ -6,6 +6,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/terminal_text.h"
+#include "io/temp_file_registry.h"
 #include "platform/trace_log.h"
 
 namespace BatchCommand {
@@ -74,6 +75,8 @@ void printBatchProgress(const BatchRunner::Progress& progress) {
 int runBatchCommandLine(int argc, char** argv) {
     // Library chatter would mix with the one line per input.
     TraceLog::setLevel(TraceLog::Level::None);
+    // An interrupted run leaves no temporary files behind.
+    TempFileRegistry::removeOnInterrupt();
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +102,7 @@ int runBatchCommandLine(int argc, char** argv) {
     }
 
     const BatchRunner::Result result = BatchRunner::run(options, printBatchProgress, nullptr);
+    for (const std::string& warning : result.warnings) printError(warning);
     if (!result.error.empty()) {
         printError(result.error);
         return 1;

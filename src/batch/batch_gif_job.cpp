@@ -8,6 +8,9 @@
 #include "anim/playback.h"
 #include "anim/render_frames.h"
 #include "batch/batch_run_context.h"
+#include "batch/terminal_text.h"
+#include "core/cell_grid.h"
+#include "core/frame_limits.h"
 #include "io/gif_encoder.h"
 #include "anim/gif_reader.h"
 #include "io/safe_file.h"
@@ -21,17 +24,45 @@ bool isRegularFile(const std::string& path) {
     return !file.empty() && std::filesystem::is_regular_file(file, error);
 }
 
+// The decoded frames and the rendered ones are held together, so both count
+// against the frame memory limit; checked from the header, before decoding.
+// The rendered size follows renderAnimationFrames: the cells, or the source
+// size for a source-size export.
+std::string checkRenderedFrames(int width, int height, int frames, const ProcessingSettings& settings,
+                                bool sourceSize) {
+    const CellGrid grid = buildCellGrid(width, height, settings);
+    const int columns = grid.columns();
+    const int rows = grid.rows();
+    int64_t renderedPixels = int64_t(width) * height;
+    if (columns >= 1 && rows >= 1) {
+        const bool expand = sourceSize && (columns != width || rows != height);
+        renderedPixels = expand ? int64_t(grid.xEdges.back()) * grid.yEdges.back() : int64_t(columns) * rows;
+    }
+    if (renderedPixels > FrameLimits::maxRenderedPixels)
+        return tr("Each frame is too large to animate. The limit is 32 MP. Raise the pixel size.");
+    const uint64_t bytes = (uint64_t(width) * uint64_t(height) + uint64_t(renderedPixels)) * uint64_t(frames) * 4;
+    if (bytes <= FrameLimits::maxBytes) return {};
+    return formatText("The frames need %llu MB. The limit is %llu MB.",
+                      static_cast<unsigned long long>((bytes + 1048575) / 1048576),
+                      static_cast<unsigned long long>(FrameLimits::maxBytes / 1048576));
+}
+
 }  // namespace
 
 std::string processBatchGif(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
                             const BatchRunContext& context) {
     if (!isRegularFile(inputPath)) return tr("File not found.");
 
-    const GifLoadResult loaded = loadGifAnimation(inputPath, nullptr, nullptr);
+    const bool sourceSize = options.exportSize == 0;
+    const GifLoadResult loaded =
+        loadGifAnimation(inputPath, nullptr, nullptr, [&](int width, int height, int frames) {
+            const ProcessingSettings settings = batchSettingsFor(options, context, std::max(width, height));
+            return checkRenderedFrames(width, height, frames, settings, sourceSize);
+        });
     if (!loaded.source) return loaded.error.empty() ? tr("Could not read the GIF.") : loaded.error;
     const std::shared_ptr<AnimationSource>& source = loaded.source;
     if (!source->note.empty()) {
-        std::fprintf(stderr, "%s: %s\n", inputPath.c_str(), source->note.c_str());
+        std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(), source->note.c_str());
         std::fflush(stderr);
     }
 
@@ -50,7 +81,7 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
         job.hasPalette = true;
         job.palette = *palette;
     }
-    job.sourceSize = options.exportSize == 0;
+    job.sourceSize = sourceSize;
     job.blueNoise = context.blueNoise;
 
     const AnimationRenderResult result = renderAnimationFrames(job, {});

@@ -174,9 +174,9 @@ size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& opt
     int width = 0, height = 0;
     if (!probeImageSize(inputPath, width, height) || !ImageLimits::fits(width, height)) return 0;
     const LoadPlan plan = planLoad(width, height, options, context);
-    // Only a PNG is decoded a row at a time; anything else passes through a
-    // whole decoded image even when only its cells are kept.
-    if (!plan.reduceWhileDecoding || lowerExtension(inputPath) != ".png") return size_t(width) * size_t(height) * 4;
+    // The probe read a PNG or JPEG header, and both are decoded a row at a
+    // time: only the cells are kept when the rows can be reduced.
+    if (!plan.reduceWhileDecoding) return size_t(width) * size_t(height) * 4;
     return size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4;
 }
 

@@ -41,8 +41,9 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
     if (options.palette.empty() && !recipeNamesPalette) return;
 
     loadBuiltinPalettes(context.library, pathToUtf8(AppPaths::assetsDir() / "palettes"));
-    // The run reads the user's palettes but never saves them.
-    context.library.loadUserPalettes(AppPaths::userPalettesPath());
+    // The run reads the user's palettes but never saves or repairs them.
+    const std::string unread = context.library.readUserPalettes(AppPaths::userPalettesPath());
+    if (!unread.empty()) context.warnings.push_back(unread);
 
     if (options.palette.empty()) {
         context.paletteIndex = resolvePresetPalette(context.recipe, context.library);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "batch/batch_options.h"
 #include "core/image_records.h"
@@ -19,6 +20,7 @@ struct BatchRunContext {
     Preset recipe;
     int paletteIndex = -1;  // -1: no palette
     std::string error;
+    std::vector<std::string> warnings;  // said once for the run, such as a user list that could not be read
     SharedImage blueNoise;  // the Blue Noise dither's pattern; no pixels: that dither is Bayer 8x8
 };
 

@@ -231,6 +231,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
 
     loadBatchRecipeAndPalette(options, *context);
+    result.warnings = context->warnings;
     if (!context->error.empty()) {
         result.error = context->error;
         return result;

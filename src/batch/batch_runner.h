@@ -33,6 +33,7 @@ struct Result {
     std::vector<std::string> outputs;       // main files written
     std::vector<std::string> writtenFiles;  // side files: palette files, engine files, the atlas JSON
     std::vector<std::string> errors;        // "input: message" per failed input
+    std::vector<std::string> warnings;      // about the run, not one input: a user list that could not be read
 };
 
 // Called on the run's own thread.

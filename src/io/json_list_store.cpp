@@ -11,6 +11,7 @@
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
+#include "platform/text.h"
 #include "platform/trace_log.h"
 
 namespace fs = std::filesystem;
@@ -268,17 +269,25 @@ std::string noteSkippedListEntries(const std::string& path, int badEntries, std:
 
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
-                         const std::function<void(const std::string& why)>& logFailure) {
+                         const std::function<void(const std::string& why)>& logFailure, ListRepair repair) {
     loadErrorPath.clear();
     store = JsonListStore{};
+    const bool leaveAlone = repair == ListRepair::LeaveAlone;
+    const std::string fileName = pathToUtf8(pathFromUtf8(path).filename());
+    // Left as it is, the file must not be overwritten by a save either.
+    const auto unreadable = [&] {
+        if (!leaveAlone) return noteUnreadableListFile(path, loadErrorPath);
+        loadErrorPath = path;
+        return formatText("%s could not be read.", fileName.c_str());
+    };
     json document;
     std::string error;
     switch (readListFile(path, document, error)) {
         case ListFileRead::Missing: store.path = path; return {};
-        case ListFileRead::Unreadable: return noteUnreadableListFile(path, loadErrorPath);
+        case ListFileRead::Unreadable: return unreadable();
         case ListFileRead::SyntaxError:
             logFailure(error);
-            return noteUnreadableListFile(path, loadErrorPath);
+            return unreadable();
         case ListFileRead::Read: break;
     }
     json* list = key.empty() ? &document : nullptr;
@@ -286,17 +295,22 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
         const auto it = document.find(key);
         if (it != document.end()) list = &*it;
     }
-    if (!list || !list->is_array()) return noteUnreadableListFile(path, loadErrorPath);
+    if (!list || !list->is_array()) return unreadable();
     try {
         const JsonListRebuilt rebuilt = rebuild(*list, path);
         store.path = path;
         store.current = currentAfterRebuild(*list, rebuilt.records, rebuilt.idOfElement);
         store.base = std::move(*list);
-        if (rebuilt.skipped > 0) return noteSkippedListEntries(path, rebuilt.skipped, loadErrorPath);
+        if (rebuilt.skipped > 0 && !leaveAlone) return noteSkippedListEntries(path, rebuilt.skipped, loadErrorPath);
+        if (rebuilt.skipped > 0) {
+            loadErrorPath = path;
+            return formatText("%s could not be read in full. Entries skipped: %d.", fileName.c_str(),
+                              rebuilt.skipped);
+        }
         return {};
     } catch (const std::exception& e) {
         logFailure(e.what());
-        return noteUnreadableListFile(path, loadErrorPath);
+        return unreadable();
     }
 }
 

@@ -85,15 +85,26 @@ struct JsonListRebuilt {
 };
 using JsonListRebuild = std::function<JsonListRebuilt(const nlohmann::json& list, const std::string& path)>;
 
+// What loading does with a list file it cannot read in full.
+enum class ListRepair {
+    SetAside,   // move it (or copy it, after skipped entries) aside, as above
+    LeaveAlone, // touch nothing and refuse saves to it: for runs that write none of the user's files
+};
+
 // Loads the list file at `path` through `rebuild` and binds `store` to it. A
 // missing file binds the store and leaves the records alone. A file that
 // cannot be read, is not JSON or holds no list (under `key` in an object
 // document; empty `key`: the document is the list) is set aside and the
 // records stay as they are. `logFailure(why)` logs a syntax error or a failed
 // rebuild. Returns the message for the user; empty when all went well.
+// With ListRepair::LeaveAlone the file stays as it is, `loadErrorPath`
+// becomes `path` when the file could not be read in full, and the message
+// says so: "NAME could not be read." or, after skipped entries, "NAME could
+// not be read in full. Entries skipped: N."
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
-                         const std::function<void(const std::string& why)>& logFailure);
+                         const std::function<void(const std::string& why)>& logFailure,
+                         ListRepair repair = ListRepair::SetAside);
 
 // Once per frame: takes over the merged list that a save left pending. False
 // when none was waiting.

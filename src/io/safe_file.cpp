@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/stale_temp_files.h"
+#include "io/temp_file_registry.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
 
@@ -78,6 +80,7 @@ void syncFolderOf(const fs::path& target) {
 struct TempFile {
     fs::path path;
     int fd = -1;
+    int slot = -1;  // in TempFileRegistry, so an interrupt removes the file
 
     // Exclusive creation: an existing file or symlink of the same name is
     // never opened, truncated or followed; the next name is tried instead.
@@ -93,8 +96,11 @@ struct TempFile {
                 path += suffix;
             }
             if (injected(Step::CreateTemp, path)) return false;
+            slot = TempFileRegistry::remember(path.c_str());
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) return true;
+            TempFileRegistry::forget(slot);
+            slot = -1;
             if (errno == ENAMETOOLONG && !shortNames) {
                 shortNames = true;  // the target's name leaves no room for a suffix
                 continue;
@@ -122,6 +128,13 @@ struct TempFile {
         fd = -1;
         if (!path.empty()) ::unlink(path.c_str());
         path.clear();
+        renamed();
+    }
+
+    // The file is gone from its temporary name.
+    void renamed() {
+        TempFileRegistry::forget(slot);
+        slot = -1;
     }
 };
 
@@ -131,10 +144,12 @@ bool renameStep(Step step, const fs::path& from, const fs::path& to) {
 }
 
 bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
+    StaleTempFiles::removeFor(target);
     TempFile temp;
     if (!temp.create(target)) return false;
     if (!temp.fill(bytes, count)) return false;
     if (renameStep(Step::Replace, temp.path, target)) {
+        temp.renamed();
         syncFolderOf(target);
         return true;
     }
@@ -158,6 +173,7 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
         return false;
     }
     if (renameStep(Step::Replace, temp.path, target)) {
+        temp.renamed();
         ::unlink(backup.c_str());
         syncFolderOf(target);
         return true;

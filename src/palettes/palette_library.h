@@ -34,6 +34,10 @@ struct PaletteLibrary {
     // Replaces the user palettes with the file's. Returns the warning for the
     // user; empty when all went well (a missing file is no error).
     std::string loadUserPalettes(const std::string& path);
+    // The same, for runs that save nothing of the user's: a file that cannot
+    // be read in full is left as it is (what could be read is used) and
+    // saves to it are refused.
+    std::string readUserPalettes(const std::string& path);
     // Writes the user palettes: locked and merged to the store's file, plain
     // to any other path.
     bool save(const std::string& path);

@@ -220,6 +220,14 @@ std::string PaletteLibrary::loadUserPalettes(const std::string& path) {
     return loadJsonList(store, path, "palettes", loadErrorPath, replaceUserPalettes(*this), logFailure);
 }
 
+std::string PaletteLibrary::readUserPalettes(const std::string& path) {
+    const auto logFailure = [](const std::string& why) {
+        TraceLog::warning("Failed to load user palettes: %s", why.c_str());
+    };
+    return loadJsonList(store, path, "palettes", loadErrorPath, replaceUserPalettes(*this), logFailure,
+                        ListRepair::LeaveAlone);
+}
+
 bool PaletteLibrary::save(const std::string& path) {
     return saveJsonList(store, path, userPalettesToJson(palettes), "palettes", loadErrorPath, "user palettes");
 }

@@ -83,10 +83,12 @@ bool readPaletteFile(const std::string& path, Palette& out, PaletteImportInfo* i
     const std::string extension = lowerExtension(path);
     std::string bytes;
     if (isImagePaletteExtension(extension)) {
-        // Images are bounded by their pixel count, not by the file size.
+        // Read as every image is: a file longer than the largest allowed
+        // image can need, or one that starts like no image, is refused unread.
         std::vector<uint8_t> data;
-        if (!FileData::load(path, data)) return false;
-        bytes.assign(data.begin(), data.end());
+        if (!readImageFileBytes(path, data)) return false;
+        return readPaletteBytes(extension, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                displayName(path), out, info);
     } else {
         const bool known = extension == ".hex" || extension == ".txt" || extension == ".gpl" || extension == ".pal" ||
                            extension == ".act" || extension == ".aco" || extension == ".ase";

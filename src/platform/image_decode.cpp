@@ -130,6 +130,8 @@ File openImageFile(const std::string& path, const std::string& typeHint) {
 
 bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    struct stat st {};
+    if (::fstat(fileno(file), &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
     uint8_t buffer[65536];
     for (;;) {
         const size_t n = std::fread(buffer, 1, sizeof buffer, file);
@@ -162,18 +164,23 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
     return result;
 }
 
-DecodedImage decodeImageFile(const std::string& path) {
+bool readImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0) return failed();
-    const std::string typeHint = path.substr(dot);
-    std::vector<uint8_t> bytes;
+    if (dot == std::string::npos || dot == 0) return false;
     try {
-        const File file = openImageFile(path, typeHint);
-        if (!file || !readWhole(file.get(), bytes)) return failed();
+        const File file = openImageFile(path, path.substr(dot));
+        if (file && readWhole(file.get(), bytes)) return true;
     } catch (const std::bad_alloc&) {
-        return failed();
     }
-    return decodeImageBytes(bytes.data(), bytes.size(), typeHint);
+    std::vector<uint8_t>().swap(bytes);
+    return false;
+}
+
+DecodedImage decodeImageFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!readImageFileBytes(path, bytes)) return failed();
+    return decodeImageBytes(bytes.data(), bytes.size(), path.substr(path.rfind('.')));
 }
 
 std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {
@@ -192,6 +199,15 @@ std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink
             // Straight from the file: the compressed bytes are never held whole.
             return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width), true) ? std::string()
                                                                                                 : unreadable;
+        }
+        if (JpegDecode::hasSignature(head, got)) {
+            // The compressed bytes are held (a fraction of the pixels), the pixels only a row at a time.
+            std::vector<uint8_t> bytes;
+            if (!readWhole(file.get(), bytes)) return unreadable;
+            file.reset();
+            return JpegDecode::decodeRows(bytes.data(), bytes.size(), rgbaRows(sink, rgba, format, width))
+                       ? std::string()
+                       : unreadable;
         }
         file.reset();
         DecodedImage decoded = decodeImageFile(path);

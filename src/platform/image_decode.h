@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/owned_image.h"
 
@@ -32,6 +33,12 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
 // before its body is read.
 DecodedImage decodeImageFile(const std::string& path);
 
+// The file's bytes as decodeImageFile reads them, for readers that decode
+// them later: refused unread (false, `bytes` empty) when the path has no
+// image type or the file is longer or starts otherwise than decodeImageFile
+// allows, or cannot be read.
+bool readImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
 // Receives a decoded image as RGBA8 rows (converted as ensureRgba8 does).
 struct RgbaRowSink {
     // Once, before any row; false stops decoding (the call then fails).
@@ -43,7 +50,8 @@ struct RgbaRowSink {
 
 // The file of decodeImageFile, handed over row by row. A non-interlaced
 // PNG is decoded straight from the file a row at a time, so neither its
-// compressed bytes nor its pixels are ever held whole; other files are
-// decoded whole first. Empty on success, else the translated reason (the
+// compressed bytes nor its pixels are ever held whole; a JPEG's compressed
+// bytes are held but its pixels come a row at a time, the same bytes as
+// decodeImageFile's; other files are decoded whole first. Empty on success, else the translated reason (the
 // same as decodeImageFile's).
 std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink);

@@ -1,9 +1,14 @@
 #include "platform/jpeg_decode.h"
 
 #include <turbojpeg.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <climits>
+#include <csetjmp>
 #include <memory>
+#include <vector>
 
 #include "platform/image_limits.h"
 #include "platform/pixel_memory.h"
@@ -23,6 +28,82 @@ inline uint8_t inkTimesBlack(uint8_t ink, uint8_t black) {
     return uint8_t((t + (t >> 8)) >> 8);
 }
 
+// The facts both roads decide by, read by TurboJPEG: what it refuses here
+// is refused by the row reader too.
+struct Header {
+    int width = 0;
+    int height = 0;
+    int colorspace = 0;
+};
+
+bool readHeader(void* handle, const uint8_t* bytes, size_t size, Header& header) {
+    int subsampling = 0;
+    return tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &header.width, &header.height,
+                               &subsampling, &header.colorspace) == 0 &&
+           ImageLimits::fits(header.width, header.height);
+}
+
+// TurboJPEG's scan limit (TJFLAG_LIMITSCANS), for the row reader.
+constexpr int scanLimit = 500;
+
+// libjpeg reports errors by calling back; they leave through longjmp, as
+// TurboJPEG's own do. Warnings count as errors (TJFLAG_STOPONWARNING) and
+// nothing is printed.
+struct Failure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void stopDecoding(j_common_ptr info) { std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1); }
+
+void stopOnWarning(j_common_ptr info, int level) {
+    if (level < 0) stopDecoding(info);
+}
+
+void printNothing(j_common_ptr) {}
+
+void limitScans(j_common_ptr info) {
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > scanLimit)
+        stopDecoding(info);
+}
+
+// One row of CMYK to RGB; may run in place.
+void cmykRowToRgb(const uint8_t* in, int width, uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        const uint8_t c = in[0], m = in[1], y = in[2], k = in[3];
+        out[0] = inkTimesBlack(c, k);
+        out[1] = inkTimesBlack(m, k);
+        out[2] = inkTimesBlack(y, k);
+    }
+}
+
+// Creates the decoder and runs the scanline loop; the caller destroys it
+// (also when creating failed, which a zeroed record allows). Everything it
+// needs is made by the caller, and it holds no object with a destructor,
+// because an error leaves it by longjmp.
+bool readScanlines(jpeg_decompress_struct& info, Failure& failure, jpeg_progress_mgr& progress, const uint8_t* bytes,
+                   size_t size, const Header& header, uint8_t* line, const DecodeRows& rows) {
+    if (setjmp(failure.jump)) return false;
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const bool gray = header.colorspace == TJCS_GRAY;
+    const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
+    info.out_color_space = gray ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_RGB);
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != header.width || int(info.output_height) != header.height) return false;
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        JSAMPROW target = line;
+        if (jpeg_read_scanlines(&info, &target, 1) != 1) return false;
+        if (cmyk) cmykRowToRgb(line, header.width, line);
+        if (!rows.row(y, line)) return false;
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
 }  // namespace
 
 bool hasSignature(const uint8_t* bytes, size_t size) {
@@ -34,11 +115,9 @@ Image decode(const uint8_t* bytes, size_t size) {
     if (!hasSignature(bytes, size) || size > ULONG_MAX) return image;
     std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
     if (!handle) return image;
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                            &colorspace) != 0)
-        return image;
-    if (!ImageLimits::fits(width, height)) return image;
+    Header header;
+    if (!readHeader(handle.get(), bytes, size, header)) return image;
+    const int width = header.width, height = header.height, colorspace = header.colorspace;
 
     const bool gray = colorspace == TJCS_GRAY;
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
@@ -70,6 +149,35 @@ Image decode(const uint8_t* bytes, size_t size) {
     image.mipmaps = 1;
     image.format = gray ? PixelFormat::Grayscale : PixelFormat::Rgb8;
     return image;
+}
+
+bool decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
+    if (!hasSignature(bytes, size) || size > ULONG_MAX) return false;
+    Header header;
+    {
+        std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
+        if (!handle || !readHeader(handle.get(), bytes, size, header)) return false;
+    }
+    const bool gray = header.colorspace == TJCS_GRAY;
+    const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
+    if (!rows.begin(header.width, header.height, gray ? 1 : 3)) return false;
+    std::vector<uint8_t> line(size_t(header.width) * (gray ? 1 : (cmyk ? 4 : 3)));
+
+    Failure failure{};
+    jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = stopDecoding;
+    failure.manager.emit_message = stopOnWarning;
+    failure.manager.output_message = printNothing;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = limitScans;
+    jpeg_decompress_struct info{};
+    info.err = &failure.manager;
+    // Also when a row callback throws.
+    struct Destroy {
+        jpeg_decompress_struct& info;
+        ~Destroy() { jpeg_destroy_decompress(&info); }
+    } destroy{info};
+    return readScanlines(info, failure, progress, bytes, size, header, line.data(), rows);
 }
 
 }  // namespace JpegDecode

@@ -1,5 +1,7 @@
-// JPEG decoding through libjpeg-turbo's TurboJPEG API: gray files give one
-// channel, everything else RGB (CMYK and YCCK converted as stb_image did).
+// JPEG decoding through libjpeg-turbo: whole images through its TurboJPEG
+// API, rows through its scanline reader, which runs the same IDCT and
+// upsampling, so both give the same bytes. Gray files give one channel,
+// everything else RGB (CMYK and YCCK converted as stb_image did).
 // Progressive files past the library's scan limit are refused, so a file of
 // thousands of tiny scans cannot keep the decoder busy for minutes.
 #pragma once
@@ -7,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/decode_rows.h"
 #include "platform/image.h"
 
 namespace JpegDecode {
@@ -18,5 +21,13 @@ bool hasSignature(const uint8_t* bytes, size_t size);
 // truncated data (the library's warnings count as failures) or a header
 // beyond ImageLimits, which is checked before any pixels are allocated.
 Image decode(const uint8_t* bytes, size_t size);
+
+// The pixels of decode(), handed over a row at a time (1 or 3 channels), so
+// a caller that folds rows as they come never holds the whole image (a
+// progressive file still keeps its coefficients). Refuses what decode()
+// refuses, before `begin` and before any pixel memory is taken; false too
+// when `begin` or `row` stops it, or when the data turns out damaged after
+// rows were handed over.
+bool decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows);
 
 }  // namespace JpegDecode

@@ -28,6 +28,11 @@
 //   looked up on each call, unless TestHooks::assetsDir is set.
 // - Temporary-name counter (io/safe_file.cpp): an atomic that keeps the
 //   temporary files of writers on several threads apart.
+// - Open temporary files (TempFileRegistry, io/temp_file_registry.cpp): a
+//   fixed table of slots with atomic states, read by the console batch's
+//   SIGINT/SIGTERM handler (installed by runBatchCommandLine).
+// - Folders already searched for stale temporary files
+//   (StaleTempFiles::removeFor, io/stale_temp_files.cpp), behind a lock.
 // - GIF quantiser lock (io/gif_quantised_encoder.cpp): one quantising encode
 //   at a time, so its frame-sized buffers exist once however many exports run.
 // - Clock epoch (Clock::now, platform/clock.cpp): the moment the program was

@@ -371,6 +371,42 @@ TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
     EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), userFile);
 }
 
+// The command promises to save nothing of the user's, yet loading the user
+// palettes moved an unreadable file aside (or copied one with bad entries)
+// without a word. Now the file stays as it is and one warning says so.
+TEST(BatchCommandRunTest, AUserPaletteFileThatCannotBeReadIsLeftAloneWithOneWarning) {
+    Palette mine;
+    mine.name = "Mine";
+    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    mine.isUser = true;
+    assignPaletteId(mine, {}, true);
+    nlohmann::json oneBadEntry = {{"palettes", userPalettesToJson({mine})}};
+    oneBadEntry["palettes"].push_back(5);
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"palettes\": [", "user_palettes.json could not be read."},
+        {"no list", "{\"palettes\": 3}", "user_palettes.json could not be read."},
+        {"one bad entry", oneBadEntry.dump(2), "user_palettes.json could not be read in full. Entries skipped: 1."},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        fs::create_directory(folder / "user-data");
+        TestSupport::writeBytes(folder / "user-data" / "user_palettes.json", c.file);
+        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+        const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--palette", "PICO-8"});
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        EXPECT_EQ(run.err, std::string("quorvel-mosaicor: ") + c.warning + "\n") << c.name;
+        EXPECT_EQ(run.out, "a.png -> o/a_processed.png\n") << c.name;
+        EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), c.file) << c.name;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "user-data"))
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << c.name;
+    }
+}
+
 TEST(BatchCommandRunTest, NothingSavedMeansExitCodeOne) {
     TempFolder folder;
     const ProgramRun run = runIn(folder, {"--batch", "missing.png", "other.bmp", "--out", "o"});

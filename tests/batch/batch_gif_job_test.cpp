@@ -207,3 +207,45 @@ TEST_F(BatchGifJobTest, FramesAreProcessedWithTheRunsSettingsAndPalette) {
 }
 
 }  // namespace
+
+// The decoded frames and the rendered ones are held together: a GIF within
+// the frame memory limit by itself could take twice that once rendered, and
+// a canvas too large to render was decoded whole before being refused. Both
+// are refused from the header now, before any frame is decoded.
+TEST_F(BatchGifJobTest, FramesTooLargeOnceRenderedAreRefusedBeforeDecoding) {
+    // Frames of one pixel on a large canvas: tiny files, large canvases.
+    const auto dots = [](int width, int height, int frames) {
+        GifLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.globalTable = {{200, 30, 30}, {30, 200, 30}};
+        for (int k = 0; k < frames; ++k) {
+            FrameSpec f;
+            f.left = k % width;
+            f.width = 1;
+            f.height = 1;
+            f.indices = {uint8_t(k % 2)};
+            layout.frames.push_back(f);
+        }
+        return TestGif::build(layout);
+    };
+    writeGif(folder / "many.gif", dots(362, 362, 2000));
+    writeGif(folder / "huge.gif", dots(8192, 8192, 4));
+    writeGif(folder / "fine.gif", dots(64, 64, 40));
+    struct Case {
+        const char* input;
+        int exportSize;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"many.gif", 0, "The frames need 2000 MB. The limit is 1024 MB."},
+        {"huge.gif", 0, "Each frame is too large to animate. The limit is 32 MP. Raise the pixel size."},
+        {"huge.gif", 1, "The frames need 1025 MB. The limit is 1024 MB."},
+        {"fine.gif", 0, ""},
+    };
+    for (const Case& c : cases) {
+        options.exportSize = c.exportSize;
+        EXPECT_EQ(processBatchGif(path(c.input), path("out.gif"), options, context), c.message)
+            << c.input << " " << c.exportSize;
+    }
+}

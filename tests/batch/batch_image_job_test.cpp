@@ -8,6 +8,7 @@
 #include "core/cell_grid.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
+#include "platform/image_decode.h"
 #include "support/batch_fixtures.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -201,13 +202,19 @@ std::string tgaBytes(const TestImage& image) {
     return bytes;
 }
 
-// A PNG is reduced while it is decoded when the settings allow; a TGA of
-// the same pixels is decoded whole. Both must write the same bytes.
+// A PNG or JPEG is reduced while it is decoded when the settings allow; a
+// TGA of the same pixels is decoded whole. Both must write the same bytes.
 TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     JobFixture f;
     const TestImage picture = TestImages::noise(75, 53, 9, false, 11);
     TestSupport::writeBytes(f.folder / "same.tga", tgaBytes(picture));
     ASSERT_TRUE(writeFileAtomic(f.path("same.png"), encodePngRgba(picture.image)));
+    // The JPEG's pixels as the whole decode gives them.
+    TestSupport::writeSampleJpg(f.folder / "photo.jpg", 75, 53);
+    DecodedImage jpeg = decodeImageFile(f.path("photo.jpg"));
+    ASSERT_FALSE(jpeg.image.empty());
+    ImageOps::convert(jpeg.image.image, PixelFormat::Rgba8);
+    TestSupport::writeBytes(f.folder / "photo.tga", tgaBytes(TestImage(std::move(jpeg.image))));
     f.context.library.palettes.push_back(Palette{});
     f.context.library.palettes.back().colors = fourColors;
     f.context.paletteIndex = 0;
@@ -241,6 +248,13 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
         ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << c.name;
         EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"), TestSupport::readBytes(f.folder / "from_tga.png"))
             << c.name;
+
+        EXPECT_EQ(loadBatchImage(f.path("photo.jpg"), f.options, f.context).reduced, c.reduced) << c.name;
+        ASSERT_EQ(f.run("photo.jpg", "from_jpg.png"), "") << c.name;
+        ASSERT_EQ(f.run("photo.tga", "from_jpg_pixels.png"), "") << c.name;
+        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_jpg.png"),
+                  TestSupport::readBytes(f.folder / "from_jpg_pixels.png"))
+            << c.name << " (JPEG)";
     }
 }
 

@@ -1,11 +1,13 @@
 #include "palettes/palette_reader.h"
 #include "io/png_encoder.h"
+#include "platform/image_limits.h"
 #include "support/palette_bytes.h"
 #include "support/test_images.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
 using namespace std::string_literals;
@@ -256,6 +258,42 @@ TEST(PaletteReader, ImageColours) {
     EXPECT_FALSE(readPaletteFile((folder / "clear.png").string(), palette, nullptr));
     writeBytes(folder / "not.png", "not an image");
     EXPECT_FALSE(readPaletteFile((folder / "not.png").string(), palette, nullptr));
+}
+
+// Bytes this process has read so far, from /proc/self/io ("rchar").
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// An image palette (`--palette big.png`) was read whole before being looked
+// at: a gigabyte named .png cost a gigabyte and more. It is now read as every
+// image is, refused by its size or its first bytes before the body is read.
+TEST(PaletteReader, ImageFilesNoImageCanBeAreRefusedUnread) {
+    TempFolder folder;
+    const std::string png = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    struct Case {
+        const char* name;
+        std::string start;
+        uintmax_t size;  // the rest is a hole in the file
+    };
+    const Case cases[] = {
+        {"text.png", "not an image at all", uintmax_t(64) << 20},
+        {"huge.png", png, uintmax_t(ImageLimits::maxFileBytes) + 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        writeBytes(path, c.start);
+        fs::resize_file(path, c.size);
+        Palette palette;
+        const uint64_t before = bytesReadSoFar();
+        EXPECT_FALSE(readPaletteFile(path.string(), palette, nullptr)) << c.name;
+        EXPECT_LT(bytesReadSoFar() - before, uint64_t(1) << 20) << c.name;
+    }
 }
 
 TEST(PaletteReader, ColorStrings) {

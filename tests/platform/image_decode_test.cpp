@@ -251,10 +251,14 @@ TEST(DecodeImage, DamagedPngAndJpegAreRefused) {
         {"JPEG cut in its scan", {jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size()) - 40}, ".jpg"},
         {"JPEG wider than the limit", wideJpg, ".jpg"},
     };
+    const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
     for (const Case& c : cases) {
         const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint);
         EXPECT_TRUE(decoded.image.empty()) << c.name;
         EXPECT_EQ(decoded.message, "Could not read the image.") << c.name;
+        const std::filesystem::path file = folder / (std::string("damaged") + c.typeHint);
+        TestSupport::writeBytes(file, std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(decodeImageFileRows(file.string(), sink), "Could not read the image.") << c.name << " by rows";
     }
     // The content picks the decoder, not the name.
     EXPECT_FALSE(decodeImageBytes(png.data(), png.size(), ".jpg").image.empty());
@@ -288,6 +292,52 @@ TEST(DecodeImage, AJpegOfTooManyScansIsRefused) {
         const DecodedImage decoded = decodeImageBytes(bytes.data(), bytes.size(), ".jpg");
         EXPECT_EQ(!decoded.image.empty(), c.decodes) << c.name;
         EXPECT_EQ(decoded.message, c.decodes ? "" : "Could not read the image.") << c.name;
+        const std::filesystem::path file = folder / "scans.jpg";
+        TestSupport::writeBytes(file, std::string(bytes.begin(), bytes.end()));
+        const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
+        EXPECT_EQ(decodeImageFileRows(file.string(), sink), c.decodes ? "" : "Could not read the image.")
+            << c.name << " by rows";
+    }
+}
+
+// The row reader runs libjpeg's scanline decoder where the whole decode runs
+// TurboJPEG's; batch outputs stay the same only while both give the same
+// bytes, so each sampling the encoders write is checked at a size of several
+// MCUs that are cut at the right and bottom edges.
+TEST(DecodeImage, JpegRowsAreTheWholeDecodeToTheByte) {
+    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"420.jpg", "-quality 80 -sampling-factor 2x2 JPG:"},
+        {"422.jpg", "-quality 80 -sampling-factor 2x1 JPG:"},
+        {"440.jpg", "-quality 80 -sampling-factor 1x2 JPG:"},
+        {"444.jpg", "-quality 97 -sampling-factor 1x1 JPG:"},
+        {"progressive420.jpg", "-quality 70 -interlace JPEG -sampling-factor 2x2 JPG:"},
+        {"gray.jpg", "-colorspace gray -quality 80 JPG:"},
+        {"cmyk.jpg", "-quality 90 -colorspace CMYK JPG:"},
+        {"rgb.jpg", "-quality 90 -define jpeg:colorspace=2 JPG:"},
+    };
+    const std::string picture =
+        "-size 67x45 plasma:'#c03020-#2040c0' -seed 3 -alpha off -strip";
+    for (const Case& c : cases) {
+        const std::filesystem::path path = folder / c.name;
+        std::string out;
+        ASSERT_EQ(runCommand("convert -seed 3 " + picture + " " + c.options + "'" + path.string() + "' 2>&1", &out), 0)
+            << out;
+        const DecodedImage whole = decodeImageFile(path.string());
+        ASSERT_FALSE(whole.image.empty()) << c.name;
+        std::vector<uint8_t> rows;
+        const RgbaRowSink sink{[&](int width, int height) { return width == 67 && height == 45; },
+                               [&](int, const uint8_t* rgba) {
+                                   rows.insert(rows.end(), rgba, rgba + 67 * 4);
+                                   return true;
+                               }};
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "") << c.name;
+        EXPECT_EQ(rows, asRgba8(whole.image.image)) << c.name;
     }
 }
 

@@ -1,0 +1,16 @@
+// Temporary files that a killed writer (kill -9, a crash, a power cut) left
+// beside its target: "NAME.tmp-PID-N" whose process is gone. No later run
+// would reuse them, so the next write to the same target removes them.
+#pragma once
+
+#include <filesystem>
+
+namespace StaleTempFiles {
+
+// Removes the stale temporary files of `target`. The target's folder is read
+// once per process, at its first write (so a batch writing many files into
+// one folder reads it once); a file counts as stale when no process of its
+// PID runs at that moment, and this process's own files never do.
+void removeFor(const std::filesystem::path& target);
+
+}  // namespace StaleTempFiles
