@@ -29,11 +29,11 @@ Slot slots[slotCount];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
 
-extern "C" void removeAndReraise(int signal) {
+extern "C" void removeAndExit(int) {
     removeAll();
-    // SA_RESETHAND restored the default action; the signal is blocked while
-    // this handler runs and ends the process once it returns.
-    std::raise(signal);
+    // The batch's failure code, as for any run that did not finish; _exit is
+    // async-signal-safe where exit is not.
+    ::_exit(1);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void removeAll() {
 
 void removeOnInterrupt() {
     struct sigaction action {};
-    action.sa_handler = removeAndReraise;
+    action.sa_handler = removeAndExit;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);

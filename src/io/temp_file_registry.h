@@ -19,9 +19,9 @@ void forget(int slot);
 // for a process about to end. Async-signal-safe.
 void removeAll();
 
-// Installs handlers for SIGINT and SIGTERM that call removeAll() and then
-// raise the signal again with its default action, so the process still ends
-// as interrupted. For the console batch; the windowed program keeps its own.
+// Installs handlers for SIGINT and SIGTERM that call removeAll() and end the
+// process with exit code 1, the batch's failure code. For the console batch;
+// the windowed program keeps its own.
 void removeOnInterrupt();
 
 }  // namespace TempFileRegistry

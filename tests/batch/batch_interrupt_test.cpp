@@ -84,7 +84,7 @@ TEST(BatchInterrupt, CtrlCWhileWritingLeavesNoTemporaryFile) {
             ::kill(pid, SIGCONT);
         }
         if (!caught) continue;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
         EXPECT_EQ(temporaryFiles(folder / "out"), std::vector<std::string>{});
     }
     EXPECT_TRUE(caught) << "no write was caught in five runs";

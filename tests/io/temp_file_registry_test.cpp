@@ -18,7 +18,7 @@ using TestSupport::TempFolder;
 // An interrupted run left "NAME.tmp-PID-N" behind for every file it was
 // writing. A child process is interrupted in the middle of a write here (the
 // fault hook raises the signal while the temporary file is open): the
-// handler removes the file, and the signal still ends the process.
+// handler removes the file and ends the process with the failure code.
 TEST(TempFileRegistry, AnInterruptedWriteLeavesNoTemporaryFile) {
     struct Case {
         const char* name;
@@ -45,8 +45,7 @@ TEST(TempFileRegistry, AnInterruptedWriteLeavesNoTemporaryFile) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status)) << c.name;
-        if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << " status " << status;
         EXPECT_EQ(folder.entries(), std::vector<std::string>{}) << c.name;
     }
 }
@@ -66,7 +65,7 @@ TEST(TempFileRegistry, FinishedWritesAreLeftAlone) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"done.png"});
 }
 
