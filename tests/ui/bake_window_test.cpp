@@ -76,9 +76,12 @@ protected:
     // Moves the mouse over `window` in steps (along a row through its middle,
     // or down a column through it) until the item `label` is hovered.
     bool hoverItem(const char* windowName, const char* label, bool alongRow) {
+        // A popup takes a few frames to reach its size.
+        for (int i = 0; i < 4; ++i) frame();
         ImGuiWindow* window = ImGui::FindWindowByName(windowName);
         if (!window) return false;
-        const ImGuiID id = window->GetID(label);
+        // Items of a menu bar sit under the bar's own id.
+        const ImGuiID id = alongRow ? ImHashStr(label, 0, ImHashStr("##menubar", 0, window->ID)) : window->GetID(label);
         int left = 0, top = 0;
         Window::getPosition(left, top);
         const ImVec2 from = alongRow ? ImVec2(window->Pos.x, window->Pos.y + window->Size.y * 0.5f)
@@ -150,8 +153,10 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     ASSERT_TRUE(hoverItem("##MainMenuBar", trLabel("Edit"), true));
     xdotool("click 1");
     ASSERT_TRUE(hoverItem("##Menu_00", trLabel("Bake colors to texture"), false));
-    xdotool("click 1");
-    ASSERT_TRUE(app.state.colorsBaked);
+    // Held over frames: a menu item acts on the release.
+    xdotool("mousedown 1");
+    xdotool("mouseup 1");
+    ASSERT_TRUE(app.state.colorsBaked) << app.state.status.text;
     ASSERT_EQ(app.state.textures.size(), 2u);
     for (int i = 0; i < 600 && !texturesSettled(); ++i) frame();
     ASSERT_TRUE(texturesSettled());
