@@ -212,6 +212,25 @@ TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     EXPECT_EQ(state.textures[0]->settings.pixelSize, 2);
 }
 
+TEST_F(BakeDocument, DensityAndMapHooksReachTheOpenModel) {
+    TexturedCube::write(folder / "cube.glb");
+    open(folder / "cube.glb");
+    const std::vector<MaterialTexelDensity> densities = state.modelHooks.texelDensities();
+    ASSERT_EQ(densities.size(), state.model->materials.size());
+    const int crate = state.textures[0]->materialIndex;
+    EXPECT_DOUBLE_EQ(densities[size_t(crate)].worldArea, 6.0);  // a unit cube
+    EXPECT_DOUBLE_EQ(densities[size_t(crate)].uvArea, 6.0);     // each face the whole texture
+
+    state.modelHooks.setMaterialMap(crate, Models::MapNormal, Texture2D{77, 2, 2, 1, 7});
+    EXPECT_EQ(state.model->materials[size_t(crate)].maps[Models::MapNormal].texture.id, 77u);
+    state.modelHooks.setMaterialMap(99, Models::MapNormal, Texture2D{78, 2, 2, 1, 7});  // no such material
+    state.modelHooks.setMaterialMap(crate, Models::materialMapCount, Texture2D{79, 2, 2, 1, 7});
+
+    unloadCurrentAsset(state);
+    EXPECT_TRUE(state.modelHooks.texelDensities().empty());
+    EXPECT_FALSE(state.modelHooks.bakeable());
+}
+
 TEST(BakeMenuRule, ShownForAModelWithoutTexturesOrWhileBaked) {
     struct Case {
         const char* name;
