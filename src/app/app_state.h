@@ -39,6 +39,7 @@
 #include "app/material_rows.h"
 #include "models/model.h"
 #include "models/model_import_info.h"
+#include "models/color_bake.h"
 
 namespace BackgroundExport {
 struct Job;
@@ -216,6 +217,9 @@ struct AppState {
     // facts; empty without a model.
     std::shared_ptr<Models::Model> model;
     Models::ModelImportInfo modelInfo;
+    // What the colour bake replaced (app/color_bake_document.h); null when
+    // the model is not baked. Dropping it frees the pre-bake meshes.
+    std::shared_ptr<ColorBake::Saved> bakeSaved;
 };
 
 // The older name of Clock::now, kept while callers move over.

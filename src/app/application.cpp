@@ -10,6 +10,7 @@
 #include "app/escape_handling.h"
 #include "app/file_reload.h"
 #include "app/languages.h"
+#include "app/model_hooks_setup.h"
 #include "app/palette_references.h"
 #include "app/project_capture.h"
 #include "app/project_flows.h"
@@ -87,6 +88,7 @@ bool Application::init() {
     state.recentFilesRef = &recentFiles;
     installDialogHooks();
     BackgroundExport::installHooks(state);
+    ModelHooksSetup::install(state);
     state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
     state.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();

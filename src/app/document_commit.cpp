@@ -122,6 +122,7 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
 void unloadCurrentAsset(AppState& state) {
     ++state.documentSerial;
     state.colorsBaked = false;
+    state.bakeSaved.reset();
     if (!state.afterProcessingActions.empty()) {
         state.afterProcessingActions.clear();
         setStatus(state, "Export canceled. Another file was opened.", StatusKind::Warning);

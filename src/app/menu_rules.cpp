@@ -1,5 +1,6 @@
 #include "app/menu_rules.h"
 
+#include "app/color_bake_document.h"
 #include "app/undo_commands.h"
 #include "io/file_types.h"
 #include "platform/text.h"
@@ -73,6 +74,10 @@ void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBefore
     state.normalMapStrength = final;
     endUndoGroup(history, state);
     state.dirty = true;
+}
+
+bool bakeColorsShown(const AppState& state) {
+    return state.colorsBaked || (state.textures.empty() && ColorBake::bakeable(state));
 }
 
 }  // namespace MenuRules

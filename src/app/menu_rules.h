@@ -58,4 +58,9 @@ struct StrengthDrag {
               bool releasedAfterEdit);
 };
 
+// Edit > "Bake colors to texture" is listed while colours are baked, or for
+// an open model (not an image) without textures that has meshes and
+// materials. Always enabled when listed; checked while baked.
+bool bakeColorsShown(const AppState& state);
+
 }  // namespace MenuRules

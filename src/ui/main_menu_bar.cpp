@@ -293,6 +293,9 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str())) resetAllTextureSettings(state, app.paletteLibrary, app.undoHistory);
     }
+    if (MenuRules::bakeColorsShown(state) &&
+        ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.colorsBaked))
+        bakeModelColors(state, app.undoHistory, !state.colorsBaked);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Paste Image###pasteimage"), keysOf(A::PasteImage)))
         ClipboardActions::pasteFromClipboard(state);

@@ -1,0 +1,113 @@
+#include "app/color_bake_document.h"
+
+#include <utility>
+
+#include "core/image_records.h"
+#include "models/color_bake.h"
+
+namespace ColorBake {
+
+namespace {
+
+std::vector<std::string> rowNames(const AppState& state, size_t materials) {
+    std::vector<std::string> names(materials);
+    for (const MaterialRow& row : state.materialRows)
+        if (row.materialIndex >= 0 && size_t(row.materialIndex) < materials) names[size_t(row.materialIndex)] = row.name;
+    return names;
+}
+
+void releaseGpu(AppState& state, TextureEntry& entry) {
+    if (!state.gpu.unload) return;
+    state.gpu.unload(entry.sourceTexture);
+    state.gpu.unload(entry.resultTexture);
+}
+
+// One entry for one material's palette image; null when the image cannot
+// be copied or its GPU textures cannot be made (then none is left behind).
+std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& baked) {
+    auto entry = std::make_unique<TextureEntry>();
+    entry->name = baked.name;
+    entry->materialIndex = baked.material;
+    entry->mapType = 0;
+    Image view{const_cast<uint8_t*>(baked.pixels.data()), baked.width, baked.height, 1, PixelFormat::Rgba8};
+    SharedImage image;
+    if (!copyToSharedImage(image, view)) return nullptr;
+    TextureRecords::replaceSource(*entry, image, nullptr);
+    if (state.gpu.upload) {
+        if (!state.gpu.upload(entry->source.image, entry->sourceTexture) ||
+            !state.gpu.upload(entry->result.image, entry->resultTexture)) {
+            releaseGpu(state, *entry);
+            return nullptr;
+        }
+    }
+    entry->textureGeneration = 1;
+    entry->settings.pixelSize = 1;
+    entry->autoPixelSize = 1;
+    entry->needsProcessing = true;
+    return entry;
+}
+
+// A new object with the same content, so GPU copies keyed by identity are
+// made again.
+void renewModel(AppState& state) {
+    state.model = std::make_shared<Models::Model>(std::move(*state.model));
+}
+
+}  // namespace
+
+bool bakeable(const AppState& state) {
+    return state.modelLoaded && !state.documentIsImage && state.model && !state.model->meshes.empty() &&
+           !state.model->materials.empty();
+}
+
+bool bake(AppState& state) {
+    if (!bakeable(state) || !state.textures.empty() || state.bakeSaved) return false;
+    Models::Model& model = *state.model;
+    BakeResult result = bakeModel(model, rowNames(state, model.materials.size()), state.modelInfo.fromGltf);
+    if (!result.saved) return false;
+
+    std::vector<std::unique_ptr<TextureEntry>> made;
+    for (const BakedTexture& baked : result.textures) {
+        std::unique_ptr<TextureEntry> entry = makeEntry(state, baked);
+        if (!entry) {
+            for (std::unique_ptr<TextureEntry>& done : made) releaseGpu(state, *done);
+            restoreModel(model, result.saved);
+            return false;
+        }
+        made.push_back(std::move(entry));
+    }
+
+    for (std::unique_ptr<TextureEntry>& entry : made) {
+        const int32_t material = entry->materialIndex;
+        model.materials[size_t(material)].maps[Models::MapAlbedo].texture = entry->resultTexture;
+        const int32_t index = int32_t(state.textures.size());
+        for (MaterialRow& row : state.materialRows)
+            if (row.materialIndex == material) row.textureIndices.push_back(index);
+        state.textures.push_back(std::move(entry));
+    }
+    state.bakeSaved = std::move(result.saved);
+    renewModel(state);
+    state.activeTexture = 0;
+    state.activeMaterialIndex = state.textures[0]->materialIndex;
+    state.activePaletteIndex = state.textures[0]->paletteIndex;
+    return true;
+}
+
+void restore(AppState& state) {
+    if (!state.bakeSaved) return;
+    for (std::unique_ptr<TextureEntry>& entry : state.textures)
+        if (entry) releaseGpu(state, *entry);
+    if (state.model) {
+        restoreModel(*state.model, state.bakeSaved);
+        renewModel(state);
+    }
+    state.bakeSaved.reset();
+    state.textures.clear();
+    for (MaterialRow& row : state.materialRows) row.textureIndices.clear();
+    state.activeTexture = -1;
+    state.activeMaterialIndex = -1;
+    state.activePaletteIndex = -1;
+    ++state.generation;
+}
+
+}  // namespace ColorBake
