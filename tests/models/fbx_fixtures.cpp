@@ -1,0 +1,195 @@
+#include "models/fbx_fixtures.h"
+
+#include <sstream>
+
+namespace FbxFixtures {
+
+namespace {
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
+        out += digits[n >> 18 & 63];
+        out += digits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+template <typename Values>
+void writeArray(std::ostringstream& out, const char* key, const Values& values, size_t count) {
+    out << "\t\t\t" << key << ": *" << count << " {\n\t\t\t\ta: ";
+    bool first = true;
+    for (const auto& value : values) {
+        for (double v : value) {
+            out << (first ? "" : ",") << v;
+            first = false;
+        }
+    }
+    out << "\n\t\t\t}\n";
+}
+
+void writeInts(std::ostringstream& out, const char* key, const std::vector<int>& values) {
+    out << "\t\t" << key << ": *" << values.size() << " {\n\t\t\ta: ";
+    for (size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << values[i];
+    out << "\n\t\t}\n";
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? '\'' : c;
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string colorProperty(const std::string& name, double r, double g, double b) {
+    std::ostringstream out;
+    out << quoted(name) << ", \"Color\", \"\", \"A\"," << r << "," << g << "," << b;
+    return out.str();
+}
+
+MeshNode cube() {
+    MeshNode node;
+    node.name = "Cube";
+    node.positions = {{-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5}, {-0.5, 0.5, -0.5},
+                      {-0.5, -0.5, 0.5},  {0.5, -0.5, 0.5},  {0.5, 0.5, 0.5},  {-0.5, 0.5, 0.5}};
+    node.polygons = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+    return node;
+}
+
+MeshNode triangle() {
+    MeshNode node;
+    node.name = "Triangle";
+    node.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    node.polygons = {{0, 1, 2}};
+    return node;
+}
+
+std::string Scene::text() const {
+    std::ostringstream out;
+    out.precision(17);
+    out << "; FBX 7.4.0 project file\n"
+           "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n}\n"
+           "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n";
+    auto intProperty = [&](const char* name, int value) {
+        out << "\t\tP: \"" << name << "\", \"int\", \"Integer\", \"\"," << value << "\n";
+    };
+    intProperty("UpAxis", upAxis);
+    intProperty("UpAxisSign", upSign);
+    intProperty("FrontAxis", frontAxis);
+    intProperty("FrontAxisSign", frontSign);
+    intProperty("CoordAxis", coordAxis);
+    intProperty("CoordAxisSign", coordSign);
+    out << "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\"," << unitScaleFactor << "\n\t}\n}\n";
+
+    int64_t nextId = 100000;
+    std::vector<int64_t> nodeIds, materialIds;
+    std::ostringstream links;
+    out << "Objects:  {\n";
+    for (const Material& material : materials) {
+        const int64_t id = nextId++;
+        materialIds.push_back(id);
+        out << "\tMaterial: " << id << ", " << quoted("Material::" + material.name)
+            << ", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n\t\tMultiLayer: 0\n\t\tProperties70:  {\n";
+        for (const std::string& property : material.properties) out << "\t\t\tP: " << property << "\n";
+        out << "\t\t}\n\t}\n";
+        for (const Texture& texture : material.textures) {
+            const int64_t textureId = nextId++;
+            out << "\tTexture: " << textureId << ", \"Texture::T" << textureId
+                << "\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n\t\tTextureName: \"Texture::T"
+                << textureId << "\"\n";
+            if (texture.embedded) out << "\t\tMedia: \"Video::V" << textureId << "\"\n";
+            out << "\t\tFileName: " << quoted(texture.fileName) << "\n\t\tRelativeFilename: "
+                << quoted(texture.relativeName) << "\n\t}\n";
+            links << "\tC: \"OP\"," << textureId << "," << id << ", " << quoted(texture.property) << "\n";
+            if (texture.embedded) {
+                const int64_t videoId = nextId++;
+                out << "\tVideo: " << videoId << ", \"Video::V" << textureId
+                    << "\", \"Clip\" {\n\t\tType: \"Clip\"\n\t\tFileName: " << quoted(texture.fileName)
+                    << "\n\t\tRelativeFilename: " << quoted(texture.relativeName) << "\n\t\tContent: \""
+                    << base64(texture.content) << "\"\n\t}\n";
+                links << "\tC: \"OO\"," << videoId << "," << textureId << "\n";
+            }
+        }
+    }
+    for (const MeshNode& node : nodes) {
+        const int64_t geometryId = nextId++, modelId = nextId++;
+        nodeIds.push_back(modelId);
+        std::vector<int> indices;
+        for (const std::vector<int>& polygon : node.polygons) {
+            for (size_t k = 0; k < polygon.size(); ++k) indices.push_back(k + 1 == polygon.size() ? -polygon[k] - 1 : polygon[k]);
+        }
+        out << "\tGeometry: " << geometryId << ", " << quoted("Geometry::" + node.name) << ", \"Mesh\" {\n";
+        writeArray(out, "Vertices", node.positions, node.positions.size() * 3);
+        writeInts(out, "PolygonVertexIndex", indices);
+        out << "\t\tGeometryVersion: 124\n";
+        std::vector<std::string> layers;
+        if (!node.normals.empty()) {
+            out << "\t\tLayerElementNormal: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
+                   "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: \"Direct\"\n";
+            writeArray(out, "Normals", node.normals, node.normals.size() * 3);
+            out << "\t\t}\n";
+            layers.push_back("LayerElementNormal");
+        }
+        std::vector<int> direct;
+        if (!node.uvs.empty()) {
+            out << "\t\tLayerElementUV: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"UVMap\"\n"
+                   "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+            writeArray(out, "UV", node.uvs, node.uvs.size() * 2);
+            direct.clear();
+            for (size_t i = 0; i < node.uvs.size(); ++i) direct.push_back(int(i));
+            out << "\t";
+            writeInts(out, "\tUVIndex", direct);
+            out << "\t\t}\n";
+            layers.push_back("LayerElementUV");
+        }
+        if (!node.colors.empty()) {
+            out << "\t\tLayerElementColor: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"Col\"\n"
+                   "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+            writeArray(out, "Colors", node.colors, node.colors.size() * 4);
+            direct.clear();
+            for (size_t i = 0; i < node.colors.size(); ++i) direct.push_back(int(i));
+            out << "\t";
+            writeInts(out, "\tColorIndex", direct);
+            out << "\t\t}\n";
+            layers.push_back("LayerElementColor");
+        }
+        // Slot 0 for every polygon when none are given, as exporters write it.
+        if (!node.polygonSlots.empty() || !node.materials.empty()) {
+            const bool allSame = node.polygonSlots.empty();
+            out << "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
+                   "\t\t\tMappingInformationType: \""
+                << (allSame ? "AllSame" : "ByPolygon") << "\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t";
+            writeInts(out, "\tMaterials", allSame ? std::vector<int>{0} : node.polygonSlots);
+            out << "\t\t}\n";
+            layers.push_back("LayerElementMaterial");
+        }
+        out << "\t\tLayer: 0 {\n\t\t\tVersion: 100\n";
+        for (const std::string& layer : layers)
+            out << "\t\t\tLayerElement:  {\n\t\t\t\tType: \"" << layer << "\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n";
+        out << "\t\t}\n\t}\n";
+        out << "\tModel: " << modelId << ", " << quoted("Model::" + node.name)
+            << ", \"Mesh\" {\n\t\tVersion: 232\n\t\tProperties70:  {\n";
+        auto vector = [&](const char* name, const std::array<double, 3>& v) {
+            out << "\t\t\tP: \"" << name << "\", \"" << name << "\", \"\", \"A\"," << v[0] << "," << v[1] << "," << v[2]
+                << "\n";
+        };
+        vector("Lcl Translation", node.translation);
+        vector("Lcl Rotation", node.rotation);
+        vector("Lcl Scaling", node.scaling);
+        out << "\t\t}\n\t\tShading: T\n\t\tCulling: \"CullingOff\"\n\t}\n";
+        const int64_t parentId = node.parent >= 0 ? nodeIds[size_t(node.parent)] : 0;
+        links << "\tC: \"OO\"," << modelId << "," << parentId << "\n";
+        links << "\tC: \"OO\"," << geometryId << "," << modelId << "\n";
+        for (int material : node.materials) links << "\tC: \"OO\"," << materialIds[size_t(material)] << "," << modelId << "\n";
+    }
+    out << "}\nConnections:  {\n" << links.str() << "}\n";
+    return out.str();
+}
+
+}  // namespace FbxFixtures
