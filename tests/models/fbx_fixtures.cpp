@@ -187,6 +187,52 @@ std::string Scene::text() const {
         links << "\tC: \"OO\"," << modelId << "," << parentId << "\n";
         links << "\tC: \"OO\"," << geometryId << "," << modelId << "\n";
         for (int material : node.materials) links << "\tC: \"OO\"," << materialIds[size_t(material)] << "," << modelId << "\n";
+        if (node.skinned) {
+            const int64_t skin = nextId++, cluster = nextId++, bone = nextId++;
+            std::vector<int> all;
+            for (size_t i = 0; i < node.positions.size(); ++i) all.push_back(int(i));
+            const std::vector<int> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            out << "\tDeformer: " << skin << ", \"Deformer::Skin\", \"Skin\" {\n\t\tVersion: 101\n\t}\n";
+            out << "\tDeformer: " << cluster << ", \"SubDeformer::Cluster\", \"Cluster\" {\n\t\tVersion: 100\n";
+            writeInts(out, "Indexes", all);
+            writeInts(out, "Weights", std::vector<int>(all.size(), 1));
+            writeInts(out, "Transform", identity);
+            writeInts(out, "TransformLink", identity);
+            out << "\t}\n\tModel: " << bone << ", \"Model::Bone" << bone << "\", \"LimbNode\" {\n\t\tVersion: 232\n\t}\n";
+            links << "\tC: \"OO\"," << bone << ",0\n\tC: \"OO\"," << skin << "," << geometryId << "\n\tC: \"OO\"," << cluster
+                  << "," << skin << "\n\tC: \"OO\"," << bone << "," << cluster << "\n";
+        }
+        if (node.morphed) {
+            const int64_t blend = nextId++, channel = nextId++, shape = nextId++;
+            out << "\tDeformer: " << blend << ", \"Deformer::Blend\", \"BlendShape\" {\n\t\tVersion: 100\n\t}\n";
+            out << "\tDeformer: " << channel << ", \"SubDeformer::Key\", \"BlendShapeChannel\" {\n\t\tVersion: 100\n";
+            writeInts(out, "FullWeights", {100});
+            out << "\t}\n\tGeometry: " << shape << ", \"Geometry::Key\", \"Shape\" {\n\t\tVersion: 100\n";
+            writeInts(out, "Indexes", {0});
+            writeInts(out, "Vertices", {0, 0, 1});
+            writeInts(out, "Normals", {0, 0, 0});
+            out << "\t}\n";
+            links << "\tC: \"OO\"," << blend << "," << geometryId << "\n\tC: \"OO\"," << channel << "," << blend
+                  << "\n\tC: \"OO\"," << shape << "," << channel << "\n";
+        }
+    }
+    for (int stack = 0; stack < animationStacks && !nodeIds.empty(); ++stack) {
+        const int64_t stackId = nextId++, layer = nextId++, curveNode = nextId++, curve = nextId++;
+        out << "\tAnimationStack: " << stackId << ", \"AnimStack::Take" << stack << "\", \"\" {\n\t}\n";
+        out << "\tAnimationLayer: " << layer << ", \"AnimLayer::Base\", \"\" {\n\t}\n";
+        out << "\tAnimationCurveNode: " << curveNode << ", \"AnimCurveNode::T\", \"\" {\n\t\tProperties70:  {\n"
+               "\t\t\tP: \"d|X\", \"Number\", \"\", \"A\",0\n\t\t\tP: \"d|Y\", \"Number\", \"\", \"A\",0\n"
+               "\t\t\tP: \"d|Z\", \"Number\", \"\", \"A\",0\n\t\t}\n\t}\n";
+        out << "\tAnimationCurve: " << curve << ", \"AnimCurve::\", \"\" {\n\t\tDefault: 0\n\t\tKeyVer: 4008\n"
+               "\t\tKeyTime: *2 {\n\t\t\ta: 0,46186158000\n\t\t}\n";
+        writeInts(out, "KeyValueFloat", {0, 1});
+        writeInts(out, "KeyAttrFlags", {24836});
+        writeInts(out, "KeyAttrDataFloat", {0, 0, 0, 0});
+        writeInts(out, "KeyAttrRefCount", {2});
+        out << "\t}\n";
+        links << "\tC: \"OO\"," << layer << "," << stackId << "\n\tC: \"OO\"," << curveNode << "," << layer
+              << "\n\tC: \"OP\"," << curveNode << "," << nodeIds[0] << ", \"Lcl Translation\"\n\tC: \"OP\"," << curve
+              << "," << curveNode << ", \"d|X\"\n";
     }
     out << "}\nConnections:  {\n" << links.str() << "}\n";
     return out.str();

@@ -43,6 +43,8 @@ struct MeshNode {
     std::array<double, 3> rotation{0, 0, 0};  // degrees, XYZ
     std::array<double, 3> scaling{1, 1, 1};
     int parent = -1;  // index of an earlier node, -1 for the root
+    bool skinned = false;  // a skin deformer binding every position to one bone
+    bool morphed = false;  // a blend deformer with one shape moving position 0
 };
 
 struct Scene {
@@ -50,6 +52,7 @@ struct Scene {
     double unitScaleFactor = 100.0;  // metres, so positions come out as written
     std::vector<MeshNode> nodes;
     std::vector<Material> materials;
+    int animationStacks = 0;  // each moves node 0 in x
 
     std::string text() const;
 };

@@ -289,4 +289,50 @@ TEST(FbxLoader, VertexDataTable) {
     }
 }
 
+TEST(FbxLoader, ImportFactsTable) {
+    struct Case {
+        const char* name;
+        bool skinned, morphed;
+        int animationStacks;
+        int meshNodes;  // each of them a two-material square
+        int skins, morphTargets;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, false, 0, 1, 0, 0},
+        // The reader splits a mesh per material; the counts stay per node.
+        {"skinned, two materials", true, false, 0, 1, 1, 0},
+        {"two skinned nodes", true, false, 0, 2, 2, 0},
+        {"blend shape", false, true, 0, 1, 0, 1},
+        {"two animation stacks", false, false, 2, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FbxFixtures::Scene scene;
+        scene.materials = {FbxFixtures::Material{}, FbxFixtures::Material{}};
+        for (int n = 0; n < c.meshNodes; ++n) {
+            MeshNode node;
+            node.name = "Square" + std::to_string(n);
+            node.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            node.polygons = {{0, 1, 2}, {0, 2, 3}};
+            node.polygonSlots = {0, 1};
+            node.materials = {0, 1};
+            node.skinned = c.skinned;
+            node.morphed = c.morphed;
+            scene.nodes.push_back(node);
+        }
+        scene.animationStacks = c.animationStacks;
+        const Loaded loaded = loadScene(scene);
+        ASSERT_EQ(loaded.model.meshes.size(), size_t(2 * c.meshNodes)) << loaded.error;
+        EXPECT_EQ(loaded.info.meshNodeCount, c.meshNodes);
+        EXPECT_EQ(loaded.info.skinCount, c.skins);
+        EXPECT_EQ(loaded.info.morphTargetCount, c.morphTargets);
+        EXPECT_EQ(loaded.info.animationCount, c.animationStacks);
+        // Nothing of a rig is taken over.
+        EXPECT_TRUE(loaded.model.bones.empty());
+        EXPECT_TRUE(loaded.model.bindPose.empty());
+        EXPECT_EQ(loaded.info.rig, nullptr);
+        for (const Models::Mesh& mesh : loaded.model.meshes) EXPECT_EQ(mesh.boneCount, 0);
+    }
+}
+
 }  // namespace

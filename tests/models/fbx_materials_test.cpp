@@ -3,6 +3,7 @@
 #include "models/model_asset.h"
 #include "fbx_fixtures.h"
 #include "model_fixtures.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,7 @@ TEST(FbxDocument, FailuresTable) {
         TempFolder folder;
         const std::string path = (folder / "bad.fbx").string();
         writeFile(path, c.bytes);
+        TestSupport::LogCapture log;
         const ModelAsset::LoadedModel loaded = ModelAsset::loadModelForDocument(path, nullptr, nullptr);
         const std::string head = "Quorvel could not read the FBX file:\n" + path + "\n\n";
         ASSERT_EQ(loaded.error.substr(0, head.size()), head);
@@ -302,6 +304,7 @@ TEST(FbxDocument, FailuresTable) {
         EXPECT_TRUE(loaded.model.meshes.empty());
         EXPECT_TRUE(loaded.images.empty());
         EXPECT_TRUE(loaded.importInfo.materialNames.empty());
+        EXPECT_TRUE(log.contains("WARNING: " + loaded.error));
     }
 }
 
