@@ -1,5 +1,6 @@
 #include "models/fbx_fixtures.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace FbxFixtures {
@@ -236,6 +237,125 @@ std::string Scene::text() const {
     }
     out << "}\nConnections:  {\n" << links.str() << "}\n";
     return out.str();
+}
+
+}  // namespace FbxFixtures
+
+namespace FbxFixtures {
+
+namespace {
+
+// One record of the binary form: a name, typed properties and children.
+struct Record {
+    std::string name;
+    std::string properties;  // encoded
+    int count = 0;
+    std::vector<Record> children;
+
+    template <typename T>
+    Record& raw(char type, const T& value) {
+        properties += type;
+        properties.append(reinterpret_cast<const char*>(&value), sizeof value);
+        ++count;
+        return *this;
+    }
+    Record& i64(int64_t v) { return raw('L', v); }
+    Record& i32(int32_t v) { return raw('I', v); }
+    Record& f64(double v) { return raw('D', v); }
+    Record& str(const std::string& s) {
+        properties += 'S';
+        const uint32_t size = uint32_t(s.size());
+        properties.append(reinterpret_cast<const char*>(&size), 4);
+        properties += s;
+        ++count;
+        return *this;
+    }
+    template <typename T>
+    Record& array(char type, const std::vector<T>& values) {
+        properties += type;
+        const uint32_t header[3] = {uint32_t(values.size()), 0, uint32_t(values.size() * sizeof(T))};
+        properties.append(reinterpret_cast<const char*>(header), sizeof header);
+        properties.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+        ++count;
+        return *this;
+    }
+    Record& child(Record r) {
+        children.push_back(std::move(r));
+        return *this;
+    }
+};
+
+Record record(const std::string& name) {
+    Record r;
+    r.name = name;
+    return r;
+}
+
+void put32(std::string& out, size_t at, uint32_t value) { std::memcpy(&out[at], &value, 4); }
+
+void writeRecord(std::string& out, const Record& r) {
+    const size_t start = out.size();
+    out.append(12, '\0');
+    out += char(r.name.size());
+    out += r.name;
+    out += r.properties;
+    for (const Record& c : r.children) writeRecord(out, c);
+    if (!r.children.empty()) out.append(13, '\0');
+    put32(out, start, uint32_t(out.size()));
+    put32(out, start + 4, uint32_t(r.count));
+    put32(out, start + 8, uint32_t(r.properties.size()));
+}
+
+Record property(const std::string& name, const std::string& type, int value) {
+    return record("P").str(name).str(type).str("Integer").str("").i32(value);
+}
+
+Record vectorProperty(const std::string& name, const std::string& type, const std::array<double, 3>& v) {
+    return record("P").str(name).str(type).str("").str("A").f64(v[0]).f64(v[1]).f64(v[2]);
+}
+
+}  // namespace
+
+std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse) {
+    const int64_t geometry = 10, model = 11, material = 12;
+    auto objectName = [](const std::string& name, const std::string& kind) { return name + std::string("\0\1", 2) + kind; };
+    std::vector<Record> top;
+    top.push_back(record("FBXHeaderExtension").child(record("FBXHeaderVersion").i32(1003)).child(record("FBXVersion").i32(7400)));
+    Record settings = record("Properties70");
+    settings.child(property("UpAxis", "int", 2)).child(property("UpAxisSign", "int", 1));
+    settings.child(property("FrontAxis", "int", 1)).child(property("FrontAxisSign", "int", -1));
+    settings.child(property("CoordAxis", "int", 0)).child(property("CoordAxisSign", "int", 1));
+    settings.child(record("P").str("UnitScaleFactor").str("double").str("Number").str("").f64(100.0));
+    top.push_back(record("GlobalSettings").child(record("Version").i32(1000)).child(settings));
+    Record objects = record("Objects");
+    objects.child(record("Geometry")
+                      .i64(geometry).str(objectName("Triangle", "Geometry")).str("Mesh")
+                      .child(record("Vertices").array<double>('d', {0, 0, 0, 1, 0, 0, 0, 1, 0}))
+                      .child(record("PolygonVertexIndex").array<int32_t>('i', {0, 1, -3}))
+                      .child(record("LayerElementMaterial").i32(0)
+                                 .child(record("MappingInformationType").str("AllSame"))
+                                 .child(record("ReferenceInformationType").str("IndexToDirect"))
+                                 .child(record("Materials").array<int32_t>('i', {0})))
+                      .child(record("Layer").i32(0).child(
+                          record("LayerElement").child(record("Type").str("LayerElementMaterial")).child(record("TypedIndex").i32(0)))));
+    objects.child(record("Model")
+                      .i64(model).str(objectName("Triangle", "Model")).str("Mesh")
+                      .child(record("Properties70").child(vectorProperty("Lcl Translation", "Lcl Translation", translation))));
+    objects.child(record("Material")
+                      .i64(material).str(objectName("Paint", "Material")).str("")
+                      .child(record("ShadingModel").str("lambert"))
+                      .child(record("Properties70").child(vectorProperty("DiffuseColor", "Color", diffuse))));
+    top.push_back(objects);
+    top.push_back(record("Connections")
+                      .child(record("C").str("OO").i64(model).i64(0))
+                      .child(record("C").str("OO").i64(geometry).i64(model))
+                      .child(record("C").str("OO").i64(material).i64(model)));
+    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+    const uint32_t version = 7400;
+    out.append(reinterpret_cast<const char*>(&version), 4);
+    for (const Record& r : top) writeRecord(out, r);
+    out.append(13, '\0');
+    return out;
 }
 
 }  // namespace FbxFixtures

@@ -67,3 +67,12 @@ MeshNode triangle();
 std::string colorProperty(const std::string& name, double r, double g, double b);
 
 }  // namespace FbxFixtures
+
+namespace FbxFixtures {
+
+// The binary form (version 7400) of a file with one triangle (0,0,0) (1,0,0)
+// (0,1,0) in a node moved by `translation`, with one material of the given
+// diffuse colour, in Z-up axes (right +X, front -Y) and metres.
+std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse);
+
+}  // namespace FbxFixtures

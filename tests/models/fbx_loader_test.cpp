@@ -336,3 +336,22 @@ TEST(FbxLoader, ImportFactsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FbxLoader, ReadsTheBinaryForm) {
+    TempFolder folder;
+    writeFile(folder / "binary.fbx", FbxFixtures::binaryTriangle({0, 0, 5}, {0.5, 0.25, 1.2}));
+    Loaded loaded;
+    loaded.model = FbxLoader::loadFbxModel((folder / "binary.fbx").string(), loaded.info, loaded.error, loaded.images);
+    ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
+    const Models::Mesh& mesh = loaded.model.meshes[0];
+    // Z up: file (1, 0, 5) is right 1, up 5.
+    expectNear(vec(mesh.positions, cornerVertex(mesh, 1)), {1, 5, 0});
+    expectNear(vec(mesh.positions, cornerVertex(mesh, 2)), {0, 5, -1});
+    EXPECT_EQ(loaded.info.materialNames, (std::vector<std::string>{"Paint", ""}));
+    const Color c = loaded.model.materials[0].maps[0].color;
+    EXPECT_EQ(std::vector<int>({c.r, c.g, c.b, c.a}), std::vector<int>({128, 64, 255, 255}));
+}
+
+}  // namespace
