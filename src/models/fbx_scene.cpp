@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace FbxScene {
 
@@ -16,8 +17,45 @@ ReadScene::ReadScene(ReadScene&&) noexcept = default;
 ReadScene& ReadScene::operator=(ReadScene&&) noexcept = default;
 ReadScene::~ReadScene() = default;
 
+namespace {
+
+bool isBase64(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+}  // namespace
+
+bool asciiContentIsBase64(std::string_view text) {
+    constexpr std::string_view binaryMagic("Kaydara FBX Binary", 18);
+    if (text.substr(0, binaryMagic.size()) == binaryMagic) return true;
+    constexpr std::string_view key = "Content:";
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+        // Only a key: the first word of its line.
+        size_t lineStart = at;
+        while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) --lineStart;
+        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') continue;
+        // Its value: quoted strings, separated by commas and white space.
+        size_t i = at + key.size();
+        for (;;) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',' || text[i] == '\r' || text[i] == '\n')) ++i;
+            if (i >= text.size() || text[i] != '"') break;
+            const size_t close = text.find('"', i + 1);
+            if (close == std::string_view::npos) return false;
+            for (size_t k = i + 1; k < close; ++k)
+                if (!isBase64(text[k])) return false;
+            i = close + 1;
+        }
+    }
+    return true;
+}
+
 ReadScene readFbxBytes(const void* bytes, size_t size) {
     ReadScene out;
+    // The reader frees an embedded image twice when its text is not base64.
+    if (!asciiContentIsBase64(std::string_view(static_cast<const char*>(bytes), size))) {
+        out.error = "An image stored in the file is damaged.";
+        return out;
+    }
     out.importer = std::make_unique<Assimp::Importer>();
     // Only FBX: from memory the reader is chosen by the hint's extension,
     // which only the FBX reader claims. Validation refuses a scene whose

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/fbx_space.h"
@@ -37,7 +38,14 @@ struct ReadScene {
 
 // Reads the bytes as FBX whatever they hold: no other format is tried, and
 // the reader opens no other file. The bytes need to live only during the call.
+// Text whose stored images are not base64 is refused before the reader sees
+// it (asciiContentIsBase64): the reader would free such an image twice.
 ReadScene readFbxBytes(const void* bytes, size_t size);
+
+// False when text FBX has a "Content:" key (first on its line) whose quoted
+// strings hold anything but base64 characters, or whose quote is not closed.
+// Binary FBX is always true.
+bool asciiContentIsBase64(std::string_view text);
 
 // The axes and unit factor of the file's global settings (defaults where
 // missing), sanitized.

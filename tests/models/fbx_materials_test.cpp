@@ -1,5 +1,6 @@
 #include "models/fbx_loader.h"
 #include "models/fbx_material.h"
+#include "models/fbx_scene.h"
 #include "models/model_asset.h"
 #include "fbx_fixtures.h"
 #include "model_fixtures.h"
@@ -271,6 +272,28 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, 0u);
 }
 
+TEST(FbxScene, StoredImageTextTable) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool sound;
+    };
+    const std::vector<Case> cases = {
+        {"base64", "\t\tContent: \"iVBO+/w==\"\n", true},
+        {"split over strings", "Content: , \"iVBO\",\n \"AAAA\"\n", true},
+        {"no content", "Video: 1, \"Video::V\", \"Clip\" {\n}\n", true},
+        {"a character outside base64", "\t\tContent: \"iVB!O\"\n", false},
+        {"in the second string", "Content: \"AAAA\", \"A A\"\n", false},
+        {"quote not closed", "Content: \"AAAA\n", false},
+        {"not a key: later on its line", "P: \"x\" Content: \"a b\"\n", true},
+        {"binary form is not looked at", std::string("Kaydara FBX Binary  \0Content: \"!\"", 34), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FbxScene::asciiContentIsBase64(c.text), c.sound);
+    }
+}
+
 TEST(FbxDocument, FailuresTable) {
     struct Case {
         const char* name;
@@ -283,11 +306,26 @@ TEST(FbxDocument, FailuresTable) {
     edge.polygons = {{0, 1}, {1, 2}};
     lines.nodes = {edge};
     FbxFixtures::Scene empty;
+    FbxFixtures::Scene stored;
+    Texture image;
+    image.relativeName = "i.png";
+    image.embedded = true;
+    image.content = solidPng(2, 2, Color{1, 2, 3, 255});
+    FbxFixtures::Material material = named("M");
+    material.textures = {image};
+    stored.materials = {material};
+    MeshNode node = FbxFixtures::triangle();
+    node.materials = {0};
+    stored.nodes = {node};
+    std::string damaged = stored.text();
+    damaged.insert(damaged.find("Content: \"") + 20, "!");
     const std::vector<Case> cases = {
         {"not FBX at all", "solid cube\nendsolid\n", ""},
         {"a binary header with nothing after it", std::string("Kaydara FBX Binary  \0\x1a\0", 23), ""},
         {"only lines", lines.text(), "The file has no triangle meshes."},
         {"no geometry", empty.text(), "The file has no triangle meshes."},
+        // The reader would free this image twice.
+        {"a stored image that is not base64", damaged, "An image stored in the file is damaged."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
