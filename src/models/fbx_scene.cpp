@@ -45,6 +45,13 @@ bool asciiContentIsBase64(std::string_view text) {
                 if (!isBase64(text[k])) return false;
             i = close + 1;
         }
+        // Anything else before the next key or bracket would be one more
+        // piece of the value, which the reader measures as a quoted string.
+        if (i < text.size() && text[i] != '{' && text[i] != '}') {
+            size_t end = i;
+            while (end < text.size() && std::string_view(" \t\r\n,{}\":").find(text[end]) == std::string_view::npos) ++end;
+            if (end >= text.size() || text[end] != ':') return false;
+        }
     }
     return true;
 }

@@ -39,12 +39,13 @@ struct ReadScene {
 // Reads the bytes as FBX whatever they hold: no other format is tried, and
 // the reader opens no other file. The bytes need to live only during the call.
 // Text whose stored images are not base64 is refused before the reader sees
-// it (asciiContentIsBase64): the reader would free such an image twice.
+// it (asciiContentIsBase64): the reader would free such an image twice, or
+// misjudge its size.
 ReadScene readFbxBytes(const void* bytes, size_t size);
 
-// False when text FBX has a "Content:" key (first on its line) whose quoted
-// strings hold anything but base64 characters, or whose quote is not closed.
-// Binary FBX is always true.
+// False when text FBX has a "Content:" key (first on its line) whose value
+// is anything but quoted strings of base64 characters up to the next key or
+// bracket (an unclosed quote, a bare word). Binary FBX is always true.
 bool asciiContentIsBase64(std::string_view text);
 
 // The axes and unit factor of the file's global settings (defaults where

@@ -286,6 +286,10 @@ TEST(FbxScene, StoredImageTextTable) {
         {"in the second string", "Content: \"AAAA\", \"A A\"\n", false},
         {"quote not closed", "Content: \"AAAA\n", false},
         {"not a key: later on its line", "P: \"x\" Content: \"a b\"\n", true},
+        {"next key follows", "Content: \"AAAA\"\n\tNext: 1\n", true},
+        {"closing bracket follows", "Content: \"AAAA\"\n}\n", true},
+        {"a bare word after the string", "Content: \"AAAA\"\nI}\n", false},
+        {"a bare word at the end", "Content: \"AAAA\" x", false},
         {"binary form is not looked at", std::string("Kaydara FBX Binary  \0Content: \"!\"", 34), true},
     };
     for (const Case& c : cases) {
