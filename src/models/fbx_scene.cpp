@@ -19,8 +19,19 @@ ReadScene::~ReadScene() = default;
 
 namespace {
 
-bool isBase64(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+bool isBase64Digit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Whole groups of four digits, the last group ending in at most two '='.
+bool isBase64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return false;
+    size_t digits = text.size();
+    if (text[digits - 1] == '=') --digits;
+    if (text[digits - 1] == '=') --digits;
+    for (size_t k = 0; k < digits; ++k)
+        if (!isBase64Digit(text[k])) return false;
+    return true;
 }
 
 }  // namespace
@@ -41,8 +52,7 @@ bool asciiContentIsBase64(std::string_view text) {
             if (i >= text.size() || text[i] != '"') break;
             const size_t close = text.find('"', i + 1);
             if (close == std::string_view::npos) return false;
-            for (size_t k = i + 1; k < close; ++k)
-                if (!isBase64(text[k])) return false;
+            if (!isBase64(text.substr(i + 1, close - i - 1))) return false;
             i = close + 1;
         }
         // Anything else before the next key or bracket would be one more

@@ -44,8 +44,9 @@ struct ReadScene {
 ReadScene readFbxBytes(const void* bytes, size_t size);
 
 // False when text FBX has a "Content:" key (first on its line) whose value
-// is anything but quoted strings of base64 characters up to the next key or
-// bracket (an unclosed quote, a bare word). Binary FBX is always true.
+// is anything but quoted strings of whole base64 groups up to the next key or
+// bracket (an unclosed or empty quote, a bare word, a stray '='). Binary FBX
+// is always true.
 bool asciiContentIsBase64(std::string_view text);
 
 // The axes and unit factor of the file's global settings (defaults where

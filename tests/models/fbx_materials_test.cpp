@@ -279,11 +279,16 @@ TEST(FbxScene, StoredImageTextTable) {
         bool sound;
     };
     const std::vector<Case> cases = {
-        {"base64", "\t\tContent: \"iVBO+/w==\"\n", true},
-        {"split over strings", "Content: , \"iVBO\",\n \"AAAA\"\n", true},
+        {"base64", "\t\tContent: \"iVBO+/w=\"\n", true},
+        {"split over strings", "Content: , \"iVBO\",\n \"AAA=\"\n", true},
         {"no content", "Video: 1, \"Video::V\", \"Clip\" {\n}\n", true},
-        {"a character outside base64", "\t\tContent: \"iVB!O\"\n", false},
-        {"in the second string", "Content: \"AAAA\", \"A A\"\n", false},
+        {"a character outside base64", "\t\tContent: \"iVB!\"\n", false},
+        {"in the second string", "Content: \"AAAA\", \"A AA\"\n", false},
+        {"not whole groups of four", "Content: \"AAAAA\"\n", false},
+        {"'=' before the end", "Content: \"AA=A\"\n", false},
+        {"three '='", "Content: \"A===\"\n", false},
+        {"empty string", "Content: \"\"\n", false},
+        {"two '=' at the end", "Content: \"AA==\"\n", true},
         {"quote not closed", "Content: \"AAAA\n", false},
         {"not a key: later on its line", "P: \"x\" Content: \"a b\"\n", true},
         {"next key follows", "Content: \"AAAA\"\n\tNext: 1\n", true},
