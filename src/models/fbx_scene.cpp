@@ -39,28 +39,43 @@ bool isBase64(std::string_view text) {
 bool asciiContentIsBase64(std::string_view text) {
     constexpr std::string_view binaryMagic("Kaydara FBX Binary", 18);
     if (text.substr(0, binaryMagic.size()) == binaryMagic) return true;
-    constexpr std::string_view key = "Content:";
-    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
-        // Only a key: the first word of its line.
-        size_t lineStart = at;
-        while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) --lineStart;
-        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') continue;
-        // Its value: quoted strings, separated by commas and white space.
-        size_t i = at + key.size();
-        for (;;) {
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',' || text[i] == '\r' || text[i] == '\n')) ++i;
-            if (i >= text.size() || text[i] != '"') break;
+    auto separates = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '{' || c == '}'; };
+    // Steps through the text as the reader splits it: quoted strings,
+    // comments from ';' to the end of the line, and words, a word followed
+    // by ':' being a key.
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (separates(c) || c == ':') {
+            ++i;
+        } else if (c == '"') {
             const size_t close = text.find('"', i + 1);
-            if (close == std::string_view::npos) return false;
-            if (!isBase64(text.substr(i + 1, close - i - 1))) return false;
-            i = close + 1;
-        }
-        // Anything else before the next key or bracket would be one more
-        // piece of the value, which the reader measures as a quoted string.
-        if (i < text.size() && text[i] != '{' && text[i] != '}') {
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == ';') {
+            const size_t lineEnd = text.find('\n', i);
+            i = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        } else {
             size_t end = i;
-            while (end < text.size() && std::string_view(" \t\r\n,{}\":").find(text[end]) == std::string_view::npos) ++end;
-            if (end >= text.size() || text[end] != ':') return false;
+            while (end < text.size() && !separates(text[end]) && text[end] != '"' && text[end] != ';' && text[end] != ':') ++end;
+            const bool contentKey = end < text.size() && text[end] == ':' && text.substr(i, end - i) == "Content";
+            i = end;
+            if (!contentKey) continue;
+            // Its value: quoted strings, separated by commas and white space.
+            i = end + 1;
+            for (;;) {
+                while (i < text.size() && (separates(text[i]) && text[i] != '{' && text[i] != '}')) ++i;
+                if (i >= text.size() || text[i] != '"') break;
+                const size_t close = text.find('"', i + 1);
+                if (close == std::string_view::npos || !isBase64(text.substr(i + 1, close - i - 1))) return false;
+                i = close + 1;
+            }
+            // Anything else before the next key or bracket would be one more
+            // piece of the value, which the reader measures as a quoted string.
+            if (i < text.size() && text[i] != '{' && text[i] != '}') {
+                size_t wordEnd = i;
+                while (wordEnd < text.size() && !separates(text[wordEnd]) && text[wordEnd] != '"' && text[wordEnd] != ':') ++wordEnd;
+                if (wordEnd >= text.size() || text[wordEnd] != ':') return false;
+            }
         }
     }
     return true;

@@ -43,7 +43,7 @@ struct ReadScene {
 // misjudge its size.
 ReadScene readFbxBytes(const void* bytes, size_t size);
 
-// False when text FBX has a "Content:" key (first on its line) whose value
+// False when text FBX has a "Content:" key (outside strings and comments) whose value
 // is anything but quoted strings of whole base64 groups up to the next key or
 // bracket (an unclosed or empty quote, a bare word, a stray '='). Binary FBX
 // is always true.
