@@ -15,6 +15,7 @@ packages=(
   zenity
   libx11-dev xclip
   fonts-noto-core fonts-noto-extra fonts-noto-cjk python3-fonttools
+  libassimp-dev assimp-utils
 )
 
 missing=()

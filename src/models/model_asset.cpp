@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "io/file_types.h"
+#include "models/fbx_loader.h"
 #include "models/gltf_finish.h"
 #include "models/iqm_clips.h"
 #include "models/model_load.h"
@@ -129,6 +130,20 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     Models::DeferredImageList list;
     list.cancelFlag = cancelFlag;
     list.progress = progress;
+    const std::string extension = lowerExtension(path);
+    if (extension == ".fbx") {
+        std::string fbxError;
+        out.model = FbxLoader::loadFbxModel(path, out.importInfo, fbxError, list);
+        if (out.model.meshes.empty()) {
+            out.error = formatText("Quorvel could not read the FBX file:\n%s\n\n%s", path.c_str(), fbxError.c_str());
+            TraceLog::warning("%s", out.error.c_str());
+            out.model = Models::Model{};
+            out.importInfo = Models::ModelImportInfo{};
+            return out;
+        }
+        out.images = extractMaterialImages(out.model, list);
+        return out;
+    }
     out.model = Models::loadModelFile(path, list);
     if (!Models::hasVertexData(out.model)) {
         out.error = modelLoadErrorText(path);
@@ -136,7 +151,6 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
         out.model = Models::Model{};
         return out;
     }
-    const std::string extension = lowerExtension(path);
     if (extension == ".glb" || extension == ".gltf") out.importInfo = GltfFinish::finishGltfModel(out.model, path);
     else if (extension == ".obj") out.importInfo = ObjMaterialMaps::loadObjMaterialMaps(out.model, path, list);
     else if (extension == ".iqm") out.importInfo.rig = ModelAnim::buildRigFromIqm(path, out.model);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/file_types.h"
+#include "models/fbx_loader.h"
 #include "models/gltf_finish.h"
 #include "models/model_load.h"
 #include "models/obj_material_maps.h"
@@ -28,9 +29,15 @@ int main(int argc, char** argv) {
         ProcessState::Scoped sink(&ProcessState::TestHooks::logSink, [&](TraceLog::Level l, const std::string& text) {
             log.push_back(std::string(l == TraceLog::Level::Info ? "INFO: " : l == TraceLog::Level::Warning ? "WARNING: " : "ERROR: ") + text);
         });
-        model = Models::loadModelFile(path, list);
         const std::string extension = lowerExtension(path);
-        if (Models::hasVertexData(model)) {
+        std::string fbxError;
+        if (extension == ".fbx") {
+            model = FbxLoader::loadFbxModel(path, info, fbxError, list);
+            if (model.meshes.empty()) out["error"] = fbxError;
+        } else {
+            model = Models::loadModelFile(path, list);
+        }
+        if (Models::hasVertexData(model) && extension != ".fbx") {
             if (extension == ".gltf" || extension == ".glb") info = GltfFinish::finishGltfModel(model, path);
             else if (extension == ".obj") info = ObjMaterialMaps::loadObjMaterialMaps(model, path, list);
         }
