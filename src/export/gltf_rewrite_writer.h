@@ -31,9 +31,6 @@ int findTextureEntry(const ModelExport::Input& input, int materialIndex, int map
 // size, or other pixels.
 bool textureNeedsReplacing(const TextureEntry* texture, const GltfExportOptions& options);
 
-// Indexed PNG for format 1 when it fits in 256 colours, else RGBA PNG.
-std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat);
-
 // A glTF metallic-roughness image: red occlusion, green roughness, blue
 // metalness, each from its processed map's red channel (scaled) when given,
 // else from the decoded source image, resampled nearest to the larger size

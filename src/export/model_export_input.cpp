@@ -5,6 +5,7 @@
 
 #include "export/texture_files.h"
 #include "io/export_names.h"
+#include "io/png_encoder.h"
 #include "platform/image_limits.h"
 
 namespace ModelExport {
@@ -30,6 +31,14 @@ bool isExportableImage(const Image& image) { return isValidRgba8(image); }
 
 const Image& textureExportImage(const TextureEntry& entry, int exportSize) {
     return exportSize == 1 ? TextureExport::exportImage(entry) : entry.result.image;
+}
+
+std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat) {
+    if (exportFormat == 1) {
+        std::vector<uint8_t> bytes = encodeIndexedPng(image, nullptr);
+        if (!bytes.empty()) return bytes;
+    }
+    return encodePngRgba(image);
 }
 
 bool meshIsExportable(const Models::Mesh& mesh) {

@@ -7,6 +7,7 @@
 // texture images can be exported, and the material names.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ bool isExportableImage(const Image& image);
 // The image a texture exports: TextureExport::exportImage when exportSize is
 // 1, else the processed image at full size. May be invalid.
 const Image& textureExportImage(const TextureEntry& entry, int exportSize);
+
+// Indexed PNG for format 1 when it fits in 256 colours, else RGBA PNG;
+// empty when the image cannot be encoded.
+std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat);
 
 // At least 3 vertices with positions; every position, texture coordinate,
 // normal and tangent finite; with indices 1..715,827,882 triangles whose
