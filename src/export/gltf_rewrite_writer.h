@@ -15,10 +15,14 @@
 
 namespace GltfRewrite {
 
-// Rewrites input.sourcePath to `outputPath`. On failure `error` (when given)
-// receives the translated message and the output file is not written (side
-// files written before stay). External images of the source that could not
-// be kept are listed in `notCopied` (file names) and are no failure.
+// Rewrites input.sourcePath to `outputPath`: GLB or text glTF, scale, export
+// size and format and the unlit extension from `options`; the engine layout
+// and the template names from `input`. A file the source names outside its
+// own folder is never read: the rewrite fails, saying so. On failure `error`
+// (when given) receives the translated message and the output file is not
+// written (side files written before stay). External images of the source
+// that could not be kept are listed in `notCopied` (file names) and are no
+// failure.
 bool rewriteGltfWithTextures(const ModelExport::Input& input, const std::string& outputPath,
                              const GltfExportOptions& options, std::string* error,
                              std::vector<std::string>* notCopied);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "io/png_encoder.h"
@@ -181,11 +182,18 @@ TEST(ObjBundle, TextsRefuseModelsThatCannotBeWritten) {
     Models::Mesh shortList = WriterFixtures::triangleList(4, false, false);
     Models::Mesh shortNormals = WriterFixtures::quad();
     shortNormals.normals.resize(6);
+    Models::Mesh noTriangles = WriterFixtures::quad();
+    noTriangles.triangleCount = 0;
+    Models::Mesh infinite = WriterFixtures::quad();
+    infinite.positions[2] = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"index past the vertices", badIndex},
         {"NaN texture coordinate", notFinite},
         {"vertex count not a multiple of 3", shortList},
         {"normal array shorter than the vertices", shortNormals},
+        {"indices but no triangles", noTriangles},
+        {"infinite position", infinite},
+        {"two vertices", WriterFixtures::mesh({0, 0, 0, 1, 0, 0})},
     };
     for (const Case& c : cases) {
         Document document;
