@@ -620,7 +620,9 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
     if (options_.unlit && !materials.empty()) {
         for (ordered_json& material : materials) {
             if (!material.is_object()) continue;
-            member(material["extensions"], "KHR_materials_unlit") = ordered_json::object();
+            ordered_json& extensions = material["extensions"];
+            if (extensions.is_null()) extensions = ordered_json::object();
+            member(extensions, "KHR_materials_unlit") = ordered_json::object();
         }
         if (!root_.contains("extensionsUsed")) root_["extensionsUsed"] = ordered_json::array();
         if (!root_["extensionsUsed"].is_array()) fail("The source file has a member of the wrong type.");

@@ -126,8 +126,13 @@ TEST(GltfRewrite, KeepsMemberOrderExtensionsAndAnimations) {
  "materials": [{"pbrMetallicRoughness": {"roughnessFactor": 0.5, "baseColorTexture": {"index": 0, "texCoord": 0}},
                 "name": "Paint", "extensions": {"VENDOR_thing": {"texture": {"index": 0}}}}],
  "textures": [{"source": 0}], "images": [{"uri": "red.png"}],
- "animations": [{"name": "Wave", "channels": [], "samplers": []}],
- "scenes": [{"nodes": []}]
+ "nodes": [{"name": "Mover"}], "scenes": [{"nodes": [0]}],
+ "buffers": [{"byteLength": 32, "uri": "data:application/octet-stream;base64,AAAAAAAAgD8AAAAAAAAAAAAAAAAAAAAAAACAPwAAAAA="}],
+ "bufferViews": [{"buffer": 0, "byteLength": 8}, {"buffer": 0, "byteOffset": 8, "byteLength": 24}],
+ "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [1]},
+               {"bufferView": 1, "componentType": 5126, "count": 2, "type": "VEC3"}],
+ "animations": [{"name": "Wave", "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}],
+                 "samplers": [{"input": 0, "output": 1}]}]
 })";
     ModelFixtures::writeFile(folder / "m.gltf", text);
     Document document = documentFor(folder / "m.gltf", 1);
@@ -139,7 +144,9 @@ TEST(GltfRewrite, KeepsMemberOrderExtensionsAndAnimations) {
     std::vector<std::string> keys;
     for (const auto& item : out.root().items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"scene", "asset", "extensionsUsed", "extensions", "materials", "textures",
-                                              "images", "animations", "scenes", "samplers"}));
+                                              "images", "nodes", "scenes", "buffers", "bufferViews", "accessors",
+                                              "animations", "samplers"}));
+    EXPECT_EQ(out.root()["buffers"].dump(), R"([{"byteLength":32,"uri":"m.bin"}])");
     EXPECT_EQ(out.root()["extensions"].dump(), R"({"VENDOR_thing":{"z":1,"a":2}})");
     EXPECT_EQ(out.root()["animations"][0]["name"], "Wave");
     const ordered_json& material = out.root()["materials"][0];
@@ -154,6 +161,7 @@ TEST(GltfRewrite, KeepsMemberOrderExtensionsAndAnimations) {
     EXPECT_EQ(out.root()["images"][0]["uri"], "red.png");  // the kept image, copied beside the output
     EXPECT_EQ(TestSupport::readBytes(folder / "out/red.png"), png);
     EXPECT_EQ(out.root()["images"][1]["uri"], "m_image1.png");
+    GltfValidator::expectValid(folder / "out/m.gltf");
 }
 
 TEST(GltfRewrite, UnchangedTexturesStayByteIdentical) {
@@ -268,7 +276,11 @@ TEST(GltfRewrite, UnlitIsListedOnce) {
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
         Source source;
-        if (c.withMaterial) source.addMaterial({{"name", "M"}, {"extensions", {{"X", json::object()}}}});
+        // A material extension the source declares is kept beside unlit.
+        const bool declaresX = c.extensionsUsed.is_array() && c.extensionsUsed.back() == "X";
+        if (c.withMaterial)
+            source.addMaterial(declaresX ? json{{"name", "M"}, {"extensions", {{"X", json::object()}}}}
+                                         : json{{"name", "M"}});
         if (!c.extensionsUsed.is_null()) source.builder.root["extensionsUsed"] = c.extensionsUsed;
         source.writeGlb(folder / "m.glb");
         Document document = documentFor(folder / "m.glb", c.withMaterial ? 1 : 0);
@@ -281,9 +293,11 @@ TEST(GltfRewrite, UnlitIsListedOnce) {
             EXPECT_FALSE(out.root().contains("materials")) << c.name;
         } else {
             EXPECT_EQ(json::parse(out.root()["extensionsUsed"].dump()), c.expected) << c.name;
-            EXPECT_EQ(out.root()["materials"][0]["extensions"].dump(), R"({"X":{},"KHR_materials_unlit":{}})")
+            EXPECT_EQ(out.root()["materials"][0]["extensions"].dump(),
+                      declaresX ? R"({"X":{},"KHR_materials_unlit":{}})" : R"({"KHR_materials_unlit":{}})")
                 << c.name;
         }
+        GltfValidator::expectValid(folder / "out.glb");
     }
 }
 
@@ -351,6 +365,8 @@ TEST(GltfRewrite, ExternalImagesAreEmbeddedOnlyUnderTheirTrueType) {
     EXPECT_EQ(images[3].dump(), R"({"uri":"missing.png"})");
     EXPECT_EQ(images[4]["uri"], "data:text/plain;base64,AQID");
     EXPECT_EQ(out.notCopied, (std::vector<std::string>{"picture.png", "missing.png"}));
+    // Not validated: the source itself names a missing file and a file of
+    // no image type, which the output keeps naming.
 }
 
 TEST(GltfRewrite, ReplacedEmbeddedImageIsCutFromItsBuffer) {
@@ -406,6 +422,7 @@ TEST(GltfRewrite, ImageViewOverlappingAnAccessorIsNotCut) {
     ASSERT_TRUE(SourceGltf::readImageBytes(out.read, oldImage, kept));
     EXPECT_EQ(kept, png);
     EXPECT_EQ(out.imageColor(0), Blue);
+    GltfValidator::expectValid(folder / "out.glb");
 }
 
 TEST(GltfRewrite, MetallicRoughnessIsPackedFromTheChangedMaps) {
@@ -516,6 +533,7 @@ TEST(GltfRewrite, TextOutputBesideTheSourceDoesNotCopyOntoItself) {
     ASSERT_TRUE(same.ok) << same.error;
     EXPECT_EQ(same.root()["images"][0]["uri"], "wood.png");
     EXPECT_EQ(same.imageColor(0), Red);
+    GltfValidator::expectValid(folder / "m3.gltf");
 }
 
 TEST(GltfRewrite, GlbWithoutBinaryDataHasNoBinChunk) {
