@@ -16,10 +16,13 @@ packages=(
   libx11-dev xclip
   fonts-noto-core fonts-noto-extra fonts-noto-cjk python3-fonttools
   libassimp-dev assimp-utils
+  nodejs npm
 )
 
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js from another source brings its own npm (and conflicts with Debian's).
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
