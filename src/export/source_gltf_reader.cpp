@@ -20,6 +20,9 @@ uint32_t readU32(const std::vector<uint8_t>& bytes, size_t at) {
 
 // Strict JSON: a malformed text or a value that is not an object is refused.
 bool parseObject(const uint8_t* begin, const uint8_t* end, ordered_json& out) {
+    // The parser stops at a NUL byte as if the text ended there; no valid
+    // JSON text holds one (a GLB chunk padded with zeros is refused).
+    if (std::find(begin, end, uint8_t(0)) != end) return false;
     ordered_json parsed = ordered_json::parse(begin, end, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return false;
     out = std::move(parsed);
@@ -140,7 +143,7 @@ bool loadUriBytes(const std::string& uri, const std::filesystem::path& folder, s
     if (!Models::staysInsideFolder(decoded)) return false;
     const std::filesystem::path relative = pathFromUtf8(decoded);
     if (relative.empty()) return false;
-    return readFileBytes(folder / relative, out);
+    return readFileBytes((folder / relative).lexically_normal(), out);
 }
 
 bool readGltfSourceBytes(const std::vector<uint8_t>& bytes, bool isGlb, const std::filesystem::path& folder,

@@ -1,0 +1,76 @@
+// The Khronos glTF validator for files the tests write. It is installed from
+// npm into the build tree the first time a test asks for it; where npm or
+// the registry cannot be reached, validation is skipped and says so.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/run_program.h"
+
+namespace GltfValidator {
+
+inline std::filesystem::path prefix() {
+    return std::filesystem::path(QUORVEL_BINARY).parent_path() / "gltf-validator";
+}
+
+// The node program on PATH, "" when there is none.
+inline std::string nodeProgram() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const auto candidate = std::filesystem::path(folders.substr(start, end - start)) / "node";
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return "";
+}
+
+// Installs on first use (serialised between test processes by a lock).
+inline bool available(std::string* why = nullptr) {
+    static const std::string reason = [] {
+        if (nodeProgram().empty()) return std::string("node is not installed, so glTF validation is skipped");
+        const auto module = prefix() / "node_modules" / "gltf-validator" / "package.json";
+        if (!std::filesystem::exists(module)) {
+            std::filesystem::create_directories(prefix());
+            const auto run = TestSupport::runProgram(
+                "/usr/bin/flock", {(prefix() / ".install-lock").string(), "bash",
+                                   std::string(QUORVEL_SOURCE_DIR) + "/scripts/install-gltf-validator.sh",
+                                   prefix().string()});
+            if (!std::filesystem::exists(module))
+                return "gltf-validator is not installed, so glTF validation is skipped: " + run.out + run.err;
+        }
+        return std::string();
+    }();
+    if (why != nullptr) *why = reason;
+    return reason.empty();
+}
+
+// Validates the file when the validator is there; a missing validator is
+// reported once per test program and checks nothing.
+inline void expectValid(const std::filesystem::path& file) {
+    std::string why;
+    if (!available(&why)) {
+        static bool told = false;
+        if (!told) std::cout << why << "\n";
+        told = true;
+        return;
+    }
+    const auto run = TestSupport::runProgram(
+        nodeProgram(), {std::string(QUORVEL_SOURCE_DIR) + "/tests/support/validate_gltf.js", prefix().string(), file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << run.out;
+    EXPECT_EQ(report["issues"]["numErrors"], 0) << file << "\n" << report["issues"]["messages"].dump(1);
+}
+
+}  // namespace GltfValidator
