@@ -9,7 +9,9 @@
 #include "app/deferred_actions.h"
 #include "app/document_commit.h"
 #include "batch/model_samples.h"
+#include "export/gltf_validator.h"
 #include "export_fixtures.h"
+#include "io/file_types.h"
 #include "fake_texture_gpu.h"
 #include "io/safe_file.h"
 #include "support/png_decode.h"
@@ -180,6 +182,7 @@ TEST(ModelExportActions, TheTypedNameChoosesGlbOrText) {
         EXPECT_EQ(isGlb(road.folder / c.written), c.glb) << c.typed;
         EXPECT_EQ(road.state.status.text, std::string("Saved ") + c.written);
         EXPECT_EQ(fs::exists(road.folder / "scene.bin"), !c.glb) << c.typed;
+        if (lowerExtension(c.written) != ".txt") GltfValidator::expectValid(road.folder / c.written);
     }
 }
 
@@ -261,6 +264,7 @@ TEST(ModelExportActions, AFailedKeepSourceExportFallsBackToTheRebuild) {
     road.press("Export");
     road.runFrames();
     EXPECT_TRUE(isGlb(road.folder / "cube_out.glb"));
+    GltfValidator::expectValid(road.folder / "cube_out.glb");
     EXPECT_EQ(road.state.status.text, "Saved cube_out.glb");
 }
 

@@ -25,6 +25,21 @@ inline void writeColoredObj(const std::filesystem::path& objPath) {
                                          "usemtl Blue\nf 1//1 3//1 4//1\n");
 }
 
+// A textured quad whose material also has a roughness map, which a rebuilt
+// glTF cannot carry.
+inline void writeObjWithRoughness(const std::filesystem::path& objPath) {
+    const std::filesystem::path folder = objPath.parent_path();
+    const std::string stem = objPath.stem().string();
+    ModelFixtures::writeFile(folder / (stem + "_color.png"), ModelFixtures::solidPng(8, 8, Color{180, 120, 60, 255}));
+    ModelFixtures::writeFile(folder / (stem + "_rough.png"), ModelFixtures::solidPng(8, 8, Color{90, 90, 90, 255}));
+    TestSupport::writeBytes(folder / (stem + ".mtl"), "newmtl Wood\nKd 1 1 1\nmap_Kd " + stem + "_color.png\nmap_Pr " +
+                                                          stem + "_rough.png\n");
+    TestSupport::writeBytes(objPath, "mtllib " + stem +
+                                         ".mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                         "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                         "usemtl Wood\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+}
+
 // A 16 x 16 texture of four vertical stripes, so a pixel size of 4 keeps
 // four distinct cells in a row.
 inline std::vector<uint8_t> stripesPng() {
@@ -40,7 +55,13 @@ inline void writeTexturedGltf(const std::filesystem::path& gltfPath) {
     const int material = b.addMaterial({{"name", "Panel"},
                                         {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", base}}}}},
                                         {"normalTexture", {{"index", normal}}}});
-    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({ModelFixtures::quadPrimitive(b, 2, material)}))}});
+    nlohmann::json primitive = ModelFixtures::quadPrimitive(b, 2, material);
+    // The validator wants bounds on positions, and the kept file keeps them.
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0};
+    const int view = b.addView(positions.data(), positions.size() * sizeof(float));
+    primitive["attributes"]["POSITION"] =
+        b.addAccessor(view, 5126, 8, "VEC3", {{"min", {0, 0, 0}}, {"max", {2, 1, 0}}});
+    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({primitive}))}});
     const std::string binName = gltfPath.stem().string() + ".bin";
     ModelFixtures::writeFile(gltfPath.parent_path() / binName, b.binBytes());
     ModelFixtures::writeFile(gltfPath, b.gltf(binName));
