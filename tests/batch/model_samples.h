@@ -48,13 +48,20 @@ inline std::vector<uint8_t> stripesPng() {
     return encodePngRgba(image.image);
 }
 
-inline void writeTexturedGltf(const std::filesystem::path& gltfPath) {
+// With `withEmission` the material has a third texture, an emission map.
+inline void writeTexturedGltf(const std::filesystem::path& gltfPath, bool withEmission = false) {
     ModelFixtures::GltfBuilder b;
     const int base = b.addPngTexture(stripesPng(), "stripes.png");
     const int normal = b.addPngTexture(ModelFixtures::solidPng(8, 8, Color{140, 120, 250, 255}), "normal.png");
-    const int material = b.addMaterial({{"name", "Panel"},
-                                        {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", base}}}}},
-                                        {"normalTexture", {{"index", normal}}}});
+    nlohmann::json panel = {{"name", "Panel"},
+                            {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", base}}}}},
+                            {"normalTexture", {{"index", normal}}}};
+    if (withEmission) {
+        panel["emissiveTexture"] = {{"index", b.addPngTexture(ModelFixtures::solidPng(8, 8, Color{250, 200, 40, 255}),
+                                                             "glow.png")}};
+        panel["emissiveFactor"] = {1, 1, 1};
+    }
+    const int material = b.addMaterial(panel);
     nlohmann::json primitive = ModelFixtures::quadPrimitive(b, 2, material);
     // The validator wants bounds on positions, and the kept file keeps them.
     const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0};
