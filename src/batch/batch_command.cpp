@@ -8,6 +8,7 @@
 #include "batch/terminal_text.h"
 #include "io/temp_file_registry.h"
 #include "platform/trace_log.h"
+#include "platform/window.h"
 
 namespace BatchCommand {
 
@@ -101,7 +102,14 @@ int runBatchCommandLine(int argc, char** argv) {
         return 1;
     }
 
+    // Models load as the window loads them, through a GL context; a hidden
+    // window gives one for the whole run.
+    if (options.glb && !Window::openHidden(64, 64, "Quorvel Mosaicor")) {
+        printError("--glb needs a display, because models load through OpenGL.");
+        return 1;
+    }
     const BatchRunner::Result result = BatchRunner::run(options, printBatchProgress, nullptr);
+    if (options.glb) Window::close();
     for (const std::string& warning : result.warnings) printError(warning);
     if (!result.error.empty()) {
         printError(result.error);

@@ -9,6 +9,7 @@
 
 #include "batch/batch_gif_job.h"
 #include "batch/batch_inputs.h"
+#include "batch/batch_model_job.h"
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
 #include "core/downscale.h"
@@ -182,8 +183,7 @@ size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& opt
 
 std::string processBatchImage(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
                               const BatchRunContext& context, Image* atlasImage, BatchImageLoad* preloaded) {
-    // Models get a job of their own in a later version.
-    if (options.glb) return tr("Model batches are not available in this version yet.");
+    if (options.glb) return processBatchModel(inputPath, outputPath, options, context);
     if (isBatchModelPath(inputPath)) return "3D models need --glb on the command line, or open it in the app.";
     if (!isBatchImagePath(inputPath)) return tr("Not a supported image. Use PNG, JPG, BMP, TGA or GIF.");
     if (isGifPath(inputPath)) {

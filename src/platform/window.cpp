@@ -28,7 +28,9 @@ void reportError(int code, const char* text) {
 
 namespace Window {
 
-bool open(int width, int height, const std::string& title) {
+namespace {
+
+bool openWindow(int width, int height, const std::string& title, bool visible) {
     if (window) return true;
     glfwSetErrorCallback(reportError);
     if (!glfwInit()) return false;
@@ -41,6 +43,7 @@ bool open(int width, int height, const std::string& title) {
     glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_FALSE);
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
     window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!window) {
         glfwTerminate();
@@ -52,6 +55,14 @@ bool open(int width, int height, const std::string& title) {
     Clock::resetEpoch();
     TraceLog::info("DISPLAY: Window opened (%d x %d)", width, height);
     return true;
+}
+
+}  // namespace
+
+bool open(int width, int height, const std::string& title) { return openWindow(width, height, title, true); }
+
+bool openHidden(int width, int height, const std::string& title) {
+    return openWindow(width, height, title, false);
 }
 
 bool isOpen() { return window != nullptr; }

@@ -19,6 +19,8 @@ struct MonitorRect {
 // context made current, and moves the clock's epoch to now. False, with the
 // library's complaint in the trace log, when no window could be had.
 bool open(int width, int height, const std::string& title);
+// The same, never shown: a GL context for work without a user interface.
+bool openHidden(int width, int height, const std::string& title);
 bool isOpen();
 // Destroys the window and ends the library; safe when nothing is open.
 void close();

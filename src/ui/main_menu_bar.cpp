@@ -8,6 +8,7 @@
 
 #include "app/atlas_export_action.h"
 #include "app/clipboard_actions.h"
+#include "app/model_export_actions.h"
 #include "app/model_operations.h"
 #include "app/normal_map_action.h"
 #include "app/project_flows.h"
@@ -96,9 +97,12 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
         ExportActions::exportTextureAction(state, state.exportScale);
     if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
         ExportActions::exportAllTexturesAction(state, state.exportScale);
-    if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel)) notBuilt(state, "Model export");
+    if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel))
+        ModelExportActions::confirmDropData(state, ModelExportActions::listRebuildLosses(state, true),
+                                            [&state] { ModelExportActions::exportObjAction(state); });
     if (!on.exportModel) helpOnHover("Open a model first.");
-    if (ImGui::MenuItem(trLabel("Export GLB..."), nullptr, false, on.exportModel)) notBuilt(state, "Model export");
+    if (ImGui::MenuItem(trLabel("Export GLB..."), nullptr, false, on.exportModel))
+        ModelExportActions::exportGltfAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
     if (ImGui::MenuItem(trLabel("Export GIF..."), nullptr, false, on.exportTexture)) {
         state.gifExportOpen = true;

@@ -56,7 +56,7 @@ TEST(BatchImageJobTest, InputsThatAreNotStillImagesFailWithTheirMessage) {
         {"notes.txt", false, false, "Not a supported image. Use PNG, JPG, BMP, TGA or GIF."},
         {"anim.gif", false, true, "A GIF cannot go in an atlas. Run it without --atlas."},
         {"anim.gif", false, false, "That file is damaged or not a GIF."},
-        {"model.glb", true, false, "Model batches are not available in this version yet."},
+        {"notes.txt", true, false, "With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX."},
         {"missing.png", false, false, "File not found."},
         {"dir.png", false, false, "File not found."},
         {"broken.png", false, false, "Could not read the image."},

@@ -1,0 +1,222 @@
+#include "app/model_export_actions.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/deferred_actions.h"
+#include "app/texture_naming.h"
+#include "batch/model_export_choice.h"
+#include "export/gltf_rebuild_writer.h"
+#include "export/gltf_rewrite_writer.h"
+#include "export/obj_bundle_writer.h"
+#include "io/export_names.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace ModelExportActions {
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+// A model export that wrote every texture counts as saving the document.
+void requestMarkClean(AppState& state) {
+    bool everyTexture = true;
+    for (const std::unique_ptr<TextureEntry>& texture : state.textures)
+        if (texture && !texture->exportEnabled) everyTexture = false;
+    state.markCleanRequested = everyTexture;
+}
+
+bool entryExists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(pathFromUtf8(path), ec);
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The document's name without the model file's extension, which the window
+// keeps in documentName.
+std::string documentStem(const AppState& state) {
+    const std::string extension = lowerExtension(state.documentName);
+    if (!isModelExtension(extension)) return state.documentName;
+    return state.documentName.substr(0, state.documentName.size() - extension.size());
+}
+
+GltfExportOptions captureOptions(const AppState& state, bool binary) {
+    GltfExportOptions options;
+    options.binary = binary;
+    options.scale = state.exportScale;
+    options.exportSize = state.exportSize;
+    options.exportFormat = state.exportFormat;
+    options.unlit = state.exportUnlit;
+    return options;
+}
+
+// The rebuild, deferred, for the document of `stamp` only.
+void deferRebuild(AppState& state, const DocumentStamp& stamp, const std::string& path,
+                  const GltfExportOptions& options, const std::string& fileName) {
+    deferGltfExport(state, fileName, [&state, stamp, path, options] {
+        if (isSameDocument(state, stamp)) runGltfRebuildTask(state, path, options);
+    });
+}
+
+}  // namespace
+
+ModelExport::Input exportInput(const AppState& state) {
+    ModelExport::Input input;
+    input.model = state.modelLoaded ? state.model.get() : nullptr;
+    input.documentName = documentStem(state);
+    input.sourcePath = state.currentFilePath;
+    for (const MaterialRow& row : state.materialRows) input.materialNames.push_back(row.name);
+    input.fromGltf = state.modelInfo.fromGltf;
+    for (const std::unique_ptr<TextureEntry>& texture : state.textures)
+        if (texture) input.textures.push_back(texture.get());
+    input.templatedFileNames = TextureNaming::planTemplatedTextureFiles(state);
+    if (!input.templatedFileNames.empty())
+        for (const TextureEntry* texture : input.textures)
+            input.templateStems.push_back(TextureNaming::expandTextureNameTemplate(state, *texture));
+    input.exportSize = state.exportSize;
+    input.exportFormat = state.exportFormat;
+    input.exportPaletteFile = state.exportPaletteFile;
+    input.exportProfile = state.exportProfile;
+    return input;
+}
+
+std::vector<std::string> listRebuildLosses(const AppState& state, bool objTarget) {
+    std::vector<const TextureEntry*> textures;
+    for (const std::unique_ptr<TextureEntry>& texture : state.textures) textures.push_back(texture.get());
+    return ModelExportChoice::rebuildLosses(state.modelInfo, state.model.get(), textures, objTarget);
+}
+
+void confirmDropData(AppState& state, const std::vector<std::string>& losses, std::function<void()> proceed) {
+    if (losses.empty()) {
+        if (proceed) proceed();
+        return;
+    }
+    Prompt prompt;
+    prompt.title = "This export drops data";
+    prompt.message = formatText("It leaves out: %s.", joined(losses).c_str());
+    prompt.buttons = {{"Export", std::move(proceed)}, {"Cancel", {}}};
+    prompt.defaultButton = 1;
+    prompt.escapeButton = -1;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+DocumentStamp documentStamp(const AppState& state) { return DocumentStamp{state.generation, state.documentSerial}; }
+
+bool isSameDocument(const AppState& state, const DocumentStamp& stamp) {
+    return state.generation == stamp.generation && state.documentSerial == stamp.serial;
+}
+
+bool exportGltfAction(AppState& state) {
+    if (!state.modelLoaded || !state.exportSaveDialog) return false;
+    const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");
+    std::string path =
+        state.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
+    if (path.empty()) return false;
+    const std::string extension = lowerExtension(path);
+    if (extension.empty()) path += ".glb";
+    // Any name but .gltf gets GLB bytes, under the name chosen.
+    const GltfExportOptions options = captureOptions(state, extension != ".gltf");
+    const std::string fileName = fileNameOf(path);
+    const DocumentStamp stamp = documentStamp(state);
+
+    if (isGltfPath(state.currentFilePath) && !state.colorsBaked) {
+        deferGltfExport(state, fileName, [&state, stamp, path, options, fileName] {
+            runKeepSourceTask(state, stamp, path, options, fileName);
+        });
+        return true;
+    }
+    confirmDropData(state, listRebuildLosses(state, false), [&state, stamp, path, options, fileName] {
+        deferRebuild(state, stamp, path, options, fileName);
+    });
+    return true;
+}
+
+void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::string& path,
+                       const GltfExportOptions& options, const std::string& fileName) {
+    if (!isSameDocument(state, stamp)) return;
+    std::string error;  // not shown: the rebuild is offered instead
+    std::vector<std::string> notCopied;
+    if (GltfRewrite::rewriteGltfWithTextures(exportInput(state), path, options, &error, &notCopied)) {
+        if (notCopied.empty()) {
+            setStatusWithFolder(state, formatText("Saved %s", fileName.c_str()), path);
+        } else {
+            setStatusWithFolder(
+                state, formatText("Saved %s, but could not copy %s.", fileName.c_str(), joined(notCopied).c_str()),
+                path);
+            state.status.kind = StatusKind::Warning;
+        }
+        requestMarkClean(state);
+        return;
+    }
+    // The fallback too must only ever write the document it was set up for.
+    confirmDropData(state, listRebuildLosses(state, false), [&state, stamp, path, options, fileName] {
+        deferRebuild(state, stamp, path, options, fileName);
+    });
+}
+
+void runGltfRebuildTask(AppState& state, const std::string& path, const GltfExportOptions& options) {
+    if (GltfRebuild::writeGltfRebuild(exportInput(state), path, options.binary, options.scale)) {
+        setStatusWithFolder(state, formatText("Saved %s", fileNameOf(path).c_str()), path);
+        requestMarkClean(state);
+        return;
+    }
+    setStatus(state, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
+              StatusKind::Error);
+}
+
+void deferGltfExport(AppState& state, const std::string& fileName, std::function<void()> task) {
+    deferNamedAction(state, "Exporting " + fileName, std::move(task));
+}
+
+void exportObjAction(AppState& state) {
+    if (!state.exportFolderDialog) return;
+    const std::string folder = state.exportFolderDialog("Select Export Directory");
+    if (folder.empty()) return;
+    const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");
+    const std::string objPath = ExportNames::engineModelFolder(folder, state.exportProfile) + "/" + stem + ".obj";
+    if (!entryExists(objPath)) {
+        deferObjExport(state, folder, objPath);
+        return;
+    }
+    Prompt prompt;
+    prompt.title = "Replace files?";
+    prompt.message = formatText("%s and its textures are already in that folder.", fileNameOf(objPath).c_str());
+    prompt.buttons = {{"Replace", [&state, folder, objPath] { deferObjExport(state, folder, objPath); }},
+                      {"Cancel", {}}};
+    prompt.defaultButton = 1;
+    prompt.escapeButton = -1;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+void deferObjExport(AppState& state, const std::string& folder, const std::string& objPath) {
+    const int scale = state.exportScale;
+    const DocumentStamp stamp = documentStamp(state);
+    const std::string fileName = fileNameOf(objPath);
+    deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
+        if (!isSameDocument(state, stamp)) return;
+        if (ObjBundle::exportObjBundle(exportInput(state), folder, scale)) {
+            setStatusWithFolder(state, formatText("Saved %s", fileName.c_str()), objPath);
+            requestMarkClean(state);
+            return;
+        }
+        setStatus(state, "Could not export the OBJ bundle. Check the folder, the included textures and the scale.",
+                  StatusKind::Error);
+    });
+}
+
+}  // namespace ModelExportActions

@@ -1,0 +1,159 @@
+#include "batch/batch_model_job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_inputs.h"
+#include "batch/batch_run_context.h"
+#include "batch/model_export_choice.h"
+#include "batch/terminal_text.h"
+#include "core/image_records.h"
+#include "core/normal_map.h"
+#include "platform/image.h"
+#include "core/process_image.h"
+#include "models/color_bake.h"
+#include "io/file_types.h"
+#include "models/model_asset.h"
+#include "platform/text.h"
+
+namespace {
+
+const char* mapName(int mapType, bool gltf) {
+    switch (mapType) {
+        case Models::MapAlbedo: return "Diffuse";
+        case Models::MapMetalness: return gltf ? "Metallic" : "Specular";
+        case Models::MapNormal: return "Normal";
+        case Models::MapRoughness: return "Roughness";
+        case Models::MapOcclusion: return "Occlusion";
+        case Models::MapEmission: return "Emission";
+        case Models::MapHeight: return "Height";
+        default: return "Map";
+    }
+}
+
+std::unique_ptr<TextureEntry> textureFor(std::string name, int material, int mapType, OwnedImage image) {
+    auto entry = std::make_unique<TextureEntry>();
+    entry->name = std::move(name);
+    entry->materialIndex = material;
+    entry->mapType = mapType;
+    SharedImage shared;
+    auto owner = std::make_shared<OwnedImage>(std::move(image));
+    shared.image = owner->image;
+    shared.owner = owner;
+    TextureRecords::replaceSource(*entry, shared, nullptr);
+    return entry;
+}
+
+// The job's document: what the window's document holds of a model, without
+// GPU textures or anything shown.
+struct ModelDocument {
+    Models::Model model;
+    Models::ModelImportInfo info;
+    std::vector<std::unique_ptr<TextureEntry>> textures;
+    std::shared_ptr<ColorBake::Saved> bake;  // owns the meshes the bake replaced
+    bool colorsBaked = false;
+};
+
+std::vector<std::string> materialNames(const ModelDocument& document) {
+    std::vector<std::string> names;
+    for (size_t m = 0; m < document.model.materials.size(); ++m)
+        names.push_back(ModelAsset::materialName(document.info, int(m)));
+    return names;
+}
+
+// A model with meshes and no textures gets one palette texture per material
+// from its colours; a refused bake leaves it as it was.
+void bakeColorsWhenUntextured(ModelDocument& document) {
+    if (document.model.meshes.empty() || !document.textures.empty()) return;
+    ColorBake::BakeResult baked = ColorBake::bakeModel(document.model, materialNames(document), document.info.fromGltf);
+    if (!baked.saved) return;
+    document.bake = std::move(baked.saved);
+    document.colorsBaked = true;
+    for (ColorBake::BakedTexture& texture : baked.textures) {
+        Image image = ImageOps::allocateRgba8(texture.width, texture.height);
+        if (!image.data) continue;
+        std::copy(texture.pixels.begin(), texture.pixels.end(), static_cast<uint8_t*>(image.data));
+        OwnedImage owned;
+        owned.reset(image);
+        document.textures.push_back(
+            textureFor(std::move(texture.name), texture.material, Models::MapAlbedo, std::move(owned)));
+    }
+}
+
+// Processes one texture as the window's processing job does; false when the
+// pipeline gave nothing.
+bool processTexture(TextureEntry& texture, const BatchOptions& options, const BatchRunContext& context) {
+    const Image& source = texture.source.image;
+    const ProcessingSettings settings = batchSettingsFor(options, context, std::max(source.width, source.height));
+    ProcessInputs inputs;
+    inputs.palette = batchPaletteFor(context, settings);
+    inputs.blueNoise = &context.blueNoise.image;
+    ProcessOutput out = processImage(source, mapRecipeForRole(settings, texture.mapType, texture.processAsColor), inputs);
+    if (texture.mapType == Models::MapNormal && !texture.processAsColor) {
+        if (out.expanded.image.data) renormalizeNormalMap(out.expanded.image);
+        if (out.cells.image.data) renormalizeNormalMap(out.cells.image);
+    }
+    if (!out.expanded.image.data) return false;
+    texture.settings = settings;
+    Image expanded = out.expanded.release();
+    if (!adoptImage(texture.result, expanded)) return false;
+    resetSharedImage(texture.resultCells);
+    if (out.cells.image.data) {
+        Image cells = out.cells.release();
+        adoptImage(texture.resultCells, cells);
+    }
+    texture.needsProcessing = false;
+    return true;
+}
+
+}  // namespace
+
+std::string processBatchModel(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
+                              const BatchRunContext& context) {
+    if (!isBatchModelPath(inputPath)) return "With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX.";
+
+    ModelAsset::LoadedModel loaded = ModelAsset::loadModelForDocument(inputPath, nullptr, nullptr);
+    if (!loaded.error.empty()) return loaded.error;
+    ModelDocument document;
+    document.model = std::move(loaded.model);
+    document.info = std::move(loaded.importInfo);
+    for (ModelAsset::MaterialImage& image : loaded.images) {
+        if (image.plain || !image.image.image.data) continue;
+        std::string name = ModelAsset::materialName(document.info, image.material) + " - " +
+                           mapName(image.slot, document.info.fromGltf);
+        document.textures.push_back(textureFor(std::move(name), image.material, image.slot, std::move(image.image)));
+    }
+    bakeColorsWhenUntextured(document);
+
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures)
+        if (!processTexture(*texture, options, context))
+            return formatText("Processing failed for %s.", texture->name.c_str());
+
+    ModelExportChoice::Document exported;
+    ModelExport::Input& input = exported.input;
+    input.model = &document.model;
+    const std::string fileName = displayName(inputPath);
+    input.documentName = fileName.substr(0, fileName.size() - lowerExtension(fileName).size());
+    input.sourcePath = inputPath;
+    input.materialNames = materialNames(document);
+    input.fromGltf = document.info.fromGltf;
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures) input.textures.push_back(texture.get());
+    input.exportSize = options.exportSize;
+    input.exportFormat = options.format == 1 ? 1 : 0;
+    input.exportProfile = options.layout;
+    exported.info = &document.info;
+    exported.colorsBaked = document.colorsBaked;
+    exported.exportScale = options.scale;
+
+    std::string error;
+    std::vector<std::string> notes;
+    if (!ModelExportChoice::exportGltf(exported, outputPath, &error, &notes))
+        return error.empty() ? "The GLB could not be written." : error;
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
+                     TerminalText::escapeControls(note).c_str());
+    return {};
+}

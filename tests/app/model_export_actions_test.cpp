@@ -1,0 +1,337 @@
+#include "app/model_export_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/asset_prepare.h"
+#include "app/deferred_actions.h"
+#include "app/document_commit.h"
+#include "batch/model_samples.h"
+#include "export/gltf_validator.h"
+#include "export_fixtures.h"
+#include "io/file_types.h"
+#include "fake_texture_gpu.h"
+#include "io/safe_file.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "textured_cube.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::TempFolder;
+using Labels = std::vector<std::string>;
+
+// A window's document without the window: models open through the loader
+// and the commit, GPU calls counted, dialogs answered by the test.
+struct ExportRoad {
+    TempFolder folder;
+    FakeTextureGpu fakeGpu;
+    AppState state;
+    ExportFixtures::Dialogs dialogs;
+
+    ExportRoad() { state.gpu = fakeGpu.gpu(); }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    void open(const std::string& name) {
+        std::unique_ptr<PreparedAsset> asset = loadModelAsset(path(name), nullptr, nullptr);
+        ASSERT_EQ(asset->error, "");
+        std::string error;
+        ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+        markProcessed();
+    }
+    void openCube() {
+        TexturedCube::write(path("cube.glb"));
+        open("cube.glb");
+    }
+    void openTiles() {
+        ModelSamples::writeColoredObj(folder / "tiles.obj");
+        open("tiles.obj");
+    }
+    // The results share the sources' pixels: exports may go ahead.
+    void markProcessed() {
+        for (auto& texture : state.textures) texture->needsProcessing = false;
+    }
+    // Enough frames for a deferred export to announce itself and run.
+    void runFrames(int frames = 3) {
+        for (int i = 0; i < frames; ++i) flushDeferredActions(state);
+    }
+    void press(const std::string& label) {
+        ASSERT_FALSE(state.prompts.empty());
+        Prompt prompt = std::move(state.prompts.front());
+        state.prompts.pop_front();
+        for (PromptButton& button : prompt.buttons)
+            if (button.label == label && button.action) button.action();
+    }
+};
+
+bool isGlb(const fs::path& file) { return TestSupport::readBytes(file).starts_with("glTF"); }
+
+TEST(ModelExportLosses, EachFactAndMapNamesItsLossInOrder) {
+    struct Case {
+        const char* what;
+        void (*facts)(Models::ModelImportInfo&);
+        std::vector<int> maps;
+        bool objTarget;
+        Labels expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](Models::ModelImportInfo&) {}, {0, 2}, false, {}},
+        {"roughness into glTF", [](Models::ModelImportInfo&) {}, {0, 3}, false, {"metallic and roughness maps"}},
+        {"metalness into glTF", [](Models::ModelImportInfo&) {}, {1}, false, {"metallic and roughness maps"}},
+        {"occlusion into glTF", [](Models::ModelImportInfo&) {}, {0, 4}, false, {}},
+        {"occlusion into OBJ", [](Models::ModelImportInfo&) {}, {0, 4}, true, {"occlusion map"}},
+        {"roughness into OBJ", [](Models::ModelImportInfo&) {}, {3}, true, {}},
+        {"every fact",
+         [](Models::ModelImportInfo& info) {
+             info.skinCount = 1;
+             info.animationCount = 2;
+             info.morphTargetCount = 1;
+             info.meshNodeCount = 2;
+             info.hasSecondUvSet = true;
+             info.hasMaterialFactors = true;
+             info.hasAlphaMode = true;
+             info.hasDoubleSided = true;
+         },
+         {3},
+         false,
+         {"skeleton", "animation", "morph targets", "object hierarchy", "second UV set",
+          "metallic, roughness and emissive factors", "alpha mode", "double-sided flag",
+          "metallic and roughness maps"}},
+        {"one mesh node", [](Models::ModelImportInfo& info) { info.meshNodeCount = 1; }, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        AppState state;
+        c.facts(state.modelInfo);
+        for (const int map : c.maps) {
+            TextureEntry& texture = ExportFixtures::addTexture(state, "t", 4, Color{1, 2, 3, 255});
+            texture.mapType = map;
+            texture.materialIndex = 0;
+            texture.exportEnabled = false;  // counted all the same
+        }
+        EXPECT_EQ(ModelExportActions::listRebuildLosses(state, c.objTarget), c.expected) << c.what;
+    }
+}
+
+TEST(ModelExportLosses, BonesOfTheModelCountAsASkeleton) {
+    AppState state;
+    state.model = std::make_shared<Models::Model>();
+    state.model->bones.resize(2);
+    EXPECT_EQ(ModelExportActions::listRebuildLosses(state, false), Labels{"skeleton"});
+}
+
+TEST(ModelExportActions, ConfirmDropDataAsksOnlyWhenSomethingIsLost) {
+    AppState state;
+    int proceeded = 0;
+    ModelExportActions::confirmDropData(state, {}, [&] { ++proceeded; });
+    EXPECT_EQ(proceeded, 1);
+    EXPECT_TRUE(state.prompts.empty());
+
+    ModelExportActions::confirmDropData(state, {"skeleton", "animation"}, [&] { ++proceeded; });
+    ModelExportActions::confirmDropData(state, {"skeleton"}, [&] { ++proceeded; });
+    ASSERT_EQ(state.prompts.size(), 2u);  // no id: a second question is never merged away
+    const Prompt& prompt = state.prompts.front();
+    EXPECT_EQ(prompt.title, "This export drops data");
+    EXPECT_EQ(prompt.message, "It leaves out: skeleton, animation.");
+    ASSERT_EQ(prompt.buttons.size(), 2u);
+    EXPECT_EQ(prompt.buttons[0].label, "Export");
+    EXPECT_EQ(prompt.buttons[1].label, "Cancel");
+    EXPECT_FALSE(prompt.buttons[1].action);
+    EXPECT_EQ(prompt.defaultButton, 1);
+    EXPECT_EQ(proceeded, 1);
+    prompt.buttons[0].action();
+    EXPECT_EQ(proceeded, 2);
+}
+
+TEST(ModelExportActions, WithoutAModelOrAnAnswerNothingIsSetUp) {
+    ExportRoad road;
+    road.dialogs.answerSave(road.state, road.path("never.glb"));
+    EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
+    EXPECT_TRUE(road.dialogs.asked->empty());
+
+    road.openTiles();
+    road.dialogs.answerSave(road.state, "");
+    EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
+    EXPECT_EQ(*road.dialogs.asked, Labels{"Export GLB/GLTF|tiles_pixel.glb|*.glb *.gltf"});
+    EXPECT_TRUE(road.state.afterFrameActions.empty());
+    EXPECT_TRUE(road.state.prompts.empty());
+}
+
+// The typed extension picks the form: none gives .glb, .gltf (any case) a
+// text glTF with its .bin, anything else GLB bytes under the typed name.
+TEST(ModelExportActions, TheTypedNameChoosesGlbOrText) {
+    struct Case {
+        const char* typed;
+        const char* written;
+        bool glb;
+    };
+    const Case cases[] = {{"scene", "scene.glb", true}, {"scene.GLTF", "scene.GLTF", false}, {"scene.txt", "scene.txt", true}};
+    for (const Case& c : cases) {
+        ExportRoad road;
+        road.openTiles();
+        road.dialogs.answerSave(road.state, road.path(c.typed));
+        ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state)) << c.typed;
+        EXPECT_TRUE(road.state.prompts.empty()) << c.typed;  // an OBJ of colours loses nothing
+        EXPECT_EQ(road.state.status.text, std::string("Exporting ") + c.written);
+        road.runFrames();
+        ASSERT_TRUE(fs::exists(road.folder / c.written)) << c.typed;
+        EXPECT_EQ(isGlb(road.folder / c.written), c.glb) << c.typed;
+        EXPECT_EQ(road.state.status.text, std::string("Saved ") + c.written);
+        EXPECT_EQ(fs::exists(road.folder / "scene.bin"), !c.glb) << c.typed;
+        if (lowerExtension(c.written) != ".txt") GltfValidator::expectValid(road.folder / c.written);
+    }
+}
+
+TEST(ModelExportActions, AnObjWithARoughnessMapAsksBeforeTheRebuild) {
+    ExportRoad road;
+    road.openTiles();
+    TextureEntry& rough = ExportFixtures::addTexture(road.state, "Red - Roughness", 4, Color{90, 90, 90, 255});
+    rough.materialIndex = 1;
+    rough.mapType = 3;
+    road.dialogs.answerSave(road.state, road.path("tiles.glb"));
+    ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.prompts.front().message, "It leaves out: metallic and roughness maps.");
+    road.runFrames();
+    EXPECT_FALSE(fs::exists(road.folder / "tiles.glb"));  // nothing before the answer
+
+    road.press("Export");
+    road.runFrames();
+    EXPECT_TRUE(isGlb(road.folder / "tiles.glb"));
+}
+
+// A glTF source is kept without a question; writing every texture counts as
+// saving, unless one of them is left out of exports.
+TEST(ModelExportActions, AGlbSourceIsKeptWithoutAQuestion) {
+    for (const bool allEnabled : {true, false}) {
+        ExportRoad road;
+        road.openCube();
+        road.state.textures[0]->exportEnabled = allEnabled;
+        road.dialogs.answerSave(road.state, road.path("out.glb"));
+        ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+        EXPECT_TRUE(road.state.prompts.empty());
+        road.runFrames();
+        EXPECT_TRUE(isGlb(road.folder / "out.glb"));
+        EXPECT_EQ(road.state.status.text, "Saved out.glb");
+        EXPECT_EQ(road.state.status.kind, StatusKind::Success);
+        EXPECT_EQ(road.state.markCleanRequested, allEnabled);
+    }
+}
+
+// An export set up for one document never writes the next one under the
+// name chosen for the first, whether it waited for processing, had already
+// announced itself, or was the rebuild after a failed keep-source export.
+TEST(ModelExportActions, AnotherFileOpenedMeanwhileWritesNothing) {
+    enum class When { WaitingForProcessing, Announced, FallbackRebuild };
+    for (const When when : {When::WaitingForProcessing, When::Announced, When::FallbackRebuild}) {
+        ExportRoad road;
+        ModelSamples::writeColoredObj(road.folder / "tiles.obj");
+        road.openCube();
+        road.dialogs.answerSave(road.state, road.path("cube_out.glb"));
+        if (when == When::WaitingForProcessing) road.state.textures[0]->needsProcessing = true;
+        ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+        if (when == When::FallbackRebuild) {
+            fs::remove(road.folder / "cube.glb");  // the rewrite cannot read its source
+            road.runFrames(2);
+            road.press("Export");  // the rebuild's question
+            ASSERT_EQ(road.state.afterFrameActions.size(), 1u);  // the rebuild, waiting its frame
+        }
+        road.open("tiles.obj");
+        if (when == When::WaitingForProcessing)
+            EXPECT_EQ(road.state.status.text, "Export canceled. Another file was opened.");
+        road.runFrames(4);
+        EXPECT_FALSE(fs::exists(road.folder / "cube_out.glb"));
+        EXPECT_TRUE(road.state.prompts.empty());
+        EXPECT_TRUE(road.state.afterFrameActions.empty());
+    }
+}
+
+TEST(ModelExportActions, AFailedKeepSourceExportFallsBackToTheRebuild) {
+    ExportRoad road;
+    road.openCube();
+    road.dialogs.answerSave(road.state, road.path("cube_out.glb"));
+    ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+    fs::remove(road.folder / "cube.glb");
+    road.runFrames();
+    // glTF's default metalness of 1 is a factor the rebuild cannot carry.
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.prompts.front().message, "It leaves out: metallic, roughness and emissive factors.");
+    EXPECT_FALSE(fs::exists(road.folder / "cube_out.glb"));
+    road.press("Export");
+    road.runFrames();
+    EXPECT_TRUE(isGlb(road.folder / "cube_out.glb"));
+    GltfValidator::expectValid(road.folder / "cube_out.glb");
+    EXPECT_EQ(road.state.status.text, "Saved cube_out.glb");
+}
+
+TEST(ModelExportActions, AFailedRebuildSaysSo) {
+    ExportRoad road;
+    road.openTiles();
+    fs::create_directory(road.folder / "taken.glb");  // a folder where the file should go
+    road.dialogs.answerSave(road.state, road.path("taken.glb"));
+    ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+    road.runFrames();
+    EXPECT_EQ(road.state.status.text,
+              "Could not export the GLTF or GLB file. Check the folder, the model and the scale.");
+    EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+}
+
+TEST(ModelExportActions, AnExistingObjAsksToReplaceAndCancelWritesNothing) {
+    ExportRoad road;
+    road.openCube();
+    road.dialogs.answerFolder(road.state, road.path("out"));
+    fs::create_directories(road.folder / "out");
+    TestSupport::writeBytes(road.folder / "out" / "cube.obj", "old");
+
+    ModelExportActions::exportObjAction(road.state);
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.prompts.front().title, "Replace files?");
+    EXPECT_EQ(road.state.prompts.front().message, "cube.obj and its textures are already in that folder.");
+    road.press("Cancel");
+    road.runFrames();
+    EXPECT_EQ(TestSupport::readBytes(road.folder / "out" / "cube.obj"), "old");
+
+    ModelExportActions::exportObjAction(road.state);
+    road.press("Replace");
+    road.runFrames();
+    EXPECT_NE(TestSupport::readBytes(road.folder / "out" / "cube.obj"), "old");
+    EXPECT_TRUE(fs::exists(road.folder / "out" / "cube.mtl"));
+    EXPECT_EQ(road.state.status.text, "Saved cube.obj");
+}
+
+// The scale is the one in force when the folder was accepted, not when the
+// export finally runs.
+TEST(ModelExportActions, TheObjBundleKeepsTheScaleOfTheMomentOfChoice) {
+    ExportRoad road;
+    road.openCube();
+    road.state.exportScale = 2;
+    road.state.textures[0]->needsProcessing = true;
+    road.dialogs.answerFolder(road.state, road.path("out"));
+    ModelExportActions::exportObjAction(road.state);
+    road.state.exportScale = 1;
+    road.runFrames();
+    EXPECT_FALSE(fs::exists(road.folder / "out" / "cube.obj"));  // still waiting for processing
+    road.markProcessed();
+    road.runFrames();
+    ASSERT_TRUE(fs::exists(road.folder / "out" / "cube.obj"));
+    const std::string png = TestSupport::readBytes(road.folder / "out" / "cube_tex0.png");
+    const TestSupport::DecodedPng decoded = TestSupport::decodePng(std::vector<uint8_t>(png.begin(), png.end()));
+    EXPECT_EQ(decoded.width, 4u);  // the 2 x 2 checker at x2
+}
+
+TEST(ModelExportActions, AFailedObjBundleSaysSo) {
+    ExportRoad road;
+    road.openCube();
+    road.state.exportScale = 3;
+    road.dialogs.answerFolder(road.state, road.path("out"));
+    ModelExportActions::exportObjAction(road.state);
+    road.runFrames();
+    EXPECT_EQ(road.state.status.text,
+              "Could not export the OBJ bundle. Check the folder, the included textures and the scale.");
+}
+
+}  // namespace

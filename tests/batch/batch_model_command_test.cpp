@@ -1,0 +1,78 @@
+// --glb as a user runs it: the real program over a folder of models, on the
+// tests' display (the models load in a hidden window).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "export/gltf_validator.h"
+#include "models/model_asset.h"
+#include "model_samples.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::ProgramRun;
+using TestSupport::TempFolder;
+
+ProgramRun runGlb(const TempFolder& folder, const std::vector<std::string>& args,
+                  TestSupport::Environment environment = {}) {
+    TestSupport::Environment full = TestSupport::windowEnvironment(folder / "user-data");
+    full.insert(full.end(), environment.begin(), environment.end());
+    return TestSupport::runProgram(QUORVEL_BINARY, args, folder.path(), full);
+}
+
+TEST(BatchModelCommandTest, AFolderOfModelsBecomesValidGlbsWithProcessedTextures) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    fs::create_directory(folder / "models");
+    ModelSamples::writeColoredObj(folder / "models" / "tiles.obj");
+    ModelSamples::writeTexturedGltf(folder / "models" / "panel.gltf");
+    ModelSamples::writeObjWithRoughness(folder / "models" / "crate.obj");
+
+    const ProgramRun run = runGlb(folder, {"--batch", "models", "--out", "out", "--glb", "--pixel-size", "4"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "models/crate.obj -> out/crate_processed.glb\n"
+              "models/panel.gltf -> out/panel_processed.glb\n"
+              "models/tiles.obj -> out/tiles_processed.glb\n");
+    // Only the rebuild of a model with a roughness map loses anything.
+    EXPECT_EQ(run.err, "models/crate.obj: rebuilt, which leaves out metallic and roughness maps\n");
+
+    for (const char* name : {"crate", "panel", "tiles"}) {
+        const fs::path written = folder / "out" / (std::string(name) + "_processed.glb");
+        ASSERT_TRUE(fs::exists(written)) << name;
+        GltfValidator::expectValid(written);
+        const ModelAsset::LoadedModel model = ModelAsset::loadModelForDocument(written.string(), nullptr, nullptr);
+        ASSERT_EQ(model.error, "") << name;
+        ASSERT_FALSE(model.images.empty()) << name;  // tiles: its baked colours
+        for (const ModelAsset::MaterialImage& image : model.images) {
+            // 8 or 16 pixels a side at pixel size 4; a baked palette is smaller still.
+            EXPECT_LE(image.image.image.width, 4) << name;
+        }
+    }
+}
+
+TEST(BatchModelCommandTest, AnImageWithGlbFailsThatInput) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    ModelFixtures::writeFile(folder / "photo.png", ModelFixtures::solidPng(4, 4, Color{1, 2, 3, 255}));
+    const ProgramRun run = runGlb(folder, {"--batch", "photo.png", "--out", "out", "--glb"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "photo.png: With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX.\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(BatchModelCommandTest, WithoutADisplayTheRunStopsBeforeAnyInput) {
+    TempFolder folder;
+    ModelSamples::writeColoredObj(folder / "tiles.obj");
+    const ProgramRun run = runGlb(folder, {"--batch", "tiles.obj", "--out", "out", "--glb"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "quorvel-mosaicor: --glb needs a display, because models load through OpenGL.\n");
+    EXPECT_FALSE(fs::exists(folder / "out" / "tiles_processed.glb"));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "batch/batch_model_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "batch/batch_run_context.h"
+#include "models/model_asset.h"
+#include "model_samples.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::TempFolder;
+
+struct ModelJob {
+    TempFolder folder;
+    BatchOptions options;
+    BatchRunContext context;
+    ModelJob() {
+        options.out = folder.path().string();
+        options.glb = true;
+        options.pixelSize = 4;
+    }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string run(const std::string& input, const std::string& output) {
+        return processBatchModel(path(input), path(output), options, context);
+    }
+};
+
+std::set<uint32_t> colorsOf(const Image& image) {
+    std::set<uint32_t> colors;
+    const auto* p = static_cast<const uint8_t*>(image.data);
+    for (int i = 0; i < image.width * image.height; ++i)
+        colors.insert(uint32_t(p[4 * i]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i + 2]);
+    return colors;
+}
+
+const ModelAsset::MaterialImage* imageOfSlot(const ModelAsset::LoadedModel& model, int slot) {
+    for (const ModelAsset::MaterialImage& image : model.images)
+        if (image.slot == slot) return &image;
+    return nullptr;
+}
+
+TEST(BatchModelJobTest, InputsThatCannotBeModelsFailWithTheirMessage) {
+    ModelJob job;
+    TestSupport::writeBytes(job.folder / "photo.png", "not read at all");
+    TestSupport::writeBytes(job.folder / "broken.glb", "glTF but not really");
+    EXPECT_EQ(job.run("photo.png", "photo.glb"), "With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX.");
+    EXPECT_EQ(job.run("missing.glb", "missing_out.glb"),
+              "The model file does not exist or cannot be read:\n" + job.path("missing.glb"));
+    EXPECT_NE(job.run("broken.glb", "broken_out.glb"), "");
+    for (const char* written : {"photo.glb", "missing_out.glb", "broken_out.glb"})
+        EXPECT_FALSE(fs::exists(job.folder / written)) << written;
+}
+
+// An OBJ of coloured materials has nothing to process until its colours are
+// baked: the GLB then carries one processed palette texture per material.
+TEST(BatchModelJobTest, AnUntexturedObjIsBakedAndWrittenWithItsTextures) {
+    ModelJob job;
+    ModelSamples::writeColoredObj(job.folder / "tiles.obj");
+    ASSERT_EQ(job.run("tiles.obj", "tiles_processed.glb"), "");
+
+    const ModelAsset::LoadedModel source = ModelAsset::loadModelForDocument(job.path("tiles.obj"), nullptr, nullptr);
+    const ModelAsset::LoadedModel written =
+        ModelAsset::loadModelForDocument(job.path("tiles_processed.glb"), nullptr, nullptr);
+    ASSERT_EQ(written.error, "");
+    EXPECT_EQ(written.model.meshes.size(), source.model.meshes.size());
+    ASSERT_EQ(written.images.size(), 2u);
+    std::set<uint32_t> colors;
+    for (const ModelAsset::MaterialImage& image : written.images) {
+        EXPECT_EQ(image.slot, 0);
+        const std::set<uint32_t> these = colorsOf(image.image.image);
+        colors.insert(these.begin(), these.end());
+    }
+    EXPECT_EQ(colors.size(), 2u);  // one red-ish and one blue-ish material
+    for (const Models::Mesh& mesh : written.model.meshes) EXPECT_FALSE(mesh.texcoords.empty());
+}
+
+// A glTF source keeps its file: the textures are swapped for the processed
+// ones (16 x 16 at pixel size 4 is 4 x 4 cells), the geometry and UVs stay.
+TEST(BatchModelJobTest, AGltfKeepsItsGeometryAndGetsProcessedTextures) {
+    ModelJob job;
+    ModelSamples::writeTexturedGltf(job.folder / "panel.gltf");
+    ASSERT_EQ(job.run("panel.gltf", "panel_processed.glb"), "");
+
+    const ModelAsset::LoadedModel source = ModelAsset::loadModelForDocument(job.path("panel.gltf"), nullptr, nullptr);
+    const ModelAsset::LoadedModel written =
+        ModelAsset::loadModelForDocument(job.path("panel_processed.glb"), nullptr, nullptr);
+    ASSERT_EQ(written.error, "");
+    ASSERT_EQ(written.model.meshes.size(), source.model.meshes.size());
+    for (size_t m = 0; m < source.model.meshes.size(); ++m) {
+        const Models::Mesh& a = source.model.meshes[m];
+        const Models::Mesh& b = written.model.meshes[m];
+        ASSERT_EQ(a.texcoords.size(), b.texcoords.size());
+        EXPECT_TRUE(std::equal(a.texcoords.begin(), a.texcoords.end(), b.texcoords.begin()));
+    }
+    const ModelAsset::MaterialImage* base = imageOfSlot(written, 0);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->image.image.width, 4);
+    EXPECT_EQ(base->image.image.height, 4);
+    EXPECT_EQ(colorsOf(base->image.image).size(), 4u);
+    const ModelAsset::MaterialImage* normal = imageOfSlot(written, 2);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->image.image.width, 2);  // 8 x 8 at pixel size 4
+}
+
+// TIM and Aseprite have no place in a GLB: the textures go in as PNG.
+TEST(BatchModelJobTest, FormatsAModelCannotHoldBecomePng) {
+    for (const int format : {2, 3}) {
+        ModelJob job;
+        job.options.format = format;
+        ModelSamples::writeTexturedGltf(job.folder / "panel.gltf");
+        ASSERT_EQ(job.run("panel.gltf", "panel_processed.glb"), "") << format;
+        const ModelAsset::LoadedModel written =
+            ModelAsset::loadModelForDocument(job.path("panel_processed.glb"), nullptr, nullptr);
+        ASSERT_EQ(written.error, "") << format;
+        const ModelAsset::MaterialImage* base = imageOfSlot(written, 0);
+        ASSERT_NE(base, nullptr) << format;
+        EXPECT_EQ(base->image.image.width, 4) << format;
+    }
+}
+
+}  // namespace
