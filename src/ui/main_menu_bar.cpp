@@ -43,10 +43,6 @@ void helpOnHover(const char* text) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(text));
 }
 
-void notBuilt(AppState& state, const char* what) {
-    setStatus(state, formatText("%s is not built yet.", tr(what)), StatusKind::Info);
-}
-
 void afterProcessing(AppState& state, const std::function<void()>& action) {
     if (state.finishProcessing) state.finishProcessing();
     action();
