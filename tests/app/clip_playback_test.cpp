@@ -8,23 +8,7 @@
 #include <new>
 #include <vector>
 
-// Counts every operator new of this test program, to prove a playing frame
-// (time, pose, skinning) allocates nothing. New pairs with malloc, delete
-// with free, which GCC cannot see across inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long> allocationCount{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    ++allocationCount;
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -247,9 +231,9 @@ TEST(ClipPlayback, APlayingFrameAllocatesNothing) {
     };
     // The first frame sizes the pose once.
     frame();
-    const long before = allocationCount.load();
+    const long before = TestSupport::allocationCount.load();
     for (int i = 0; i < 120; ++i) frame();
-    EXPECT_EQ(allocationCount.load() - before, 0);
+    EXPECT_EQ(TestSupport::allocationCount.load() - before, 0);
     EXPECT_EQ(poses, 121) << "every playing frame poses";
     EXPECT_NE(state.model->meshes[0].animPositions[3], state.model->meshes[0].positions[3]);
 }

@@ -6,22 +6,7 @@
 #include <gtest/gtest.h>
 #include <new>
 
-// Counts every operator new of this test program, to prove a frame of
-// posing and skinning allocates nothing. The replacements pair new with
-// malloc and delete with free, which GCC cannot see across inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long> allocationCount{0};
-}
-void* operator new(size_t size) {
-    ++allocationCount;
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -172,12 +157,12 @@ TEST(PoseAndSkin, AFrameAllocatesNothing) {
     TwoJointScene scene;
     ModelAnim::Pose pose;
     ModelAnim::poseRig(scene.rig, 0, 0.0f, pose);  // sizes the pose once
-    const long before = allocationCount.load();
+    const long before = TestSupport::allocationCount.load();
     for (int frame = 0; frame < 10; ++frame) {
         ModelAnim::poseRig(scene.rig, 0, float(frame) / 10, pose);
         for (int m = 0; m < 2; ++m) ModelAnim::skinMesh(scene.rig, pose, m, scene.model.meshes[size_t(m)]);
     }
-    EXPECT_EQ(allocationCount.load() - before, 0);
+    EXPECT_EQ(TestSupport::allocationCount.load() - before, 0);
 }
 
 TEST(PoseAndSkin, SkinMeshLeavesUnusableMeshesAlone) {
