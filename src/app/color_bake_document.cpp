@@ -1,6 +1,8 @@
 #include "app/color_bake_document.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/image_records.h"
 #include "models/color_bake.h"
@@ -95,10 +97,21 @@ bool bake(AppState& state) {
 
 void restore(AppState& state) {
     if (!state.bakeSaved) return;
-    for (std::unique_ptr<TextureEntry>& entry : state.textures)
-        if (entry) releaseGpu(state, *entry);
+    std::vector<unsigned> freed;
+    for (std::unique_ptr<TextureEntry>& entry : state.textures) {
+        if (!entry) continue;
+        for (const Texture2D& texture : {entry->sourceTexture, entry->resultTexture})
+            if (texture.id != 0) freed.push_back(texture.id);
+        releaseGpu(state, *entry);
+    }
     if (state.model) {
         restoreModel(*state.model, state.bakeSaved);
+        // A texture added on another map after the bake goes with the baked
+        // ones; its map must not keep naming the freed texture.
+        for (Models::Material& material : state.model->materials)
+            for (Models::MaterialMap& map : material.maps)
+                if (map.texture.id != 0 && std::find(freed.begin(), freed.end(), map.texture.id) != freed.end())
+                    map.texture = Texture2D{};
         renewModel(state);
     }
     state.bakeSaved.reset();

@@ -143,6 +143,17 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
     EXPECT_EQ(state.textures[1]->settings.pixelSize, 3);  // the removed texture's state
 }
 
+// A texture put on another map of a baked model is freed with the baked
+// ones when the bake is removed; no map may keep naming it.
+TEST_F(BakeDocument, RemovingTheBakeLeavesNoMapNamingAFreedTexture) {
+    openColoredCube();
+    ASSERT_TRUE(ColorBake::bake(state));
+    state.model->materials[0].maps[Models::MapNormal].texture = state.textures[0]->resultTexture;
+    ColorBake::restore(state);
+    EXPECT_EQ(gpu.liveCount(), 0u);
+    EXPECT_EQ(state.model->materials[0].maps[Models::MapNormal].texture.id, 0u);
+}
+
 TEST_F(BakeDocument, FailuresLeaveTheDocumentAsItWas) {
     struct Case {
         const char* name;
