@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/clipboard_actions.h"
+#include "app/project_flows.h"
 #include "app/quit_confirm.h"
 #include "app/settings_operations.h"
 #include "app/shortcuts.h"
@@ -66,8 +67,8 @@ void runShortcutAction(Application& app, int action) {
     const bool noTexture = state.textures.empty();
     switch (action) {
         case A::Open: {
-            const std::string path = showOpenDialog(state);
-            if (!path.empty()) app.openFile(path);
+            OpenContext context = app.openContext();
+            openAssetWithDialog(context);
             break;
         }
         case A::SaveProject:

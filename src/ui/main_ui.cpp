@@ -11,6 +11,7 @@
 #include "app/focus_view.h"
 #include "app/frame_rules.h"
 #include "app/open_files.h"
+#include "app/project_flows.h"
 #include "app/replace_image.h"
 #include "app/status_prompts.h"
 #include "app/themes.h"
@@ -71,8 +72,8 @@ void noteHoveredView(UiPanels& panels) {
 ImageView::Openers imageViewOpeners(Application& app) {
     ImageView::Openers openers;
     openers.openWithDialog = [&app] {
-        const std::string path = showOpenDialog(app.state);
-        if (!path.empty()) app.openFile(path);
+        OpenContext context = app.openContext();
+        openAssetWithDialog(context);
     };
     openers.openAsset = [&app](const std::string& path) { app.openFile(path); };
     openers.openProject = [&app](const std::string& path) { app.openFile(path); };

@@ -257,6 +257,29 @@ TEST(ProjectsTest, TwoOpensWhileDirtyAskOneQuestion) {
     EXPECT_EQ(road.state.prompts.front().id, "discard");
 }
 
+// File > Open and its shortcut ask about unsaved changes before the dialog
+// shows; with nothing to lose the dialog's choice is opened.
+TEST(ProjectsTest, OpenWithTheDialogAsksBeforeTheDialogShows) {
+    ProjectRoad road;
+    road.open(road.image("brick.png"));
+    const std::string other = road.image("other.png");
+    int dialogs = 0;
+    road.state.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&, bool) {
+        ++dialogs;
+        return other;
+    };
+    road.state.dirty = true;
+    EXPECT_FALSE(openAssetWithDialog(road.context));
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.prompts.front().id, "discard");
+
+    road.state.prompts.clear();
+    road.state.dirty = false;
+    EXPECT_TRUE(openAssetWithDialog(road.context));
+    EXPECT_EQ(dialogs, 1);
+}
+
 TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenUndone) {
     ProjectRoad road;
     const std::string first = road.image("brick.png");
