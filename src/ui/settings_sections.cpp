@@ -400,13 +400,14 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     }
 
     separatorText("Other");
+    panel.looks.applied = false;
     if (Widgets::rowMatchesSearch("Random seed", "The seed behind Random. Type one to get that look again.")) {
         Widgets::labelColumn(trLabel("Random seed"), "The seed behind Random. Type one to get that look again.",
                              false, nullptr);
         ImGui::SetNextItemWidth(-1.0f);
-        // Random looks arrive with the Looks section; the seed is kept till then.
-        if (ImGui::InputInt("##randomseed", &panel.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue))
-            panel.randomSeed = std::max(panel.randomSeed, 0);
+        if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue))
+            applyRandomLook(panel.looks, state, library, history);
+        if (panel.looks.applied) handled = true;
     }
 
     if (Widgets::searchRow("Bypass Shows and exports the source image. Hold \\ to compare for a moment. Snapshot A B store recall")) {

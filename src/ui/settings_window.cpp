@@ -108,7 +108,6 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
 
 void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                   UndoHistory& history) {
-    (void)presets;  // the Looks section's store, once it arrives
     const bool focus = state.focusSettingsSearch;
     state.focusSettingsSearch = false;
     if (focus) ImGui::SetWindowFocus();
@@ -123,7 +122,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
         return;
     }
     drawSearchField(state, focus);
-    bool handled = false;  // the Looks section's result starts it once it arrives
+    bool handled = drawLooksSection(panel.looks, state, library, presets, history);
     const ProcessingSettings settingsBefore = texture->settings;
 
     const ImGuiStyle& style = ImGui::GetStyle();

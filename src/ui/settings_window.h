@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/app_state.h"
+#include "app/looks_section.h"
 #include "app/settings_window_rules.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
@@ -15,7 +16,7 @@
 
 struct SettingsPanel {
     bool scrollbarShown = false;  // the region had something to scroll last frame
-    int randomSeed = 0;           // the Looks section's seed, edited in Advanced
+    LooksState looks;             // the Looks section; Advanced edits its seed
     SettingsWindowRules::EditTracker tracker;
     char lastSearch[64] = {};
     // Test hook: runs inside the scrolling region as a row would; true when
@@ -29,6 +30,10 @@ namespace SettingsPanelUi {
 void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                   UndoHistory& history);
 void drawExportRow(AppState& state, const TextureEntry& texture);
+// The Looks section above the scrolling region; true when it applied a
+// change as its own undo step.
+bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                      UndoHistory& history);
 
 // The sections; `handled` is only ever set.
 void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history);

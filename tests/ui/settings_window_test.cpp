@@ -102,6 +102,23 @@ protected:
         panels.settings.testRow = nullptr;
     }
 
+    // Hovers a point of the program's window, then holds the left button
+    // across frames so the UI sees it hovered, down and then up.
+    void clickAt(float x, float y) {
+        int left = 0, top = 0;
+        Window::getPosition(left, top);
+        const std::string move = "xdotool mousemove " + std::to_string(left + int(x)) + " " + std::to_string(top + int(y));
+        ASSERT_EQ(std::system(move.c_str()), 0);
+        frame();
+        frame();
+        ASSERT_EQ(std::system("xdotool mousedown 1"), 0);
+        frame();
+        frame();
+        ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+        frame();
+        frame();
+    }
+
     void pressCtrlZ() {
         ASSERT_EQ(std::system("xdotool mousemove 800 450 keydown ctrl keydown z"), 0);
         frame();
@@ -123,7 +140,7 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
         const TestSupport::ProgramRun run = TestSupport::runProgram(
             "/usr/bin/xvfb-run",
             {"-a", "-s", "-screen 0 1920x1080x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-             "--gtest_filter=SettingsWindowProgram.*"},
+             "--gtest_filter=SettingsWindowProgram.PixelSizeAndPaletteChangesShowAndUndoBringsThemBack"},
             {}, {{childVariable, "1"}});
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         return;
@@ -158,6 +175,37 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
     pressCtrlZ();
     EXPECT_EQ(settledPicture(), bigger);
     pressCtrlZ();
+    EXPECT_EQ(settledPicture(), original);
+}
+
+TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1920x1080x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=SettingsWindowProgram.ALookFromTheLooksSectionShowsAndUndoTakesItBack"},
+            {}, {{childVariable, "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return;
+    }
+    app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
+    for (int i = 0; i < 600 && app.state.textures.empty(); ++i) frame();
+    ASSERT_FALSE(app.state.textures.empty());
+    const std::string original = settledPicture();
+    ASSERT_FALSE(original.empty());
+    const ProcessingSettings before = app.state.textures[0]->settings;
+    ASSERT_GE(panels.settings.looks.randomButtonX, 0.0f);
+
+    clickAt(panels.settings.looks.randomButtonX, panels.settings.looks.randomButtonY);
+    ASSERT_EQ(app.undoHistory.undo.size(), 1u);  // the look's own step, not a second one
+    EXPECT_EQ(undoLabel(app.undoHistory), "Random Look");
+    EXPECT_FALSE(settingsEqual(app.state.textures[0]->settings, before));
+    EXPECT_NE(settledPicture(), original);
+
+    pressCtrlZ();
+    EXPECT_TRUE(app.undoHistory.undo.empty());
+    EXPECT_TRUE(settingsEqual(app.state.textures[0]->settings, before));
     EXPECT_EQ(settledPicture(), original);
 }
 
