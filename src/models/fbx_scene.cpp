@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "models/fbx_connections.h"
+
 namespace FbxScene {
 
 ReadScene::ReadScene() = default;
@@ -86,6 +88,11 @@ ReadScene readFbxBytes(const void* bytes, size_t size) {
     // The reader frees an embedded image twice when its text is not base64.
     if (!asciiContentIsBase64(std::string_view(static_cast<const char*>(bytes), size))) {
         out.error = "An image stored in the file is damaged.";
+        return out;
+    }
+    // The reader follows object links without end when they loop.
+    if (FbxConnections::linksFormLoop(std::string_view(static_cast<const char*>(bytes), size))) {
+        out.error = "The objects in the file are connected in a loop.";
         return out;
     }
     out.importer = std::make_unique<Assimp::Importer>();

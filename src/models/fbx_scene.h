@@ -40,7 +40,8 @@ struct ReadScene {
 // the reader opens no other file. The bytes need to live only during the call.
 // Text whose stored images are not base64 is refused before the reader sees
 // it (asciiContentIsBase64): the reader would free such an image twice, or
-// misjudge its size.
+// misjudge its size. So is a file whose object links form a loop
+// (FbxConnections), which the reader would follow until the stack runs out.
 ReadScene readFbxBytes(const void* bytes, size_t size);
 
 // False when text FBX has a "Content:" key (outside strings and comments) whose value

@@ -291,19 +291,27 @@ Record record(const std::string& name) {
     return r;
 }
 
-void put32(std::string& out, size_t at, uint32_t value) { std::memcpy(&out[at], &value, 4); }
+// Header fields are 32-bit, or 64-bit when `wide`.
+void putField(std::string& out, size_t at, uint64_t value, bool wide) {
+    if (wide) std::memcpy(&out[at], &value, 8);
+    else {
+        const uint32_t narrow = uint32_t(value);
+        std::memcpy(&out[at], &narrow, 4);
+    }
+}
 
-void writeRecord(std::string& out, const Record& r) {
+void writeRecord(std::string& out, const Record& r, bool wide) {
+    const size_t field = wide ? 8 : 4;
     const size_t start = out.size();
-    out.append(12, '\0');
+    out.append(field * 3, '\0');
     out += char(r.name.size());
     out += r.name;
     out += r.properties;
-    for (const Record& c : r.children) writeRecord(out, c);
-    if (!r.children.empty()) out.append(13, '\0');
-    put32(out, start, uint32_t(out.size()));
-    put32(out, start + 4, uint32_t(r.count));
-    put32(out, start + 8, uint32_t(r.properties.size()));
+    for (const Record& c : r.children) writeRecord(out, c, wide);
+    if (!r.children.empty()) out.append(field * 3 + 1, '\0');
+    putField(out, start, out.size(), wide);
+    putField(out, start + field, uint64_t(r.count), wide);
+    putField(out, start + field * 2, r.properties.size(), wide);
 }
 
 Record property(const std::string& name, const std::string& type, int value) {
@@ -316,8 +324,9 @@ Record vectorProperty(const std::string& name, const std::string& type, const st
 
 }  // namespace
 
-std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse) {
-    const int64_t geometry = 10, model = 11, material = 12;
+std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse,
+                           uint32_t version, const std::vector<std::array<int64_t, 2>>& extraLinks) {
+    const int64_t geometry = binaryGeometryId, model = binaryModelId, material = binaryMaterialId;
     auto objectName = [](const std::string& name, const std::string& kind) { return name + std::string("\0\1", 2) + kind; };
     std::vector<Record> top;
     top.push_back(record("FBXHeaderExtension").child(record("FBXHeaderVersion").i32(1003)).child(record("FBXVersion").i32(7400)));
@@ -346,15 +355,17 @@ std::string binaryTriangle(const std::array<double, 3>& translation, const std::
                       .child(record("ShadingModel").str("lambert"))
                       .child(record("Properties70").child(vectorProperty("DiffuseColor", "Color", diffuse))));
     top.push_back(objects);
-    top.push_back(record("Connections")
-                      .child(record("C").str("OO").i64(model).i64(0))
-                      .child(record("C").str("OO").i64(geometry).i64(model))
-                      .child(record("C").str("OO").i64(material).i64(model)));
+    Record links = record("Connections");
+    links.child(record("C").str("OO").i64(model).i64(0))
+        .child(record("C").str("OO").i64(geometry).i64(model))
+        .child(record("C").str("OO").i64(material).i64(model));
+    for (const std::array<int64_t, 2>& link : extraLinks) links.child(record("C").str("OO").i64(link[0]).i64(link[1]));
+    top.push_back(links);
+    const bool wide = version >= 7500;
     std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
-    const uint32_t version = 7400;
     out.append(reinterpret_cast<const char*>(&version), 4);
-    for (const Record& r : top) writeRecord(out, r);
-    out.append(13, '\0');
+    for (const Record& r : top) writeRecord(out, r, wide);
+    out.append(wide ? 25 : 13, '\0');
     return out;
 }
 

@@ -73,6 +73,11 @@ namespace FbxFixtures {
 // The binary form (version 7400) of a file with one triangle (0,0,0) (1,0,0)
 // (0,1,0) in a node moved by `translation`, with one material of the given
 // diffuse colour, in Z-up axes (right +X, front -Y) and metres.
-std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse);
+// From version 7500 the record headers are 64-bit. `extraLinks` are added
+// "OO" connections, child id then parent id; the file's ids are
+// binaryGeometryId, binaryModelId and binaryMaterialId.
+constexpr int64_t binaryGeometryId = 10, binaryModelId = 11, binaryMaterialId = 12;
+std::string binaryTriangle(const std::array<double, 3>& translation, const std::array<double, 3>& diffuse,
+                           uint32_t version = 7400, const std::vector<std::array<int64_t, 2>>& extraLinks = {});
 
 }  // namespace FbxFixtures
