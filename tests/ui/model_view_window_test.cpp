@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,14 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
 TEST(ModelViewWindow, StillModelLetsTheIdleThrottleEngage) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    const Capture capture = runWithCube(temp, 0, 4.0);
+    Capture capture = runWithCube(temp, 0, 4.0);
+    // A program that drew no frame at all did not get its display on a
+    // crowded machine (its own error says so); one more start tells that
+    // apart from a program that never draws.
+    if (capture.exitCode == 0 && TestSupport::readBytes(temp / "frames.log").empty()) {
+        std::cerr << "no frame drawn; once more. The first run said: " << capture.err << "\n";
+        capture = runWithCube(temp, 0, 4.0);
+    }
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
     std::ifstream log(temp / "frames.log");
     double start = 0.0, milliseconds = 0.0, previous = -1.0, longestGap = 0.0;
@@ -184,7 +192,7 @@ TEST(ModelViewWindow, StillModelLetsTheIdleThrottleEngage) {
         previous = start;
         ++frames;
     }
-    ASSERT_GT(frames, 3);
+    ASSERT_GT(frames, 3) << capture.err;
     EXPECT_GE(longestGap, 0.2) << frames << " frames";
 }
 
