@@ -402,7 +402,7 @@ std::vector<FoundText> translatedTexts(std::string_view source, const std::strin
             indexedTables.insert(token.text);
         if (!stack.empty()) stack.back().argumentStart = false;
         if (token.kind != Token::Kind::String) continue;
-        // A piece of a text put together at run time has no entry of its own.
+        // A fragment of a text put together at run time has no entry of its own.
         if ((i > 0 && isPunctuation(t[i - 1], "+")) || (i + 1 < t.size() && isPunctuation(t[i + 1], "+"))) continue;
 
         Candidate candidate{{token.text, token.line}, {}, false};
