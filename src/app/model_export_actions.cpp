@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/background_export.h"
 #include "app/deferred_actions.h"
 #include "app/texture_naming.h"
 #include "batch/model_export_choice.h"
@@ -123,6 +124,8 @@ bool isSameDocument(const AppState& state, const DocumentStamp& stamp) {
 
 bool exportGltfAction(AppState& state) {
     if (!state.modelLoaded || !state.exportSaveDialog) return false;
+    // A model export writes on this thread; not beside a running texture export.
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");
     std::string path =
         state.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
@@ -183,8 +186,14 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
     deferNamedAction(state, "Exporting " + fileName, std::move(task));
 }
 
+void exportModelAction(AppState& state) {
+    if (BackgroundExport::refuseWhileRunning(state)) return;
+    confirmDropData(state, listRebuildLosses(state, true), [&state] { exportObjAction(state); });
+}
+
 void exportObjAction(AppState& state) {
     if (!state.exportFolderDialog) return;
+    if (BackgroundExport::refuseWhileRunning(state)) return;
     const std::string folder = state.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
     const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");

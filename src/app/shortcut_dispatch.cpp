@@ -72,10 +72,14 @@ void runShortcutAction(Application& app, int action) {
             break;
         }
         case A::SaveProject:
-        case A::SaveProjectAs:
             if (!fileOpen) info(state, "Nothing to save. Open a file first.");
             else if (!state.saveDocument) info(state, "Saving projects is not built yet.");
             else state.saveDocument();
+            break;
+        case A::SaveProjectAs:
+            // Asks even with a project open: the copy is a new file, never the open one.
+            if (!fileOpen) info(state, "Nothing to save. Open a file first.");
+            else saveProjectAs(state);
             break;
         case A::ExportPng:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
