@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "app/edit_fixtures.h"
 #include "headless_ui.h"
 #include "ui/ui_panels.h"
 
@@ -31,11 +32,15 @@ struct Frame {
     void openModel(int textures) {
         app.state.modelLoaded = true;
         for (int i = 0; i < textures; ++i) {
-            app.state.textures.push_back(std::make_unique<TextureEntry>());
+            app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
             app.state.materialRows.push_back(MaterialRow{"Material", i, {i}, true});
         }
+        app.state.activeTexture = textures > 0 ? 0 : -1;
     }
-    void openImage() { app.state.textures.push_back(std::make_unique<TextureEntry>()); }
+    void openImage() {
+        app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
+        app.state.activeTexture = 0;
+    }
     // Left edge and width of the column holding `window`.
     std::pair<float, float> column(const char* window) const {
         const int node = DockLayout::leafOf(panels.dock.layout, window);
@@ -111,6 +116,7 @@ TEST(MainUi, ColumnsFollowTheDocument) {
             if (span == none) continue;
             EXPECT_EQ(frame.column(window), span);
             const ImGuiWindow* shown = ImGui::FindWindowByName(window);
+            ASSERT_NE(shown, nullptr);
             EXPECT_FLOAT_EQ(shown->Size.x, span.second);
         }
     }
@@ -130,7 +136,19 @@ TEST(MainUi, ANarrowedWindowSharesItsColumnsAsTabs) {
     EXPECT_EQ(DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow),
               DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow));
     EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(680.0f, 320.0f));
-    EXPECT_FLOAT_EQ(ImGui::FindWindowByName(DockLayout::settingsWindow)->Size.x, 320.0f);
+    const ImGuiWindow* settings = ImGui::FindWindowByName(DockLayout::settingsWindow);
+    EXPECT_FLOAT_EQ(settings->Size.x, 320.0f);
+    // The widest line of its sections (the pixel-size presets up to "16")
+    // fits their scrolling region. (The region itself overhangs the window
+    // by design, its scroll bar in the window's padding.)
+    int regions = 0;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        if (window->RootWindow != settings || window == settings || !window->Active) continue;
+        ++regions;
+        SCOPED_TRACE(window->Name);
+        EXPECT_LE(window->ContentSize.x, window->ContentRegionRect.GetWidth() + 0.5f);
+    }
+    EXPECT_EQ(regions, 1);
     EXPECT_TRUE(drawn(DockLayout::modelWindow));
     EXPECT_FALSE(drawn(DockLayout::imageWindow));
 
