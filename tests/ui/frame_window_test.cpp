@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,15 @@ Screen runAndCapture(const TestSupport::TempFolder& temp, const RunPlan& run) {
     }
     const std::string screen =
         "-screen 0 " + std::to_string(run.screenWidth) + "x" + std::to_string(run.screenHeight) + "x24";
-    const TestSupport::ProgramRun ran =
+    TestSupport::ProgramRun ran =
         TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", screen, "bash", "-c", script}, {}, env);
+    // On a crowded machine two display servers can start on one number; the
+    // program then never gets its display (and says so): one more start.
+    const std::string said = TestSupport::readBytes(temp / "err.txt");
+    if (ran.exitCode != 0 && said.find("Failed to open display") != std::string::npos) {
+        std::cerr << "the program got no display; once more. It said: " << said << "\n";
+        ran = TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", screen, "bash", "-c", script}, {}, env);
+    }
     EXPECT_EQ(ran.exitCode, 0) << ran.err << TestSupport::readBytes(temp / "err.txt");
     const std::string bytes = TestSupport::readBytes(temp / "root.png");
     return Screen{TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()))};

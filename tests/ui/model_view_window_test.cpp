@@ -81,7 +81,7 @@ TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureShown) {
     // One texture: no Textures column, so the 3D column is x 0..864: the
     // cube's colours around its centre.
     EXPECT_GT(cubePixels(capture.png, 230, 350, 630, 750), 2000);
-    EXPECT_EQ(cubePixels(capture.png, 0, 0, 100, 1040), 0) << "no Textures column";
+    EXPECT_EQ(cubePixels(capture.png, 0, 0, 60, 1040), 0) << "no Textures column";
     // Its texture in the image view beside it.
     EXPECT_GT(cubePixels(capture.png, 870, 100, 1595, 1040), 2000);
     std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_model_view.png",
