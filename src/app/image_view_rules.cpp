@@ -202,6 +202,11 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
     return splitDrawn && mouseX < placement.content.x + placement.content.width * split;
 }
 
+void beginColorPick(AppState& state, std::function<void(Color)> pick) {
+    state.colorPick = std::move(pick);
+    setStatus(state, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
+}
+
 void cancelColorPick(AppState& state) {
     state.colorPick = nullptr;
     setStatus(state, "Canceled the color pick.", StatusKind::Info);

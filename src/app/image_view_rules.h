@@ -117,6 +117,10 @@ std::optional<PixelPosition> pickPixel(float mouseX, float mouseY, const Placeme
 bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDrawn, float mouseX,
                        const Placement& placement, float split);
 
+// Starts a pick from the image view for `pick` (one waiting pick replaces
+// another) and tells the user how: "Click the preview to pick a color. Esc
+// cancels.".
+void beginColorPick(AppState& state, std::function<void(Color)> pick);
 // Escape while a pick waits: drops it with "Canceled the color pick.".
 void cancelColorPick(AppState& state);
 // A click on a picked pixel: takes the callable out, clears the status line

@@ -20,6 +20,19 @@ std::string colorsText(int count) {
     return formatText("Colors: %d+", count);
 }
 
+std::string modelStatsText(const AppState& state) {
+    if (!state.modelLoaded || !state.model) return "";
+    const Models::Model& model = *state.model;
+    long long vertices = 0, triangles = 0;
+    for (const Models::Mesh& mesh : model.meshes) {
+        vertices += mesh.vertexCount;
+        triangles += mesh.triangleCount;
+    }
+    return formatText("Meshes: %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d",
+                      int(model.meshes.size()), vertices, triangles, int(model.materials.size()),
+                      int(state.textures.size()));
+}
+
 namespace {
 
 // The export image: the one-pixel-per-cell result when it is valid, else

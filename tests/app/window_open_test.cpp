@@ -73,16 +73,17 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
 
-    // The picture is the only colourful thing in the Image column (805 to
-    // 1280 of the 1600-pixel window): original left of the divider in its
-    // middle, result right of it.
+    // The picture is the only colourful thing in the Image column (0 to 1280
+    // of the 1600-pixel window: a plain image has no 3D view or Textures
+    // column): original left of the divider in its middle, result right of
+    // it.
     const auto colourful = [&](uint32_t x, uint32_t y) {
         const Rgb c = pixel(screen, x, y);
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
     };
     uint32_t left = 1600, right = 0, top = 900, bottom = 0;
     for (uint32_t y = 40; y < 860; ++y)
-        for (uint32_t x = 805; x < 1280; ++x)
+        for (uint32_t x = 0; x < 1280; ++x)
             if (colourful(x, y)) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);

@@ -1,6 +1,6 @@
 // The 3D view in the real program on a display of its own: a generated
-// textured cube opens, is drawn textured over the grid, its texture is
-// listed, the Budget Estimate window shows, and a still model lets the idle
+// textured cube opens, is drawn textured over the grid, its texture shows in
+// the image view, the Budget Estimate window shows, and a still model lets the idle
 // throttle slow the frames down; a skinned cube's clip plays and pauses.
 #include <gtest/gtest.h>
 
@@ -72,16 +72,18 @@ int cubePixels(const TestSupport::DecodedPng& png, uint32_t x0, uint32_t y0, uin
     return count;
 }
 
-TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureListed) {
+TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureShown) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const Capture capture = runWithCube(temp, 240, 2.5);
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
     ASSERT_TRUE(capture.png.ok) << capture.png.error;
-    // The 3D column (x 220..965): the cube's colours around its centre.
-    EXPECT_GT(cubePixels(capture.png, 400, 350, 800, 750), 2000);
-    // Its texture's thumbnail in the Textures column.
-    EXPECT_GT(cubePixels(capture.png, 0, 0, 219, 400), 100);
+    // One texture: no Textures column, so the 3D column is x 0..864: the
+    // cube's colours around its centre.
+    EXPECT_GT(cubePixels(capture.png, 230, 350, 630, 750), 2000);
+    EXPECT_EQ(cubePixels(capture.png, 0, 0, 60, 1040), 0) << "no Textures column";
+    // Its texture in the image view beside it.
+    EXPECT_GT(cubePixels(capture.png, 870, 100, 1595, 1040), 2000);
     std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_model_view.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
@@ -148,12 +150,13 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
     TestSupport::TempFolder temp;
     ModelFixtures::writeFile(temp / "spin.glb", TexturedCube::spinningGlbBytes());
     std::string err;
-    // Play (then Pause) sits at (392, 78): in the clip bar under the 3D
-    // column's toolbar.
+    // Play (then Pause) sits at (172, 78): in the clip bar under the 3D
+    // column's toolbar, the column at the left edge (one texture: no
+    // Textures column).
     const int exitCode = runScripted(temp, temp / "spin.glb", R"(
         shot rest
-        click 392 78; sleep 0.6; shot playing1; sleep 0.45; shot playing2
-        click 392 78; sleep 0.6; shot paused1; sleep 0.6; shot paused2
+        click 172 78; sleep 0.6; shot playing1; sleep 0.45; shot playing2
+        click 172 78; sleep 0.6; shot paused1; sleep 0.6; shot paused2
     )", err);
     ASSERT_EQ(exitCode, 0) << err;
     const auto rest = shotNamed(temp, "rest"), playing1 = shotNamed(temp, "playing1"),
@@ -161,7 +164,7 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
                paused2 = shotNamed(temp, "paused2");
     for (const auto* png : {&rest, &playing1, &playing2, &paused1, &paused2}) ASSERT_TRUE(png->ok) << png->error;
     // The 3D column, below its toolbar and clip bar.
-    const uint32_t x0 = 230, y0 = 110, x1 = 960, y1 = 1040;
+    const uint32_t x0 = 10, y0 = 110, x1 = 855, y1 = 1040;
     EXPECT_GT(changedPixels(rest, playing1, x0, y0, x1, y1), 2000) << "Play starts the clip";
     EXPECT_GT(changedPixels(playing1, playing2, x0, y0, x1, y1), 2000) << "the clip moves on while playing";
     EXPECT_EQ(changedPixels(paused1, paused2, x0, y0, x1, y1), 0) << "Pause holds the pose";
