@@ -125,6 +125,10 @@ TEST(MaterialImageLayouts, ObjAndFbxImagesComeOutRgba8) {
         ASSERT_EQ(loaded.images.size(), 1u);
         const ModelAsset::MaterialImage& image = loaded.images[0];
         EXPECT_EQ(image.name, "Skin - Diffuse");
+        // Only glTF names wraps; these repeat.
+        const Models::MaterialMap& map = loaded.model.materials[size_t(image.material)].maps[Models::MapAlbedo];
+        EXPECT_EQ(map.wrapS, TextureWrap::Repeat);
+        EXPECT_EQ(map.wrapT, TextureWrap::Repeat);
         EXPECT_TRUE(isValidRgba8(image.image.image));
         EXPECT_LE(TextureLayouts::largestDifference(image.image.image, picture.image), format.tolerance);
     }
