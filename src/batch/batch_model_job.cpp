@@ -21,19 +21,6 @@
 
 namespace {
 
-const char* mapName(int mapType, bool gltf) {
-    switch (mapType) {
-        case Models::MapAlbedo: return "Diffuse";
-        case Models::MapMetalness: return gltf ? "Metallic" : "Specular";
-        case Models::MapNormal: return "Normal";
-        case Models::MapRoughness: return "Roughness";
-        case Models::MapOcclusion: return "Occlusion";
-        case Models::MapEmission: return "Emission";
-        case Models::MapHeight: return "Height";
-        default: return "Map";
-    }
-}
-
 std::unique_ptr<TextureEntry> textureFor(std::string name, int material, int mapType, OwnedImage image) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = std::move(name);
@@ -122,9 +109,8 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     document.info = std::move(loaded.importInfo);
     for (ModelAsset::MaterialImage& image : loaded.images) {
         if (image.plain || !image.image.image.data) continue;
-        std::string name = ModelAsset::materialName(document.info, image.material) + " - " +
-                           mapName(image.slot, document.info.fromGltf);
-        document.textures.push_back(textureFor(std::move(name), image.material, image.slot, std::move(image.image)));
+        document.textures.push_back(
+            textureFor(std::move(image.name), image.material, image.slot, std::move(image.image)));
     }
     bakeColorsWhenUntextured(document);
 

@@ -36,6 +36,10 @@ struct MaterialMap {
     Texture2D texture;
     Color color;
     float value = 0.0f;
+    // Kept when another texture (a processed one, a replacement) is shown in
+    // the map: the model's UVs were laid out for this wrap.
+    TextureWrap wrapS = TextureWrap::Repeat;
+    TextureWrap wrapT = TextureWrap::Repeat;
 };
 
 struct Material {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/image_records.h"
 #include "io/file_types.h"
 #include "models/fbx_loader.h"
 #include "models/gltf_finish.h"
@@ -98,7 +99,25 @@ std::string materialName(const Models::ModelImportInfo& info, int material) {
     return "Material " + std::to_string(material);
 }
 
-std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list) {
+const char* mapSlotName(int slot, bool fromGltf) {
+    switch (slot) {
+        case Models::MapAlbedo: return "Diffuse";
+        case Models::MapMetalness: return fromGltf ? "Metallic" : "Specular";
+        case Models::MapNormal: return "Normal";
+        case Models::MapRoughness: return "Roughness";
+        case Models::MapOcclusion: return "Occlusion";
+        case Models::MapEmission: return "Emission";
+        case Models::MapHeight: return "Height";
+        default: return "Map";
+    }
+}
+
+std::string textureName(const Models::ModelImportInfo& info, int material, int slot) {
+    return materialName(info, material) + " - " + mapSlotName(slot, info.fromGltf);
+}
+
+std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list,
+                                                 const Models::ModelImportInfo& info) {
     std::vector<MaterialImage> out;
     for (size_t m = 0; m < model.materials.size(); ++m) {
         for (int slot = 0; slot < Models::materialMapCount; ++slot) {
@@ -112,7 +131,16 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
                                w * h > ImageLimits::maxPixels;
             if (plain)
                 TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m), slot);
-            out.push_back(MaterialImage{int(m), slot, std::move(image), plain});
+            std::string name = textureName(info, int(m), slot);
+            // Files hold grey, RGB, palette and 16-bit pixels; everything the
+            // program keeps, and the GPU, takes RGBA8.
+            ensureRgba8(image.image);
+            const bool stored = plain ? hasRgba8Pixels(image.image) : isValidRgba8(image.image);
+            if (!stored) {
+                if (!plain) TraceLog::warning("Skipping material texture that could not be stored: %s", name.c_str());
+                continue;
+            }
+            out.push_back(MaterialImage{int(m), slot, std::move(name), std::move(image), plain});
         }
     }
     return out;
@@ -141,7 +169,7 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
             out.importInfo = Models::ModelImportInfo{};
             return out;
         }
-        out.images = extractMaterialImages(out.model, list);
+        out.images = extractMaterialImages(out.model, list, out.importInfo);
         return out;
     }
     out.model = Models::loadModelFile(path, list);
@@ -154,7 +182,7 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     if (extension == ".glb" || extension == ".gltf") out.importInfo = GltfFinish::finishGltfModel(out.model, path);
     else if (extension == ".obj") out.importInfo = ObjMaterialMaps::loadObjMaterialMaps(out.model, path, list);
     else if (extension == ".iqm") out.importInfo.rig = ModelAnim::buildRigFromIqm(path, out.model);
-    out.images = extractMaterialImages(out.model, list);
+    out.images = extractMaterialImages(out.model, list, out.importInfo);
     return out;
 }
 

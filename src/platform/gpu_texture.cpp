@@ -98,4 +98,40 @@ void setRepeat(const Texture2D& texture) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+GLint glWrap(TextureWrap wrap) {
+    switch (wrap) {
+        case TextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+        case TextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+unsigned createSampler(TextureWrap wrapS, TextureWrap wrapT) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (sampler == 0) return 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap(wrapS));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap(wrapT));
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteSamplers(1, &sampler);
+        return 0;
+    }
+    return sampler;
+}
+
+void bindSampler(int unit, unsigned sampler) { glBindSampler(GLuint(unit), sampler); }
+
+void deleteSampler(unsigned& sampler) {
+    if (sampler == 0) return;
+    GLuint id = sampler;
+    glDeleteSamplers(1, &id);
+    sampler = 0;
+}
+
 }  // namespace GpuTexture

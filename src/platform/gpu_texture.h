@@ -25,4 +25,14 @@ void unload(Texture2D& texture);
 // drawn over any area) instead of stretching its edge.
 void setRepeat(const Texture2D& texture);
 
+// A sampler object with nearest filtering and these wraps: bound to a unit,
+// it decides how any texture there is sampled, so a model's wrap holds for
+// whichever texture (source, processed, preview) its map shows. 0 when the
+// context refuses.
+unsigned createSampler(TextureWrap wrapS, TextureWrap wrapT);
+// Binds a sampler (0: the texture's own parameters) to texture unit `unit`.
+void bindSampler(int unit, unsigned sampler);
+// Deletes the sampler and zeroes the id; nothing for 0.
+void deleteSampler(unsigned& sampler);
+
 }  // namespace GpuTexture

@@ -7,9 +7,12 @@
 #include <set>
 
 #include "batch/batch_run_context.h"
+#include "export/glb_textures.h"
+#include "export/gltf_validator.h"
 #include "models/model_asset.h"
 #include "model_samples.h"
 #include "support/temp_folder.h"
+#include "support/texture_layouts.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +125,32 @@ TEST(BatchModelJobTest, FormatsAModelCannotHoldBecomePng) {
         const ModelAsset::MaterialImage* base = imageOfSlot(written, 0);
         ASSERT_NE(base, nullptr) << format;
         EXPECT_EQ(base->image.image.width, 4) << format;
+    }
+}
+
+// Textures in the layouts real files carry are all processed: each map the
+// written GLB refers to is a PNG of 2 x 2 cells (8 x 8 at pixel size 4),
+// sampled NEAREST where the source filtered smoothly.
+TEST(BatchModelJobTest, EveryMapInEveryPixelLayoutIsProcessed) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        ModelJob job;
+        ModelFixtures::GltfBuilder b = ModelFixtures::fiveMapModel(format.layout);
+        b.root["samplers"] = {{{"magFilter", 9729}, {"minFilter", 9729}}};
+        for (nlohmann::json& texture : b.root["textures"]) texture["sampler"] = 0;
+        ModelFixtures::writeFile(job.folder / "layered.glb", b.glb());
+        ASSERT_EQ(job.run("layered.glb", "layered_processed.glb"), "");
+        GltfValidator::expectValid(job.folder / "layered_processed.glb");
+        const std::vector<GlbTextures::Reference> references = GlbTextures::read(job.folder / "layered_processed.glb");
+        ASSERT_EQ(references.size(), 5u);
+        for (const GlbTextures::Reference& reference : references) {
+            SCOPED_TRACE(reference.slot);
+            EXPECT_EQ(reference.sampler.value("magFilter", 0), 9728);
+            EXPECT_EQ(reference.sampler.value("minFilter", 0), 9728);
+            ASSERT_TRUE(reference.image.ok) << reference.image.error;
+            EXPECT_EQ(reference.image.width, 2u);
+            EXPECT_EQ(reference.image.height, 2u);
+        }
     }
 }
 

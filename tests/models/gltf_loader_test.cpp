@@ -345,6 +345,57 @@ TEST(ModelAsset, ErrorTextNamesRequiredCompression) {
               std::string::npos);
 }
 
+// The 3D view samples each map as the file's sampler asks; a sampler that
+// is missing, names nothing or holds another value repeats, as glTF says.
+TEST(GltfLoader, SamplerWrapModesTable) {
+    constexpr int repeat = 10497, mirrored = 33648, clamp = 33071;
+    constexpr TextureWrap R = TextureWrap::Repeat, M = TextureWrap::MirroredRepeat, C = TextureWrap::ClampToEdge;
+    struct Case {
+        const char* name;
+        json sampler;     // null: the texture has no "sampler"
+        int samplerIndex;  // what the texture names when `sampler` is given
+        TextureWrap s, t;
+    };
+    const Case cases[] = {
+        {"no sampler", nullptr, 0, R, R},
+        {"a sampler without wraps", json::object(), 0, R, R},
+        {"repeat", {{"wrapS", repeat}, {"wrapT", repeat}}, 0, R, R},
+        {"mirrored repeat", {{"wrapS", mirrored}, {"wrapT", mirrored}}, 0, M, M},
+        {"clamp to edge", {{"wrapS", clamp}, {"wrapT", clamp}}, 0, C, C},
+        {"each axis its own", {{"wrapS", clamp}, {"wrapT", mirrored}}, 0, C, M},
+        {"only wrapT given", {{"wrapT", clamp}}, 0, R, C},
+        {"a value glTF does not know", {{"wrapS", 9729}, {"wrapT", "CLAMP"}}, 0, R, R},
+        {"a sampler index past the list", {{"wrapS", clamp}, {"wrapT", clamp}}, 5, R, R},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfBuilder b;
+        const int texture = b.addPngTexture(ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
+        if (!c.sampler.is_null()) {
+            b.root["samplers"] = json::array({c.sampler});
+            b.root["textures"][size_t(texture)]["sampler"] = c.samplerIndex;
+        }
+        const int material = b.addMaterial({{"pbrMetallicRoughness",
+                                              {{"baseColorTexture", {{"index", texture}}},
+                                               {"metallicRoughnessTexture", {{"index", texture}}}}},
+                                             {"normalTexture", {{"index", texture}}},
+                                             {"occlusionTexture", {{"index", texture}}},
+                                             {"emissiveTexture", {{"index", texture}}}});
+        b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
+        TempFolder folder;
+        writeFile(folder / "m.glb", b.glb());
+        Loaded loaded = loadFile(folder / "m.glb");
+        ASSERT_TRUE(loaded.hasMesh());
+        for (const int slot : {Models::MapAlbedo, Models::MapMetalness, Models::MapNormal, Models::MapRoughness,
+                               Models::MapOcclusion, Models::MapEmission}) {
+            const Models::MaterialMap& map = loaded.model.materials[1].maps[size_t(slot)];
+            EXPECT_NE(map.texture.id, 0u) << slot;
+            EXPECT_EQ(map.wrapS, c.s) << slot;
+            EXPECT_EQ(map.wrapT, c.t) << slot;
+        }
+    }
+}
+
 TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     GltfBuilder b;
     const int texture = b.addPngTexture(ModelFixtures::solidPng(3, 2, Color{1, 2, 3, 255}), "skin");
@@ -353,7 +404,7 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
     Loaded loaded = loadFile(folder / "m.glb");
-    std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list);
+    std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list, Models::ModelImportInfo{});
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].material, 1);
     EXPECT_EQ(images[0].slot, 0);
