@@ -1,5 +1,6 @@
 #include "models/companion_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -135,7 +136,11 @@ CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::stri
         outcome.message = formatText("%s names a place outside the model's folder, so nothing was copied.", reference.c_str());
         return outcome;
     }
-    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(reference);
+    // The OBJ loader reads a backslash as a separator (files written on
+    // Windows): the copy goes where it will look.
+    std::string placed = reference;
+    if (lowerExtension(modelPath) == ".obj") std::replace(placed.begin(), placed.end(), '\\', '/');
+    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(placed);
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     // copy_file without overwrite fails on an existing target: a file that is

@@ -43,7 +43,8 @@ struct CopyOutcome {
     std::string message;  // translated, when not copied
 };
 
-// Copies `locatedFile` to the model folder + `reference`, creating folders.
+// Copies `locatedFile` to the model folder + `reference`, creating folders;
+// for an OBJ a backslash in the reference is a separator, as its loader reads it.
 // Refuses a reference that leaves the model's folder and never replaces an
 // existing file (then the reference is no longer the missing one).
 CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::string& reference,

@@ -134,6 +134,8 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
         if (model) {
             EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(road.state));
             expected.push_back(c.name + "_atlas.png");
+            EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
+            expected.push_back(c.name + "_pixel.glb");
             EXPECT_EQ(ModelExportActions::exportInput(road.state).documentName, c.name);
         }
         EXPECT_EQ(road.proposed, expected);

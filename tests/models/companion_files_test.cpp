@@ -89,6 +89,16 @@ TEST(Companions, LocateCopiesInsideTheModelFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(outer / "escape.png"));
     EXPECT_FALSE(std::filesystem::exists(outer / "abs.png"));
 
+    // An OBJ's loader reads backslashes as separators: the copy goes there,
+    // and the model no longer misses it.
+    writeFile(folder / "w.obj", "mtllib w.mtl\n");
+    writeFile(folder / "w.mtl", "newmtl A\nmap_Kd .\\maps\\wood.png\n");
+    const std::string obj = (folder / "w.obj").string();
+    EXPECT_EQ(Companions::missingCompanionFile(obj), ".\\maps\\wood.png");
+    EXPECT_TRUE(Companions::copyTextureBesideModel(obj, ".\\maps\\wood.png", found).copied);
+    EXPECT_EQ(readBytes(folder / "maps" / "wood.png"), "new");
+    EXPECT_EQ(Companions::missingCompanionFile(obj), "");
+
     const Companions::CopyOutcome existing = Companions::copyTextureBesideModel(model, "kept.png", found);
     EXPECT_FALSE(existing.copied);
     EXPECT_EQ(existing.message, "Could not copy found.png next to the model.");
