@@ -82,6 +82,7 @@ void applyViewCommand(ImageViewState& view, AppState& state) {
 void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t generation, int32_t textureIndex) {
     if (generation == view.seenGeneration && textureIndex == view.seenTexture) return;
     if (view.seenGeneration != 0) fitAgain(view, options);
+    if (view.seenGeneration != 0 && generation != view.seenGeneration) view.split = 0.5f;
     view.seenGeneration = generation;
     view.seenTexture = textureIndex;
 }

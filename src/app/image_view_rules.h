@@ -36,7 +36,8 @@ float nextZoomStep(float zoom, int direction);
 void applyViewCommand(ImageViewState& view, AppState& state);
 
 // A new document generation or another active texture fits the view again,
-// except on the first texture ever shown.
+// except on the first texture ever shown; a new generation also puts the
+// compare divider back in the middle.
 void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t generation, int32_t textureIndex);
 
 // Zoom counts output pixels: `cell` source pixels a side. The grid is

@@ -112,11 +112,13 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.model = std::move(asset.model);
     state.modelInfo = std::move(asset.importInfo);
     state.modelIsGltf = state.modelInfo.fromGltf;
+    // glTF's second map holds metalness; the other formats' holds specular.
+    state.metallicWorkflow = state.modelInfo.fromGltf;
     state.materialRows = buildMaterialRows(*state.model, state.modelInfo, state.textures);
     uploadPlainMaps(asset, state);
     state.modelLoaded = true;
     state.documentIsImage = false;
-    state.documentName = displayName(asset.path);
+    state.documentName = documentNameOf(asset.path);
     state.currentFilePath = asset.path;
     state.activeTexture = state.textures.empty() ? -1 : 0;
     if (state.activeTexture >= 0) {

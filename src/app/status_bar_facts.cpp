@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/vram_cost.h"
+#include "io/file_types.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -57,7 +58,7 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     if (state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size())
         active = state.textures[size_t(state.activeTexture)].get();
     if (state.modelLoaded)
-        facts.name = state.documentName;
+        facts.name = displayName(state.currentFilePath);
     else if (active)
         facts.name = active->name;
 

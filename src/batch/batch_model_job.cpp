@@ -121,8 +121,7 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     ModelExportChoice::Document exported;
     ModelExport::Input& input = exported.input;
     input.model = &document.model;
-    const std::string fileName = displayName(inputPath);
-    input.documentName = fileName.substr(0, fileName.size() - lowerExtension(fileName).size());
+    input.documentName = documentNameOf(inputPath);
     input.sourcePath = inputPath;
     input.materialNames = materialNames(document);
     input.fromGltf = document.info.fromGltf;

@@ -3,12 +3,14 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
+#include "platform/gl_errors.h"
 #include "platform/trace_log.h"
 
 namespace GpuTexture {
 
 bool create(const Image& image, Texture2D& out) {
     if (image.format != 7 || !image.data || image.width < 1 || image.height < 1) return false;
+    GlErrors::clearPending();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return false;
@@ -51,6 +53,7 @@ void update(const Texture2D& texture, const Image& image) {
 
 bool allocate(int width, int height, Texture2D& out) {
     if (width < 1 || height < 1) return false;
+    GlErrors::clearPending();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return false;

@@ -9,6 +9,7 @@
 
 #include "app/document_commit.h"
 #include "app/open_files.h"
+#include "app/settings_operations.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
@@ -196,7 +197,7 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     ASSERT_EQ(road.state.textures.size(), 1u);
     EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
     EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 8);
-    road.state.textures[0]->settings.pixelSize = 6;
+    stepActivePixelSize(road.state, road.undo, -1);  // by hand, with the pixel size key
     int exports = 0;
     road.state.afterProcessingActions.push_back([&] { ++exports; });
 

@@ -115,9 +115,11 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     EXPECT_STREQ(gather(state, false, 0).state, "Processing");
     EXPECT_EQ(gather(state, false, 0).texts[Fact::Size], "4 x 4");  // no cells: the full-size result
 
+    // A model goes by its file's name, extension and all.
     state.modelLoaded = true;
+    state.currentFilePath = "/models/ship.gltf";
     state.documentName = "ship";
-    EXPECT_EQ(gather(state, false, 0).name, "ship");
+    EXPECT_EQ(gather(state, false, 0).name, "ship.gltf");
 
     // A texture with no valid result shows its name and nothing else.
     state.modelLoaded = false;
