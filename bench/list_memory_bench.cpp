@@ -50,7 +50,9 @@ void loadLongList(benchmark::State& state, const char* name, std::string (*entry
 void BM_LoadLongPresetsFile(benchmark::State& state) {
     loadLongList(
         state, "presets.json",
-        [](int i) { return "  {\"id\": \"look-" + std::to_string(i) + "\", \"name\": \"Look " + std::to_string(i) + "\"}"; },
+        [](int i) {
+            return "  {\"id\": \"look-" + std::to_string(i) + "\", \"name\": \"Look " + std::to_string(i) + "\"}";
+        },
         [](PresetStore& store, const std::string& path) { return store.loadPresets(path); });
 }
 BENCHMARK(BM_LoadLongPresetsFile)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -58,7 +60,9 @@ BENCHMARK(BM_LoadLongPresetsFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_LoadLongBatchRulesFile(benchmark::State& state) {
     loadLongList(
         state, "batch_rules.json",
-        [](int i) { return "  {\"id\": \"rule-" + std::to_string(i) + "\", \"name\": \"Rule " + std::to_string(i) + "\"}"; },
+        [](int i) {
+            return "  {\"id\": \"rule-" + std::to_string(i) + "\", \"name\": \"Rule " + std::to_string(i) + "\"}";
+        },
         [](PresetStore& store, const std::string& path) { return store.loadBatchRules(path); });
 }
 BENCHMARK(BM_LoadLongBatchRulesFile)->Iterations(1)->Unit(benchmark::kMillisecond);

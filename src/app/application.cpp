@@ -119,8 +119,9 @@ bool Application::init() {
     if (!dataDir.empty()) {
         imguiIniPath = (dataDir / "imgui.ini").string();
         // A layout of another version is not read: the next save replaces it
-        // (readSavedLayout keeps it aside first). Without settings.json (none is written until a setting changes)
-        // the layout file is this version's own.
+        // (readSavedLayout keeps it aside first). Without settings.json (none
+        // is written until a setting changes) the layout file is this
+        // version's own.
         const bool olderLayout = !settings.document.is_null() && settings.layoutVersion != currentLayoutVersion;
         const SavedLayout saved = readSavedLayout(imguiIniPath, olderLayout);
         addWarning(warnings, saved.message);

@@ -25,7 +25,7 @@ bool referenceMissing(const std::string& folder, const std::string& reference) {
     const fs::path joined = pathFromUtf8(folder) / pathFromUtf8(reference);
     std::error_code error;
     const fs::file_status status = fs::status(joined, error);
-    return error || !fs::exists(status) || Models::realPathInsideFolder(folder, pathToUtf8(joined)).empty();
+    return error || !fs::exists(status) || Models::confineToModelFolder(folder, pathToUtf8(joined)).empty();
 }
 
 std::string trimmed(const std::string& text) {

@@ -87,7 +87,7 @@ std::string findTextureFile(const std::string& modelFolder, const std::string& r
     if (staysInsideFolder(slashed)) {
         const fs::path joined = folder / pathFromUtf8(slashed);
         std::error_code error;
-        if (fs::is_regular_file(joined, error) && !realPathInsideFolder(modelFolder, pathToUtf8(joined)).empty())
+        if (fs::is_regular_file(joined, error) && !confineToModelFolder(modelFolder, pathToUtf8(joined)).empty())
             return pathToUtf8(joined);
     }
     const std::string sought = lowerAscii(referenceFileName(slashed));
@@ -101,7 +101,7 @@ std::string findTextureFile(const std::string& modelFolder, const std::string& r
         for (const fs::directory_entry& entry : it) {
             if (lowerAscii(pathToUtf8(entry.path().filename())) != sought) continue;
             const std::string found = pathToUtf8(entry.path());
-            if (!realPathInsideFolder(modelFolder, found).empty()) return found;
+            if (!confineToModelFolder(modelFolder, found).empty()) return found;
         }
     }
     return std::string();

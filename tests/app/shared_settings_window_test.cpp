@@ -31,7 +31,9 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
     const char* script = R"sh(
         frames() { [ -f "$OUT/$1.log" ] && wc -l <"$OUT/$1.log" || echo 0; }
         waitFrames() { for i in $(seq 1200); do [ "$(frames $1)" -ge "$2" ] && return 0; sleep 0.05; done; return 1; }
-        waitSetting() { for i in $(seq 1200); do grep -q "$1" "$SETTINGS" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+        waitSetting() {
+            for i in $(seq 1200); do grep -q "$1" "$SETTINGS" 2>/dev/null && return 0; sleep 0.05; done; return 1
+        }
         start() {
             QUORVEL_FRAME_LOG="$OUT/$1.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/$1.err" &
             eval "pid_$1=$!"

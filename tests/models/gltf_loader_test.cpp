@@ -328,7 +328,8 @@ TEST(GltfLoader, BufferUriOutsideTheFolderIsNotRead) {
     ModelFixtures::writeFile(outer / "data.bin", b.binBytes());
     std::filesystem::create_directories(outer / "inner");
     std::filesystem::create_symlink(outer / "data.bin", outer / "inner/link.bin");
-    for (const std::string& uri : {std::string("../data.bin"), (outer / "data.bin").string(), std::string("link.bin")}) {
+    for (const std::string& uri :
+         {std::string("../data.bin"), (outer / "data.bin").string(), std::string("link.bin")}) {
         ModelFixtures::writeFile(outer / "inner/m.gltf", b.gltf(uri));
         LogCapture log;
         EXPECT_FALSE(loadFile(outer / "inner/m.gltf").hasMesh()) << uri;

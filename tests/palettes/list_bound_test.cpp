@@ -130,4 +130,20 @@ TEST(ListBound, ASaveThatWouldPassTheBoundWritesNothing) {
     }
 }
 
+// An import stops at the bound too: a preset file is no smaller a hazard
+// than presets.json (the console batch reads its recipe file this way).
+TEST(ListBound, AnImportStopsAtTheBound) {
+    TempFolder temp;
+    PresetStore store;
+    store.presets.resize(JsonListStoreTuning::maxEntries - 1);
+    for (size_t i = 0; i < store.presets.size(); ++i)
+        store.presets[i].id = store.presets[i].name = "p" + std::to_string(i);
+    writeBytes(temp / "more.json", R"([{"name": "One"}, {"name": "Two"}, {"name": "Three"}])");
+    int duplicates = -1;
+    EXPECT_EQ(store.importPresetsFile((temp / "more.json").string(), &duplicates), 1);
+    EXPECT_EQ(duplicates, 0);
+    EXPECT_EQ(store.presets.size(), JsonListStoreTuning::maxEntries);
+    EXPECT_EQ(store.presets.back().name, "One");
+}
+
 }  // namespace

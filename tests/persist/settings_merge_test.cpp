@@ -69,7 +69,8 @@ TEST(SettingsMerge, EachCopyWritesOnlyWhatItChanged) {
          {{"/shortcuts/Undo", nullptr}, {"/shortcuts/Redo", "Ctrl+R"}}},
         {"keys another version wrote stay", JsonText::write(aWithFutureKey), defaults, tileOn,
          {{"/futureKey/kept", true}, {"/window/futureWindowKey", 5}, {"/preview/pixelGrid", true}}},
-        {"no file: B's text as it stands", "", gridOn, tileOn, {{"/preview/pixelGrid", false}, {"/preview/tile", true}}},
+        {"no file: B's text as it stands", "", gridOn, tileOn,
+         {{"/preview/pixelGrid", false}, {"/preview/tile", true}}},
         {"a file holding no object: B's text as it stands", "[1, 2]", defaults, tileOn,
          {{"/preview/tile", true}, {"/version", 1}}},
     };
@@ -108,7 +109,8 @@ TEST(SettingsMerge, ABusyLockWritesNothing) {
     AppPaths::FileLock other;
     ASSERT_TRUE(other.acquire(temp / "settings.json.lock"));
     TestSupport::LogCapture log;
-    EXPECT_FALSE(SettingsMerge::writeMerged(path, defaults, settingsText([](AppSettings& s) { s.preview.tile = true; })));
+    const std::string tileOn = settingsText([](AppSettings& s) { s.preview.tile = true; });
+    EXPECT_FALSE(SettingsMerge::writeMerged(path, defaults, tileOn));
     EXPECT_EQ(readBytes(path), defaults);
     EXPECT_TRUE(log.contains("Another copy of Quorvel holds"));
 }
