@@ -66,6 +66,7 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
 }  // namespace
 
 bool recoveryPromptAtStart(OpenContext& context) {
+    Recovery::removeAutosaveLeftovers(AppPaths::autosaveDir());
     offerNext(context, std::make_shared<std::set<std::string>>());
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "io/safe_file.h"
+#include "persist/settings_merge.h"
 #include "platform/clock.h"
 
 namespace {
@@ -79,7 +79,7 @@ SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText,
     rebuildSettings(settings, state, window);
     std::string text = appSettingsText(settings);
     if (text == lastText) return SettingsSave::Unchanged;
-    if (!saveTextFile(path, text)) return SettingsSave::Failed;
+    if (!SettingsMerge::writeMerged(path, lastText, text)) return SettingsSave::Failed;
     lastText = std::move(text);
     return SettingsSave::Written;
 }

@@ -20,12 +20,14 @@ namespace {
 
 constexpr int maxObjLinesScanned = 1000;
 
-// True when the reference, joined to the folder, names nothing we can see.
+// True when the reference, joined to the folder, names nothing we can see
+// inside the folder.
 bool referenceMissing(const std::string& folder, const std::string& reference) {
     if (!Models::staysInsideFolder(reference)) return true;
+    const fs::path joined = pathFromUtf8(folder) / pathFromUtf8(reference);
     std::error_code error;
-    const fs::file_status status = fs::status(pathFromUtf8(folder) / pathFromUtf8(reference), error);
-    return error || !fs::exists(status);
+    const fs::file_status status = fs::status(joined, error);
+    return error || !fs::exists(status) || Models::confineToModelFolder(folder, pathToUtf8(joined)).empty();
 }
 
 // Where the OBJ loader finds a file the model names (as written, backslashes

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/application.h"
 #include "app/autosave.h"
 #include "app/file_watch.h"
@@ -155,6 +158,27 @@ TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
     EXPECT_TRUE(road.state.currentFilePath.empty());
 }
 
+// A copy killed during its first autosave left a lock file and a temporary
+// file: the next start removes both and asks nothing.
+TEST(CrashRecoveryTest, AStartRemovesWhatAKilledFirstAutosaveLeft) {
+    CleanFolder clean;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string base = "recovery-" + std::to_string(child) + "-100";
+    const fs::path lock = autosaveFolder() / (base + ".lock");
+    const fs::path partial = autosaveFolder() / (base + ".quorvel.tmp-" + std::to_string(child) + "-0");
+    fs::create_directories(autosaveFolder());
+    TestSupport::writeBytes(lock, "");
+    TestSupport::writeBytes(partial, "{\"format");
+
+    RecoveryRoad road;
+    recoveryPromptAtStart(road.context);
+    EXPECT_TRUE(road.state.prompts.empty());
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(partial));
+}
 
 // The frame that serves the recovery's request watches the restored file
 // from its fresh load on, whether or not its path was open before.

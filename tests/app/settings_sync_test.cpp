@@ -354,6 +354,30 @@ TEST(SettingsSync, ChecksAtMostOnceASecond) {
     }
 }
 
+// Two copies on one user-data folder: each writes only what it changed, so
+// neither wipes out the other's change, whichever writes last.
+TEST(SettingsSync, TwoCopiesKeepEachOthersChanges) {
+    TempFolder folder;
+    const fs::path path = folder / "settings.json";
+    Clock::ScopedFake clock(0.0);
+    Session a(path.string());
+    Session b(path.string());
+    clock.set(1.0);
+    a.state.previewOptions.pixelGrid = true;
+    EXPECT_EQ(a.check(), SettingsSave::Written);
+    b.state.previewOptions.tile = true;
+    EXPECT_EQ(b.check(), SettingsSave::Written);
+    clock.set(2.0);
+    a.state.exportScale = 4;
+    EXPECT_EQ(a.check(), SettingsSave::Written);
+    EXPECT_EQ(b.check(true), SettingsSave::Unchanged);  // B's shutdown: nothing of its own changed since
+
+    const AppSettings onDisk = loadAppSettings(path.string());
+    EXPECT_TRUE(onDisk.preview.pixelGrid);
+    EXPECT_TRUE(onDisk.preview.tile);
+    EXPECT_EQ(onDisk.exportScale, 4);
+}
+
 TEST(SettingsSync, FailedWriteIsRetried) {
     TempFolder folder;
     const fs::path path = folder / "settings.json";
@@ -369,7 +393,8 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     EXPECT_EQ(session.check(), SettingsSave::Failed);
     EXPECT_EQ(session.lastText, baseline);
     EXPECT_EQ(readBytes(path), "{}");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.json"});  // no temporary file left
+    // No temporary file left; the lock file stays, as lock files do.
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
     EXPECT_TRUE(session.state.status.text.empty());
     EXPECT_TRUE(session.state.prompts.empty());
 
@@ -378,8 +403,10 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     watch.failing = false;
     clock.set(2.0);
     EXPECT_EQ(session.check(), SettingsSave::Written);
-    EXPECT_EQ(readBytes(path), session.lastText);
-    EXPECT_NE(session.lastText.find("\"format\": \"indexed-png\""), std::string::npos);
+    // What changed went into the file as it stood ("{}"); read back, the file
+    // is this copy's record.
+    EXPECT_EQ(appSettingsText(loadAppSettings(path.string())), session.lastText);
+    EXPECT_NE(readBytes(path).find("\"format\": \"indexed-png\""), std::string::npos);
 }
 
 }  // namespace

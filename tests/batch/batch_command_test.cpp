@@ -428,4 +428,24 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
     EXPECT_TRUE(fs::exists(folder / "out" / "red_]0;title_processed.png"));
 }
 
+// Past a file-size limit (ulimit -f) a write used to end the whole run by
+// signal, without a word and with a temporary file left behind.
+TEST(BatchCommandRunTest, AFileSizeLimitFailsThatOutputWithItsMessage) {
+    TempFolder folder;
+    TestSupport::writeSampleJpg(folder / "big.jpg", 512, 512);
+    TestSupport::writeSampleJpg(folder / "small.jpg", 8, 8);
+    // prlimit (util-linux) sets the limit in the child only.
+    const ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/prlimit",
+        {"--fsize=65536", "--", QUORVEL_BINARY, "--batch", "big.jpg", "small.jpg", "--out", "o", "--pixel-size", "1"},
+        folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "big.jpg: The file could not be written. Check the folder.\n");
+    EXPECT_EQ(run.out, "small.jpg -> o/small_processed.png\n");
+    std::vector<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "o"))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"small_processed.png"});
+}
+
 }  // namespace

@@ -306,7 +306,11 @@ TEST(GltfLoader, ImageUrisStayInsideTheModelFolder) {
     TempFolder outer;
     ModelFixtures::writeFile(outer / "secret.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
     ModelFixtures::writeFile(outer / "inner/ok.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
-    for (const std::string& uri : {std::string("../secret.png"), (outer / "secret.png").string(), std::string("ok.png")}) {
+    // Links: judged by where they lead.
+    std::filesystem::create_symlink("../secret.png", outer / "inner/out.png");
+    std::filesystem::create_symlink("ok.png", outer / "inner/in.png");
+    for (const std::string& uri : {std::string("../secret.png"), (outer / "secret.png").string(), std::string("ok.png"),
+                                   std::string("out.png"), std::string("in.png")}) {
         SCOPED_TRACE(uri);
         GltfBuilder b;
         const int texture = b.addUriTexture(uri);
@@ -314,7 +318,7 @@ TEST(GltfLoader, ImageUrisStayInsideTheModelFolder) {
         b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
         ModelFixtures::writeFile(outer / "inner/m.glb", b.glb());
         Loaded loaded = loadFile(outer / "inner/m.glb");
-        EXPECT_EQ(loaded.list.images.size(), uri == "ok.png" ? 1u : 0u);
+        EXPECT_EQ(loaded.list.images.size(), uri == "ok.png" || uri == "in.png" ? 1u : 0u);
     }
 }
 
@@ -322,7 +326,10 @@ TEST(GltfLoader, BufferUriOutsideTheFolderIsNotRead) {
     TempFolder outer;
     GltfBuilder b = oneQuad();
     ModelFixtures::writeFile(outer / "data.bin", b.binBytes());
-    for (const std::string& uri : {std::string("../data.bin"), (outer / "data.bin").string()}) {
+    std::filesystem::create_directories(outer / "inner");
+    std::filesystem::create_symlink(outer / "data.bin", outer / "inner/link.bin");
+    for (const std::string& uri :
+         {std::string("../data.bin"), (outer / "data.bin").string(), std::string("link.bin")}) {
         ModelFixtures::writeFile(outer / "inner/m.gltf", b.gltf(uri));
         LogCapture log;
         EXPECT_FALSE(loadFile(outer / "inner/m.gltf").hasMesh()) << uri;
