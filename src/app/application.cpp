@@ -223,8 +223,8 @@ void Application::update() {
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          false);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), false);
 }
 
 void Application::frame() {
@@ -264,8 +264,8 @@ void Application::shutdown() {
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          true);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), true);
     removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();

@@ -1,6 +1,7 @@
 // The Khronos glTF validator for files the tests write. It is installed from
 // npm into the build tree the first time a test asks for it; where npm or
-// the registry cannot be reached, validation is skipped and says so.
+// the registry cannot be reached, validation is skipped and says so, except
+// under CI=true, where a validation that cannot run fails the test.
 #pragma once
 
 #include <unistd.h>
@@ -55,11 +56,23 @@ inline bool available(std::string* why = nullptr) {
     return reason.empty();
 }
 
-// Validates the file when the validator is there; a missing validator is
-// reported once per test program and checks nothing.
+// A continuous-integration run (CI=true) must validate: there, checking
+// nothing is a failure rather than a pass.
+inline bool validationRequired() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// Validates the file when the validator is there; a missing validator fails
+// the test under CI=true, and elsewhere is reported once per test program and
+// checks nothing.
 inline void expectValid(const std::filesystem::path& file) {
     std::string why;
     if (!available(&why)) {
+        if (validationRequired()) {
+            ADD_FAILURE() << "CI=true: " << why;
+            return;
+        }
         static bool told = false;
         if (!told) std::cout << why << "\n";
         told = true;
