@@ -43,7 +43,11 @@ const std::string& productTitle() {
 std::string composeWindowTitle(const std::string& projectPath, const std::string& currentFilePath, bool dirty) {
     const std::string& path = projectPath.empty() ? currentFilePath : projectPath;
     if (path.empty()) return productTitle();
-    return (dirty ? "*" : "") + displayName(path) + " - " + productTitle();
+    std::string title = dirty ? "*" : "";
+    title += displayName(path);
+    title += " - ";
+    title += productTitle();
+    return title;
 }
 
 bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy) {

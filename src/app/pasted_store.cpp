@@ -53,7 +53,10 @@ std::string candidateName(const std::string& prefix, const std::tm& when, int n,
     char time[32];
     std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", &when);
     std::string name = prefix + "-" + time;
-    if (n > 0) name += "-" + std::to_string(n);
+    if (n > 0) {
+        name += '-';
+        name += std::to_string(n);
+    }
     return name + extension;
 }
 

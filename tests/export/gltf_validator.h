@@ -39,7 +39,7 @@ inline std::string nodeProgram() {
 // Installs on first use (serialised between test processes by a lock).
 inline bool available(std::string* why = nullptr) {
     static const std::string reason = [] {
-        if (nodeProgram().empty()) return std::string("node is not installed, so glTF validation is skipped");
+        if (nodeProgram().empty()) return std::string("node is not installed");
         const auto module = prefix() / "node_modules" / "gltf-validator" / "package.json";
         if (!std::filesystem::exists(module)) {
             std::filesystem::create_directories(prefix());
@@ -47,8 +47,11 @@ inline bool available(std::string* why = nullptr) {
                 "/usr/bin/flock", {(prefix() / ".install-lock").string(), "bash",
                                    std::string(QUORVEL_SOURCE_DIR) + "/scripts/install-gltf-validator.sh",
                                    prefix().string()});
-            if (!std::filesystem::exists(module))
-                return "gltf-validator is not installed, so glTF validation is skipped: " + run.out + run.err;
+            if (!std::filesystem::exists(module)) {
+                std::string said = run.out + run.err;
+                while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+                return "gltf-validator is not installed: " + said;
+            }
         }
         return std::string();
     }();
@@ -70,11 +73,11 @@ inline void expectValid(const std::filesystem::path& file) {
     std::string why;
     if (!available(&why)) {
         if (validationRequired()) {
-            ADD_FAILURE() << "CI=true: " << why;
+            ADD_FAILURE() << "CI=true needs glTF validation, but " << why;
             return;
         }
         static bool told = false;
-        if (!told) std::cout << why << "\n";
+        if (!told) std::cout << why << ", so glTF validation is skipped\n";
         told = true;
         return;
     }
