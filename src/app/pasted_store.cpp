@@ -154,8 +154,8 @@ std::string keepPastedImageWithProject(const fs::path& folder, const std::string
         const fs::path target = n == 1 ? first : folderOfProject / pathFromUtf8(stem + "-" + std::to_string(n) + extension);
         if (copyFileNoReplace(image, target)) return pathToUtf8(target);
         // A failed copy removes its partial file: what is left there was taken.
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(target, error))) return imagePath;
+        std::error_code unknown;
+        if (!fs::exists(fs::symlink_status(target, unknown))) return imagePath;
     }
     return imagePath;
 }

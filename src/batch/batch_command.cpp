@@ -106,7 +106,7 @@ int runBatchCommandLine(int argc, char** argv) {
     BatchOptions options;
     const std::string parseError = parseBatchOptions(args, options);
     if (!parseError.empty()) {
-        printError(parseError);
+        printError(parseError, args);
         return 1;
     }
 

@@ -65,11 +65,15 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
         // is what to mend, not the name.
         const std::filesystem::path assets = AppPaths::assetsDir();
         std::error_code ec;
+        std::string why;
         if (!std::filesystem::is_directory(assets, ec))
-            context.error += ". " + formatText("The assets folder is missing: %s", pathToUtf8(assets).c_str());
+            why = formatText("The assets folder is missing: %s", pathToUtf8(assets).c_str());
         else if (!std::filesystem::is_directory(assets / "palettes", ec))
-            context.error +=
-                ". " + formatText("The built-in palettes are missing: %s", pathToUtf8(assets / "palettes").c_str());
+            why = formatText("The built-in palettes are missing: %s", pathToUtf8(assets / "palettes").c_str());
+        if (!why.empty()) {
+            context.error += ". ";
+            context.error += why;
+        }
         return;
     }
     context.paletteIndex = index;

@@ -86,6 +86,8 @@ TEST(BatchCommandTest, EveryParserMessageEndsTheRunWithExitCodeOne) {
         {{"--out", "o"}, "Use --batch. See --help."},
         {{"a.png", "--batch", "--out", "o"}, "Unexpected argument: a.png"},
         {{"--batch", "--out", "o", "a.png"}, "Unexpected argument: a.png"},
+        // A line break inside an argument stays visible.
+        {{"--batch", "--out", "o", "a\nb.png"}, "Unexpected argument: a\\x0Ab.png"},
         {{"--batch", "a.png", "--glb", "b.glb"}, "Unexpected argument: b.glb"},
         {{"--batch", "a.png", "--out", "o", "--colors", "4"}, "Unknown option: --colors. See --help."},
         {{"--batch", "a.png", "--out"}, "--out needs a value."},
@@ -166,6 +168,7 @@ TEST(BatchCommandTest, RunErrorsArePrintedWithExitCodeOne) {
         {{"--batch", "--out", "o"}, "No input files."},
         {{"--batch", "a.png"}, "No output folder."},
         {{"--batch", "a.png", "--out", "blocker/o"}, "Could not create the output folder: blocker/o"},
+        {{"--batch", "a.png", "--out", "blocker/o\r\n"}, "Could not create the output folder: blocker/o\\x0D\\x0A"},
         {{"--batch", "a.png", "--out", "o", "--recipe", "missing.json"}, "Could not read the recipe: missing.json"},
         {{"--batch", "a.png", "--out", "o", "--palette", "No Such Palette"},
          "No palette with that name or file: No Such Palette"},
