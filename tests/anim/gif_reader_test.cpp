@@ -14,10 +14,10 @@ using TestGif::GifLayout;
 using TestGif::FrameSpec;
 using TestGif::Rgb;
 
-const Rgb red{255, 0, 0};
-const Rgb green{0, 255, 0};
-const Rgb blue{0, 0, 255};
-const Rgb white{255, 255, 255};
+const Rgb tableRed{255, 0, 0};
+const Rgb tableGreen{0, 255, 0};
+const Rgb tableBlue{0, 0, 255};
+const Rgb tableWhite{255, 255, 255};
 
 FrameSpec fullFrame(int width, int height, uint8_t index, int delay = 10) {
     FrameSpec f;
@@ -40,7 +40,7 @@ GifLayout fileWith(int width, int height, std::vector<FrameSpec> frames) {
     GifLayout layout;
     layout.width = width;
     layout.height = height;
-    layout.globalTable = {red, green, blue, white};
+    layout.globalTable = {tableRed, tableGreen, tableBlue, tableWhite};
     layout.frames = std::move(frames);
     return layout;
 }
@@ -266,7 +266,7 @@ TEST(GifReader, CancelAndProgress) {
 
 TEST(GifReader, ScanCountsFramesWithoutDecoding) {
     GifLayout layout = fileWith(5, 3, {fullFrame(5, 3, 0), fullFrame(5, 3, 1)});
-    layout.frames[1].localTable = {white, red};
+    layout.frames[1].localTable = {tableWhite, tableRed};
     layout.loopCount = 2;
     const auto bytes = TestGif::build(layout);
     const GifHeaderInfo info = scanGifHeader(bytes.data(), bytes.size());

@@ -14,7 +14,7 @@ namespace {
 using namespace LivePreviews;
 
 // Jobs the test finishes by hand: with the real pipeline, or failed.
-struct HeldJobs {
+struct HeldPreviewJobs {
     std::vector<PreviewJobInput> inputs;
     std::vector<std::promise<LivePreview::Result>> promises;
     std::vector<bool> done;
@@ -64,7 +64,7 @@ protected:
 
     FakeTextureGpu gpu;
     AppState state;
-    HeldJobs held;
+    HeldPreviewJobs held;
     LivePreview preview;
 };
 

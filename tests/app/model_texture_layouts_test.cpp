@@ -33,7 +33,7 @@ namespace {
 
 using TestSupport::TempFolder;
 
-struct Road {
+struct LayoutsRoad {
     TempFolder folder;
     FakeTextureGpu fakeGpu;
     AppState state;
@@ -42,7 +42,7 @@ struct Road {
     UndoHistory history;
     ExportFixtures::Dialogs dialogs;
 
-    Road() {
+    LayoutsRoad() {
         state.gpu = fakeGpu.gpu();
         // Each job runs as it starts.
         jobs.launch = [](ProcessingJobInput input) {
@@ -94,7 +94,7 @@ bool samePixels(const Image& a, const Image& b) { return TextureLayouts::largest
 TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
     for (const TextureLayouts::Case& format : TextureLayouts::all()) {
         SCOPED_TRACE(format.name);
-        Road road;
+        LayoutsRoad road;
         road.open(format.layout);
         AppState& state = road.state;
         // Diffuse, metallic, normal, roughness, occlusion, emission.
@@ -129,7 +129,7 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
 TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
     for (const TextureLayouts::Case& format : TextureLayouts::all()) {
         SCOPED_TRACE(format.name);
-        Road road;
+        LayoutsRoad road;
         road.open(format.layout);
         road.coarsen();
         road.process();
@@ -177,7 +177,7 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
 TEST(ModelTextureLayouts, ExportAllWritesOneFilePerEnabledTexture) {
     for (const TextureLayouts::Case& format : TextureLayouts::all()) {
         SCOPED_TRACE(format.name);
-        Road road;
+        LayoutsRoad road;
         road.open(format.layout);
         ASSERT_EQ(road.state.textures.size(), 6u);
         road.coarsen();

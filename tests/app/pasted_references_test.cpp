@@ -20,7 +20,7 @@ using TestSupport::writeBytes;
 
 namespace {
 
-std::tm at(int second) {
+std::tm takenAt(int second) {
     std::tm t{};
     t.tm_year = 2026 - 1900;
     t.tm_mon = 11;
@@ -98,13 +98,13 @@ TEST(PastedReferences, PruningSparesWhatWorkRefersTo) {
         fs::create_directories(store);
         std::vector<fs::path> files;
         for (int i = 0; i < PastedStore::keepCount; ++i) {
-            files.push_back(store / PastedStore::candidateName("pasted", at(i % 60), i / 60 + 1, ".png"));
+            files.push_back(store / PastedStore::candidateName("pasted", takenAt(i % 60), i / 60 + 1, ".png"));
             writeBytes(files.back(), "x");
             fs::last_write_time(files.back(), fs::file_time_type::clock::now() - std::chrono::seconds(1000 - i));
         }
         const PastedStore::KnownReferences known = c.refer(temp.path(), files[0]);
         const std::vector<uint8_t> png{0x89, 'P', 'N', 'G'};
-        ASSERT_FALSE(PastedStore::savePastedImage(store, png, "pasted", ".png", at(59),
+        ASSERT_FALSE(PastedStore::savePastedImage(store, png, "pasted", ".png", takenAt(59),
                                                   PastedStore::protectedPaths(known))
                          .empty());
         EXPECT_EQ(fs::exists(files[0]), c.oldestSurvives);

@@ -21,7 +21,7 @@ using TestSupport::TempFolder;
 
 namespace {
 
-void finishExport(AppState& state) {
+void finishTextureExport(AppState& state) {
     for (int i = 0; i < 10000 && state.exportJob; ++i) {
         BackgroundExport::update(state);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -58,7 +58,7 @@ TEST(TextureExportActions, TimSizesGetThePageNote) {
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "a").string());  // no extension: ".tim" appended
         ASSERT_TRUE(ExportActions::exportTextureAction(state, c.scale));
-        finishExport(state);
+        finishTextureExport(state);
         EXPECT_EQ(state.status.text, c.status);
         EXPECT_EQ(state.status.kind, StatusKind::Success);
         EXPECT_EQ(state.status.folder, (folder / "a.tim").string());
@@ -88,7 +88,7 @@ TEST(TextureExportActions, TheChosenExtensionPicksTheFormatForThisExportOnly) {
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / c.file).string());
         EXPECT_EQ(ExportActions::exportTextureAction(state, 1), c.started);
-        finishExport(state);
+        finishTextureExport(state);
         EXPECT_EQ(state.status.text, c.status);
         EXPECT_EQ(state.exportFormat, ExportFormat::Png);
         EXPECT_EQ(fs::exists(folder / c.file), c.started);
@@ -99,7 +99,7 @@ TEST(TextureExportActions, TheChosenExtensionPicksTheFormatForThisExportOnly) {
     addTexture(state, "a", 16, {90, 40, 20, 255});
     ExportFixtures::Dialogs().answerSave(state, (folder / "x.tim").string());
     ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
-    finishExport(state);
+    finishTextureExport(state);
     const std::vector<uint8_t> tim = fileBytes(folder / "x.tim");
     ASSERT_GE(tim.size(), 4u);
     EXPECT_EQ(tim[0], 0x10);
@@ -130,7 +130,7 @@ TEST(TextureExportActions, AnExportWaitsForProcessingAndDropsAChangedDocument) {
         entry.needsProcessing = false;
         if (changeDocument) ++state.generation;  // an undo restored images meanwhile
         for (auto& action : state.afterProcessingActions) action();
-        finishExport(state);
+        finishTextureExport(state);
         EXPECT_EQ(fs::exists(folder / "a.png"), !changeDocument);
     }
 }
@@ -143,7 +143,7 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
         addTexture(state, "a", 32, {1, 2, 3, 255}, true);
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportTextureAction(state, 2));
-        finishExport(state);
+        finishTextureExport(state);
         EXPECT_EQ(state.status.text, exportSize == 1 ? "Saved a.png, 16 x 16" : "Saved a.png, 64 x 64");
         // The only texture of a plain image: writing it counts as saving it.
         EXPECT_TRUE(state.markCleanRequested);
@@ -174,7 +174,7 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
         entry.mapType = c.mapType;
         ExportFixtures::Dialogs().answerSave(state, (folder / "n.png").string());
         ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
-        finishExport(state);
+        finishTextureExport(state);
         const TestSupport::DecodedPng png = TestSupport::decodePng(fileBytes(folder / "n.png"));
         ASSERT_TRUE(png.ok) << png.error;
         EXPECT_EQ(png.rgba[1], c.green) << c.model << " layout " << c.layout << " map " << c.mapType;
@@ -191,7 +191,7 @@ TEST(TextureExportActions, ExportAllNamesFilesAfterModelAndTexture) {
     ExportFixtures::Dialogs dialogs;
     dialogs.answerFolder(state, folder.path().string());
     ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
-    finishExport(state);
+    finishTextureExport(state);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"robot_Wood_pixel.png", "robot_wood_2_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 2");
     EXPECT_EQ(state.status.folder, (folder / "robot_Wood_pixel.png").string());
@@ -229,7 +229,7 @@ TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
         addTexture(state, "b", 8, {4, 5, 6, 255});
         ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
         ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
-        finishExport(state);
+        finishTextureExport(state);
         EXPECT_EQ(tree(folder.path()), c.files) << "layout " << c.layout;
     }
 }
@@ -249,7 +249,7 @@ TEST(TextureExportActions, ExportAllAsksBeforeReplacing) {
         EXPECT_EQ(prompt.message, "Files with these names already in that folder: 1");
         EXPECT_EQ(prompt.defaultButton, 1);
         ASSERT_TRUE(answerFrontPrompt(state, std::string(answer) == "Replace" ? 0 : 1));
-        finishExport(state);
+        finishTextureExport(state);
         const bool replaced = std::string(answer) == "Replace";
         EXPECT_EQ(fs::exists(folder / "a_pixel.png"), replaced);
         EXPECT_EQ(TestSupport::readBytes(folder / "b_pixel.png") == "old", !replaced);
@@ -264,7 +264,7 @@ TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     resetSharedImage(state.textures[2]->result);
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
     ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
-    finishExport(state);
+    finishTextureExport(state);
     EXPECT_EQ(state.status.text, "4 of 5 written. c.png: The texture has no processed image.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png"}));
@@ -281,7 +281,7 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
 
     addTexture(state, "b", 8, {1, 2, 3, 255});
     ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
-    finishExport(state);
+    finishTextureExport(state);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"b_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 1");
     EXPECT_FALSE(state.markCleanRequested);  // not every texture was written

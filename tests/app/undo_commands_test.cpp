@@ -20,7 +20,7 @@ void setPixelSize(AppState& state, UndoHistory& history, int index, int size) {
                             [&](TextureEntry& texture) { texture.settings.pixelSize = size; });
 }
 
-Palette namedPalette(const std::string& id) {
+Palette paletteWithId(const std::string& id) {
     Palette palette;
     palette.id = id;
     palette.name = id;
@@ -107,7 +107,7 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     AppState state;
     fillDocument(state, 1);
     PaletteLibrary library;
-    library.palettes = {namedPalette("builtin:a"), namedPalette("builtin:b")};
+    library.palettes = {paletteWithId("builtin:a"), paletteWithId("builtin:b")};
     UndoHistory history;
     state.textures[0]->paletteIndex = 1;
     state.textures[0]->paletteId = "builtin:b";

@@ -63,7 +63,7 @@ std::vector<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-TestSupport::ProgramRun runIn(const TempFolder& folder, const std::vector<std::string>& args) {
+TestSupport::ProgramRun runGifBatchIn(const TempFolder& folder, const std::vector<std::string>& args) {
     return TestSupport::runProgram(QUORVEL_BINARY, args, folder.path(),
                                    {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
 }
@@ -77,7 +77,7 @@ TEST(BatchGifCommand, KeepsDelaysAndLoopCountWhateverTheFormat) {
     };
     for (const std::vector<std::string>& args : argLists) {
         const std::string out = args[3];
-        const TestSupport::ProgramRun run = runIn(folder, args);
+        const TestSupport::ProgramRun run = runGifBatchIn(folder, args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const fs::path written = folder / out / "loop3_processed.gif";
@@ -106,7 +106,7 @@ TEST(BatchGifCommand, KeepsDelaysAndLoopCountWhateverTheFormat) {
 TEST(BatchGifCommand, PlayOnceWritesNoLoopBlock) {
     TempFolder folder;
     writeGif(folder / "once.gif", gifBytes({5, 5}, -1));
-    const TestSupport::ProgramRun run = runIn(folder, {"--batch", "once.gif", "--out", "o"});
+    const TestSupport::ProgramRun run = runGifBatchIn(folder, {"--batch", "once.gif", "--out", "o"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const TestGif::Walk walk = TestGif::walk(readBytes(folder / "o" / "once_processed.gif"));
     ASSERT_TRUE(walk.ok) << walk.error;
@@ -126,7 +126,7 @@ TEST(BatchGifCommand, ADamagedGifIsNotedAndStillWritten) {
     const TestGif::Layout layout = TestGif::layoutOf(bytes);
     bytes.resize(layout.dataStarts.back() + 3);  // the last frame's data is cut off
     writeGif(folder / "x.gif", bytes);
-    const TestSupport::ProgramRun run = runIn(folder, {"--batch", "x.gif", "--out", "o"});
+    const TestSupport::ProgramRun run = runGifBatchIn(folder, {"--batch", "x.gif", "--out", "o"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "x.gif: The GIF is damaged. Frames read: 2.\n");
     const TestGif::Walk walk = TestGif::walk(readBytes(folder / "o" / "x_processed.gif"));

@@ -35,7 +35,7 @@ struct ModelJob {
     }
 };
 
-std::set<uint32_t> colorsOf(const Image& image) {
+std::set<uint32_t> imageColours(const Image& image) {
     std::set<uint32_t> colors;
     const auto* p = static_cast<const uint8_t*>(image.data);
     for (int i = 0; i < image.width * image.height; ++i)
@@ -82,7 +82,7 @@ TEST(BatchModelJobTest, AnUntexturedObjIsBakedAndWrittenWithItsTextures) {
     std::set<uint32_t> colors;
     for (const ModelAsset::MaterialImage& image : written.images) {
         EXPECT_EQ(image.slot, 0);
-        const std::set<uint32_t> these = colorsOf(image.image.image);
+        const std::set<uint32_t> these = imageColours(image.image.image);
         colors.insert(these.begin(), these.end());
     }
     EXPECT_EQ(colors.size(), 2u);  // one red-ish and one blue-ish material
@@ -111,7 +111,7 @@ TEST(BatchModelJobTest, AGltfKeepsItsGeometryAndGetsProcessedTextures) {
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->image.image.width, 4);
     EXPECT_EQ(base->image.image.height, 4);
-    EXPECT_EQ(colorsOf(base->image.image).size(), 4u);
+    EXPECT_EQ(imageColours(base->image.image).size(), 4u);
     const ModelAsset::MaterialImage* normal = imageOfSlot(written, 2);
     ASSERT_NE(normal, nullptr);
     EXPECT_EQ(normal->image.image.width, 2);  // 8 x 8 at pixel size 4

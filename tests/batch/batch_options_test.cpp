@@ -123,7 +123,7 @@ TEST(BatchOptionsTest, PixelSizeIsAWholeNumberFromOneToAMillion) {
     }
 }
 
-struct SizeCase {
+struct SizeOptionCase {
     const char* value;
     bool accepted;
     int width, height;
@@ -131,13 +131,13 @@ struct SizeCase {
 };
 
 TEST(BatchOptionsTest, SizeIsNOrWByH) {
-    const SizeCase cases[] = {
+    const SizeOptionCase cases[] = {
         {"256", true, 256, 256, true},   {"320X200", true, 320, 200, false}, {"320x200", true, 320, 200, false},
         {"16384x1", true, 16384, 1, false}, {"x200", false, 0, 0, true},      {"320x", false, 0, 0, true},
         {"0x10", false, 0, 0, true},     {"16385", false, 0, 0, true},       {"10x10x10", false, 0, 0, true},
         {"-5", false, 0, 0, true},       {"", false, 0, 0, true},
     };
-    for (const SizeCase& c : cases) {
+    for (const SizeOptionCase& c : cases) {
         BatchOptions o;
         EXPECT_EQ(parseSizeOption(c.value, o), c.accepted) << c.value;
         EXPECT_EQ(o.sizeWidth, c.width) << c.value;

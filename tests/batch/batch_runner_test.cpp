@@ -23,7 +23,7 @@ namespace {
 using TestSupport::TempFolder;
 using Paths = std::vector<std::string>;
 
-const std::vector<Color> fourColors = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {240, 240, 240, 255}};
+const std::vector<Color> runnerColours = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {240, 240, 240, 255}};
 
 // Runs with every progress record kept.
 struct Recorder {
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
-    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, runnerColours);
     fs::create_directory(folder / "empty");
     TestSupport::writeBytes(folder / "file", "x");
     fs::create_directory(folder / "assets-without-palettes");
@@ -93,7 +93,7 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
 
 TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     fs::create_directory(folder / "in");
-    TestSupport::writeStripesPng(folder / "in" / "a.png", 16, 16, fourColors);
+    TestSupport::writeStripesPng(folder / "in" / "a.png", 16, 16, runnerColours);
     TestSupport::writeSamplePng(folder / "in" / "B.png", 40, 40);
     TestSupport::writeBytes(folder / "in" / "c.png", "broken");
     BatchOptions options;
@@ -131,7 +131,7 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
 }
 
 TEST_F(BatchRunnerTest, AnEmptySuffixIntoTheInputFolderRefusesToReplaceInputs) {
-    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, runnerColours);
     TestSupport::writeSampleJpg(folder / "c.jpg", 8, 8);
     const std::string before = TestSupport::readBytes(folder / "a.png");
     BatchOptions options;
@@ -165,7 +165,7 @@ TEST_F(BatchRunnerTest, AnInputWrittenEarlierInTheRunIsReadAfterItWasWritten) {
 }
 
 TEST_F(BatchRunnerTest, ACancelBeforeTheRunProcessesNothing) {
-    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, runnerColours);
     BatchOptions options;
     options.inputs = {path("a.png")};
     options.out = path("out");
@@ -179,8 +179,8 @@ TEST_F(BatchRunnerTest, ACancelBeforeTheRunProcessesNothing) {
 }
 
 TEST_F(BatchRunnerTest, AnAtlasHoldsTheImagesThatWorked) {
-    TestSupport::writeStripesPng(folder / "a.png", 16, 8, fourColors);
-    TestSupport::writeStripesPng(folder / "b.png", 8, 16, fourColors);
+    TestSupport::writeStripesPng(folder / "a.png", 16, 8, runnerColours);
+    TestSupport::writeStripesPng(folder / "b.png", 8, 16, runnerColours);
     TestSupport::writeBytes(folder / "anim.gif", "GIF89a");
     BatchOptions options;
     options.inputs = {path("a.png"), path("anim.gif"), path("b.png")};
@@ -330,7 +330,7 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
 }
 
 TEST_F(BatchRunnerTest, ABackgroundJobRunsTheSameBatch) {
-    TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, runnerColours);
     BatchOptions options;
     options.inputs = {path("a.png")};
     options.out = path("out");

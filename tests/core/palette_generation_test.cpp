@@ -28,7 +28,7 @@ const NamedGenerator generators[] = {
     {"k-means", [](std::span<const Image> images, int n) { return generatePaletteFromImages(images, n); }},
 };
 
-std::vector<Color> run(const NamedGenerator& g, const TestImage& image, int n) {
+std::vector<Color> paletteOf(const NamedGenerator& g, const TestImage& image, int n) {
     const Image list[] = {image.image};
     return g.run(list, n);
 }
@@ -68,11 +68,11 @@ TEST(PaletteGeneration, FewColoursComeBackExactlyInLumaOrder) {
     for (int i = 0; i < 16; ++i) expected.push_back(Color{uint8_t(i * 16), uint8_t(255 - i * 13), uint8_t((i * 71) & 255), 255});
     PaletteGeneration::sortPaletteOrder(expected);
     for (const NamedGenerator& g : generators) {
-        EXPECT_EQ(run(g, image, 16), expected) << g.name;
-        EXPECT_EQ(run(g, image, 200), expected) << g.name;
+        EXPECT_EQ(paletteOf(g, image, 16), expected) << g.name;
+        EXPECT_EQ(paletteOf(g, image, 200), expected) << g.name;
         // One colour too many for N: the clustering path, no longer the
         // exact colour list.
-        const std::vector<Color> fifteen = run(g, image, 15);
+        const std::vector<Color> fifteen = paletteOf(g, image, 15);
         expectWellFormed(fifteen, 15, g.name);
         EXPECT_NE(fifteen, expected) << g.name;
     }
@@ -82,7 +82,7 @@ TEST(PaletteGeneration, NothingOpaqueEnoughGivesNothing) {
     TestImage translucent(8, 8, Color{200, 10, 10, 127});
     const Image none[] = {Image{}};
     for (const NamedGenerator& g : generators) {
-        EXPECT_TRUE(run(g, translucent, 16).empty()) << g.name;
+        EXPECT_TRUE(paletteOf(g, translucent, 16).empty()) << g.name;
         EXPECT_TRUE(g.run(none, 16).empty()) << g.name;
         EXPECT_TRUE(g.run({}, 16).empty()) << g.name;
     }
@@ -130,7 +130,7 @@ TEST(PaletteGeneration, CountIsClampedTo1Through4096) {
     // 4096 + 1000 distinct colours: more than 4096 is never returned.
     const TestImage noise = TestImages::noise(128, 40, 3);
     for (const NamedGenerator& g : generators) {
-        const std::vector<Color> big = run(g, noise, 100000);
+        const std::vector<Color> big = paletteOf(g, noise, 100000);
         expectWellFormed(big, 4096, g.name);
         EXPECT_GT(big.size(), 2000u) << g.name;
     }
@@ -149,7 +149,7 @@ TEST(PaletteGeneration, FindsClearClusters) {
             image.at(x, y) = Color{jitter(c.r, 8), jitter(c.g, 12), jitter(c.b, 16), 255};
         }
     for (const NamedGenerator& g : generators) {
-        const std::vector<Color> palette = run(g, image, 4);
+        const std::vector<Color> palette = paletteOf(g, image, 4);
         ASSERT_EQ(palette.size(), 4u) << g.name;
         for (const Color& centre : centres) {
             int best = 1 << 30;

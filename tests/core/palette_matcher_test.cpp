@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int64_t manyLookups = std::numeric_limits<int64_t>::max();
-constexpr int allModes[] = {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance};
+constexpr int allMatchModes[] = {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance};
 
 // Raw engine output only: distributions differ between standard libraries.
 std::vector<Color> randomColors(int count, uint32_t seed) {
@@ -124,7 +124,7 @@ struct FullScan {
 };
 
 TEST(PaletteMatcher, EmptyPalette) {
-    for (int mode : allModes) {
+    for (int mode : allMatchModes) {
         const PaletteMatcher matcher(std::vector<Color>{}, mode, manyLookups);
         EXPECT_EQ(matcher.nearest(10, 20, 30), -1);
         EXPECT_FALSE(matcher.contains(10, 20, 30));
@@ -135,7 +135,7 @@ TEST(PaletteMatcher, EmptyPalette) {
 TEST(PaletteMatcher, GridOnlyForFiveColoursAndManyLookups) {
     struct Case { int colors; int64_t lookups; bool grid; };
     for (Case c : {Case{4, manyLookups, false}, {5, 65535, false}, {5, 65536, true}, {256, 0, false}})
-        for (int mode : allModes)
+        for (int mode : allMatchModes)
             EXPECT_EQ(PaletteMatcher(randomColors(c.colors, 1), mode, c.lookups).hasGrid(), c.grid)
                 << c.colors << " colours, " << c.lookups << " lookups, mode " << mode;
 }
@@ -189,7 +189,7 @@ TEST(PaletteMatcher, ContainsIgnoresAlphaAndLooksPastEqualLuma) {
 TEST(PaletteMatcher, WithoutGridMatchesFullScan) {
     const std::vector<Color> colors = randomColors(4, 11);
     std::mt19937 rng(5);
-    for (int mode : allModes) {
+    for (int mode : allMatchModes) {
         const PaletteMatcher matcher(colors, mode, manyLookups);
         ASSERT_FALSE(matcher.hasGrid());
         const FullScan scan(colors, mode);
@@ -211,7 +211,7 @@ TEST(PaletteMatcher, GridEqualsFullScanForEveryColour) {
     };
     const int threadCount = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (const auto& [label, colors] : palettes)
-        for (int mode : allModes) {
+        for (int mode : allMatchModes) {
             const PaletteMatcher matcher(colors, mode, manyLookups);
             ASSERT_TRUE(matcher.hasGrid());
             const FullScan scan(colors, mode);

@@ -27,7 +27,7 @@ TestImage checker(int size, int cellW, int cellH, int leadX = 0, int leadY = 0) 
     });
 }
 
-Color grey(int v) { return Color{uint8_t(v), uint8_t(v), uint8_t(v), 255}; }
+Color greyLevel(int v) { return Color{uint8_t(v), uint8_t(v), uint8_t(v), 255}; }
 
 struct GridCase {
     std::string name;
@@ -55,13 +55,13 @@ TEST(PixelGrid, DetectionTable) {
          [] { return TestImages::fromFunction(64, 64, [](int x, int) { return x == 20 ? dark : light; }); }, false},
         // Each 6-px cell is a ramp that then drops back: the drops fold into a
         // clear period, but a cell shifted by half is just as uniform.
-        {"sawtooth ramps", [] { return TestImages::fromFunction(72, 72, [](int x, int) { return grey((x % 6) * 28); }); }, false},
+        {"sawtooth ramps", [] { return TestImages::fromFunction(72, 72, [](int x, int) { return greyLevel((x % 6) * 28); }); }, false},
         // Faint 8-px stripes at offset 0: the lines are too weak for a grid of
         // that size; the same stripes moved by one pixel pass.
         {"faint 8-px stripes at offset 0",
-         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return grey(100 + ((x / 8) % 2) * 6); }); }, false},
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return greyLevel(100 + ((x / 8) % 2) * 6); }); }, false},
         {"faint 8-px stripes at offset 7",
-         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return grey(100 + (((x + 7) / 8) % 2) * 6); }); }, true,
+         [] { return TestImages::fromFunction(64, 64, [](int x, int) { return greyLevel(100 + (((x + 7) / 8) % 2) * 6); }); }, true,
          8, 8, 7, 0},
         {"too narrow", [] { return checker(5, 2, 2); }, false},
         {"5 x 100",
@@ -142,12 +142,12 @@ TEST(PixelGrid, TransparentCellsMakeEdges) {
 
 TEST(PixelGrid, ThresholdIsFourTimesTheLowerQuartile) {
     // Every horizontal step is 30, so the lower quartile is 30.
-    const TestImage steps = TestImages::fromFunction(40, 9, [](int x, int) { return grey((x * 10) % 250); });
+    const TestImage steps = TestImages::fromFunction(40, 9, [](int x, int) { return greyLevel((x * 10) % 250); });
     const int32_t t = PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(steps.image.data), 40, 9, 1);
     EXPECT_GE(t, 18);
     const TestImage flat = TestImages::solid(40, 9, light);
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(flat.image.data), 40, 9, 1), 18);
-    const TestImage ramp = TestImages::fromFunction(40, 9, [](int x, int) { return grey(x * 10); });
+    const TestImage ramp = TestImages::fromFunction(40, 9, [](int x, int) { return greyLevel(x * 10); });
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 40, 9, 1), 120);
     // One pixel wide: no pairs at all.
     EXPECT_EQ(PixelGrid::gridEdgeThreshold(static_cast<const uint8_t*>(ramp.image.data), 1, 9, 1), 18);

@@ -82,7 +82,7 @@ const Palette six = paletteOf({{0, 0, 0, 255},
                                {40, 90, 220, 255},
                                {230, 200, 60, 255}});
 
-bool inPalette(Color c, const std::vector<Color>& colors) {
+bool inColours(Color c, const std::vector<Color>& colors) {
     return std::any_of(colors.begin(), colors.end(), [&](Color p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
 }
 
@@ -207,7 +207,7 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
                 const Color* p = static_cast<const Color*>(image->data);
                 for (size_t i = 0; i < size_t(image->width) * size_t(image->height); ++i)
                     if (p[i].a != 0) {
-                        ASSERT_TRUE(inPalette(p[i], six.colors)) << "dither " << mode << " outline " << outline;
+                        ASSERT_TRUE(inColours(p[i], six.colors)) << "dither " << mode << " outline " << outline;
                     }
             }
         }
@@ -337,7 +337,7 @@ TEST(ProcessImage, StepsComposeToTheWholePipeline) {
     ASSERT_FALSE(r.cells.empty());
     for (const Color& c : r.cells.colors())
         if (c.a != 0) {
-            EXPECT_TRUE(inPalette(c, fixed));
+            EXPECT_TRUE(inColours(c, fixed));
         }
 }
 
@@ -414,7 +414,7 @@ TEST(ProcessImage, MaskImageLimitsTheCellStages) {
                 const bool left = i % w < w / 2;
                 EXPECT_EQ(r.cellMask[size_t(i)], left ? 255 : 0) << pixelSize;
                 if (left) {
-                    EXPECT_TRUE(inPalette(got[i], six.colors)) << pixelSize;
+                    EXPECT_TRUE(inColours(got[i], six.colors)) << pixelSize;
                 } else {
                     EXPECT_EQ(got[i], before[i]) << pixelSize;
                 }
@@ -646,7 +646,7 @@ TEST(ProcessImage, ApplyPaletteBlendsByStrength) {
                 EXPECT_EQ(half.pixels()[i], in);
                 continue;
             }
-            EXPECT_TRUE(inPalette(full.pixels()[i], six.colors)) << path;
+            EXPECT_TRUE(inColours(full.pixels()[i], six.colors)) << path;
             EXPECT_EQ(half.pixels()[i], unpackColor(lerpPackedColor(packColor(in), packColor(full.pixels()[i]), 0.5f)))
                 << path;
         }

@@ -19,13 +19,13 @@ Image streamed(const TestImage& source, const CellGrid& grid, int method, bool l
     return downscaler.finish();
 }
 
-struct GridCase {
+struct DownscaleCase {
     const char* name;
     CellGrid grid;
 };
 
 // Uneven cells, partial cells at both ends, one tall cell row, one column.
-std::vector<GridCase> gridsOver(int width, int height) {
+std::vector<DownscaleCase> gridsOver(int width, int height) {
     return {
         {"blocks of 4", makeFixedGrid(width, height, 4, 4, 0, 0)},
         {"blocks of 3 x 5 shifted", makeFixedGrid(width, height, 3, 5, 2, 1)},
@@ -49,7 +49,7 @@ TEST(RowDownscaler, SameCellsAsTheWholeImageForEveryQualifyingMethod) {
     // Transparent pixels too: the box weights by alpha.
     const TestImage source = TestImages::noise(37, 23, 5, false, 7);
     for (const MethodCase& m : methods) {
-        for (const GridCase& g : gridsOver(37, 23)) {
+        for (const DownscaleCase& g : gridsOver(37, 23)) {
             const TestImage whole(downscaleOverGrid(source.image, g.grid, m.method, m.linear, false));
             const TestImage rows(streamed(source, g.grid, m.method, m.linear));
             ASSERT_FALSE(whole.empty()) << m.name << ", " << g.name;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const Color clear{0, 0, 0, 0};
+const Color transparent{0, 0, 0, 0};
 
 TEST(Wear, EdgeWearCases) {
     const Color g{100, 100, 100, 255};
@@ -22,9 +22,9 @@ TEST(Wear, EdgeWearCases) {
     const Case cases[] = {
         {"flat opaque area", 3, 3, std::vector<Color>(9, g), 1, 1, g},
         // t = 0.25 * 0.45 = 0.1125 towards (224, 214, 186).
-        {"one transparent neighbour", 3, 1, {g, g, clear}, 1, 0, Color{114, 113, 110, 255}},
+        {"one transparent neighbour", 3, 1, {g, g, transparent}, 1, 0, Color{114, 113, 110, 255}},
         // t = 0.45.
-        {"lone pixel", 3, 3, {clear, clear, clear, clear, g, clear, clear, clear, clear}, 1, 1,
+        {"lone pixel", 3, 3, {transparent, transparent, transparent, transparent, g, transparent, transparent, transparent, transparent}, 1, 1,
          Color{156, 151, 139, 255}},
         // Column 0 sees itself on the left, not column 1 again: t = 200 / 4 / 2400 * 0.45.
         {"no wrap at the edges", 2, 1, {g, Color{110, 100, 100, 255}}, 0, 0, Color{101, 101, 101, 255}},

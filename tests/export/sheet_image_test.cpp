@@ -12,14 +12,14 @@ using TestSupport::TempFolder;
 
 namespace {
 
-SharedImage shared(TestImage image) {
+SharedImage sharedSheet(TestImage image) {
     SharedImage out;
     Image taken = image.release();
     adoptImage(out, taken);
     return out;
 }
 
-SharedImage solid(int width, int height, Color color) { return shared(TestImages::solid(width, height, color)); }
+SharedImage solid(int width, int height, Color color) { return sharedSheet(TestImages::solid(width, height, color)); }
 
 Color pixel(const OwnedImage& image, int x, int y) {
     return static_cast<const Color*>(image.image.data)[size_t(y) * size_t(image.width()) + size_t(x)];
@@ -45,7 +45,7 @@ TEST(SheetImage, GeometryOfRows) {
 }
 
 TEST(SheetImage, ImagesDividerAndBackgroundLandWhereTheyShould) {
-    const std::vector<SheetRow> rows{{shared(TestImages::fromFunction(64, 64, [](int x, int) {
+    const std::vector<SheetRow> rows{{sharedSheet(TestImages::fromFunction(64, 64, [](int x, int) {
                                           return x == 0 ? Color{0, 0, 0, 0} : Color{200, 0, 0, 255};
                                       })),
                                       solid(64, 64, {0, 200, 0, 255})}};

@@ -19,7 +19,7 @@
 namespace {
 
 // Paths here come from the test's own temporary folder.
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string shellQuoted(const std::string& path) { return "'" + path + "'"; }
 
 using Bytes = std::vector<uint8_t>;
 
@@ -38,7 +38,7 @@ TestImage distinctColors(int width, int height, int first, int count) {
     });
 }
 
-std::vector<Image> views(const std::vector<TestImage>& frames) {
+std::vector<Image> frameViews(const std::vector<TestImage>& frames) {
     std::vector<Image> out;
     for (const TestImage& f : frames) out.push_back(f.image);
     return out;
@@ -102,7 +102,7 @@ struct GifCase {
 };
 
 Bytes encodeCase(const GifCase& c) {
-    return encodeGifWithDurations(views(c.frames), c.durationsMs, c.playCount, c.scale, {});
+    return encodeGifWithDurations(frameViews(c.frames), c.durationsMs, c.playCount, c.scale, {});
 }
 
 TEST(GifEncoder, ExactFilesReadBackIdentically) {
@@ -215,12 +215,12 @@ TEST(GifEncoder, DelaysFromFpsAndDurations) {
     // The delays reach the file's control extensions.
     std::vector<TestImage> frames;
     for (int i = 0; i < 3; ++i) frames.push_back(TestImage(2, 2, Color{uint8_t(i * 80), 0, 0, 255}));
-    const TestGif::Walk atFps = walkOf(encodeGifAtFps(views(frames), 30, 0, 1, {}));
+    const TestGif::Walk atFps = walkOf(encodeGifAtFps(frameViews(frames), 30, 0, 1, {}));
     ASSERT_EQ(atFps.frames.size(), 3u);
     EXPECT_EQ(atFps.frames[0].control.delay, 3);
     EXPECT_EQ(atFps.frames[1].control.delay, 3);
     EXPECT_EQ(atFps.frames[2].control.delay, 4);
-    const TestGif::Walk timed = walkOf(encodeGifWithDurations(views(frames), {15, 15, 0}, 0, 1, {}));
+    const TestGif::Walk timed = walkOf(encodeGifWithDurations(frameViews(frames), {15, 15, 0}, 0, 1, {}));
     EXPECT_EQ(timed.frames[0].control.delay, 2);
     EXPECT_EQ(timed.frames[1].control.delay, 1);
     EXPECT_EQ(timed.frames[2].control.delay, 0);
@@ -239,7 +239,7 @@ TEST(GifEncoder, PlayCountDecidesTheLoopExtension) {
     busyFrames.push_back(busyFrame(24, 24, 1));
     for (const Case c : {Case{1, false, 0, 1}, Case{0, true, 0, 0}, Case{3, true, 2, 3}, Case{70000, true, 65535, 65536}}) {
         for (const auto* frames : {&exactFrames, &busyFrames}) {
-            const Bytes bytes = encodeGifWithDurations(views(*frames), {100, 100}, c.playCount, 1, {});
+            const Bytes bytes = encodeGifWithDurations(frameViews(*frames), {100, 100}, c.playCount, 1, {});
             const TestGif::Walk w = walkOf(bytes);
             EXPECT_EQ(w.hasLoop, c.hasLoop) << "play count " << c.playCount;
             if (c.hasLoop) {
@@ -258,7 +258,7 @@ TEST(GifEncoder, PlayCountDecidesTheLoopExtension) {
 TEST(GifEncoder, GlobalTableLayout) {
     // Two frames of three colours sharing one: five colours in a table of 8.
     const std::vector<TestImage> frames = threeColourFrames();
-    const TestGif::Walk w = walkOf(encodeGifWithDurations(views(frames), {10, 10}, 0, 1, {}));
+    const TestGif::Walk w = walkOf(encodeGifWithDurations(frameViews(frames), {10, 10}, 0, 1, {}));
     EXPECT_EQ(w.packed, 0xF2);
     ASSERT_EQ(w.globalEntries, 8);
     const std::vector<uint8_t> table = {10, 20, 30, 200, 0, 0, 0, 0, 250, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -276,7 +276,7 @@ TEST(GifEncoder, GlobalTableLayout) {
     // makes every frame clear itself away.
     std::vector<TestImage> withAlpha = threeColourFrames();
     withAlpha[1].at(2, 1).a = 100;
-    const TestGif::Walk t = walkOf(encodeGifWithDurations(views(withAlpha), {10, 10}, 0, 1, {}));
+    const TestGif::Walk t = walkOf(encodeGifWithDurations(frameViews(withAlpha), {10, 10}, 0, 1, {}));
     EXPECT_EQ(t.packed, 0xF2);
     EXPECT_EQ(std::vector<uint8_t>(t.globalTable.begin(), t.globalTable.begin() + 6),
               (std::vector<uint8_t>{0, 0, 0, 10, 20, 30}));
@@ -295,7 +295,7 @@ TEST(GifEncoder, GlobalTableLayout) {
 TEST(GifEncoder, LocalTablesWhenAllFramesTogetherExceed256) {
     const auto frames = frameList({[] { return distinctColors(20, 10, 0, 200); },
                                    [] { return distinctColors(20, 10, 200, 200); }});
-    const TestGif::Walk w = walkOf(encodeGifWithDurations(views(frames), {10, 10}, 0, 1, {}));
+    const TestGif::Walk w = walkOf(encodeGifWithDurations(frameViews(frames), {10, 10}, 0, 1, {}));
     EXPECT_EQ(w.packed, 0x70);
     EXPECT_EQ(w.globalEntries, 0);
     ASSERT_EQ(w.frames.size(), 2u);
@@ -332,11 +332,11 @@ TEST(GifEncoder, DispatchCountsOneSlotForTransparency) {
 TEST(GifEncoder, ScaleIsOneTwoFourOrEight) {
     const std::vector<TestImage> frames = threeColourFrames();
     for (int scale : {0, 3, 5, 16, -1}) {
-        EXPECT_TRUE(encodeGifWithDurations(views(frames), {10, 10}, 0, scale, {}).empty()) << scale;
-        EXPECT_TRUE(encodeGifAtFps(views(frames), 10, 0, scale, {}).empty()) << scale;
-        EXPECT_TRUE(encodeGif(views(frames), {1, 1}, 0, scale, {}).empty()) << scale;
+        EXPECT_TRUE(encodeGifWithDurations(frameViews(frames), {10, 10}, 0, scale, {}).empty()) << scale;
+        EXPECT_TRUE(encodeGifAtFps(frameViews(frames), 10, 0, scale, {}).empty()) << scale;
+        EXPECT_TRUE(encodeGif(frameViews(frames), {1, 1}, 0, scale, {}).empty()) << scale;
     }
-    const TestGif::Walk w = walkOf(encodeGifAtFps(views(frames), 10, 0, 2, {}));
+    const TestGif::Walk w = walkOf(encodeGifAtFps(frameViews(frames), 10, 0, 2, {}));
     EXPECT_EQ(w.width, 6);
     EXPECT_EQ(w.height, 4);
     for (const auto& f : w.frames) {
@@ -345,7 +345,7 @@ TEST(GifEncoder, ScaleIsOneTwoFourOrEight) {
     }
     std::vector<TestImage> busy;
     busy.push_back(busyFrame(20, 20, 0));
-    const TestGif::Walk q = walkOf(encodeGifAtFps(views(busy), 10, 0, 4, {}));
+    const TestGif::Walk q = walkOf(encodeGifAtFps(frameViews(busy), 10, 0, 4, {}));
     EXPECT_EQ(q.width, 80);
     EXPECT_EQ(q.frames[0].width, 80);
 }
@@ -359,7 +359,7 @@ TEST(GifEncoder, QuantisedFramesStayCloseAndReuseUnchangedPixels) {
     frames.push_back(busyFrame(64, 48, 3));
     for (int x = 0; x < 64; ++x) frames[3].at(x, 0).a = 0;
 
-    const Bytes bytes = encodeGifWithDurations(views(frames), {50, 60, 70, 80}, 0, 1, {});
+    const Bytes bytes = encodeGifWithDurations(frameViews(frames), {50, 60, 70, 80}, 0, 1, {});
     const TestGif::Walk w = walkOf(bytes);
     EXPECT_EQ(w.packed, 0x70);
     ASSERT_EQ(w.frames.size(), 4u);
@@ -398,7 +398,7 @@ TEST(GifEncoder, QuantisedAllTransparentFrame) {
     std::vector<TestImage> frames;
     frames.push_back(busyFrame(32, 32, 0));
     frames.push_back(TestImage(32, 32, Color{50, 60, 70, 0}));
-    const Bytes bytes = encodeGifWithDurations(views(frames), {10, 10}, 0, 1, {});
+    const Bytes bytes = encodeGifWithDurations(frameViews(frames), {10, 10}, 0, 1, {});
     const TestGif::Walk w = walkOf(bytes);
     ASSERT_EQ(w.frames.size(), 2u);
     EXPECT_EQ(w.frames[1].packed, 0x81);
@@ -437,14 +437,14 @@ TEST(GifEncoder, ProgressCountsFramesAndCancels) {
     for (int i = 0; i < 3; ++i) busy.push_back(busyFrame(20, 20, i));
     for (const auto* frames : {&exact, &busy}) {
         std::vector<int> seen;
-        const Bytes all = encodeGifAtFps(views(*frames), 10, 0, 1, [&](int done) {
+        const Bytes all = encodeGifAtFps(frameViews(*frames), 10, 0, 1, [&](int done) {
             seen.push_back(done);
             return true;
         });
         EXPECT_FALSE(all.empty());
         EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-        EXPECT_TRUE(encodeGifAtFps(views(*frames), 10, 0, 1, [](int done) { return done < 1; }).empty());
-        EXPECT_TRUE(encodeGifWithDurations(views(*frames), {1, 1, 1}, 0, 1, [](int) { return false; }).empty());
+        EXPECT_TRUE(encodeGifAtFps(frameViews(*frames), 10, 0, 1, [](int done) { return done < 1; }).empty());
+        EXPECT_TRUE(encodeGifWithDurations(frameViews(*frames), {1, 1, 1}, 0, 1, [](int) { return false; }).empty());
     }
 }
 
@@ -465,7 +465,7 @@ TEST(GifEncoder, RefusedFrameLists) {
     std::vector<TestImage> busy;
     busy.push_back(busyFrame(20, 20, 0));
     busy.push_back(busyFrame(20, 21, 0));
-    EXPECT_TRUE(encodeGifWithDurations(views(busy), {10, 10}, 0, 1, {}).empty());
+    EXPECT_TRUE(encodeGifWithDurations(frameViews(busy), {10, 10}, 0, 1, {}).empty());
 
     // A palette that misses a colour of its frame is refused, not guessed.
     GifFramePalette palette;
@@ -523,7 +523,7 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
         EXPECT_TRUE(ours.source->note.empty()) << c.name;
 
         std::string info;
-        ASSERT_EQ(TestSupport::runCommand("gifsicle --info " + quoted(path) + " 2>&1", &info), 0) << info;
+        ASSERT_EQ(TestSupport::runCommand("gifsicle --info " + shellQuoted(path) + " 2>&1", &info), 0) << info;
         EXPECT_NE(info.find(std::to_string(c.frames.size()) + (c.frames.size() == 1 ? " image\n" : " images\n")),
                   std::string::npos)
             << c.name << "\n" << info;
@@ -540,11 +540,11 @@ TEST(GifEncoder, InstalledToolsReadOurFiles) {
 
         // Rewriting decodes every image and fails on damaged image data.
         std::string decodeLog;
-        EXPECT_EQ(TestSupport::runCommand("gifsicle " + quoted(path) + " -o /dev/null 2>&1", &decodeLog), 0);
+        EXPECT_EQ(TestSupport::runCommand("gifsicle " + shellQuoted(path) + " -o /dev/null 2>&1", &decodeLog), 0);
         EXPECT_EQ(decodeLog.find("error"), std::string::npos) << c.name << ": " << decodeLog;
 
         std::string identify;
-        ASSERT_EQ(TestSupport::runCommand("identify -format '%T %w %h\\n' " + quoted(path) + " 2>&1", &identify), 0)
+        ASSERT_EQ(TestSupport::runCommand("identify -format '%T %w %h\\n' " + shellQuoted(path) + " 2>&1", &identify), 0)
             << identify;
         std::string expected;
         for (int d : delays)

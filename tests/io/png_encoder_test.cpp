@@ -17,12 +17,12 @@ using TestSupport::decodePng;
 using TestSupport::TempFolder;
 
 // An RGBA8 image that owns its pixels.
-struct TestImage {
+struct OwnedPixels {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
 
-    TestImage(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4, 0) {}
+    OwnedPixels(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4, 0) {}
     Image view() const { return Image{const_cast<uint8_t*>(pixels.data()), width, height, 1, PixelFormat::Rgba8}; }
     void set(int x, int y, Color c) {
         uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
@@ -30,14 +30,14 @@ struct TestImage {
     }
 };
 
-TestImage makeImage(int w, int h, const std::function<Color(int, int)>& pixel) {
-    TestImage image(w, h);
+OwnedPixels makeImage(int w, int h, const std::function<Color(int, int)>& pixel) {
+    OwnedPixels image(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.set(x, y, pixel(x, y));
     return image;
 }
 
-TestImage noiseImage(int w, int h, unsigned seed) {
+OwnedPixels noiseImage(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     return makeImage(w, h, [&](int, int) {
         const uint32_t v = rng();
@@ -61,7 +61,7 @@ void expectValidFile(const std::vector<uint8_t>& bytes, const TempFolder& folder
 
 struct RoundTripCase {
     const char* name;
-    TestImage image;
+    OwnedPixels image;
     int indexedBitDepth;  // expected, 0 when the indexed encoder must refuse
     int paletteSize;
     int transparencyCount;
@@ -134,7 +134,7 @@ TEST(PngEncoder, RoundTripsThroughLibpngAndPngcheck) {
 
 TEST(PngEncoder, IndexedRefusals) {
     // 257 distinct opaque colours: one over the limit.
-    const TestImage tooMany = makeImage(257, 1, [](int x, int) { return Color{uint8_t(x), uint8_t(x >> 8), 0, 255}; });
+    const OwnedPixels tooMany = makeImage(257, 1, [](int x, int) { return Color{uint8_t(x), uint8_t(x >> 8), 0, 255}; });
     std::string message;
     EXPECT_TRUE(encodeIndexedPng(tooMany.view(), &message).empty());
     EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
@@ -155,7 +155,7 @@ TEST(PngEncoder, IndexedRefusals) {
 
 TEST(PngEncoder, PaletteOrderIsByAlphaThenFirstSeen) {
     const Color seq[] = {{5, 5, 5, 255}, {1, 1, 1, 128}, {9, 9, 9, 0}, {7, 7, 7, 255}, {2, 2, 2, 128}, {3, 3, 3, 0}};
-    const TestImage image = makeImage(6, 1, [&](int x, int) { return seq[x]; });
+    const OwnedPixels image = makeImage(6, 1, [&](int x, int) { return seq[x]; });
     IndexedImage indexed;
     ASSERT_TRUE(buildIndexedPalette(image.view(), indexed));
     auto pack = [](Color c) { return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24; };
@@ -165,7 +165,7 @@ TEST(PngEncoder, PaletteOrderIsByAlphaThenFirstSeen) {
 }
 
 // The filter rule written out plainly, to check the fast one against.
-std::vector<uint8_t> referenceFilter(const TestImage& image) {
+std::vector<uint8_t> referenceFilter(const OwnedPixels& image) {
     const size_t rowBytes = size_t(image.width) * 4;
     std::vector<uint8_t> out;
     std::vector<uint8_t> zero(rowBytes, 0);
@@ -202,14 +202,14 @@ std::vector<uint8_t> referenceFilter(const TestImage& image) {
 }
 
 TEST(PngEncoder, FilterChoiceFollowsTheSmallestSignedSum) {
-    const TestImage images[] = {
+    const OwnedPixels images[] = {
         noiseImage(1, 1, 1),
         noiseImage(13, 9, 2),
         makeImage(33, 17, [](int x, int y) { return Color{uint8_t(x * 7), uint8_t(y * 9), uint8_t(x * y), 255}; }),
         makeImage(8, 8, [](int x, int y) { return Color{uint8_t(y * 30), uint8_t(y * 30), 0, 255}; }),
         makeImage(8, 8, [](int x, int) { return Color{uint8_t(x * 30), 0, uint8_t(x * 3), uint8_t(255 - x)}; }),
     };
-    for (const TestImage& image : images) {
+    for (const OwnedPixels& image : images) {
         const std::vector<uint8_t> rows = filterScanlines(image.view());
         EXPECT_EQ(rows, referenceFilter(image)) << image.width << "x" << image.height;
         // On the first row Up ties with None and Paeth with Sub.

@@ -18,21 +18,21 @@ using TestSupport::TempFolder;
 
 namespace {
 
-struct Loaded {
+struct LoadedFbx {
     Models::Model model;
     Models::ModelImportInfo info;
     std::string error;
     Models::DeferredImageList images;
 };
 
-Loaded loadScene(const fs::path& file, const FbxFixtures::Scene& scene) {
+LoadedFbx loadScene(const fs::path& file, const FbxFixtures::Scene& scene) {
     writeFile(file, scene.text());
-    Loaded out;
+    LoadedFbx out;
     out.model = FbxLoader::loadFbxModel(file.string(), out.info, out.error, out.images);
     return out;
 }
 
-Loaded loadScene(const FbxFixtures::Scene& scene) {
+LoadedFbx loadScene(const FbxFixtures::Scene& scene) {
     TempFolder folder;
     return loadScene(folder / "model.fbx", scene);
 }
@@ -76,7 +76,7 @@ TEST(FbxLoader, AxesAndUnitsTable) {
         node.positions[0] = {1, 2, 3};
         node.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
         scene.nodes = {node};
-        const Loaded loaded = loadScene(scene);
+        const LoadedFbx loaded = loadScene(scene);
         ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
         const Models::Mesh& mesh = loaded.model.meshes[0];
         expectNear(vec(mesh.positions, cornerVertex(mesh, 0)), c.position);
@@ -115,7 +115,7 @@ TEST(FbxLoader, NodeTransformsTable) {
             node.parent = 0;
         }
         scene.nodes.push_back(node);
-        const Loaded loaded = loadScene(scene);
+        const LoadedFbx loaded = loadScene(scene);
         ASSERT_EQ(loaded.model.meshes.size(), scene.nodes.size()) << loaded.error;
         const Models::Mesh& mesh = loaded.model.meshes.back();
         expectNear(vec(mesh.positions, cornerVertex(mesh, 1)), c.position);
@@ -162,7 +162,7 @@ TEST(FbxLoader, WindingStaysOutwardTable) {
         cube.translation = {3, 0, 0};
         cube.scaling = c.scaling;
         scene.nodes = {cube};
-        const Loaded loaded = loadScene(scene);
+        const LoadedFbx loaded = loadScene(scene);
         ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
         const Models::Mesh& mesh = loaded.model.meshes[0];
         EXPECT_EQ(mesh.triangleCount, 12);
@@ -227,7 +227,7 @@ TEST(FbxLoader, OverMaxIndexedCornersLoadsUnindexed) {
         node.polygons.push_back({base, base + 1, base + 2});
     }
     scene.nodes = {node};
-    const Loaded loaded = loadScene(scene);
+    const LoadedFbx loaded = loadScene(scene);
     ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
     const Models::Mesh& mesh = loaded.model.meshes[0];
     EXPECT_EQ(mesh.vertexCount, 65538);
@@ -270,7 +270,7 @@ TEST(FbxLoader, VertexDataTable) {
         SCOPED_TRACE(c.name);
         FbxFixtures::Scene scene;
         scene.nodes = {c.node};
-        const Loaded loaded = loadScene(scene);
+        const LoadedFbx loaded = loadScene(scene);
         ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
         const Models::Mesh& mesh = loaded.model.meshes[0];
         EXPECT_EQ(mesh.vertexCount, c.vertices);
@@ -321,7 +321,7 @@ TEST(FbxLoader, ImportFactsTable) {
             scene.nodes.push_back(node);
         }
         scene.animationStacks = c.animationStacks;
-        const Loaded loaded = loadScene(scene);
+        const LoadedFbx loaded = loadScene(scene);
         ASSERT_EQ(loaded.model.meshes.size(), size_t(2 * c.meshNodes)) << loaded.error;
         EXPECT_EQ(loaded.info.meshNodeCount, c.meshNodes);
         EXPECT_EQ(loaded.info.skinCount, c.skins);
@@ -342,7 +342,7 @@ namespace {
 TEST(FbxLoader, ReadsTheBinaryForm) {
     TempFolder folder;
     writeFile(folder / "binary.fbx", FbxFixtures::binaryTriangle({0, 0, 5}, {0.5, 0.25, 1.2}));
-    Loaded loaded;
+    LoadedFbx loaded;
     loaded.model = FbxLoader::loadFbxModel((folder / "binary.fbx").string(), loaded.info, loaded.error, loaded.images);
     ASSERT_EQ(loaded.model.meshes.size(), 1u) << loaded.error;
     const Models::Mesh& mesh = loaded.model.meshes[0];

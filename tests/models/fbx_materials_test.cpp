@@ -22,16 +22,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Loaded {
+struct LoadedMaterials {
     Models::Model model;
     Models::ModelImportInfo info;
     std::string error;
     Models::DeferredImageList images;
 };
 
-Loaded load(const fs::path& file, const FbxFixtures::Scene& scene) {
+LoadedMaterials load(const fs::path& file, const FbxFixtures::Scene& scene) {
     writeFile(file, scene.text());
-    Loaded out;
+    LoadedMaterials out;
     out.model = FbxLoader::loadFbxModel(file.string(), out.info, out.error, out.images);
     return out;
 }
@@ -78,7 +78,7 @@ TEST(FbxMaterials, MaterialSlotsTable) {
         FbxFixtures::Scene scene;
         scene.materials = c.materials;
         scene.nodes = {c.node};
-        const Loaded loaded = load(folder / "m.fbx", scene);
+        const LoadedMaterials loaded = load(folder / "m.fbx", scene);
         ASSERT_FALSE(loaded.model.meshes.empty()) << loaded.error;
         EXPECT_EQ(loaded.model.meshMaterial, c.meshMaterials);
         EXPECT_EQ(loaded.info.materialNames, c.names);
@@ -115,7 +115,7 @@ TEST(FbxMaterials, DiffuseColourTable) {
         MeshNode node = FbxFixtures::triangle();
         node.materials = {0};
         scene.nodes = {node};
-        const Loaded loaded = load(folder / "m.fbx", scene);
+        const LoadedMaterials loaded = load(folder / "m.fbx", scene);
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         const Color got = loaded.model.materials[0].maps[0].color;
         EXPECT_EQ(got.r, c.colour.r);
@@ -198,7 +198,7 @@ TEST(FbxMaterials, TexturesTable) {
         MeshNode node = FbxFixtures::triangle();
         node.materials = {0};
         scene.nodes = {node};
-        const Loaded loaded = load(folder / "m.fbx", scene);
+        const LoadedMaterials loaded = load(folder / "m.fbx", scene);
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         std::map<int, int> slots;
         for (int slot = 0; slot < Models::materialMapCount; ++slot) {

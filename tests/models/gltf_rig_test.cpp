@@ -29,17 +29,17 @@ json animation(const json& sampler, const json& target, const std::string& name 
     return a;
 }
 
-struct Loaded {
+struct LoadedRig {
     Models::Model model;
     Models::ModelImportInfo info;
 };
 
-Loaded loadGlb(const GltfBuilder& builder) {
+LoadedRig loadGlb(const GltfBuilder& builder) {
     TempFolder folder;
     const auto path = folder / "m.glb";
     ModelFixtures::writeFile(path, builder.glb());
     Models::DeferredImageList list;
-    Loaded out;
+    LoadedRig out;
     out.model = Models::loadModelFile(path.string(), list);
     out.info = GltfFinish::finishGltfModel(out.model, path.string());
     list.release();
@@ -120,7 +120,7 @@ TEST(GltfRig, ClipTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Loaded loaded = loadGlb(c.build());
+        const LoadedRig loaded = loadGlb(c.build());
         ASSERT_EQ(loaded.info.rig != nullptr, c.rig);
         if (!loaded.info.rig) continue;
         std::vector<std::string> names;
@@ -141,7 +141,7 @@ TEST(GltfRig, NodesBreadthFirst) {
     b.addNode({{"translation", {0, 1, 0}}, {"children", {a1}}});  // A
     b.addNode({{"translation", {0, 2, 0}}, {"children", {bee1}}, {"mesh", b.addMesh(json::array({ModelFixtures::quadPrimitive(b)}))}});
     b.root["animations"].push_back(animation(translationSampler(b, {0, 1}), {{"node", a1}, {"path", "translation"}}));
-    const Loaded loaded = loadGlb(b);
+    const LoadedRig loaded = loadGlb(b);
     ASSERT_TRUE(loaded.info.rig);
     const auto& nodes = loaded.info.rig->nodes;
     ASSERT_EQ(nodes.size(), 4u);
@@ -164,7 +164,7 @@ TEST(GltfRig, JointsPerSkinLimit) {
         for (int j = 0; j < joints; ++j) list.push_back(b.addNode(json::object()));
         b.root["skins"].push_back({{"joints", list}});
         b.root["animations"].push_back(animation(translationSampler(b, {0, 1}), {{"node", 0}, {"path", "translation"}}));
-        const Loaded loaded = loadGlb(b);
+        const LoadedRig loaded = loadGlb(b);
         ASSERT_TRUE(loaded.info.rig);
         if (joints == 256) {
             EXPECT_EQ(loaded.info.rig->clips.size(), 1u);

@@ -5,22 +5,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "iqm_bytes.h"
+
 namespace {
 
 const std::string unreadable = "The model's animations could not be read. It opened without clips.";
 
-void putU32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
-}
-void appendU32(std::string& b, uint32_t v) {
-    b.resize(b.size() + 4);
-    putU32(b, b.size() - 4, v);
-}
-void appendF32(std::string& b, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    appendU32(b, bits);
-}
+using namespace IqmBytes;
 
 struct Anim {
     uint32_t nameOffset;  // into the text block "\0walk\0"

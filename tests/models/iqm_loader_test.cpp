@@ -5,22 +5,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "iqm_bytes.h"
+
 using TestSupport::LogCapture;
 
 namespace {
 
-void putU32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = char(v >> (8 * i));
-}
-void appendU32(std::string& out, uint32_t v) {
-    out.resize(out.size() + 4);
-    putU32(out, out.size() - 4, v);
-}
-void appendF32(std::string& out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    appendU32(out, bits);
-}
+using namespace IqmBytes;
 
 // Header field numbers after the magic.
 enum Field { Version, FileSize, Flags, TextCount, TextOffset, MeshCount, MeshOffset, ArrayCount, VertexCount,
@@ -96,7 +87,7 @@ IqmFile makeIqm(uint32_t vertices = 3, uint32_t first = 0, std::vector<uint32_t>
     return f;
 }
 
-Models::Model load(const std::string& bytes) {
+Models::Model loadIqm(const std::string& bytes) {
     Models::DeferredImageList list;
     return IqmLoader::modelFromIqmBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "m.iqm", list);
 }
@@ -131,7 +122,7 @@ TEST(IqmLoader, RefusalTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const Models::Model model = load(c.bytes);
+        const Models::Model model = loadIqm(c.bytes);
         if (*c.message) {
             EXPECT_TRUE(model.meshes.empty());
             EXPECT_TRUE(log.contains(std::string("MODEL: [m.iqm] ") + c.message));
@@ -148,14 +139,14 @@ TEST(IqmLoader, MeshRecordEndingAtFileEndPasses) {
     std::string b = f.bytes + record;
     putU32(b, 16 + 4 * MeshOffset, uint32_t(f.bytes.size()));
     putU32(b, 16 + 4 * FileSize, uint32_t(b.size()));
-    EXPECT_EQ(load(b).meshes.size(), 1u);
+    EXPECT_EQ(loadIqm(b).meshes.size(), 1u);
     std::string cut = b.substr(0, b.size() - 1);
     putU32(cut, 16 + 4 * FileSize, uint32_t(cut.size()));
-    EXPECT_TRUE(load(cut).meshes.empty());
+    EXPECT_TRUE(loadIqm(cut).meshes.empty());
 }
 
 TEST(IqmLoader, TrianglesReversedAndRebasedWeightsScaled) {
-    const Models::Model model = load(makeIqm(8, 5, {5, 6, 7}).bytes);
+    const Models::Model model = loadIqm(makeIqm(8, 5, {5, 6, 7}).bytes);
     ASSERT_EQ(model.meshes.size(), 1u);
     const Models::Mesh& mesh = model.meshes[0];
     EXPECT_EQ(mesh.vertexCount, 3);
@@ -168,7 +159,7 @@ TEST(IqmLoader, TrianglesReversedAndRebasedWeightsScaled) {
 }
 
 TEST(IqmLoader, NamesAreCutAndBoundedByTheTextBlock) {
-    const Models::Model model = load(makeIqm(3, 0, {0, 1, 2}, {{std::string(40, 'j'), -1, {}, {0, 0, 0, 1}, {1, 1, 1}}}).bytes);
+    const Models::Model model = loadIqm(makeIqm(3, 0, {0, 1, 2}, {{std::string(40, 'j'), -1, {}, {0, 0, 0, 1}, {1, 1, 1}}}).bytes);
     ASSERT_EQ(model.bones.size(), 1u);
     EXPECT_EQ(model.bones[0].name, std::string(31, 'j'));
     IqmLoader::Header h{};
@@ -181,7 +172,7 @@ TEST(IqmLoader, NamesAreCutAndBoundedByTheTextBlock) {
 TEST(IqmLoader, BindPoseComposesParentsAndWarnsOnLateParents) {
     const float half = std::sqrt(0.5f);
     LogCapture log;
-    const Models::Model model = load(makeIqm(3, 0, {0, 1, 2},
+    const Models::Model model = loadIqm(makeIqm(3, 0, {0, 1, 2},
                                              {{"root", -1, {1, 0, 0}, {0, 0, half, half}, {2, 2, 2}},
                                               {"child", 0, {1, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}},
                                               {"early", 3, {7, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}},
@@ -205,10 +196,10 @@ TEST(IqmLoader, NamesEachMeshOnlyInTheDebugLog) {
     const std::string bytes = makeIqm().bytes;
     {
         LogCapture log;
-        load(bytes);
+        loadIqm(bytes);
         EXPECT_FALSE(log.contains("mesh name"));
     }
     LogCapture log(TraceLog::Level::Debug);
-    load(bytes);
+    loadIqm(bytes);
     EXPECT_TRUE(log.contains("DEBUG: MODEL: [m.iqm] mesh name (body), material ()"));
 }

@@ -21,7 +21,7 @@ std::string voxelChunk(const std::vector<Voxel>& voxels, int extraBytes = 0) {
 }
 std::string vox(const std::string& chunks, uint32_t version = 150) { return "VOX " + u32(version) + chunks; }
 
-Models::Model load(const std::string& bytes) {
+Models::Model loadVox(const std::string& bytes) {
     return VoxLoader::modelFromVoxBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "m.vox");
 }
 
@@ -68,7 +68,7 @@ TEST(VoxLoader, ChunkTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const Models::Model model = load(c.bytes);
+        const Models::Model model = loadVox(c.bytes);
         EXPECT_EQ(!model.meshes.empty(), c.loads);
         if (!c.loads) {
             EXPECT_TRUE(log.contains("MODEL: [m.vox] VOX file has chunks that do not fit its size"));
@@ -79,7 +79,7 @@ TEST(VoxLoader, ChunkTable) {
 TEST(VoxLoader, OneVoxelIsAClosedOutwardCube) {
     std::string palette(1020, '\0');
     palette[0] = char(10), palette[1] = char(20), palette[2] = char(30), palette[3] = char(255);  // colour index 1
-    const Models::Model model = load(vox(sizeChunk(1, 1, 1) + voxelChunk({{0, 0, 0, 1}}) + chunk("RGBA", palette)));
+    const Models::Model model = loadVox(vox(sizeChunk(1, 1, 1) + voxelChunk({{0, 0, 0, 1}}) + chunk("RGBA", palette)));
     ASSERT_EQ(model.meshes.size(), 1u);
     const Models::Mesh& mesh = model.meshes[0];
     EXPECT_EQ(mesh.vertexCount, 24);
@@ -100,13 +100,13 @@ TEST(VoxLoader, OneVoxelIsAClosedOutwardCube) {
 }
 
 TEST(VoxLoader, OnlyTheLastModelSurvives) {
-    const Models::Model model = load(vox(sizeChunk(1, 1, 1) + voxelChunk({{0, 0, 0, 1}}) + sizeChunk(3, 1, 1) +
+    const Models::Model model = loadVox(vox(sizeChunk(1, 1, 1) + voxelChunk({{0, 0, 0, 1}}) + sizeChunk(3, 1, 1) +
                                          voxelChunk({{0, 0, 0, 1}, {2, 0, 0, 1}}), 200));
     EXPECT_EQ(vertexTotal(model), 48);  // two separate voxels of the second model
 }
 
 TEST(VoxLoader, NeighboursHideSharedFaces) {
-    const Models::Model model = load(vox(sizeChunk(2, 1, 1) + voxelChunk({{0, 0, 0, 1}, {1, 0, 0, 1}})));
+    const Models::Model model = loadVox(vox(sizeChunk(2, 1, 1) + voxelChunk({{0, 0, 0, 1}, {1, 0, 0, 1}})));
     EXPECT_EQ(vertexTotal(model), 40);
 }
 
@@ -145,11 +145,11 @@ TEST(VoxLoader, LogsTheMeshCountItMade) {
         return vox(sizeChunk(256, 256, 3) + voxelChunk(voxels));
     };
     LogCapture log;
-    const Models::Model model = load(build(2729));
+    const Models::Model model = loadVox(build(2729));
     EXPECT_EQ(model.meshes.size(), 2u);
     EXPECT_TRUE(log.contains("VOX data loaded successfully : 65536 vertices/2 meshes"));
     log.clear();
-    const Models::Model bigger = load(build(8190));
+    const Models::Model bigger = loadVox(build(8190));
     EXPECT_EQ(bigger.meshes.size(), 4u);
     EXPECT_TRUE(log.contains("VOX data loaded successfully : 196600 vertices/4 meshes"));
 }

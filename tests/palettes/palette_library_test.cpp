@@ -15,7 +15,7 @@ using TestSupport::writeBytes;
 
 namespace {
 
-Color rgb(int r, int g, int b, int a = 255) { return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
+Color makeColor(int r, int g, int b, int a = 255) { return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
 
 Palette userPalette(const std::string& name, std::vector<Color> colors) {
     Palette p;
@@ -49,7 +49,7 @@ TEST(PaletteLibrary, BuiltinFolderWithManifest) {
         {"file": "x.gpl", "tags": "oops"}
     ]})");
     PaletteLibrary library;
-    library.addPalette(userPalette("Mine", {rgb(1, 1, 1)}));
+    library.addPalette(userPalette("Mine", {makeColor(1, 1, 1)}));
     const uint64_t before = library.generation;
     LogCapture log;
     loadBuiltinPalettes(library, folder.path().string());
@@ -67,7 +67,7 @@ TEST(PaletteLibrary, BuiltinFolderWithManifest) {
     const int x = library.indexOfFilename("x.gpl");
     ASSERT_GE(x, 0);
     EXPECT_EQ(library.palettes[size_t(x)].name, "x");
-    EXPECT_EQ(library.palettes[size_t(x)].colors, std::vector<Color>{rgb(4, 5, 6)});
+    EXPECT_EQ(library.palettes[size_t(x)].colors, std::vector<Color>{makeColor(4, 5, 6)});
     // Two files with one slug: the second gets -2 (listing order decides which).
     const int a = library.indexOfFilename("Game Boy.hex"), b = library.indexOfFilename("game_boy.hex");
     ASSERT_GE(a, 0);
@@ -122,7 +122,7 @@ TEST(PaletteLibrary, UserPalettesFileFormat) {
         {"name": "", "colors": ["020202"], "id": "builtin:taken"},
         "text"
     ])");
-    std::vector<Palette> list{Palette{"builtin:taken", "Built", "", "", {rgb(0, 0, 0)}, {}, false}};
+    std::vector<Palette> list{Palette{"builtin:taken", "Built", "", "", {makeColor(0, 0, 0)}, {}, false}};
     LogCapture log;
     std::vector<std::string> made;
     EXPECT_EQ(userPalettesFromJson(array, list, "u.json", &made), 4);
@@ -130,7 +130,7 @@ TEST(PaletteLibrary, UserPalettesFileFormat) {
     ASSERT_EQ(list.size(), 4u);
     const Palette& two = list[1];
     EXPECT_TRUE(two.isUser);
-    EXPECT_EQ(two.colors, (std::vector<Color>{rgb(255, 0, 0), rgb(0, 255, 0, 128), rgb(0xAA, 0xBB, 0xCC)}));
+    EXPECT_EQ(two.colors, (std::vector<Color>{makeColor(255, 0, 0), makeColor(0, 255, 0, 128), makeColor(0xAA, 0xBB, 0xCC)}));
     EXPECT_EQ(two.tags, std::vector<std::string>{"a"});
     EXPECT_EQ(two.id.rfind("user:two-gpl-", 0), 0u);
     EXPECT_EQ(list[2].name, "Custom Palette");
@@ -147,7 +147,7 @@ TEST(PaletteLibrary, UserPalettesFileFormat) {
     EXPECT_EQ(keys, (std::vector<std::string>{"author", "colors", "filename", "id", "name", "tags"}));
 
     // A user id is the slug of the name and a hash of name and colours.
-    Palette abc = userPalette("abc", {rgb(255, 0, 0)});
+    Palette abc = userPalette("abc", {makeColor(255, 0, 0)});
     assignPaletteId(abc, {}, true);
     EXPECT_EQ(abc.id, "user:abc-9126bc59bc05842b");
 }
@@ -158,15 +158,15 @@ TEST(PaletteLibrary, LoadSaveAndMergeUserPalettes) {
     PaletteLibrary mine, theirs;
     EXPECT_EQ(mine.loadUserPalettes(path), "");
     EXPECT_EQ(mine.store.path, path);
-    mine.addPalette(userPalette("Sunset", {rgb(250, 100, 0)}));
+    mine.addPalette(userPalette("Sunset", {makeColor(250, 100, 0)}));
     ASSERT_TRUE(mine.save(path));
     EXPECT_EQ(json::parse(readBytes(path)), (json{{"palettes", userPalettesToJson(mine.palettes)}}));
 
     EXPECT_EQ(theirs.loadUserPalettes(path), "");
     EXPECT_EQ(names(theirs), std::vector<std::string>{"Sunset"});
-    theirs.addPalette(userPalette("Forest", {rgb(0, 90, 0)}));
+    theirs.addPalette(userPalette("Forest", {makeColor(0, 90, 0)}));
     ASSERT_TRUE(theirs.save(path));
-    mine.addPalette(userPalette("Ocean", {rgb(0, 0, 200)}));
+    mine.addPalette(userPalette("Ocean", {makeColor(0, 0, 200)}));
     ASSERT_TRUE(mine.save(path));
     const uint64_t before = mine.generation;
     mine.applyPendingMerge();
@@ -177,7 +177,7 @@ TEST(PaletteLibrary, LoadSaveAndMergeUserPalettes) {
     // Damaged files: bad entries are counted, a broken file is set aside.
     writeBytes(path, R"({"palettes": [{"name": "Ok", "colors": ["000000"]}, {"name": 1}]})");
     PaletteLibrary damaged;
-    damaged.addPalette(userPalette("Kept", {rgb(1, 1, 1)}));
+    damaged.addPalette(userPalette("Kept", {makeColor(1, 1, 1)}));
     LogCapture log;
     std::string message = damaged.loadUserPalettes(path);
     EXPECT_EQ(message.rfind("Bad entries skipped in user_palettes.json: 1. Saved a copy as", 0), 0u) << message;
@@ -207,16 +207,16 @@ TEST(PaletteLibrary, AddRenameReplaceAndLookups) {
     PaletteLibrary library;
     EXPECT_EQ(library.addPalette(userPalette("Empty", {})), -1);
     EXPECT_EQ(library.generation, 0u);
-    EXPECT_EQ(library.addPalette(userPalette("Sunset", {rgb(1, 2, 3)})), 0);
-    EXPECT_EQ(library.addPalette(userPalette("Sunset", {rgb(4, 5, 6)})), 1);
+    EXPECT_EQ(library.addPalette(userPalette("Sunset", {makeColor(1, 2, 3)})), 0);
+    EXPECT_EQ(library.addPalette(userPalette("Sunset", {makeColor(4, 5, 6)})), 1);
     EXPECT_EQ(library.palettes[1].name, "Sunset (2)");
-    EXPECT_EQ(library.addPalette(userPalette("sunset", {rgb(7, 8, 9)})), 2);  // byte-unique: lower case sorts last
+    EXPECT_EQ(library.addPalette(userPalette("sunset", {makeColor(7, 8, 9)})), 2);  // byte-unique: lower case sorts last
     EXPECT_EQ(library.palettes[2].name, "sunset");
-    EXPECT_EQ(library.addPalette(userPalette("", std::vector<Color>(5000, rgb(0, 0, 0)))), 2);
+    EXPECT_EQ(library.addPalette(userPalette("", std::vector<Color>(5000, makeColor(0, 0, 0)))), 2);
     EXPECT_EQ(library.palettes[2].name, "Untitled");
     EXPECT_EQ(library.palettes[2].colors.size(), 4096u);
 
-    Palette builtin = userPalette("Built", {rgb(0, 0, 0)});
+    Palette builtin = userPalette("Built", {makeColor(0, 0, 0)});
     builtin.id = "builtin:built";
     library.palettes.insert(library.palettes.begin(), builtin);
 
@@ -233,8 +233,8 @@ TEST(PaletteLibrary, AddRenameReplaceAndLookups) {
     EXPECT_GT(library.generation, g);
 
     EXPECT_FALSE(library.replaceColors(0, {}));
-    EXPECT_FALSE(library.replaceColors(-1, {rgb(1, 1, 1)}));
-    EXPECT_TRUE(library.replaceColors(0, {rgb(9, 9, 9)}));
+    EXPECT_FALSE(library.replaceColors(-1, {makeColor(1, 1, 1)}));
+    EXPECT_TRUE(library.replaceColors(0, {makeColor(9, 9, 9)}));
 
     EXPECT_EQ(library.indexOfName("SUNSET"), library.indexOfName("Sunset"));
     EXPECT_EQ(library.indexOfName(""), -1);
@@ -250,7 +250,7 @@ TEST(PaletteLibrary, ImportClashes) {
     TempFolder folder;
     writeBytes(folder / "Sunset.hex", "ff0000\n00ff00\n");
     PaletteLibrary library;
-    Palette builtin = userPalette("Retro", {rgb(0, 0, 0)});
+    Palette builtin = userPalette("Retro", {makeColor(0, 0, 0)});
     builtin.filename = "retro.hex";
     assignPaletteId(builtin, library.palettes, false);
     library.palettes.push_back(builtin);
@@ -268,7 +268,7 @@ TEST(PaletteLibrary, ImportClashes) {
     EXPECT_TRUE(r.alreadyPresent);
     EXPECT_EQ(asked, 0);
 
-    Palette other = userPalette("SUNSET", {rgb(1, 1, 1)});
+    Palette other = userPalette("SUNSET", {makeColor(1, 1, 1)});
     r = library.addImported(Palette(other), {}, count);
     EXPECT_TRUE(r.canceled);
     EXPECT_EQ(asked, 1);
@@ -276,12 +276,12 @@ TEST(PaletteLibrary, ImportClashes) {
     EXPECT_TRUE(r.replaced);
     EXPECT_EQ(library.palettes[size_t(r.index)].name, "Sunset");
     EXPECT_EQ(library.palettes[size_t(r.index)].id, sunsetId);
-    EXPECT_EQ(library.palettes[size_t(r.index)].colors, std::vector<Color>{rgb(1, 1, 1)});
-    other.colors = {rgb(2, 2, 2)};
+    EXPECT_EQ(library.palettes[size_t(r.index)].colors, std::vector<Color>{makeColor(1, 1, 1)});
+    other.colors = {makeColor(2, 2, 2)};
     r = library.addImported(Palette(other), {}, answer(NameClash::KeepBoth));
     EXPECT_EQ(library.palettes[size_t(r.index)].name, "SUNSET");  // unique by bytes
 
-    r = library.addImported(userPalette("retro", {rgb(3, 3, 3)}), {}, count);  // a built-in's name: no question
+    r = library.addImported(userPalette("retro", {makeColor(3, 3, 3)}), {}, count);  // a built-in's name: no question
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(library.palettes[size_t(r.index)].name, "retro");
 

@@ -23,7 +23,7 @@ std::vector<std::string> ids(const std::vector<Preset>& presets) {
     return out;
 }
 
-std::vector<std::string> names(const std::vector<Preset>& presets) {
+std::vector<std::string> presetNames(const std::vector<Preset>& presets) {
     std::vector<std::string> out;
     for (const Preset& p : presets) out.push_back(p.name);
     return out;
@@ -207,11 +207,11 @@ TEST(PresetStore, NormalisedIdsSurviveTheFirstSave) {
     ASSERT_TRUE(store.savePresets(file.string()));
     store.applyPendingMerges();
     EXPECT_EQ(ids(store.presets), (std::vector<std::string>{"look", "look-2", "no-id", "odd-id"}));
-    EXPECT_EQ(names(store.presets), (std::vector<std::string>{"A", "B", "No Id", "C"}));
+    EXPECT_EQ(presetNames(store.presets), (std::vector<std::string>{"A", "B", "No Id", "C"}));
     PresetStore reread;
     EXPECT_EQ(reread.loadPresets(file.string()), "");
     EXPECT_EQ(ids(reread.presets), ids(store.presets));
-    EXPECT_EQ(names(reread.presets), names(store.presets));
+    EXPECT_EQ(presetNames(reread.presets), presetNames(store.presets));
 }
 
 TEST(PresetStore, PendingMergeIsAdoptedOnTheNextFrame) {
@@ -285,7 +285,7 @@ TEST(PresetStore, ImportSkipsEquivalentPresets) {
     LogCapture log;
     EXPECT_EQ(store.importPresetsFile((folder / "in.json").string(), &duplicates), 2);
     EXPECT_EQ(duplicates, 2);
-    EXPECT_EQ(names(store.presets), (std::vector<std::string>{"Retro", "Retro (2)", "Imported Recipe"}));
+    EXPECT_EQ(presetNames(store.presets), (std::vector<std::string>{"Retro", "Retro (2)", "Imported Recipe"}));
     EXPECT_EQ(ids(store.presets), (std::vector<std::string>{"retro", "retro-2", "imported-recipe"}));
     EXPECT_EQ(log.count("Skipping invalid imported preset in '"), 1);
 
@@ -321,7 +321,7 @@ TEST(PresetStore, ImportOfManyEntriesOfOneNameNumbersThemAsBefore) {
     int duplicates = -1;
     EXPECT_EQ(store.importPresetsFile((folder / "many.json").string(), &duplicates), count);
     EXPECT_EQ(duplicates, 1);
-    EXPECT_EQ(names(store.presets), names(expected));
+    EXPECT_EQ(presetNames(store.presets), presetNames(expected));
     EXPECT_EQ(ids(store.presets), ids(expected));
 }
 

@@ -26,7 +26,7 @@ json projectWith(const json& ui, const json& textures = json::array(), const jso
     return json{{"version", 3}, {"asset", asset}, {"ui", ui}, {"textures", textures}};
 }
 
-struct ReadCase {
+struct ProjectReadCase {
     const char* what;
     std::string text;  // the file's text
     bool ok;
@@ -38,7 +38,7 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
     const json sheet = {{"kind", "sheet"}, {"delayMs", 0}, {"columns", 4}, {"rows", 70000}, {"skipEmpty", 3}};
     const json oneSequencePath = {{"kind", "sequence"}, {"paths", {{{"path", "a.png"}}}}};
     const json badSequence = {{"kind", "sequence"}, {"delayMs", 50}, {"paths", {{{"path", "a.png"}}, 5}}};
-    const std::vector<ReadCase> cases = {
+    const std::vector<ProjectReadCase> cases = {
         {"version 4 is newer", json{{"version", 4}, {"asset", {{"path", "x.png"}}}}.dump(), false,
          "Project was made by a newer version.", nullptr},
         {"no version is no project", json{{"asset", {{"path", "x.png"}}}}.dump(), false,
@@ -140,7 +140,7 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
              EXPECT_EQ(p.textures[0].name, "b");
          }},
     };
-    for (const ReadCase& c : cases) {
+    for (const ProjectReadCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder temp;
         writeBytes(temp / "p.quorvel", c.text);

@@ -23,7 +23,7 @@ using TestSupport::writeBytes;
 
 namespace {
 
-json parsed(const std::string& text) {
+json parsedJson(const std::string& text) {
     json document;
     EXPECT_TRUE(JsonParse::parse(text, document)) << text;
     return document;
@@ -57,7 +57,7 @@ TEST(SettingsMerge, EachCopyWritesOnlyWhatItChanged) {
         s.shortcuts["Undo"] = "Ctrl+U";
         s.shortcuts["Redo"] = "Ctrl+R";
     });
-    json aWithFutureKey = parsed(gridOn);
+    json aWithFutureKey = parsedJson(gridOn);
     aWithFutureKey["futureKey"] = {{"kept", true}};
     aWithFutureKey["window"]["futureWindowKey"] = 5;
     const std::vector<MergeCase> cases = {
@@ -80,14 +80,14 @@ TEST(SettingsMerge, EachCopyWritesOnlyWhatItChanged) {
         const std::string path = (temp / "settings.json").string();
         if (!c.onDisk.empty()) writeBytes(path, c.onDisk);
         ASSERT_TRUE(SettingsMerge::writeMerged(path, c.bLast, c.bNow));
-        const json written = parsed(readBytes(path));
+        const json written = parsedJson(readBytes(path));
         for (const auto& [pointer, value] : c.expected) {
             const json::json_pointer at(pointer);
             if (value.is_null()) EXPECT_FALSE(written.contains(at)) << pointer;
             else EXPECT_EQ(written.value(at, json()), value) << pointer;
         }
         // What B now holds reads back as B's record, apart from A's changes.
-        EXPECT_EQ(appSettingsFromJson(written).preview.tile, appSettingsFromJson(parsed(c.bNow)).preview.tile);
+        EXPECT_EQ(appSettingsFromJson(written).preview.tile, appSettingsFromJson(parsedJson(c.bNow)).preview.tile);
     }
 }
 
@@ -182,17 +182,17 @@ TEST(SettingsMerge, AnUnmovableDamagedFileIsNeverReplaced) {
 }
 
 TEST(SettingsMerge, ChangesAreMembersAndWholeValues) {
-    const json before = parsed(R"({"a": 1, "s": {"x": [1, 2], "y": "k", "gone": true}, "same": {"z": 0}})");
-    const json after = parsed(R"({"a": 2, "s": {"x": [1, 3], "y": "k", "new": null}, "same": {"z": 0}})");
+    const json before = parsedJson(R"({"a": 1, "s": {"x": [1, 2], "y": "k", "gone": true}, "same": {"z": 0}})");
+    const json after = parsedJson(R"({"a": 2, "s": {"x": [1, 3], "y": "k", "new": null}, "same": {"z": 0}})");
     const std::vector<SettingsMerge::Change> changes = SettingsMerge::changedMembers(before, after);
     ASSERT_EQ(changes.size(), 4u);
-    json target = parsed(R"({"a": 1, "s": {"x": [9], "gone": true, "theirs": 1}, "theirs": {}})");
+    json target = parsedJson(R"({"a": 1, "s": {"x": [9], "gone": true, "theirs": 1}, "theirs": {}})");
     SettingsMerge::applyChanges(target, changes);
-    EXPECT_EQ(target, parsed(R"({"a": 2, "s": {"x": [1, 3], "new": null, "theirs": 1}, "theirs": {}})"));
+    EXPECT_EQ(target, parsedJson(R"({"a": 2, "s": {"x": [1, 3], "new": null, "theirs": 1}, "theirs": {}})"));
     // A section that is no object on disk takes the changed member.
-    json flat = parsed(R"({"s": 5})");
+    json flat = parsedJson(R"({"s": 5})");
     SettingsMerge::applyChanges(flat, changes);
-    EXPECT_EQ(flat, parsed(R"({"a": 2, "s": {"x": [1, 3], "new": null}})"));
+    EXPECT_EQ(flat, parsedJson(R"({"a": 2, "s": {"x": [1, 3], "new": null}})"));
 }
 
 }  // namespace
