@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "batch/model_samples.h"
-#include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
 
@@ -40,35 +39,23 @@ TEST(ExportAllWindow, AThreeTextureModelWritesTheLayoutsTree) {
     TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$EXPORT_FOLDER\"\n");
     fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
 
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("MODEL", (temp / "panel.gltf").string());
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("EXPORT_FOLDER", (temp / "export").string());
-    const char* script = R"(
-        PATH="$OUT/bin:$PATH" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 300); do xdotool search --name "^panel\.gltf - Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        window=$(xdotool search --name "^panel\.gltf - Quorvel Mosaicor" | head -n 1)
-        sleep 1.5
-        # Held across a few frames: a press and release inside one frame is
-        # lost on a slow machine.
-        xdotool windowfocus --sync "$window" keydown ctrl+shift+e
-        sleep 0.3
-        xdotool keyup ctrl+shift+e
+    TestSupport::WindowScript script;
+    script.environment = {{"MODEL", (temp / "panel.gltf").string()},
+                          {"EXPORT_FOLDER", (temp / "export").string()},
+                          {"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    script.lines = R"sh(
+        count_exported() {
+            [ "$(find "$EXPORT_FOLDER" -type f 2>/dev/null | grep -v '\.tmp$' | wc -l)" -ge "$1" ]
+        }
+        PATH="$OUT/bin:$PATH" launch "$MODEL"
+        await_title '^panel\.gltf - Quorvel Mosaicor' || fail "the model never opened"
+        await_frames 10 || fail "no frames"
+        press ctrl+shift+e || fail "the key press was not seen"
         # Three textures and their three import files, none half written.
-        for i in $(seq 600); do
-          n=$(find "$EXPORT_FOLDER" -type f 2>/dev/null | grep -v '\.tmp$' | wc -l)
-          [ "$n" -ge 6 ] && break
-          sleep 0.1
-        done
-        sleep 0.5
-        kill $pid; wait $pid
-        exit 0)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+        await count_exported 6 || fail "the export never finished"
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
 
     const std::vector<std::string> tree = treeOf(temp / "export");
     // The model's name, without its extension, leads each texture's name; each
@@ -83,8 +70,7 @@ TEST(ExportAllWindow, AThreeTextureModelWritesTheLayoutsTree) {
                     }));
     for (const std::string& file : tree) {
         if (!file.ends_with(".png")) continue;
-        const std::string bytes = TestSupport::readBytes(temp / "export" / file);
-        const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const TestSupport::DecodedPng png = TestSupport::readPngFile(temp / "export" / file);
         EXPECT_TRUE(png.ok) << file << ": " << png.error;
     }
 }

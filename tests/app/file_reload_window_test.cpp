@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <functional>
+#include <string>
 
-#include "support/png_decode.h"
+#include "platform/image.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
 
 namespace {
-
-TestSupport::DecodedPng readPng(const std::filesystem::path& path) {
-    const std::string bytes = TestSupport::readBytes(path);
-    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
 
 // Pixels close to the colour, anywhere in the shot.
 int countNear(const TestSupport::DecodedPng& png, int r, int g, int b) {
@@ -37,20 +33,41 @@ double meanXNear(const TestSupport::DecodedPng& png, int r, int g, int b) {
     return count ? sum / count : -1.0;
 }
 
-// What the scripts below see: the program, its user data, the image the
-// document opens, the screenshot folder and the logs.
-TestSupport::Environment scriptEnvironment(const TestSupport::TempFolder& temp) {
-    TestSupport::Environment env = TestSupport::windowEnvironment(temp / "data");
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "100000");
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("IMAGE", (temp / "art.png").string());
-    env.emplace_back("SHOTS", (temp / "data" / "screenshots").string());
-    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    return env;
+using Shows = std::function<bool(const TestSupport::DecodedPng&)>;
+
+// Runs the program on the document `open` (made by the shell line `make`),
+// takes a screenshot with F12 once the screen shows what `before` looks for,
+// rewrites the image with `rewrite`, and takes a second one once the
+// program has reimported it and the screen shows what `after` looks for.
+// The shots are screenshot000.png and screenshot001.png of the user data.
+TestSupport::WindowScriptRun runReload(const TestSupport::TempFolder& temp, const std::string& make,
+                                       const std::string& open, const Shows& before, const std::string& rewrite,
+                                       const Shows& after) {
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
+                          {"IMAGE", (temp / "art.png").string()},
+                          {"OPEN", open},
+                          {"SHOTS", (temp / "data" / "screenshots").string()},
+                          {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.shows = [&](const std::string& name, const TestSupport::DecodedPng& shot) {
+        return shot.ok && (name == "before" ? before(shot) : after(shot));
+    };
+    script.lines = "make_image() { " + make + "; }\nrewrite_image() { " + rewrite + "; }\n" + R"sh(
+        said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        saved() { grep -qF "$SHOTS/$1] Screenshot taken" "$OUT/err.txt"; }
+        # F12 over the picture, until the program says the numbered shot is saved.
+        screenshot() { xdotool mousemove 1000 "$2" && press F12 && await saved "$1"; }
+        make_image || fail "no image"
+        launch "$OPEN"
+        await_title ' - Quorvel Mosaicor' || fail "no window"
+        await_shot before || fail "the first picture never showed"
+        screenshot screenshot000.png 400 || fail "no first screenshot"
+        rewrite_image || fail "no rewritten image"
+        await said "Reimported %s." || fail "the rewrite was not noticed"
+        await_shot after || fail "the new picture never showed"
+        screenshot screenshot001.png 410 || fail "no second screenshot"
+        stop)sh";
+    return TestSupport::runWindowScript(temp.path(), script);
 }
 
 }  // namespace
@@ -58,29 +75,20 @@ TestSupport::Environment scriptEnvironment(const TestSupport::TempFolder& temp) 
 TEST(FileReloadWindow, RewritingTheOpenPngShowsTheNewPixels) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    const TestSupport::Environment env = scriptEnvironment(temp);
-    // Each step waits for what it needs, however slow the build: frames
-    // drawn, then each screenshot written; the run is then ended.
-    const char* script = R"(
-        convert -size 64x64 xc:'rgb(220,30,30)' "png32:$IMAGE"
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$IMAGE" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 600); do [ -f "$OUT/frames.log" ] && [ $(wc -l <"$OUT/frames.log") -ge 10 ] && break; sleep 0.1; done
-        sleep 2
-        xdotool mousemove 1000 400 key F12
-        for i in $(seq 300); do [ -f "$SHOTS/screenshot000.png" ] && break; sleep 0.1; done
-        convert -size 64x64 xc:'rgb(30,40,220)' "png32:$IMAGE.tmp" && mv "$IMAGE.tmp" "$IMAGE"
-        sleep 4
-        xdotool mousemove 1000 410 key F12
-        for i in $(seq 300); do [ -f "$SHOTS/screenshot001.png" ] && break; sleep 0.1; done
-        sleep 0.5
-        kill $pid; wait $pid; true)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto red = [](const TestSupport::DecodedPng& png) {
+        return countNear(png, 220, 30, 30) > 1000 && countNear(png, 30, 40, 220) == 0;
+    };
+    const auto blue = [](const TestSupport::DecodedPng& png) {
+        return countNear(png, 30, 40, 220) > 1000 && countNear(png, 220, 30, 30) == 0;
+    };
+    const TestSupport::WindowScriptRun run =
+        runReload(temp, R"(convert -size 64x64 xc:'rgb(220,30,30)' "png32:$IMAGE")", (temp / "art.png").string(), red,
+                  R"(convert -size 64x64 xc:'rgb(30,40,220)' "png32:$IMAGE.tmp" && mv "$IMAGE.tmp" "$IMAGE")", blue);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto shots = temp / "data" / "screenshots";
-    const TestSupport::DecodedPng before = readPng(shots / "screenshot000.png");
-    const TestSupport::DecodedPng after = readPng(shots / "screenshot001.png");
-    ASSERT_TRUE(before.ok && after.ok) << TestSupport::readBytes(temp / "err.txt");
+    const TestSupport::DecodedPng before = TestSupport::readPngFile(shots / "screenshot000.png");
+    const TestSupport::DecodedPng after = TestSupport::readPngFile(shots / "screenshot001.png");
+    ASSERT_TRUE(before.ok && after.ok) << run.log;
     EXPECT_GT(countNear(before, 220, 30, 30), 1000);
     EXPECT_EQ(countNear(before, 30, 40, 220), 0);
     EXPECT_GT(countNear(after, 30, 40, 220), 1000);
@@ -91,30 +99,32 @@ TEST(FileReloadWindow, RewritingTheOpenPngShowsTheNewPixels) {
 TEST(FileReloadWindow, AnImageEditIsMadeAgainOnTheRewrittenFile) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    const TestSupport::Environment env = scriptEnvironment(temp);
     // The project flips the image; the rewritten file must come out flipped
     // too: before, blue left of red; after, yellow left of green.
-    const char* script = R"(
-        convert -size 32x64 xc:'rgb(220,30,30)' -size 32x64 xc:'rgb(30,40,220)' +append "png32:$IMAGE"
-        printf '%s' '{"version":3,"asset":{"path":"art.png"},"textures":[{"key":"standalone:art.png","name":"art.png","sourceEdits":[{"op":"flipHorizontal"}]}]}' >"$OUT/art.quorvel"
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$OUT/art.quorvel" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 600); do [ -f "$OUT/frames.log" ] && [ $(wc -l <"$OUT/frames.log") -ge 10 ] && break; sleep 0.1; done
-        sleep 2
-        xdotool mousemove 1000 400 key F12
-        for i in $(seq 300); do [ -f "$SHOTS/screenshot000.png" ] && break; sleep 0.1; done
-        convert -size 32x64 xc:'rgb(20,200,40)' -size 32x64 xc:'rgb(230,220,10)' +append "png32:$IMAGE.tmp" && mv "$IMAGE.tmp" "$IMAGE"
-        sleep 4
-        xdotool mousemove 1000 410 key F12
-        for i in $(seq 300); do [ -f "$SHOTS/screenshot001.png" ] && break; sleep 0.1; done
-        sleep 0.5
-        kill $pid; wait $pid; true)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto flipped = [](const TestSupport::DecodedPng& png, Color left, Color right) {
+        const double l = meanXNear(png, left.r, left.g, left.b), r = meanXNear(png, right.r, right.g, right.b);
+        return l >= 0.0 && r >= 0.0 && l < r;
+    };
+    const auto blueLeftOfRed = [&](const TestSupport::DecodedPng& png) {
+        return flipped(png, {30, 40, 220, 255}, {220, 30, 30, 255});
+    };
+    const auto yellowLeftOfGreen = [&](const TestSupport::DecodedPng& png) {
+        return flipped(png, {230, 220, 10, 255}, {20, 200, 40, 255}) && countNear(png, 220, 30, 30) == 0;
+    };
+    const TestSupport::WindowScriptRun run = runReload(
+        temp,
+        R"(convert -size 32x64 xc:'rgb(220,30,30)' -size 32x64 xc:'rgb(30,40,220)' +append "png32:$IMAGE" && )"
+        R"(printf '%s' '{"version":3,"asset":{"path":"art.png"},"textures":[{"key":"standalone:art.png",)"
+        R"("name":"art.png","sourceEdits":[{"op":"flipHorizontal"}]}]}' >"$OUT/art.quorvel")",
+        (temp / "art.quorvel").string(), blueLeftOfRed,
+        R"(convert -size 32x64 xc:'rgb(20,200,40)' -size 32x64 xc:'rgb(230,220,10)' +append "png32:$IMAGE.tmp" && )"
+        R"(mv "$IMAGE.tmp" "$IMAGE")",
+        yellowLeftOfGreen);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto shots = temp / "data" / "screenshots";
-    const TestSupport::DecodedPng before = readPng(shots / "screenshot000.png");
-    const TestSupport::DecodedPng after = readPng(shots / "screenshot001.png");
-    ASSERT_TRUE(before.ok && after.ok) << TestSupport::readBytes(temp / "err.txt");
+    const TestSupport::DecodedPng before = TestSupport::readPngFile(shots / "screenshot000.png");
+    const TestSupport::DecodedPng after = TestSupport::readPngFile(shots / "screenshot001.png");
+    ASSERT_TRUE(before.ok && after.ok) << run.log;
     const double blue = meanXNear(before, 30, 40, 220), red = meanXNear(before, 220, 30, 30);
     ASSERT_GE(blue, 0.0);
     ASSERT_GE(red, 0.0);

@@ -27,36 +27,38 @@ std::map<std::string, int> geometry(const std::string& text) {
 TEST(FullScreenWindow, F11CoversTheScreenAndTheSecondPressRestoresTheWindow) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    TestSupport::Environment env = TestSupport::windowEnvironment(temp / "data");
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "100000");
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("DATA", (temp / "data").string());
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    const char* script = R"(
-        mkdir -p "$DATA"
-        printf '%s' '{"window":{"width":1000,"height":700,"hasPosition":true,"x":120,"y":90}}' >"$DATA/settings.json"
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 600); do [ -f "$OUT/frames.log" ] && [ $(wc -l <"$OUT/frames.log") -ge 10 ] && break; sleep 0.1; done
-        sleep 1
-        wid=$(xdotool search --name "Quorvel Mosaicor" | head -1)
-        xdotool getwindowgeometry --shell "$wid" >"$OUT/windowed.txt"
-        xdotool mousemove 500 400 key F11
-        sleep 2
-        xdotool getwindowgeometry --shell "$wid" >"$OUT/full.txt"
-        xdotool mousemove 500 410 key F11
-        sleep 2
-        xdotool getwindowgeometry --shell "$wid" >"$OUT/restored.txt"
-        kill $pid; wait $pid; true)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    // Each geometry is read once the window has it (then a few frames on,
+    // so it is the one it keeps).
+    script.lines = R"(
+        mkdir -p "$QUORVEL_MOSAICOR_DATA_DIR"
+        printf '%s' '{"window":{"width":1000,"height":700,"hasPosition":true,"x":120,"y":90}}' \
+            >"$QUORVEL_MOSAICOR_DATA_DIR/settings.json"
+        geometry() { xdotool getwindowgeometry --shell "$window"; }
+        sized() { geometry | grep -qx "WIDTH=$1" && geometry | grep -qx "HEIGHT=$2"; }
+        launch
+        await_title "Quorvel Mosaicor" || fail "no window"
+        await sized 1000 700 || fail "not the saved size"
+        await_frames 10 || fail "no frames"
+        geometry >"$OUT/windowed.txt"
+        xdotool mousemove 500 400
+        press F11 || fail "F11 not seen"
+        await sized 1920 1080 || fail "never full screen"
+        await_frames 5
+        geometry >"$OUT/full.txt"
+        xdotool mousemove 500 410
+        press F11 || fail "F11 not seen"
+        await sized 1000 700 || fail "never restored"
+        await_frames 5
+        geometry >"$OUT/restored.txt"
+        stop)";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto windowed = geometry(TestSupport::readBytes(temp / "windowed.txt"));
     const auto full = geometry(TestSupport::readBytes(temp / "full.txt"));
     const auto restored = geometry(TestSupport::readBytes(temp / "restored.txt"));
-    ASSERT_EQ(windowed.count("WIDTH"), 1u) << TestSupport::readBytes(temp / "err.txt");
+    ASSERT_EQ(windowed.count("WIDTH"), 1u) << run.log;
     EXPECT_EQ(windowed.at("WIDTH"), 1000);
     EXPECT_EQ(windowed.at("HEIGHT"), 700);
     ASSERT_EQ(full.count("WIDTH"), 1u);

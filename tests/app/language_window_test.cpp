@@ -9,8 +9,6 @@
 
 namespace {
 
-using TestSupport::Environment;
-
 // What the menu bar's View and Help labels put on the screen: the number of
 // text pixels and the right-most one, in the bar's left 400 pixels. File
 // and Edit, the first two menus, are left out, as the fallback file below
@@ -49,32 +47,22 @@ Ink menuBarInk(const TestSupport::DecodedPng& screen) {
 // a screenshot of each run, taken once its window is up.
 std::vector<TestSupport::DecodedPng> screenshots(const TestSupport::TempFolder& temp,
                                                  const std::vector<std::string>& settings) {
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    std::string script = "set -e\n";
+    TestSupport::WindowScript script;
     for (size_t i = 0; i < settings.size(); ++i) {
         const std::string n = std::to_string(i);
         // Captured once ten frames are drawn, however slow the build; the run
         // is then ended.
         const std::string frames = "\"$OUT/frames" + n + ".log\"";
-        script += "env QUORVEL_FRAME_LOG=" + frames + " " + settings[i] +
-                  " LD_PRELOAD=\"$PROGRAM_PRELOAD\" \"$PROGRAM\" 2>\"$OUT/err" + n + ".txt\" & pid=$!\n"
-                  "for i in $(seq 600); do [ -f " + frames + " ] && [ $(wc -l <" + frames + ") -ge 10 ] && break; sleep 0.1; done\n"
-                  "xwd -root -silent >\"$OUT/root.xwd\"\n"
-                  "kill $pid; wait $pid || true\n"
-                  "convert \"xwd:$OUT/root.xwd\" -crop 800x60+0+0 \"png:$OUT/shot" + n + ".png\"\n";
+        script.lines += "QUORVEL_FRAME_LOG=" + frames + " " + settings[i] + " launch\n"
+                        "await_frames 10 " + frames + " || fail 'no frames in run " + n + "'\n"
+                        "shot root && stop\n"
+                        "convert \"$OUT/root.png\" -crop 800x60+0+0 \"png:$OUT/shot" + n + ".png\"\n";
     }
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
     std::vector<TestSupport::DecodedPng> shots;
-    for (size_t i = 0; i < settings.size(); ++i) {
-        const std::string bytes = TestSupport::readBytes(temp / ("shot" + std::to_string(i) + ".png"));
-        shots.push_back(TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-    }
+    for (size_t i = 0; i < settings.size(); ++i)
+        shots.push_back(TestSupport::readPngFile(temp / ("shot" + std::to_string(i) + ".png")));
     return shots;
 }
 

@@ -18,69 +18,35 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path data = temp / "data";
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("SETTINGS", (data / "settings.json").string());
+    TestSupport::WindowScript script;
     // Frames come without pause, so the frame logs move on steadily.
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "1000000");
-    // Every wait is on what the programs write: frame logs, settings.json,
-    // their windows; each gives up after about a minute.
-    const char* script = R"sh(
-        frames() { [ -f "$OUT/$1.log" ] && wc -l <"$OUT/$1.log" || echo 0; }
-        waitFrames() { for i in $(seq 1200); do [ "$(frames $1)" -ge "$2" ] && return 0; sleep 0.05; done; return 1; }
-        waitSetting() {
-            for i in $(seq 1200); do grep -q "$1" "$SETTINGS" 2>/dev/null && return 0; sleep 0.05; done; return 1
-        }
-        start() {
-            QUORVEL_FRAME_LOG="$OUT/$1.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/$1.err" &
-            eval "pid_$1=$!"
-        }
-        windowOf() {
-            for i in $(seq 1200); do
-                w=$(xdotool search --all --pid "$1" --name "Quorvel Mosaicor" 2>/dev/null | head -n 1)
-                [ -n "$w" ] && { echo "$w"; return 0; }
-                sleep 0.05
-            done
-            return 1
-        }
-        # Held down across frames: a press inside one frame is lost.
-        press() {
-            xdotool windowfocus --sync "$2"
-            n=$(frames $1); xdotool keydown "$3"; waitFrames $1 $((n + 4)) || return 1
-            n=$(frames $1); xdotool keyup "$3"; waitFrames $1 $((n + 4))
-        }
-        quit() {
-            xdotool windowfocus --sync "$2"
-            xdotool keydown ctrl+q
-            # Until it has ended (a zombie until waited for).
-            for i in $(seq 1200); do
-                case "$(ps -o stat= -p "$1" 2>/dev/null)" in ''|Z*) break;; esac
-                sleep 0.05
-            done
-            xdotool keyup ctrl+q
-        }
+    script.environment = {{"SETTINGS", (data / "settings.json").string()},
+                          {"QUORVEL_EXIT_AFTER_FRAMES", "1000000"}};
+    script.lines = R"sh(
+        setting() { grep -q "$1" "$SETTINGS" 2>/dev/null; }
+        # start NAME: a copy whose frames go to OUT/NAME.log; its pid in pid_NAME.
+        start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch; eval "pid_$1=$pid"; }
+        has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
+        window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
+        # press_in NAME WINDOW KEY: KEY held down across frames of that copy.
+        press_in() { window="$2" press "$3" "$OUT/$1.log"; }
         start a; start b
-        waitFrames a 10 || exit 3
-        waitFrames b 10 || exit 3
-        wa=$(windowOf $pid_a) || exit 4
-        wb=$(windowOf $pid_b) || exit 4
-        press a "$wa" g || exit 5
-        waitSetting '"pixelGrid": true' || exit 6
-        press b "$wb" t || exit 5
-        waitSetting '"tile": true' || exit 6
+        await_frames 10 "$OUT/a.log" || fail "copy A draws no frames"
+        await_frames 10 "$OUT/b.log" || fail "copy B draws no frames"
+        wa=$(window_of $pid_a) || fail "copy A has no window"
+        wb=$(window_of $pid_b) || fail "copy B has no window"
+        press_in a "$wa" g || fail "copy A missed its key"
+        await setting '"pixelGrid": true' || fail "copy A's change not saved"
+        press_in b "$wb" t || fail "copy B missed its key"
+        await setting '"tile": true' || fail "copy B's change not saved"
         cp "$SETTINGS" "$OUT/while-running.json"
-        quit $pid_a "$wa"
-        quit $pid_b "$wb"
-        wait $pid_a || exit 8
-        wait $pid_b || exit 8
+        window="$wa" quit $pid_a || fail "copy A did not quit"
+        window="$wb" quit $pid_b || fail "copy B did not quit"
+        wait $pid_a || fail "copy A failed"
+        wait $pid_b || fail "copy B failed"
         exit 0)sh";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "a.err")
-                               << TestSupport::readBytes(temp / "b.err");
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     for (const char* file : {"while-running.json", "data/settings.json"}) {
         SCOPED_TRACE(file);
         const nlohmann::json settings = nlohmann::json::parse(TestSupport::readBytes(temp / file), nullptr, false);

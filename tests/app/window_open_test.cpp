@@ -18,94 +18,86 @@ namespace {
 
 using TestSupport::Environment;
 
-TestSupport::DecodedPng readPng(const std::filesystem::path& path) {
-    const std::string bytes = TestSupport::readBytes(path);
-    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-struct Rgb {
+struct ShotRgb {
     int r, g, b;
-    bool operator==(const Rgb&) const = default;
 };
 
-Rgb pixel(const TestSupport::DecodedPng& png, uint32_t x, uint32_t y) {
+ShotRgb shotPixel(const TestSupport::DecodedPng& png, uint32_t x, uint32_t y) {
     const size_t at = (static_cast<size_t>(y) * png.width + x) * 4;
     return {png.rgba[at], png.rgba[at + 1], png.rgba[at + 2]};
 }
 
-// The program on a private display with `script` driving it; $PROGRAM runs
-// it with its preload, $OUT is the test's folder.
-TestSupport::ProgramRun runOnPrivateDisplay(const TestSupport::TempFolder& temp, Environment env,
-                                            const std::string& script) {
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    return TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script},
-                                   {}, env);
-}
+// The picture in the Image column of a screenshot (0 to 1280 of the
+// 1600-pixel window: a plain image has no 3D view or Textures column), the
+// only colourful thing there, and the colours of its halves below the
+// captions: the original left of the divider in its middle, the result
+// right of it.
+struct ShownPicture {
+    uint32_t left = 1600, right = 0, top = 900, bottom = 0;
+    size_t originalColours = 0, resultColours = 0;
+    bool found() const { return right > left + 200 && bottom > top + 150; }
+    bool processed() const { return found() && resultColours * 2 < originalColours; }
+};
 
-// The sample opens from the command line (the title names it), is processed
-// on the worker, and the result (drawn right of the source) differs from the
-// source.
-TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
-    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-    TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "300");
-    env.emplace_back("SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    const char* script = R"(
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SAMPLE" 2>"$OUT/err.txt" & pid=$!
-        # The title names the open file once it is committed.
-        titled=0
-        for i in $(seq 200); do
-            xdotool search --name "^sample\.png - Quorvel Mosaicor v" >/dev/null 2>&1 && { titled=1; break; }
-            sleep 0.1
-        done
-        [ $titled = 1 ] || { kill $pid; exit 7; }
-        sleep 2
-        xwd -root -silent >"$OUT/root.xwd"
-        wait $pid; status=$?
-        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
-        exit $status)";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
-    const std::string err = TestSupport::readBytes(temp / "err.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << err;
-    const TestSupport::DecodedPng screen = readPng(temp / "root.png");
-    ASSERT_TRUE(screen.ok) << screen.error;
-
-    // The picture is the only colourful thing in the Image column (0 to 1280
-    // of the 1600-pixel window: a plain image has no 3D view or Textures
-    // column): original left of the divider in its middle, result right of
-    // it.
+ShownPicture shownPicture(const TestSupport::DecodedPng& screen) {
+    ShownPicture shown;
+    if (!screen.ok || screen.width < 1280 || screen.height < 860) return shown;
     const auto colourful = [&](uint32_t x, uint32_t y) {
-        const Rgb c = pixel(screen, x, y);
+        const ShotRgb c = shotPixel(screen, x, y);
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
     };
-    uint32_t left = 1600, right = 0, top = 900, bottom = 0;
     for (uint32_t y = 40; y < 860; ++y)
         for (uint32_t x = 0; x < 1280; ++x)
             if (colourful(x, y)) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
+                shown.left = std::min(shown.left, x), shown.right = std::max(shown.right, x);
+                shown.top = std::min(shown.top, y), shown.bottom = std::max(shown.bottom, y);
             }
-    ASSERT_GT(right, left + 200) << err;
-    ASSERT_GT(bottom, top + 150) << err;
-    // Below the captions: the result, cut to its palette, has far fewer
-    // colours than the original beside it.
+    if (!shown.found()) return shown;
     const auto colours = [&](uint32_t from, uint32_t to) {
         std::set<std::tuple<int, int, int>> found;
-        for (uint32_t y = top + 30; y + 10 < bottom; ++y)
+        for (uint32_t y = shown.top + 30; y + 10 < shown.bottom; ++y)
             for (uint32_t x = from; x < to; ++x) {
-                const Rgb c = pixel(screen, x, y);
+                const ShotRgb c = shotPixel(screen, x, y);
                 found.emplace(c.r, c.g, c.b);
             }
         return found.size();
     };
-    const uint32_t divider = (left + right) / 2;
-    const size_t original = colours(left + 5, divider - 5), result = colours(divider + 5, right - 5);
-    EXPECT_LT(result * 2, original) << "original colours " << original << ", result colours " << result;
-    EXPECT_NE(err.find("WINDOW: Window closed successfully"), std::string::npos) << err;
+    const uint32_t divider = (shown.left + shown.right) / 2;
+    shown.originalColours = colours(shown.left + 5, divider - 5);
+    shown.resultColours = colours(divider + 5, shown.right - 5);
+    return shown;
+}
+
+// The sample opens from the command line (the title names it), is processed
+// on the worker, and the result (drawn right of the source), cut to its
+// palette, has far fewer colours than the original beside it.
+TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
+                          {"SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png"}};
+    script.shows = [](const std::string&, const TestSupport::DecodedPng& shot) {
+        return shownPicture(shot).processed();
+    };
+    // The shot is taken once it shows the result; the program then quits as
+    // a user would.
+    script.lines = R"sh(
+        launch "$SAMPLE"
+        # The title names the open file once it is committed.
+        await_title '^sample\.png - Quorvel Mosaicor v' || fail "the file was not opened"
+        await_shot root || fail "the result never showed"
+        quit || fail "Ctrl+Q did not quit"
+        wait $pid)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const TestSupport::DecodedPng screen = TestSupport::readPngFile(temp / "root.png");
+    ASSERT_TRUE(screen.ok) << screen.error;
+    const ShownPicture shown = shownPicture(screen);
+    ASSERT_TRUE(shown.found()) << run.log;
+    EXPECT_LT(shown.resultColours * 2, shown.originalColours)
+        << "original colours " << shown.originalColours << ", result colours " << shown.resultColours;
+    EXPECT_NE(run.log.find("WINDOW: Window closed successfully"), std::string::npos) << run.log;
 }
 
 // A palette named like one already in the library asks "Name in use"; a
@@ -118,33 +110,34 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
     std::filesystem::create_directories(temp / "new");
     TestSupport::writeBytes(temp / "old" / "Clash.hex", "112233\n");
     TestSupport::writeBytes(temp / "new" / "Clash.hex", "445566\n778899\n");
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    env.emplace_back("FIRST", (temp / "old" / "Clash.hex").string());
-    env.emplace_back("SECOND", (temp / "new" / "Clash.hex").string());
+    TestSupport::WindowScript script;
+    script.environment = {{"FIRST", (temp / "old" / "Clash.hex").string()},
+                          {"SECOND", (temp / "new" / "Clash.hex").string()},
+                          {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
     // The first run imports the palette; the second asks, the test finds the
-    // default (focused) button on the screen and clicks its middle.
-    const char* script = R"sh(
-        QUORVEL_EXIT_AFTER_FRAMES=3 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$FIRST" 2>"$OUT/err1.txt" || exit 5
-        QUORVEL_FRAME_LOG="$OUT/frames.log" QUORVEL_EXIT_AFTER_FRAMES=600 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SECOND" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        # A loaded machine draws slowly: wait for frames, not for time.
-        for i in $(seq 300); do [ "$(wc -l <"$OUT/frames.log" 2>/dev/null || echo 0)" -ge 30 ] && break; sleep 0.1; done
-        sleep 0.5
-        xwd -root -silent >"$OUT/before.xwd"
-        convert "xwd:$OUT/before.xwd" "png:$OUT/before.png"
+    // default (focused) button on the screen and clicks its middle, and
+    // quits as a user would, which saves the palettes.
+    script.lines = R"sh(
+        said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        QUORVEL_EXIT_AFTER_FRAMES=3 launch "$FIRST"
+        wait $pid || fail "the first run failed"
+        QUORVEL_EXIT_AFTER_FRAMES=100000 launch "$SECOND"
+        await said "Name in use" || fail "no question"
+        await_frames 5 || fail "no frames"
+        shot before
         # Around the window's centre, where the question stands, everything but
         # the white focus ring goes black; trimming leaves the focused button.
         box=$(convert "$OUT/before.png" -crop 600x300+500+300 +repage -fill black +opaque "rgb(255,255,255)" \
               -trim -format "%w %h %X %Y" info: 2>/dev/null)
         set -- $box
-        at=""
-        [ "$#" = 4 ] && [ "$1" -gt 1 ] && at="$(( 500 + ${3#+} + $1 / 2 )) $(( 300 + ${4#+} + $2 / 2 ))"
-        [ -n "$at" ] || { kill $pid; exit 6; }
-        xdotool mousemove $at; sleep 0.3; xdotool click 1
+        [ "$#" = 4 ] && [ "$1" -gt 1 ] || fail "no focused button"
+        click $(( 500 + ${3#+} + $1 / 2 )) $(( 300 + ${4#+} + $2 / 2 )) || fail "no frames"
+        xdotool mousemove 20 300
+        quit || fail "Ctrl+Q did not quit"
         wait $pid)sh";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
-    const std::string err = TestSupport::readBytes(temp / "err.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err1.txt") << err;
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    const std::string err = run.log;
+    ASSERT_EQ(run.exitCode, 0) << err;
     const std::string saved = TestSupport::readBytes(temp / "data" / "user_palettes.json");
     EXPECT_NE(saved.find("445566"), std::string::npos) << saved << err;
     EXPECT_EQ(saved.find("112233"), std::string::npos) << saved << err;

@@ -20,11 +20,6 @@ std::vector<std::string> lines(const std::filesystem::path& path) {
     return result;
 }
 
-TestSupport::DecodedPng readPng(const std::filesystem::path& path) {
-    const std::string bytes = TestSupport::readBytes(path);
-    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
 struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;
@@ -147,18 +142,13 @@ TEST(WindowProgramTest, NoDisplayFailsWithTheWindowErrorAndTouchesNothing) {
 // The close button with nothing unsaved ends the run at once, with exit code
 // 0. Without a window manager, the test sends the close request itself.
 TEST(WindowProgramTest, CloseRequestQuitsWhenNothingIsUnsaved) {
-    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    const char* script = R"(
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" & pid=$!
-        win=$(timeout 60 xdotool search --sync --pid $pid | head -n 1)
-        [ -n "$win" ] || { kill $pid; exit 3; }
-        python3 - "$win" <<'PY'
+    TestSupport::WindowScript script;
+    script.lines = R"(
+        launch
+        await_title "Quorvel Mosaicor" || fail "no window"
+        python3 - "$window" <<'PY'
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -184,12 +174,11 @@ x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
 x.XFlush(d)
 x.XCloseDisplay(d)
 PY
-        for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-        kill -0 $pid 2>/dev/null && { kill $pid; exit 4; }
+        await_exit $pid || fail "the close request did not quit"
         wait $pid)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/bash", {"-c", script}, {}, env);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("INFO: WINDOW: Window closed successfully"), std::string::npos) << run.err;
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("INFO: WINDOW: Window closed successfully"), std::string::npos) << run.log;
     EXPECT_FALSE(lines(temp / "frames.log").empty());
 }
 
@@ -201,42 +190,36 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     const std::filesystem::path shots = temp / "data" / "screenshots";
     std::filesystem::create_directories(shots);
     TestSupport::writeBytes(shots / "screenshot004.png", "keep");
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    // The preload is for the program, not for the display server and tools.
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "600");
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    // The program quits by itself after its frames; the capture happens while
-    // it runs. The pointer goes over the window so the key reaches it.
-    const char* script = R"(
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!
-        for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        # A loaded machine draws slowly: wait for frames, not for time.
-        for i in $(seq 300); do n=$(wc -l <"$OUT/frames.log" 2>/dev/null); [ "${n:-0}" -ge 30 ] && break; sleep 0.1; done
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    // The capture happens once the program says the shot is saved; then it
+    // quits as a user would. The pointer goes over the window so the key
+    // reaches it.
+    script.lines = R"(
+        saved() { grep -q "Screenshot taken successfully" "$OUT/err.txt"; }
+        launch
+        await_title "Quorvel Mosaicor" || fail "no window"
+        await_frames 30 || fail "no frames"
         # Over the empty view, away from its buttons, so no hovered widget
         # changes between the shot and the capture.
-        xdotool mousemove 400 700 key F12
-        sleep 1
-        xwd -root -silent >"$OUT/root.xwd"
-        wait $pid; status=$?
-        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
-        exit $status)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+        xdotool mousemove 400 700
+        press F12 || fail "no frames"
+        await saved || fail "no screenshot saved"
+        shot root
+        quit || fail "Ctrl+Q did not quit"
+        wait $pid)";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
 
-    const TestSupport::DecodedPng screen = readPng(temp / "root.png");
+    const TestSupport::DecodedPng screen = TestSupport::readPngFile(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
     ASSERT_EQ(screen.width, 1920u);
     // Beyond the window the screen is not ours.
     EXPECT_NE(pixel(screen, 1800, 1000), background);
 
     EXPECT_EQ(TestSupport::readBytes(shots / "screenshot004.png"), "keep");
-    const TestSupport::DecodedPng shot = readPng(shots / "screenshot005.png");
-    ASSERT_TRUE(shot.ok) << shot.error << TestSupport::readBytes(temp / "err.txt");
+    const TestSupport::DecodedPng shot = TestSupport::readPngFile(shots / "screenshot005.png");
+    ASSERT_TRUE(shot.ok) << shot.error << run.log;
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 900u);
     // The shot holds what the window shows on the screen.

@@ -9,69 +9,48 @@
 
 namespace {
 
-using TestSupport::Environment;
-
-TestSupport::ProgramRun runOnPrivateDisplay(const TestSupport::TempFolder& temp, Environment env,
-                                            const std::string& script) {
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    return TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script},
-                                   {}, env);
+// Runs `lines` after the helpers the scripts share: `edited_copy` starts a
+// copy that edits $SAMPLE (its pid in $pid); `await_autosaves N` waits for
+// N autosaves; `answer KEY` waits for the recovery question in the copy
+// started last and presses KEY in its window.
+TestSupport::WindowScriptRun runProjectsScript(const TestSupport::TempFolder& temp, const std::string& lines) {
+    TestSupport::WindowScript script;
+    script.environment = {{"SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png"}};
+    script.lines = R"sh(
+        A="$QUORVEL_MOSAICOR_DATA_DIR/autosave"
+        edited_copy() { QUORVEL_TEST_EDIT=1 launch "$SAMPLE"; }
+        autosaves_reach() { [ "$(ls "$A"/recovery-*.json 2>/dev/null | wc -l)" -ge "$1" ]; }
+        await_autosaves() { await autosaves_reach "$1"; }
+        said() { grep -qF "\"$1" "$OUT/texts.log" 2>/dev/null; }
+        answer() {
+            await said "Unsaved work found" || return 1
+            await_title "Quorvel Mosaicor" || return 1
+            # The question is drawn from the frame that logs its text on.
+            await_frames 3 && press "$1"
+        }
+    )sh" + lines;
+    return TestSupport::runWindowScript(temp.path(), script);
 }
-
-// Shell helpers shared by the scripts: `edited_copy` starts a copy that
-// edits the sample; `await_autosaves N` waits for N autosaves; `answer KEY`
-// waits for the recovery question and presses KEY in the window.
-const char* helpers = R"sh(
-    A="$QUORVEL_MOSAICOR_DATA_DIR/autosave"
-    edited_copy() { QUORVEL_TEST_EDIT=1 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$SAMPLE" 2>>"$OUT/err.txt" & }
-    await_autosaves() {
-        for i in $(seq 400); do
-            [ "$(ls "$A"/recovery-*.json 2>/dev/null | wc -l)" -ge "$1" ] && return 0; sleep 0.1
-        done
-        return 1
-    }
-    answer() {
-        for i in $(seq 200); do grep -q '"Unsaved work found"' "$OUT/texts.log" 2>/dev/null && break; sleep 0.1; done
-        grep -q '"Unsaved work found"' "$OUT/texts.log" || return 1
-        w=$(xdotool search --name "Quorvel Mosaicor" | head -1)
-        sleep 1.5
-        # Held across a few frames: a press and release inside one frame is
-        # lost on a slow machine.
-        xdotool windowfocus --sync "$w" keydown "$1"
-        sleep 0.3
-        xdotool keyup "$1"
-    }
-)sh";
 
 TEST(WindowProjectsTest, KilledWorkIsOfferedAndRecovered) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    const std::string script = std::string(helpers) + R"sh(
-        edited_copy; first=$!
-        await_autosaves 1 || { kill -9 $first; exit 7; }
+    const TestSupport::WindowScriptRun run = runProjectsScript(temp, R"sh(
+        edited_copy; first=$pid
+        await_autosaves 1 || fail "no autosave"
         old=$(ls "$A"/recovery-*.quorvel)
         kill -9 $first; wait $first
-        QUORVEL_I18N_LOG="$OUT/texts.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>>"$OUT/err.txt" & second=$!
-        answer Return || { kill -9 $second; exit 8; }
-        dirty=0
-        for i in $(seq 200); do
-            xdotool search --name '^\*sample\.png - Quorvel Mosaicor v' >/dev/null 2>&1 && { dirty=1; break; }
-            sleep 0.1
-        done
-        sleep 0.5
+        QUORVEL_I18N_LOG="$OUT/texts.log" launch
+        answer Return || fail "no recovery question"
+        await_title '^\*sample\.png - Quorvel Mosaicor v' || fail "the work was not recovered"
+        # Said once its own autosave has replaced the old one.
+        await said "Recovered %s." || fail "recovery not reported"
         ls "$A" >"$OUT/after.txt"
         [ -e "$old" ] && echo "old autosave still there" >>"$OUT/after.txt"
-        kill -9 $second; wait $second
-        [ $dirty = 1 ] || exit 9
-        exit 0)sh";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+        kill -9 $pid; wait $pid
+        exit 0)sh");
     const std::string after = TestSupport::readBytes(temp / "after.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt") << after;
+    ASSERT_EQ(run.exitCode, 0) << run.log << after;
     EXPECT_EQ(after.find("old autosave still there"), std::string::npos) << after;
     // The restored work is this copy's own autosave now.
     EXPECT_NE(after.find(".quorvel"), std::string::npos) << after;
@@ -81,27 +60,22 @@ TEST(WindowProjectsTest, KilledWorkIsOfferedAndRecovered) {
 TEST(WindowProjectsTest, TheRecoveredFileIsWatched) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    const std::string script = std::string(helpers) + R"sh(
+    const TestSupport::WindowScriptRun run = runProjectsScript(temp, R"sh(
         SAMPLE="$OUT/art.png"
         convert -size 64x64 xc:'rgb(220,30,30)' "png32:$SAMPLE"
-        edited_copy; first=$!
-        await_autosaves 1 || { kill -9 $first; exit 7; }
+        edited_copy; first=$pid
+        await_autosaves 1 || fail "no autosave"
         kill -9 $first; wait $first
-        QUORVEL_I18N_LOG="$OUT/texts.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>>"$OUT/err.txt" & second=$!
-        answer Return || { kill -9 $second; exit 8; }
-        for i in $(seq 200); do
-            xdotool search --name '^\*art\.png - Quorvel Mosaicor v' >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        sleep 0.5
+        QUORVEL_I18N_LOG="$OUT/texts.log" launch
+        answer Return || fail "no recovery question"
+        await_title '^\*art\.png - Quorvel Mosaicor v' || fail "the work was not recovered"
+        await_frames 3
         # Another program saves the file: the recovered document follows it.
         convert -size 64x64 xc:'rgb(30,40,220)' "png32:$SAMPLE.tmp" && mv "$SAMPLE.tmp" "$SAMPLE"
-        for i in $(seq 150); do grep -q '"Reimported %s."' "$OUT/texts.log" && break; sleep 0.1; done
-        kill -9 $second; wait $second
-        exit 0)sh";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+        await said "Reimported %s."
+        kill -9 $pid; wait $pid
+        exit 0)sh");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     EXPECT_NE(texts.find("Recovered %s. Undo history starts here."), std::string::npos) << texts;
     EXPECT_NE(texts.find("Reimported %s."), std::string::npos) << texts;
@@ -110,20 +84,19 @@ TEST(WindowProjectsTest, TheRecoveredFileIsWatched) {
 TEST(WindowProjectsTest, DeclinedWorkIsKeptAside) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    const std::string script = std::string(helpers) + R"sh(
-        edited_copy; first=$!
-        await_autosaves 1 || { kill -9 $first; exit 7; }
+    const TestSupport::WindowScriptRun run = runProjectsScript(temp, R"sh(
+        edited_copy; first=$pid
+        await_autosaves 1 || fail "no autosave"
         kill -9 $first; wait $first
-        QUORVEL_I18N_LOG="$OUT/texts.log" LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>>"$OUT/err.txt" & second=$!
-        answer Escape || { kill -9 $second; exit 8; }
-        for i in $(seq 100); do [ -e "$A/declined.quorvel" ] && break; sleep 0.1; done
+        QUORVEL_I18N_LOG="$OUT/texts.log" launch
+        answer Escape || fail "no recovery question"
+        # Said once it is moved aside.
+        await said "Autosave kept at %s." || fail "not kept aside"
         ls "$A" >"$OUT/after.txt"
-        kill -9 $second; wait $second
-        exit 0)sh";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+        kill -9 $pid; wait $pid
+        exit 0)sh");
     const std::string after = TestSupport::readBytes(temp / "after.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_NE(after.find("declined.quorvel"), std::string::npos) << after;
     EXPECT_NE(after.find("declined.json"), std::string::npos) << after;
     EXPECT_EQ(after.find("recovery-"), std::string::npos) << after;
@@ -132,19 +105,18 @@ TEST(WindowProjectsTest, DeclinedWorkIsKeptAside) {
 TEST(WindowProjectsTest, RunningCopiesKeepTheirOwnAutosavesAndNeverOfferThem) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Environment env = TestSupport::windowEnvironment(temp / "data");
-    const std::string script = std::string(helpers) + R"sh(
-        edited_copy; one=$!
-        edited_copy; two=$!
-        await_autosaves 2 || { kill -9 $one $two; exit 7; }
+    const TestSupport::WindowScriptRun run = runProjectsScript(temp, R"sh(
+        edited_copy; one=$pid
+        edited_copy; two=$pid
+        await_autosaves 2 || fail "no autosaves"
         # A third copy starts while both run: nothing is offered.
-        QUORVEL_I18N_LOG="$OUT/texts.log" QUORVEL_EXIT_AFTER_FRAMES=120 LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>>"$OUT/err.txt"
+        QUORVEL_I18N_LOG="$OUT/texts.log" QUORVEL_EXIT_AFTER_FRAMES=120 launch
+        wait $pid
         ls "$A" >"$OUT/after.txt"
         kill -9 $one $two; wait $one $two
-        exit 0)sh";
-    const TestSupport::ProgramRun run = runOnPrivateDisplay(temp, env, script);
+        exit 0)sh");
     const std::string after = TestSupport::readBytes(temp / "after.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt") << after;
+    ASSERT_EQ(run.exitCode, 0) << run.log << after;
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     EXPECT_EQ(texts.find("Unsaved work found"), std::string::npos) << texts;
     int autosaves = 0, locks = 0;

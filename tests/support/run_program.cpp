@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "support/temp_folder.h"
 
@@ -13,7 +16,8 @@ namespace TestSupport {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& workingDir,
-                      const std::vector<std::pair<std::string, std::string>>& environment) {
+                      const std::vector<std::pair<std::string, std::string>>& environment,
+                      const std::function<void()>& whileRunning) {
     TempFolder captures;
     const std::string outPath = (captures / "out.txt").string();
     const std::string errPath = (captures / "err.txt").string();
@@ -43,7 +47,19 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    if (whileRunning) {
+        for (pid_t ended = 0; ended != pid;) {
+            whileRunning();
+            ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended < 0 && errno != EINTR) {
+                status = -1;
+                break;
+            }
+        }
+    } else {
+        while (::waitpid(pid, &status, 0) < 0) {
+        }
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     run.out = readBytes(outPath);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,9 +17,11 @@ struct ProgramRun {
 };
 
 // `workingDir` empty keeps the test's folder; `environment` entries are set
-// (name, value) in the child only.
+// (name, value) in the child only. `whileRunning`, when given, is called
+// every few milliseconds until the program has ended.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& workingDir = {},
-                      const std::vector<std::pair<std::string, std::string>>& environment = {});
+                      const std::vector<std::pair<std::string, std::string>>& environment = {},
+                      const std::function<void()>& whileRunning = {});
 
 }  // namespace TestSupport

@@ -1,12 +1,26 @@
 #include "support/window_run.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <string_view>
+
+#include <imgui.h>
+
+#include "platform/window.h"
+#include "support/temp_folder.h"
 
 namespace TestSupport {
 
 namespace {
+
+constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
 
 bool underCi() {
     const char* ci = std::getenv("CI");
@@ -23,6 +37,114 @@ bool possibleOrSkip(bool available, const char* what) {
     return false;
 }
 
+// Sets `name` in `environment`, replacing an earlier value.
+void setVariable(Environment& environment, const std::string& name, const std::string& value) {
+    for (auto& [existing, old] : environment)
+        if (existing == name) {
+            old = value;
+            return;
+        }
+    environment.emplace_back(name, value);
+}
+
+// Starts Xvfb, which writes the display number it chose to a pipe; 0 when
+// it could not start.
+pid_t startDisplayServer(int width, int height, std::string& display) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return 0;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(pipeEnds[1]);
+    std::fflush(nullptr);
+    const pid_t server = ::fork();
+    if (server < 0) return 0;
+    if (server == 0) {
+        ::close(pipeEnds[0]);
+        const int nullFd = ::open("/dev/null", O_RDWR);
+        ::dup2(nullFd, 0);
+        ::dup2(nullFd, 1);
+        ::dup2(nullFd, 2);
+        // Without the variable the server would hand its preload on to
+        // nothing, but a preloaded driver would slow its start.
+        ::unsetenv("LD_PRELOAD");
+        // No key repeat: a key the tests hold down across slow frames must
+        // not arrive twice.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-r",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeEnds[0]);
+    if (number.empty()) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+        return 0;
+    }
+    display = ":" + number;
+    return server;
+}
+
+// The helpers every window script starts with (documented in the header).
+constexpr const char* scriptHelpers = R"sh(
+AWAIT_SECONDS=${AWAIT_SECONDS:-90}
+# The programs a script starts end with it, however it ends.
+trap 'status=$?; kill $(jobs -p) 2>/dev/null; exit $status' EXIT
+trap 'exit 1' TERM
+fail() { echo "window script: $*" >&2; exit 1; }
+await() {
+    local until=$((SECONDS + AWAIT_SECONDS))
+    until "$@"; do
+        [ $SECONDS -ge $until ] && return 1
+        sleep 0.05
+    done
+}
+launch() { LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$@" 2>>"$OUT/err.txt" & pid=$!; }
+frames() { local n; n=$(wc -l <"${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null); echo "${n:-0}"; }
+frames_reach() { [ "$(frames "$2")" -ge "$1" ]; }
+await_frames() { await frames_reach $(($(frames "$2") + $1)) "$2"; }
+last_frame_start() { tail -n 1 "${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null | cut -d ' ' -f 1; }
+drawn_since() {
+    local now; now=$(last_frame_start "$3")
+    [ -n "$now" ] && awk -v from="$1" -v now="$now" -v s="$2" 'BEGIN { exit !(now - from >= s) }'
+}
+await_drawn() { local from; from=$(last_frame_start "$2"); await drawn_since "${from:-0}" "$1" "$2"; }
+titled() { xdotool search --name "$1" >/dev/null 2>&1; }
+await_title() { await titled "$1" && window=$(xdotool search --name "$1" | head -n 1); }
+ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in '' | Z*) return 0 ;; esac; return 1; }
+await_exit() { await ended "$1"; }
+press() {
+    if [ -n "$window" ]; then xdotool windowfocus --sync "$window" || return 1; fi
+    xdotool keydown "$1" && await_frames 3 "$2" && xdotool keyup "$1" && await_frames 3 "$2"
+}
+click() {
+    xdotool mousemove "$1" "$2" && await_frames 2 "$3" &&
+        xdotool mousedown 1 && await_frames 2 "$3" && xdotool mouseup 1 && await_frames 2 "$3"
+}
+shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png" && rm -f "$OUT/$1.xwd"; }
+answered() { [ -e "$OUT/$1.answer" ]; }
+shows() {
+    rm -f "$OUT/$1.answer"
+    shot "$1" && touch "$OUT/$1.question" && await answered "$1" || return 1
+    [ "$(cat "$OUT/$1.answer")" = yes ]
+}
+shows_or_draws() { shows "$1" && return 0; await_frames 3 "$2"; return 1; }
+await_shot() { await shows_or_draws "$1" "$2"; }
+stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 0; }
+quit() {
+    local program=${1:-$pid} ended=0
+    if [ -n "$window" ]; then xdotool windowfocus --sync "$window" || return 1; fi
+    xdotool keydown ctrl+q && await_exit "$program" || ended=1
+    xdotool keyup ctrl+q
+    return $ended
+}
+)sh";
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 bool windowTestsPossible() {
@@ -31,8 +153,8 @@ bool windowTestsPossible() {
 }
 
 bool privateDisplayPossible() {
-    return possibleOrSkip(onPath("xvfb-run") && onPath("xdotool") && onPath("xwd") && onPath("convert"),
-                          "xvfb-run, xdotool, xwd or convert missing (scripts/install-deps.sh)");
+    return possibleOrSkip(onPath("Xvfb") && onPath("xdotool") && onPath("xwd") && onPath("convert"),
+                          "Xvfb, xdotool, xwd or convert missing (scripts/install-deps.sh)");
 }
 
 Environment windowEnvironment(const std::filesystem::path& dataDir) {
@@ -50,6 +172,155 @@ Environment windowEnvironment(const std::filesystem::path& dataDir) {
 
 ProgramRun runWindowProgram(const std::vector<std::string>& args, const Environment& environment) {
     return runProgram(QUORVEL_BINARY, args, {}, environment);
+}
+
+ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::string>& args,
+                           const Environment& environment, int screenWidth, int screenHeight,
+                           const std::function<void()>& whileRunning) {
+    std::string display;
+    const pid_t server = startDisplayServer(screenWidth, screenHeight, display);
+    if (server == 0) {
+        ProgramRun failed;
+        failed.err = "the display server (Xvfb) did not start";
+        return failed;
+    }
+    Environment withDisplay = environment;
+    setVariable(withDisplay, "DISPLAY", display);
+    ProgramRun run = runProgram(program, args, {}, withDisplay, whileRunning);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return run;
+}
+
+WindowScriptRun runWindowScript(const std::filesystem::path& folder, const WindowScript& script) {
+    Environment environment = windowEnvironment(folder / "data");
+    // The preload is for the program, not for the shell and the tools.
+    for (auto& [name, value] : environment)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    environment.emplace_back("PROGRAM", QUORVEL_BINARY);
+    environment.emplace_back("OUT", folder.string());
+    environment.emplace_back("QUORVEL_FRAME_LOG", (folder / "frames.log").string());
+    for (const auto& [name, value] : script.environment) setVariable(environment, name, value);
+    // The script's questions are files NAME.question beside the shot; the
+    // answer goes to NAME.answer, whole when it appears.
+    const auto answerQuestions = [&] {
+        std::error_code error;
+        std::vector<std::filesystem::path> questions;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".question") questions.push_back(entry.path());
+        for (const std::filesystem::path& question : questions) {
+            const std::string name = question.stem().string();
+            const bool yes = script.shows && script.shows(name, readPngFile(folder / (name + ".png")));
+            writeBytes(folder / (name + ".answer.new"), yes ? "yes" : "no");
+            std::filesystem::rename(folder / (name + ".answer.new"), folder / (name + ".answer"), error);
+            std::filesystem::remove(question, error);
+        }
+    };
+    // QUORVEL_TRACE_SCRIPTS names a file that gets each step, with the time.
+    const std::string trace = std::getenv("QUORVEL_TRACE_SCRIPTS")
+                                  ? "exec {BASH_XTRACEFD}>>\"$QUORVEL_TRACE_SCRIPTS\"; PS4='+ $EPOCHREALTIME '; set -x\n"
+                                  : "";
+    const ProgramRun run = runOnOwnDisplay("/bin/bash", {"-c", trace + scriptHelpers + script.lines},
+                                           environment, script.screenWidth, script.screenHeight, answerQuestions);
+    WindowScriptRun result;
+    result.exitCode = run.exitCode;
+    result.log = run.err + readBytes(folder / "err.txt");
+    return result;
+}
+
+DecodedPng readPngFile(const std::filesystem::path& path) {
+    const std::string bytes = readBytes(path);
+    return decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void keepShot(const std::filesystem::path& shot, const std::string& name) {
+    const char* keep = std::getenv("QUORVEL_KEEP_SHOTS");
+    if (!keep) return;
+    std::error_code error;
+    std::filesystem::copy_file(shot, std::filesystem::path(keep) / (name + ".png"),
+                               std::filesystem::copy_options::overwrite_existing, error);
+}
+
+bool WindowFrameTest::inPrivateDisplayChild() { return std::getenv(childVariable) != nullptr; }
+
+bool WindowFrameTest::onPrivateDisplay(int screenWidth, int screenHeight) {
+    if (inPrivateDisplayChild()) return true;
+    [&] {
+        if (!privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const ProgramRun run = runOnOwnDisplay(
+            std::filesystem::read_symlink("/proc/self/exe").string(),
+            {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}, {{childVariable, "1"}},
+            screenWidth, screenHeight);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        // A child that skipped would end well too.
+        EXPECT_NE(run.out.find("[       OK ] "), std::string::npos) << run.out << run.err;
+    }();
+    return false;
+}
+
+void WindowFrameTest::keepDriverLoaded() {
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+bool WindowFrameTest::drawUntil(const std::function<bool()>& seen, double seconds) {
+    const double until = secondsNow() + seconds;
+    do {
+        drawFrame();
+        if (seen()) return true;
+    } while (secondsNow() < until);
+    return false;
+}
+
+void WindowFrameTest::xdotool(const std::string& actions) {
+    ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
+}
+
+void WindowFrameTest::pointerTo(float x, float y) {
+    int left = 0, top = 0;
+    Window::getPosition(left, top);
+    xdotool("mousemove " + std::to_string(left + int(x)) + " " + std::to_string(top + int(y)));
+    const ImVec2 at{std::floor(x), std::floor(y)};
+    EXPECT_TRUE(drawUntil([&] {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        return mouse.x == at.x && mouse.y == at.y;
+    })) << "the pointer never reached " << x << ", " << y;
+    // One more frame, so what lies under the pointer knows it is hovered.
+    drawFrame();
+}
+
+void WindowFrameTest::buttonDown() {
+    xdotool("mousedown 1");
+    EXPECT_TRUE(drawUntil([] { return ImGui::GetIO().MouseDown[0]; })) << "the button press was never seen";
+    drawFrame();
+}
+
+void WindowFrameTest::buttonUp() {
+    xdotool("mouseup 1");
+    EXPECT_TRUE(drawUntil([] { return !ImGui::GetIO().MouseDown[0]; })) << "the button release was never seen";
+    drawFrame();
+}
+
+void WindowFrameTest::click() {
+    buttonDown();
+    buttonUp();
+}
+
+void WindowFrameTest::press(const std::string& keys) {
+    const auto keysDown = [] {
+        int down = 0;
+        for (const bool key : ImGui::GetIO().KeysDown) down += key;
+        return down;
+    };
+    int count = 1;
+    for (const char c : keys) count += c == '+';
+    xdotool("keydown " + keys);
+    EXPECT_TRUE(drawUntil([&] { return keysDown() == count; })) << keys << " never seen down";
+    xdotool("keyup " + keys);
+    EXPECT_TRUE(drawUntil([&] { return keysDown() == 0; })) << keys << " never seen up";
+    drawFrame();
 }
 
 }  // namespace TestSupport

@@ -1,14 +1,24 @@
 // Runs the windowed program for tests: on the display the tests were given
-// (make test starts one under Xvfb), with its own user-data folder. Without a
-// display a window test skips, except under CI, where it fails so that a
-// green run always means the window was tested.
+// (make test starts one under Xvfb), or on a display of its own driven by a
+// script, with its own user-data folder. Without a display a window test
+// skips, except under CI, where it fails so that a green run always means
+// the window was tested.
+//
+// Every wait waits on what the program writes or shows (its frame log, its
+// window title, its files, the UI's input state) and gives up after a
+// bound: a loaded machine draws slowly, so a fixed time is either too short
+// there or wasted elsewhere.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
 #include "support/run_program.h"
 
 namespace TestSupport {
@@ -18,7 +28,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // True when a test may open windows; false when it should skip (a CI run
 // without a display records a failure first).
 bool windowTestsPossible();
-// True when xvfb-run can give a test a display of its own (same CI rule).
+// True when a test can have a display of its own (same CI rule).
 bool privateDisplayPossible();
 
 // What every run of the windowed program gets: the user-data folder, and
@@ -28,5 +38,98 @@ bool privateDisplayPossible();
 Environment windowEnvironment(const std::filesystem::path& dataDir);
 
 ProgramRun runWindowProgram(const std::vector<std::string>& args, const Environment& environment);
+
+// Runs a program on a new virtual screen of the given size, which ends with
+// it. The server picks a free display number itself, so tests running side
+// by side never share one.
+ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::string>& args,
+                           const Environment& environment, int screenWidth = 1920, int screenHeight = 1080,
+                           const std::function<void()>& whileRunning = {});
+
+// A bash script that drives the program on a display of its own. It runs
+// with these variables:
+//   PROGRAM, PROGRAM_PRELOAD   the program and the preload it runs with
+//   OUT                        the test's folder
+//   QUORVEL_MOSAICOR_DATA_DIR  OUT/data
+//   QUORVEL_FRAME_LOG          OUT/frames.log
+// and these functions (each await gives up after AWAIT_SECONDS, 90, and
+// returns 1; `fail` ends the script, and any program it started):
+//   launch [ARG...]            starts the program ($pid), its errors to OUT/err.txt
+//   frames [LOG]               lines in the frame log
+//   await_frames N [LOG]       until N more frames are drawn
+//   await_drawn S [LOG]        until a frame starts S seconds after the last one now
+//   await_title PATTERN        until a window's title matches; its id in $window
+//   await COMMAND...           until the command succeeds
+//   await_exit PID             until the process has ended
+//   press KEYS [LOG]           keys ("ctrl+s") held down across frames, then up
+//   click X Y [LOG]            the left button at X Y, held across frames
+//   shot NAME                  the screen as OUT/NAME.png
+//   shows NAME                 a shot NAME, and whether the test's `shows` says
+//                              it shows what the test waits for
+//   await_shot NAME            until `shows NAME` holds (frames drawn between shots)
+//   stop                       ends the program ($pid) and waits for it
+//   quit [PID]                 Ctrl+Q held down until the program ($pid) has ended
+//   fail MESSAGE               says why on standard error and ends the script
+struct WindowScript {
+    std::string lines;
+    // More variables, or other values for the ones above.
+    Environment environment;
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    // Answers `shows NAME`, in the test's process while the script runs.
+    std::function<bool(const std::string& name, const DecodedPng& shot)> shows;
+};
+
+// QUORVEL_TRACE_SCRIPTS, when set, names a file that gets every step of
+// the scripts with the time it ran.
+struct WindowScriptRun {
+    int exitCode = -1;
+    // What the script, the display server and the program wrote on
+    // standard error, for failure messages.
+    std::string log;
+};
+
+WindowScriptRun runWindowScript(const std::filesystem::path& folder, const WindowScript& script);
+
+DecodedPng readPngFile(const std::filesystem::path& path);
+
+// Copies a screenshot to the folder QUORVEL_KEEP_SHOTS names, when it is
+// set, as NAME.png, for a look by eye.
+void keepShot(const std::filesystem::path& shot, const std::string& name);
+
+// The fixture of the window tests that draw the program's frame in the test
+// process. A test that moves the pointer or presses keys runs again in a
+// child on a display of its own (the pointer is shared by everything on a
+// display); it begins with
+//     if (!onPrivateDisplay()) return;
+// Input goes through xdotool, and frames are drawn until the UI has seen it.
+class WindowFrameTest : public testing::Test {
+protected:
+    // In the child: true. In the parent: runs this test in a child on a
+    // display of its own, records the child's result and returns false.
+    bool onPrivateDisplay(int screenWidth = 1920, int screenHeight = 1080);
+    static bool inPrivateDisplayChild();
+    // Keeps the GL driver loaded until the process ends, so what it keeps
+    // is still reachable when the leak check runs.
+    static void keepDriverLoaded();
+
+    // Draws frames until `seen` holds, for at most `seconds`.
+    bool drawUntil(const std::function<bool()>& seen, double seconds = 60.0);
+
+    void xdotool(const std::string& actions);
+    // The pointer over a point of the window.
+    void pointerTo(float x, float y);
+    // The left button down or up at the pointer, seen by a frame.
+    void buttonDown();
+    void buttonUp();
+    void click();
+    // Keys ("ctrl+o", "Return") down until a frame sees them all down, then
+    // up until a frame sees none: pressed and released within one frame
+    // they would be lost.
+    void press(const std::string& keys);
+
+    // Draws one frame; set by the fixture that opens the window.
+    std::function<void()> drawFrame;
+};
 
 }  // namespace TestSupport

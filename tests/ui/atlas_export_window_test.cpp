@@ -4,7 +4,6 @@
 // answered through its wrapper's hook, and while the atlas is built and
 // written the window goes on drawing: the program's own frame log shows no
 // frame that stalls, and the status line shows the work with its Cancel.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,35 +14,18 @@
 #include <string>
 #include <vector>
 
-#include <imgui.h>
-#include <imgui_internal.h>
-
-#include "app/application.h"
 #include "io/png_encoder.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "platform/window.h"
-#include "support/png_decode.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "program_frame.h"
 #include "support/test_images.h"
-#include "support/window_run.h"
-#include "ui/main_ui.h"
-#include "ui/ui_panels.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
 constexpr int textureCount = 6;
 constexpr int textureSide = 2048;
-
-void keepDriverLoaded() {
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
 
 // One quad per material, each material with its own colour texture: busy
 // pictures (gradients crossed with a hashed grain) that compress poorly.
@@ -83,54 +65,23 @@ std::vector<double> frameLengths(const fs::path& log, size_t first) {
     return lengths;
 }
 
-class AtlasExportWindowProgram : public testing::Test {
+class AtlasExportWindowProgram : public ProgramFrameTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(childVariable)) return;
-        keepDriverLoaded();
-        setenv("QUORVEL_MOSAICOR_DATA_DIR", (data.path() / "data").c_str(), 1);
-        // Export Size Source: the atlas takes the processed textures at full size.
-        fs::create_directories(data.path() / "data");
-        TestSupport::writeBytes(data.path() / "data" / "settings.json", "{\"export\": {\"size\": \"source\"}}");
-        setenv("QUORVEL_FRAME_LOG", frameLog().c_str(), 1);
-        // Frames as fast as they come: no idle wait between them.
-        setenv("QUORVEL_EXIT_AFTER_FRAMES", "1000000", 1);
-        app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
-        app.ui.draw = [this](Application& a) { MainUi::drawMainUi(panels, a); };
-        ASSERT_TRUE(app.init());
-    }
-    void TearDown() override {
-        if (std::getenv(childVariable) && Window::isOpen()) app.shutdown();
-    }
-
-    fs::path frameLog() const { return data.path() / "frames.log"; }
-    size_t loggedFrames() const { return frameLengths(frameLog(), 0).size(); }
-
-    void xdotool(const std::string& actions) {
-        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
-        app.frame();
-        app.frame();
-    }
-
-    // Moves the mouse over `window` in steps (along a row through its middle,
-    // or down a column through it) until the item `label` is hovered.
-    bool hoverItem(const char* windowName, const char* label, bool alongRow) {
-        for (int i = 0; i < 4; ++i) app.frame();  // a popup takes a few frames to reach its size
-        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-        if (!window) return false;
-        const ImGuiID id = alongRow ? ImHashStr(label, 0, ImHashStr("##menubar", 0, window->ID)) : window->GetID(label);
-        int left = 0, top = 0;
-        Window::getPosition(left, top);
-        const ImVec2 from = alongRow ? ImVec2(window->Pos.x, window->Pos.y + window->Size.y * 0.5f)
-                                     : ImVec2(window->Pos.x + window->Size.x * 0.5f, window->Pos.y);
-        const float length = alongRow ? window->Size.x : window->Size.y;
-        for (float step = 2.0f; step < length; step += 4.0f) {
-            const ImVec2 at = alongRow ? ImVec2(from.x + step, from.y) : ImVec2(from.x, from.y + step);
-            xdotool("mousemove " + std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y)));
-            if (GImGui->HoveredId == id || GImGui->HoveredIdPreviousFrame == id) return true;
+        if (inPrivateDisplayChild()) {
+            // Export Size Source: the atlas takes the processed textures at full size.
+            fs::create_directories(dataFolder());
+            TestSupport::writeBytes(dataFolder() / "settings.json", "{\"export\": {\"size\": \"source\"}}");
+            setenv("QUORVEL_FRAME_LOG", frameLog().c_str(), 1);
+            // Frames as fast as they come: no idle wait between them.
+            setenv("QUORVEL_EXIT_AFTER_FRAMES", "1000000", 1);
         }
-        return false;
+        ProgramFrameTest::SetUp();
+        // The program's own frames, which write the frame log.
+        drawFrame = [this] { app.frame(); };
     }
+
+    fs::path frameLog() const { return temp / "frames.log"; }
 
     bool texturesSettled() {
         if (int(app.state.textures.size()) != textureCount) return false;
@@ -138,44 +89,28 @@ protected:
             if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
         return true;
     }
-
-    TestSupport::TempFolder data;
-    Application app;
-    UiPanels panels;
 };
 
 TEST_F(AtlasExportWindowProgram, TheAtlasOfLargeTexturesNeverStallsTheWindow) {
-    if (!std::getenv(childVariable)) {
-        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-        const TestSupport::ProgramRun run = TestSupport::runProgram(
-            "/usr/bin/xvfb-run",
-            {"-a", "-s", "-screen 0 1920x1080x24", fs::read_symlink("/proc/self/exe").string(),
-             "--gtest_filter=AtlasExportWindowProgram.*"},
-            {}, {{childVariable, "1"}});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        return;
-    }
-    writeModel(data / "big.obj");
-    app.openFile((data / "big.obj").string());
-    const double loadDeadline = Clock::now() + 200.0;
-    while (!texturesSettled() && Clock::now() < loadDeadline) app.frame();
-    ASSERT_TRUE(texturesSettled()) << app.state.status.text;
+    if (!onPrivateDisplay()) return;
+    writeModel(temp / "big.obj");
+    app.openFile((temp / "big.obj").string());
+    ASSERT_TRUE(drawUntil([&] { return texturesSettled(); }, 200.0)) << app.state.status.text;
 
-    const fs::path atlas = data / "big_atlas.png";
+    const fs::path atlas = temp / "big_atlas.png";
     int dialogs = 0;
     app.state.fileDialogs.run = [&](const FileDialogRequest&) -> std::optional<std::string> {
         ++dialogs;
         return atlas.string();
     };
-    ASSERT_TRUE(hoverItem("##MainMenuBar", trLabel("File"), true));
-    xdotool("click 1");
-    ASSERT_TRUE(hoverItem("##Menu_00", trLabel("Export More"), false));
-    ASSERT_TRUE(hoverItem("##Menu_01", trLabel("Sprite Atlas..."), false));
+    ASSERT_TRUE(hoverItem("##MainMenuBar", trLabel("File")));
+    click();
+    ASSERT_TRUE(hoverItem("##Menu_00", trLabel("Export More")));
+    ASSERT_TRUE(hoverItem("##Menu_01", trLabel("Sprite Atlas...")));
     // The frames from here on are the export's: the click, the build and the write.
     const std::vector<double> before = frameLengths(frameLog(), 0);
     ASSERT_GE(before.size(), 20u);
-    xdotool("mousedown 1");
-    xdotool("mouseup 1");
+    click();
     EXPECT_EQ(dialogs, 1);
 
     bool progressShown = false;
@@ -188,7 +123,7 @@ TEST_F(AtlasExportWindowProgram, TheAtlasOfLargeTexturesNeverStallsTheWindow) {
     ASSERT_FALSE(app.state.exportJob);
     EXPECT_EQ(app.state.status.text, "Saved big_atlas.png");
     EXPECT_TRUE(progressShown);
-    EXPECT_TRUE(fs::is_regular_file(data / "big_atlas.json"));
+    EXPECT_TRUE(fs::is_regular_file(temp / "big_atlas.json"));
     const std::string bytes = TestSupport::readBytes(atlas);
     const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     ASSERT_TRUE(png.ok) << png.error;

@@ -3,53 +3,24 @@
 // and then a recent file opens at the first try; a model left with a status
 // message, a matched texel density, fog and a dragged compare divider, then
 // an image opened with Ctrl+O, shows none of it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include <imgui.h>
-#include <imgui_internal.h>
-
-#include "app/application.h"
 #include "app/looks_section.h"
 #include "app/model_operations.h"
 #include "app/model_view_rules.h"
 #include "batch/model_samples.h"
 #include "io/png_encoder.h"
-#include "platform/frame.h"
-#include "platform/screenshot.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
-#include "support/png_decode.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "program_frame.h"
 #include "support/test_images.h"
-#include "support/window_run.h"
-#include "ui/main_ui.h"
-#include "ui/ui_panels.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
 const Color imageColour{30, 170, 90, 255};
-
-void keepDriverLoaded() {
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
-
-// The id ImGui gives `label` in `window` under the integer ids pushed there.
-ImGuiID itemId(const ImGuiWindow* window, std::initializer_list<int> pushed, const char* label) {
-    ImGuiID seed = window->ID;
-    for (const int n : pushed) seed = ImHashData(&n, sizeof(n), seed);
-    return ImHashStr(label, 0, seed);
-}
 
 // Pixels within 12 of the colour in a picture.
 int countNear(const TestSupport::DecodedPng& png, Color colour) {
@@ -61,61 +32,16 @@ int countNear(const TestSupport::DecodedPng& png, Color colour) {
     return count;
 }
 
-class DocumentSwitchWindow : public testing::Test {
+class DocumentSwitchWindow : public ProgramFrameTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(childVariable)) return;
-        keepDriverLoaded();
-        setenv("QUORVEL_MOSAICOR_DATA_DIR", (temp.path() / "data").c_str(), 1);
-        app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
-        app.ui.draw = [this](Application& a) { MainUi::drawMainUi(panels, a); };
-        ASSERT_TRUE(app.init());
-        Frame::setTargetFps(0);
+        ProgramFrameTest::SetUp();
         // The Open dialog answers with the file the test names.
         app.state.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogTitles.push_back(request.title);
             if (dialogAnswer.empty()) return std::nullopt;
             return dialogAnswer;
         };
-    }
-    void TearDown() override {
-        if (std::getenv(childVariable) && Window::isOpen()) app.shutdown();
-    }
-
-    // Runs the current test again in a child on a display of its own.
-    static void runOnAPrivateDisplay() {
-        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-        const std::string name = std::string("DocumentSwitchWindow.") +
-                                 testing::UnitTest::GetInstance()->current_test_info()->name();
-        const TestSupport::ProgramRun run = TestSupport::runProgram(
-            "/usr/bin/xvfb-run",
-            {"-a", "-s", "-screen 0 1920x1080x24", fs::read_symlink("/proc/self/exe").string(),
-             "--gtest_filter=" + name},
-            {}, {{childVariable, "1"}});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    }
-
-    // One frame as the program draws it; kept as a screenshot when `shot`
-    // names one (also copied to QUORVEL_KEEP_SHOTS when that is set).
-    void frame(const std::string& shot = {}) {
-        app.update();
-        Frame::begin(Color{0x13, 0x13, 0x14, 255});
-        UiBackend::newFrame();
-        MainUi::drawMainUi(panels, app);
-        UiBackend::render();
-        if (!shot.empty()) {
-            lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);
-            if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
-                fs::copy_file(lastShot, fs::path(keep) / ("switch-" + shot + ".png"),
-                              fs::copy_options::overwrite_existing);
-        }
-        Frame::end();
-    }
-
-    TestSupport::DecodedPng picture(const std::string& shot) {
-        frame(shot);
-        const std::string bytes = TestSupport::readBytes(lastShot);
-        return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 
     bool loading() const { return app.state.progressOverlay.active; }
@@ -126,69 +52,15 @@ protected:
         return true;
     }
     void settle() {
-        for (int i = 0; i < 2000 && !settled(); ++i) frame();
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(drawUntil([&] { return settled(); }));
         frame();
-    }
-
-    void xdotool(const std::string& actions) {
-        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
-    }
-    void pointerTo(float x, float y) {
-        int left = 0, top = 0;
-        Window::getPosition(left, top);
-        xdotool("mousemove " + std::to_string(left + int(x)) + " " + std::to_string(top + int(y)));
-        frame();
-        frame();
-    }
-    // The left button held across frames, so the UI sees it down, then up.
-    void click() {
-        xdotool("mousedown 1");
-        frame();
-        frame();
-        xdotool("mouseup 1");
-        frame();
-        frame();
-    }
-    // A key (with modifiers, "ctrl+o") down for one whole frame and up for
-    // the next: pressed and released within one frame it would be lost,
-    // held over two slow frames it would repeat.
-    void press(const std::string& keys) {
-        xdotool("keydown " + keys);
-        frame();
-        xdotool("keyup " + keys);
-        frame();
-        frame();
-    }
-
-    // Moves the pointer along the line, `step` pixels at a time, until the
-    // item is hovered.
-    bool hover(ImGuiID id, float x0, float y0, float x1, float y1, float step = 8.0f) {
-        const float length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        for (float t = 0.0f; t <= length; t += step) {
-            const float f = length > 0.0f ? t / length : 0.0f;
-            pointerTo(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
-            if (ImGui::GetCurrentContext()->HoveredId == id) return true;
-        }
-        return false;
-    }
-    // Down the middle of the named window until the item is hovered.
-    bool hoverInWindow(const char* windowName, std::initializer_list<int> pushed, const char* label) {
-        const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-        if (!window) return false;
-        const float x = window->Pos.x + window->Size.x * 0.5f;
-        return hover(itemId(window, pushed, label), x, window->Pos.y + 2.0f, x, window->Pos.y + window->Size.y - 2.0f);
     }
 
     // File > `item` with the pointer.
     void chooseFromFileMenu(const char* item) {
-        const ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-        ASSERT_NE(bar, nullptr);
-        const ImGuiID file = ImHashStr("File", 0, ImHashStr("##menubar", 0, bar->ID));
-        const float y = bar->Pos.y + bar->Size.y * 0.5f;
-        ASSERT_TRUE(hover(file, bar->Pos.x + 2.0f, y, bar->Pos.x + 200.0f, y));
+        ASSERT_TRUE(hoverItem("##MainMenuBar", "File"));
         click();
-        ASSERT_TRUE(hoverInWindow("##Menu_00", {}, item)) << item;
+        ASSERT_TRUE(hoverItem("##Menu_00", item)) << item;
         click();
     }
 
@@ -198,8 +70,7 @@ protected:
         ASSERT_EQ(app.state.prompts.size(), 1u);
         press("Right");
         press("Return");
-        for (int i = 0; i < 20 && !app.state.prompts.empty(); ++i) frame();
-        ASSERT_TRUE(app.state.prompts.empty());
+        ASSERT_TRUE(drawUntil([&] { return app.state.prompts.empty(); }));
     }
 
     std::string writeImage(const std::string& name, int width, int height) {
@@ -208,16 +79,12 @@ protected:
         return path;
     }
 
-    TestSupport::TempFolder temp;
-    Application app;
-    UiPanels panels;
-    fs::path lastShot;
     std::string dialogAnswer;
     std::vector<std::string> dialogTitles;
 };
 
 TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry) {
-    if (!std::getenv(childVariable)) return runOnAPrivateDisplay();
+    if (!onPrivateDisplay()) return;
     const std::string image = writeImage("leaf.png", 96, 64);
     app.openFile(image);
     settle();
@@ -238,7 +105,7 @@ TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry
     picture("closed");
 
     // The empty view lists the file under Recent: click it once.
-    ASSERT_TRUE(hoverInWindow("Image###Image", {0}, "##recent"));
+    ASSERT_TRUE(hoverItem("Image###Image", "##recent", {0}));
     click();
     settle();
     ASSERT_EQ(app.state.textures.size(), 1u) << app.state.status.text;
@@ -249,7 +116,7 @@ TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry
 }
 
 TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
-    if (!std::getenv(childVariable)) return runOnAPrivateDisplay();
+    if (!onPrivateDisplay()) return;
     ModelSamples::writeTexturedGltf(temp / "panel.gltf");
     app.openFile((temp / "panel.gltf").string());
     settle();
@@ -275,14 +142,11 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     const ImGuiWindow* view = ImGui::FindWindowByName("Image###Image");
     ASSERT_NE(view, nullptr);
     const float middle = view->Pos.y + view->Size.y * 0.5f;
-    ASSERT_TRUE(hover(ImHashStr("##split", 0, view->ID), view->Pos.x + 2.0f, middle, view->Pos.x + view->Size.x - 2.0f,
-                      middle, 4.0f));
-    xdotool("mousedown 1");
-    frame();
-    frame();
+    ASSERT_TRUE(hoverAlong(itemId(view, {}, "##split"), ImVec2(view->Pos.x + 2.0f, middle),
+                           ImVec2(view->Pos.x + view->Size.x - 2.0f, middle)));
+    buttonDown();
     pointerTo(view->Pos.x + view->Size.x * 0.3f, middle);
-    xdotool("mouseup 1");
-    frame();
+    buttonUp();
     ASSERT_LT(panels.imageView.split, 0.45f);
     picture("model");
 

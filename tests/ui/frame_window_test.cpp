@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ struct RunPlan {
     std::string ui;
     std::string file;        // a path, or empty
     std::string titleName;   // the file name the title shows
-    std::string beforeShot;  // may use wait_frames N
+    std::string beforeShot;  // shell lines; may use wait_frames N
 };
 
 // Runs the program as `run` says; a screenshot of the screen while it runs.
@@ -54,56 +54,31 @@ Screen runAndCapture(const TestSupport::TempFolder& temp, const RunPlan& run) {
     TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": " + std::to_string(run.windowWidth) +
                                                         ", \"height\": " + std::to_string(run.windowHeight) + "}" +
                                                         run.ui + "}");
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    TestSupport::WindowScript script;
+    script.screenWidth = run.screenWidth;
+    script.screenHeight = run.screenHeight;
     // A bound far away: the script quits the program itself.
-    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "100000");
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("FILE", run.file);
-    env.emplace_back("TITLE", run.titleName.empty() ? "Quorvel Mosaicor" : "^" + run.titleName + " - Quorvel Mosaicor");
-    env.emplace_back("BEFORE_SHOT", run.beforeShot);
-    const char* script = R"SH(
-        frames() { n=$(wc -l <"$OUT/frames.log" 2>/dev/null); echo "${n:-0}"; }
-        # A loaded machine draws slowly: wait for frames, not for time.
-        wait_frames() { local until=$(( $(frames) + $1 )); for i in $(seq 600); do [ "$(frames)" -ge $until ] && return 0; sleep 0.05; done; return 1; }
-        if [ -n "$FILE" ]; then LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$FILE" 2>"$OUT/err.txt" & pid=$!
-        else LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" 2>"$OUT/err.txt" & pid=$!; fi
-        titled=0
-        for i in $(seq 300); do xdotool search --name "$TITLE" >/dev/null 2>&1 && { titled=1; break; }; sleep 0.1; done
-        [ $titled = 1 ] || { kill $pid; exit 7; }
-        wait_frames 30 || { kill $pid; exit 8; }
-        eval "$BEFORE_SHOT" || { kill $pid; exit 9; }
-        wait_frames 30 || { kill $pid; exit 8; }
-        xwd -root -silent >"$OUT/root.xwd"
-        # Quit as a user would (Ctrl+Q, sent as one burst), so settings are saved.
-        xdotool mousemove 20 300 key ctrl+q
-        for i in $(seq 400); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-        kill -0 $pid 2>/dev/null && { kill $pid; wait $pid; exit 10; }
-        wait $pid; status=$?
-        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
-        [ -n "$KEEP_SHOTS" ] && cp "$OUT/root.png" "$KEEP_SHOTS"
-        exit $status)SH";
-    if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS")) {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        env.emplace_back("KEEP_SHOTS", std::string(keep) + "/frame-" + name + ".png");
-    }
-    const std::string screen =
-        "-screen 0 " + std::to_string(run.screenWidth) + "x" + std::to_string(run.screenHeight) + "x24";
-    TestSupport::ProgramRun ran =
-        TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", screen, "bash", "-c", script}, {}, env);
-    // On a crowded machine two display servers can start on one number; the
-    // program then never gets its display (and says so): one more start.
-    const std::string said = TestSupport::readBytes(temp / "err.txt");
-    if (ran.exitCode != 0 && said.find("Failed to open display") != std::string::npos) {
-        std::cerr << "the program got no display; once more. It said: " << said << "\n";
-        ran = TestSupport::runProgram("/usr/bin/xvfb-run", {"-a", "-s", screen, "bash", "-c", script}, {}, env);
-    }
-    EXPECT_EQ(ran.exitCode, 0) << ran.err << TestSupport::readBytes(temp / "err.txt");
-    const std::string bytes = TestSupport::readBytes(temp / "root.png");
-    return Screen{TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()))};
+    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
+                          {"FILE", run.file},
+                          {"TITLE", run.titleName.empty() ? "Quorvel Mosaicor" : "^" + run.titleName + " - Quorvel Mosaicor"},
+                          {"BEFORE_SHOT", run.beforeShot}};
+    script.lines = R"SH(
+        wait_frames() { await_frames "$@"; }
+        if [ -n "$FILE" ]; then launch "$FILE"; else launch; fi
+        await_title "$TITLE" || fail "no window titled $TITLE"
+        await_frames 30 || fail "no frames"
+        eval "$BEFORE_SHOT" || fail "the steps before the shot failed"
+        await_frames 30 || fail "no frames"
+        shot root
+        # Quit as a user would, so settings are saved.
+        xdotool mousemove 20 300
+        quit || fail "Ctrl+Q did not quit"
+        wait $pid)SH";
+    const TestSupport::WindowScriptRun ran = TestSupport::runWindowScript(temp.path(), script);
+    EXPECT_EQ(ran.exitCode, 0) << ran.log;
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    TestSupport::keepShot(temp / "root.png", "frame-" + name);
+    return Screen{TestSupport::readPngFile(temp / "root.png")};
 }
 
 Screen runAndCapture(const TestSupport::TempFolder& temp, int width, int height, const std::string& ui,

@@ -1,7 +1,6 @@
 // The image view and the modals drawn for real: a window of the platform
 // layer, one texture uploaded as source and result, frames read back from
 // the framebuffer. Needs a display (make test runs one under Xvfb).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -25,7 +24,6 @@
 #include "ui/image_view.h"
 #include "ui/modals.h"
 #include <imgui.h>
-#include "support/run_program.h"
 
 namespace {
 
@@ -47,16 +45,7 @@ bool wasShown(const std::string& text) {
     return seen.count(text) > 0;
 }
 
-// The GL driver stays loaded until the process ends, so what it keeps is
-// still reachable when the leak check runs (the program's window tests
-// preload it for the same reason).
-void keepDriverLoaded() {
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
-
-class ImageViewWindow : public testing::Test {
+class ImageViewWindow : public TestSupport::WindowFrameTest {
 protected:
     void SetUp() override {
         if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
@@ -66,6 +55,7 @@ protected:
         Frame::setTargetFps(0);
         seen.clear();
         ImageViewUi::makeCheckerTexture(view);
+        drawFrame = [this] { drawViewFrame(); };
     }
     void TearDown() override {
         if (!Window::isOpen()) return;
@@ -90,56 +80,28 @@ protected:
         state.generation = 1;
     }
 
+    // One frame of the view and the modals, kept as a screenshot in `shot`
+    // when that is given.
+    void drawViewFrame(std::filesystem::path* shot = nullptr) {
+        Frame::begin(Color{0x13, 0x13, 0x14, 255});
+        UiBackend::newFrame();
+        ImageViewUi::draw(view, state, recent, openers);
+        Modals::drawBusyModal(state);
+        Modals::drawConfirmModal(state);
+        UiBackend::render();
+        if (shot) *shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);
+        Frame::end();
+    }
+
     // Draws `frames` frames and returns the last one as the screen shows it.
     TestSupport::DecodedPng drawFrames(int frames) {
+        for (int i = 1; i < frames; ++i) drawViewFrame();
         std::filesystem::path shot;
-        for (int i = 0; i < frames; ++i) {
-            Frame::begin(Color{0x13, 0x13, 0x14, 255});
-            UiBackend::newFrame();
-            ImageViewUi::draw(view, state, recent, openers);
-            Modals::drawBusyModal(state);
-            Modals::drawConfirmModal(state);
-            UiBackend::render();
-            if (i + 1 == frames) shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);
-            Frame::end();
-        }
-        const std::string bytes = TestSupport::readBytes(shot);
-        TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
-            std::filesystem::copy_file(shot, std::filesystem::path(keep) /
-                                                 (testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                  ("-" + std::to_string(++shotsKept) + ".png")),
-                                       std::filesystem::copy_options::overwrite_existing);
-        return png;
+        drawViewFrame(&shot);
+        TestSupport::keepShot(shot, testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                        ("-" + std::to_string(++shotsKept)));
+        return TestSupport::readPngFile(shot);
     }
-
-    // Runs the current test again in a child on a display of its own, where
-    // it may move the pointer and press keys.
-    static void runThisTestOnAPrivateDisplay() {
-        const std::string name = std::string("ImageViewWindow.") +
-                                 testing::UnitTest::GetInstance()->current_test_info()->name();
-        const TestSupport::ProgramRun run = TestSupport::runProgram(
-            "/usr/bin/xvfb-run",
-            {"-a", "-s", "-screen 0 1024x768x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-             "--gtest_filter=" + name},
-            {}, {{childVariable, "1"}});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    }
-
-    // Runs xdotool with `actions`, then draws frames so the window sees them.
-    // The window has no manager to place it: it sits at the screen's origin.
-    void xdotool(const std::string& actions) {
-        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
-        drawFrames(3);
-    }
-
-    // Held over a frame: the UI layer reads the key state once per frame.
-    void key(const std::string& name) {
-        xdotool("keydown " + name);
-        xdotool("keyup " + name);
-    }
-
-    static constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
 
     static Color pixel(const TestSupport::DecodedPng& png, int x, int y) {
         const size_t at = (static_cast<size_t>(y) * png.width + static_cast<size_t>(x)) * 4;
@@ -262,11 +224,7 @@ TEST_F(ImageViewWindow, BusyModalShowsItsContentAfterAQuarterSecond) {
 // The pointer is shared by everything on a display, so the mouse and key
 // tests run again in a child on a display of its own.
 TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
-    if (!std::getenv(childVariable)) {
-        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-        runThisTestOnAPrivateDisplay();
-        return;
-    }
+    if (!onPrivateDisplay(1024, 768)) return;
     openImage(64, 48);
     drawFrames(3);
     std::vector<Color> picked;
@@ -274,17 +232,20 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
 
     // A pick right of the divider reads the result, left of it the original.
     waitForPick();
-    xdotool("mousemove 600 320 click 1");
+    pointerTo(600, 320);
+    click();
     waitForPick();
-    xdotool("mousemove 200 320 click 1");
+    pointerTo(200, 320);
+    click();
     EXPECT_EQ(picked, (std::vector<Color>{resultColour, sourceColour}));
     EXPECT_FALSE(state.colorPick);
 
     // The divider follows the drag; the view does not pan.
-    xdotool("mousemove 400 320 mousedown 1");
-    xdotool("mousemove 460 320");
-    xdotool("mousemove 520 320");
-    xdotool("mouseup 1");
+    pointerTo(400, 320);
+    buttonDown();
+    pointerTo(460, 320);
+    pointerTo(520, 320);
+    buttonUp();
     EXPECT_GT(view.split, 0.6f);
     EXPECT_TRUE(state.previewOptions.fit);
     const TestSupport::DecodedPng moved = drawFrames(1);
@@ -293,25 +254,23 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
 
     // A drag elsewhere pans, the wheel zooms a step, a right click opens the
     // menu.
-    xdotool("mousemove 300 400 mousedown 1");
-    xdotool("mousemove 330 420");
-    xdotool("mousemove 360 440");
-    xdotool("mouseup 1");
+    pointerTo(300, 400);
+    buttonDown();
+    pointerTo(330, 420);
+    pointerTo(360, 440);
+    buttonUp();
     EXPECT_FALSE(state.previewOptions.fit);
     EXPECT_GT(view.panX, 0.0f);
     const float zoom = view.zoom;
     xdotool("click 4");
+    drawUntil([&] { return view.zoom != zoom; });
     EXPECT_FLOAT_EQ(view.zoom, ImageView::nextZoomStep(zoom, 1));
     xdotool("click 3");
-    EXPECT_TRUE(wasShown("Perspective Rip...###perspectiverip"));
+    EXPECT_TRUE(drawUntil([] { return wasShown("Perspective Rip...###perspectiverip"); }));
 }
 
 TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
-    if (!std::getenv(childVariable)) {
-        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-        runThisTestOnAPrivateDisplay();
-        return;
-    }
+    if (!onPrivateDisplay(1024, 768)) return;
     std::vector<int> answers;
     auto ask = [&](int defaultButton, int escapeButton) {
         Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeButton};
@@ -319,34 +278,36 @@ TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
         enqueuePrompt(state, std::move(prompt));
         drawFrames(2);
     };
-    xdotool("mousemove 500 500");
+    pointerTo(500, 500);
     ask(1, -1);
-    key("Return");  // the default button
+    press("Return");  // the default button
     ask(0, -1);
-    key("Escape");  // the last button
+    press("Escape");  // the last button
     ask(0, 0);
-    key("Escape");
+    press("Escape");
     ask(0, -2);
-    key("Escape");  // nothing
+    press("Escape");  // nothing
     EXPECT_EQ(answers, (std::vector<int>{1, 2, 0}));
     ASSERT_EQ(state.prompts.size(), 1u);
-    key("KP_Enter");
+    press("KP_Enter");
     EXPECT_EQ(answers.back(), 0);
     EXPECT_TRUE(state.prompts.empty());
 
-    // Escape cancels a load only once its modal shows.
+    // Escape cancels a load only once its modal shows. The clock stands
+    // still, so however slow the frames, the modal waits for it.
+    Clock::ScopedFake clock(50.0);
     int cancels = 0;
     state.progressOverlay.active = true;
-    state.progressOverlay.startTime = Clock::now();
+    state.progressOverlay.startTime = clock.value();
     state.progressOverlay.onCancel = [&] {
         ++cancels;
         state.progressOverlay = ProgressOverlay{};
     };
-    key("Escape");
+    press("Escape");
     EXPECT_EQ(cancels, 0);
-    state.progressOverlay.startTime = Clock::now() - 1.0;
+    clock.advance(1.0);
     drawFrames(2);
-    key("Escape");
+    press("Escape");
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(state.progressOverlay.active);
 }

@@ -4,8 +4,10 @@
 // throttle slow the frames down; a skinned cube's clip plays and pauses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
-#include <iostream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,50 +24,41 @@ namespace {
 struct Capture {
     TestSupport::DecodedPng png;
     int exitCode = -1;
-    std::string err;
+    std::string log;
 };
 
-// Opens `model` at 1920 x 1080; `frames` bounds the run, or, when 0, the
-// run is stopped after `seconds` with no bound (idle throttling on).
-Capture runWithModel(const TestSupport::TempFolder& temp, const std::filesystem::path& model, int frames,
-                     double seconds) {
+// The settings every run starts with: the window at 1920 x 1080 and the
+// Budget Estimate window open.
+TestSupport::WindowScript modelScript(const TestSupport::TempFolder& temp, const std::filesystem::path& model) {
     const std::filesystem::path data = temp / "data";
     std::filesystem::create_directories(data);
     TestSupport::writeBytes(data / "settings.json",
                             "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"layoutVersion\": 2, \"panels\": {\"budget\": true}}}");
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    if (frames > 0) env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", std::to_string(frames));
-    env.emplace_back("QUORVEL_FRAME_LOG", (temp / "frames.log").string());
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("MODEL", model.string());
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("SECONDS_TO_RUN", std::to_string(seconds));
-    const char* script = R"(
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
-        # The title names the model once it is committed; a loaded machine
-        # takes a while, so wait for that rather than for time alone.
-        name=$(basename "$MODEL" | sed 's/\./\\./g')
-        for i in $(seq 300); do xdotool search --name "^$name - Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        sleep "$SECONDS_TO_RUN"
-        xwd -root -silent >"$OUT/root.xwd"
-        if [ -n "$QUORVEL_EXIT_AFTER_FRAMES" ]; then wait $pid; status=$?; else kill $pid; wait $pid; status=0; fi
-        convert "xwd:$OUT/root.xwd" "png:$OUT/root.png"
-        exit $status)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    Capture capture;
-    capture.exitCode = run.exitCode;
-    capture.err = run.err + TestSupport::readBytes(temp / "err.txt");
-    const std::string bytes = TestSupport::readBytes(temp / "root.png");
-    capture.png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    return capture;
+    TestSupport::WindowScript script;
+    script.environment = {{"MODEL", model.string()}, {"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    return script;
 }
 
-Capture runWithCube(const TestSupport::TempFolder& temp, int frames, double seconds) {
-    TexturedCube::write(temp / "cube.glb");
-    return runWithModel(temp, temp / "cube.glb", frames, seconds);
+// Opens `model` and takes a screenshot (root.png) once `shows` holds for
+// one, then quits as a user would.
+Capture showModel(const TestSupport::TempFolder& temp, const std::filesystem::path& model,
+                  std::function<bool(const TestSupport::DecodedPng&)> shows) {
+    TestSupport::WindowScript script = modelScript(temp, model);
+    script.shows = [&](const std::string&, const TestSupport::DecodedPng& shot) { return shot.ok && shows(shot); };
+    script.lines = R"(
+        launch "$MODEL"
+        # The title names the model once it is committed.
+        await_title "^$(basename "$MODEL" | sed 's/\./\\./g') - Quorvel Mosaicor" || fail "the model never opened"
+        await_shot root || fail "the model never showed as expected"
+        xdotool mousemove 1900 1070
+        quit || fail "Ctrl+Q did not quit"
+        wait $pid)";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    Capture capture;
+    capture.exitCode = run.exitCode;
+    capture.log = run.log;
+    capture.png = TestSupport::readPngFile(temp / "root.png");
+    return capture;
 }
 
 // Pixels in the box whose colour is near the cube's red or blue.
@@ -84,17 +77,21 @@ int cubePixels(const TestSupport::DecodedPng& png, uint32_t x0, uint32_t y0, uin
 TEST(ModelViewWindow, TexturedCubeOverTheGridWithItsTextureShown) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    const Capture capture = runWithCube(temp, 240, 2.5);
-    ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    ASSERT_TRUE(capture.png.ok) << capture.png.error;
+    TexturedCube::write(temp / "cube.glb");
     // One texture: no Textures column, so the 3D column is x 0..864: the
-    // cube's colours around its centre.
-    EXPECT_GT(cubePixels(capture.png, 230, 350, 630, 750), 2000);
+    // cube's colours around its centre; its texture in the image view beside
+    // it.
+    const auto cube = [](const TestSupport::DecodedPng& png) { return cubePixels(png, 230, 350, 630, 750); };
+    const auto texture = [](const TestSupport::DecodedPng& png) { return cubePixels(png, 870, 100, 1595, 1040); };
+    const Capture capture = showModel(temp, temp / "cube.glb", [&](const TestSupport::DecodedPng& png) {
+        return cube(png) > 2000 && texture(png) > 2000;
+    });
+    ASSERT_EQ(capture.exitCode, 0) << capture.log;
+    ASSERT_TRUE(capture.png.ok) << capture.png.error;
+    TestSupport::keepShot(temp / "root.png", "model-view");
+    EXPECT_GT(cube(capture.png), 2000);
     EXPECT_EQ(cubePixels(capture.png, 0, 0, 60, 1040), 0) << "no Textures column";
-    // Its texture in the image view beside it.
-    EXPECT_GT(cubePixels(capture.png, 870, 100, 1595, 1040), 2000);
-    std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_model_view.png",
-                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_GT(texture(capture.png), 2000);
 }
 
 // Pixels in the box for which `near` holds.
@@ -141,72 +138,35 @@ TEST(ModelViewWindow, RgbPngAndJpegTexturesShowProcessedOnTheModel) {
     ModelFixtures::writeFile(temp / "panels.bin", b.binBytes());
     ModelFixtures::writeFile(temp / "panels.gltf", b.gltf("panels.bin"));
 
-    const Capture capture = runWithModel(temp, temp / "panels.gltf", 240, 2.5);
-    ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    ASSERT_TRUE(capture.png.ok) << capture.png.error;
-    std::filesystem::copy_file(temp / "root.png", std::filesystem::temp_directory_path() / "quorvel_texture_layouts.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(capture.err.find("Skipping"), std::string::npos) << capture.err;
     // The 3D column, below its toolbar.
     const uint32_t x0 = 230, y0 = 110, x1 = 960, y1 = 1040;
     const auto mix = [](int a, int b) { return a > 90 && a < 170 && b > 90 && b < 170; };
-    const int purple = countPixels(capture.png, x0, y0, x1, y1, [&](const uint8_t* p) {
-        return mix(p[0], p[2]) && p[1] < 60;
+    const auto purple = [&](const TestSupport::DecodedPng& png) {
+        return countPixels(png, x0, y0, x1, y1, [&](const uint8_t* p) { return mix(p[0], p[2]) && p[1] < 60; });
+    };
+    const auto olive = [&](const TestSupport::DecodedPng& png) {
+        return countPixels(png, x0, y0, x1, y1, [&](const uint8_t* p) { return mix(p[0], p[1]) && p[2] < 60; });
+    };
+    const auto pure = [&](const TestSupport::DecodedPng& png) {
+        return countPixels(png, x0, y0, x1, y1, [](const uint8_t* p) {
+            return (p[0] > 200 && p[2] > 200 && p[1] < 60) || (p[0] > 200 && p[1] < 60) || (p[1] > 200 && p[0] < 60);
+        });
+    };
+    const Capture capture = showModel(temp, temp / "panels.gltf", [&](const TestSupport::DecodedPng& png) {
+        return purple(png) > 2000 && olive(png) > 2000 && pure(png) < 200;
     });
-    const int olive = countPixels(capture.png, x0, y0, x1, y1, [&](const uint8_t* p) {
-        return mix(p[0], p[1]) && p[2] < 60;
-    });
-    const int pure = countPixels(capture.png, x0, y0, x1, y1, [](const uint8_t* p) {
-        return (p[0] > 200 && p[2] > 200 && p[1] < 60) || (p[0] > 200 && p[1] < 60) || (p[1] > 200 && p[0] < 60);
-    });
-    EXPECT_GT(purple, 2000) << "the RGB PNG panel, processed";
-    EXPECT_GT(olive, 2000) << "the JPEG panel, processed";
-    EXPECT_LT(pure, 200) << "no unprocessed stripes";
-}
-
-// Opens `model` at 1920 x 1080 with the Budget window open, then runs
-// `steps` (shell lines that may call shot NAME and click X Y) and stops the
-// program. Screenshots land in the temporary folder as NAME.png.
-int runScripted(const TestSupport::TempFolder& temp, const std::filesystem::path& model, const std::string& steps,
-                std::string& err) {
-    const std::filesystem::path data = temp / "data";
-    std::filesystem::create_directories(data);
-    TestSupport::writeBytes(data / "settings.json",
-                            "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"layoutVersion\": 2, \"panels\": {\"budget\": true}}}");
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("MODEL", model.string());
-    env.emplace_back("OUT", temp.path().string());
-    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
-    const std::string script = R"(
-        shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png"; }
-        # Each step gets frames to see it; the pointer then goes to the status
-        # bar's corner so no tooltip covers the view.
-        click() {
-            xdotool mousemove "$1" "$2"; sleep 0.3
-            xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2
-            xdotool mousemove 1900 1070
-        }
-        LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$MODEL" 2>"$OUT/err.txt" & pid=$!
-        name=$(basename "$MODEL" | sed 's/\./\\./g')
-        for i in $(seq 300); do xdotool search --name "^$name - Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
-        sleep 1.5
-        )" + steps + R"(
-        kill $pid; wait $pid
-        exit 0)";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
-    err = run.err + TestSupport::readBytes(temp / "err.txt");
-    return run.exitCode;
+    ASSERT_EQ(capture.exitCode, 0) << capture.log;
+    ASSERT_TRUE(capture.png.ok) << capture.png.error;
+    TestSupport::keepShot(temp / "root.png", "texture-layouts");
+    EXPECT_EQ(capture.log.find("Skipping"), std::string::npos) << capture.log;
+    EXPECT_GT(purple(capture.png), 2000) << "the RGB PNG panel, processed";
+    EXPECT_GT(olive(capture.png), 2000) << "the JPEG panel, processed";
+    EXPECT_LT(pure(capture.png), 200) << "no unprocessed stripes";
 }
 
 TestSupport::DecodedPng shotNamed(const TestSupport::TempFolder& temp, const std::string& name) {
-    const std::string bytes = TestSupport::readBytes(temp / (name + ".png"));
-    if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))
-        TestSupport::writeBytes(std::filesystem::path(keep) / ("model-view-" + name + ".png"), bytes);
-    return TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    TestSupport::keepShot(temp / (name + ".png"), "model-view-" + name);
+    return TestSupport::readPngFile(temp / (name + ".png"));
 }
 
 // Pixels that differ between two screenshots inside the box.
@@ -225,22 +185,51 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     ModelFixtures::writeFile(temp / "spin.glb", TexturedCube::spinningGlbBytes());
-    std::string err;
+    TestSupport::WindowScript script = modelScript(temp, temp / "spin.glb");
+    script.environment.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    // The 3D column, below its toolbar and clip bar.
+    const uint32_t x0 = 10, y0 = 110, x1 = 855, y1 = 1040;
+    // Each shot the script waits for: the cube drawn, then each pose unlike
+    // the one before it. The clip turns the cube a quarter turn each half
+    // second, which looks the same, so poses are compared as they come
+    // rather than at set times.
+    std::map<std::string, TestSupport::DecodedPng> seen;
+    script.shows = [&](const std::string& name, const TestSupport::DecodedPng& shot) {
+        if (!shot.ok) return false;
+        seen[name] = shot;
+        if (name == "rest") return cubePixels(shot, x0, y0, x1, y1) > 2000;
+        const std::string unlike = name == "playing1" ? "rest" : name == "playing2" ? "playing1" : "rest";
+        return changedPixels(seen[unlike], shot, x0, y0, x1, y1) > 2000;
+    };
     // Play (then Pause) sits at (172, 78): in the clip bar under the 3D
     // column's toolbar, the column at the left edge (one texture: no
-    // Textures column).
-    const int exitCode = runScripted(temp, temp / "spin.glb", R"(
-        shot rest
-        click 172 78; sleep 0.6; shot playing1; sleep 0.45; shot playing2
-        click 172 78; sleep 0.6; shot paused1; sleep 0.6; shot paused2
-    )", err);
-    ASSERT_EQ(exitCode, 0) << err;
+    // Textures column). After a click the pointer goes to the status bar's
+    // corner so no tooltip covers the view.
+    script.lines = R"(
+        toggle() { click 172 78 && xdotool mousemove 1900 1070 && await_frames 3; }
+        # Paused away from the rest pose; when the pause lands on a quarter
+        # turn, play on a little and pause again.
+        pause_away() {
+            toggle && await_drawn 0.3 && shows paused1 && return 0
+            toggle && await_drawn 0.2
+            return 1
+        }
+        launch "$MODEL"
+        await_title '^spin\.glb - Quorvel Mosaicor' || fail "the model never opened"
+        await_shot rest || fail "the cube never showed"
+        toggle || fail "no frames"
+        await_shot playing1 || fail "Play did not start the clip"
+        await_shot playing2 || fail "the clip did not move on"
+        await pause_away || fail "no pause away from the rest pose"
+        await_drawn 0.6 || fail "no frames"
+        shot paused2
+        stop)";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     const auto rest = shotNamed(temp, "rest"), playing1 = shotNamed(temp, "playing1"),
                playing2 = shotNamed(temp, "playing2"), paused1 = shotNamed(temp, "paused1"),
                paused2 = shotNamed(temp, "paused2");
     for (const auto* png : {&rest, &playing1, &playing2, &paused1, &paused2}) ASSERT_TRUE(png->ok) << png->error;
-    // The 3D column, below its toolbar and clip bar.
-    const uint32_t x0 = 10, y0 = 110, x1 = 855, y1 = 1040;
     EXPECT_GT(changedPixels(rest, playing1, x0, y0, x1, y1), 2000) << "Play starts the clip";
     EXPECT_GT(changedPixels(playing1, playing2, x0, y0, x1, y1), 2000) << "the clip moves on while playing";
     EXPECT_EQ(changedPixels(paused1, paused2, x0, y0, x1, y1), 0) << "Pause holds the pose";
@@ -251,27 +240,45 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
     EXPECT_NE(texts.find("\"VRAM %.0f / %.0f KB (framebuffer %.0f KB)\""), std::string::npos);
 }
 
+// Left alone, a still model lets the idle throttle wait for input between
+// frames: once the model is shown, the frame log shows a gap of at least
+// 0.2 s (the first frames, slow as they are, do not count).
 TEST(ModelViewWindow, StillModelLetsTheIdleThrottleEngage) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    Capture capture = runWithCube(temp, 0, 4.0);
-    // A program that drew no frame at all did not get its display on a
-    // crowded machine (its own error says so); one more start tells that
-    // apart from a program that never draws.
-    if (capture.exitCode == 0 && TestSupport::readBytes(temp / "frames.log").empty()) {
-        std::cerr << "no frame drawn; once more. The first run said: " << capture.err << "\n";
-        capture = runWithCube(temp, 0, 4.0);
-    }
-    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    TexturedCube::write(temp / "cube.glb");
+    TestSupport::WindowScript script = modelScript(temp, temp / "cube.glb");
+    // No frame bound: the throttle is on.
+    script.environment.clear();
+    script.environment.emplace_back("MODEL", (temp / "cube.glb").string());
+    script.lines = R"sh(
+        # A gap of 0.2 s or more between frames after the first $1.
+        throttled_after() {
+            awk -v first="$1" 'NR > first + 1 && $1 - last >= 0.2 { found = 1 } { last = $1 } END { exit !found }' \
+                "$QUORVEL_FRAME_LOG"
+        }
+        launch "$MODEL"
+        await_title '^cube\.glb - Quorvel Mosaicor' || fail "the model never opened"
+        await_frames 10 || fail "no frames"
+        shown=$(frames)
+        echo "$shown" >"$OUT/shown.txt"
+        await throttled_after "$shown" || fail "no gap between frames"
+        await frames_reach $((shown + 4)) || fail "no frames"
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const int shown = std::atoi(TestSupport::readBytes(temp / "shown.txt").c_str());
+    ASSERT_GT(shown, 0) << run.log;
     std::ifstream log(temp / "frames.log");
     double start = 0.0, milliseconds = 0.0, previous = -1.0, longestGap = 0.0;
     int frames = 0;
-    while (log >> start >> milliseconds) {
+    for (int line = 1; log >> start >> milliseconds; ++line) {
+        if (line <= shown) continue;
         if (previous >= 0.0) longestGap = std::max(longestGap, start - previous);
         previous = start;
         ++frames;
     }
-    ASSERT_GT(frames, 3) << capture.err;
+    ASSERT_GT(frames, 3) << run.log;
     EXPECT_GE(longestGap, 0.2) << frames << " frames";
 }
 
