@@ -38,6 +38,14 @@
 // The check after the last test replaces the one at exit.
 extern "C" const char* __lsan_default_options() { return "leak_check_at_exit=0"; }
 
+// The sanitizer's record of the blocks of dynamic thread-local storage, kept
+// by intercepting __tls_get_addr, now and then holds a nonsense range once
+// the GL driver has run (seen as "DTLS 13 at 0x181c-..."), and the check's
+// tracer dies on it, every attempt alike. Without the record those blocks
+// are ordinary heap blocks, reached through the thread's own vector of
+// them, so the check still sees what they point to.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
 constexpr int leaksFound = 23;
