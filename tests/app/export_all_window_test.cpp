@@ -41,15 +41,14 @@ TEST(ExportAllWindow, AThreeTextureModelWritesTheLayoutsTree) {
 
     TestSupport::WindowScript script;
     script.environment = {{"MODEL", (temp / "panel.gltf").string()},
-                          {"EXPORT_FOLDER", (temp / "export").string()},
-                          {"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+                          {"EXPORT_FOLDER", (temp / "export").string()}};
     script.lines = R"sh(
         count_exported() {
             [ "$(find "$EXPORT_FOLDER" -type f 2>/dev/null | grep -v '\.tmp$' | wc -l)" -ge "$1" ]
         }
         PATH="$OUT/bin:$PATH" launch "$MODEL"
         await_title '^panel\.gltf - Quorvel Mosaicor' || fail "the model never opened"
-        await_frames 10 || fail "no frames"
+        await_frames 3 || fail "no frames"
         press ctrl+shift+e || fail "the key press was not seen"
         # Three textures and their three import files, none half written.
         await count_exported 6 || fail "the export never finished"

@@ -44,8 +44,7 @@ TestSupport::WindowScriptRun runReload(const TestSupport::TempFolder& temp, cons
                                        const std::string& open, const Shows& before, const std::string& rewrite,
                                        const Shows& after) {
     TestSupport::WindowScript script;
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
-                          {"IMAGE", (temp / "art.png").string()},
+    script.environment = {{"IMAGE", (temp / "art.png").string()},
                           {"OPEN", open},
                           {"SHOTS", (temp / "data" / "screenshots").string()},
                           {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};

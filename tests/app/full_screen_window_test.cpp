@@ -28,7 +28,6 @@ TEST(FullScreenWindow, F11CoversTheScreenAndTheSecondPressRestoresTheWindow) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     TestSupport::WindowScript script;
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
     // Each geometry is read once the window has it (then a few frames on,
     // so it is the one it keeps).
     script.lines = R"(
@@ -40,7 +39,7 @@ TEST(FullScreenWindow, F11CoversTheScreenAndTheSecondPressRestoresTheWindow) {
         launch
         await_title "Quorvel Mosaicor" || fail "no window"
         await sized 1000 700 || fail "not the saved size"
-        await_frames 10 || fail "no frames"
+        await_frames 3 || fail "no frames"
         geometry >"$OUT/windowed.txt"
         xdotool mousemove 500 400
         press F11 || fail "F11 not seen"

@@ -31,16 +31,15 @@ sed -n "${n}p" "$OUT/answers"
     TestSupport::writeBytes(temp / "answers", (temp / "rose").string() + "\n" + (temp / "variant").string() + "\n");
 
     TestSupport::WindowScript script;
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
     script.lines = R"sh(
         convert -size 48x32 gradient:red-blue "png24:$OUT/rose.png" || fail "no image"
         PATH="$OUT/bin:$PATH" launch "$OUT/rose.png"
         await_title '^rose\.png - Quorvel Mosaicor' || fail "the image never opened"
-        await_frames 30 || fail "no frames"
+        await_frames 5 || fail "no frames"
         press ctrl+s || fail "Ctrl+S not seen"
         await_title '^rose\.quorvel - Quorvel Mosaicor' || fail "not saved as a project"
         cp "$OUT/rose.quorvel" "$OUT/rose.before"
-        await_frames 10 || fail "no frames"
+        await_frames 3 || fail "no frames"
         press ctrl+shift+s || fail "Ctrl+Shift+S not seen"
         await_title '^variant\.quorvel - Quorvel Mosaicor' || fail "not saved under the new name"
         stop)sh";

@@ -19,9 +19,7 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
     TestSupport::TempFolder temp;
     const std::filesystem::path data = temp / "data";
     TestSupport::WindowScript script;
-    // Frames come without pause, so the frame logs move on steadily.
-    script.environment = {{"SETTINGS", (data / "settings.json").string()},
-                          {"QUORVEL_EXIT_AFTER_FRAMES", "1000000"}};
+    script.environment = {{"SETTINGS", (data / "settings.json").string()}};
     script.lines = R"sh(
         setting() { grep -q "$1" "$SETTINGS" 2>/dev/null; }
         # start NAME: a copy whose frames go to OUT/NAME.log; its pid in pid_NAME.

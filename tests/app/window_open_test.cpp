@@ -75,8 +75,7 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     TestSupport::WindowScript script;
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
-                          {"SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png"}};
+    script.environment = {{"SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png"}};
     script.shows = [](const std::string&, const TestSupport::DecodedPng& shot) {
         return shownPicture(shot).processed();
     };
@@ -121,7 +120,7 @@ TEST(WindowOpenTest, ClickingAQuestionsButtonRunsItsAction) {
         said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
         QUORVEL_EXIT_AFTER_FRAMES=3 launch "$FIRST"
         wait $pid || fail "the first run failed"
-        QUORVEL_EXIT_AFTER_FRAMES=100000 launch "$SECOND"
+        launch "$SECOND"
         await said "Name in use" || fail "no question"
         await_frames 5 || fail "no frames"
         shot before

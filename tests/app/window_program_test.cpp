@@ -191,7 +191,6 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     std::filesystem::create_directories(shots);
     TestSupport::writeBytes(shots / "screenshot004.png", "keep");
     TestSupport::WindowScript script;
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
     // The capture happens once the program says the shot is saved; then it
     // quits as a user would. The pointer goes over the window so the key
     // reaches it.
@@ -199,7 +198,7 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
         saved() { grep -q "Screenshot taken successfully" "$OUT/err.txt"; }
         launch
         await_title "Quorvel Mosaicor" || fail "no window"
-        await_frames 30 || fail "no frames"
+        await_frames 5 || fail "no frames"
         # Over the empty view, away from its buttons, so no hovered widget
         # changes between the shot and the capture.
         xdotool mousemove 400 700

@@ -97,11 +97,11 @@ await() {
     local until=$((SECONDS + AWAIT_SECONDS))
     until "$@"; do
         [ $SECONDS -ge $until ] && return 1
-        sleep 0.05
+        sleep 0.1
     done
 }
 launch() { LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$@" 2>>"$OUT/err.txt" & pid=$!; }
-frames() { local n; n=$(wc -l <"${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null); echo "${n:-0}"; }
+frames() { local lines=(); mapfile -t lines <"${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null; echo "${#lines[@]}"; }
 frames_reach() { [ "$(frames "$2")" -ge "$1" ]; }
 await_frames() { await frames_reach $(($(frames "$2") + $1)) "$2"; }
 last_frame_start() { tail -n 1 "${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null | cut -d ' ' -f 1; }
@@ -123,6 +123,13 @@ click() {
         xdotool mousedown 1 && await_frames 2 "$3" && xdotool mouseup 1 && await_frames 2 "$3"
 }
 shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png" && rm -f "$OUT/$1.xwd"; }
+# The screen the same before and after a few frames.
+still() {
+    local before after
+    before=$(xwd -root -silent | md5sum) && await_frames 2 && after=$(xwd -root -silent | md5sum) &&
+        [ "$before" = "$after" ]
+}
+await_still() { await still; }
 answered() { [ -e "$OUT/$1.answer" ]; }
 shows() {
     rm -f "$OUT/$1.answer"

@@ -67,6 +67,7 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
 //   shows NAME                 a shot NAME, and whether the test's `shows` says
 //                              it shows what the test waits for
 //   await_shot NAME            until `shows NAME` holds (frames drawn between shots)
+//   await_still                until the screen stays the same across frames
 //   stop                       ends the program ($pid) and waits for it
 //   quit [PID]                 Ctrl+Q held down until the program ($pid) has ended
 //   fail MESSAGE               says why on standard error and ends the script

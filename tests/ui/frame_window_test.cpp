@@ -57,18 +57,16 @@ Screen runAndCapture(const TestSupport::TempFolder& temp, const RunPlan& run) {
     TestSupport::WindowScript script;
     script.screenWidth = run.screenWidth;
     script.screenHeight = run.screenHeight;
-    // A bound far away: the script quits the program itself.
-    script.environment = {{"QUORVEL_EXIT_AFTER_FRAMES", "100000"},
-                          {"FILE", run.file},
+    script.environment = {{"FILE", run.file},
                           {"TITLE", run.titleName.empty() ? "Quorvel Mosaicor" : "^" + run.titleName + " - Quorvel Mosaicor"},
                           {"BEFORE_SHOT", run.beforeShot}};
     script.lines = R"SH(
         wait_frames() { await_frames "$@"; }
         if [ -n "$FILE" ]; then launch "$FILE"; else launch; fi
         await_title "$TITLE" || fail "no window titled $TITLE"
-        await_frames 30 || fail "no frames"
+        await_still || fail "the frame never settled"
         eval "$BEFORE_SHOT" || fail "the steps before the shot failed"
-        await_frames 30 || fail "no frames"
+        await_still || fail "the frame never settled"
         shot root
         # Quit as a user would, so settings are saved.
         xdotool mousemove 20 300
@@ -236,7 +234,7 @@ TEST(FrameWindow, AWindowMadeNarrowSharesItsColumnsAsTabs) {
     run.windowHeight = 900;
     run.file = writeTwoTextureModel(temp);
     run.titleName = "pair\\.glb";
-    run.beforeShot = "xdotool search --name 'Quorvel Mosaicor' windowsize 1000 600 && wait_frames 30";
+    run.beforeShot = "xdotool search --name 'Quorvel Mosaicor' windowsize 1000 600 && wait_frames 3";
     const Screen screen = runAndCapture(temp, run);
     ASSERT_TRUE(screen.png.ok) << screen.png.error;
     expectEdges(screen, 400, {219, 680});

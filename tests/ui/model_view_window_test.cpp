@@ -35,7 +35,7 @@ TestSupport::WindowScript modelScript(const TestSupport::TempFolder& temp, const
     TestSupport::writeBytes(data / "settings.json",
                             "{\"window\": {\"width\": 1920, \"height\": 1080}, \"ui\": {\"layoutVersion\": 2, \"panels\": {\"budget\": true}}}");
     TestSupport::WindowScript script;
-    script.environment = {{"MODEL", model.string()}, {"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    script.environment = {{"MODEL", model.string()}};
     return script;
 }
 
