@@ -76,7 +76,8 @@ TEST(BatchImageJobTest, InputsThatAreNotStillImagesFailWithTheirMessage) {
 TEST(BatchImageJobTest, ImagesBeyondTheSizeLimitsAreRefused) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "wide.png", 16385, 1, fourColors);
-    TestSupport::writeStripesPng(f.folder / "huge.png", 8193, 8193, fourColors);
+    // Refused from its header, before its pixels are decoded.
+    TestSupport::writeBlackGreyPng(f.folder / "huge.png", 8193, 8193);
     TestSupport::writeStripesPng(f.folder / "edge.png", 16384, 2, fourColors);
     EXPECT_EQ(f.run("wide.png", "wide_out.png"), "The image is too large.");
     EXPECT_EQ(f.run("huge.png", "huge_out.png"), "The image is too large.");

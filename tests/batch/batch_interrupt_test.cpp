@@ -59,8 +59,9 @@ std::vector<std::string> temporaryFiles(const fs::path& folder) {
 TEST(BatchInterrupt, CtrlCWhileWritingLeavesNoTemporaryFile) {
     TempFolder folder;
     fs::create_directory(folder / "in");
-    for (int i = 0; i < 6; ++i)
-        TestSupport::writeSamplePng(folder / "in" / ("p" + std::to_string(i) + ".png"), 1536, 1536, unsigned(i + 1));
+    // One picture under six names: the run writes six outputs all the same.
+    TestSupport::writeSamplePng(folder / "in" / "p0.png", 1536, 1536);
+    for (int i = 1; i < 6; ++i) fs::copy_file(folder / "in" / "p0.png", folder / "in" / ("p" + std::to_string(i) + ".png"));
     const std::vector<std::string> args = {"--batch", "in", "--out", "out", "--pixel-size", "1", "--export-size",
                                            "source", "--scale", "2"};
     bool caught = false;

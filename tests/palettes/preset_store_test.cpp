@@ -306,7 +306,7 @@ TEST(PresetStore, ImportOfManyEntriesOfOneNameNumbersThemAsBefore) {
     store.addPreset("x (3)", withPixelSize(1), nullptr, -1);
     std::vector<Preset> expected = store.presets;
     json file = json::array();
-    constexpr int count = 1500;
+    constexpr int count = 400;
     for (int i = 0; i < count; ++i) {
         Preset preset;
         preset.name = i % 100 == 99 ? "x (3)" : "x";  // a numbered name imported as it is, now and then

@@ -1,7 +1,11 @@
 #include "support/batch_fixtures.h"
 
+#include <png.h>
+
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
@@ -42,6 +46,27 @@ void writeStripesPng(const std::filesystem::path& path, int width, int height, c
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.set(x, y, colors[size_t(x) * colors.size() / size_t(width)]);
     writePng(path, image.image);
+}
+
+void writeBlackGreyPng(const std::filesystem::path& path, int width, int height) {
+    std::vector<png_byte> row(size_t(width + 7) / 8, 0);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!file || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (file) std::fclose(file);
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
 }
 
 }  // namespace TestSupport

@@ -17,4 +17,8 @@ void writeSampleJpg(const std::filesystem::path& path, int width, int height, un
 // Stripes of the given colours (opaque).
 void writeStripesPng(const std::filesystem::path& path, int width, int height, const std::vector<Color>& colors);
 
+// A black 1-bit greyscale PNG, written a row at a time: a file of any size
+// that costs little to make.
+void writeBlackGreyPng(const std::filesystem::path& path, int width, int height);
+
 }  // namespace TestSupport
