@@ -50,11 +50,12 @@ std::vector<TestSupport::DecodedPng> screenshots(const TestSupport::TempFolder& 
     TestSupport::WindowScript script;
     for (size_t i = 0; i < settings.size(); ++i) {
         const std::string n = std::to_string(i);
-        // Captured once ten frames are drawn, however slow the build; the run
-        // is then ended.
+        // Captured once the menu bar is drawn and the screen holds still,
+        // however slow the build; the run is then ended.
         const std::string frames = "\"$OUT/frames" + n + ".log\"";
         script.lines += "QUORVEL_FRAME_LOG=" + frames + " " + settings[i] + " launch\n"
-                        "await_frames 10 " + frames + " || fail 'no frames in run " + n + "'\n"
+                        "await_frames 3 " + frames + " || fail 'no frames in run " + n + "'\n"
+                        "await_still " + frames + " || fail 'run " + n + " never held still'\n"
                         "shot root && stop\n"
                         "convert \"$OUT/root.png\" -crop 800x60+0+0 \"png:$OUT/shot" + n + ".png\"\n";
     }

@@ -6,18 +6,10 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
-#include "platform/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 
 namespace {
-
-// One small window for the whole program, left open: closing it unloads the
-// GL driver before the leak check, which then blames the driver's caches.
-bool contextReady() {
-    static const bool ready = Window::open(64, 64, "texture upload test");
-    return ready;
-}
 
 std::vector<Color> readBack(const Texture2D& texture) {
     std::vector<Color> pixels(static_cast<size_t>(texture.width) * texture.height);
@@ -36,13 +28,7 @@ GLint parameter(const Texture2D& texture, GLenum name) {
     return value;
 }
 
-class TextureUploadTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
-        ASSERT_TRUE(contextReady());
-    }
-};
+class TextureUploadTest : public TestSupport::GlContextTest {};
 
 TEST_F(TextureUploadTest, InvalidImagesLeaveTheTextureAlone) {
     Texture2D texture;

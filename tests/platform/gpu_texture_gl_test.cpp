@@ -11,18 +11,12 @@
 
 #include "platform/gpu_texture.h"
 #include "platform/render_target.h"
-#include "platform/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 
 namespace {
 
-// One window for the whole program, left open: closing it unloads the GL
-// driver before the leak check, which then blames the driver's caches.
-bool contextReady() {
-    static const bool ready = Window::open(64, 64, "gpu texture test");
-    return ready;
-}
+class GpuTextureGl : public TestSupport::GlContextTest {};
 
 // What the renderer does with a texture of a document closed mid-frame.
 void bindADeletedTexture() {
@@ -34,9 +28,7 @@ void bindADeletedTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST(GpuTextureGl, CreationIsNotBlamedForAnEarlierError) {
-    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(contextReady());
+TEST_F(GpuTextureGl, CreationIsNotBlamedForAnEarlierError) {
     // The stale error is real on this driver, or the test shows nothing.
     bindADeletedTexture();
     ASSERT_NE(glGetError(), GLenum(GL_NO_ERROR));

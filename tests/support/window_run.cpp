@@ -67,9 +67,11 @@ pid_t startDisplayServer(int width, int height, std::string& display) {
         // nothing, but a preloaded driver would slow its start.
         ::unsetenv("LD_PRELOAD");
         // No key repeat: a key the tests hold down across slow frames must
-        // not arrive twice.
+        // not arrive twice. No reset when the last client leaves: a tool
+        // that looks at the screen before the program has connected would
+        // otherwise have the program knock at a server starting over.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-r",
-                 static_cast<char*>(nullptr));
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -126,10 +128,10 @@ shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT
 # The screen the same before and after a few frames.
 still() {
     local before after
-    before=$(xwd -root -silent | md5sum) && await_frames 2 && after=$(xwd -root -silent | md5sum) &&
+    before=$(xwd -root -silent | md5sum) && await_frames 2 "$1" && after=$(xwd -root -silent | md5sum) &&
         [ "$before" = "$after" ]
 }
-await_still() { await still; }
+await_still() { await still "$1"; }
 answered() { [ -e "$OUT/$1.answer" ]; }
 shows() {
     rm -f "$OUT/$1.answer"
@@ -248,6 +250,20 @@ void keepShot(const std::filesystem::path& shot, const std::string& name) {
                                std::filesystem::copy_options::overwrite_existing, error);
 }
 
+void keepGlDriverLoaded() {
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+void GlContextTest::SetUp() {
+    if (!windowTestsPossible()) GTEST_SKIP() << "no display";
+    keepGlDriverLoaded();
+    ASSERT_TRUE(Window::open(64, 64, testing::UnitTest::GetInstance()->current_test_info()->name()));
+}
+
+void GlContextTest::TearDown() { Window::close(); }
+
 bool WindowFrameTest::inPrivateDisplayChild() { return std::getenv(childVariable) != nullptr; }
 
 bool WindowFrameTest::onPrivateDisplay(int screenWidth, int screenHeight) {
@@ -266,11 +282,6 @@ bool WindowFrameTest::onPrivateDisplay(int screenWidth, int screenHeight) {
     return false;
 }
 
-void WindowFrameTest::keepDriverLoaded() {
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
 
 bool WindowFrameTest::drawUntil(const std::function<bool()>& seen, double seconds) {
     const double until = secondsNow() + seconds;

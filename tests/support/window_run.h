@@ -67,7 +67,7 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
 //   shows NAME                 a shot NAME, and whether the test's `shows` says
 //                              it shows what the test waits for
 //   await_shot NAME            until `shows NAME` holds (frames drawn between shots)
-//   await_still                until the screen stays the same across frames
+//   await_still [LOG]          until the screen stays the same across frames
 //   stop                       ends the program ($pid) and waits for it
 //   quit [PID]                 Ctrl+Q held down until the program ($pid) has ended
 //   fail MESSAGE               says why on standard error and ends the script
@@ -98,6 +98,21 @@ DecodedPng readPngFile(const std::filesystem::path& path);
 // set, as NAME.png, for a look by eye.
 void keepShot(const std::filesystem::path& shot, const std::string& name);
 
+// Keeps the GL driver loaded until the process ends, so that once a test's
+// window has closed, what the driver keeps is still reachable when the leak
+// check runs. Call it before the first window opens.
+void keepGlDriverLoaded();
+
+// The fixture of tests that draw with GL on the display the tests were
+// given: a small window open for each test (skipped without a display). The
+// driver's threads end with the window, so the leak check after the last
+// test need not wait for them.
+class GlContextTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // The fixture of the window tests that draw the program's frame in the test
 // process. A test that moves the pointer or presses keys runs again in a
 // child on a display of its own (the pointer is shared by everything on a
@@ -110,9 +125,6 @@ protected:
     // display of its own, records the child's result and returns false.
     bool onPrivateDisplay(int screenWidth = 1920, int screenHeight = 1080);
     static bool inPrivateDisplayChild();
-    // Keeps the GL driver loaded until the process ends, so what it keeps
-    // is still reachable when the leak check runs.
-    static void keepDriverLoaded();
 
     // Draws frames until `seen` holds, for at most `seconds`.
     bool drawUntil(const std::function<bool()>& seen, double seconds = 60.0);

@@ -49,7 +49,7 @@ class ImageViewWindow : public TestSupport::WindowFrameTest {
 protected:
     void SetUp() override {
         if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
-        keepDriverLoaded();
+        TestSupport::keepGlDriverLoaded();
         ASSERT_TRUE(Window::open(windowWidth, windowHeight, "image view test"));
         ASSERT_TRUE(UiBackend::init());
         Frame::setTargetFps(0);

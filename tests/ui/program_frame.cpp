@@ -11,7 +11,7 @@
 
 void ProgramFrameTest::SetUp() {
     if (!inPrivateDisplayChild()) return;
-    keepDriverLoaded();
+    TestSupport::keepGlDriverLoaded();
     setenv("QUORVEL_MOSAICOR_DATA_DIR", dataFolder().c_str(), 1);
     app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
     app.ui.draw = [this](Application& a) { MainUi::drawMainUi(panels, a); };

@@ -40,7 +40,7 @@ protected:
     const ImGuiWindow* settledWindow(const char* name);
     // Moves the pointer along the line, `step` pixels at a time, until the
     // item is hovered.
-    bool hoverAlong(ImGuiID id, ImVec2 from, ImVec2 to, float step = 4.0f);
+    bool hoverAlong(ImGuiID id, ImVec2 from, ImVec2 to, float step = 8.0f);
     // Along the middle of the named window (across the main menu bar, down
     // any other) until the item `label` is hovered.
     bool hoverItem(const char* windowName, const char* label, std::initializer_list<int> pushed = {});

@@ -13,26 +13,12 @@
 #include "platform/gpu_texture.h"
 #include "platform/render_target.h"
 #include "platform/retro_shader.h"
-#include "platform/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 
 namespace {
 
-// One window for the whole program, left open: closing it unloads the GL
-// driver before the leak check, which then blames the driver's caches.
-bool contextReady() {
-    static const bool ready = Window::open(64, 64, "retro renderer test");
-    return ready;
-}
-
-class RetroRendererGlTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
-        ASSERT_TRUE(contextReady());
-    }
-};
+class RetroRendererGlTest : public TestSupport::GlContextTest {};
 
 // A flat grey square over the whole target, drawn with `look`.
 std::vector<uint8_t> drawFlatGrey(uint8_t grey, const RetroShader::Look& look, int size) {
