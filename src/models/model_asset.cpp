@@ -8,7 +8,7 @@
 
 #include "core/image_records.h"
 #include "io/file_types.h"
-#include "models/fbx_loader.h"
+#include "models/fbx_child.h"
 #include "models/gltf_finish.h"
 #include "models/iqm_clips.h"
 #include "models/model_load.h"
@@ -161,7 +161,9 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     const std::string extension = lowerExtension(path);
     if (extension == ".fbx") {
         std::string fbxError;
-        out.model = FbxLoader::loadFbxModel(path, out.importInfo, fbxError, list);
+        // In a reader process of its own: the reader library may abort or
+        // allocate without end on a damaged file.
+        out.model = FbxChild::loadFbxModel(path, out.importInfo, fbxError, list);
         if (out.model.meshes.empty()) {
             out.error = formatText("Quorvel could not read the FBX file:\n%s\n\n%s", path.c_str(), fbxError.c_str());
             TraceLog::warning("%s", out.error.c_str());

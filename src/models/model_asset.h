@@ -69,9 +69,9 @@ struct LoadedModel {
     std::string error;  // translated; empty on success
 };
 
-// Checks the file exists, loads it (loadModelFile; FbxLoader for ".fbx",
-// whose failure reads "Quorvel could not read the FBX file:" with the path
-// and the reason), refuses a model without vertex data with
+// Checks the file exists, loads it (loadModelFile; for ".fbx" FbxChild, a
+// reader process, whose failure reads "Quorvel could not read the FBX
+// file:" with the path and the reason), refuses a model without vertex data with
 // modelLoadErrorText, runs the format's follow-up (glTF
 // facts, repairs and rig, OBJ material maps, IQM clips) and takes the
 // material images out.

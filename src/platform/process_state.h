@@ -41,7 +41,9 @@
 //   glyph table in platform/bitmap_font.cpp): built once under the language's
 //   guarded static initialisation, read-only after.
 // - Child processes (ShellOpen::spawnDetached, io/shell_open.cpp) get the
-//   process's environment, and a detached thread of each reaps it.
+//   process's environment, and a detached thread of each reaps it. The FBX
+//   reader processes (ChildProcess::run, platform/child_process.cpp) are
+//   reaped by the load task that started them before it goes on.
 // - The image decoder library's globals are never changed from their defaults.
 // - Autosave (Autosave::autosaveLock, persist/autosave_files.cpp): this copy's
 //   autosave base name, made on first use, its held lock file and the last
@@ -88,6 +90,9 @@ struct TestHooks {
     TraceLog::Sink logSink;
     // Clock::now: when set, the value it points to (Clock::ScopedFake).
     const std::atomic<double>* fakeClock = nullptr;
+    // FbxChild: when not empty, the program run as the FBX reader instead
+    // of this one (a test program is not the reader; the built one is).
+    std::string fbxReaderProgram;
     // The local time stamp in the names of moved-aside copies
     // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
     // can take every name a move could choose without racing the clock.
