@@ -254,12 +254,17 @@ Result run(const Request& request) {
             if (written == request.input.size() && !inputDone) finishInput();
         }
         if (watch.revents & (POLLIN | POLLERR | POLLHUP)) {
+            // One byte past the bound is room enough to tell an answer that
+            // ends there from one that goes on.
             const size_t before = result.output.size();
-            if (before >= request.limits.maxOutputBytes) return giveUp(Ending::OutputTooLarge);
-            const size_t room = std::min(chunk, request.limits.maxOutputBytes - before);
+            const size_t room = std::min(chunk, request.limits.maxOutputBytes - before + 1);
             result.output.resize(before + room);
             const ssize_t got = ::recv(fd, result.output.data() + before, room, 0);
             result.output.resize(before + size_t(got > 0 ? got : 0));
+            if (result.output.size() > request.limits.maxOutputBytes) {
+                result.output.resize(request.limits.maxOutputBytes);
+                return giveUp(Ending::OutputTooLarge);
+            }
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) outputDone = true;
         }
     }
