@@ -1,9 +1,11 @@
 #include "models/fbx_reader_mode.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -58,6 +60,11 @@ void runReader() {
                    stderr);
         end(2);
     }
+    // Ends with the program that started it, even when that one is killed
+    // before it can end this reader.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) end(2);
     ChildProcess::endWhenMemoryRunsOut();
     try {
         std::string header(FbxWire::requestHeaderBytes, '\0');

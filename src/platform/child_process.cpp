@@ -220,7 +220,8 @@ Result run(const Request& request) {
     const Clock::time_point started = Clock::now();
     const bool hasDeadline = request.limits.wallSeconds > 0;
     const Clock::time_point deadline =
-        started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request.limits.wallSeconds));
+        started + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(request.limits.wallSeconds));
     auto cancelled = [&] { return request.cancel && request.cancel->load(); };
     auto overTime = [&] { return hasDeadline && Clock::now() >= deadline; };
     auto giveUp = [&](Ending ending) {
