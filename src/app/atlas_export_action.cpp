@@ -17,8 +17,7 @@ namespace ExportActions {
 namespace {
 
 bool isColorTexture(const TextureEntry& entry) {
-    return entry.processAsColor || entry.mapType == EngineImport::MapAlbedo ||
-           entry.mapType == EngineImport::MapEmission;
+    return entry.processAsColor || MapSlots::holdsColour(entry.mapType);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ Result runLivePreviewJob(PreviewJobInput input) {
         if (key.usePalette) inputs.palette = &input.palette;
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
         result.output = processImage(input.source.image, settings, inputs);
-        if (key.mapType == MaterialMap::Normal && !key.processAsColor) {
+        if (key.mapType == MapSlot::Normal && !key.processAsColor) {
             if (result.output.expanded.image.data) renormalizeNormalMap(result.output.expanded.image);
             if (result.output.cells.image.data) renormalizeNormalMap(result.output.cells.image);
         }

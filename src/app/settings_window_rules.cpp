@@ -83,20 +83,7 @@ void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, P
 }
 
 bool colorSectionsShown(const TextureEntry& texture) {
-    return texture.mapType == 0 || texture.mapType == 5 || texture.processAsColor;
-}
-
-const char* mapTypeName(int32_t mapType) {
-    switch (mapType) {
-    case 0:
-    case 5: return "";
-    case 1: return "Metallic or specular map";
-    case 2: return "Normal map";
-    case 3: return "Roughness map";
-    case 4: return "Occlusion map";
-    case 6: return "Height map";
-    default: return "Data map";
-    }
+    return MapSlots::holdsColour(texture.mapType) || texture.processAsColor;
 }
 
 int pixelSizeDefault(const TextureEntry& texture) { return texture.autoPixelSize > 0 ? texture.autoPixelSize : 4; }

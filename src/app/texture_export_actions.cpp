@@ -41,7 +41,7 @@ const char* dialogDescription(int format) {
 // Engines that read normal maps the other way up get their green inverted:
 // Unreal, for glTF models, whose normal maps are OpenGL-style.
 bool wantsGreenFlip(const AppState& state, const TextureEntry& entry) {
-    return state.exportProfile == ExportNames::LayoutUnreal && entry.mapType == EngineImport::MapNormal &&
+    return state.exportProfile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
            entry.materialIndex >= 0 && isGltfPath(state.currentFilePath);
 }
 

@@ -18,13 +18,6 @@ std::string textureStem(const TextureEntry& entry) {
 
 }  // namespace
 
-std::string mapSlotName(int mapType, bool metallicWorkflow) {
-    static const char* const names[] = {"diffuse", "metallic", "normal", "roughness", "occlusion", "emission", "height"};
-    if (mapType < 0 || mapType > 6) return {};
-    if (mapType == 1 && !metallicWorkflow) return "specular";
-    return names[mapType];
-}
-
 std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry) {
     const std::string model = modelStem(state);
     const std::string texture = textureStem(entry);
@@ -41,7 +34,7 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
         // The last row of that material, its name as the model gives it.
         for (const MaterialRow& row : state.materialRows)
             if (row.materialIndex == entry.materialIndex) values.material = row.name;
-        values.map = mapSlotName(entry.mapType, state.metallicWorkflow);
+        values.map = MapSlots::fileWord(entry.mapType, state.metallicWorkflow);
     }
     return ExportNames::expandNameTemplate(state.exportNameTemplate, values);
 }

@@ -14,13 +14,6 @@ constexpr NamedValue filterTable[] = {
     {"box", 0}, {"nearest", 1}, {"mode", 2}, {"k-centroid", 3}, {"detail", 4},
 };
 
-constexpr NamedValue ditherTable[] = {
-    {"none", 0},         {"floyd-steinberg", 1}, {"bayer-2", 2},      {"bayer-4", 3},
-    {"bayer-8", 4},      {"blue-noise", 5},      {"atkinson", 6},     {"sierra-lite", 7},
-    {"stucki", 8},       {"ps1", 9},             {"clustered-dot", 10}, {"checker", 11},
-    {"lines", 12},       {"burkes", 13},         {"jarvis", 14},      {"knoll", 15},
-};
-
 constexpr const char* valuedOptionTable[] = {
     "--out",    "--recipe", "--palette", "--pixel-size",    "--size",          "--filter",
     "--dither", "--export-size", "--scale", "--format",     "--layout",        "--atlas",
@@ -30,7 +23,6 @@ constexpr const char* valuedOptionTable[] = {
 }  // namespace
 
 std::span<const NamedValue> filters() { return filterTable; }
-std::span<const NamedValue> ditherModes() { return ditherTable; }
 std::span<const char* const> valuedOptions() { return valuedOptionTable; }
 
 const char* nameOf(std::span<const NamedValue> table, int value) {
@@ -80,6 +72,22 @@ bool isValuedOption(const std::string& arg) {
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 
+// "a, b, c or d": the words a refused value could have been.
+std::string alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+std::string choiceList(std::span<const DitherModes::Row> rows) {
+    std::vector<std::string> words;
+    for (const DitherModes::Row& row : rows) words.emplace_back(row.word);
+    return alternatives(words);
+}
+
 // Reads one option's value into the options. Empty on success, else the message.
 std::string readOptionValue(const std::string& option, const std::string& value, BatchOptions& options,
                             bool& pixelSizeGiven) {
@@ -101,10 +109,9 @@ std::string readOptionValue(const std::string& option, const std::string& value,
             return "--filter must be box, nearest, mode, k-centroid or detail.";
         options.filter = number;
     } else if (option == "--dither") {
-        if (!findName(BatchOptionNames::ditherModes(), value, number))
-            return "--dither must be none, floyd-steinberg, bayer-2, bayer-4, bayer-8, blue-noise, atkinson, "
-                   "sierra-lite, stucki, ps1, clustered-dot, checker, lines, burkes, jarvis or knoll.";
-        options.dither = number;
+        const std::optional<DitherMode> mode = DitherModes::fromWord(value);
+        if (!mode) return "--dither must be " + choiceList(DitherModes::all()) + ".";
+        options.dither = *mode;
     } else if (option == "--export-size") {
         if (value == "native") options.exportSize = 1;
         else if (value == "source") options.exportSize = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/dither_mode.h"
+
 struct BatchOptions {
     std::vector<std::string> inputs;  // files and folders, in the order named
     std::string out;                  // output folder
@@ -28,7 +30,7 @@ struct BatchOptions {
     int sizeHeight = 0;
     bool sizeFit = true;              // fit inside the box keeping the aspect, or exact
     std::optional<int> filter;        // downscale method 0 to 4; unset = the settings' own
-    std::optional<int> dither;        // dither mode 0 to 15; unset = the settings' own
+    std::optional<DitherMode> dither; // unset = the settings' own
     bool glb = false;                 // inputs are models, written as GLB
 };
 
@@ -39,9 +41,9 @@ struct NamedValue {
     int value;
 };
 
-// Searched in order; the command text builder writes the same names.
+// Searched in order; the command text builder writes the same names. The
+// dither modes' words are in their own table (core/dither_mode.h).
 std::span<const NamedValue> filters();      // "box" 0 .. "detail" 4
-std::span<const NamedValue> ditherModes();  // "none" 0 .. "knoll" 15
 std::span<const char* const> valuedOptions();  // the 17 options that take a value
 
 // The row's name for a value, or null.

@@ -46,7 +46,7 @@ constexpr Field fields[] = {
     {EnumField{NAMED(colorMatch), ColorMatch::Count}},
     {BoolField{NAMED(limitColorsEnabled)}},
     {IntField{NAMED(limitColors), 2, 256}},
-    {EnumField{NAMED(ditherMode), DitherMode::Count}},
+    {DitherField{NAMED(ditherMode), ditherModeCount}},
     {FloatField{NAMED(ditherStrength), 0.0f, 2.0f}},
     {IntField{NAMED(ditherPatternScale), 1, 4}},
     {BoolField{NAMED(ditherSerpentine)}},
@@ -187,9 +187,9 @@ void sanitize(const Field& field, ProcessingSettings& s) {
                             int32_t& value = s.*f.member;
                             if (!(f.zeroIsOff && value == 0)) value = std::clamp(value, f.lo, f.hi);
                         },
-                        [&](const EnumField& f) {
-                            int32_t& value = s.*f.member;
-                            if (value < 0 || value >= f.count) value = defaults.*f.member;
+                        [&]<typename E>(const ChoiceField<E>& f) {
+                            const int32_t value = int32_t(s.*f.member);
+                            if (value < 0 || value >= f.count) s.*f.member = defaults.*f.member;
                         },
                         [&](const FloatField& f) { clampFloat(s.*f.member, defaults.*f.member, f.lo, f.hi); },
                         [&](const ColourField& f) { clampVec3(s.*f.member, defaults.*f.member); },

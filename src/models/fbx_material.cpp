@@ -73,7 +73,7 @@ std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::
     return real;
 }
 
-void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, const std::string& name,
+void loadFbxTexture(Models::Material& material, MapSlot slot, const aiScene& scene, const std::string& name,
                     const std::string& modelFolder, std::vector<std::string>& missing,
                     Models::DeferredImageList& images) {
     Texture2D texture{};
@@ -88,7 +88,7 @@ void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, 
         if (!found.empty()) texture = images.loadImage(found);
     }
     if (texture.id != 0) {
-        material.maps[size_t(slot)].texture = texture;
+        material.maps[slot].texture = texture;
         return;
     }
     Models::appendUnique(missing, label.empty() ? std::string("embedded image")
@@ -98,18 +98,18 @@ void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, 
 Models::Material convertFbxMaterial(const aiScene& scene, const aiMaterial& material, const std::string& modelFolder,
                                     std::vector<std::string>& missing, Models::DeferredImageList& images) {
     Models::Material out = Models::defaultMaterial();
-    out.maps[Models::MapAlbedo].color = diffuseColor(material);
+    out.maps[MapSlot::Albedo].color = diffuseColor(material);
     struct MapSource {
-        int slot;
+        MapSlot slot;
         aiTextureType preferred, fallback;
     };
     static const MapSource sources[] = {
-        {Models::MapAlbedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
-        {Models::MapNormal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
-        {Models::MapEmission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
-        {Models::MapRoughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
-        {Models::MapMetalness, aiTextureType_METALNESS, aiTextureType_NONE},
-        {Models::MapOcclusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
+        {MapSlot::Albedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
+        {MapSlot::Normal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
+        {MapSlot::Emission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
+        {MapSlot::Roughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
+        {MapSlot::Metalness, aiTextureType_METALNESS, aiTextureType_NONE},
+        {MapSlot::Occlusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
     };
     for (const MapSource& source : sources) {
         std::string name;

@@ -25,7 +25,7 @@ struct ProjectTextureRecord {
     std::string key;  // textureKey of the texture
     std::string name;
     int32_t materialIndex = -1;
-    int32_t mapType = 0;
+    MapSlot mapType = MapSlot::Albedo;
     int32_t paletteIndex = -1;
     std::string paletteId;
     std::string recipeId;
@@ -69,7 +69,7 @@ struct ProjectData {
 
 // "standalone:<name>" for a plain image (material index below 0), else
 // "material:<index>:map:<type>:name:<name>".
-std::string textureKey(int32_t materialIndex, int32_t mapType, const std::string& name);
+std::string textureKey(int32_t materialIndex, MapSlot mapType, const std::string& name);
 std::string textureKey(const TextureEntry& texture);
 
 }  // namespace ProjectSerializer

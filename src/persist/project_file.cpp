@@ -24,9 +24,9 @@ using StoredPaths::writePathWithHex;
 
 namespace ProjectSerializer {
 
-std::string textureKey(int32_t materialIndex, int32_t mapType, const std::string& name) {
+std::string textureKey(int32_t materialIndex, MapSlot mapType, const std::string& name) {
     if (materialIndex < 0) return "standalone:" + name;
-    return "material:" + std::to_string(materialIndex) + ":map:" + std::to_string(mapType) + ":name:" + name;
+    return "material:" + std::to_string(materialIndex) + ":map:" + std::to_string(int32_t(mapType)) + ":name:" + name;
 }
 
 std::string textureKey(const TextureEntry& texture) {
@@ -187,7 +187,7 @@ json textureToJson(const ProjectTextureRecord& record, const std::string& projec
     json texture = {{"key", record.key},
                     {"name", record.name},
                     {"materialIndex", record.materialIndex},
-                    {"mapType", record.mapType},
+                    {"mapType", int32_t(record.mapType)},
                     {"paletteIndex", record.paletteIndex},
                     {"paletteId", record.paletteId},
                     {"recipeId", record.recipeId},
@@ -208,7 +208,7 @@ ProjectTextureRecord textureFromJson(const json& texture, const std::string& pro
     record.key = readString(texture, "key", "");
     record.name = readString(texture, "name", "");
     record.materialIndex = readInt(texture, "materialIndex", -1);
-    record.mapType = readInt(texture, "mapType", 0);
+    record.mapType = MapSlot(readInt(texture, "mapType", 0));
     record.paletteIndex = readInt(texture, "paletteIndex", -1);
     record.paletteId = readString(texture, "paletteId", "");
     record.recipeId = readString(texture, "recipeId", "");

@@ -157,18 +157,18 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
                 return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
             };
             if (reference.slot == "metallicRoughnessTexture") {
-                const std::vector<uint8_t> roughness = processed(Models::MapRoughness);
-                const std::vector<uint8_t> metallic = processed(Models::MapMetalness);
+                const std::vector<uint8_t> roughness = processed(MapSlot::Roughness);
+                const std::vector<uint8_t> metallic = processed(MapSlot::Metalness);
                 for (size_t p = 0; p < 16; ++p) {
                     EXPECT_EQ(reference.image.rgba[p * 4 + 1], roughness[p * 4]) << p;
                     EXPECT_EQ(reference.image.rgba[p * 4 + 2], metallic[p * 4]) << p;
                 }
                 continue;
             }
-            const int mapType = reference.slot == "baseColorTexture"  ? Models::MapAlbedo
-                                : reference.slot == "normalTexture"    ? Models::MapNormal
-                                : reference.slot == "occlusionTexture" ? Models::MapOcclusion
-                                                                       : Models::MapEmission;
+            const int mapType = reference.slot == "baseColorTexture"  ? MapSlot::Albedo
+                                : reference.slot == "normalTexture"    ? MapSlot::Normal
+                                : reference.slot == "occlusionTexture" ? MapSlot::Occlusion
+                                                                       : MapSlot::Emission;
             EXPECT_EQ(reference.image.rgba, processed(mapType));
         }
     }

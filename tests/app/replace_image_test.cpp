@@ -59,7 +59,7 @@ SharedImage sharedSolid(int width, int height) {
 
 TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     ModelFixture fixture({0, 2});
-    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(16, 4), "/somewhere/new.png");
+    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4), "/somewhere/new.png");
     const TextureEntry& texture = *fixture.state.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
     EXPECT_EQ(texture.settings.pixelSize, 7);
@@ -74,7 +74,7 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
     ASSERT_EQ(fixture.state.materialRows.size(), 1u);
     EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
-    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(64, 64), "/x/wood.png");
+    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.textures.size(), 1u);
     EXPECT_EQ(fixture.state.textures[0]->name, "Body - Diffuse");
     EXPECT_EQ(fixture.state.textures[0]->settings.pixelSize, fixture.state.textures[0]->autoPixelSize);
@@ -86,10 +86,13 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
 TEST(ReplaceImage, RefusedTargetsChangeNothing) {
     struct Case {
         const char* what;
-        int material, slot;
+        int material;
+        MapSlot slot;
         bool model;
     };
-    const Case cases[] = {{"slot past 10", 0, 11, true}, {"no such material", 3, 0, true}, {"no model", 0, 0, false}};
+    const Case cases[] = {{"slot past 10", 0, MapSlot::Unnamed, true},
+                          {"no such material", 3, MapSlot::Albedo, true},
+                          {"no model", 0, MapSlot::Albedo, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModelFixture fixture({0});

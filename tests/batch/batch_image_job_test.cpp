@@ -222,7 +222,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     struct Case {
         const char* name;
         int filter;
-        int dither;
+        DitherMode dither;
         int exportSize;
         bool palette;
         bool reduced;  // whether the PNG takes the row-by-row road

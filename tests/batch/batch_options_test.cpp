@@ -60,7 +60,7 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(o.palette, "PICO-8");
     EXPECT_EQ(o.pixelSize, 7);
     EXPECT_EQ(o.filter, 3);
-    EXPECT_EQ(o.dither, 15);
+    EXPECT_EQ(o.dither, DitherMode::Knoll);
     EXPECT_EQ(o.exportSize, 0);
     EXPECT_EQ(o.scale, 8);
     EXPECT_EQ(o.format, 3);
@@ -94,10 +94,10 @@ TEST(BatchOptionsTest, NameTablesAreSearchedByExactName) {
     for (int i = 0; i < 16; ++i) {
         BatchOptions o;
         ASSERT_EQ(parse({"--batch", "--dither", ditherNames[i]}, o), "");
-        EXPECT_EQ(o.dither, i);
+        EXPECT_EQ(o.dither, DitherMode(i));
     }
     EXPECT_EQ(BatchOptionNames::valuedOptions().size(), 17u);
-    EXPECT_EQ(BatchOptionNames::nameOf(BatchOptionNames::ditherModes(), 16), nullptr);
+    EXPECT_EQ(DitherModes::word(DitherMode(16)), nullptr);
 }
 
 struct PixelSizeCase {

@@ -289,7 +289,7 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
 
     context.hasRecipe = true;
     context.recipe.settings.pixelSize = 5;
-    context.recipe.settings.ditherMode = 3;
+    context.recipe.settings.ditherMode = DitherMode::Bayer4;
     options.palette = "PICO-8";
     options.sizeWidth = 320;
     options.sizeHeight = 200;
@@ -303,7 +303,7 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
     EXPECT_EQ(s.targetHeight, 200);
     EXPECT_FALSE(s.targetKeepAspect);
     EXPECT_EQ(s.downscaleMethod, 4);
-    EXPECT_EQ(s.ditherMode, 3);
+    EXPECT_EQ(s.ditherMode, DitherMode::Bayer4);
 
     // The palette goes along only when the settings switch it on.
     context.library.palettes.push_back(Palette{});

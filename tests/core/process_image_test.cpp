@@ -195,8 +195,8 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
     s.artifactNoise = 0.3f;
     s.wearGrime = 0.4f;
     for (int outline : {int(OutlineMode::Edges), int(OutlineMode::Outer)})
-        for (int mode = 0; mode < DitherMode::Count; ++mode) {
-            s.ditherMode = mode;
+        for (int mode = 0; mode < ditherModeCount; ++mode) {
+            s.ditherMode = DitherMode(mode);
             s.outlineMode = outline;
             s.outlineSelective = mode % 2 == 0;
             s.tileSafe = mode % 3 == 0;
@@ -217,7 +217,7 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
     s.limitColors = 8;
     s.colorReplaceEnabled = false;  // its wide tolerance would merge most colours
     s.outlineMode = OutlineMode::None;
-    for (int mode : {int(DitherMode::None), int(DitherMode::FloydSteinberg), int(DitherMode::Bayer4)}) {
+    for (DitherMode mode : {DitherMode::None, DitherMode::FloydSteinberg, DitherMode::Bayer4}) {
         s.ditherMode = mode;
         const Result r = run(source.image, s);
         std::set<uint32_t> distinct;

@@ -102,9 +102,9 @@ TEST(GltfRebuild, WithoutTexturesOnlyFactorsAndVertexData) {
     };
     const Case cases[] = {
         {"no texture at all", true, -1, true},
-        {"texture disabled", false, Models::MapAlbedo, true},
-        {"roughness map only", true, Models::MapRoughness, true},
-        {"no valid image", true, Models::MapAlbedo, false},
+        {"texture disabled", false, MapSlot::Albedo, true},
+        {"roughness map only", true, MapSlot::Roughness, true},
+        {"no valid image", true, MapSlot::Albedo, false},
     };
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
@@ -131,11 +131,11 @@ TEST(GltfRebuild, FirstTextureOfAMaterialMapWinsAndMapsFindTheirSlots) {
     TestSupport::TempFolder folder;
     Document document;
     WriterFixtures::texturedQuad(document);
-    document.addTexture(0, Models::MapAlbedo, TestImages::solid(8, 8, {}), TestImages::solid(8, 8, {}));
-    document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {128, 128, 255, 255}));
-    document.addTexture(0, Models::MapOcclusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapEmission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapMetalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Albedo, TestImages::solid(8, 8, {}), TestImages::solid(8, 8, {}));
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {128, 128, 255, 255}));
+    document.addTexture(0, MapSlot::Occlusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Emission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Metalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     const Written out = writeGlb(document, folder / "m.glb");
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.root["images"].size(), 4u);
@@ -236,8 +236,8 @@ TEST(GltfRebuild, IndexedPngOfTooManyColoursIsWrittenAsRgba) {
     document.model.meshes.push_back(WriterFixtures::quad());
     document.settings.exportFormat = 1;
     TestImage busy = TestImages::noise(32, 32, 7);
-    document.addTexture(0, Models::MapAlbedo, busy.clone(), busy.clone());
-    document.addTexture(0, Models::MapNormal, TestImages::solid(4, 4, {1, 2, 3, 255}),
+    document.addTexture(0, MapSlot::Albedo, busy.clone(), busy.clone());
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(4, 4, {1, 2, 3, 255}),
                         TestImages::solid(4, 4, {1, 2, 3, 255}));
     const Written out = writeGlb(document, folder / "m.glb");
     ASSERT_TRUE(out.ok);
@@ -288,7 +288,7 @@ TEST(GltfRebuild, TemplatedNamesAndPercentEncodedUris) {
     TestSupport::TempFolder folder;
     Document document;
     WriterFixtures::texturedQuad(document);
-    document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     document.settings.templatedFileNames = {"crate diffuse.png", "crate normal.png"};
     ASSERT_TRUE(GltfRebuild::writeGltfRebuild(document.input(), (folder / "m.gltf").string(), false, 1));
     const json root = json::parse(TestSupport::readBytes(folder / "m.gltf"));
@@ -316,7 +316,7 @@ TEST(GltfRebuild, RefusesWhatCannotBeWritten) {
     EXPECT_FALSE(GltfRebuild::writeGltfRebuild(empty.input(), (folder / "m.glb").string(), true, 1));
     Document huge;
     huge.model.meshes.push_back(WriterFixtures::quad());
-    huge.addTexture(0, Models::MapAlbedo, TestImages::solid(4096, 1, {}), TestImages::solid(4096, 1, {}));
+    huge.addTexture(0, MapSlot::Albedo, TestImages::solid(4096, 1, {}), TestImages::solid(4096, 1, {}));
     EXPECT_FALSE(GltfRebuild::writeGltfRebuild(huge.input(), (folder / "m.glb").string(), true, 8));  // 32768 wide
     EXPECT_TRUE(folder.entries().empty());
 }

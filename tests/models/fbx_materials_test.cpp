@@ -201,7 +201,7 @@ TEST(FbxMaterials, TexturesTable) {
         const Loaded loaded = load(folder / "m.fbx", scene);
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         std::map<int, int> slots;
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
+        for (int slot = 0; slot < mapSlotCount; ++slot) {
             const Texture2D& texture = loaded.model.materials[0].maps[size_t(slot)].texture;
             if (!Models::isPlaceholderId(texture.id)) continue;
             const OwnedImage& image = loaded.images.images[texture.id - Models::firstPlaceholderId];

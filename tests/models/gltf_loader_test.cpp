@@ -393,8 +393,8 @@ TEST(GltfLoader, SamplerWrapModesTable) {
         writeFile(folder / "m.glb", b.glb());
         Loaded loaded = loadFile(folder / "m.glb");
         ASSERT_TRUE(loaded.hasMesh());
-        for (const int slot : {Models::MapAlbedo, Models::MapMetalness, Models::MapNormal, Models::MapRoughness,
-                               Models::MapOcclusion, Models::MapEmission}) {
+        for (const int slot : {MapSlot::Albedo, MapSlot::Metalness, MapSlot::Normal, MapSlot::Roughness,
+                               MapSlot::Occlusion, MapSlot::Emission}) {
             const Models::MaterialMap& map = loaded.model.materials[1].maps[size_t(slot)];
             EXPECT_NE(map.texture.id, 0u) << slot;
             EXPECT_EQ(map.wrapS, c.s) << slot;
