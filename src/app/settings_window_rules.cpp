@@ -191,30 +191,27 @@ bool slotMatchesTexture(const TextureEntry& texture, int slot) {
     return !stored.paletteId.empty() || stored.paletteIndex == texture.paletteIndex;
 }
 
-const char* exportButtonLabel(int32_t exportFormat) {
-    if (exportFormat == 2) return "Export TIM...";
-    if (exportFormat == 3) return "Export Aseprite...";
-    return "Export PNG...";
-}
+const char* exportButtonLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
 
 void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height) {
     width = texture.source.image.width;
     height = texture.source.image.height;
-    if (texture.settings.enabled && state.exportSize == 1) {
+    if (texture.settings.enabled && state.exportOptions.size == ExportSize::Native) {
         const CellGrid grid = buildCellGrid(width, height, texture.settings);
         if (grid.columns() >= 1 && grid.rows() >= 1) {
             width = grid.columns();
             height = grid.rows();
         }
     }
-    const int scale = std::max(state.exportScale, 1);
+    const int scale = std::max(state.exportOptions.scale, 1);
     width *= scale;
     height *= scale;
 }
 
 std::string exportSizeTooltip(const AppState& state) {
-    const int scale = std::max(state.exportScale, 1);
-    if (state.exportSize == 0) return formatText(tr("Source size, %dx. Change it in File > Export Size."), scale);
+    const int scale = std::max(state.exportOptions.scale, 1);
+    if (state.exportOptions.size == ExportSize::Source)
+        return formatText(tr("Source size, %dx. Change it in File > Export Size."), scale);
     if (scale > 1) return formatText(tr("Output size, %dx. Change it in File > Export Size."), scale);
     return {};
 }

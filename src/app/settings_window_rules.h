@@ -87,7 +87,7 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
 bool slotMatchesTexture(const TextureEntry& texture, int slot);
 
 // The export row: "Export TIM...", "Export Aseprite..." or "Export PNG...".
-const char* exportButtonLabel(int32_t exportFormat);
+const char* exportButtonLabel(ExportFormat exportFormat);
 // Width and height the export will have.
 void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height);
 // The size text's tooltip; empty when none.

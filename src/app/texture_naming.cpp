@@ -26,7 +26,7 @@ std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& en
 }
 
 std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry) {
-    if (state.exportNameTemplate.empty()) return {};
+    if (state.exportOptions.nameTemplate.empty()) return {};
     NameTemplateValues values;
     values.model = modelStem(state);
     values.name = textureStem(entry);
@@ -36,11 +36,11 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
             if (row.materialIndex == entry.materialIndex) values.material = row.name;
         values.map = MapSlots::fileWord(entry.mapType, state.metallicWorkflow);
     }
-    return ExportNames::expandNameTemplate(state.exportNameTemplate, values);
+    return ExportNames::expandNameTemplate(state.exportOptions.nameTemplate, values);
 }
 
 std::vector<std::string> planTemplatedTextureFiles(const AppState& state) {
-    if (state.exportNameTemplate.empty()) return {};
+    if (state.exportOptions.nameTemplate.empty()) return {};
     std::vector<std::string> stems;
     for (const auto& entry : state.textures)
         if (entry) stems.push_back(expandTextureNameTemplate(state, *entry));

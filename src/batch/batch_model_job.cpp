@@ -126,12 +126,14 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     input.materialNames = materialNames(document);
     input.fromGltf = document.info.fromGltf;
     for (const std::unique_ptr<TextureEntry>& texture : document.textures) input.textures.push_back(texture.get());
-    input.exportSize = options.exportSize;
-    input.exportFormat = options.format == 1 ? 1 : 0;
-    input.exportProfile = options.layout;
+    input.exportSize = options.exportOptions.size;
+    // Models carry PNG or indexed PNG textures.
+    input.exportFormat =
+        options.exportOptions.format == ExportFormat::IndexedPng ? ExportFormat::IndexedPng : ExportFormat::Png;
+    input.exportProfile = options.exportOptions.profile;
     exported.info = &document.info;
     exported.colorsBaked = document.colorsBaked;
-    exported.exportScale = options.scale;
+    exported.exportScale = options.exportOptions.scale;
 
     std::string error;
     std::vector<std::string> notes;

@@ -15,10 +15,10 @@ constexpr Row rows[] = {
     {Occlusion, "Occlusion", "occlusion", "Occlusion map", false},
     {Emission, "Emission", "emission", "", true},
     {Height, "Height", "height", "Height map", false},
-    {Cubemap, "Cubemap", "", "Data map", false},
-    {Irradiance, "Irradiance", "", "Data map", false},
-    {Prefilter, "Prefilter", "", "Data map", false},
-    {Brdf, "BRDF", "", "Data map", false},
+    {Cubemap, "Map", "", "Data map", false},
+    {Irradiance, "Map", "", "Data map", false},
+    {Prefilter, "Map", "", "Data map", false},
+    {Brdf, "Map", "", "Data map", false},
     {Unnamed, "Map", "", "Data map", false},
 };
 

@@ -27,10 +27,10 @@ namespace MapSlots {
 
 struct Row {
     MapSlot slot;
-    const char* name;          // English; slot 1 of a model not read from glTF is "Specular"
-    const char* word;          // "{map}" in file names; "" past Height; slot 1 as name
+    const char* name;           // English, "Map" past Height; slot 1 of a model not read from glTF is "Specular"
+    const char* word;           // "{map}" in file names; "" past Height; slot 1 as name
     const char* dataMapNotice;  // "" for the colour maps
-    bool colour;               // holds colour (albedo, emission), not data
+    bool colour;                // holds colour (albedo, emission), not data
 };
 
 // Every slot, in number order.
@@ -40,7 +40,7 @@ std::span<const Row> all();
 bool known(MapSlot slot);
 
 // `metalness`: the model's second map holds metalness (glTF and GLB), not
-// specular. Slot 11 and numbers outside the table are named "Map".
+// specular. Slots past Height and numbers outside the table are "Map".
 const char* name(MapSlot slot, bool metalness);
 // Empty for slots past Height and numbers outside the table.
 const char* fileWord(MapSlot slot, bool metalness);

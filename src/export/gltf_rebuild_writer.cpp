@@ -123,7 +123,7 @@ json buildPrimitive(const Models::Mesh& mesh, bool fromGltf, BinaryBuilder& bina
 }
 
 // The file's bytes as written into the GLB or beside the glTF.
-bool encodeFile(const GltfTextureFile& file, int scale, int exportFormat, std::vector<uint8_t>& bytes) {
+bool encodeFile(const GltfTextureFile& file, int scale, ExportFormat exportFormat, std::vector<uint8_t>& bytes) {
     OwnedImage scaled = TextureExport::scaleForExport(*file.image, scale);
     if (scaled.empty()) return false;
     bytes = ModelExport::encodeTexturePng(scaled.image, exportFormat);

@@ -33,8 +33,8 @@ const Image& textureExportImage(const TextureEntry& entry, int exportSize) {
     return exportSize == 1 ? TextureExport::exportImage(entry) : entry.result.image;
 }
 
-std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat) {
-    if (exportFormat == 1) {
+std::vector<uint8_t> encodeTexturePng(const Image& image, ExportFormat exportFormat) {
+    if (exportFormat == ExportFormat::IndexedPng) {
         std::vector<uint8_t> bytes = encodeIndexedPng(image, nullptr);
         if (!bytes.empty()) return bytes;
     }

@@ -257,12 +257,14 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
         options.engine = input.exportProfile;
         options.flipGreen = input.exportProfile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
                             entry.materialIndex >= 0 && sourceIsGltf;
-        const bool indexed = input.exportFormat == 1;
-        if (TextureExport::writeTextureFile(image, file, scale, indexed ? 1 : 0, options, kind, nullptr)) continue;
+        const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
+        const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
+        if (TextureExport::writeTextureFile(image, file, scale, format, options, kind, nullptr)) continue;
         if (!indexed) return false;
         // Too many colours for a palette: a plain PNG without palette file.
-        options.paletteFileKind = 0;
-        if (!TextureExport::writeTextureFile(image, file, scale, 0, options, kind, nullptr)) return false;
+        options.paletteFileKind = PaletteFileKind::None;
+        if (!TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, kind, nullptr))
+            return false;
     }
 
     std::string obj, mtl;

@@ -16,10 +16,18 @@
 #include "core/retro_preview_settings.h"
 #include "core/source_edit.h"
 #include "doc/texture_entry.h"
+#include "io/export_options.h"
 
 namespace ProjectSerializer {
 
 constexpr int formatVersion = 3;
+
+// A project that does not say its export size exports at the source's size.
+inline ExportOptions projectExportDefaults() {
+    ExportOptions options;
+    options.size = ExportSize::Source;
+    return options;
+}
 
 struct ProjectTextureRecord {
     std::string key;  // textureKey of the texture
@@ -45,19 +53,8 @@ struct ProjectData {
     int version = formatVersion;
     std::string assetPath;
     bool standaloneMode = false;
-    int32_t exportScale = 1;
-    int32_t exportProfile = 0;
-    int32_t exportSize = 0;
-    int32_t exportFormat = 0;
-    int32_t exportPaletteFile = 0;
-    std::string exportNameTemplate;
-    int32_t atlasPadding = 1;
-    int32_t atlasExtrude = 0;
-    bool exportUnlit = false;
+    ExportOptions exportOptions = projectExportDefaults();
     bool colorsBaked = false;
-    float normalMapStrength = 1.0f;
-    bool normalMapWrap = false;
-    bool normalMapDirectX = false;
     bool liveReimport = true;
     RetroPreviewSettings retroPreview;
     std::string selectedTextureKey;

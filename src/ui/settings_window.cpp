@@ -93,8 +93,8 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
     exportSize(state, texture, width, height);
-    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportFormat))))
-        ExportActions::exportTextureAction(state, state.exportScale);
+    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportOptions.format))))
+        ExportActions::exportTextureAction(state, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
     const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
                         std::ceil(ImGui::CalcTextSize(size.c_str()).x);
