@@ -82,7 +82,7 @@ struct Road {
         }
         state.activeTexture = 0;
     }
-    TextureEntry* texture(int mapType) {
+    TextureEntry* texture(MapSlot mapType) {
         for (auto& entry : state.textures)
             if (entry->mapType == mapType) return entry.get();
         return nullptr;
@@ -149,7 +149,7 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
             ASSERT_TRUE(reference.image.ok) << reference.image.error;
             ASSERT_EQ(reference.image.width, 4u);
             ASSERT_EQ(reference.image.height, 4u);
-            const auto processed = [&](int mapType) {
+            const auto processed = [&](MapSlot mapType) {
                 const TextureEntry* entry = road.texture(mapType);
                 EXPECT_NE(entry, nullptr);
                 const Image& image = TextureExport::exportImage(*entry);
@@ -165,10 +165,10 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
                 }
                 continue;
             }
-            const int mapType = reference.slot == "baseColorTexture"  ? MapSlot::Albedo
-                                : reference.slot == "normalTexture"    ? MapSlot::Normal
-                                : reference.slot == "occlusionTexture" ? MapSlot::Occlusion
-                                                                       : MapSlot::Emission;
+            const MapSlot mapType = reference.slot == "baseColorTexture"   ? MapSlot::Albedo
+                                    : reference.slot == "normalTexture"    ? MapSlot::Normal
+                                    : reference.slot == "occlusionTexture" ? MapSlot::Occlusion
+                                                                           : MapSlot::Emission;
             EXPECT_EQ(reference.image.rgba, processed(mapType));
         }
     }

@@ -34,9 +34,9 @@ struct ModelFixture {
         state.modelLoaded = true;
         for (const int mapType : mapTypes) {
             auto entry = std::make_unique<TextureEntry>();
-            entry->name = ModelDocument::textureName("Body", mapType, false);
+            entry->name = ModelDocument::textureName("Body", MapSlot(mapType), false);
             entry->materialIndex = 0;
-            entry->mapType = mapType;
+            entry->mapType = MapSlot(mapType);
             entry->settings.pixelSize = 7;
             SharedImage image;
             auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
@@ -119,7 +119,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     EXPECT_EQ(loadReplacementImage(wide), nullptr);
 
     ModelFixture fixture({0});
-    startRead(fixture.state, 0, 0, wide);
+    startRead(fixture.state, 0, MapSlot::Albedo, wide);
     EXPECT_TRUE(pending());
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.status.text, "Could not open wide.png. Choose a PNG, JPG, BMP or TGA file.");
@@ -127,7 +127,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     fixture.state.status.text.clear();
-    startRead(fixture.state, 0, 0, good);
+    startRead(fixture.state, 0, MapSlot::Albedo, good);
     fixture.state.generation += 1;  // the document changed meanwhile
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
@@ -158,7 +158,7 @@ TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     ModelFixture fixture({0});
     fixture.state.activeTexture = 0;
-    startRead(fixture.state, 0, 0, good);
+    startRead(fixture.state, 0, MapSlot::Albedo, good);
     EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
     waitForPick(fixture.state, fixture.history);
     EXPECT_TRUE(menuItemEnabled(fixture.state));
@@ -178,7 +178,7 @@ TEST(ReplaceImage, ChosenImagesOfEveryLayoutAreReadAsRgba8) {
         ASSERT_NE(data, nullptr);
         EXPECT_LE(TextureLayouts::largestDifference(data->image.image, picture.image), format.tolerance);
         ModelFixture fixture(std::initializer_list<int>{});
-        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, 0, data->image, file.string()), 0);
+        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, MapSlot::Albedo, data->image, file.string()), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "gltf_validator.h"
 #include "model_writer_fixtures.h"
@@ -97,11 +98,11 @@ TEST(GltfRebuild, WithoutTexturesOnlyFactorsAndVertexData) {
     struct Case {
         const char* name;
         bool enabled;
-        int mapType;
+        std::optional<MapSlot> mapType;
         bool validImage;
     };
     const Case cases[] = {
-        {"no texture at all", true, -1, true},
+        {"no texture at all", true, std::nullopt, true},
         {"texture disabled", false, MapSlot::Albedo, true},
         {"roughness map only", true, MapSlot::Roughness, true},
         {"no valid image", true, MapSlot::Albedo, false},
@@ -111,8 +112,8 @@ TEST(GltfRebuild, WithoutTexturesOnlyFactorsAndVertexData) {
         Document document;
         document.model.meshes.push_back(WriterFixtures::quad());
         document.model.materials.push_back(WriterFixtures::material({255, 0, 0, 255}));
-        if (c.mapType >= 0) {
-            auto& texture = document.addTexture(0, c.mapType, c.validImage ? TestImages::solid(2, 2, {}) : TestImage(),
+        if (c.mapType) {
+            auto& texture = document.addTexture(0, *c.mapType, c.validImage ? TestImages::solid(2, 2, {}) : TestImage(),
                                                 c.validImage ? TestImages::solid(2, 2, {}) : TestImage());
             texture.exportEnabled = c.enabled;
         }
@@ -234,7 +235,7 @@ TEST(GltfRebuild, IndexedPngOfTooManyColoursIsWrittenAsRgba) {
     TestSupport::TempFolder folder;
     Document document;
     document.model.meshes.push_back(WriterFixtures::quad());
-    document.settings.exportFormat = 1;
+    document.settings.exportFormat = ExportFormat::IndexedPng;
     TestImage busy = TestImages::noise(32, 32, 7);
     document.addTexture(0, MapSlot::Albedo, busy.clone(), busy.clone());
     document.addTexture(0, MapSlot::Normal, TestImages::solid(4, 4, {1, 2, 3, 255}),

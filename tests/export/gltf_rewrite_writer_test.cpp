@@ -63,7 +63,7 @@ Document documentFor(const std::filesystem::path& source, size_t materials) {
 }
 
 // A texture of glTF material `material` whose source is the file's image.
-TextureEntry& addTexture(Document& document, int material, int map, Color source, Color result, int side = 4) {
+TextureEntry& addTexture(Document& document, int material, MapSlot map, Color source, Color result, int side = 4) {
     return document.addTexture(material + 1, map, TestImages::solid(side, side, source),
                                TestImages::solid(side, side, result));
 }

@@ -73,7 +73,7 @@ struct Document {
 
     // A textured material map: `source` as the file held it, `result` as
     // processed (full size).
-    TextureEntry& addTexture(int materialIndex, int mapType, TestImage source, TestImage result) {
+    TextureEntry& addTexture(int materialIndex, MapSlot mapType, TestImage source, TestImage result) {
         auto entry = std::make_unique<TextureEntry>();
         entry->name = "tex" + std::to_string(textures.size());
         entry->materialIndex = materialIndex;

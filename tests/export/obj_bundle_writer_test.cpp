@@ -257,23 +257,23 @@ TEST(ObjBundle, LayoutFoldersAndTheirRelativeMapPath) {
 TEST(ObjBundle, TextureFilesByFormatLayoutAndSource) {
     struct Case {
         const char* name;
-        int format;
+        ExportFormat format;
         int profile;
         const char* sourcePath;
         bool expectGreenFlipped;
         bool expectPaletteFile;
     };
     const Case cases[] = {
-        {"indexed PNG of too many colours falls back to PNG", 1, 0, "m.obj", false, false},
-        {"Unreal normal map of a glTF model is flipped", 0, 3, "m.glb", true, false},
-        {"Unreal normal map of an OBJ model is not", 0, 3, "m.obj", false, false},
+        {"indexed PNG of too many colours falls back to PNG", ExportFormat::IndexedPng, 0, "m.obj", false, false},
+        {"Unreal normal map of a glTF model is flipped", ExportFormat::Png, 3, "m.glb", true, false},
+        {"Unreal normal map of an OBJ model is not", ExportFormat::Png, 3, "m.obj", false, false},
     };
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
         Document document;
         document.model.meshes.push_back(WriterFixtures::quad());
         document.settings.exportFormat = c.format;
-        document.settings.exportPaletteFile = 1;
+        document.settings.exportPaletteFile = PaletteFileKind::Gpl;
         document.settings.exportProfile = c.profile;
         document.settings.sourcePath = c.sourcePath;
         // 300 distinct colours: more than an indexed PNG holds.

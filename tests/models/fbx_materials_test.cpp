@@ -266,7 +266,7 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     EXPECT_EQ(ModelAsset::materialName(loaded.importInfo, 1), "Material 1");
     ASSERT_EQ(loaded.images.size(), 1u);
     EXPECT_EQ(loaded.images[0].material, 0);
-    EXPECT_EQ(loaded.images[0].slot, 0);
+    EXPECT_EQ(loaded.images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(loaded.images[0].image.width(), 2);
     // The placeholder has been swapped out of the material.
     EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, 0u);

@@ -24,7 +24,7 @@ using TextureLayouts::Layout;
 
 const ModelAsset::MaterialImage* imageOf(const ModelAsset::LoadedModel& loaded, int material, int slot) {
     for (const ModelAsset::MaterialImage& image : loaded.images)
-        if (image.material == material && image.slot == slot) return &image;
+        if (image.material == material && image.slot == MapSlot(slot)) return &image;
     return nullptr;
 }
 

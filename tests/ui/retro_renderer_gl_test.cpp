@@ -140,7 +140,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     state.modelLoaded = true;
     auto entry = std::make_unique<TextureEntry>();
     entry->materialIndex = 0;
-    entry->mapType = 0;
+    entry->mapType = MapSlot::Albedo;
     const Color red{200, 40, 40, 255};
     ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image, entry->resultTexture));
     state.textures.push_back(std::move(entry));
