@@ -251,7 +251,8 @@ namespace {
 void replaceMapTexture(Models::Model* model, unsigned from, const Texture2D& to) {
     if (!model || from == 0) return;
     for (Models::Material& material : model->materials)
-        for (size_t slot = 0; slot <= 10; ++slot)
+        // The unnamed slot past BRDF never holds a texture of the list.
+        for (size_t slot = 0; slot <= size_t(MapSlot::Brdf); ++slot)
             if (material.maps[slot].texture.id == from) material.maps[slot].texture = to;
 }
 

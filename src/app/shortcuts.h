@@ -21,8 +21,8 @@ constexpr int rowCount = 36;
 namespace Action {
 constexpr int Open = 0, SaveProject = 1, SaveProjectAs = 2, ExportPng = 3, ExportAll = 4, Undo = 5, Redo = 6,
               Reload = 7, FullScreen = 8, Quit = 9, ShortcutsWindow = 10, SearchSettings = 11, Fit = 12,
-              Zoom100 = 13, Zoom200 = 14, Zoom300 = 15, Zoom400 = 16, ZoomIn = 17, ZoomOut = 18, Compare = 19, Grid = 20, Tile = 21, PixelSizeDown = 22,
-              PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25, PaletteToggle = 26, PasteImage = 27,
+              Zoom100 = 13, Zoom200 = 14, Zoom300 = 15, Zoom400 = 16, ZoomIn = 17, ZoomOut = 18, Compare = 19,
+              Grid = 20, Tile = 21, PixelSizeDown = 22, PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25, PaletteToggle = 26, PasteImage = 27,
               CopyImage = 28, FrameModel = 29, AutoRotate = 30, FocusView = 31;
 }
 

@@ -9,6 +9,7 @@
 #include "core/image_resize.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
+#include "io/export_options.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
@@ -34,7 +35,7 @@ const Image& exportImage(const TextureEntry& entry) {
 }
 
 const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize) {
-    if (exportSize == 1 && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
+    if (exportSize == ExportSize::Native && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
     return entry.result;
 }
 

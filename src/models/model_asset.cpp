@@ -122,10 +122,11 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
             texture = Texture2D{};
             if (image.empty()) continue;
             const int64_t w = image.width(), h = image.height();
-            const bool plain = slot == MapSlot::Unnamed || w < 1 || h < 1 || w > ImageLimits::maxSide || h > ImageLimits::maxSide ||
-                               w * h > ImageLimits::maxPixels;
+            const bool plain = slot == MapSlot::Unnamed || w < 1 || h < 1 || w > ImageLimits::maxSide ||
+                               h > ImageLimits::maxSide || w * h > ImageLimits::maxPixels;
             if (plain)
-                TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m), number);
+                TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m),
+                                  number);
             std::string name = textureName(info, int(m), slot);
             // Files hold grey, RGB, palette and 16-bit pixels; everything the
             // program keeps, and the GPU, takes RGBA8.

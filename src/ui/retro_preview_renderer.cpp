@@ -298,8 +298,8 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                 bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
                 bindWrap(renderer, 2, record ? &record->maps[MapSlot::Normal] : nullptr);
                 RetroShader::setHasNormalMap(program, normal != 0);
-                RetroShader::setDiffuse(program,
-                                        record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
+                RetroShader::setDiffuse(program, record ? colorOf(record->maps[MapSlot::Albedo].color)
+                                                        : std::array<float, 4>{1, 1, 1, 1});
                 GpuMesh::draw(renderer.meshes[i], false);
             }
             if (state.retroPreview.wireframeOverlay) {

@@ -70,7 +70,8 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         dimWrapped(tr("Bypass is on. These settings have no effect until it is off in Advanced."));
     if (Widgets::sectionHeaderRow("Size", open[UiSection::Size])) drawSize(state, texture, history);
     if (!colorSectionsShown(texture)) {
-        dimWrapped(formatText(tr("%s. Only Size and transparency apply."), tr(MapSlots::dataMapNotice(texture.mapType))));
+        dimWrapped(formatText(tr("%s. Only Size and transparency apply."),
+                              tr(MapSlots::dataMapNotice(texture.mapType))));
         bool asColor = texture.processAsColor;
         if (Widgets::checkboxRow("Process as color", asColor,
                                  "Runs the whole pipeline. Palette and color settings would corrupt its data.")) {

@@ -128,9 +128,11 @@ TEST(EncodeImage, DispatchByFormatNumber) {
         EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin() + long(c.magicAt))) << int(c.format);
         EXPECT_TRUE(message.empty()) << int(c.format);
     }
-    const TestSupport::DecodedPng indexed = TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::IndexedPng));
+    const TestSupport::DecodedPng indexed =
+        TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::IndexedPng));
     EXPECT_EQ(indexed.colorType, 3);
-    const TestSupport::DecodedPng rgba = TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::Png));
+    const TestSupport::DecodedPng rgba =
+        TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::Png));
     EXPECT_EQ(rgba.colorType, 6);
 }
 

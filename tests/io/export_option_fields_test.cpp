@@ -83,13 +83,16 @@ TEST(ExportOptionFields, ValuesAreBroughtIntoTheirRanges) {
         {Store::Project, R"({"normalMapStrength": 1e300})",
          [](const ExportOptions& o) { return o.normalMapStrength == 8.0f; }},
         {Store::Project, R"({"exportFormat": "TIM", "exportPaletteFile": "gpl "})",
-         [](const ExportOptions& o) { return o.format == ExportFormat::Png && o.paletteFile == PaletteFileKind::None; }},
+         [](const ExportOptions& o) {
+             return o.format == ExportFormat::Png && o.paletteFile == PaletteFileKind::None;
+         }},
         {Store::Project, R"({"exportProfile": "blender", "exportSize": "native", "exportFormat": "tim"})",
          [](const ExportOptions& o) {
              return o.profile == ExportNames::LayoutBlender && o.size == ExportSize::Native &&
                     o.format == ExportFormat::Tim;
          }},
-        {Store::Project, R"({"exportSize": "Native"})", [](const ExportOptions& o) { return o.size == ExportSize::Source; }},
+        {Store::Project, R"({"exportSize": "Native"})",
+         [](const ExportOptions& o) { return o.size == ExportSize::Source; }},
         {Store::Project, R"({"exportNameTemplate": "a\tb"})",
          [](const ExportOptions& o) { return o.nameTemplate == ExportNames::cleanNameTemplate("a\tb"); }},
         {Store::Settings, R"({"scale": 2.9, "atlasPadding": true})",
@@ -104,7 +107,8 @@ TEST(ExportOptionFields, ValuesAreBroughtIntoTheirRanges) {
         // Keys of the other file are not read.
         {Store::Settings, R"({"exportScale": 4, "exportUnlit": true, "normalMapWrap": true})",
          [](const ExportOptions& o) { return o == ExportOptions{}; }},
-        {Store::Project, R"({"scale": 4, "format": "tim"})", [](const ExportOptions& o) { return o == ExportOptions{}; }},
+        {Store::Project, R"({"scale": 4, "format": "tim"})",
+         [](const ExportOptions& o) { return o == ExportOptions{}; }},
     };
     for (const ReadCase& c : cases) {
         ExportOptions options;
