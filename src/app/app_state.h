@@ -25,9 +25,11 @@
 #include "anim/frame_recipe.h"
 #include "app/load_request.h"
 #include "app/status_prompts.h"
+#include "app/keys.h"
 #include "app/texture_gpu.h"
 #include "core/retro_preview_settings.h"
 #include "doc/texture_entry.h"
+#include "io/export_options.h"
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/clock.h"
@@ -111,19 +113,8 @@ struct AppState {
     // so a "Save" answer saves nothing and the waiting flow stops.
     std::function<bool()> saveDocument;
 
-    int32_t exportScale = 1;          // 1, 2, 4 or 8
-    int32_t exportSize = 1;           // 1 native (processed size), 0 source size
-    int32_t exportFormat = 0;         // ExportFormat
-    int32_t exportPaletteFile = 0;    // PaletteFileKind
-    std::string exportNameTemplate;  // empty: the usual names
-    int32_t atlasPadding = 1;         // 0..16
-    int32_t atlasExtrude = 0;         // 0..8
-    bool exportUnlit = false;
+    ExportOptions exportOptions;
     bool colorsBaked = false;
-    float normalMapStrength = 1.0f;
-    bool normalMapWrap = false;
-    bool normalMapDirectX = false;
-    int32_t exportProfile = 0;  // engine layout id
     std::vector<std::function<void()>> afterProcessingActions;
 
     std::string projectPath;  // the open project file; empty when none
@@ -139,7 +130,7 @@ struct AppState {
     bool shortcutsOpen = false;
     bool captureShortcut = false;
     bool shortcutCaptured = false;
-    int32_t capturedKey = 0;
+    Key capturedKey = Key::None;
     bool capturedCtrl = false;
     bool capturedShift = false;
     bool histogramOpen = false;

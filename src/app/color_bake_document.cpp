@@ -30,7 +30,7 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     auto entry = std::make_unique<TextureEntry>();
     entry->name = baked.name;
     entry->materialIndex = baked.material;
-    entry->mapType = 0;
+    entry->mapType = MapSlot::Albedo;
     Image view{const_cast<uint8_t*>(baked.pixels.data()), baked.width, baked.height, 1, PixelFormat::Rgba8};
     SharedImage image;
     if (!copyToSharedImage(image, view)) return nullptr;
@@ -81,7 +81,7 @@ bool bake(AppState& state) {
 
     for (std::unique_ptr<TextureEntry>& entry : made) {
         const int32_t material = entry->materialIndex;
-        model.materials[size_t(material)].maps[Models::MapAlbedo].texture = entry->resultTexture;
+        model.materials[size_t(material)].maps[MapSlot::Albedo].texture = entry->resultTexture;
         const int32_t index = int32_t(state.textures.size());
         for (MaterialRow& row : state.materialRows)
             if (row.materialIndex == material) row.textureIndices.push_back(index);

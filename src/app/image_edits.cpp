@@ -13,9 +13,6 @@
 
 namespace {
 
-// Material map slots a texture's mapType may name.
-constexpr int materialMapCount = 12;
-
 TextureEntry* textureAt(AppState& state, int index) {
     if (index < 0 || size_t(index) >= state.textures.size()) return nullptr;
     return state.textures[size_t(index)].get();
@@ -148,7 +145,7 @@ void uploadChangedImages(AppState& state) {
         uploadTexture(texture.source, texture.sourceTexture);
         uploadTexture(texture.result, texture.resultTexture);
         ++texture.textureGeneration;
-        const bool mapped = texture.materialIndex >= 0 && texture.mapType >= 0 && texture.mapType < materialMapCount;
+        const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
         if (state.modelLoaded && mapped && state.modelHooks.setMaterialMap)
             state.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.resultTexture);
     }

@@ -232,7 +232,7 @@ Result runLivePreviewJob(PreviewJobInput input) {
         if (key.usePalette) inputs.palette = &input.palette;
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
         result.output = processImage(input.source.image, settings, inputs);
-        if (key.mapType == MaterialMap::Normal && !key.processAsColor) {
+        if (key.mapType == MapSlot::Normal && !key.processAsColor) {
             if (result.output.expanded.image.data) renormalizeNormalMap(result.output.expanded.image);
             if (result.output.cells.image.data) renormalizeNormalMap(result.output.cells.image);
         }
@@ -251,7 +251,8 @@ namespace {
 void replaceMapTexture(Models::Model* model, unsigned from, const Texture2D& to) {
     if (!model || from == 0) return;
     for (Models::Material& material : model->materials)
-        for (size_t slot = 0; slot <= 10; ++slot)
+        // The unnamed slot past BRDF never holds a texture of the list.
+        for (size_t slot = 0; slot <= size_t(MapSlot::Brdf); ++slot)
             if (material.maps[slot].texture.id == from) material.maps[slot].texture = to;
 }
 

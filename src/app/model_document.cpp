@@ -11,8 +11,8 @@
 
 namespace ModelDocument {
 
-std::string textureName(const std::string& materialName, int mapType, bool isGltf) {
-    return materialName + " - " + ModelAsset::mapSlotName(mapType, isGltf);
+std::string textureName(const std::string& materialName, MapSlot mapType, bool isGltf) {
+    return materialName + " - " + MapSlots::name(mapType, isGltf);
 }
 
 std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomic<bool>* cancel,
@@ -85,9 +85,9 @@ void uploadPlainMaps(PreparedAsset& asset, AppState& state) {
         plain.image = OwnedImage{};
         if (texture.id == 0) continue;
         state.extraMapTextures.push_back(texture);
-        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() && plain.slot >= 0 &&
-            plain.slot < Models::materialMapCount)
-            state.model->materials[size_t(plain.material)].maps[size_t(plain.slot)].texture = texture;
+        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() &&
+            MapSlots::known(plain.slot))
+            state.model->materials[size_t(plain.material)].maps[plain.slot].texture = texture;
     }
     asset.plainMaps.clear();
 }

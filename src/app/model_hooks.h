@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/map_slot.h"
 #include "platform/texture.h"
 
 // One material's surface: summed world-space triangle area and the summed
@@ -28,5 +29,5 @@ struct ModelHooks {
     // One entry per material of the model, in material order.
     std::function<std::vector<MaterialTexelDensity>()> texelDensities;
     // Makes a material's map of that type show the texture (3D view).
-    std::function<void(int materialIndex, int mapType, const Texture2D& texture)> setMaterialMap;
+    std::function<void(int materialIndex, MapSlot mapType, const Texture2D& texture)> setMaterialMap;
 };

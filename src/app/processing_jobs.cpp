@@ -130,7 +130,7 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
         if (input.blueNoise) inputs.blueNoise = &input.blueNoise->image;
         ProcessOutput output = processImage(input.source.image, effective, inputs);
-        if (input.mapType == MaterialMap::Normal && !input.processAsColor) {
+        if (input.mapType == MapSlot::Normal && !input.processAsColor) {
             if (output.expanded.image.data) renormalizeNormalMap(output.expanded.image);
             if (output.cells.image.data) renormalizeNormalMap(output.cells.image);
         }

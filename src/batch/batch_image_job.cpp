@@ -37,10 +37,10 @@ bool isRegularFile(const std::string& path) {
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
     TextureExport::TextureWriteOptions writeOptions;
-    writeOptions.paletteFileKind = options.paletteFile;
-    writeOptions.engine = options.layout;
-    if (!TextureExport::writeEncodedTexture(image, outputPath, options.format, writeOptions, EngineImport::KindSprite,
-                                            &message))
+    writeOptions.paletteFileKind = options.exportOptions.paletteFile;
+    writeOptions.engine = options.exportOptions.profile;
+    if (!TextureExport::writeEncodedTexture(image, outputPath, options.exportOptions.format, writeOptions,
+                                            EngineImport::KindSprite, &message))
         return message;
     return {};
 }
@@ -201,18 +201,19 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
     inputs.palette = batchPaletteFor(context, settings);
     inputs.blueNoise = &context.blueNoise.image;
     // A native-size export keeps only the cells: no full-size image is made.
-    ProcessOutput out = runPipeline(load, settings, inputs, options.exportSize != 1);
+    const bool native = options.exportOptions.size == ExportSize::Native;
+    ProcessOutput out = runPipeline(load, settings, inputs, !native);
     if (out.expanded.empty() && out.cells.empty()) return tr("Processing failed.");
 
-    OwnedImage picked = options.exportSize == 1 && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
-    if (options.scale > 1) {
+    OwnedImage picked = native && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
+    const int scale = options.exportOptions.scale;
+    if (scale > 1) {
         const Image& image = picked.image;
-        const int64_t width = int64_t(image.width) * options.scale;
-        const int64_t height = int64_t(image.height) * options.scale;
-        if (image.width < 1 || image.height < 1 || !isValidExportScale(options.scale) ||
-            !ImageLimits::fits(width, height))
+        const int64_t width = int64_t(image.width) * scale;
+        const int64_t height = int64_t(image.height) * scale;
+        if (image.width < 1 || image.height < 1 || !isValidExportScale(scale) || !ImageLimits::fits(width, height))
             return tr("The export is too large. Lower --scale.");
-        const Image scaled = upscaleInteger(image, options.scale);
+        const Image scaled = upscaleInteger(image, scale);
         if (!scaled.data) return tr("The export is too large. Lower --scale.");
         picked.reset(scaled);
     }

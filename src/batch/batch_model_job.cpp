@@ -21,7 +21,7 @@
 
 namespace {
 
-std::unique_ptr<TextureEntry> textureFor(std::string name, int material, int mapType, OwnedImage image) {
+std::unique_ptr<TextureEntry> textureFor(std::string name, int material, MapSlot mapType, OwnedImage image) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = std::move(name);
     entry->materialIndex = material;
@@ -66,7 +66,7 @@ void bakeColorsWhenUntextured(ModelDocument& document) {
         OwnedImage owned;
         owned.reset(image);
         document.textures.push_back(
-            textureFor(std::move(texture.name), texture.material, Models::MapAlbedo, std::move(owned)));
+            textureFor(std::move(texture.name), texture.material, MapSlot::Albedo, std::move(owned)));
     }
 }
 
@@ -79,7 +79,7 @@ bool processTexture(TextureEntry& texture, const BatchOptions& options, const Ba
     inputs.palette = batchPaletteFor(context, settings);
     inputs.blueNoise = &context.blueNoise.image;
     ProcessOutput out = processImage(source, mapRecipeForRole(settings, texture.mapType, texture.processAsColor), inputs);
-    if (texture.mapType == Models::MapNormal && !texture.processAsColor) {
+    if (texture.mapType == MapSlot::Normal && !texture.processAsColor) {
         if (out.expanded.image.data) renormalizeNormalMap(out.expanded.image);
         if (out.cells.image.data) renormalizeNormalMap(out.cells.image);
     }
@@ -126,12 +126,14 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     input.materialNames = materialNames(document);
     input.fromGltf = document.info.fromGltf;
     for (const std::unique_ptr<TextureEntry>& texture : document.textures) input.textures.push_back(texture.get());
-    input.exportSize = options.exportSize;
-    input.exportFormat = options.format == 1 ? 1 : 0;
-    input.exportProfile = options.layout;
+    input.exportSize = options.exportOptions.size;
+    // Models carry PNG or indexed PNG textures.
+    input.exportFormat =
+        options.exportOptions.format == ExportFormat::IndexedPng ? ExportFormat::IndexedPng : ExportFormat::Png;
+    input.exportProfile = options.exportOptions.profile;
     exported.info = &document.info;
     exported.colorsBaked = document.colorsBaked;
-    exported.exportScale = options.scale;
+    exported.exportScale = options.exportOptions.scale;
 
     std::string error;
     std::vector<std::string> notes;

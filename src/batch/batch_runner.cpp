@@ -155,7 +155,7 @@ std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vecto
 // still image will be written there (a GIF or an atlas stays outside it).
 bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::string>& outputs) {
     if (!options.atlas.empty()) return true;
-    const std::string folder = ExportNames::engineTextureFolder(options.out, options.layout);
+    const std::string folder = ExportNames::engineTextureFolder(options.out, options.exportOptions.profile);
     const std::string prefix = folder + "/";
     const bool needed = std::any_of(outputs.begin(), outputs.end(),
                                     [&](const std::string& output) { return output.starts_with(prefix); });
@@ -172,7 +172,8 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     sources.reserve(atlasImages.images.size());
     for (size_t i = 0; i < atlasImages.images.size(); ++i)
         sources.push_back({atlasImages.names[i], &atlasImages.images[i].image});
-    SpriteAtlas atlas = Atlas::buildAtlas(sources, options.atlasPadding, options.atlasExtrude);
+    const ExportOptions& chosen = options.exportOptions;
+    SpriteAtlas atlas = Atlas::buildAtlas(sources, chosen.atlasPadding, chosen.atlasExtrude);
     if (atlas.sheet.empty()) {
         result.error = tr("The atlas would be too large. Lower the scale or use fewer images.");
         return;
@@ -180,13 +181,13 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
 
     const std::string pngPath = atlasPngPath(options);
     std::string message;
-    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(atlas.sheet.image, options.format, &message);
+    const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(atlas.sheet.image, chosen.format, &message);
     bool ok = !bytes.empty() && writeFileAtomic(pngPath, bytes) && Atlas::writeAtlasJson(pngPath, atlas);
     if (ok) {
         message.clear();
-        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, options.format, options.paletteFile, pngPath,
+        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile, pngPath,
                                                     &message) &&
-             EngineImport::writeEngineSidecar(pngPath, options.layout, EngineImport::KindSpriteSheet);
+             EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::KindSpriteSheet);
     }
     atlas.sheet.reset();
     if (!ok) {
@@ -216,7 +217,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = tr("No output folder.");
         return result;
     }
-    if (!isValidExportScale(options.scale)) {
+    if (!isValidExportScale(options.exportOptions.scale)) {
         result.error = tr("Scale must be 1, 2, 4 or 8.");
         return result;
     }
@@ -245,7 +246,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
     if (!ensureTextureFolder(options, outputs)) {
         result.error = formatText("Could not create the output folder: %s",
-                                  ExportNames::engineTextureFolder(options.out, options.layout).c_str());
+                                  ExportNames::engineTextureFolder(options.out, options.exportOptions.profile).c_str());
         return result;
     }
 
@@ -253,7 +254,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     std::vector<std::string> atlasNames;
     NamedImageList atlasImages;
     if (atlasMode) {
-        if (options.format != 0 && options.format != 1) {
+        const ExportFormat format = options.exportOptions.format;
+        if (format != ExportFormat::Png && format != ExportFormat::IndexedPng) {
             result.error = tr("An atlas is PNG or Indexed PNG.");
             return result;
         }

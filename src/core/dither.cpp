@@ -42,7 +42,7 @@ ThresholdMatrix blueNoiseMatrix(const Image& noise) {
 
 }  // namespace
 
-std::span<const KernelTap> kernelFor(int mode) {
+std::span<const KernelTap> kernelFor(DitherMode mode) {
     switch (mode) {
         case DitherMode::FloydSteinberg: return floydSteinberg;
         case DitherMode::Atkinson: return atkinson;
@@ -68,7 +68,7 @@ ThresholdMatrix bayerMatrix(int n) {
     return m;
 }
 
-ThresholdMatrix patternMatrix(int mode) {
+ThresholdMatrix patternMatrix(DitherMode mode) {
     switch (mode) {
         case DitherMode::Bayer2: return bayerMatrix(2);
         case DitherMode::Bayer4: return bayerMatrix(4);
@@ -144,8 +144,8 @@ void mapToNearestColors(Image& image, const PaletteMatcher& matcher) {
     }
 }
 
-void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options,
-                 const Image* blueNoise) {
+void applyDither(Image& image, const PaletteMatcher& matcher, DitherMode mode, float strength,
+                 const DitherOptions& options, const Image* blueNoise) {
     if (!isValidRgba8(image) || matcher.colors().empty() || mode == DitherMode::None) return;
     if (!(strength > 0.0f)) {
         mapToNearestColors(image, matcher);

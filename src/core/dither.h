@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/dither_mode.h"
 #include "core/palette_matcher.h"
 #include "platform/image.h"
 
@@ -21,14 +22,14 @@ struct DitherOptions {
     bool tileSafe = false;
 };
 
-// Dithers an RGBA8 image in place with a DitherMode. Nothing happens for an
-// invalid image, an empty palette or mode 0 (or any unknown mode); strength
+// Dithers an RGBA8 image in place. Nothing happens for an invalid image, an
+// empty palette or DitherMode::None (or any unknown mode); strength
 // <= 0 maps each pixel to its nearest colour. `blueNoise` is the Blue Noise
 // mode's threshold image (loadBlueNoise); null or not a valid RGBA8 image,
 // that mode dithers exactly as Bayer 8x8. Runs on the calling thread; a
 // memory failure part-way maps what is left to the nearest colours.
-void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options,
-                 const Image* blueNoise);
+void applyDither(Image& image, const PaletteMatcher& matcher, DitherMode mode, float strength,
+                 const DitherOptions& options, const Image* blueNoise);
 
 // Every pixel with alpha other than 0 takes the RGB of its nearest palette
 // colour; alpha is kept.
@@ -44,7 +45,7 @@ struct KernelTap {
 };
 
 // The error-diffusion kernel of a mode; empty for the other modes.
-std::span<const KernelTap> kernelFor(int mode);
+std::span<const KernelTap> kernelFor(DitherMode mode);
 
 struct ThresholdMatrix {
     int width = 0;
@@ -55,9 +56,9 @@ struct ThresholdMatrix {
 
 // n = 2, 4 or 8: the recursive Bayer index matrix.
 ThresholdMatrix bayerMatrix(int n);
-// The matrix of a pattern mode (2, 3, 4, 9, 10, 11, 12, 15; 5 gives Bayer
-// 8x8, its fallback); an empty matrix for any other mode.
-ThresholdMatrix patternMatrix(int mode);
+// The matrix of a pattern mode (Blue Noise gives Bayer 8x8, its fallback);
+// an empty matrix for any other mode.
+ThresholdMatrix patternMatrix(DitherMode mode);
 
 // (54 R + 183 G + 19 B) >> 8.
 inline int lumaIndex(int r, int g, int b) { return (54 * r + 183 * g + 19 * b) >> 8; }

@@ -6,8 +6,8 @@
 #include "core/settings_fields.h"
 #include "platform/owned_image.h"
 
-ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor) {
-    if (processAsColor || mapType == MaterialMap::Albedo || mapType == MaterialMap::Emission) return settings;
+ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot mapType, bool processAsColor) {
+    if (processAsColor || MapSlots::holdsColour(mapType)) return settings;
     // Data maps keep their grid, seams and alpha; colour stages would corrupt
     // what their channels encode.
     ProcessingSettings out;

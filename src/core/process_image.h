@@ -12,16 +12,12 @@
 
 #include "core/cell_grid.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
 #include "core/palette.h"
 #include "platform/owned_image.h"
 #include "platform/image.h"
-
-// Material map roles, numbered as the model's material map slots.
-namespace MaterialMap {
-enum : int32_t { Albedo = 0, Metalness = 1, Normal = 2, Roughness = 3, Occlusion = 4, Emission = 5, Height = 6 };
-}
 
 // What the pipeline reads besides the source and the settings; null when
 // absent.
@@ -164,7 +160,7 @@ int gatherColorReplaceRules(const ProcessingSettings& settings, std::array<Color
 // The settings a texture is processed with. Albedo and emission maps, and
 // any map processed as colour, keep everything; other maps keep only the
 // grid, seam, tiling and alpha settings, with Box reduction.
-ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor);
+ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot mapType, bool processAsColor);
 
 // A normal map made from the pixelated source read as a height field: the
 // front half of the pipeline only, at cell resolution or expanded over the

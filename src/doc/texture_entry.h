@@ -12,6 +12,7 @@
 
 #include "anim/color_cache_fwd.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/processing_settings.h"
 #include "core/source_edit.h"
 #include "core/palette.h"
@@ -35,7 +36,7 @@ constexpr int maxSourceEdits = 64;
 struct TextureEntry {
     std::string name;
     int32_t materialIndex = -1;  // -1 for a plain image
-    int32_t mapType = 0;         // material map slot: 0 albedo, 1 metalness, 2 normal, 3 roughness, ...
+    MapSlot mapType = MapSlot::Albedo;  // the material map it feeds; Albedo for a plain image
     int32_t paletteIndex = -1;   // in the palette library, -1 for none
     std::string paletteId;       // survives re-sorting of the library
     std::string recipeId;        // recipe or look last applied

@@ -75,23 +75,23 @@ MaterialRead readFbxMaterial(const aiScene& scene, const aiMaterial& material, i
                              std::vector<TextureUse>& uses, std::vector<StoredImage>& stored,
                              std::vector<const aiTexture*>& storedFrom) {
     struct MapSource {
-        int slot;
+        MapSlot slot;
         aiTextureType preferred, fallback;
     };
     static const MapSource sources[] = {
-        {Models::MapAlbedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
-        {Models::MapNormal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
-        {Models::MapEmission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
-        {Models::MapRoughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
-        {Models::MapMetalness, aiTextureType_METALNESS, aiTextureType_NONE},
-        {Models::MapOcclusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
+        {MapSlot::Albedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
+        {MapSlot::Normal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
+        {MapSlot::Emission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
+        {MapSlot::Roughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
+        {MapSlot::Metalness, aiTextureType_METALNESS, aiTextureType_NONE},
+        {MapSlot::Occlusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
     };
     for (const MapSource& source : sources) {
         std::string name;
         if (!textureName(material, source.preferred, name) &&
             (source.fallback == aiTextureType_NONE || !textureName(material, source.fallback, name)))
             continue;
-        TextureUse use{materialIndex, source.slot, name, -1};
+        TextureUse use{materialIndex, int(source.slot), name, -1};
         if (const aiTexture* embedded = FbxScene::embeddedTexture(scene, name)) {
             // "*N" names no file; the image's own name does.
             if (!name.empty() && name[0] == '*') use.name = embedded->mFilename.C_Str();
@@ -117,7 +117,7 @@ MaterialRead readFbxMaterial(const aiScene& scene, const aiMaterial& material, i
 
 Models::Material materialWithColor(Color diffuse) {
     Models::Material out = Models::defaultMaterial();
-    out.maps[Models::MapAlbedo].color = diffuse;
+    out.maps[MapSlot::Albedo].color = diffuse;
     return out;
 }
 
@@ -133,7 +133,7 @@ void loadFbxTexture(Models::Material& material, const TextureUse& use, const std
         if (found.empty()) found = absoluteFileInsideFolder(modelFolder, use.name);
         if (!found.empty()) texture = images.loadImage(found);
     }
-    if (texture.id != 0 && use.slot >= 0 && use.slot < Models::materialMapCount) {
+    if (texture.id != 0 && use.slot >= 0 && use.slot < mapSlotCount) {
         material.maps[size_t(use.slot)].texture = texture;
         return;
     }

@@ -164,7 +164,7 @@ bool readAnswer(Reader& in, FbxLoader::FbxRead& read) {
         if (!in.get(material) || !in.get(slot) || !in.get(storedImage) || !in.text(use.name)) return false;
         // In material order, as the maps are filled.
         if (material < previousMaterial || size_t(material) >= materialCount) return false;
-        if (slot < 0 || slot >= Models::materialMapCount) return false;
+        if (slot < 0 || slot >= mapSlotCount) return false;
         if (storedImage < -1 || (storedImage >= 0 && size_t(storedImage) >= imageCount)) return false;
         use.material = previousMaterial = material;
         use.slot = slot;

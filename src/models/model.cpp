@@ -6,9 +6,9 @@ namespace Models {
 
 Material defaultMaterial() {
     Material material;
-    material.maps[MapAlbedo].texture = Texture2D{defaultTextureId, 1, 1, 1, PixelFormat::Rgba8};
-    material.maps[MapAlbedo].color = Color{255, 255, 255, 255};
-    material.maps[MapMetalness].color = Color{255, 255, 255, 255};
+    material.maps[MapSlot::Albedo].texture = Texture2D{defaultTextureId, 1, 1, 1, PixelFormat::Rgba8};
+    material.maps[MapSlot::Albedo].color = Color{255, 255, 255, 255};
+    material.maps[MapSlot::Metalness].color = Color{255, 255, 255, 255};
     return material;
 }
 

@@ -35,17 +35,14 @@ nlohmann::json readGltfJson(const std::string& path);
 // The material's name from the import, else "Material " and its index.
 std::string materialName(const Models::ModelImportInfo& info, int material);
 
-// A map slot's words: "Diffuse", "Metallic" (glTF) or "Specular", "Normal",
-// "Roughness", "Occlusion", "Emission", "Height", "Map" for the rest.
-const char* mapSlotName(int slot, bool fromGltf);
-
-// A material texture's name: the material's name, " - " and the slot's.
-std::string textureName(const Models::ModelImportInfo& info, int material, int slot);
+// A material texture's name: the material's name, " - " and the slot's
+// (MapSlots::name, "Metallic" for glTF models).
+std::string textureName(const Models::ModelImportInfo& info, int material, MapSlot slot);
 
 // One decoded material image, taken out of the load's list.
 struct MaterialImage {
     int material = 0;
-    int slot = 0;
+    MapSlot slot = MapSlot::Albedo;
     std::string name;  // textureName
     OwnedImage image;  // RGBA8, whatever layout the file held
     // Shown on the model but not offered as an editable texture: slot 11 or

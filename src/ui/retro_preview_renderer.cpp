@@ -24,7 +24,7 @@ Mat4::Matrix modelMatrix(const Models::Model& model) {
 
 // The GPU texture standing for a material's map: the processed result of
 // the texture that feeds it (the last one), else its source; 0 when none.
-unsigned mapTexture(const AppState& state, int material, int slot) {
+unsigned mapTexture(const AppState& state, int material, MapSlot slot) {
     for (size_t i = state.textures.size(); i-- > 0;) {
         const TextureEntry* entry = state.textures[i].get();
         if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
@@ -287,19 +287,19 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                 const Models::Material* record = material >= 0 && size_t(material) < model->materials.size()
                                                      ? &model->materials[size_t(material)]
                                                      : nullptr;
-                unsigned albedo = mapTexture(state, material, Models::MapAlbedo);
-                if (!albedo && record && Models::mapHasTexture(record->maps[Models::MapAlbedo]))
-                    albedo = record->maps[Models::MapAlbedo].texture.id;
-                unsigned normal = mapTexture(state, material, Models::MapNormal);
-                if (!normal && record && Models::mapHasTexture(record->maps[Models::MapNormal]))
-                    normal = record->maps[Models::MapNormal].texture.id;
+                unsigned albedo = mapTexture(state, material, MapSlot::Albedo);
+                if (!albedo && record && Models::mapHasTexture(record->maps[MapSlot::Albedo]))
+                    albedo = record->maps[MapSlot::Albedo].texture.id;
+                unsigned normal = mapTexture(state, material, MapSlot::Normal);
+                if (!normal && record && Models::mapHasTexture(record->maps[MapSlot::Normal]))
+                    normal = record->maps[MapSlot::Normal].texture.id;
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
-                bindWrap(renderer, 0, record ? &record->maps[Models::MapAlbedo] : nullptr);
-                bindWrap(renderer, 2, record ? &record->maps[Models::MapNormal] : nullptr);
+                bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
+                bindWrap(renderer, 2, record ? &record->maps[MapSlot::Normal] : nullptr);
                 RetroShader::setHasNormalMap(program, normal != 0);
-                RetroShader::setDiffuse(program,
-                                        record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
+                RetroShader::setDiffuse(program, record ? colorOf(record->maps[MapSlot::Albedo].color)
+                                                        : std::array<float, 4>{1, 1, 1, 1});
                 GpuMesh::draw(renderer.meshes[i], false);
             }
             if (state.retroPreview.wireframeOverlay) {

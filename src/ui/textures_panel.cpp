@@ -67,7 +67,7 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     ImGui::SetCursorScreenPos(ImVec2(textX, top.y + 4.0f * unit));
     truncatedText(texture.name.c_str(), width);
     char detail[128];
-    const char* map = tr(MaterialRows::mapTypeName(texture.mapType, isGltf));
+    const char* map = tr(MapSlots::name(texture.mapType, isGltf));
     std::snprintf(detail, sizeof detail, "%s", 
                   formatText(texture.exportEnabled ? "%s %dx%d" : "%s %dx%d, no export", map,
                              texture.source.image.width, texture.source.image.height).c_str());
@@ -130,7 +130,7 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
                     state.activeMaterialIndex = int32_t(r);
-                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, 0);
+                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

@@ -34,8 +34,8 @@ ModelPicture pictureOf(const Models::Model& model) {
         p.colors.emplace_back(mesh.colors.begin(), mesh.colors.end());
     }
     for (const Models::Material& material : model.materials) {
-        p.mapColors.push_back(material.maps[Models::MapAlbedo].color);
-        p.mapTextures.push_back(material.maps[Models::MapAlbedo].texture.id);
+        p.mapColors.push_back(material.maps[MapSlot::Albedo].color);
+        p.mapTextures.push_back(material.maps[MapSlot::Albedo].texture.id);
     }
     return p;
 }
@@ -94,8 +94,8 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
     EXPECT_EQ(red.source.image.width, 4);  // one colour: one cell
     EXPECT_EQ(red.settings.pixelSize, 1);
     EXPECT_TRUE(red.needsProcessing);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapAlbedo].texture.id, red.resultTexture.id);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapAlbedo].color, (Color{255, 255, 255, 255}));
+    EXPECT_EQ(state.model->materials[0].maps[MapSlot::Albedo].texture.id, red.resultTexture.id);
+    EXPECT_EQ(state.model->materials[0].maps[MapSlot::Albedo].color, (Color{255, 255, 255, 255}));
     for (const Models::Mesh& mesh : state.model->meshes) EXPECT_TRUE(mesh.colors.empty());
     const ModelPicture baked = pictureOf(*state.model);
     const std::vector<uint8_t> redPixels(static_cast<const uint8_t*>(red.source.image.data),
@@ -148,10 +148,10 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
 TEST_F(BakeDocument, RemovingTheBakeLeavesNoMapNamingAFreedTexture) {
     openColoredCube();
     ASSERT_TRUE(ColorBake::bake(state));
-    state.model->materials[0].maps[Models::MapNormal].texture = state.textures[0]->resultTexture;
+    state.model->materials[0].maps[MapSlot::Normal].texture = state.textures[0]->resultTexture;
     ColorBake::restore(state);
     EXPECT_EQ(gpu.liveCount(), 0u);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapNormal].texture.id, 0u);
+    EXPECT_EQ(state.model->materials[0].maps[MapSlot::Normal].texture.id, 0u);
 }
 
 TEST_F(BakeDocument, FailuresLeaveTheDocumentAsItWas) {
@@ -232,10 +232,10 @@ TEST_F(BakeDocument, DensityAndMapHooksReachTheOpenModel) {
     EXPECT_DOUBLE_EQ(densities[size_t(crate)].worldArea, 6.0);  // a unit cube
     EXPECT_DOUBLE_EQ(densities[size_t(crate)].uvArea, 6.0);     // each face the whole texture
 
-    state.modelHooks.setMaterialMap(crate, Models::MapNormal, Texture2D{77, 2, 2, 1, 7});
-    EXPECT_EQ(state.model->materials[size_t(crate)].maps[Models::MapNormal].texture.id, 77u);
-    state.modelHooks.setMaterialMap(99, Models::MapNormal, Texture2D{78, 2, 2, 1, 7});  // no such material
-    state.modelHooks.setMaterialMap(crate, Models::materialMapCount, Texture2D{79, 2, 2, 1, 7});
+    state.modelHooks.setMaterialMap(crate, MapSlot::Normal, Texture2D{77, 2, 2, 1, 7});
+    EXPECT_EQ(state.model->materials[size_t(crate)].maps[MapSlot::Normal].texture.id, 77u);
+    state.modelHooks.setMaterialMap(99, MapSlot::Normal, Texture2D{78, 2, 2, 1, 7});  // no such material
+    state.modelHooks.setMaterialMap(crate, MapSlot(mapSlotCount), Texture2D{79, 2, 2, 1, 7});
 
     unloadCurrentAsset(state);
     EXPECT_TRUE(state.modelHooks.texelDensities().empty());

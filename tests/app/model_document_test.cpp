@@ -83,7 +83,7 @@ TEST(ModelDocument, RowsListEveryTextureOfTheirMaterial) {
     for (const int mapType : {0, 1, 2}) {
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
-        entry->mapType = mapType;
+        entry->mapType = MapSlot(mapType);
         textures.push_back(std::move(entry));
     }
     Models::ModelImportInfo info;
@@ -128,7 +128,7 @@ TEST(ModelDocument, APlainMapShowsOnTheModelWithoutBeingATexture) {
     const size_t textures = asset->textures.size();
     // Slot 11 is never offered as a texture; the loaders hand it over plain.
     OwnedImage image(ImageOps::generateColor(2, 2, Color{10, 200, 10, 255}));
-    asset->plainMaps.push_back({0, 11, std::move(image)});
+    asset->plainMaps.push_back({0, MapSlot::Unnamed, std::move(image)});
     FakeTextureGpu fakeGpu;
     AppState state;
     state.gpu = fakeGpu.gpu();

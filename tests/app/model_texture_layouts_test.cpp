@@ -82,7 +82,7 @@ struct Road {
         }
         state.activeTexture = 0;
     }
-    TextureEntry* texture(int mapType) {
+    TextureEntry* texture(MapSlot mapType) {
         for (auto& entry : state.textures)
             if (entry->mapType == mapType) return entry.get();
         return nullptr;
@@ -149,7 +149,7 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
             ASSERT_TRUE(reference.image.ok) << reference.image.error;
             ASSERT_EQ(reference.image.width, 4u);
             ASSERT_EQ(reference.image.height, 4u);
-            const auto processed = [&](int mapType) {
+            const auto processed = [&](MapSlot mapType) {
                 const TextureEntry* entry = road.texture(mapType);
                 EXPECT_NE(entry, nullptr);
                 const Image& image = TextureExport::exportImage(*entry);
@@ -157,18 +157,18 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
                 return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
             };
             if (reference.slot == "metallicRoughnessTexture") {
-                const std::vector<uint8_t> roughness = processed(Models::MapRoughness);
-                const std::vector<uint8_t> metallic = processed(Models::MapMetalness);
+                const std::vector<uint8_t> roughness = processed(MapSlot::Roughness);
+                const std::vector<uint8_t> metallic = processed(MapSlot::Metalness);
                 for (size_t p = 0; p < 16; ++p) {
                     EXPECT_EQ(reference.image.rgba[p * 4 + 1], roughness[p * 4]) << p;
                     EXPECT_EQ(reference.image.rgba[p * 4 + 2], metallic[p * 4]) << p;
                 }
                 continue;
             }
-            const int mapType = reference.slot == "baseColorTexture"  ? Models::MapAlbedo
-                                : reference.slot == "normalTexture"    ? Models::MapNormal
-                                : reference.slot == "occlusionTexture" ? Models::MapOcclusion
-                                                                       : Models::MapEmission;
+            const MapSlot mapType = reference.slot == "baseColorTexture"   ? MapSlot::Albedo
+                                    : reference.slot == "normalTexture"    ? MapSlot::Normal
+                                    : reference.slot == "occlusionTexture" ? MapSlot::Occlusion
+                                                                           : MapSlot::Emission;
             EXPECT_EQ(reference.image.rgba, processed(mapType));
         }
     }

@@ -97,8 +97,8 @@ TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheS
     f.options.pixelSize = 4;
     const SizeCase cases[] = {{1, 1, 16, 8}, {0, 1, 64, 32}, {1, 2, 32, 16}, {0, 8, 512, 256}};
     for (const SizeCase& c : cases) {
-        f.options.exportSize = c.exportSize;
-        f.options.scale = c.scale;
+        f.options.exportOptions.size = c.exportSize;
+        f.options.exportOptions.scale = c.scale;
         ASSERT_EQ(f.run("in.png", "out.png"), "");
         const TestSupport::DecodedPng png = readPng(f.path("out.png"));
         ASSERT_TRUE(png.ok) << png.error;
@@ -110,11 +110,11 @@ TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheS
 TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "wide.png", 10000, 2, fourColors);
-    f.options.scale = 2;
-    f.options.exportSize = 0;
+    f.options.exportOptions.scale = 2;
+    f.options.exportOptions.size = 0;
     EXPECT_EQ(f.run("wide.png", "source.png"), "The export is too large. Lower --scale.");
     EXPECT_FALSE(fs::exists(f.folder / "source.png"));
-    f.options.exportSize = 1;
+    f.options.exportOptions.size = 1;
     EXPECT_EQ(f.run("wide.png", "native.png"), "");
     const TestSupport::DecodedPng png = readPng(f.path("native.png"));
     ProcessingSettings settings;
@@ -125,9 +125,9 @@ TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
 TEST(BatchImageJobTest, IndexedPngOfAPhotoWithoutAPaletteWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
-    f.options.format = 1;
+    f.options.exportOptions.format = ExportFormat::IndexedPng;
     f.options.pixelSize = 1;
-    f.options.paletteFile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
     EXPECT_EQ(f.run("photo.png", "photo_out.png"), "More than 256 colors. Turn on a palette or a color limit.");
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"}));
 }
@@ -138,18 +138,18 @@ TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
     f.options.pixelSize = 1;
-    f.options.paletteFile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
     struct Case {
-        int format;
+        ExportFormat format;
         const char* output;
     };
-    for (const Case& c : {Case{2, "photo_out.tim"}, Case{1, "photo_out.png"}}) {
-        f.options.format = c.format;
+    for (const Case& c : {Case{ExportFormat::Tim, "photo_out.tim"}, Case{ExportFormat::IndexedPng, "photo_out.png"}}) {
+        f.options.exportOptions.format = c.format;
         EXPECT_NE(f.run("photo.png", c.output), "") << c.output;
         EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"})) << c.output;
     }
     // A full-colour Aseprite file needs no palette file and is written.
-    f.options.format = 3;
+    f.options.exportOptions.format = ExportFormat::Aseprite;
     EXPECT_EQ(f.run("photo.png", "photo_out.aseprite"), "");
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png", "photo_out.aseprite"}));
 }
@@ -157,23 +157,23 @@ TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
 TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
-    f.options.paletteFile = 1;
-    f.options.layout = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
+    f.options.exportOptions.profile = 1;
     // A palette file goes only with a format that stores a palette.
     ASSERT_EQ(f.run("Flat.PNG", "a.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "a.png.meta"));
     EXPECT_FALSE(fs::exists(f.folder / "a.gpl"));
 
-    f.options.format = 1;
-    f.options.layout = 2;
+    f.options.exportOptions.format = ExportFormat::IndexedPng;
+    f.options.exportOptions.profile = 2;
     ASSERT_EQ(f.run("Flat.PNG", "b.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "b.gpl"));
     EXPECT_TRUE(fs::exists(f.folder / "b.png.import"));
 
     // No engine file beside a TIM.
-    f.options.format = 2;
-    f.options.layout = 1;
-    f.options.paletteFile = 2;
+    f.options.exportOptions.format = ExportFormat::Tim;
+    f.options.exportOptions.profile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Hex;
     ASSERT_EQ(f.run("Flat.PNG", "c.tim"), "");
     EXPECT_TRUE(fs::exists(f.folder / "c.hex"));
     EXPECT_FALSE(fs::exists(f.folder / "c.tim.meta"));
@@ -183,7 +183,7 @@ TEST(BatchImageJobTest, AtlasModeHandsTheImageOverAndWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "in.png", 40, 20);
     f.options.pixelSize = 2;
-    f.options.scale = 2;
+    f.options.exportOptions.scale = 2;
     Image atlasImage{};
     ASSERT_EQ(processBatchImage(f.path("in.png"), f.path("out.png"), f.options, f.context, &atlasImage), "");
     EXPECT_EQ(atlasImage.width, 40);
@@ -222,7 +222,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     struct Case {
         const char* name;
         int filter;
-        int dither;
+        DitherMode dither;
         int exportSize;
         bool palette;
         bool reduced;  // whether the PNG takes the row-by-row road
@@ -236,7 +236,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     for (const Case& c : cases) {
         f.options.filter = c.filter;
         f.options.dither = c.dither;
-        f.options.exportSize = c.exportSize;
+        f.options.exportOptions.size = c.exportSize;
         f.options.pixelSize = 3;
         f.options.palette = c.palette ? "four" : "";
         const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context);

@@ -128,7 +128,7 @@ void expectSameLoad(const Loaded& inProcess, const Loaded& child) {
     }
     ASSERT_EQ(child.model.materials.size(), inProcess.model.materials.size());
     for (size_t m = 0; m < child.model.materials.size(); ++m)
-        for (size_t slot = 0; slot < size_t(Models::materialMapCount); ++slot) {
+        for (size_t slot = 0; slot < size_t(mapSlotCount); ++slot) {
             SCOPED_TRACE("material " + std::to_string(m) + " map " + std::to_string(slot));
             const Models::MaterialMap& a = inProcess.model.materials[m].maps[slot];
             const Models::MaterialMap& b = child.model.materials[m].maps[slot];
@@ -345,7 +345,7 @@ TEST(FbxWire, AnswersThatDoNotHoldTogetherTable) {
         {"unindexed corners not three a triangle", [](auto& r) { r.meshes[1].triangleCount = 2; }},
         {"a material past the default", [](auto& r) { r.meshMaterial[1] = 2; }},
         {"a negative material", [](auto& r) { r.meshMaterial[0] = -1; }},
-        {"a map slot past the maps", [](auto& r) { r.textures[0].slot = Models::materialMapCount; }},
+        {"a map slot past the maps", [](auto& r) { r.textures[0].slot = mapSlotCount; }},
         {"a texture of a material not there", [](auto& r) { r.textures[1].material = 1; }},
         {"textures out of material order", [](auto& r) {
              r.materials.push_back(r.materials[0]);

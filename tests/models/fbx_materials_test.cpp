@@ -201,7 +201,7 @@ TEST(FbxMaterials, TexturesTable) {
         const Loaded loaded = load(folder / "m.fbx", scene);
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         std::map<int, int> slots;
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
+        for (int slot = 0; slot < mapSlotCount; ++slot) {
             const Texture2D& texture = loaded.model.materials[0].maps[size_t(slot)].texture;
             if (!Models::isPlaceholderId(texture.id)) continue;
             const OwnedImage& image = loaded.images.images[texture.id - Models::firstPlaceholderId];
@@ -266,7 +266,7 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     EXPECT_EQ(ModelAsset::materialName(loaded.importInfo, 1), "Material 1");
     ASSERT_EQ(loaded.images.size(), 1u);
     EXPECT_EQ(loaded.images[0].material, 0);
-    EXPECT_EQ(loaded.images[0].slot, 0);
+    EXPECT_EQ(loaded.images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(loaded.images[0].image.width(), 2);
     // The placeholder has been swapped out of the material.
     EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, 0u);

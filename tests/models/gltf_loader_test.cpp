@@ -417,12 +417,12 @@ TEST(GltfLoader, SamplerWrapModesTable) {
         writeFile(folder / "m.glb", b.glb());
         Loaded loaded = loadFile(folder / "m.glb");
         ASSERT_TRUE(loaded.hasMesh());
-        for (const int slot : {Models::MapAlbedo, Models::MapMetalness, Models::MapNormal, Models::MapRoughness,
-                               Models::MapOcclusion, Models::MapEmission}) {
-            const Models::MaterialMap& map = loaded.model.materials[1].maps[size_t(slot)];
-            EXPECT_NE(map.texture.id, 0u) << slot;
-            EXPECT_EQ(map.wrapS, c.s) << slot;
-            EXPECT_EQ(map.wrapT, c.t) << slot;
+        for (const MapSlot slot : {MapSlot::Albedo, MapSlot::Metalness, MapSlot::Normal, MapSlot::Roughness,
+                                   MapSlot::Occlusion, MapSlot::Emission}) {
+            const Models::MaterialMap& map = loaded.model.materials[1].maps[slot];
+            EXPECT_NE(map.texture.id, 0u) << int(slot);
+            EXPECT_EQ(map.wrapS, c.s) << int(slot);
+            EXPECT_EQ(map.wrapT, c.t) << int(slot);
         }
     }
 }
@@ -438,7 +438,7 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list, Models::ModelImportInfo{});
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].material, 1);
-    EXPECT_EQ(images[0].slot, 0);
+    EXPECT_EQ(images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(images[0].image.width(), 3);
     EXPECT_FALSE(images[0].plain);
     EXPECT_EQ(loaded.model.materials[1].maps[0].texture.id, 0u);

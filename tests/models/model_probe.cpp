@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json materials = nlohmann::ordered_json::array();
     for (size_t i = 0; i < model.materials.size(); ++i) {
         nlohmann::ordered_json maps = nlohmann::ordered_json::array();
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
+        for (int slot = 0; slot < mapSlotCount; ++slot) {
             const Models::MaterialMap& map = model.materials[i].maps[size_t(slot)];
             if (!Models::isPlaceholderId(map.texture.id)) continue;
             maps.push_back({{"slot", slot},

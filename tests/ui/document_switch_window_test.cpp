@@ -260,7 +260,7 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     // normal map's density (not their automatic sizes), the retro preview's
     // fog and low-res render, and a message about it on the status line.
     for (size_t i = 0; i < app.state.textures.size(); ++i)
-        if (app.state.textures[i]->mapType == 2) app.state.activeTexture = int(i);
+        if (app.state.textures[i]->mapType == MapSlot::Normal) app.state.activeTexture = int(i);
     ASSERT_TRUE(matchTexelDensity(app.state, &app.undoHistory));
     app.state.retroPreview.fog = true;
     app.state.retroPreview.lowResFramebuffer = true;

@@ -84,7 +84,7 @@ TEST(MainUi, ColumnsFollowTheDocument) {
     };
     const auto normalMapOnly = [](Frame& f) {
         f.openModel(1);
-        f.app.state.textures[0]->mapType = 2;
+        f.app.state.textures[0]->mapType = MapSlot::Normal;
     };
     const std::vector<Case> cases = {
         {"nothing open: the empty state takes the width", 1920, 1080, [](Frame&) {}, none, none, {0, 1920}, none},

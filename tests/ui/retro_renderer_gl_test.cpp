@@ -140,7 +140,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     state.modelLoaded = true;
     auto entry = std::make_unique<TextureEntry>();
     entry->materialIndex = 0;
-    entry->mapType = 0;
+    entry->mapType = MapSlot::Albedo;
     const Color red{200, 40, 40, 255};
     ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image, entry->resultTexture));
     state.textures.push_back(std::move(entry));
@@ -205,7 +205,7 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         mesh.texcoords.assign({0, 0, 2, 0, 2, 2, 0, 0, 2, 2, 0, 2});
         model->meshes.push_back(std::move(mesh));
         model->materials.push_back(Models::defaultMaterial());
-        Models::MaterialMap& map = model->materials[0].maps[Models::MapAlbedo];
+        Models::MaterialMap& map = model->materials[0].maps[MapSlot::Albedo];
         map.texture = source;
         map.wrapS = c.s;
         map.wrapT = c.t;
@@ -214,7 +214,7 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         state.modelLoaded = true;
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
-        entry->mapType = Models::MapAlbedo;
+        entry->mapType = MapSlot::Albedo;
         entry->sourceTexture = source;
         entry->resultTexture = processed;
         state.textures.push_back(std::move(entry));
