@@ -1,4 +1,4 @@
-// A GPU texture as the rest of the program refers to it. Zero id means none.
+// A GPU texture as the window's code refers to it. Zero id means none.
 #pragma once
 
 struct Texture2D {
@@ -8,7 +8,3 @@ struct Texture2D {
     int mipmaps = 0;
     int format = 0;
 };
-
-// How a texture is sampled outside 0..1, per axis (glTF's sampler wrap
-// modes). Filtering is always nearest.
-enum class TextureWrap { Repeat, MirroredRepeat, ClampToEdge };

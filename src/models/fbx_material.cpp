@@ -52,9 +52,9 @@ std::string forwardSlashes(std::string text) {
     return text;
 }
 
-Texture2D decodeEmbedded(const aiTexture& texture, const std::string& name, Models::DeferredImageList& images) {
+TextureId decodeEmbedded(const aiTexture& texture, const std::string& name, Models::DeferredImageList& images) {
     // The file's images are compressed files; raw texels never come from FBX.
-    if (texture.mHeight != 0 || !texture.pcData || texture.mWidth == 0) return Texture2D{};
+    if (texture.mHeight != 0 || !texture.pcData || texture.mWidth == 0) return 0;
     std::string extension = lowerExtension(Models::referenceFileName(name));
     if (extension.empty()) extension = ".png";
     DecodedImage decoded =
@@ -76,7 +76,7 @@ std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::
 void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, const std::string& name,
                     const std::string& modelFolder, std::vector<std::string>& missing,
                     Models::DeferredImageList& images) {
-    Texture2D texture{};
+    TextureId texture = 0;
     std::string label = name;
     if (const aiTexture* embedded = FbxScene::embeddedTexture(scene, name)) {
         // "*N" names no file; the image's own name does.
@@ -87,7 +87,7 @@ void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, 
         if (found.empty()) found = absoluteFileInsideFolder(modelFolder, name);
         if (!found.empty()) texture = images.loadImage(found);
     }
-    if (texture.id != 0) {
+    if (texture != 0) {
         material.maps[size_t(slot)].texture = texture;
         return;
     }

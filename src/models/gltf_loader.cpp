@@ -302,8 +302,8 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
         if (!source.hasPbr) continue;
         auto& maps = target.maps;
         if (source.baseColorTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.baseColorTexture));
-            if (texture.id) maps[Models::MapAlbedo].texture = texture;
+            const TextureId texture = list.add(image(source.baseColorTexture));
+            if (texture) maps[Models::MapAlbedo].texture = texture;
             wrap(maps[Models::MapAlbedo], source.baseColorTexture);
         }
         maps[Models::MapAlbedo].color = Color{factor(source.baseColorFactor[0]), factor(source.baseColorFactor[1]),
@@ -326,10 +326,10 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
                             r[p] = pixels[p * 4 + 1];
                             m[p] = pixels[p * 4 + 2];
                         }
-                        const Texture2D rt = list.add(std::move(roughnessOwned));
-                        const Texture2D mt = list.add(std::move(metalnessOwned));
-                        if (rt.id) maps[Models::MapRoughness].texture = rt;
-                        if (mt.id) maps[Models::MapMetalness].texture = mt;
+                        const TextureId rt = list.add(std::move(roughnessOwned));
+                        const TextureId mt = list.add(std::move(metalnessOwned));
+                        if (rt) maps[Models::MapRoughness].texture = rt;
+                        if (mt) maps[Models::MapMetalness].texture = mt;
                         wrap(maps[Models::MapRoughness], source.metallicRoughnessTexture);
                         wrap(maps[Models::MapMetalness], source.metallicRoughnessTexture);
                     }
@@ -339,18 +339,18 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
             maps[Models::MapMetalness].value = source.metallicFactor;
         }
         if (source.normalTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.normalTexture));
-            if (texture.id) maps[Models::MapNormal].texture = texture;
+            const TextureId texture = list.add(image(source.normalTexture));
+            if (texture) maps[Models::MapNormal].texture = texture;
             wrap(maps[Models::MapNormal], source.normalTexture);
         }
         if (source.occlusionTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.occlusionTexture));
-            if (texture.id) maps[Models::MapOcclusion].texture = texture;
+            const TextureId texture = list.add(image(source.occlusionTexture));
+            if (texture) maps[Models::MapOcclusion].texture = texture;
             wrap(maps[Models::MapOcclusion], source.occlusionTexture);
         }
         if (source.emissiveTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.emissiveTexture));
-            if (texture.id) maps[Models::MapEmission].texture = texture;
+            const TextureId texture = list.add(image(source.emissiveTexture));
+            if (texture) maps[Models::MapEmission].texture = texture;
             wrap(maps[Models::MapEmission], source.emissiveTexture);
             maps[Models::MapEmission].color = Color{factor(source.emissiveFactor[0]), factor(source.emissiveFactor[1]),
                                                     factor(source.emissiveFactor[2]), 255};

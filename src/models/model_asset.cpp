@@ -121,10 +121,10 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
     std::vector<MaterialImage> out;
     for (size_t m = 0; m < model.materials.size(); ++m) {
         for (int slot = 0; slot < Models::materialMapCount; ++slot) {
-            Texture2D& texture = model.materials[m].maps[size_t(slot)].texture;
-            if (!Models::isPlaceholderId(texture.id)) continue;
-            OwnedImage image = list.take(texture.id);
-            texture = Texture2D{};
+            TextureId& texture = model.materials[m].maps[size_t(slot)].texture;
+            if (!Models::isPlaceholderId(texture)) continue;
+            OwnedImage image = list.take(texture);
+            texture = 0;
             if (image.empty()) continue;
             const int64_t w = image.width(), h = image.height();
             const bool plain = slot == 11 || w < 1 || h < 1 || w > ImageLimits::maxSide || h > ImageLimits::maxSide ||

@@ -8,6 +8,7 @@
 
 #include "core/palette.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 // The "palette file" choice of the export settings.
 namespace PaletteFileKind {
@@ -35,8 +36,8 @@ std::string writePaletteText(const std::vector<Color>& colors, int kind, const s
 bool savePaletteAs(const Palette& palette, int type, const std::string& path);
 
 // 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
-// without pixels when empty or too large. The caller owns the result.
-Image makePaletteSwatchImage(const std::vector<Color>& colors);
+// without pixels when empty or too large.
+OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors);
 
 // The colours the exported file of that format stores (indexed PNG and
 // Aseprite: the indexed palette without its transparent entry; TIM: its colour

@@ -168,9 +168,9 @@ TEST(ObjMaterialMaps, FindsMapsByNameAndMergesAlpha) {
     EXPECT_EQ(info.missingTextures, (std::vector<std::string>{"gone.png"}));
     EXPECT_FALSE(info.fromGltf);
     const Models::Material& oak = model.materials[0];
-    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[0].texture.id));
-    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[2].texture.id));
-    const OwnedImage& merged = list.images[oak.maps[0].texture.id - Models::firstPlaceholderId];
+    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[0].texture));
+    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[2].texture));
+    const OwnedImage& merged = list.images[oak.maps[0].texture - Models::firstPlaceholderId];
     ASSERT_EQ(merged.width(), 2);
     const auto* pixels = static_cast<const uint8_t*>(merged.image.data);
     for (int p = 0; p < 4; ++p) {
@@ -199,7 +199,7 @@ TEST(ModelLoad, DispatchByLowerCaseExtension) {
     const Models::Model other = Models::loadModelFile((folder / "m.txt").string(), list);
     EXPECT_TRUE(other.meshes.empty());
     ASSERT_EQ(other.materials.size(), 1u);
-    EXPECT_EQ(other.materials[0].maps[0].texture.id, Models::defaultTextureId);
+    EXPECT_EQ(other.materials[0].maps[0].texture, Models::defaultTextureId);
     EXPECT_EQ(other.materials[0].maps[1].color, (Color{255, 255, 255, 255}));
 }
 
