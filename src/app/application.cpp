@@ -45,7 +45,11 @@ const std::string& productTitle() {
 std::string composeWindowTitle(const std::string& projectPath, const std::string& currentFilePath, bool dirty) {
     const std::string& path = projectPath.empty() ? currentFilePath : projectPath;
     if (path.empty()) return productTitle();
-    return (dirty ? "*" : "") + displayName(path) + " - " + productTitle();
+    std::string title = dirty ? "*" : "";
+    title += displayName(path);
+    title += " - ";
+    title += productTitle();
+    return title;
 }
 
 bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy) {
@@ -229,8 +233,8 @@ void Application::update() {
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          false);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), false);
 }
 
 void Application::frame() {
@@ -270,8 +274,8 @@ void Application::shutdown() {
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          true);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), true);
     removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();

@@ -34,7 +34,10 @@ Outcome takeOutcome(Job& job) {
 void report(AppState& state, const Job& job, const Outcome& outcome) {
     if (job.progress->cancel.load()) {
         std::string text = tr("Export canceled.");
-        if (job.total >= 2) text += " " + formatText("%d of %d written.", outcome.written, job.total);
+        if (job.total >= 2) {
+            text += ' ';
+            text += formatText("%d of %d written.", outcome.written, job.total);
+        }
         setStatus(state, text, StatusKind::Info);
         return;
     }

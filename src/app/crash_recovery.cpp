@@ -59,7 +59,7 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
     if (recovery.lock) recovery.lock->release();
     if (written) Autosave::removeAutosaveFiles(recovery.path);
     state.restartAutosaveRequested = true;
-    setStatus(state, formatText("Recovered %s. Undo history starts here.", documentTitle(state).c_str()),
+    setStatus(state, formatText("Recovered %s. Undo history starts here.", state.documentName.c_str()),
               StatusKind::Info);
 }
 

@@ -137,6 +137,6 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
         return error.empty() ? "The GLB could not be written." : error;
     for (const std::string& note : notes)
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
-                     TerminalText::escapeControls(note).c_str());
+                     TerminalText::oneLine(note, {inputPath, outputPath}).c_str());
     return {};
 }

@@ -108,4 +108,8 @@ void freeMeshArrays(Mesh& mesh);
 // test a loaded model must pass to count as loaded.
 bool hasVertexData(const Model& model);
 
+// False when a vertex position is infinite or not a number: such a mesh has
+// no bounds to frame or export, so the document loader refuses it.
+bool hasFinitePositions(const Model& model);
+
 }  // namespace Models

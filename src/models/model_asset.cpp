@@ -8,6 +8,7 @@
 
 #include "core/image_records.h"
 #include "io/file_types.h"
+#include "models/companion_files.h"
 #include "models/fbx_loader.h"
 #include "models/gltf_finish.h"
 #include "models/iqm_clips.h"
@@ -93,6 +94,12 @@ std::string modelLoadErrorText(const std::string& path) {
     return text;
 }
 
+std::string nonFinitePositionsText(const std::string& path) {
+    return formatText("Quorvel could not read mesh data from:\n%s\n\nSome vertex positions are not finite numbers. "
+                      "Re-export the model.",
+                      path.c_str());
+}
+
 std::string materialName(const Models::ModelImportInfo& info, int material) {
     if (material >= 0 && size_t(material) < info.materialNames.size() && !info.materialNames[size_t(material)].empty())
         return info.materialNames[size_t(material)];
@@ -169,12 +176,28 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
             out.importInfo = Models::ModelImportInfo{};
             return out;
         }
+        if (!Models::hasFinitePositions(out.model)) {
+            out.error = nonFinitePositionsText(path);
+            TraceLog::warning("%s", out.error.c_str());
+            out.model = Models::Model{};
+            out.importInfo = Models::ModelImportInfo{};
+            return out;
+        }
         out.images = extractMaterialImages(out.model, list, out.importInfo);
         return out;
     }
     out.model = Models::loadModelFile(path, list);
     if (!Models::hasVertexData(out.model)) {
-        out.error = modelLoadErrorText(path);
+        // A buffer or material file left behind is the likelier cause, and
+        // the one the user can mend.
+        const std::string missing = Companions::missingCompanionFile(path);
+        out.error = missing.empty() ? modelLoadErrorText(path) : formatText("Missing file: %s", missing.c_str());
+        TraceLog::warning("%s", out.error.c_str());
+        out.model = Models::Model{};
+        return out;
+    }
+    if (!Models::hasFinitePositions(out.model)) {
+        out.error = nonFinitePositionsText(path);
         TraceLog::warning("%s", out.error.c_str());
         out.model = Models::Model{};
         return out;

@@ -19,6 +19,10 @@ namespace ModelAsset {
 // compression the file requires.
 std::string modelLoadErrorText(const std::string& path);
 
+// Translated: what failed, then that some vertex positions are infinite or
+// not a number.
+std::string nonFinitePositionsText(const std::string& path);
+
 // "KHR_draco_mesh_compression" and "EXT_meshopt_compression" as the file's
 // "extensionsRequired" lists them.
 std::vector<std::string> requiredMeshCompression(const std::string& path);
@@ -71,8 +75,10 @@ struct LoadedModel {
 
 // Checks the file exists, loads it (loadModelFile; FbxLoader for ".fbx",
 // whose failure reads "Quorvel could not read the FBX file:" with the path
-// and the reason), refuses a model without vertex data with
-// modelLoadErrorText, runs the format's follow-up (glTF
+// and the reason), refuses a model without vertex data with "Missing file: "
+// and the first missing companion file when there is one, else with
+// modelLoadErrorText, refuses one with a position that is not finite
+// (nonFinitePositionsText), runs the format's follow-up (glTF
 // facts, repairs and rig, OBJ material maps, IQM clips) and takes the
 // material images out.
 // The cancel flag and progress value may be null.

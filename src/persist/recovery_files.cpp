@@ -114,8 +114,14 @@ std::string recoveryPromptMessage(const AutosaveMeta& meta) {
         if (localtime_r(&time, &local) && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) > 0)
             message = formatText("Recover unsaved work from %s?", text);
     }
-    if (!meta.projectPath.empty()) message += "\n" + formatText("Project: %s", displayName(meta.projectPath).c_str());
-    if (!meta.assetPath.empty()) message += "\n" + formatText("Asset: %s", displayName(meta.assetPath).c_str());
+    if (!meta.projectPath.empty()) {
+        message += '\n';
+        message += formatText("Project: %s", displayName(meta.projectPath).c_str());
+    }
+    if (!meta.assetPath.empty()) {
+        message += '\n';
+        message += formatText("Asset: %s", displayName(meta.assetPath).c_str());
+    }
     return message;
 }
 

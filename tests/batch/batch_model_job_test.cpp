@@ -53,11 +53,16 @@ TEST(BatchModelJobTest, InputsThatCannotBeModelsFailWithTheirMessage) {
     ModelJob job;
     TestSupport::writeBytes(job.folder / "photo.png", "not read at all");
     TestSupport::writeBytes(job.folder / "broken.glb", "glTF but not really");
+    ModelSamples::writeGltfWithoutItsBin(job.folder / "box.gltf");
+    ModelSamples::writeGlbWithInfinitePosition(job.folder / "far.glb");
     EXPECT_EQ(job.run("photo.png", "photo.glb"), "With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX.");
     EXPECT_EQ(job.run("missing.glb", "missing_out.glb"),
               "The model file does not exist or cannot be read:\n" + job.path("missing.glb"));
     EXPECT_NE(job.run("broken.glb", "broken_out.glb"), "");
-    for (const char* written : {"photo.glb", "missing_out.glb", "broken_out.glb"})
+    // What the window says of the same files.
+    EXPECT_EQ(job.run("box.gltf", "box_out.glb"), "Missing file: box0.bin");
+    EXPECT_EQ(job.run("far.glb", "far_out.glb"), ModelAsset::nonFinitePositionsText(job.path("far.glb")));
+    for (const char* written : {"photo.glb", "missing_out.glb", "broken_out.glb", "box_out.glb", "far_out.glb"})
         EXPECT_FALSE(fs::exists(job.folder / written)) << written;
 }
 

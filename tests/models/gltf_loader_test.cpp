@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using nlohmann::json;
 using ModelFixtures::GltfBuilder;
 using ModelFixtures::quadPrimitive;
@@ -43,6 +45,7 @@ TEST(GltfLoader, ChecksTable) {
         std::function<std::string()> file;  // GLB bytes
         bool loads;
         const char* logLine;  // expected in the log when not empty
+        std::function<void(const Models::Model&)> check = nullptr;  // of what was read, when given
     };
     const std::vector<Case> cases = {
         {"plain GLB", [] { return oneQuad().glb(); }, true, "Model basic data (glb) loaded successfully"},
@@ -121,6 +124,26 @@ TEST(GltfLoader, ChecksTable) {
              b.root["meshes"][0]["primitives"][0]["indices"] = 99;
              return b.glb();
          }, false, "Failed to load glTF data"},
+        {"POSITION and NORMAL interleaved in one view", [] {
+             GltfBuilder b;
+             // x, y, z, then the normal, per vertex: a stride of 24 bytes.
+             const std::vector<float> vertices = {0, 0, 0, 0.6f, 0, 0.8f, 1, 0, 0, 0, 1, 0,
+                                                  1, 1, 0, 0, 0, 1, 0, 1, 0, -1, 0, 0};
+             const int view = b.addView(vertices.data(), vertices.size() * sizeof(float), 24);
+             const int positions = b.addAccessor(view, 5126, 4, "VEC3");
+             const int normals = b.addAccessor(view, 5126, 4, "VEC3", {{"byteOffset", 12}});
+             const json primitive = {{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}},
+                                     {"indices", b.addU16({0, 1, 2, 0, 2, 3})}};
+             b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+             return b.glb();
+         }, true, "", [](const Models::Model& model) {
+             ASSERT_EQ(model.meshes.size(), 1u);
+             const Models::Mesh& mesh = model.meshes[0];
+             const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+             const std::vector<float> normals = {0.6f, 0, 0.8f, 0, 1, 0, 0, 0, 1, -1, 0, 0};
+             EXPECT_EQ(std::vector<float>(mesh.positions.begin(), mesh.positions.end()), positions);
+             EXPECT_EQ(std::vector<float>(mesh.normals.begin(), mesh.normals.end()), normals);
+         }},
         {"GLB version 1", [] {
              std::string bytes = oneQuad().glb();
              bytes[4] = 1;
@@ -135,6 +158,7 @@ TEST(GltfLoader, ChecksTable) {
         Loaded loaded = loadFile(folder / "m.glb");
         EXPECT_EQ(loaded.hasMesh(), c.loads);
         if (*c.logLine) EXPECT_TRUE(log.contains(c.logLine));
+        if (c.check) c.check(loaded.model);
         if (!c.loads) {
             EXPECT_TRUE(loaded.model.meshes.empty());
             EXPECT_EQ(loaded.model.materials.size(), 1u);  // the default one
@@ -519,11 +543,31 @@ TEST(ModelAsset, LoadForDocument) {
     ASSERT_EQ(ship.images.size(), 1u);
     EXPECT_EQ(ModelAsset::materialName(ship.importInfo, ship.images[0].material), "Hull");
 
-    LogCapture log;
-    const ModelAsset::LoadedModel empty = ModelAsset::loadModelForDocument((folder / "empty.obj").string(), nullptr, nullptr);
-    EXPECT_EQ(empty.error.rfind("Quorvel could not read mesh data from:\n", 0), 0u);
-    const ModelAsset::LoadedModel none = ModelAsset::loadModelForDocument((folder / "none.glb").string(), nullptr, nullptr);
-    EXPECT_EQ(none.error.rfind("The model file does not exist or cannot be read:\n", 0), 0u);
+    // The window and the batch both load through here, so both say the same.
+    writeFile(folder / "box.gltf", oneQuad().gltf("box0.bin"));
+    GltfBuilder far;
+    const float inf = std::numeric_limits<float>::infinity();
+    const int positions = far.addFloats({0, 0, 0, 1, 0, 0, inf, 1, 0}, "VEC3");
+    far.addNode({{"mesh", far.addMesh(json::array({{{"attributes", {{"POSITION", positions}}}}}))}});
+    writeFile(folder / "far.glb", far.glb());
+    struct Case {
+        const char* file;
+        std::string error;
+    };
+    const Case refused[] = {
+        {"empty.obj", ModelAsset::modelLoadErrorText((folder / "empty.obj").string())},
+        {"none.glb", "The model file does not exist or cannot be read:\n" + (folder / "none.glb").string()},
+        {"box.gltf", "Missing file: box0.bin"},
+        {"far.glb", "Quorvel could not read mesh data from:\n" + (folder / "far.glb").string() +
+                        "\n\nSome vertex positions are not finite numbers. Re-export the model."},
+    };
+    for (const Case& c : refused) {
+        LogCapture log;
+        const ModelAsset::LoadedModel model = ModelAsset::loadModelForDocument((folder / c.file).string(), nullptr, nullptr);
+        EXPECT_EQ(model.error, c.error) << c.file;
+        EXPECT_TRUE(model.model.meshes.empty()) << c.file;
+        EXPECT_TRUE(log.contains(c.error)) << c.file;
+    }
 }
 
 }  // namespace

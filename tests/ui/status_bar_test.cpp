@@ -102,7 +102,8 @@ TEST(StatusBar, ModelNameShowsTheModelStatistics) {
     model->materials.resize(2);
     bar.state.model = model;
     bar.state.modelLoaded = true;
-    bar.state.documentName = "pair.glb";
+    bar.state.documentName = "pair";
+    bar.state.currentFilePath = "/models/pair.glb";
     bar.run();
     const std::string stats = StatusBarFacts::modelStatsText(bar.state);
     ASSERT_EQ(stats, "Meshes: 2, vertices: 28, triangles: 14, materials: 2, textures: 0");
