@@ -122,12 +122,12 @@ TEST(DeferredImages, PlaceholdersAndProgress) {
     Models::DeferredImageList list;
     list.progress = &progress;
     list.total = 4;
-    EXPECT_EQ(list.add(OwnedImage{}).id, 0u);
+    EXPECT_EQ(list.add(OwnedImage{}), 0u);
     EXPECT_EQ(progress.load(), -1.0f);
-    auto image = [] { return OwnedImage(ImageOps::generateColor(2, 2, Color{1, 2, 3, 255})); };
-    EXPECT_EQ(list.add(image()).id, 0x7F000000u);
+    auto image = [] { return ImageOps::generateColor(2, 2, Color{1, 2, 3, 255}); };
+    EXPECT_EQ(list.add(image()), 0x7F000000u);
     EXPECT_FLOAT_EQ(progress.load(), 0.25f);
-    EXPECT_EQ(list.add(image()).id, 0x7F000001u);
+    EXPECT_EQ(list.add(image()), 0x7F000001u);
     for (int i = 0; i < 3; ++i) list.add(image());
     EXPECT_FLOAT_EQ(progress.load(), 1.0f);
     EXPECT_EQ(list.loaded, 5);
@@ -143,12 +143,12 @@ TEST(DeferredImages, CancelledLoadReadsNoImage) {
     std::atomic<bool> cancel{true};
     Models::DeferredImageList list;
     list.cancelFlag = &cancel;
-    EXPECT_EQ(list.loadImage((folder / "wood.png").string()).id, 0u);
+    EXPECT_EQ(list.loadImage((folder / "wood.png").string()), 0u);
     Models::Model model = Models::loadModelFile((folder / "m.obj").string(), list);
     ObjMaterialMaps::loadObjMaterialMaps(model, (folder / "m.obj").string(), list);
     EXPECT_TRUE(list.images.empty());
     cancel = false;
-    EXPECT_EQ(list.loadImage((folder / "wood.png").string()).id, 0x7F000000u);
+    EXPECT_EQ(list.loadImage((folder / "wood.png").string()), 0x7F000000u);
 }
 
 TEST(ObjMaterialMaps, FindsMapsByNameAndMergesAlpha) {
