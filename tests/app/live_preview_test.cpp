@@ -232,6 +232,7 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
         const int32_t keptGeneration = s.generation, keptActive = s.activeTexture;
         c.change(s);
         const unsigned before = result(s).id;
+        const unsigned shownBefore = shownOnModel(s);  // the map shows the result it names
         const unsigned previewId = s.livePreviewView.previewTexture.id;
         {
             const PreviewTextureSwap swap(s);
@@ -244,7 +245,7 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
             }
         }
         EXPECT_EQ(result(s).id, before) << "put back when the swap ends";
-        EXPECT_EQ(shownOnModel(s), 77u);
+        EXPECT_EQ(shownOnModel(s), shownBefore) << "the model shows its own map again";
         result(s) = keptResult;
         s.modelLoaded = keptModel;
         s.livePreviewView.previewRequested = keptRequested;
