@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace BenchImages {
 

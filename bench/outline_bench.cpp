@@ -9,6 +9,7 @@
 
 #include "core/outline.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace {
 

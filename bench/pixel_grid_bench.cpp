@@ -7,6 +7,7 @@
 
 #include "core/pixel_grid.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace {
 
