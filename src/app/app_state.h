@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "anim/frame_recipe.h"
+#include "app/gpu_texture_cache.h"
 #include "app/load_request.h"
 #include "app/status_prompts.h"
 #include "app/keys.h"
@@ -35,7 +36,6 @@
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/image.h"
-#include "platform/texture.h"
 #include "app/model_hooks.h"
 #include "app/live_preview_view.h"
 #include "app/material_rows.h"
@@ -83,7 +83,7 @@ struct AppState {
     std::string documentName;     // its file name without folders and extension
     bool metallicWorkflow = false;
     bool pixelSizeTouched = false;
-    std::vector<Texture2D> extraMapTextures;  // material maps shown on the model only
+    std::vector<TextureId> extraMapTextures;  // material maps shown on the model only, in gpuTextures
     std::vector<std::unique_ptr<TextureEntry>> textures;
     int32_t activeTexture = -1;
     int32_t activeMaterialIndex = -1;
@@ -171,6 +171,8 @@ struct AppState {
     std::function<void(AssetLoadRequest)> requestLoad;
     // GPU calls of the document code; tests replace them.
     TextureGpu gpu = TextureGpu::onContext();
+    // The GPU copies of the document's textures (and of one being loaded).
+    GpuTextureCache gpuTextures;
     // The native Open dialog: title, patterns ("*.png"), filter description,
     // several files allowed; the chosen paths joined by "|", empty when
     // cancelled. Empty hook: no dialog, nothing chosen.

@@ -7,9 +7,9 @@
 
 #include "app/deferred_actions.h"
 #include "app/pasted_store.h"
+#include "gpu/clipboard_image.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
-#include "platform/clipboard_image.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/image_records.h"
-#include "platform/texture.h"
+#include "gpu/texture.h"
 
 // What the mask overlay was built from; a change of any field rebuilds it.
 struct MaskOverlayKey {

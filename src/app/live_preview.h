@@ -100,7 +100,7 @@ public:
 
 private:
     AppState& state_;
-    TextureEntry* entry_ = nullptr;
+    TextureId textureId_ = 0;
     unsigned replacedId_ = 0;
     Texture2D replaced_;
 };

@@ -18,7 +18,7 @@ void install(AppState& state) {
             densities.push_back(MaterialTexelDensity{area.worldArea, area.uvArea});
         return densities;
     };
-    hooks.setMaterialMap = [&state](int materialIndex, MapSlot mapType, const Texture2D& texture) {
+    hooks.setMaterialMap = [&state](int materialIndex, MapSlot mapType, TextureId texture) {
         if (!state.model || materialIndex < 0 || size_t(materialIndex) >= state.model->materials.size()) return;
         if (!MapSlots::known(mapType)) return;
         state.model->materials[size_t(materialIndex)].maps[mapType].texture = texture;

@@ -214,7 +214,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!state.gpu.upload(image.image, texture.resultTexture)) {
+    } else if (!state.gpu.upload(image.image, GpuTextures::pairOf(state.gpuTextures, texture.id).result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {

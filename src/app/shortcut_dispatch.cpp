@@ -8,10 +8,10 @@
 #include "app/shortcuts.h"
 #include "app/texture_export_actions.h"
 #include "app/undo_commands.h"
-#include "platform/input.h"
+#include "gpu/input.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "platform/text.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
 
 namespace ShortcutDispatch {
 namespace {

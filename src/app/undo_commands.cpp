@@ -115,6 +115,7 @@ void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index
     if (target.source.owner != current.source.owner) {
         t.source = target.source;
         t.source.durationMs = -1;
+        t.sourceTransparency = SourceTransparency::Unknown;
         t.sourceEdits = target.sourceEdits;
         t.assignedPath = target.assignedPath;
         if (target.frames != t.frames) {

@@ -93,7 +93,7 @@ bool loadReduced(const std::string& inputPath, const LoadPlan& plan, int width, 
                            }};
     const std::string message = decodeImageFileRows(inputPath, sink);
     if (sizeDiffers) return false;
-    load.cells.reset(downscaler.finish());
+    load.cells = downscaler.finish();
     if (!message.empty() || load.cells.empty()) {
         load.cells.reset();
         load.error = message.empty() ? tr("Could not read the image.") : message;
@@ -153,7 +153,7 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
                                // The decoder keeps to ImageLimits, so only the
                                // header check above can find the image too large.
                                if (!ImageLimits::fits(width, height)) return false;
-                               image.reset(ImageOps::allocateRgba8(width, height));
+                               image = ImageOps::allocateRgba8(width, height);
                                stride = size_t(width) * 4;
                                return !image.empty();
                            },
@@ -213,9 +213,9 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         const int64_t height = int64_t(image.height) * scale;
         if (image.width < 1 || image.height < 1 || !isValidExportScale(scale) || !ImageLimits::fits(width, height))
             return tr("The export is too large. Lower --scale.");
-        const Image scaled = upscaleInteger(image, scale);
-        if (!scaled.data) return tr("The export is too large. Lower --scale.");
-        picked.reset(scaled);
+        OwnedImage scaled = upscaleInteger(image, scale);
+        if (scaled.empty()) return tr("The export is too large. Lower --scale.");
+        picked = std::move(scaled);
     }
 
     if (atlasImage) {

@@ -60,11 +60,9 @@ void bakeColorsWhenUntextured(ModelDocument& document) {
     document.bake = std::move(baked.saved);
     document.colorsBaked = true;
     for (ColorBake::BakedTexture& texture : baked.textures) {
-        Image image = ImageOps::allocateRgba8(texture.width, texture.height);
-        if (!image.data) continue;
-        std::copy(texture.pixels.begin(), texture.pixels.end(), static_cast<uint8_t*>(image.data));
-        OwnedImage owned;
-        owned.reset(image);
+        OwnedImage owned = ImageOps::allocateRgba8(texture.width, texture.height);
+        if (owned.empty()) continue;
+        std::copy(texture.pixels.begin(), texture.pixels.end(), static_cast<uint8_t*>(owned.image.data));
         document.textures.push_back(
             textureFor(std::move(texture.name), texture.material, MapSlot::Albedo, std::move(owned)));
     }

@@ -89,7 +89,7 @@ bool adoptImage(SharedImage& target, Image& image) {
 
 bool copyToSharedImage(SharedImage& target, const Image& image) {
     if (!isValidImage(image)) return false;
-    Image copy = ImageOps::copy(image);
+    Image copy = ImageOps::copy(image).release();
     return convertAndShare(target, copy);
 }
 

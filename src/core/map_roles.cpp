@@ -18,18 +18,18 @@ ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot 
     return out;
 }
 
-Image processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
-                       bool cellResolution, bool wrap) {
-    if (!source.data) return Image{};
+OwnedImage processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
+                            bool cellResolution, bool wrap) {
+    if (!source.data) return OwnedImage{};
     if (!settings.enabled) return normalMapFromHeight(source, strength, flipGreen, wrap);
     const CellGrid grid = buildCellGrid(source.width, source.height, settings);
-    if (grid.columns() < 1 || grid.rows() < 1) return Image{};
+    if (grid.columns() < 1 || grid.rows() < 1) return OwnedImage{};
     OwnedImage map;
     {
-        const OwnedImage cells(preprocessAndDownscale(source, settings, grid));
-        if (!cells.image.data) return Image{};
-        map.reset(normalMapFromHeight(cells.image, strength, flipGreen, wrap));
+        const OwnedImage cells = preprocessAndDownscale(source, settings, grid);
+        if (!cells.image.data) return OwnedImage{};
+        map = normalMapFromHeight(cells.image, strength, flipGreen, wrap);
     }
-    if (cellResolution || grid.isOneToOne()) return map.release();
+    if (cellResolution || grid.isOneToOne()) return map;
     return expandCellsToGrid(map.image, grid);
 }

@@ -34,9 +34,9 @@ void posterize(Image& image, int levels) {
 
 }  // namespace
 
-Image toRgba8(const Image& image) {
-    if (!isValidImage(image)) return Image{};
-    return copyAsRgba8(image).release();
+OwnedImage toRgba8(const Image& image) {
+    if (!isValidImage(image)) return OwnedImage{};
+    return copyAsRgba8(image);
 }
 
 namespace {
@@ -60,7 +60,7 @@ void posterizeReduced(Image& cells, const ProcessingSettings& s) {
     if (s.posterizeLevels >= 2 && isValidRgba8(cells)) posterize(cells, s.posterizeLevels);
 }
 
-Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
+OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
     const bool adjust = hasColorAdjustments(s);
     const bool levels = hasLevels(s);
     const bool hue = s.hueShift != 0.0f;
@@ -71,8 +71,8 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
     OwnedImage work;
     const bool readSource = !filters && source.format == PixelFormat::Rgba8 && !oneToOne;
     if (!readSource) {
-        work.reset(toRgba8(source));
-        if (!work.image.data) return Image{};
+        work = toRgba8(source);
+        if (!work.image.data) return OwnedImage{};
         Image& w = work.image;
         if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
         if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
@@ -93,11 +93,11 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
     if (oneToOne) {
         result = std::move(work);
     } else {
-        result.reset(downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
-                                       s.tileSafe));
+        result = downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
+                                   s.tileSafe);
         work.reset();
-        if (!result.image.data) return Image{};
+        if (!result.image.data) return OwnedImage{};
     }
     posterizeReduced(result.image, s);
-    return result.release();
+    return result;
 }

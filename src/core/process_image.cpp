@@ -102,15 +102,15 @@ std::vector<uint8_t> buildCellMask(const Image& cells, const Image& source, cons
     OwnedImage converted, resampled, reduced;
     if (settings.maskSource == MaskSource::ImageFile && maskImage && maskImage->data) {
         if (maskImage->format != PixelFormat::Rgba8) {
-            converted.reset(toRgba8(*maskImage));
+            converted = toRgba8(*maskImage);
             mask = &converted.image;
         }
         if (mask->data && (mask->width != source.width || mask->height != source.height)) {
-            resampled.reset(resizeNearest(*mask, source.width, source.height));
+            resampled = nearestResizedCopy(*mask, source.width, source.height);
             mask = &resampled.image;
         }
         if (mask->data && mask->width == source.width && mask->height == source.height && !grid.isOneToOne()) {
-            reduced.reset(downscaleOverGrid(*mask, grid, DownscaleMethod::Box, false, false));
+            reduced = downscaleOverGrid(*mask, grid, DownscaleMethod::Box, false, false);
             mask = reduced.image.data ? &reduced.image : nullptr;
         }
     }
@@ -156,7 +156,7 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
     // Below full strength the result is blended with the unmapped cells.
     OwnedImage before;
     if (context.strength < 1.0f) {
-        before.reset(ImageOps::copy(cells));
+        before = ImageOps::copy(cells);
         if (!before.image.data) return;
     }
     if (dither) {
@@ -176,7 +176,7 @@ ProcessOutput processImage(const Image& source, const ProcessingSettings& settin
     if (!isValidImage(source)) return ProcessOutput{};
     if (!settings.enabled) {
         ProcessOutput out;
-        out.expanded.reset(toRgba8(source));
+        out.expanded = toRgba8(source);
         if (out.expanded.image.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded.image);
         return out;
     }
@@ -328,7 +328,7 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
     } else if (!expand) {
         out.cells = std::move(taken);
     } else if (isValidRgba8(image) && image.width == grid.columns() && image.height == grid.rows()) {
-        out.expanded.reset(expandCellsToGrid(image, grid));
+        out.expanded = expandCellsToGrid(image, grid);
         if (out.expanded.image.data) out.cells = std::move(taken);
     }
     out.cellMask = std::move(cells.mask);

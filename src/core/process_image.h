@@ -128,7 +128,7 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
 // smoothing, pre-sharpen and blur, the reduction over the grid, posterize.
 // A new RGBA8 image with one pixel per cell (the processed source itself for
 // a 1:1 grid); empty on failure.
-Image preprocessAndDownscale(const Image& source, const ProcessingSettings& settings, const CellGrid& grid);
+OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings& settings, const CellGrid& grid);
 
 // Any of the full-resolution filters before the reduction is on.
 bool hasFullResolutionFilters(const ProcessingSettings& settings);
@@ -139,7 +139,7 @@ void posterizeReduced(Image& cells, const ProcessingSettings& settings);
 
 // A deep RGBA8 copy; empty when the image is outside the image limits or the
 // copy or conversion fails.
-Image toRgba8(const Image& image);
+OwnedImage toRgba8(const Image& image);
 
 // What the palette step works with.
 struct PaletteApplication {
@@ -164,6 +164,6 @@ ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot 
 
 // A normal map made from the pixelated source read as a height field: the
 // front half of the pipeline only, at cell resolution or expanded over the
-// grid. Empty on failure; the caller frees the result.
-Image processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
-                       bool cellResolution, bool wrap);
+// grid. Empty on failure.
+OwnedImage processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
+                            bool cellResolution, bool wrap);

@@ -48,7 +48,7 @@ BakeResult bakeModel(Models::Model& model, const std::vector<std::string>& rowNa
 
     auto saved = std::make_shared<Saved>();
     saved->mapColors.assign(materials, Color{255, 255, 255, 255});
-    saved->mapTextures.assign(materials, Texture2D{});
+    saved->mapTextures.assign(materials, 0);
     for (size_t i = 0; i < model.meshes.size(); ++i) {
         const int m = meshMaterialOf(model, i);
         const std::vector<Color> none;

@@ -44,8 +44,8 @@ std::string forwardSlashes(std::string text) {
     return text;
 }
 
-Texture2D decodeStored(const StoredImage& stored, const std::string& name, Models::DeferredImageList& images) {
-    if (stored.bytes.empty()) return Texture2D{};
+TextureId decodeStored(const StoredImage& stored, const std::string& name, Models::DeferredImageList& images) {
+    if (stored.bytes.empty()) return 0;
     std::string extension = lowerExtension(Models::referenceFileName(name));
     if (extension.empty()) extension = ".png";
     DecodedImage decoded = decodeImageBytes(stored.bytes.data(), stored.bytes.size(), extension);
@@ -124,7 +124,7 @@ Models::Material materialWithColor(Color diffuse) {
 void loadFbxTexture(Models::Material& material, const TextureUse& use, const std::vector<StoredImage>& stored,
                     const std::string& modelFolder, std::vector<std::string>& missing,
                     Models::DeferredImageList& images) {
-    Texture2D texture{};
+    TextureId texture = 0;
     if (use.storedImage >= 0) {
         if (size_t(use.storedImage) < stored.size())
             texture = decodeStored(stored[size_t(use.storedImage)], use.name, images);
@@ -133,7 +133,7 @@ void loadFbxTexture(Models::Material& material, const TextureUse& use, const std
         if (found.empty()) found = absoluteFileInsideFolder(modelFolder, use.name);
         if (!found.empty()) texture = images.loadImage(found);
     }
-    if (texture.id != 0 && use.slot >= 0 && use.slot < mapSlotCount) {
+    if (texture != 0 && use.slot >= 0 && use.slot < mapSlotCount) {
         material.maps[size_t(use.slot)].texture = texture;
         return;
     }

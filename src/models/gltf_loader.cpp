@@ -302,8 +302,8 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
         if (!source.hasPbr) continue;
         auto& maps = target.maps;
         if (source.baseColorTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.baseColorTexture));
-            if (texture.id) maps[MapSlot::Albedo].texture = texture;
+            const TextureId texture = list.add(image(source.baseColorTexture));
+            if (texture) maps[MapSlot::Albedo].texture = texture;
             wrap(maps[MapSlot::Albedo], source.baseColorTexture);
         }
         maps[MapSlot::Albedo].color = Color{factor(source.baseColorFactor[0]), factor(source.baseColorFactor[1]),
@@ -326,10 +326,10 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
                             r[p] = pixels[p * 4 + 1];
                             m[p] = pixels[p * 4 + 2];
                         }
-                        const Texture2D rt = list.add(std::move(roughnessOwned));
-                        const Texture2D mt = list.add(std::move(metalnessOwned));
-                        if (rt.id) maps[MapSlot::Roughness].texture = rt;
-                        if (mt.id) maps[MapSlot::Metalness].texture = mt;
+                        const TextureId rt = list.add(std::move(roughnessOwned));
+                        const TextureId mt = list.add(std::move(metalnessOwned));
+                        if (rt) maps[MapSlot::Roughness].texture = rt;
+                        if (mt) maps[MapSlot::Metalness].texture = mt;
                         wrap(maps[MapSlot::Roughness], source.metallicRoughnessTexture);
                         wrap(maps[MapSlot::Metalness], source.metallicRoughnessTexture);
                     }
@@ -339,18 +339,18 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
             maps[MapSlot::Metalness].value = source.metallicFactor;
         }
         if (source.normalTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.normalTexture));
-            if (texture.id) maps[MapSlot::Normal].texture = texture;
+            const TextureId texture = list.add(image(source.normalTexture));
+            if (texture) maps[MapSlot::Normal].texture = texture;
             wrap(maps[MapSlot::Normal], source.normalTexture);
         }
         if (source.occlusionTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.occlusionTexture));
-            if (texture.id) maps[MapSlot::Occlusion].texture = texture;
+            const TextureId texture = list.add(image(source.occlusionTexture));
+            if (texture) maps[MapSlot::Occlusion].texture = texture;
             wrap(maps[MapSlot::Occlusion], source.occlusionTexture);
         }
         if (source.emissiveTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.emissiveTexture));
-            if (texture.id) maps[MapSlot::Emission].texture = texture;
+            const TextureId texture = list.add(image(source.emissiveTexture));
+            if (texture) maps[MapSlot::Emission].texture = texture;
             wrap(maps[MapSlot::Emission], source.emissiveTexture);
             maps[MapSlot::Emission].color = Color{factor(source.emissiveFactor[0]), factor(source.emissiveFactor[1]),
                                                     factor(source.emissiveFactor[2]), 255};

@@ -12,17 +12,21 @@
 #include "models/model_math.h"
 #include "models/vertex_array.h"
 #include "platform/image.h"
-#include "platform/texture.h"
+#include "platform/texture_ref.h"
 #include "platform/vec3.h"
 
 namespace Models {
 
-// Stands for the window's white 1x1 texture until the model is uploaded.
-// Below the placeholder range, so it never names a deferred image.
-constexpr unsigned defaultTextureId = 0x7EFFFFFFu;
+// Stands for the window's white 1x1 texture. Below the placeholder range, so
+// it never names a deferred image.
+constexpr TextureId defaultTextureId = 0x7EFFFFFFu;
+static_assert(defaultTextureId >= firstReservedTextureId);
 
 struct MaterialMap {
-    Texture2D texture;
+    // 0 for none, defaultTextureId, a placeholder id (deferred_images.h) until
+    // the document takes the load's images, then the id of a document texture
+    // (one a texture entry or a plain map owns).
+    TextureId texture = 0;
     Color color;
     float value = 0.0f;
     // Kept when another texture (a processed one, a replacement) is shown in

@@ -116,10 +116,10 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
     for (size_t m = 0; m < model.materials.size(); ++m) {
         for (int number = 0; number < mapSlotCount; ++number) {
             const MapSlot slot = MapSlot(number);
-            Texture2D& texture = model.materials[m].maps[slot].texture;
-            if (!Models::isPlaceholderId(texture.id)) continue;
-            OwnedImage image = list.take(texture.id);
-            texture = Texture2D{};
+            TextureId& texture = model.materials[m].maps[slot].texture;
+            if (!Models::isPlaceholderId(texture)) continue;
+            OwnedImage image = list.take(texture);
+            texture = 0;
             if (image.empty()) continue;
             const int64_t w = image.width(), h = image.height();
             const bool plain = slot == MapSlot::Unnamed || w < 1 || h < 1 || w > ImageLimits::maxSide ||

@@ -54,7 +54,7 @@ std::vector<Models::Material> buildObjMaterials(const std::vector<tinyobj::mater
                                                 const std::string& modelFolder, Models::DeferredImageList& list) {
     auto load = [&](const std::string& name) {
         const std::string file = Models::resolveModelPath(modelFolder, name);
-        return file.empty() ? Texture2D{} : list.loadImage(file);
+        return file.empty() ? TextureId(0) : list.loadImage(file);
     };
     std::vector<Models::Material> out;
     for (const tinyobj::material_t& m : parsed) {

@@ -97,23 +97,18 @@ bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
     return writeFileAtomic(path, text.data(), text.size());
 }
 
-Image makePaletteSwatchImage(const std::vector<Color>& colors) {
-    if (colors.empty()) return Image{};
+OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors) {
+    if (colors.empty()) return OwnedImage{};
     const int64_t count = int64_t(colors.size());
     const int64_t cell = count <= 256 ? 32 : 8;
     const int64_t columns = count < 16 ? count : 16;
     const int64_t rows = count / 16 + (count % 16 ? 1 : 0);
     const int64_t width = columns * cell;
     const int64_t height = rows * cell;
-    if (!ImageLimits::fits(width, height)) return Image{};
-    Image image;
-    image.data = std::calloc(size_t(width * height), 4);
-    if (!image.data) return Image{};
-    image.width = int(width);
-    image.height = int(height);
-    image.mipmaps = 1;
-    image.format = PixelFormat::Rgba8;
-    uint8_t* px = static_cast<uint8_t*>(image.data);
+    if (!ImageLimits::fits(width, height)) return OwnedImage{};
+    OwnedImage image(Image{std::calloc(size_t(width * height), 4), int(width), int(height), 1, PixelFormat::Rgba8});
+    if (image.empty()) return OwnedImage{};
+    uint8_t* px = static_cast<uint8_t*>(image.image.data);
     for (int64_t i = 0; i < count; ++i) {
         const Color c = colors[size_t(i)];
         const uint8_t rgba[4] = {c.r, c.g, c.b, 255};

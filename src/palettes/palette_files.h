@@ -10,6 +10,7 @@
 #include "io/export_format.h"
 #include "io/palette_file_kind.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace PaletteFiles {
 
@@ -29,8 +30,8 @@ std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind k
 bool savePaletteAs(const Palette& palette, int type, const std::string& path);
 
 // 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
-// without pixels when empty or too large. The caller owns the result.
-Image makePaletteSwatchImage(const std::vector<Color>& colors);
+// without pixels when empty or too large.
+OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors);
 
 // The colours the exported file of that format stores (indexed PNG and
 // Aseprite: the indexed palette without its transparent entry; TIM: its colour

@@ -151,9 +151,9 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
             WholeImage whole;
             if (PngDecode::decodeBytes(bytes, size, whole.sink())) result.image = std::move(whole.image);
         } else if (JpegDecode::hasSignature(bytes, size)) {
-            result.image.reset(JpegDecode::decode(bytes, size));
+            result.image = JpegDecode::decode(bytes, size);
         } else {
-            result.image.reset(ImageOps::loadFromMemory(typeHint.c_str(), bytes, size));
+            result.image = ImageOps::loadFromMemory(typeHint.c_str(), bytes, size);
         }
     } catch (const std::bad_alloc&) {
         result.image.reset();

@@ -18,7 +18,7 @@
 // - Text log (Translation::openI18nLog): the open file and the texts already
 //   written, behind their own lock.
 // - The window, its input state, the frame pacing and the UI layer
-//   (platform/window.cpp, input.cpp, frame.cpp, ui_backend.cpp): one window
+//   (gpu/window.cpp, input.cpp, frame.cpp, ui_backend.cpp): one window
 //   per process, touched only by the user-interface thread.
 // - User-data folder (AppPaths::userDataDir, io/app_paths.cpp): computed from
 //   the environment (QUORVEL_MOSAICOR_DATA_DIR, APPDATA, XDG_DATA_HOME, HOME)

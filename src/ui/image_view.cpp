@@ -11,11 +11,11 @@
 
 #include "app/app_state.h"
 #include "app/live_preview.h"
-#include "core/texture_upload.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/texture_upload.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "platform/clock.h"
-#include "platform/gpu_texture.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "ui/view_controls.h"
@@ -43,7 +43,9 @@ struct Shown {
     bool split = false;
     bool overlay = false;
     bool grid = false;
+    bool hasResult = false;  // the texture has a processed GPU texture
     const char* resultLabel = "Result";
+    Texture2D sourceTexture;
     Texture2D resultTexture;
     const Image* resultImage = nullptr;
 };
@@ -184,7 +186,7 @@ void updateOverlay(ImageViewState& view, AppState& state, const TextureEntry& en
     view.overlayKey = key;
     if (!wanted) return;
     if (!ImageView::buildMaskOverlay(entry, view.overlayImage)) return;
-    view.overlayValid = uploadTexture(view.overlayImage, view.overlayTexture) && view.overlayTexture.id != 0;
+    view.overlayValid = uploadTexture(view.overlayImage.image, view.overlayTexture) && view.overlayTexture.id != 0;
 }
 
 void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& placement, const ViewRect& rect) {
@@ -214,7 +216,7 @@ void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& show
     const float x = ImageView::dividerX(placement, rect, view.split);
     const float top = std::max(rect.y, c.y), bottom = std::min(rect.bottom(), c.bottom());
     draw->PushClipRect(ImVec2(rect.x, rect.y), ImVec2(x, rect.bottom()), true);
-    draw->AddImage(textureId(shown.entry->sourceTexture), topLeft(c), bottomRight(c));
+    draw->AddImage(textureId(shown.sourceTexture), topLeft(c), bottomRight(c));
     draw->PopClipRect();
     draw->PushClipRect(ImVec2(x, rect.y), bottomRight(rect), true);
     draw->AddImage(textureId(shown.resultTexture), topLeft(c), bottomRight(c));
@@ -247,7 +249,7 @@ void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& show
 
 void drawTiles(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
                const ViewRect& rect) {
-    const Texture2D& texture = shown.originalForced ? shown.entry->sourceTexture : shown.resultTexture;
+    const Texture2D& texture = shown.originalForced ? shown.sourceTexture : shown.resultTexture;
     for (int ty = 0; ty < placement.tiles; ++ty) {
         for (int tx = 0; tx < placement.tiles; ++tx) {
             const ImVec2 a(placement.content.x + static_cast<float>(tx) * placement.tileWidth,
@@ -286,7 +288,7 @@ void colourPick(AppState& state, const Shown& shown, const Placement& placement,
     }
     if (!hovered) return;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const bool original = ImageView::pickReadsOriginal(shown.originalForced, shown.entry->resultTexture.id != 0,
+    const bool original = ImageView::pickReadsOriginal(shown.originalForced, shown.hasResult,
                                                        shown.split, mouse.x, placement, split);
     const Image& image = original ? shown.entry->source.image : *shown.resultImage;
     if (!isValidRgba8(image)) return;
@@ -320,11 +322,14 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
 
     Shown shown;
     shown.entry = &entry;
-    const bool hasResult = entry.resultTexture.id != 0;
+    const GpuTexturePair* gpu = GpuTextures::find(state.gpuTextures, entry.id);
+    if (gpu) shown.sourceTexture = gpu->source;
+    const bool hasResult = gpu && gpu->result.id != 0;
+    shown.hasResult = hasResult;
     const bool backslash = ImGui::IsKeyDown(backslashKey) && !ImGui::GetIO().WantTextInput;
     shown.originalForced = ImageView::originalForced(backslash, hasResult);
     // A current live preview stands in for the stored result.
-    shown.resultTexture = entry.resultTexture;
+    if (gpu) shown.resultTexture = gpu->result;
     shown.resultImage = &entry.result.image;
     const LivePreviewView& preview = state.livePreviewView;
     if (preview.previewTexture.id != 0 && LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) {
@@ -332,7 +337,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
         shown.resultImage = &preview.previewImage.image;
     }
     PreviewOptions& options = state.previewOptions;
-    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, entry.sourceTexture.id != 0);
+    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, shown.sourceTexture.id != 0);
 
     const ImageView::CellSize cells = ImageView::cellSize(entry);
     const Placement placement = ImageView::placeContent(view, options, cells.outputWidth, cells.outputHeight, rect);

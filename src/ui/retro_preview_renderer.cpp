@@ -8,8 +8,8 @@
 
 #include "app/clip_playback.h"
 #include "export/gltf_export_options.h"
+#include "gpu/gpu_texture.h"
 #include "models/model.h"
-#include "platform/gpu_texture.h"
 #include "platform/mat4.h"
 #include "platform/trace_log.h"
 
@@ -28,7 +28,8 @@ unsigned mapTexture(const AppState& state, int material, MapSlot slot) {
     for (size_t i = state.textures.size(); i-- > 0;) {
         const TextureEntry* entry = state.textures[i].get();
         if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
-        return entry->resultTexture.id ? entry->resultTexture.id : entry->sourceTexture.id;
+        const unsigned result = GpuTextures::resultId(state.gpuTextures, entry->id);
+        return result ? result : GpuTextures::sourceId(state.gpuTextures, entry->id);
     }
     return 0;
 }
@@ -289,10 +290,10 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                                                      : nullptr;
                 unsigned albedo = mapTexture(state, material, MapSlot::Albedo);
                 if (!albedo && record && Models::mapHasTexture(record->maps[MapSlot::Albedo]))
-                    albedo = record->maps[MapSlot::Albedo].texture.id;
+                    albedo = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Albedo].texture);
                 unsigned normal = mapTexture(state, material, MapSlot::Normal);
                 if (!normal && record && Models::mapHasTexture(record->maps[MapSlot::Normal]))
-                    normal = record->maps[MapSlot::Normal].texture.id;
+                    normal = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Normal].texture);
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
                 bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
@@ -341,7 +342,8 @@ uint32_t stateHash(const AppState& state) {
     for (const Models::Material& material : state.model->materials) {
         for (size_t k = 0; k < 11; ++k) {
             const Models::MaterialMap& map = material.maps[k];
-            hash = (hash ^ map.texture.id) * 16777619u;
+            hash = (hash ^ map.texture) * 16777619u;
+            hash = (hash ^ GpuTextures::resultId(state.gpuTextures, map.texture)) * 16777619u;
             const uint32_t color = uint32_t(map.color.r) | uint32_t(map.color.g) << 8 | uint32_t(map.color.b) << 16 |
                                    uint32_t(map.color.a) << 24;
             hash = (hash ^ color) * 16777619u;

@@ -20,8 +20,8 @@
 
 #include "app/language_file.h"
 #include "app/languages.h"
+#include "gpu/ui_fonts.h"
 #include "platform/text.h"
-#include "platform/ui_fonts.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

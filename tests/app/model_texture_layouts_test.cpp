@@ -101,8 +101,8 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
         ASSERT_EQ(state.textures.size(), 6u);
         for (const auto& entry : state.textures) {
             SCOPED_TRACE(entry->name);
-            EXPECT_NE(entry->sourceTexture.id, 0u);  // also the Textures window's thumbnail
-            EXPECT_NE(entry->resultTexture.id, 0u);
+            EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, entry->id), 0u);  // also the Textures window's thumbnail
+            EXPECT_NE(GpuTextures::resultId(state.gpuTextures, entry->id), 0u);
             EXPECT_TRUE(isValidRgba8(entry->source.image));
         }
         road.process();
@@ -118,8 +118,9 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
             SCOPED_TRACE(entry.name);
             EXPECT_FALSE(samePixels(entry.result.image, firstResults[i].image));
             EXPECT_EQ(TextureExport::exportImage(entry).width, 4);
-            EXPECT_NE(entry.resultTexture.id, 0u);
-            EXPECT_EQ(road.fakeGpu.books->live.count(entry.resultTexture.id), 1u);
+            const unsigned result = GpuTextures::resultId(state.gpuTextures, entry.id);
+            EXPECT_NE(result, 0u);
+            EXPECT_EQ(road.fakeGpu.books->live.count(result), 1u);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
+#include "platform/owned_image.h"
 #include "platform/process_state.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -140,17 +141,16 @@ TEST(PngEncoder, IndexedRefusals) {
     EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
     EXPECT_TRUE(encodeIndexedPng(tooMany.view(), nullptr).empty());
 
-    Image rgb = ImageOps::generateColor(2, 2, Color{1, 2, 3, 255});
-    ImageOps::convert(rgb, PixelFormat::Rgb8);
+    OwnedImage rgb = ImageOps::generateColor(2, 2, Color{1, 2, 3, 255});
+    ImageOps::convert(rgb.image, PixelFormat::Rgb8);
     const Image noPixels{nullptr, 4, 4, 1, PixelFormat::Rgba8};
-    for (const Image& bad : {rgb, noPixels}) {
+    for (const Image& bad : {rgb.image, noPixels}) {
         message.clear();
         EXPECT_TRUE(encodeIndexedPng(bad, &message).empty());
         EXPECT_EQ(message, "The image has no pixels to write.");
         EXPECT_TRUE(encodePngRgba(bad).empty());
         EXPECT_TRUE(filterScanlines(bad).empty());
     }
-    ImageOps::unload(rgb);
 }
 
 TEST(PngEncoder, PaletteOrderIsByAlphaThenFirstSeen) {
@@ -245,11 +245,11 @@ TEST(PngEncoder, ZlibStreamAndChunkFraming) {
 
 TEST(PngEncoder, SavePngConvertsACopyAndWritesAtomically) {
     TempFolder folder;
-    Image rgb = ImageOps::generateColor(3, 2, Color{200, 100, 50, 255});
-    ImageOps::convert(rgb, PixelFormat::Rgb8);
+    OwnedImage rgb = ImageOps::generateColor(3, 2, Color{200, 100, 50, 255});
+    ImageOps::convert(rgb.image, PixelFormat::Rgb8);
     const std::string path = (folder / "out.png").string();
-    ASSERT_TRUE(savePng(rgb, path));
-    EXPECT_EQ(rgb.format, PixelFormat::Rgb8);
+    ASSERT_TRUE(savePng(rgb.image, path));
+    EXPECT_EQ(rgb.image.format, PixelFormat::Rgb8);
     const auto decoded = decodePng([&] {
         const std::string bytes = TestSupport::readBytes(path);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -258,7 +258,6 @@ TEST(PngEncoder, SavePngConvertsACopyAndWritesAtomically) {
     EXPECT_EQ(decoded.rgba, (std::vector<uint8_t>{200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255,
                                                    200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255}));
     EXPECT_TRUE(TestSupport::pngcheckPasses(path));
-    ImageOps::unload(rgb);
 
     EXPECT_FALSE(savePng(Image{}, path));
     // A failed write keeps the old file and leaves nothing else behind.

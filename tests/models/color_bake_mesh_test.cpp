@@ -131,8 +131,8 @@ namespace {
 Models::Model threeMaterialModel() {
     Models::Model model;
     model.materials = {Models::defaultMaterial(), Models::defaultMaterial(), Models::defaultMaterial()};
-    model.materials[0].maps[MapSlot::Albedo].texture = Texture2D{};
-    model.materials[2].maps[MapSlot::Albedo].texture = Texture2D{};
+    model.materials[0].maps[MapSlot::Albedo].texture = 0;
+    model.materials[2].maps[MapSlot::Albedo].texture = 0;
     model.materials[2].maps[MapSlot::Albedo].color = Color{255, 0, 0, 255};
     model.meshes = {flatTriangles(5), flatTriangles(1)};
     model.meshMaterial = {0, 2};
@@ -166,7 +166,7 @@ TEST(ColorBakeModel, BakeRestoreBakeIsIdentical) {
 
 TEST(ColorBakeModel, RefusedWithoutChange) {
     Models::Model textured = threeMaterialModel();
-    textured.materials[1].maps[MapSlot::Albedo].texture = Texture2D{42, 4, 4, 1, 7};
+    textured.materials[1].maps[MapSlot::Albedo].texture = 42;
     EXPECT_FALSE(ColorBake::bakeModel(textured, {}, false).saved);
     EXPECT_EQ(textured.meshes[0].colors.size(), 15u * 4);
 

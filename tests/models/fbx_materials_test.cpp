@@ -87,7 +87,7 @@ TEST(FbxMaterials, MaterialSlotsTable) {
         EXPECT_FALSE(loaded.info.fromGltf);
         // The default material: the default texture on a white map 0.
         const Models::Material& last = loaded.model.materials.back();
-        EXPECT_EQ(last.maps[0].texture.id, Models::defaultTextureId);
+        EXPECT_EQ(last.maps[0].texture, Models::defaultTextureId);
         EXPECT_EQ(last.maps[0].color.r, 255);
     }
 }
@@ -202,16 +202,15 @@ TEST(FbxMaterials, TexturesTable) {
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         std::map<int, int> slots;
         for (int slot = 0; slot < mapSlotCount; ++slot) {
-            const Texture2D& texture = loaded.model.materials[0].maps[size_t(slot)].texture;
-            if (!Models::isPlaceholderId(texture.id)) continue;
-            const OwnedImage& image = loaded.images.images[texture.id - Models::firstPlaceholderId];
-            EXPECT_EQ(image.width(), texture.width);
-            slots[slot] = texture.width;
+            const TextureId texture = loaded.model.materials[0].maps[size_t(slot)].texture;
+            if (!Models::isPlaceholderId(texture)) continue;
+            const OwnedImage& image = loaded.images.images[texture - Models::firstPlaceholderId];
+            slots[slot] = image.width();
         }
         EXPECT_EQ(slots, c.slots);
         EXPECT_EQ(loaded.info.missingTextures, c.missing);
         EXPECT_EQ(loaded.images.images.size(), c.slots.size());
-        if (c.slots.count(0) == 0) EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, Models::defaultTextureId);
+        if (c.slots.count(0) == 0) EXPECT_EQ(loaded.model.materials[0].maps[0].texture, Models::defaultTextureId);
     }
 }
 
@@ -269,7 +268,7 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     EXPECT_EQ(loaded.images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(loaded.images[0].image.width(), 2);
     // The placeholder has been swapped out of the material.
-    EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, 0u);
+    EXPECT_EQ(loaded.model.materials[0].maps[0].texture, 0u);
 }
 
 TEST(FbxScene, StoredImageTextTable) {

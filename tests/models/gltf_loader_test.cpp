@@ -226,8 +226,8 @@ TEST(GltfLoader, MetallicRoughnessSplitsAndFactorsBecomeColours) {
     ASSERT_EQ(loaded.model.materials.size(), 2u);
     const Models::Material& m = loaded.model.materials[1];
     EXPECT_EQ(m.maps[0].color, (Color{127, 255, 0, 255}));
-    EXPECT_EQ(m.maps[3].texture.id, Models::firstPlaceholderId);
-    EXPECT_EQ(m.maps[1].texture.id, Models::firstPlaceholderId + 1);
+    EXPECT_EQ(m.maps[3].texture, Models::firstPlaceholderId);
+    EXPECT_EQ(m.maps[1].texture, Models::firstPlaceholderId + 1);
     EXPECT_FLOAT_EQ(m.maps[1].value, 0.25f);
     EXPECT_FLOAT_EQ(m.maps[3].value, 1.0f);
     ASSERT_EQ(loaded.list.images.size(), 2u);
@@ -420,7 +420,7 @@ TEST(GltfLoader, SamplerWrapModesTable) {
         for (const MapSlot slot : {MapSlot::Albedo, MapSlot::Metalness, MapSlot::Normal, MapSlot::Roughness,
                                    MapSlot::Occlusion, MapSlot::Emission}) {
             const Models::MaterialMap& map = loaded.model.materials[1].maps[slot];
-            EXPECT_NE(map.texture.id, 0u) << int(slot);
+            EXPECT_NE(map.texture, 0u) << int(slot);
             EXPECT_EQ(map.wrapS, c.s) << int(slot);
             EXPECT_EQ(map.wrapT, c.t) << int(slot);
         }
@@ -441,7 +441,7 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     EXPECT_EQ(images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(images[0].image.width(), 3);
     EXPECT_FALSE(images[0].plain);
-    EXPECT_EQ(loaded.model.materials[1].maps[0].texture.id, 0u);
+    EXPECT_EQ(loaded.model.materials[1].maps[0].texture, 0u);
     EXPECT_EQ(ModelAsset::materialName(Models::ModelImportInfo{}, 1), "Material 1");
 }
 

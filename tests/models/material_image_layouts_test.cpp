@@ -143,9 +143,9 @@ TEST(MaterialImageLayouts, AnImageThatCannotBeStoredIsSkippedWithItsName) {
     Image odd{std::malloc(2 * 2 * 2), 2, 2, 1, 3};
     model.materials[0].maps[MapSlot::Albedo].texture = list.add(OwnedImage(odd));
     TestImage rgb = TextureLayouts::picture(Layout::RgbPng, 2, 2);
-    Image rgbPixels = ImageOps::copy(rgb.image);
-    ImageOps::convert(rgbPixels, PixelFormat::Rgb8);
-    model.materials[0].maps[MapSlot::Normal].texture = list.add(OwnedImage(rgbPixels));
+    OwnedImage rgbPixels = ImageOps::copy(rgb.image);
+    ImageOps::convert(rgbPixels.image, PixelFormat::Rgb8);
+    model.materials[0].maps[MapSlot::Normal].texture = list.add(std::move(rgbPixels));
     Models::ModelImportInfo info;
     info.materialNames = {"Hull"};
 
@@ -155,7 +155,7 @@ TEST(MaterialImageLayouts, AnImageThatCannotBeStoredIsSkippedWithItsName) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].name, "Hull - Normal");
     EXPECT_EQ(TextureLayouts::largestDifference(images[0].image.image, rgb.image), 0);
-    EXPECT_EQ(model.materials[0].maps[MapSlot::Albedo].texture.id, 0u);
+    EXPECT_EQ(model.materials[0].maps[MapSlot::Albedo].texture, 0u);
 }
 
 }  // namespace

@@ -103,11 +103,11 @@ TEST(PaletteFiles, SwatchImage) {
     EXPECT_EQ(swatch.at(4 * 32, 32), (Color{}));  // after the last colour
     EXPECT_EQ(swatch.at(511, 63), (Color{}));
 
-    EXPECT_EQ(makePaletteSwatchImage({}).data, nullptr);
+    EXPECT_TRUE(makePaletteSwatchImage({}).empty());
     // 16384 colours at 8 pixels: 128 x 8192, still allowed; far more is not.
     TestImage tall(makePaletteSwatchImage(ramp(16384)));
     EXPECT_EQ(tall.image.height, 8192);
-    EXPECT_EQ(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).data, nullptr);
+    EXPECT_TRUE(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).empty());
 }
 
 TEST(PaletteFiles, SwatchPngIsReadable) {

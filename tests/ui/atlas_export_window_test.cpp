@@ -19,10 +19,10 @@
 #include <imgui_internal.h>
 
 #include "app/application.h"
+#include "gpu/window.h"
 #include "io/png_encoder.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "platform/window.h"
 #include "support/png_decode.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -135,7 +135,9 @@ protected:
     bool texturesSettled() {
         if (int(app.state.textures.size()) != textureCount) return false;
         for (const auto& texture : app.state.textures)
-            if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
+            if (texture->needsProcessing || texture->processing ||
+                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                return false;
         return true;
     }
 

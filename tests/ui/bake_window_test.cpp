@@ -15,11 +15,11 @@
 
 #include "../app/colored_obj.h"
 #include "app/application.h"
-#include "platform/frame.h"
-#include "platform/screenshot.h"
+#include "gpu/frame.h"
+#include "gpu/screenshot.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "platform/text.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
 #include "support/png_decode.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -98,7 +98,9 @@ protected:
     bool texturesSettled() {
         if (app.state.textures.empty()) return false;
         for (const auto& texture : app.state.textures)
-            if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
+            if (texture->needsProcessing || texture->processing ||
+                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                return false;
         return true;
     }
 

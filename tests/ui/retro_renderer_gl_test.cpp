@@ -9,11 +9,11 @@
 #include <cstdlib>
 
 #include "app/model_view_rules.h"
-#include "platform/gpu_mesh.h"
-#include "platform/gpu_texture.h"
-#include "platform/render_target.h"
-#include "platform/retro_shader.h"
-#include "platform/window.h"
+#include "gpu/gpu_mesh.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/render_target.h"
+#include "gpu/retro_shader.h"
+#include "gpu/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 
@@ -142,7 +142,8 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     entry->materialIndex = 0;
     entry->mapType = MapSlot::Albedo;
     const Color red{200, 40, 40, 255};
-    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image, entry->resultTexture));
+    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image,
+                                   GpuTextures::pairOf(state.gpuTextures, entry->id).result));
     state.textures.push_back(std::move(entry));
 
     RenderTarget::Target target;
@@ -161,7 +162,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     EXPECT_EQ(pixels[inside + 1], red.g);
     EXPECT_EQ(pixels[inside + 2], red.b);
 
-    GpuTexture::unload(state.textures[0]->resultTexture);
+    GpuTexture::unload(GpuTextures::pairOf(state.gpuTextures, state.textures[0]->id).result);
     RenderTarget::unload(target);
     RetroPreviewRenderer::release(renderer);
     EXPECT_EQ(renderer.plainProgram.id, 0u);
@@ -206,7 +207,9 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         model->meshes.push_back(std::move(mesh));
         model->materials.push_back(Models::defaultMaterial());
         Models::MaterialMap& map = model->materials[0].maps[MapSlot::Albedo];
-        map.texture = source;
+        const TextureId mapTexture = TextureRecords::newTextureId();
+        GpuTextures::pairOf(state.gpuTextures, mapTexture).result = source;
+        map.texture = mapTexture;
         map.wrapS = c.s;
         map.wrapT = c.t;
         model->meshMaterial = {0};
@@ -215,8 +218,7 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
         entry->mapType = MapSlot::Albedo;
-        entry->sourceTexture = source;
-        entry->resultTexture = processed;
+        GpuTextures::pairOf(state.gpuTextures, entry->id) = GpuTexturePair{source, processed};
         state.textures.push_back(std::move(entry));
 
         RetroPreviewRenderer::Frame frame;

@@ -15,10 +15,10 @@
 #include "app/application.h"
 #include "app/settings_operations.h"
 #include "app/undo_commands.h"
-#include "platform/frame.h"
-#include "platform/screenshot.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
+#include "gpu/frame.h"
+#include "gpu/screenshot.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "support/png_decode.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -65,7 +65,8 @@ protected:
 
     bool settled() {
         const TextureEntry* texture = activeTextureEntry(app.state);
-        return texture && !texture->needsProcessing && !texture->processing && texture->resultTexture.id != 0;
+        return texture && !texture->needsProcessing && !texture->processing &&
+               GpuTextures::resultId(app.state.gpuTextures, texture->id) != 0;
     }
 
     // Frames until the active texture is processed, then a screenshot of

@@ -1,6 +1,6 @@
-#include "platform/input.h"
+#include "gpu/input.h"
 
-#include "platform/key_queue.h"
+#include "gpu/key_queue.h"
 
 #include <bitset>
 

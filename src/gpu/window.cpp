@@ -1,12 +1,12 @@
-#include "platform/window.h"
+#include "gpu/window.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 
+#include "gpu/input.h"
 #include "platform/clock.h"
-#include "platform/input.h"
 #include "platform/trace_log.h"
 
 namespace {

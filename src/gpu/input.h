@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_queue.h"
+#include "gpu/key_queue.h"
 
 namespace Input {
 

@@ -1,4 +1,4 @@
-#include "platform/frame.h"
+#include "gpu/frame.h"
 
 #include <chrono>
 #include <thread>
@@ -8,10 +8,10 @@
 #include <GL/glcorearb.h>
 #include <GLFW/glfw3.h>
 
+#include "gpu/input.h"
+#include "gpu/screenshot.h"
+#include "gpu/window.h"
 #include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/screenshot.h"
-#include "platform/window.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The font file check that stands between a file in assets/fonts and the
 // font atlas, and the characters a language needs beyond the built-in fonts.
-#include "platform/ui_fonts.h"
+#include "gpu/ui_fonts.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ui_font_data.h"
+#include "gpu/ui_font_data.h"
 
 using namespace std::string_literals;
 

@@ -1,4 +1,4 @@
-#include "platform/ui_backend.h"
+#include "gpu/ui_backend.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -7,8 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "platform/ui_fonts.h"
-#include "platform/window.h"
+#include "gpu/ui_fonts.h"
+#include "gpu/window.h"
 
 namespace {
 bool active = false;

@@ -1,4 +1,4 @@
-#include "platform/clipboard_image.h"
+#include "gpu/clipboard_image.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

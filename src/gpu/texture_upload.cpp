@@ -1,6 +1,7 @@
-#include "core/texture_upload.h"
+#include "gpu/texture_upload.h"
 
-#include "platform/gpu_texture.h"
+#include "gpu/gpu_texture.h"
+#include "platform/image_limits.h"
 
 bool uploadTexture(const Image& image, Texture2D& texture) {
     if (!isValidRgba8(image)) return false;
@@ -14,5 +15,3 @@ bool uploadTexture(const Image& image, Texture2D& texture) {
     texture = created;
     return true;
 }
-
-bool uploadTexture(const SharedImage& image, Texture2D& texture) { return uploadTexture(image.image, texture); }

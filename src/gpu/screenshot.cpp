@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "gpu/screenshot.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -9,9 +9,9 @@
 
 #include <functional>
 
-#include "platform/gpu_texture.h"
-#include "platform/render_target.h"
-#include "platform/window.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/render_target.h"
+#include "gpu/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gpu_mesh.h"
+#include "gpu/gpu_mesh.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>

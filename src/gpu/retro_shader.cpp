@@ -1,4 +1,4 @@
-#include "platform/retro_shader.h"
+#include "gpu/retro_shader.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>

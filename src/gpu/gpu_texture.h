@@ -2,8 +2,9 @@
 // (pixel art must stay sharp). User-interface thread only.
 #pragma once
 
+#include "gpu/texture.h"
 #include "platform/image.h"
-#include "platform/texture.h"
+#include "platform/texture_ref.h"
 
 namespace GpuTexture {
 

@@ -1,4 +1,4 @@
-#include "platform/gl_errors.h"
+#include "gpu/gl_errors.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>

@@ -1,4 +1,4 @@
-#include "platform/key_queue.h"
+#include "gpu/key_queue.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -1,12 +1,12 @@
 // uploadTexture on a real GL context (the test display; see window_run.h).
-#include "core/texture_upload.h"
+#include "gpu/texture_upload.h"
 
 #include <gtest/gtest.h>
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
-#include "platform/window.h"
+#include "gpu/window.h"
 #include "support/test_images.h"
 #include "support/window_run.h"
 

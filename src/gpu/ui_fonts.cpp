@@ -1,4 +1,4 @@
-#include "platform/ui_fonts.h"
+#include "gpu/ui_fonts.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/ui_font_data.h"
+#include "gpu/ui_font_data.h"
 
 namespace UiFonts {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/gpu_texture.h"
+#include "gpu/gpu_texture.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
-#include "platform/gl_errors.h"
+#include "gpu/gl_errors.h"
 #include "platform/trace_log.h"
 
 namespace GpuTexture {

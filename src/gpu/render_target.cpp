@@ -1,11 +1,11 @@
-#include "platform/render_target.h"
+#include "gpu/render_target.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
 #include <cstring>
 
-#include "platform/gl_errors.h"
+#include "gpu/gl_errors.h"
 
 namespace RenderTarget {
 

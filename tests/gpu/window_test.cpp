@@ -1,7 +1,7 @@
 // The monitor full screen goes to, from the window's rectangle.
 #include <gtest/gtest.h>
 
-#include "platform/window.h"
+#include "gpu/window.h"
 
 TEST(Window, FullScreenTakesTheMonitorUnderTheWindow) {
     const std::vector<Window::MonitorRect> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};

@@ -1,6 +1,6 @@
 // The image clipboard against another program: xclip reads what we offer
 // and offers what we read, on the test's display.
-#include "platform/clipboard_image.h"
+#include "gpu/clipboard_image.h"
 
 #include <gtest/gtest.h>
 
