@@ -89,11 +89,11 @@ MeshNode withMaterial(MeshNode node, int material, const std::string& name) {
 
 // What a caller sees of a map's texture: none, the default, or the image it
 // stands for.
-std::string describeTexture(const Loaded& loaded, const Texture2D& texture) {
-    if (texture.id == 0) return "none";
-    if (texture.id == Models::defaultTextureId) return "default";
-    if (!Models::isPlaceholderId(texture.id)) return "id " + std::to_string(texture.id);
-    const OwnedImage& image = loaded.images.images.at(texture.id - Models::firstPlaceholderId);
+std::string describeTexture(const Loaded& loaded, TextureId texture) {
+    if (texture == 0) return "none";
+    if (texture == Models::defaultTextureId) return "default";
+    if (!Models::isPlaceholderId(texture)) return "id " + std::to_string(texture);
+    const OwnedImage& image = loaded.images.images.at(texture - Models::firstPlaceholderId);
     const Image& pixels = image.image;
     std::string out = std::to_string(pixels.width) + "x" + std::to_string(pixels.height) + " format " +
                       std::to_string(pixels.format) + " sum ";
