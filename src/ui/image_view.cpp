@@ -36,6 +36,34 @@ ImTextureID textureId(const Texture2D& texture) {
 ImVec2 topLeft(const ViewRect& r) { return ImVec2(r.x, r.y); }
 ImVec2 bottomRight(const ViewRect& r) { return ImVec2(r.right(), r.bottom()); }
 
+// Binds the sampler in the callback's data for the draws that follow; null
+// unbinds it. Runs inside the UI layer's render, in draw order.
+void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
+    GpuTexture::bindSampler(unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
+}
+
+// The Original (the source texture) over `a`..`b`. Drawn smaller than its
+// size, a photo sampled nearest shows moire: it then goes through the
+// minifying sampler, over mip levels built once for each source picture.
+// Drawn at its size or larger it stays nearest.
+void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& entry, ImVec2 a, ImVec2 b) {
+    const Texture2D& texture = entry.sourceTexture;
+    const bool minified = b.x - a.x < float(texture.width) || b.y - a.y < float(texture.height);
+    bool smooth = false;
+    if (minified && texture.id != 0) {
+        if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
+        if (!view.originalMipmaps.sameAs(texture.id, entry.source)) {
+            view.originalMipmaps =
+                OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
+            view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);
+        }
+        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt;
+    }
+    if (smooth) draw->AddCallback(bindSamplerForDraws, reinterpret_cast<void*>(uintptr_t(view.originalSampler)));
+    draw->AddImage(textureId(texture), a, b);
+    if (smooth) draw->AddCallback(bindSamplerForDraws, nullptr);
+}
+
 // What one frame draws, decided once.
 struct Shown {
     const TextureEntry* entry = nullptr;
@@ -208,13 +236,13 @@ void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& plac
 }
 
 // The compare split: original left of the divider, result right.
-void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                   const ViewRect& rect) {
     const ViewRect& c = placement.content;
     const float x = ImageView::dividerX(placement, rect, view.split);
     const float top = std::max(rect.y, c.y), bottom = std::min(rect.bottom(), c.bottom());
     draw->PushClipRect(ImVec2(rect.x, rect.y), ImVec2(x, rect.bottom()), true);
-    draw->AddImage(textureId(shown.entry->sourceTexture), topLeft(c), bottomRight(c));
+    drawOriginal(draw, view, *shown.entry, topLeft(c), bottomRight(c));
     draw->PopClipRect();
     draw->PushClipRect(ImVec2(x, rect.y), bottomRight(rect), true);
     draw->AddImage(textureId(shown.resultTexture), topLeft(c), bottomRight(c));
@@ -245,15 +273,15 @@ void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& show
         ViewControls::captionBox(draw, ImVec2(rightEdge - pad - (10.0f * u + rightWidth), top + pad), rightText);
 }
 
-void drawTiles(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                const ViewRect& rect) {
-    const Texture2D& texture = shown.originalForced ? shown.entry->sourceTexture : shown.resultTexture;
     for (int ty = 0; ty < placement.tiles; ++ty) {
         for (int tx = 0; tx < placement.tiles; ++tx) {
             const ImVec2 a(placement.content.x + static_cast<float>(tx) * placement.tileWidth,
                            placement.content.y + static_cast<float>(ty) * placement.tileHeight);
             const ImVec2 b(a.x + placement.tileWidth, a.y + placement.tileHeight);
-            draw->AddImage(textureId(texture), a, b);
+            if (shown.originalForced) drawOriginal(draw, view, *shown.entry, a, b);
+            else draw->AddImage(textureId(shown.resultTexture), a, b);
             if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), a, b);
         }
     }
@@ -600,6 +628,9 @@ void releaseOverlay(ImageViewState& view) {
 void release(ImageViewState& view) {
     releaseOverlay(view);
     GpuTexture::unload(view.checkerTexture);
+    GpuTexture::deleteSampler(view.originalSampler);
+    view.originalMipmaps = OriginalMipmapKey{};
+    view.originalMipmapsBuilt = false;
 }
 
 }  // namespace ImageViewUi
