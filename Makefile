@@ -6,8 +6,9 @@ RELEASE_DIR := build/release
 TEST_DIR := build/asan
 BENCH_DIR := build/bench
 FUZZ_SECONDS ?= 10
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test fuzz demo run bench clean
+.PHONY: all deps build install test fuzz demo run bench clean
 
 all: build
 
@@ -17,6 +18,11 @@ deps:
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# The program and its assets folder side by side in PREFIX/lib/quorvel-mosaicor,
+# with PREFIX/bin/quorvel-mosaicor linking to the program.
+install: build
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 # One sanitized clang build serves the tests and the fuzz targets.
 test: deps

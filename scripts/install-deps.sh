@@ -12,7 +12,7 @@ packages=(
   libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libglfw3-dev libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth x11-apps xdotool
   libtinyobjloader-dev
-  zenity
+  zenity util-linux
   libx11-dev xclip
   fonts-noto-core fonts-noto-extra fonts-noto-cjk python3-fonttools
   libassimp-dev assimp-utils

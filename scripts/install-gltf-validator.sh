@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Khronos glTF validator (npm package gltf-validator) into a
-# folder of the build tree, once. Never fails: without npm or without the
-# registry the glTF validation tests skip themselves and say why.
+# folder of the build tree, once. Never fails itself: without npm or without
+# the registry the glTF validation tests skip their check and say why, and
+# under CI=true they fail instead (tests/export/gltf_validator.h).
 # Usage: install-gltf-validator.sh PREFIX
 set -uo pipefail
 prefix="${1:?usage: install-gltf-validator.sh PREFIX}"

@@ -1,4 +1,6 @@
 // Program entry: the console batch command, or the windowed program.
+#include <csignal>
+
 #include "app/application.h"
 #include "app/entry_routing.h"
 #include "app/main_loop.h"
@@ -6,6 +8,9 @@
 #include "ui/main_ui.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with its error and is
+    // reported, instead of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (EntryRouting::isBatchCommandLine(argc, argv)) return runBatchCommandLine(argc, argv);
     // Resolved before the working folder moves to the program's own.
     const std::string file = MainLoop::fileArgument(argc, argv);

@@ -9,6 +9,7 @@
 #include "app/document_commit.h"
 #include "app/escape_handling.h"
 #include "app/file_reload.h"
+#include "app/imgui_ini.h"
 #include "app/languages.h"
 #include "app/model_hooks_setup.h"
 #include "app/palette_references.h"
@@ -24,6 +25,7 @@
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "persist/settings_merge.h"
 #include "platform/clipboard_image.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
@@ -43,7 +45,11 @@ const std::string& productTitle() {
 std::string composeWindowTitle(const std::string& projectPath, const std::string& currentFilePath, bool dirty) {
     const std::string& path = projectPath.empty() ? currentFilePath : projectPath;
     if (path.empty()) return productTitle();
-    return (dirty ? "*" : "") + displayName(path) + " - " + productTitle();
+    std::string title = dirty ? "*" : "";
+    title += displayName(path);
+    title += " - ";
+    title += productTitle();
+    return title;
 }
 
 bool shouldWaitForInput(bool throttleOff, double secondsSinceInput, bool busy) {
@@ -92,6 +98,8 @@ bool Application::init() {
     state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
     state.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
+    std::string warnings;
+    addWarning(warnings, SettingsMerge::setAsideUnreadable(appSettingsPath()));
     settings = loadAppSettings(appSettingsPath());
     copySettingsToState(settings, state);
     Shortcuts::applyShortcutOverrides(settings.shortcuts);
@@ -114,13 +122,16 @@ bool Application::init() {
     if (ui.setup && UiBackend::isActive()) ui.setup(*this);
     if (!dataDir.empty()) {
         imguiIniPath = (dataDir / "imgui.ini").string();
-        std::string layout;
-        // A layout of another version is not read: the next save replaces it.
-        // Without settings.json (none is written until a setting changes)
-        // the layout file is this version's own.
+        // A layout of another version is not read: the next save replaces it
+        // (readSavedLayout keeps it aside first). Without settings.json (none
+        // is written until a setting changes) the layout file is this
+        // version's own.
         const bool olderLayout = !settings.document.is_null() && settings.layoutVersion != currentLayoutVersion;
+        const SavedLayout saved = readSavedLayout(imguiIniPath, olderLayout);
+        addWarning(warnings, saved.message);
         if (olderLayout) UiBackend::loadLayout({});
-        else if (readTextFile(imguiIniPath, layout)) UiBackend::loadLayout(layout);
+        else if (saved.use) UiBackend::loadLayout(saved.text);
+        if (!saved.mayReplace) imguiIniPath.clear();
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
@@ -128,7 +139,6 @@ bool Application::init() {
     // Seed 0 first, so a saved theme file that cannot be read leaves it.
     Themes::applyBuiltIn(0);
     Themes::applyThemeByIndex(state.themeIndex, state.themeFile, settings.themeIndex, settings.themeCustomFile);
-    std::string warnings;
     std::error_code folderError;
     if (dataDir.empty() || !std::filesystem::is_directory(dataDir, folderError))
         addWarning(warnings, tr("Could not create the user data folder. Presets, palettes and recent files will not be kept."));
@@ -223,8 +233,8 @@ void Application::update() {
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          false);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), false);
 }
 
 void Application::frame() {
@@ -264,8 +274,8 @@ void Application::shutdown() {
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, state, windowState(), appSettingsPath(),
-                          true);
+    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+                          appSettingsPath(), true);
     removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();

@@ -55,6 +55,7 @@ struct Application {
     AppSettings settings;           // settings.json as read, rebuilt at each check
     std::string lastSettingsText;   // the text last written (or the start-up baseline)
     double lastSettingsCheck = 0.0;
+    bool settingsFailureLogged = false;  // a failed settings write was logged; cleared by one that works
     double lastInputTime = 0.0;
     std::string lastWindowTitle;
     bool throttleOff = false;

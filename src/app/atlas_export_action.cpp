@@ -1,17 +1,14 @@
 #include "app/atlas_export_action.h"
 
 #include <utility>
-#include <vector>
 
 #include "app/app_state.h"
+#include "app/background_export.h"
+#include "app/deferred_actions.h"
 #include "app/texture_naming.h"
 #include "export/texture_files.h"
-#include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
-#include "io/png_encoder.h"
-#include "io/safe_file.h"
-#include "palettes/palette_files.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -26,72 +23,70 @@ bool isColorTexture(const TextureEntry& entry) {
 
 }  // namespace
 
-SpriteAtlas buildTextureAtlas(AppState& state, int scale) {
-    std::vector<OwnedImage> scaled;
-    std::vector<std::string> names;
-    scaled.reserve(state.textures.size());
+bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job) {
+    job = {};
+    if (!isValidExportScale(scale)) return false;
     for (const auto& entry : state.textures) {
         if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
-        const Image& image = state.exportSize == 1 ? TextureExport::exportImage(*entry) : entry->result.image;
-        if (!isValidRgba8(image)) continue;
-        OwnedImage copy = TextureExport::scaleForExport(image, scale);
+        const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportSize);
+        if (!isValidRgba8(image.image)) continue;
         // One texture too large fails the whole atlas rather than leaving it out.
-        if (copy.empty()) return {};
+        if (!ImageLimits::fits(int64_t(image.image.width) * scale, int64_t(image.image.height) * scale))
+            return false;
         std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
-        names.push_back(name.empty() ? entry->name : name);
-        scaled.push_back(std::move(copy));
+        job.images.push_back({name.empty() ? entry->name : std::move(name), image});
     }
-    if (scaled.empty()) return {};
-    std::vector<AtlasSource> sources;
-    sources.reserve(scaled.size());
-    for (size_t i = 0; i < scaled.size(); ++i) sources.push_back({names[i], &scaled[i].image});
-    return Atlas::buildAtlas(sources, state.atlasPadding, state.atlasExtrude);
-}
-
-bool writeAtlasPng(const Image& sheet, const std::string& path, AppState& state) {
-    std::vector<uint8_t> bytes;
-    if (state.exportFormat == ExportFormat::IndexedPng) bytes = encodeIndexedPng(sheet, nullptr);
-    // Over 256 colours the atlas is still written, in full colour.
-    const bool indexed = !bytes.empty();
-    if (!indexed) bytes = encodePngRgba(sheet);
-    if (bytes.empty() || !writeFileAtomic(path, bytes)) return false;
-    if (!indexed) return true;
-    return PaletteFiles::writePaletteFileForImage(sheet, ExportFormat::IndexedPng, state.exportPaletteFile, path,
-                                                  nullptr);
+    job.scale = scale;
+    job.padding = state.atlasPadding;
+    job.extrude = state.atlasExtrude;
+    job.format = state.exportFormat;
+    job.paletteFile = state.exportPaletteFile;
+    job.engine = state.exportProfile;
+    return !job.images.empty();
 }
 
 bool exportSpriteAtlasDialog(AppState& state) {
     if (state.textures.size() < 2 || !state.exportSaveDialog) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.documentName), "atlas") + "_atlas.png";
     const std::string path = state.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
     if (path.empty()) return false;
 
-    SpriteAtlas atlas = buildTextureAtlas(state, state.exportScale);
-    if (atlas.sheet.empty()) {
-        setStatus(state, "Could not build the atlas. Include at least one texture, or lower the export scale.",
-                  StatusKind::Error);
-        return false;
+    AtlasExportRequest request;
+    request.state = &state;
+    request.generation = state.generation;
+    request.path = path;
+    request.scale = state.exportScale;
+    runWhenProcessed(state, [request] { runAtlasExportRequest(request); });
+    return true;
+}
+
+void runAtlasExportRequest(const AtlasExportRequest& request) {
+    AppState& state = *request.state;
+    if (state.generation != request.generation) return;
+    AtlasExport::AtlasJob job;
+    if (!collectAtlasJob(state, request.scale, job)) {
+        setStatus(state, AtlasExport::buildFailedText, StatusKind::Error);
+        return;
     }
-    const bool pngWritten = writeAtlasPng(atlas.sheet.image, path, state);
-    const bool restWritten =
-        pngWritten && Atlas::writeAtlasJson(path, atlas) &&
-        EngineImport::writeEngineSidecar(path, state.exportProfile, EngineImport::KindSpriteSheet);
-    atlas.sheet.reset();
-    if (!pngWritten) {
-        setStatus(state, "Could not write the atlas PNG.", StatusKind::Error);
-        return false;
-    }
-    if (!restWritten) {
-        setStatus(state, "The atlas PNG was written, but its JSON could not be.", StatusKind::Error);
-        return false;
-    }
-    setStatusWithFolder(state, formatText("Saved %s", TextureExport::fileNameOf(path).c_str()), path);
+    job.path = request.path;
     bool everyTexture = true;
     for (const auto& entry : state.textures)
         if (entry && !entry->exportEnabled) everyTexture = false;
-    state.markCleanRequested = everyTexture;
-    return true;
+    const std::string fileName = TextureExport::fileNameOf(request.path);
+    const std::string path = request.path;
+    BackgroundExport::start(
+        state, "Exporting " + fileName, 1,
+        [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
+        [fileName, path, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) {
+                setStatus(target, outcome.error, StatusKind::Error);
+                return;
+            }
+            setStatusWithFolder(target, formatText("Saved %s", fileName.c_str()), path);
+            target.markCleanRequested = everyTexture;
+        });
 }
 
 }  // namespace ExportActions

@@ -1,28 +1,44 @@
 // File > Export > Export More > "Sprite Atlas...": the enabled colour
 // textures of the document packed into one PNG with a JSON file that says
-// where each lies. Built and written at once on the user-interface thread:
-// no progress, no cancel.
+// where each lies. Like the other texture exports it asks at once, waits
+// until no texture is queued or being processed, and hands the building and
+// writing to the background export runner (progress, Cancel), so the window
+// goes on drawing however large the atlas.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "io/sprite_atlas.h"
+#include "export/atlas_export_job.h"
 
 struct AppState;
 
 namespace ExportActions {
 
-// True when the PNG, the JSON and the engine import file were all written.
+// Captured when the Save dialog closes.
+struct AtlasExportRequest {
+    AppState* state = nullptr;
+    int32_t generation = 0;
+    std::string path;
+    int scale = 1;
+};
+
+// True when a request was handed on (it may still wait or fail later);
+// false with fewer than two textures, while an export runs, or when the
+// dialog was cancelled.
 bool exportSpriteAtlasDialog(AppState& state);
 
-// Every texture enabled for export that is a colour map (base colour,
-// emission, or processed as colour), by Export Size, scaled and named by
-// the template (else the texture's name). An empty sheet when none
-// qualifies or any one of them would be too large at this scale.
-SpriteAtlas buildTextureAtlas(AppState& state, int scale);
+// What the request does once processing is over: nothing when the document
+// generation changed; the build message when no texture qualifies or one
+// would be too large at the scale; otherwise the job on the runner, whose
+// handler reports and asks for the clean state when every texture was
+// enabled for export.
+void runAtlasExportRequest(const AtlasExportRequest& request);
 
-// Indexed PNG (with its palette file) when the format is indexed PNG and the
-// sheet has at most 256 colours, else RGBA PNG. False when not written.
-bool writeAtlasPng(const Image& sheet, const std::string& path, AppState& state);
+// Every texture enabled for export that is a colour map (base colour,
+// emission, or processed as colour), by Export Size, named by the template
+// (else the texture's name), with the export settings of `state`. False when
+// none qualifies or one would be too large at `scale`.
+bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job);
 
 }  // namespace ExportActions

@@ -34,7 +34,10 @@ Outcome takeOutcome(Job& job) {
 void report(AppState& state, const Job& job, const Outcome& outcome) {
     if (job.progress->cancel.load()) {
         std::string text = tr("Export canceled.");
-        if (job.total >= 2) text += " " + formatText("%d of %d written.", outcome.written, job.total);
+        if (job.total >= 2) {
+            text += ' ';
+            text += formatText("%d of %d written.", outcome.written, job.total);
+        }
         setStatus(state, text, StatusKind::Info);
         return;
     }
@@ -55,11 +58,20 @@ void finish(AppState& state) {
 
 }  // namespace
 
-bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone) {
-    if (state.exportJob) {
-        setStatus(state, "An export is still running. Try again when it finishes.", StatusKind::Warning);
-        return false;
+bool refuseWhileRunning(AppState& state) {
+    if (!state.exportJob) return false;
+    Job& job = *state.exportJob;
+    setStatus(state, "An export is still running. Try again when it finishes.", StatusKind::Warning);
+    if (!job.progress->cancel.load()) {
+        state.status.actionLabel = "Cancel";
+        state.status.action = [&state] { requestCancel(state); };
     }
+    job.refusalTime = state.status.time;
+    return true;
+}
+
+bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone) {
+    if (refuseWhileRunning(state)) return false;
     auto running = std::make_shared<Job>();
     running->label = std::move(label);
     running->total = total;
@@ -87,6 +99,12 @@ void update(AppState& state) {
         return;
     }
     if (job.progress->cancel.load()) return;
+    if (job.refusalTime >= 0.0) {
+        // A refusal keeps the line for its time; then the progress shows again.
+        if (state.status.time == job.refusalTime && statusVisible(state.status, Clock::now())) return;
+        if (state.status.time == job.refusalTime) job.lastShown = -1;
+        job.refusalTime = -1.0;
+    }
     if (Clock::now() - job.startTime < progressDelaySeconds) return;
     const int done = job.progress->done.load();
     if (done == job.lastShown) return;

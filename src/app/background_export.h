@@ -34,13 +34,21 @@ struct Job {
     double startTime = 0.0;
     int32_t generationAtStart = 0;
     std::string signatureAtStart;  // empty when the signature hook is not installed
+    double refusalTime = -1.0;     // status time of a refusal shown over the progress; -1 none
 };
 
 // Starts the job at once on its own thread. False, dropping the job and the
-// handler unrun, when an export is already running ("An export is still
-// running. Try again when it finishes.", warning) or no thread could be
-// started ("Could not start the export. Try again.", error).
+// handler unrun, when an export is already running (refuseWhileRunning) or
+// no thread could be started ("Could not start the export. Try again.",
+// error).
 bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone);
+
+// What every export action asks before its dialog: while an export runs,
+// shows "An export is still running. Try again when it finishes." (warning,
+// with the running export's "Cancel" unless it is already stopping) and
+// returns true. The progress does not replace that text while it shows; it
+// comes back once the text has had its time.
+bool refuseWhileRunning(AppState& state);
 
 // Once per frame: shows progress, and when the job has finished empties the
 // slot, then reports: the cancel text for a cancelled job, otherwise the

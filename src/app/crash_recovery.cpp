@@ -59,13 +59,14 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
     if (recovery.lock) recovery.lock->release();
     if (written) Autosave::removeAutosaveFiles(recovery.path);
     state.restartAutosaveRequested = true;
-    setStatus(state, formatText("Recovered %s. Undo history starts here.", documentTitle(state).c_str()),
+    setStatus(state, formatText("Recovered %s. Undo history starts here.", state.documentName.c_str()),
               StatusKind::Info);
 }
 
 }  // namespace
 
 bool recoveryPromptAtStart(OpenContext& context) {
+    Recovery::removeAutosaveLeftovers(AppPaths::autosaveDir());
     offerNext(context, std::make_shared<std::set<std::string>>());
     return false;
 }

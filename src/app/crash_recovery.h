@@ -24,8 +24,10 @@ struct RecoveryContext {
     std::shared_ptr<std::set<std::string>> refused;
 };
 
-// Queues the question for the newest orphan that can be locked (at most one
-// "recover" question). Always false.
+// Removes the leftovers of copies killed while autosaving
+// (Recovery::removeAutosaveLeftovers), then queues the question for the
+// newest orphan that can be locked (at most one "recover" question). Always
+// false.
 bool recoveryPromptAtStart(OpenContext& context);
 
 // Releases the lock and moves the autosave to a declined name; the status

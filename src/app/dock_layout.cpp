@@ -97,6 +97,17 @@ Layout buildDefault(float w, float h, float fontSize) {
     return layout;
 }
 
+Layout rebuildDefaultKeepingTabs(const Layout& old, float w, float h, float fontSize) {
+    Layout layout = buildDefault(w, h, fontSize);
+    // A column alone in its node says nothing about which tab to show.
+    for (const Node& node : old.nodes) {
+        if (node.windows.size() < 2 || node.selected < 0 || node.selected >= static_cast<int>(node.windows.size()))
+            continue;
+        selectTab(layout, node.windows[static_cast<size_t>(node.selected)]);
+    }
+    return layout;
+}
+
 std::vector<Rect> nodeRects(const Layout& layout, const Rect& area, const std::vector<std::string>* shown) {
     std::vector<Rect> rects(layout.nodes.size());
     if (!layout.nodes.empty()) fillRects(layout, 0, area, shown, rects);

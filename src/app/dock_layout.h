@@ -47,6 +47,12 @@ struct Layout {
 // side by side from w = 1500 px (not scaled), else as tabs, 3D first.
 Layout buildDefault(float w, float h, float fontSize);
 
+// The default layout for a new dock-space size, each shared column showing
+// the tab `old` showed there: what a default layout the user has not
+// reshaped becomes when the window is resized, so that a narrow window gets
+// its columns as tabs and its Settings column keeps its width.
+Layout rebuildDefaultKeepingTabs(const Layout& old, float w, float h, float fontSize);
+
 // Each node's rectangle, indexed like the nodes, for the dock space `area`.
 // A split's first child is round(width x share) wide, the second the rest.
 // With `shown` (the windows drawn this frame), a side holding none of them

@@ -112,7 +112,7 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     state.textures.push_back(std::move(texture));
     state.activeTexture = 0;
     state.documentIsImage = true;
-    state.documentName = displayName(asset.path);
+    state.documentName = documentNameOf(asset.path);
     state.currentFilePath = asset.path;
     state.focusWindowRequest = "Image###Image";
     if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
@@ -120,6 +120,11 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
 }
 
 void unloadCurrentAsset(AppState& state) {
+    // The status line spoke of what is going: the old document, or an open
+    // that failed or was cancelled. Warnings from before any document (the
+    // start-up's) are not about one and stay.
+    const bool documentOpen = !state.currentFilePath.empty() || !state.textures.empty() || state.modelLoaded;
+    if (documentOpen || state.status.kind != StatusKind::Warning) state.status = StatusMessage{};
     ++state.documentSerial;
     state.colorsBaked = false;
     state.bakeSaved.reset();
@@ -130,9 +135,6 @@ void unloadCurrentAsset(AppState& state) {
     std::set<unsigned> unloaded;
     for (std::unique_ptr<TextureEntry>& texture : state.textures) {
         if (!texture) continue;
-        if (state.projectPath.empty() && texture->recipeId.empty() && texture->autoPixelSize >= 1 &&
-            texture->settings.pixelSize != texture->autoPixelSize)
-            state.pixelSizeTouched = true;
         for (Texture2D* gpuTexture : {&texture->sourceTexture, &texture->resultTexture}) {
             if (gpuTexture->id == 0) continue;
             // Unloading zeroes the record: remember the id first.
@@ -152,6 +154,7 @@ void unloadCurrentAsset(AppState& state) {
     state.modelInfo = Models::ModelImportInfo{};
     state.materialRows.clear();
     state.modelIsGltf = false;
+    state.metallicWorkflow = false;
     state.currentFilePath.clear();
     state.documentName.clear();
     state.documentIsImage = false;

@@ -38,13 +38,17 @@ void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu);
 // not reach the graphics card.
 bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state);
 
-// Takes the open document out: GPU textures unloaded once each, textures
-// deleted, waiting exports dropped ("Export canceled. Another file was
-// opened."), selection reset, paths cleared. The project path, the unsaved
-// flag, the undo history and the generation are the callers'.
+// Takes the open document out: its message cleared from the status line
+// (with a failed open's; a start-up warning while nothing was open stays),
+// GPU textures unloaded once each, textures deleted, waiting exports dropped
+// ("Export canceled. Another file was opened."), selection reset, paths
+// cleared. The project path, the unsaved flag, the undo history and the
+// generation are the callers'.
 void unloadCurrentAsset(AppState& state);
 
 // Queues the texture and sets its automatic pixel size from the longer side
 // of its source; the settings take it unless the user has set a pixel size
-// by hand this run (then the default 4).
+// by hand this run (then the default 4). Only a hand edit counts (the pixel
+// size control, its keys, a detected grid): sizes a look, a texel-density
+// match or copied settings chose leave later documents alone.
 void applyAutoPixelSize(AppState& state, TextureEntry& texture);

@@ -1,6 +1,7 @@
 #include "app/frame_rules.h"
 
 #include "app/focus_view.h"
+#include "app/material_rows.h"
 
 namespace FrameRules {
 
@@ -9,8 +10,7 @@ ShownWindows shownWindows(const AppState& state, int focusMode) {
     const bool documentOpen = state.modelLoaded || !state.textures.empty();
     shown.model = state.modelLoaded && focusMode != FocusView::ImageAlone;
     shown.image = focusMode != FocusView::ModelAlone;
-    // Materials that lack a base-colour texture join with the model record.
-    shown.textures = focusMode == FocusView::Off && state.modelLoaded && state.textures.size() > 1;
+    shown.textures = focusMode == FocusView::Off && MaterialRows::panelWanted(state);
     shown.settings = focusMode == FocusView::Off && documentOpen;
     return shown;
 }

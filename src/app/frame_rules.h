@@ -14,9 +14,10 @@ struct ShownWindows {
 };
 
 // The 3D view with a model unless the image view fills the window; the image
-// view unless the 3D view does; Textures only without a focus mode, for a
-// model with more than one texture; Settings only without a focus mode, with
-// a document open.
+// view unless the 3D view does (with nothing open it shows the empty state);
+// Textures only without a focus mode, for a model with more than one texture
+// or with a used material that lacks a base colour; Settings only without a
+// focus mode, with a document open.
 ShownWindows shownWindows(const AppState& state, int focusMode);
 
 // A GIF Export request opens the window only on a work area of at least

@@ -82,6 +82,7 @@ void applyViewCommand(ImageViewState& view, AppState& state) {
 void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t generation, int32_t textureIndex) {
     if (generation == view.seenGeneration && textureIndex == view.seenTexture) return;
     if (view.seenGeneration != 0) fitAgain(view, options);
+    if (view.seenGeneration != 0 && generation != view.seenGeneration) view.split = 0.5f;
     view.seenGeneration = generation;
     view.seenTexture = textureIndex;
 }
@@ -200,6 +201,11 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
                        const Placement& placement, float split) {
     if (originalForced || !hasResultTexture) return true;
     return splitDrawn && mouseX < placement.content.x + placement.content.width * split;
+}
+
+void beginColorPick(AppState& state, std::function<void(Color)> pick) {
+    state.colorPick = std::move(pick);
+    setStatus(state, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
 }
 
 void cancelColorPick(AppState& state) {

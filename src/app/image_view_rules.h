@@ -36,7 +36,8 @@ float nextZoomStep(float zoom, int direction);
 void applyViewCommand(ImageViewState& view, AppState& state);
 
 // A new document generation or another active texture fits the view again,
-// except on the first texture ever shown.
+// except on the first texture ever shown; a new generation also puts the
+// compare divider back in the middle.
 void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t generation, int32_t textureIndex);
 
 // Zoom counts output pixels: `cell` source pixels a side. The grid is
@@ -117,6 +118,10 @@ std::optional<PixelPosition> pickPixel(float mouseX, float mouseY, const Placeme
 bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDrawn, float mouseX,
                        const Placement& placement, float split);
 
+// Starts a pick from the image view for `pick` (one waiting pick replaces
+// another) and tells the user how: "Click the preview to pick a color. Esc
+// cancels.".
+void beginColorPick(AppState& state, std::function<void(Color)> pick);
 // Escape while a pick waits: drops it with "Canceled the color pick.".
 void cancelColorPick(AppState& state);
 // A click on a picked pixel: takes the callable out, clears the status line

@@ -58,6 +58,14 @@ int newRandomSeed() {
     return int(device() % uint32_t(std::numeric_limits<int>::max()));
 }
 
+int shownChoice(LooksState& looks, const AppState& state) {
+    if (looks.generationSeen != state.generation) {
+        looks.generationSeen = state.generation;
+        looks.choice = 0;
+    }
+    return looks.choice;
+}
+
 bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
                      UndoHistory& history, int index) {
     const std::vector<LookChoice> choices = lookChoices(presets);
@@ -65,6 +73,7 @@ bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& l
     if (!texture || index < 0 || size_t(index) >= choices.size()) return false;
     const LookChoice& choice = choices[size_t(index)];
     looks.choice = index;
+    looks.generationSeen = state.generation;
     Preset look;
     switch (choice.layer) {
         case LookLayer::None: look = makeNonePreset(*texture); break;

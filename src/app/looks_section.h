@@ -16,6 +16,7 @@
 
 struct LooksState {
     int choice = 0;          // index into lookChoices; 0 is "None"
+    int32_t generationSeen = 0;  // the document generation `choice` was made in
     int randomSeed = 1337;   // the seed behind Random; typed in Advanced
     bool applied = false;    // the last applyRandomLook changed the texture
     // Centre of the Random button on the last frame, in screen pixels of the
@@ -44,6 +45,10 @@ int32_t eraForSeed(int seed);
 
 // A fresh seed for the Random button, 0 or more.
 int newRandomSeed();
+
+// The choice the combo names: the one applied in this document, or "None"
+// (0) once another document was opened or this one closed.
+int shownChoice(LooksState& looks, const AppState& state);
 
 // Applies choice `index` to the active texture in one step labelled with the
 // look's name; with a model open an era-based look also sets the era's retro

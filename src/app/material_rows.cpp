@@ -2,21 +2,11 @@
 
 #include "app/app_state.h"
 #include "app/missing_companion.h"
+#include "models/model_asset.h"
 
 namespace MaterialRows {
 
-const char* mapTypeName(int mapType, bool isGltf) {
-    switch (mapType) {
-        case 0: return "Diffuse";
-        case 1: return isGltf ? "Metallic" : "Specular";
-        case 2: return "Normal";
-        case 3: return "Roughness";
-        case 4: return "Occlusion";
-        case 5: return "Emission";
-        case 6: return "Height";
-        default: return "Map";
-    }
-}
+const char* mapTypeName(int mapType, bool isGltf) { return ModelAsset::mapSlotName(mapType, isGltf); }
 
 bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.empty(); }
 

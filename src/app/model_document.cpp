@@ -12,7 +12,7 @@
 namespace ModelDocument {
 
 std::string textureName(const std::string& materialName, int mapType, bool isGltf) {
-    return materialName + " - " + MaterialRows::mapTypeName(mapType, isGltf);
+    return materialName + " - " + ModelAsset::mapSlotName(mapType, isGltf);
 }
 
 std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomic<bool>* cancel,
@@ -25,18 +25,15 @@ std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomi
         asset->error = loaded.error;
         return asset;
     }
-    const bool gltf = loaded.importInfo.fromGltf;
+    // The images come RGBA8 already (extractMaterialImages), as the GPU takes them.
     for (ModelAsset::MaterialImage& image : loaded.images) {
         if (!image.image.image.data) continue;
         if (image.plain) {
-            // The GPU takes RGBA8 only; converted here, off the user-interface thread.
-            if (image.image.image.format != PixelFormat::Rgba8) ImageOps::convert(image.image.image, PixelFormat::Rgba8);
-            if (image.image.image.format == PixelFormat::Rgba8)
-                asset->plainMaps.push_back({image.material, image.slot, std::move(image.image)});
+            asset->plainMaps.push_back({image.material, image.slot, std::move(image.image)});
             continue;
         }
         auto entry = std::make_unique<TextureEntry>();
-        entry->name = textureName(ModelAsset::materialName(loaded.importInfo, image.material), image.slot, gltf);
+        entry->name = std::move(image.name);
         entry->materialIndex = image.material;
         entry->mapType = image.slot;
         SharedImage shared;
@@ -104,7 +101,9 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     }
     unloadCurrentAsset(state);
     for (std::unique_ptr<TextureEntry>& texture : asset.textures) {
-        if (!texture) continue;
+        // One whose GPU textures could not be made was logged by the upload;
+        // the model opens without it rather than list a texture nothing shows.
+        if (!texture || texture->sourceTexture.id == 0) continue;
         applyAutoPixelSize(state, *texture);
         state.textures.push_back(std::move(texture));
     }
@@ -113,11 +112,13 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.model = std::move(asset.model);
     state.modelInfo = std::move(asset.importInfo);
     state.modelIsGltf = state.modelInfo.fromGltf;
+    // glTF's second map holds metalness; the other formats' holds specular.
+    state.metallicWorkflow = state.modelInfo.fromGltf;
     state.materialRows = buildMaterialRows(*state.model, state.modelInfo, state.textures);
     uploadPlainMaps(asset, state);
     state.modelLoaded = true;
     state.documentIsImage = false;
-    state.documentName = displayName(asset.path);
+    state.documentName = documentNameOf(asset.path);
     state.currentFilePath = asset.path;
     state.activeTexture = state.textures.empty() ? -1 : 0;
     if (state.activeTexture >= 0) {

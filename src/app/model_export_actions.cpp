@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/background_export.h"
 #include "app/deferred_actions.h"
 #include "app/texture_naming.h"
 #include "batch/model_export_choice.h"
@@ -47,14 +48,6 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The document's name without the model file's extension, which the window
-// keeps in documentName.
-std::string documentStem(const AppState& state) {
-    const std::string extension = lowerExtension(state.documentName);
-    if (!isModelExtension(extension)) return state.documentName;
-    return state.documentName.substr(0, state.documentName.size() - extension.size());
-}
-
 GltfExportOptions captureOptions(const AppState& state, bool binary) {
     GltfExportOptions options;
     options.binary = binary;
@@ -78,7 +71,7 @@ void deferRebuild(AppState& state, const DocumentStamp& stamp, const std::string
 ModelExport::Input exportInput(const AppState& state) {
     ModelExport::Input input;
     input.model = state.modelLoaded ? state.model.get() : nullptr;
-    input.documentName = documentStem(state);
+    input.documentName = state.documentName;
     input.sourcePath = state.currentFilePath;
     for (const MaterialRow& row : state.materialRows) input.materialNames.push_back(row.name);
     input.fromGltf = state.modelInfo.fromGltf;
@@ -123,7 +116,9 @@ bool isSameDocument(const AppState& state, const DocumentStamp& stamp) {
 
 bool exportGltfAction(AppState& state) {
     if (!state.modelLoaded || !state.exportSaveDialog) return false;
-    const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");
+    // A model export writes on this thread; not beside a running texture export.
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    const std::string stem = ExportNames::safeFileStem(state.documentName, "model");
     std::string path =
         state.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
     if (path.empty()) return false;
@@ -183,11 +178,17 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
     deferNamedAction(state, "Exporting " + fileName, std::move(task));
 }
 
+void exportModelAction(AppState& state) {
+    if (BackgroundExport::refuseWhileRunning(state)) return;
+    confirmDropData(state, listRebuildLosses(state, true), [&state] { exportObjAction(state); });
+}
+
 void exportObjAction(AppState& state) {
     if (!state.exportFolderDialog) return;
+    if (BackgroundExport::refuseWhileRunning(state)) return;
     const std::string folder = state.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
-    const std::string stem = ExportNames::safeFileStem(documentStem(state), "model");
+    const std::string stem = ExportNames::safeFileStem(state.documentName, "model");
     const std::string objPath = ExportNames::engineModelFolder(folder, state.exportProfile) + "/" + stem + ".obj";
     if (!entryExists(objPath)) {
         deferObjExport(state, folder, objPath);

@@ -34,6 +34,10 @@ void confirmDropData(AppState& state, const std::vector<std::string>& losses, st
 // false without a model or when the dialog was cancelled.
 bool exportGltfAction(AppState& state);
 
+// File > Export Model...: refused while an export runs, then the loss
+// question (when the OBJ bundle leaves something out), then exportObjAction.
+void exportModelAction(AppState& state);
+
 // File > Export Model... after the loss question: the folder choice, the
 // "Replace files?" question, then deferObjExport.
 void exportObjAction(AppState& state);

@@ -16,6 +16,7 @@ namespace ExportActions {
 void exportNormalMapAction(AppState& state) {
     const TextureEntry* entry = activeTextureEntry(state);
     if (!entry || !isValidRgba8(entry->source.image) || !state.exportSaveDialog) return;
+    if (BackgroundExport::refuseWhileRunning(state)) return;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
     std::string path = state.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");

@@ -242,6 +242,8 @@ void finishOpen(OpenContext& context, bool addToRecent) {
     state.projectPath.clear();
     state.projectDocument.reset();
     state.keptTextureRecords = nullptr;
+    // The retro preview belongs to the document (a project brings its own).
+    state.retroPreview = RetroPreviewSettings{};
     state.dirty = false;
     state.cleanSignature = state.projectSignature ? state.projectSignature() : std::string();
     if (addToRecent) {

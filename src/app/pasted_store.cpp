@@ -53,7 +53,10 @@ std::string candidateName(const std::string& prefix, const std::tm& when, int n,
     char time[32];
     std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", &when);
     std::string name = prefix + "-" + time;
-    if (n > 0) name += "-" + std::to_string(n);
+    if (n > 0) {
+        name += '-';
+        name += std::to_string(n);
+    }
     return name + extension;
 }
 
@@ -140,12 +143,21 @@ std::string keepPastedImageWithProject(const fs::path& folder, const std::string
     const fs::path image = pathFromUtf8(imagePath);
     std::error_code error;
     if (folder.empty() || !fs::equivalent(image.parent_path(), folder, error) || error) return imagePath;
-    const fs::path target = pathFromUtf8(projectPath).parent_path() / image.filename();
+    const fs::path folderOfProject = pathFromUtf8(projectPath).parent_path();
+    const fs::path first = folderOfProject / image.filename();
     std::error_code same;
-    if (fs::equivalent(target, image, same) && !same) return imagePath;
-    copyFileNoReplace(image, target);
-    std::error_code exists;
-    return fs::exists(target, exists) && !exists ? pathToUtf8(target) : imagePath;
+    if (fs::equivalent(first, image, same) && !same) return imagePath;
+    // A file already at a name is someone else's, whatever it holds: the copy
+    // takes the next free name, created exclusively.
+    const std::string stem = pathToUtf8(image.stem()), extension = pathToUtf8(image.extension());
+    for (int n = 1; n <= 999; ++n) {
+        const fs::path target = n == 1 ? first : folderOfProject / pathFromUtf8(stem + "-" + std::to_string(n) + extension);
+        if (copyFileNoReplace(image, target)) return pathToUtf8(target);
+        // A failed copy removes its partial file: what is left there was taken.
+        std::error_code unknown;
+        if (!fs::exists(fs::symlink_status(target, unknown))) return imagePath;
+    }
+    return imagePath;
 }
 
 }  // namespace PastedStore

@@ -39,9 +39,11 @@ std::string savePastedImage(const std::filesystem::path& folder, const std::vect
 // then path) are deleted, skipping protected paths and foreign names.
 void prunePastedImages(const std::filesystem::path& folder, const std::set<std::filesystem::path>& protectedPaths);
 
-// A pasted document saved with a project is copied beside the project (a
-// file already there is left alone and used); the path the document should
-// use. Anything outside the store is returned unchanged.
+// A pasted document saved with a project is copied beside the project under
+// its own name, or, when that is taken, the first free of NAME-2, NAME-3 ...
+// (created exclusively; a file already there is never used). The path the
+// document should use: the copy, or the image path unchanged when it lies
+// outside the store or no copy could be made.
 std::string keepPastedImageWithProject(const std::filesystem::path& folder, const std::string& imagePath,
                                        const std::string& projectPath);
 

@@ -137,20 +137,13 @@ bool saveProject(AppState& state, const std::string& path) {
 bool saveProjectAs(AppState& state) {
     std::string proposal = "project.quorvel";
     if (!state.projectPath.empty()) proposal = state.projectPath;
-    else if (!documentTitle(state).empty()) proposal = documentTitle(state) + ".quorvel";
+    else if (!state.documentName.empty()) proposal = state.documentName + ".quorvel";
     const std::optional<std::string> chosen =
         saveFileDialog(state.fileDialogs, "Save Project As", proposal, projectPatterns, "Quorvel Projects");
     if (!chosen || chosen->empty()) return false;
     std::string path = *chosen;
     if (lowerExtension(path) != ".quorvel") path += ".quorvel";
     return saveProject(state, path);
-}
-
-std::string documentTitle(const AppState& state) {
-    // The commit may keep the extension in documentName; the file decides.
-    if (state.documentName == displayName(state.currentFilePath))
-        return pathToUtf8(pathFromUtf8(state.currentFilePath).stem());
-    return state.documentName;
 }
 
 bool saveCurrentProject(AppState& state) {

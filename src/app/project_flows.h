@@ -42,9 +42,6 @@ bool saveProject(AppState& state, const std::string& path);
 // name ends so in any letter case.
 bool saveProjectAs(AppState& state);
 
-// The document's name without folders and extension ("model" for model.glb).
-std::string documentTitle(const AppState& state);
-
 // Save Project: to the open project file, else through Save As.
 bool saveCurrentProject(AppState& state);
 

@@ -53,16 +53,15 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) 
 }
 
 void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> stop) {
+                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn) {
     AppState* target = &state;
     Prompt prompt;
     prompt.id = id;
     prompt.title = title;
     prompt.message = message;
-    prompt.buttons.push_back({"Quit", [target, rememberedSkip, stop = std::move(stop)] {
-                                  if (stop) stop();
+    prompt.buttons.push_back({"Quit", [target, rememberedSkip, goOn = std::move(goOn)] {
                                   target->skipConfirmOnce = rememberedSkip;
-                                  confirmQuitWhileBusy(*target);
+                                  if (goOn) goOn();
                               }});
     prompt.buttons.push_back({keepLabel, nullptr});
     prompt.defaultButton = 1;
@@ -70,9 +69,18 @@ void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& i
     enqueuePrompt(state, std::move(prompt));
 }
 
-bool confirmQuitWhileBusy(AppState& state) {
+namespace {
+
+// What the user agreed to stop when asked about running work. Nothing is
+// stopped until the quit goes ahead: a later Cancel leaves it all running.
+struct AgreedStops {
+    bool exportJob = false;
+    bool batch = false;
+};
+
+bool checkQuit(AppState& state, AgreedStops agreed) {
     AppState* target = &state;
-    auto checkAgain = [target] { confirmQuitWhileBusy(*target); };
+    auto checkAgain = [target, agreed] { checkQuit(*target, agreed); };
 
     if (state.quitInterceptor && !state.quitInterceptor(checkAgain)) return false;
 
@@ -80,18 +88,20 @@ bool confirmQuitWhileBusy(AppState& state) {
     // and is spent by the unsaved-changes one.
     const bool skip = std::exchange(state.skipConfirmOnce, false);
 
-    if (state.isExportRunning && state.isExportRunning()) {
+    if (!agreed.exportJob && state.isExportRunning && state.isExportRunning()) {
+        AgreedStops next = agreed;
+        next.exportJob = true;
         askQuitWhileBusy(state, skip, "quit-export", "Export running",
-                         "Quit and stop the export? Files already written stay.", "Keep exporting", [target] {
-                             if (target->cancelExport) target->cancelExport();
-                         });
+                         "Quit and stop the export? Files already written stay.", "Keep exporting",
+                         [target, next] { checkQuit(*target, next); });
         return false;
     }
-    if (state.isBatchRunning && state.isBatchRunning()) {
+    if (!agreed.batch && state.isBatchRunning && state.isBatchRunning()) {
+        AgreedStops next = agreed;
+        next.batch = true;
         askQuitWhileBusy(state, skip, "quit-batch", "Batch running",
-                         "Quit and stop the batch? Files already written stay.", "Keep running", [target] {
-                             if (target->cancelBatch) target->cancelBatch();
-                         });
+                         "Quit and stop the batch? Files already written stay.", "Keep running",
+                         [target, next] { checkQuit(*target, next); });
         return false;
     }
 
@@ -101,6 +111,12 @@ bool confirmQuitWhileBusy(AppState& state) {
     state.skipConfirmOnce = skip;
     if (!confirmDiscardChanges(state, checkAgain)) return false;
     if (state.cancelPendingLoad) state.cancelPendingLoad();
+    if (agreed.exportJob && state.cancelExport) state.cancelExport();
+    if (agreed.batch && state.cancelBatch) state.cancelBatch();
     state.quitRequested = true;
     return true;
 }
+
+}  // namespace
+
+bool confirmQuitWhileBusy(AppState& state) { return checkQuit(state, AgreedStops{}); }

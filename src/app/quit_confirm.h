@@ -30,11 +30,13 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation);
 // export, a running batch and, after cancelling a modal load and finishing
 // the pending processing, the unsaved changes. Sets quitRequested and
 // returns true when nothing stands in the way; otherwise a question is queued
-// whose answer runs the whole check again.
+// whose answer runs the whole check again. "Quit" on the export or batch
+// question only agrees to stop it: the repeated check passes it, and it is
+// stopped when the quit goes ahead, so a later Cancel leaves it running.
 bool confirmQuitWhileBusy(AppState& state);
 
-// Queues the busy question `id`: "Quit" runs `stop`, puts `skipConfirmOnce`
-// back to `rememberedSkip` and checks again; `keepLabel` does nothing and is
-// the default and Escape's choice.
+// Queues the busy question `id`: "Quit" puts `skipConfirmOnce` back to
+// `rememberedSkip` and runs `goOn` (the check again, past this question);
+// `keepLabel` does nothing and is the default and Escape's choice.
 void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> stop);
+                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn);

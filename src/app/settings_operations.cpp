@@ -175,9 +175,10 @@ void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
         setStatus(state, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
-    applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
-        texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
-    });
+    if (applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
+            texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
+        }))
+        state.pixelSizeTouched = true;
 }
 
 bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {

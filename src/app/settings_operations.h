@@ -54,7 +54,8 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot);
 bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHistory& history, int slot);
 
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
-// size mode (otherwise a note on the status line).
+// size mode (otherwise a note on the status line). A change is a pixel size
+// set by hand (later documents start at the default size).
 void stepActivePixelSize(AppState& state, UndoHistory& history, int step);
 bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices);
 // The snapshot's settings and recipe id.

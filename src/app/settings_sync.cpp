@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "io/safe_file.h"
+#include "persist/settings_merge.h"
 #include "platform/clock.h"
+#include "platform/trace_log.h"
 
 namespace {
 
@@ -71,15 +72,21 @@ std::string settingsBaseline(const AppSettings& asRead, const AppState& state, c
 }
 
 SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText, double& lastCheck,
-                                   const AppState& state, const WindowState& window, const std::string& path,
-                                   bool force) {
+                                   bool& failureLogged, const AppState& state, const WindowState& window,
+                                   const std::string& path, bool force) {
     const double now = Clock::now();
     if (!force && now - lastCheck < settingsCheckInterval) return SettingsSave::NotDue;
     lastCheck = now;
     rebuildSettings(settings, state, window);
     std::string text = appSettingsText(settings);
     if (text == lastText) return SettingsSave::Unchanged;
-    if (!saveTextFile(path, text)) return SettingsSave::Failed;
+    if (!SettingsMerge::writeMerged(path, lastText, text)) {
+        // Retried every second: one line says it, not one a second.
+        if (!failureLogged) TraceLog::warning("Failed to save settings: %s", path.c_str());
+        failureLogged = true;
+        return SettingsSave::Failed;
+    }
+    failureLogged = false;
     lastText = std::move(text);
     return SettingsSave::Written;
 }

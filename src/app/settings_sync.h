@@ -53,9 +53,12 @@ enum class SettingsSave {
 
 // Unless `force`, returns at once when less than a second has passed since
 // `lastCheck`. Otherwise sets `lastCheck` to now, rebuilds `settings`, and
-// writes its text to `path` (saveTextFile) when it differs from `lastText`,
-// which takes the text only when the write succeeded. The user is not told
-// of a failed write.
+// when its text differs from `lastText` writes what changed since
+// `lastText` into the file at `path` (SettingsMerge::writeMerged, so other
+// copies' changes stay); `lastText` takes the text only when the write
+// succeeded. A failed write logs the warning "Failed to save settings: PATH"
+// once, not at every retry: `failureLogged` holds that it was said, until a
+// write works again.
 SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText, double& lastCheck,
-                                   const AppState& state, const WindowState& window, const std::string& path,
-                                   bool force);
+                                   bool& failureLogged, const AppState& state, const WindowState& window,
+                                   const std::string& path, bool force);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/image_view_rules.h"
 #include "app/status_prompts.h"
 #include "core/cell_grid.h"
 #include "platform/text.h"
@@ -167,6 +168,12 @@ bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const 
     state.dirty = true;
     recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
     return true;
+}
+
+void startRulePick(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule) {
+    ImageView::beginColorPick(state, [&state, &history, index, texture, rule](Color picked) {
+        setPickedRuleColor(state, history, index, texture, rule, picked);
+    });
 }
 
 void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid) {

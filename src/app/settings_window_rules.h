@@ -77,6 +77,10 @@ void deleteReplaceRule(ProcessingSettings& settings, int index);
 bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
                         Color picked);
 
+// The rule's "Pick": a colour pick from the image view (with its hint on the
+// status line) whose colour lands through setPickedRuleColor.
+void startRulePick(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule);
+
 // "Detect grid": a found grid becomes the settings (the caller's tracking
 // records the step) with a status line; none changes nothing and says so.
 void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid);

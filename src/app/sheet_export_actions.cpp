@@ -50,6 +50,7 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
 bool exportCompareSheetAction(AppState& state, int scale) {
     const TextureEntry* entry = activeTextureEntry(state);
     if (!entry || !hasSheetImages(*entry)) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
     const std::string path = askSheetPath(state, "Export Compare Sheet", defaultName);
@@ -61,6 +62,7 @@ bool exportCompareSheetAction(AppState& state, int scale) {
 
 bool exportReviewSheetAction(AppState& state, int scale) {
     if (state.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
         state.documentName.empty()
             ? std::string("review_sheet.png")

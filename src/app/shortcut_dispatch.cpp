@@ -16,17 +16,13 @@
 namespace ShortcutDispatch {
 namespace {
 
-constexpr int leftShift = 340, leftControl = 341, leftAlt = 342, leftSuper = 343;
-constexpr int rightShift = 344, rightControl = 345, rightAlt = 346, rightSuper = 347;
-
-Shortcuts::KeyFrame readKeys() {
+Shortcuts::KeyFrame frameOf(const KeyQueue::Press& press, const std::function<std::string(int)>& layoutName) {
     Shortcuts::KeyFrame frame;
-    frame.ctrl = Input::keyDown(leftControl) || Input::keyDown(rightControl);
-    frame.shift = Input::keyDown(leftShift) || Input::keyDown(rightShift);
-    frame.altOrSuper = Input::keyDown(leftAlt) || Input::keyDown(rightAlt) || Input::keyDown(leftSuper) ||
-                       Input::keyDown(rightSuper);
-    frame.pressedOnLayout = [](int key) {
-        return Shortcuts::isKeyPressedOnLayout(key, Input::keyPressed, Input::keyLayoutName);
+    frame.ctrl = press.ctrl;
+    frame.shift = press.shift;
+    frame.altOrSuper = press.altOrSuper;
+    frame.pressedOnLayout = [key = press.key, &layoutName](int wanted) {
+        return Shortcuts::isKeyPressedOnLayout(wanted, [key](int physical) { return physical == key; }, layoutName);
     };
     return frame;
 }
@@ -51,12 +47,30 @@ int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& 
     return Shortcuts::actionForFrame(keys);
 }
 
+int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+                   const std::function<std::string(int)>& layoutName) {
+    if (ui.modalOpen) state.captureShortcut = false;
+    // Keys typed into a field or pressed over a modal were the UI's.
+    if (!state.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
+        queue.presses.clear();
+        return -1;
+    }
+    while (!queue.presses.empty()) {
+        const KeyQueue::Press press = queue.presses.front();
+        queue.presses.pop_front();
+        const bool capturing = state.captureShortcut;
+        const int action = dispatchKeys(state, ui, frameOf(press, layoutName));
+        if (action >= 0 || (capturing && state.shortcutCaptured)) return action;
+    }
+    return -1;
+}
+
 void handleShortcuts(Application& app) {
     UiFacts ui;
     ui.modalOpen = UiBackend::popupFacts().modalOpen;
     ui.textInput = UiBackend::wantsTextInput();
     ui.itemActive = UiBackend::anyItemActive();
-    const int action = dispatchKeys(app.state, ui, readKeys());
+    const int action = dispatchQueued(app.state, ui, Input::keyPresses(), Input::keyLayoutName);
     if (action >= 0) runShortcutAction(app, action);
 }
 
@@ -72,10 +86,14 @@ void runShortcutAction(Application& app, int action) {
             break;
         }
         case A::SaveProject:
-        case A::SaveProjectAs:
             if (!fileOpen) info(state, "Nothing to save. Open a file first.");
             else if (!state.saveDocument) info(state, "Saving projects is not built yet.");
             else state.saveDocument();
+            break;
+        case A::SaveProjectAs:
+            // Asks even with a project open: the copy is a new file, never the open one.
+            if (!fileOpen) info(state, "Nothing to save. Open a file first.");
+            else saveProjectAs(state);
             break;
         case A::ExportPng:
             if (noTexture) info(state, "Nothing to export. Open a file first.");

@@ -2,8 +2,12 @@
 // runs its action, or is recorded while the Shortcuts window captures keys.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "app/app_state.h"
 #include "app/shortcuts.h"
+#include "platform/key_queue.h"
 
 struct Application;
 
@@ -23,7 +27,17 @@ struct UiFacts {
 // to run, or -1.
 int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& keys);
 
-// Once a frame: the facts and keys read, the action run.
+// The waiting presses judged by those rules, oldest first, each with the
+// modifiers it was pressed with: the first that runs an action is taken and
+// the rest wait for the next frame, so one action runs a frame and no press
+// is lost; presses that run nothing are dropped, and so is every press while
+// the user interface holds the keys. A capture takes the first press it can
+// record. `layoutName` gives the text the keyboard layout puts on a key.
+int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+                   const std::function<std::string(int)>& layoutName);
+
+// Once a frame: the facts read, the next queued press dispatched, its action
+// run.
 void handleShortcuts(Application& app);
 void runShortcutAction(Application& app, int action);
 

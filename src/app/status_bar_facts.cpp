@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/vram_cost.h"
+#include "io/file_types.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -18,6 +19,19 @@ std::string colorsText(int count) {
     if (count <= 0) return "";
     if (count < 65536) return formatText("Colors: %d", count);
     return formatText("Colors: %d+", count);
+}
+
+std::string modelStatsText(const AppState& state) {
+    if (!state.modelLoaded || !state.model) return "";
+    const Models::Model& model = *state.model;
+    long long vertices = 0, triangles = 0;
+    for (const Models::Mesh& mesh : model.meshes) {
+        vertices += mesh.vertexCount;
+        triangles += mesh.triangleCount;
+    }
+    return formatText("Meshes: %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d",
+                      int(model.meshes.size()), vertices, triangles, int(model.materials.size()),
+                      int(state.textures.size()));
 }
 
 namespace {
@@ -44,7 +58,7 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     if (state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size())
         active = state.textures[size_t(state.activeTexture)].get();
     if (state.modelLoaded)
-        facts.name = state.documentName;
+        facts.name = displayName(state.currentFilePath);
     else if (active)
         facts.name = active->name;
 

@@ -35,6 +35,11 @@ std::string memoryText(int64_t bytes);
 // "Colors: %d", or "Colors: %d+" from 65,536 on; empty for 0 (not counted).
 std::string colorsText(int count);
 
+// The open model's statistics, the tooltip of the document name: "Meshes:
+// %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d" (sums
+// over the meshes, 64-bit); empty without a model.
+std::string modelStatsText(const AppState& state);
+
 // Gathers every fact from the state; the zoom shows when the image view is
 // visible and its zoom is above 0.
 Facts gather(const AppState& state, bool imageViewVisible, float zoom);

@@ -75,6 +75,7 @@ TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEnt
 bool exportTextureAction(AppState& state, int scale) {
     const TextureEntry* entry = activeTextureEntry(state);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     TextureExportRequest request;
     request.state = &state;
     request.textureIndex = state.activeTexture;
@@ -133,6 +134,7 @@ void runTextureExportRequest(const TextureExportRequest& request) {
 
 bool exportAllTexturesAction(AppState& state, int scale) {
     if (state.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
     ExportAllRequest request;
     std::vector<std::string> stems;
     for (size_t i = 0; i < state.textures.size(); ++i) {

@@ -37,7 +37,12 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
     NameTemplateValues values;
     values.model = modelStem(state);
     values.name = textureStem(entry);
-    if (entry.materialIndex >= 0) values.map = mapSlotName(entry.mapType, state.metallicWorkflow);
+    if (entry.materialIndex >= 0) {
+        // The last row of that material, its name as the model gives it.
+        for (const MaterialRow& row : state.materialRows)
+            if (row.materialIndex == entry.materialIndex) values.material = row.name;
+        values.map = mapSlotName(entry.mapType, state.metallicWorkflow);
+    }
     return ExportNames::expandNameTemplate(state.exportNameTemplate, values);
 }
 

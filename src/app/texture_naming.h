@@ -24,8 +24,8 @@ std::string mapSlotName(int mapType, bool metallicWorkflow);
 std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry);
 
 // The export name template filled in for the texture, or empty when the
-// template is empty. "{material}" stays empty until material rows are kept
-// in AppState.
+// template is empty. "{material}" is the name of the texture's material row
+// (empty for a plain image), "{map}" its map's slot name.
 std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry);
 
 // With a template: one unique file name (stem + ".png") per texture of the

@@ -54,9 +54,17 @@ const char* versionText() { return "quorvel-mosaicor " QUORVEL_VERSION "\n"; }
 namespace {
 
 // Messages quote paths and names from the command line and the folders.
-void printError(const std::string& message) {
-    std::fprintf(stderr, "quorvel-mosaicor: %s\n", TerminalText::escapeControls(message).c_str());
+void printError(const std::string& message, const std::vector<std::string>& names = {}) {
+    std::fprintf(stderr, "quorvel-mosaicor: %s\n", TerminalText::oneLine(message, names).c_str());
     std::fflush(stderr);
+}
+
+// The paths a run's own messages may quote.
+std::vector<std::string> quotedPaths(const BatchOptions& options) {
+    std::vector<std::string> names = options.inputs;
+    for (const std::string* path : {&options.out, &options.recipe, &options.palette})
+        if (!path->empty()) names.push_back(*path);
+    return names;
 }
 
 }  // namespace
@@ -68,7 +76,7 @@ void printBatchProgress(const BatchRunner::Progress& progress) {
         std::fflush(stdout);
     } else {
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(progress.input).c_str(),
-                     TerminalText::escapeControls(progress.error).c_str());
+                     TerminalText::oneLine(progress.error, {progress.input, progress.output}).c_str());
         std::fflush(stderr);
     }
 }
@@ -98,7 +106,7 @@ int runBatchCommandLine(int argc, char** argv) {
     BatchOptions options;
     const std::string parseError = parseBatchOptions(args, options);
     if (!parseError.empty()) {
-        printError(parseError);
+        printError(parseError, args);
         return 1;
     }
 
@@ -110,9 +118,10 @@ int runBatchCommandLine(int argc, char** argv) {
     }
     const BatchRunner::Result result = BatchRunner::run(options, printBatchProgress, nullptr);
     if (options.glb) Window::close();
-    for (const std::string& warning : result.warnings) printError(warning);
+    const std::vector<std::string> names = quotedPaths(options);
+    for (const std::string& warning : result.warnings) printError(warning, names);
     if (!result.error.empty()) {
-        printError(result.error);
+        printError(result.error, names);
         return 1;
     }
     return result.failed > 0 || result.saved < 1 ? 1 : 0;

@@ -62,7 +62,8 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     if (!loaded.source) return loaded.error.empty() ? tr("Could not read the GIF.") : loaded.error;
     const std::shared_ptr<AnimationSource>& source = loaded.source;
     if (!source->note.empty()) {
-        std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(), source->note.c_str());
+        std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
+                     TerminalText::oneLine(source->note, {inputPath}).c_str());
         std::fflush(stderr);
     }
 

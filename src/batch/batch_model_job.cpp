@@ -21,19 +21,6 @@
 
 namespace {
 
-const char* mapName(int mapType, bool gltf) {
-    switch (mapType) {
-        case Models::MapAlbedo: return "Diffuse";
-        case Models::MapMetalness: return gltf ? "Metallic" : "Specular";
-        case Models::MapNormal: return "Normal";
-        case Models::MapRoughness: return "Roughness";
-        case Models::MapOcclusion: return "Occlusion";
-        case Models::MapEmission: return "Emission";
-        case Models::MapHeight: return "Height";
-        default: return "Map";
-    }
-}
-
 std::unique_ptr<TextureEntry> textureFor(std::string name, int material, int mapType, OwnedImage image) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = std::move(name);
@@ -122,9 +109,8 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     document.info = std::move(loaded.importInfo);
     for (ModelAsset::MaterialImage& image : loaded.images) {
         if (image.plain || !image.image.image.data) continue;
-        std::string name = ModelAsset::materialName(document.info, image.material) + " - " +
-                           mapName(image.slot, document.info.fromGltf);
-        document.textures.push_back(textureFor(std::move(name), image.material, image.slot, std::move(image.image)));
+        document.textures.push_back(
+            textureFor(std::move(image.name), image.material, image.slot, std::move(image.image)));
     }
     bakeColorsWhenUntextured(document);
 
@@ -135,8 +121,7 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     ModelExportChoice::Document exported;
     ModelExport::Input& input = exported.input;
     input.model = &document.model;
-    const std::string fileName = displayName(inputPath);
-    input.documentName = fileName.substr(0, fileName.size() - lowerExtension(fileName).size());
+    input.documentName = documentNameOf(inputPath);
     input.sourcePath = inputPath;
     input.materialNames = materialNames(document);
     input.fromGltf = document.info.fromGltf;
@@ -154,6 +139,6 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
         return error.empty() ? "The GLB could not be written." : error;
     for (const std::string& note : notes)
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
-                     TerminalText::escapeControls(note).c_str());
+                     TerminalText::oneLine(note, {inputPath, outputPath}).c_str());
     return {};
 }

@@ -61,6 +61,19 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
     if (index < 0) index = context.library.indexOfId(options.palette);
     if (index < 0) {
         context.error = formatText("No palette with that name or file: %s", options.palette.c_str());
+        // A program copied without its assets has no built-in palettes: that
+        // is what to mend, not the name.
+        const std::filesystem::path assets = AppPaths::assetsDir();
+        std::error_code ec;
+        std::string why;
+        if (!std::filesystem::is_directory(assets, ec))
+            why = formatText("The assets folder is missing: %s", pathToUtf8(assets).c_str());
+        else if (!std::filesystem::is_directory(assets / "palettes", ec))
+            why = formatText("The built-in palettes are missing: %s", pathToUtf8(assets / "palettes").c_str());
+        if (!why.empty()) {
+            context.error += ". ";
+            context.error += why;
+        }
         return;
     }
     context.paletteIndex = index;

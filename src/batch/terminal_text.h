@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace TerminalText {
 
@@ -11,5 +12,13 @@ namespace TerminalText {
 // control character (U+0080 to U+009F in UTF-8) as \uNNNN; all else,
 // including other UTF-8 and bytes that are not UTF-8, is kept as it is.
 std::string escapeControls(const std::string& text);
+
+// A message as one line of the console's one line per input: a run of its
+// own line breaks becomes a space after a colon or a sentence's end and
+// "; " elsewhere, and is dropped at either end. Where one of `names` (the
+// paths the message may quote) appears, it is printed whole through
+// escapeControls, so a line break inside a name stays visible as \x0A.
+// Every other control character is escaped too.
+std::string oneLine(const std::string& message, const std::vector<std::string>& names = {});
 
 }  // namespace TerminalText

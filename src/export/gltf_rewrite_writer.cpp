@@ -604,7 +604,10 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         copiedFiles_[fromKey] = name;
         const std::string target = ExportNames::joinFolder(textureFolder, name.c_str());
         std::error_code ec;
-        if (canonicalOrSelf(from) != canonicalOrSelf(pathFromUtf8(target)))
+        // A link that leads out of the source's folder is not followed.
+        if (Models::confineToModelFolder(pathToUtf8(source_.folder), fromKey).empty())
+            ec = std::make_error_code(std::errc::permission_denied);
+        else if (canonicalOrSelf(from) != canonicalOrSelf(pathFromUtf8(target)))
             std::filesystem::copy_file(from, pathFromUtf8(target), std::filesystem::copy_options::overwrite_existing,
                                        ec);
         image["uri"] = ExportNames::percentEncodeUri(uriPrefix + name);

@@ -121,7 +121,10 @@ bool appendMesh(std::string& obj, const Input& input, const std::vector<std::str
         if (hasUv || hasNormals) {
             text += '/';
             if (hasUv) text += std::to_string(k + vtBase);
-            if (hasNormals) text += "/" + std::to_string(k + vnBase);
+            if (hasNormals) {
+                text += '/';
+                text += std::to_string(k + vnBase);
+            }
         }
         return text;
     };

@@ -143,7 +143,9 @@ bool loadUriBytes(const std::string& uri, const std::filesystem::path& folder, s
     if (!Models::staysInsideFolder(decoded)) return false;
     const std::filesystem::path relative = pathFromUtf8(decoded);
     if (relative.empty()) return false;
-    return readFileBytes((folder / relative).lexically_normal(), out);
+    const std::filesystem::path file = (folder / relative).lexically_normal();
+    if (Models::confineToModelFolder(pathToUtf8(folder), pathToUtf8(file)).empty()) return false;
+    return readFileBytes(file, out);
 }
 
 bool readGltfSourceBytes(const std::vector<uint8_t>& bytes, bool isGlb, const std::filesystem::path& folder,

@@ -1,5 +1,7 @@
 #include "io/file_lock.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -37,6 +39,15 @@ bool FileLock::acquire(const std::filesystem::path& path) {
 void FileLock::release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
+        if (lock.acquire(path)) return true;
+    }
+    return false;
 }
 
 }  // namespace AppPaths

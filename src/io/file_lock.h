@@ -26,4 +26,8 @@ private:
     int fd_ = -1;
 };
 
+// `lock.acquire(path)` tried up to `tries` times, `waitMs` apart on a steady
+// clock (a change of the wall clock does not stretch the wait).
+bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs);
+
 }  // namespace AppPaths

@@ -116,6 +116,17 @@ std::string displayName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string documentNameOf(const std::string& path) {
+    constexpr size_t maxBytes = 255;
+    std::string name = displayName(path);
+    name.resize(name.size() - lowerExtension(name).size());
+    if (name.size() <= maxBytes) return name;
+    size_t end = maxBytes;
+    // Back off continuation bytes so no character is cut in half.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
 bool probeImageSize(const std::string& path, int& width, int& height) {
     try {
         const std::filesystem::path file = pathFromUtf8(path);

@@ -19,6 +19,13 @@ bool isPaletteExtension(const std::string& extension);  // .hex .gpl .ase .pal .
 // ordinary file-name character on this system).
 std::string displayName(const std::string& path);
 
+// The name a document goes by wherever one is proposed or asked about (the
+// unsaved-changes question, default export, sheet, atlas and project names):
+// the file-name part without its extension ("robot" for "/a/robot.gltf";
+// ".hidden" keeps its leading dot), at most 255 bytes, cut between
+// characters.
+std::string documentNameOf(const std::string& path);
+
 // Width and height from the header of a PNG, JPEG (baseline or progressive)
 // or GIF file. False for other files, truncated headers and zero sizes; the
 // outputs may have been written even then.

@@ -1,9 +1,7 @@
 #include "io/json_list_store.h"
 
-#include <chrono>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,19 +62,6 @@ void mergeAtDepth(json& target, const json& source, int depth) {
             }
         }
     }
-}
-
-bool acquireWithRetry(AppPaths::FileLock& lock, const fs::path& lockPath) {
-    for (int attempt = 0; attempt < JsonListStoreTuning::lockTries; ++attempt) {
-        if (attempt > 0) {
-            // A steady clock: a change of the wall clock must not stretch the wait.
-            const auto until = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(JsonListStoreTuning::lockRetryMs);
-            std::this_thread::sleep_until(until);
-        }
-        if (lock.acquire(lockPath)) return true;
-    }
-    return false;
 }
 
 bool existsAtAll(const fs::path& path) {
@@ -177,7 +162,8 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     lockPath += ".lock";
 
     AppPaths::FileLock lock;
-    if (!acquireWithRetry(lock, lockPath)) {
+    using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
+    if (!AppPaths::acquireWithRetry(lock, lockPath, lockTries, lockRetryMs)) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
         return false;
     }
@@ -195,6 +181,11 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
                 if (it != document.end() && it->is_array()) diskList = &*it;
             }
         }
+        if (diskList && diskList->size() > JsonListStoreTuning::maxEntries) {
+            TraceLog::warning("%s holds more than %zu entries. Nothing was saved.", store.path.c_str(),
+                              JsonListStoreTuning::maxEntries);
+            return false;
+        }
         if (diskList) {
             written = mergeIdArrays(store.base, store.current, newList, *diskList);
         } else {
@@ -208,6 +199,11 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         }
     }
 
+    if (written.size() > JsonListStoreTuning::maxEntries) {
+        TraceLog::warning("%s would hold more than %zu entries. Nothing was saved.", store.path.c_str(),
+                          JsonListStoreTuning::maxEntries);
+        return false;
+    }
     if (!saveTextFile(store.path, JsonText::write(listDocument(written, key)))) return false;
 
     store.base = written;
@@ -220,19 +216,25 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     return true;
 }
 
-json currentAfterRebuild(const json& asRead, const json& records, const std::vector<std::string>& idOfElement) {
+json currentAfterRebuild(const json& asRead, json records, const std::vector<std::string>& idOfElement) {
     json current = json::array();
-    if (!asRead.is_array()) return current;
-    const IdIndex recordIds = indexById(records);
+    if (!asRead.is_array() || !records.is_array()) return current;
+    // Position of the first record of each id; records are moved out, once.
+    std::unordered_map<std::string, size_t> recordAt;
+    recordAt.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::string id = jsonListElementId(records[i]);
+        if (!id.empty()) recordAt.emplace(std::move(id), i);
+    }
     std::unordered_set<std::string> seen;
     for (size_t j = 0; j < asRead.size(); ++j) {
         const json& element = asRead[j];
         const std::string id = jsonListElementId(element);
         if (id.empty()) continue;
         const bool first = seen.insert(id).second;
-        const json* record = find(recordIds, id);
-        if (first && record && j < idOfElement.size() && idOfElement[j] == id) {
-            current.push_back(*record);
+        const auto record = recordAt.find(id);
+        if (first && record != recordAt.end() && j < idOfElement.size() && idOfElement[j] == id) {
+            current.push_back(std::move(records[record->second]));
         } else {
             current.push_back(element);
         }
@@ -296,10 +298,23 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
         if (it != document.end()) list = &*it;
     }
     if (!list || !list->is_array()) return unreadable();
+    // Entries past the bound are never read.
+    const size_t pastBound = list->size() > JsonListStoreTuning::maxEntries
+                                 ? list->size() - JsonListStoreTuning::maxEntries
+                                 : 0;
+    if (pastBound > 0) list->erase(list->begin() + std::ptrdiff_t(JsonListStoreTuning::maxEntries), list->end());
     try {
-        const JsonListRebuilt rebuilt = rebuild(*list, path);
+        JsonListRebuilt rebuilt = rebuild(*list, path);
+        if (pastBound > 0) {
+            // A save would drop what was not read: the file stays as it is.
+            loadErrorPath = path;
+            const std::string message = formatText("%s could not be read in full. Entries skipped: %d.",
+                                                   fileName.c_str(), int(pastBound) + rebuilt.skipped);
+            TraceLog::warning("%s", message.c_str());
+            return message;
+        }
         store.path = path;
-        store.current = currentAfterRebuild(*list, rebuilt.records, rebuilt.idOfElement);
+        store.current = currentAfterRebuild(*list, std::move(rebuilt.records), rebuilt.idOfElement);
         store.base = std::move(*list);
         if (rebuilt.skipped > 0 && !leaveAlone) return noteSkippedListEntries(path, rebuilt.skipped, loadErrorPath);
         if (rebuilt.skipped > 0) {
@@ -316,8 +331,8 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
 
 bool adoptPendingJsonList(JsonListStore& store, const JsonListRebuild& rebuild) {
     if (store.pending.is_null()) return false;
-    const JsonListRebuilt rebuilt = rebuild(store.pending, store.path);
-    store.current = currentAfterRebuild(store.pending, rebuilt.records, rebuilt.idOfElement);
+    JsonListRebuilt rebuilt = rebuild(store.pending, store.path);
+    store.current = currentAfterRebuild(store.pending, std::move(rebuilt.records), rebuilt.idOfElement);
     store.pending = nullptr;
     return true;
 }

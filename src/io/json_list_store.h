@@ -23,6 +23,11 @@ namespace JsonListStoreTuning {
 // Tries at the lock file before giving up, and the wait between two tries.
 constexpr int lockTries = 201;
 constexpr int lockRetryMs = 10;
+// Entries a list may hold, far above any real library. The file size cap
+// does not bound memory: 16 MiB hold 200,000 small entries, and each costs
+// kilobytes once read. A longer file is read up to here and never saved
+// over; a save whose list would grow past it writes nothing.
+constexpr size_t maxEntries = 10000;
 }  // namespace JsonListStoreTuning
 
 // Saves `newList` (the owner's records serialised now) to `store.path` under
@@ -30,7 +35,8 @@ constexpr int lockRetryMs = 10;
 // `key` names the member holding the list in an object document; empty for a
 // top-level array. When the file proves unreadable it is moved aside; when it
 // cannot be moved, `loadErrorPath` becomes the path and false is returned.
-// True when the file now holds the merged list.
+// True when the file now holds the merged list. A file or a merged list of
+// more than maxEntries entries is refused with a warning; nothing is written.
 bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, const std::string& key,
                         std::string& loadErrorPath);
 
@@ -56,7 +62,9 @@ std::string jsonListElementId(const nlohmann::json& element);
 // than as deleted by another copy; the elements they came from, and skipped
 // ones, stand in under their own ids, so that the save drops them from the
 // file instead of bringing them back.
-nlohmann::json currentAfterRebuild(const nlohmann::json& asRead, const nlohmann::json& records,
+// `records` is taken apart: its elements move into the result, so a long
+// list is not held twice.
+nlohmann::json currentAfterRebuild(const nlohmann::json& asRead, nlohmann::json records,
                                    const std::vector<std::string>& idOfElement);
 
 // How reading a list file went.
@@ -100,7 +108,10 @@ enum class ListRepair {
 // With ListRepair::LeaveAlone the file stays as it is, `loadErrorPath`
 // becomes `path` when the file could not be read in full, and the message
 // says so: "NAME could not be read." or, after skipped entries, "NAME could
-// not be read in full. Entries skipped: N."
+// not be read in full. Entries skipped: N." A list of more than maxEntries
+// entries is handled that way whatever `repair` says: its first maxEntries
+// are read, the rest count as skipped, the store stays unbound and the
+// message is logged as a warning.
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure,

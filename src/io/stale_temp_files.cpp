@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 namespace StaleTempFiles {
 
+bool processIsGone(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 namespace {
 
 bool allDigits(const std::string& text, size_t from, size_t to) {
@@ -34,11 +39,6 @@ std::string targetOf(const std::string& name, long& pid) {
     if (dash - (mark + 5) > 9) return {};  // no PID is that long
     pid = std::strtol(name.c_str() + mark + 5, nullptr, 10);
     return name.substr(0, mark);
-}
-
-bool processIsGone(long pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // Per folder read: target name -> stale files found for it.
@@ -79,6 +79,17 @@ void removeFor(const fs::path& target) {
         return;  // out of memory: the files stay for another time
     }
     for (const fs::path& path : toRemove) ::unlink(path.c_str());
+}
+
+void removeAllIn(const fs::path& folder) {
+    StaleByTarget stale;
+    try {
+        stale = scanFolder(folder);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& [target, paths] : stale)
+        for (const fs::path& path : paths) ::unlink(path.c_str());
 }
 
 }  // namespace StaleTempFiles

@@ -13,4 +13,12 @@ namespace StaleTempFiles {
 // PID runs at that moment, and this process's own files never do.
 void removeFor(const std::filesystem::path& target);
 
+// Removes every stale temporary file directly inside `folder`, whatever its
+// target: for a folder whose targets are never written again (the autosaves
+// of copies that are gone). Reads the folder at each call.
+void removeAllIn(const std::filesystem::path& folder);
+
+// True when no process of this PID runs (a PID of 0 or below never counts).
+bool processIsGone(long pid);
+
 }  // namespace StaleTempFiles

@@ -1,5 +1,6 @@
 #include "models/companion_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "models/model_paths.h"
+#include "models/obj_material_maps.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -18,12 +20,27 @@ namespace {
 
 constexpr int maxObjLinesScanned = 1000;
 
-// True when the reference, joined to the folder, names nothing we can see.
+// True when the reference, joined to the folder, names nothing we can see
+// inside the folder.
 bool referenceMissing(const std::string& folder, const std::string& reference) {
     if (!Models::staysInsideFolder(reference)) return true;
+    const fs::path joined = pathFromUtf8(folder) / pathFromUtf8(reference);
     std::error_code error;
-    const fs::file_status status = fs::status(pathFromUtf8(folder) / pathFromUtf8(reference), error);
-    return error || !fs::exists(status);
+    const fs::file_status status = fs::status(joined, error);
+    return error || !fs::exists(status) || Models::confineToModelFolder(folder, pathToUtf8(joined)).empty();
+}
+
+// Where the OBJ loader finds a file the model names (as written, backslashes
+// counted as separators, else by name in the texture folders); "" when it
+// finds none. A folder that cannot be listed is a reading problem, which
+// counts as nothing missing.
+std::string objFileFound(const std::string& folder, const std::string& reference, bool& unreadable) {
+    try {
+        return Models::findTextureFile(folder, reference);
+    } catch (const std::exception&) {
+        unreadable = true;
+        return std::string();
+    }
 }
 
 std::string trimmed(const std::string& text) {
@@ -76,13 +93,20 @@ std::string firstMissingObjCompanion(const std::string& objPath) {
     for (int count = 0; count < maxObjLinesScanned && std::getline(in, line); ++count) {
         const std::string library = mtlKeywordValue(line, "mtllib");
         if (library.empty()) continue;
-        if (referenceMissing(folder, library)) return library;
-        std::ifstream mtl(pathFromUtf8(folder) / pathFromUtf8(library), std::ios::binary);
+        // The notice follows the loader: what it finds is not missing, and
+        // the reference is reported as the model writes it.
+        bool unreadable = false;
+        const std::string libraryPath = objFileFound(folder, library, unreadable);
+        if (libraryPath.empty()) return unreadable ? std::string() : library;
+        std::ifstream mtl(pathFromUtf8(libraryPath), std::ios::binary);
         std::string mtlLine;
         while (mtl && std::getline(mtl, mtlLine)) {
             const size_t start = mtlLine.find_first_not_of(" \t\r\n\v\f");
             const std::string value = mtlKeywordValue(start == std::string::npos ? "" : mtlLine.substr(start), "map_Kd");
-            if (!value.empty() && referenceMissing(folder, value)) return value;
+            const std::string name = ObjMaterialMaps::mtlTextureFileName(value);
+            if (name.empty()) continue;
+            if (!objFileFound(folder, name, unreadable).empty()) continue;
+            return unreadable ? std::string() : value;
         }
         return std::string();
     }
@@ -114,7 +138,11 @@ CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::stri
         outcome.message = formatText("%s names a place outside the model's folder, so nothing was copied.", reference.c_str());
         return outcome;
     }
-    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(reference);
+    // The OBJ loader reads a backslash as a separator (files written on
+    // Windows): the copy goes where it will look.
+    std::string placed = reference;
+    if (lowerExtension(modelPath) == ".obj") std::replace(placed.begin(), placed.end(), '\\', '/');
+    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(placed);
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     // copy_file without overwrite fails on an existing target: a file that is

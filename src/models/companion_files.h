@@ -12,14 +12,16 @@
 namespace Companions {
 
 // The first missing companion as the model writes it, or "" (also for GLB,
-// other formats and any reading problem). A reference that leaves the
+// other formats and any reading problem). A glTF reference that leaves the
 // model's folder counts as missing without being looked at.
 std::string missingCompanionFile(const std::string& modelPath);
 
 std::string firstMissingGltfCompanion(const std::string& gltfPath);
 std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder);
 // Scans at most the first 1000 lines for "mtllib", then that library's
-// "map_Kd" lines.
+// "map_Kd" lines. A file counts as there when the OBJ loader finds it (a
+// name written on Windows, ".\\wood.jpg", included); a missing one is
+// reported as written.
 std::string firstMissingObjCompanion(const std::string& objPath);
 // The trimmed rest of a line that starts with `keyword` (exact, first
 // column) followed by white space; "" otherwise.
@@ -41,7 +43,8 @@ struct CopyOutcome {
     std::string message;  // translated, when not copied
 };
 
-// Copies `locatedFile` to the model folder + `reference`, creating folders.
+// Copies `locatedFile` to the model folder + `reference`, creating folders;
+// for an OBJ a backslash in the reference is a separator, as its loader reads it.
 // Refuses a reference that leaves the model's folder and never replaces an
 // existing file (then the reference is no longer the missing one).
 CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::string& reference,

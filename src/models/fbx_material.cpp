@@ -67,18 +67,10 @@ Texture2D decodeEmbedded(const aiTexture& texture, const std::string& name, Mode
 std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::string& name) {
     const fs::path file = pathFromUtf8(forwardSlashes(name));
     if (file.empty() || !file.is_absolute()) return std::string();
+    const std::string real = Models::realPathInsideFolder(modelFolder, pathToUtf8(file));
     std::error_code error;
-    const fs::path real = fs::canonical(file, error);
-    if (error || !fs::is_regular_file(real, error)) return std::string();
-    const fs::path folder = fs::canonical(pathFromUtf8(modelFolder), error);
-    if (error) return std::string();
-    // Inside means every component of the folder starts the file's path.
-    auto f = folder.begin();
-    auto r = real.begin();
-    for (; f != folder.end(); ++f, ++r) {
-        if (r == real.end() || *f != *r) return std::string();
-    }
-    return pathToUtf8(real);
+    if (real.empty() || !fs::is_regular_file(pathFromUtf8(real), error)) return std::string();
+    return real;
 }
 
 void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, const std::string& name,

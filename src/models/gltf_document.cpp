@@ -316,7 +316,25 @@ void readDocument(const json& root, Document& doc) {
         if (const json* sided = member(m, "doubleSided"); sided && sided->is_boolean()) material.doubleSided = sided->get<bool>();
         doc.materials.push_back(std::move(material));
     }
-    for (const json& t : textures) doc.textures.push_back(Texture{reference(t, "source", images.size())});
+    // A sampler only changes how the texture repeats: a bad one falls back
+    // to glTF's defaults instead of refusing the model.
+    const json& samplers = arrayOf(root, "samplers");
+    for (const json& s : samplers) {
+        Sampler sampler;
+        if (s.is_object()) {
+            sampler.wrapS = number<int>(s, "wrapS", sampler.wrapS);
+            sampler.wrapT = number<int>(s, "wrapT", sampler.wrapT);
+        }
+        doc.samplers.push_back(sampler);
+    }
+    for (const json& t : textures) {
+        Texture texture{reference(t, "source", images.size())};
+        if (const json* sampler = member(t, "sampler"); sampler && sampler->is_number_integer()) {
+            const int64_t index = sampler->get<int64_t>();
+            if (index >= 0 && uint64_t(index) < samplers.size()) texture.sampler = int(index);
+        }
+        doc.textures.push_back(texture);
+    }
     for (const json& i : images) {
         ImageDef image;
         image.hasUri = hasText(i, "uri");

@@ -117,8 +117,16 @@ struct Material {
     bool doubleSided = false;
 };
 
+// A texture sampler's wrap modes as the file gives them (GL enum values;
+// 10497 REPEAT, glTF's default, when absent).
+struct Sampler {
+    int wrapS = 10497;
+    int wrapT = 10497;
+};
+
 struct Texture {
     int image = -1;
+    int sampler = -1;  // -1 when absent or naming no sampler
 };
 
 struct ImageDef {
@@ -161,6 +169,7 @@ struct Document {
     std::vector<Node> nodes;
     std::vector<Material> materials;
     std::vector<Texture> textures;
+    std::vector<Sampler> samplers;
     std::vector<ImageDef> images;
     std::vector<Skin> skins;
     std::vector<Animation> animations;

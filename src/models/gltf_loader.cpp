@@ -273,11 +273,26 @@ void readSkinAttributes(const LoadContext& c, const Node& node, const Primitive&
     }
 }
 
+// glTF's wrap enums; anything else (and REPEAT itself) repeats.
+TextureWrap textureWrap(int glWrap) {
+    switch (glWrap) {
+        case 33071: return TextureWrap::ClampToEdge;
+        case 33648: return TextureWrap::MirroredRepeat;
+        default: return TextureWrap::Repeat;
+    }
+}
+
 void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList& list) {
     const std::string folder = Models::modelDirectory(c.path);
     auto image = [&](const TextureRef& ref) -> OwnedImage {
         if (ref.texture < 0) return OwnedImage{};
         return loadGltfImage(c.doc, c.doc.textures[size_t(ref.texture)].image, folder, list);
+    };
+    auto wrap = [&](Models::MaterialMap& map, const TextureRef& ref) {
+        const int sampler = ref.texture < 0 ? -1 : c.doc.textures[size_t(ref.texture)].sampler;
+        const Sampler modes = sampler < 0 ? Sampler{} : c.doc.samplers[size_t(sampler)];
+        map.wrapS = textureWrap(modes.wrapS);
+        map.wrapT = textureWrap(modes.wrapT);
     };
     auto factor = [](float v) { return keepLowByte(v * 255.0f); };
     for (size_t i = 0; i < c.doc.materials.size(); ++i) {
@@ -289,6 +304,7 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
         if (source.baseColorTexture.texture >= 0) {
             const Texture2D texture = list.add(image(source.baseColorTexture));
             if (texture.id) maps[Models::MapAlbedo].texture = texture;
+            wrap(maps[Models::MapAlbedo], source.baseColorTexture);
         }
         maps[Models::MapAlbedo].color = Color{factor(source.baseColorFactor[0]), factor(source.baseColorFactor[1]),
                                               factor(source.baseColorFactor[2]), factor(source.baseColorFactor[3])};
@@ -314,6 +330,8 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
                         const Texture2D mt = list.add(std::move(metalnessOwned));
                         if (rt.id) maps[Models::MapRoughness].texture = rt;
                         if (mt.id) maps[Models::MapMetalness].texture = mt;
+                        wrap(maps[Models::MapRoughness], source.metallicRoughnessTexture);
+                        wrap(maps[Models::MapMetalness], source.metallicRoughnessTexture);
                     }
                 }
             }
@@ -323,14 +341,17 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
         if (source.normalTexture.texture >= 0) {
             const Texture2D texture = list.add(image(source.normalTexture));
             if (texture.id) maps[Models::MapNormal].texture = texture;
+            wrap(maps[Models::MapNormal], source.normalTexture);
         }
         if (source.occlusionTexture.texture >= 0) {
             const Texture2D texture = list.add(image(source.occlusionTexture));
             if (texture.id) maps[Models::MapOcclusion].texture = texture;
+            wrap(maps[Models::MapOcclusion], source.occlusionTexture);
         }
         if (source.emissiveTexture.texture >= 0) {
             const Texture2D texture = list.add(image(source.emissiveTexture));
             if (texture.id) maps[Models::MapEmission].texture = texture;
+            wrap(maps[Models::MapEmission], source.emissiveTexture);
             maps[Models::MapEmission].color = Color{factor(source.emissiveFactor[0]), factor(source.emissiveFactor[1]),
                                                     factor(source.emissiveFactor[2]), 255};
         }

@@ -1,5 +1,7 @@
 #include "models/model.h"
 
+#include <cmath>
+
 namespace Models {
 
 Material defaultMaterial() {
@@ -18,6 +20,13 @@ bool hasVertexData(const Model& model) {
     for (const Mesh& mesh : model.meshes)
         if (mesh.vertexCount > 0 && !mesh.positions.empty()) return true;
     return false;
+}
+
+bool hasFinitePositions(const Model& model) {
+    for (const Mesh& mesh : model.meshes)
+        for (float value : mesh.positions)
+            if (!std::isfinite(value)) return false;
+    return true;
 }
 
 }  // namespace Models

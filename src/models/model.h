@@ -36,6 +36,10 @@ struct MaterialMap {
     Texture2D texture;
     Color color;
     float value = 0.0f;
+    // Kept when another texture (a processed one, a replacement) is shown in
+    // the map: the model's UVs were laid out for this wrap.
+    TextureWrap wrapS = TextureWrap::Repeat;
+    TextureWrap wrapT = TextureWrap::Repeat;
 };
 
 struct Material {
@@ -99,5 +103,9 @@ void freeMeshArrays(Mesh& mesh);
 // True when some mesh has vertex positions and a vertex count above 0: the
 // test a loaded model must pass to count as loaded.
 bool hasVertexData(const Model& model);
+
+// False when a vertex position is infinite or not a number: such a mesh has
+// no bounds to frame or export, so the document loader refuses it.
+bool hasFinitePositions(const Model& model);
 
 }  // namespace Models

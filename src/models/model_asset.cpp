@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/image_records.h"
 #include "io/file_types.h"
+#include "models/companion_files.h"
 #include "models/fbx_loader.h"
 #include "models/gltf_finish.h"
 #include "models/iqm_clips.h"
@@ -92,13 +94,37 @@ std::string modelLoadErrorText(const std::string& path) {
     return text;
 }
 
+std::string nonFinitePositionsText(const std::string& path) {
+    return formatText("Quorvel could not read mesh data from:\n%s\n\nSome vertex positions are not finite numbers. "
+                      "Re-export the model.",
+                      path.c_str());
+}
+
 std::string materialName(const Models::ModelImportInfo& info, int material) {
     if (material >= 0 && size_t(material) < info.materialNames.size() && !info.materialNames[size_t(material)].empty())
         return info.materialNames[size_t(material)];
     return "Material " + std::to_string(material);
 }
 
-std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list) {
+const char* mapSlotName(int slot, bool fromGltf) {
+    switch (slot) {
+        case Models::MapAlbedo: return "Diffuse";
+        case Models::MapMetalness: return fromGltf ? "Metallic" : "Specular";
+        case Models::MapNormal: return "Normal";
+        case Models::MapRoughness: return "Roughness";
+        case Models::MapOcclusion: return "Occlusion";
+        case Models::MapEmission: return "Emission";
+        case Models::MapHeight: return "Height";
+        default: return "Map";
+    }
+}
+
+std::string textureName(const Models::ModelImportInfo& info, int material, int slot) {
+    return materialName(info, material) + " - " + mapSlotName(slot, info.fromGltf);
+}
+
+std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list,
+                                                 const Models::ModelImportInfo& info) {
     std::vector<MaterialImage> out;
     for (size_t m = 0; m < model.materials.size(); ++m) {
         for (int slot = 0; slot < Models::materialMapCount; ++slot) {
@@ -112,7 +138,16 @@ std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::D
                                w * h > ImageLimits::maxPixels;
             if (plain)
                 TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m), slot);
-            out.push_back(MaterialImage{int(m), slot, std::move(image), plain});
+            std::string name = textureName(info, int(m), slot);
+            // Files hold grey, RGB, palette and 16-bit pixels; everything the
+            // program keeps, and the GPU, takes RGBA8.
+            ensureRgba8(image.image);
+            const bool stored = plain ? hasRgba8Pixels(image.image) : isValidRgba8(image.image);
+            if (!stored) {
+                if (!plain) TraceLog::warning("Skipping material texture that could not be stored: %s", name.c_str());
+                continue;
+            }
+            out.push_back(MaterialImage{int(m), slot, std::move(name), std::move(image), plain});
         }
     }
     return out;
@@ -141,12 +176,28 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
             out.importInfo = Models::ModelImportInfo{};
             return out;
         }
-        out.images = extractMaterialImages(out.model, list);
+        if (!Models::hasFinitePositions(out.model)) {
+            out.error = nonFinitePositionsText(path);
+            TraceLog::warning("%s", out.error.c_str());
+            out.model = Models::Model{};
+            out.importInfo = Models::ModelImportInfo{};
+            return out;
+        }
+        out.images = extractMaterialImages(out.model, list, out.importInfo);
         return out;
     }
     out.model = Models::loadModelFile(path, list);
     if (!Models::hasVertexData(out.model)) {
-        out.error = modelLoadErrorText(path);
+        // A buffer or material file left behind is the likelier cause, and
+        // the one the user can mend.
+        const std::string missing = Companions::missingCompanionFile(path);
+        out.error = missing.empty() ? modelLoadErrorText(path) : formatText("Missing file: %s", missing.c_str());
+        TraceLog::warning("%s", out.error.c_str());
+        out.model = Models::Model{};
+        return out;
+    }
+    if (!Models::hasFinitePositions(out.model)) {
+        out.error = nonFinitePositionsText(path);
         TraceLog::warning("%s", out.error.c_str());
         out.model = Models::Model{};
         return out;
@@ -154,7 +205,7 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     if (extension == ".glb" || extension == ".gltf") out.importInfo = GltfFinish::finishGltfModel(out.model, path);
     else if (extension == ".obj") out.importInfo = ObjMaterialMaps::loadObjMaterialMaps(out.model, path, list);
     else if (extension == ".iqm") out.importInfo.rig = ModelAnim::buildRigFromIqm(path, out.model);
-    out.images = extractMaterialImages(out.model, list);
+    out.images = extractMaterialImages(out.model, list, out.importInfo);
     return out;
 }
 

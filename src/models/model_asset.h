@@ -19,6 +19,10 @@ namespace ModelAsset {
 // compression the file requires.
 std::string modelLoadErrorText(const std::string& path);
 
+// Translated: what failed, then that some vertex positions are infinite or
+// not a number.
+std::string nonFinitePositionsText(const std::string& path);
+
 // "KHR_draco_mesh_compression" and "EXT_meshopt_compression" as the file's
 // "extensionsRequired" lists them.
 std::vector<std::string> requiredMeshCompression(const std::string& path);
@@ -31,20 +35,33 @@ nlohmann::json readGltfJson(const std::string& path);
 // The material's name from the import, else "Material " and its index.
 std::string materialName(const Models::ModelImportInfo& info, int material);
 
+// A map slot's words: "Diffuse", "Metallic" (glTF) or "Specular", "Normal",
+// "Roughness", "Occlusion", "Emission", "Height", "Map" for the rest.
+const char* mapSlotName(int slot, bool fromGltf);
+
+// A material texture's name: the material's name, " - " and the slot's.
+std::string textureName(const Models::ModelImportInfo& info, int material, int slot);
+
 // One decoded material image, taken out of the load's list.
 struct MaterialImage {
     int material = 0;
     int slot = 0;
-    OwnedImage image;
+    std::string name;  // textureName
+    OwnedImage image;  // RGBA8, whatever layout the file held
     // Shown on the model but not offered as an editable texture: slot 11 or
     // beyond the image limits.
     bool plain = false;
 };
 
 // For every map holding a placeholder id: takes its image out of the list,
-// clears the map's texture record and returns the images in material and
-// slot order (maps whose image is gone give nothing).
-std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list);
+// clears the map's texture record, converts the image to RGBA8 and returns
+// the images in material and slot order. Maps whose image is gone give
+// nothing; an image that cannot be converted is dropped, for a texture with
+// the warning "Skipping material texture that could not be stored: %s".
+// Every road that makes textures of a model's images (the window's load,
+// the batch) takes them from here.
+std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list,
+                                                 const Models::ModelImportInfo& info);
 
 // A model file read on the load task, ready for the document loader to turn
 // its images into textures: everything of the model half of a document load
@@ -58,8 +75,10 @@ struct LoadedModel {
 
 // Checks the file exists, loads it (loadModelFile; FbxLoader for ".fbx",
 // whose failure reads "Quorvel could not read the FBX file:" with the path
-// and the reason), refuses a model without vertex data with
-// modelLoadErrorText, runs the format's follow-up (glTF
+// and the reason), refuses a model without vertex data with "Missing file: "
+// and the first missing companion file when there is one, else with
+// modelLoadErrorText, refuses one with a position that is not finite
+// (nonFinitePositionsText), runs the format's follow-up (glTF
 // facts, repairs and rig, OBJ material maps, IQM clips) and takes the
 // material images out.
 // The cancel flag and progress value may be null.

@@ -46,9 +46,33 @@ bool staysInsideFolder(const std::string& reference) {
     return true;
 }
 
+std::string realPathInsideFolder(const std::string& modelFolder, const std::string& path) {
+    const fs::path file = pathFromUtf8(path);
+    const fs::path folderPath = pathFromUtf8(modelFolder.empty() ? std::string(".") : modelFolder);
+    if (file.empty() || folderPath.empty()) return std::string();
+    std::error_code error;
+    const fs::path real = fs::canonical(file, error);
+    if (error) return std::string();
+    const fs::path folder = fs::canonical(folderPath, error);
+    if (error) return std::string();
+    // Inside means every component of the folder starts the file's path.
+    auto r = real.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++r) {
+        if (r == real.end() || *f != *r) return std::string();
+    }
+    return pathToUtf8(real);
+}
+
+std::string confineToModelFolder(const std::string& modelFolder, const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(pathFromUtf8(path), error);
+    if (status.type() == fs::file_type::not_found) return path;
+    return realPathInsideFolder(modelFolder, path).empty() ? std::string() : path;
+}
+
 std::string resolveModelPath(const std::string& folder, const std::string& reference) {
     if (!staysInsideFolder(reference)) return std::string();
-    return folder + "/" + reference;
+    return confineToModelFolder(folder, folder + "/" + reference);
 }
 
 std::string referenceFileName(const std::string& reference) {
@@ -63,7 +87,8 @@ std::string findTextureFile(const std::string& modelFolder, const std::string& r
     if (staysInsideFolder(slashed)) {
         const fs::path joined = folder / pathFromUtf8(slashed);
         std::error_code error;
-        if (fs::is_regular_file(joined, error)) return pathToUtf8(joined);
+        if (fs::is_regular_file(joined, error) && !confineToModelFolder(modelFolder, pathToUtf8(joined)).empty())
+            return pathToUtf8(joined);
     }
     const std::string sought = lowerAscii(referenceFileName(slashed));
     if (sought.empty() || sought == "." || sought == "..") return std::string();
@@ -74,7 +99,9 @@ std::string findTextureFile(const std::string& modelFolder, const std::string& r
         fs::directory_iterator it(dir, error);
         if (error) continue;
         for (const fs::directory_entry& entry : it) {
-            if (lowerAscii(pathToUtf8(entry.path().filename())) == sought) return pathToUtf8(entry.path());
+            if (lowerAscii(pathToUtf8(entry.path().filename())) != sought) continue;
+            const std::string found = pathToUtf8(entry.path());
+            if (!confineToModelFolder(modelFolder, found).empty()) return found;
         }
     }
     return std::string();

@@ -48,6 +48,11 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
     for (size_t i = 0; i < presets.size(); ++i) byName.emplace(presets[i].name, i);
     int added = 0;
     for (const json& element : document) {
+        // A list is never longer: the rest could not be saved anyway.
+        if (presets.size() >= JsonListStoreTuning::maxEntries) {
+            TraceLog::warning("Stopped importing presets from '%s' at %zu presets", path.c_str(), presets.size());
+            break;
+        }
         if (!element.is_object()) continue;
         Preset preset;
         try {

@@ -35,6 +35,7 @@ struct PresetStore {
     bool exportPreset(int index, const std::string& path) const;
     // Appends the presets of a preset file that are not there already; the
     // number added. `duplicates` (may be null) counts the equivalent ones.
+    // Stops when the store holds JsonListStoreTuning::maxEntries presets.
     int importPresetsFile(const std::string& path, int* duplicates);
     // Appends a preset under a fresh id; `palette` may be null.
     void addPreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,

@@ -8,6 +8,7 @@
 #include "io/file_lock.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "io/stale_temp_files.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,51 @@ bool nameFree(const fs::path& path) {
     return !fs::exists(json);
 }
 
+bool existsAtAll(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    // Any other failure counts as there: the files stay.
+    return status.type() != fs::file_type::not_found;
+}
+
+// The PID of "recovery-PID-TIME"; 0 when the name has another form.
+long pidOfBase(const std::string& base) {
+    const std::string prefix = "recovery-";
+    if (base.rfind(prefix, 0) != 0) return 0;
+    const size_t dash = base.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+    for (size_t i = prefix.size(); i < dash; ++i)
+        if (base[i] < '0' || base[i] > '9') return 0;
+    return std::stol(base.substr(prefix.size(), dash - prefix.size()));
+}
+
 }  // namespace
+
+void removeAutosaveLeftovers(const std::string& autosaveDir) {
+    const fs::path folder = pathFromUtf8(autosaveDir);
+    if (folder.empty()) return;
+    StaleTempFiles::removeAllIn(folder);
+    std::vector<fs::path> locks;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        if (path.extension() == ".lock" && pathToUtf8(path.filename()).rfind("recovery", 0) == 0)
+            locks.push_back(path);
+    }
+    for (const fs::path& lockPath : locks) {
+        const fs::path autosave = fs::path(lockPath).replace_extension(".quorvel");
+        if (existsAtAll(autosave)) continue;  // an orphan to offer, or a live autosave
+        const long pid = pidOfBase(pathToUtf8(lockPath.stem()));
+        if (pid > 0 && !StaleTempFiles::processIsGone(pid)) continue;
+        AppPaths::FileLock lock;
+        if (!lock.acquire(lockPath)) continue;
+        if (existsAtAll(autosave)) continue;
+        fs::remove(fs::path(lockPath).replace_extension(".json"), error);
+        // Removed while held, so no other copy can take this lock file meanwhile.
+        fs::remove(lockPath, error);
+    }
+}
 
 std::vector<std::string> scanRecoveryCandidates(const std::string& autosaveDir) {
     std::vector<Candidate> found;
@@ -69,8 +114,14 @@ std::string recoveryPromptMessage(const AutosaveMeta& meta) {
         if (localtime_r(&time, &local) && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) > 0)
             message = formatText("Recover unsaved work from %s?", text);
     }
-    if (!meta.projectPath.empty()) message += "\n" + formatText("Project: %s", displayName(meta.projectPath).c_str());
-    if (!meta.assetPath.empty()) message += "\n" + formatText("Asset: %s", displayName(meta.assetPath).c_str());
+    if (!meta.projectPath.empty()) {
+        message += '\n';
+        message += formatText("Project: %s", displayName(meta.projectPath).c_str());
+    }
+    if (!meta.assetPath.empty()) {
+        message += '\n';
+        message += formatText("Asset: %s", displayName(meta.assetPath).c_str());
+    }
     return message;
 }
 

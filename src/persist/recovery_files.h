@@ -17,6 +17,13 @@ namespace Recovery {
 // another holder has. A missing or unreadable folder gives none.
 std::vector<std::string> scanRecoveryCandidates(const std::string& autosaveDir);
 
+// Removes what a copy killed while writing its autosave leaves in
+// `autosaveDir`: temporary files of writers that no longer run, and
+// "recovery*.lock" files without a ".quorvel" beside them (with a lone
+// ".json" of the same name) whose copy is gone and whose lock is free. A lock
+// held by a running copy is never touched. Errors are ignored.
+void removeAutosaveLeftovers(const std::string& autosaveDir);
+
 // "Recover unsaved work?" or "Recover unsaved work from %s?" (local time
 // "%Y-%m-%d %H:%M"), then "Project: %s" and "Asset: %s" lines with the file
 // names, each when known. Translated.

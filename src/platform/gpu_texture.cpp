@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
+#include "platform/gl_errors.h"
 #include "platform/trace_log.h"
 
 namespace GpuTexture {
 
 bool create(const Image& image, Texture2D& out) {
     if (image.format != 7 || !image.data || image.width < 1 || image.height < 1) return false;
+    GlErrors::clearPending();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return false;
@@ -53,6 +55,7 @@ void update(const Texture2D& texture, const Image& image) {
 
 bool allocate(int width, int height, Texture2D& out) {
     if (width < 1 || height < 1) return false;
+    GlErrors::clearPending();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return false;
@@ -100,10 +103,47 @@ void setRepeat(const Texture2D& texture) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+GLint glWrap(TextureWrap wrap) {
+    switch (wrap) {
+        case TextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+        case TextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+unsigned createSampler(TextureWrap wrapS, TextureWrap wrapT) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (sampler == 0) return 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap(wrapS));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap(wrapT));
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteSamplers(1, &sampler);
+        return 0;
+    }
+    return sampler;
+}
+
+void bindSampler(int unit, unsigned sampler) { glBindSampler(GLuint(unit), sampler); }
+
+void deleteSampler(unsigned& sampler) {
+    if (sampler == 0) return;
+    GLuint id = sampler;
+    glDeleteSamplers(1, &id);
+    sampler = 0;
+}
+
 bool buildMipmaps(const Texture2D& texture) {
     if (texture.id == 0 || texture.width < 1 || texture.height < 1) return false;
     int levels = 1;
     for (int side = std::max(texture.width, texture.height); side > 1; side /= 2) ++levels;
+    GlErrors::clearPending();
     glBindTexture(GL_TEXTURE_2D, texture.id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
@@ -124,14 +164,5 @@ unsigned createMinifyingSampler() {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return sampler;
 }
-
-void deleteSampler(unsigned& sampler) {
-    if (sampler == 0) return;
-    const GLuint id = sampler;
-    glDeleteSamplers(1, &id);
-    sampler = 0;
-}
-
-void bindSampler(unsigned sampler) { glBindSampler(0, sampler); }
 
 }  // namespace GpuTexture

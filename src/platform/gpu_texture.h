@@ -38,9 +38,14 @@ bool buildMipmaps(const Texture2D& texture);
 // magnification stays nearest, so zooming in shows whole pixels. 0 when the
 // context refuses.
 unsigned createMinifyingSampler();
+// A sampler object with nearest filtering and these wraps: bound to a unit,
+// it decides how any texture there is sampled, so a model's wrap holds for
+// whichever texture (source, processed, preview) its map shows. 0 when the
+// context refuses.
+unsigned createSampler(TextureWrap wrapS, TextureWrap wrapT);
+// Binds a sampler (0: the texture's own parameters) to texture unit `unit`.
+void bindSampler(int unit, unsigned sampler);
+// Deletes the sampler and zeroes the id; nothing for 0.
 void deleteSampler(unsigned& sampler);
-// Binds a sampler to the texture unit the UI draws with, overriding the
-// bound texture's own filtering until 0 is bound again.
-void bindSampler(unsigned sampler);
 
 }  // namespace GpuTexture

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/key_queue.h"
+
 #include <bitset>
 
 #define GLFW_INCLUDE_NONE
@@ -17,10 +19,12 @@ Pending pending;
 Pending current;
 GLFWwindow* attached = nullptr;
 std::vector<std::string> dropped;
+KeyQueue::Queue queuedPresses;  // outlives frames until the dispatch takes them
 double lastX = 0.0, lastY = 0.0;
 
-void onKey(GLFWwindow*, int key, int, int action, int) {
+void onKey(GLFWwindow*, int key, int, int action, int mods) {
     if (key < GLFW_KEY_SPACE || key > GLFW_KEY_LAST) return;
+    KeyQueue::record(queuedPresses, key, action, mods);
     if (action == GLFW_PRESS) pending.pressed.set(static_cast<size_t>(key));
     if (action == GLFW_PRESS || action == GLFW_RELEASE) pending.input = true;
 }
@@ -63,6 +67,7 @@ namespace Input {
 void attach(void* nativeWindow) {
     attached = static_cast<GLFWwindow*>(nativeWindow);
     pending = current = Pending{};
+    queuedPresses.presses.clear();
     if (!attached) return;
     glfwSetKeyCallback(attached, onKey);
     glfwSetMouseButtonCallback(attached, onMouseButton);
@@ -99,6 +104,8 @@ std::vector<std::string> takeDroppedPaths() {
     dropped.clear();
     return paths;
 }
+
+KeyQueue::Queue& keyPresses() { return queuedPresses; }
 
 bool keyDown(int key) { return attached && glfwGetKey(attached, key) == GLFW_PRESS; }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
+
 namespace Input {
 
 // Installs the callbacks; Window::open calls it before the user-interface
@@ -21,6 +23,9 @@ void waitEvents(double timeoutSeconds);
 // The key went down since the previous poll (library key codes).
 bool keyPressed(int key);
 bool escapePressed();
+// Every key press since the dispatch last took them, in order, with the
+// modifiers of its moment; the shortcut dispatch empties it.
+KeyQueue::Queue& keyPresses();
 // The key is held now (false without a window).
 bool keyDown(int key);
 // The text the current keyboard layout gives a physical key ("a" for the

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gl_errors.h"
+
 namespace RenderTarget {
 
 bool create(int width, int height, Target& out) {
@@ -13,6 +15,7 @@ bool create(int width, int height, Target& out) {
     Target target;
     target.width = width;
     target.height = height;
+    GlErrors::clearPending();
     glGenTextures(1, &target.color.id);
     glBindTexture(GL_TEXTURE_2D, target.color.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

@@ -43,7 +43,7 @@ std::filesystem::path nextPath(const std::filesystem::path& folder) {
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         highest = std::max(highest, screenshotNumber(it->path().filename().string()));
-    char name[32];
+    char name[48];  // room for any long, so the name is never cut
     std::snprintf(name, sizeof name, "screenshot%03ld.png", highest + 1);
     return folder / name;
 }

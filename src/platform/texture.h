@@ -8,3 +8,7 @@ struct Texture2D {
     int mipmaps = 0;
     int format = 0;
 };
+
+// How a texture is sampled outside 0..1, per axis (glTF's sampler wrap
+// modes). Filtering is always nearest.
+enum class TextureWrap { Repeat, MirroredRepeat, ClampToEdge };

@@ -15,8 +15,11 @@ constexpr const char* handlerName = "QuorvelDock";
 // Lines of the entry being read; applied only when they make a valid tree.
 struct ReadState {
     DockLayout::Layout pending;
+    bool followsDockSpace = false;
     bool broken = false;
 };
+
+constexpr const char* defaultMark = "Default=1";
 ReadState reading;
 
 void* readOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name) {
@@ -27,6 +30,10 @@ void* readOpen(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name) {
 
 void readLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line) {
     if (*line == '\0') return;
+    if (std::string_view(line) == defaultMark) {
+        reading.followsDockSpace = true;
+        return;
+    }
     if (std::optional<DockLayout::Node> node = DockLayout::parseNodeLine(line))
         reading.pending.nodes.push_back(std::move(*node));
     else
@@ -38,6 +45,8 @@ void applyAll(ImGuiContext*, ImGuiSettingsHandler* handler) {
     if (!reading.broken && DockLayout::isValid(reading.pending)) {
         host->layout = std::move(reading.pending);
         host->readFromFile = true;
+        host->followsDockSpace = reading.followsDockSpace;
+        host->builtWidth = host->builtFontSize = -1.0f;  // built again for this window
     }
     reading = ReadState{};
 }
@@ -46,6 +55,7 @@ void writeAll(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out
     const auto* host = static_cast<const DockHost*>(handler->UserData);
     if (host->layout.nodes.empty()) return;
     out->appendf("[%s][Main]\n", handlerName);
+    if (host->followsDockSpace) out->appendf("%s\n", defaultMark);
     for (const std::string& line : DockLayout::serialize(host->layout)) out->appendf("%s\n", line.c_str());
     out->append("\n");
 }
@@ -141,6 +151,7 @@ void handleDividers(DockHost& host, bool inputBlocked) {
                                               io.MousePos.x - host.dragStartX, 64.0f * unit);
     if (share != node.share) {
         node.share = share;
+        host.followsDockSpace = false;  // the user's layout from now on
         ImGui::MarkIniSettingsDirty();
         host.rects = DockLayout::nodeRects(host.layout, host.area, &host.shown);
     }
@@ -164,8 +175,22 @@ bool savedLayoutKeepable(const DockHost& host) { return host.readFromFile && Doc
 
 void buildDefault(DockHost& host, float width, float height, float fontSize) {
     host.layout = DockLayout::buildDefault(width, height, fontSize);
+    host.followsDockSpace = true;
+    host.builtWidth = width;
+    host.builtFontSize = fontSize;
     host.dragging = -1;
     host.rects = DockLayout::nodeRects(host.layout, host.area, &host.shown);
+    ImGui::MarkIniSettingsDirty();
+}
+
+void followDockSpace(DockHost& host, float width, float height, float fontSize) {
+    // A minimised window has no width; the layout waits for it to return.
+    if (!host.followsDockSpace || width < 1.0f) return;
+    if (width == host.builtWidth && fontSize == host.builtFontSize) return;
+    host.layout = DockLayout::rebuildDefaultKeepingTabs(host.layout, width, height, fontSize);
+    host.builtWidth = width;
+    host.builtFontSize = fontSize;
+    host.dragging = -1;
     ImGui::MarkIniSettingsDirty();
 }
 

@@ -14,6 +14,12 @@
 struct DockHost {
     DockLayout::Layout layout;
     bool readFromFile = false;  // the layout file held a well-formed layout
+    // The layout is the default one, not reshaped by the user: it is built
+    // again when the dock space's width or the font size changes. Saved in
+    // the layout file as "Default=1".
+    bool followsDockSpace = false;
+    float builtWidth = -1.0f;  // the width and font size it was built for
+    float builtFontSize = -1.0f;
     DockLayout::Rect area;      // this frame's dock space
     std::vector<DockLayout::Rect> rects;  // per node, this frame
     std::vector<std::string> shown;       // docked windows drawn this frame
@@ -35,6 +41,10 @@ bool savedLayoutKeepable(const DockHost& host);
 
 // Replaces the layout by the default one for the dock space's size.
 void buildDefault(DockHost& host, float width, float height, float fontSize);
+
+// A default layout the user has not reshaped follows a new dock-space width
+// or font size (the shown tabs kept); anything else stays as it is.
+void followDockSpace(DockHost& host, float width, float height, float fontSize);
 
 // Inside the dock host window: takes this frame's dock space and the docked
 // windows that will be drawn, draws the tab strips and handles the dividers

@@ -39,7 +39,7 @@ ImVec2 bottomRight(const ViewRect& r) { return ImVec2(r.right(), r.bottom()); }
 // Binds the sampler in the callback's data for the draws that follow; null
 // unbinds it. Runs inside the UI layer's render, in draw order.
 void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
-    GpuTexture::bindSampler(unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
+    GpuTexture::bindSampler(0, unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
 }
 
 // The Original (the source texture) over `a`..`b`. Drawn smaller than its

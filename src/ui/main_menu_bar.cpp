@@ -94,8 +94,7 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
         ExportActions::exportAllTexturesAction(state, state.exportScale);
     if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel))
-        ModelExportActions::confirmDropData(state, ModelExportActions::listRebuildLosses(state, true),
-                                            [&state] { ModelExportActions::exportObjAction(state); });
+        ModelExportActions::exportModelAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
     if (ImGui::MenuItem(trLabel("Export GLB..."), nullptr, false, on.exportModel))
         ModelExportActions::exportGltfAction(state);
@@ -110,8 +109,9 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
         if (ImGui::MenuItem(trLabel("Review Sheet..."), nullptr, false, on.exportTexture))
             afterProcessing(state, [&] { ExportActions::exportReviewSheetAction(state, state.exportScale); });
         if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture)) ExportActions::exportNormalMapAction(state);
+        // The atlas waits for processing itself ("Processing, then export"), without holding the frame.
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
-            afterProcessing(state, [&] { ExportActions::exportSpriteAtlasDialog(state); });
+            ExportActions::exportSpriteAtlasDialog(state);
         if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
         if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet)) state.lookSheetRequested = true;
         if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel)) state.turntableOpen = true;

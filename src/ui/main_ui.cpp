@@ -16,27 +16,18 @@
 #include "app/status_prompts.h"
 #include "app/themes.h"
 #include "app/ui_scale.h"
-#include "platform/text.h"
 #include "platform/window.h"
 #include "ui/dock_host.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
 #include "ui/status_bar.h"
 #include "ui/ui_panels.h"
-#include "ui/widgets.h"
 #include "ui/main_menu_bar.h"
 #include "app/shortcuts.h"
 
 namespace {
 
 constexpr const char* hostWindow = "DockSpace";
-
-// Until the views arrive, each column shows its window as an empty
-// placeholder with its title, so the layout can be seen.
-void drawPlaceholder(const char* name) {
-    const std::string title = Text::textBeforeId(name);
-    Widgets::emptyStateMessage(title.c_str(), nullptr);
-}
 
 DockLayout::Rect workArea() {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -115,6 +106,8 @@ void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows&
     if (LayoutCheck::run(state, check, DockHostUi::savedLayoutKeepable(panels.dock))) {
         panels.dock.area = area;
         DockHostUi::buildDefault(panels.dock, area.width, area.height, ImGui::GetFontSize());
+    } else {
+        DockHostUi::followDockSpace(panels.dock, area.width, area.height, ImGui::GetFontSize());
     }
     panels.layoutStarted = check.layoutStarted;
     panels.layoutRebuildPending = check.rebuildPending;
@@ -145,8 +138,7 @@ void drawModelWindow(UiPanels& panels, AppState& state, bool focusMode, const Do
 
 void drawTexturesWindow(UiPanels& panels, Application& app) {
     if (!DockHostUi::beginWindow(panels.dock, DockLayout::texturesWindow)) return;
-    if (app.state.modelLoaded) TexturesPanel::drawContents(panels.texturesPanel, app.state, app.undoHistory);
-    else drawPlaceholder(DockLayout::texturesWindow);
+    TexturesPanel::drawContents(panels.texturesPanel, app.state, app.undoHistory);
     DockHostUi::endWindow();
 }
 
@@ -194,10 +186,7 @@ void drawMainUi(UiPanels& panels, Application& app) {
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
     area.height = std::max(0.0f, area.height - fontSize * 28.0f / 18.0f);
-    // Until the views arrive every column shows its placeholder; the focus
-    // modes still hide what they hide.
-    FrameRules::ShownWindows shown = FrameRules::shownWindows(state, panels.focusMode);
-    if (panels.focusMode == FocusView::Off) shown = {true, true, true, true};
+    const FrameRules::ShownWindows shown = FrameRules::shownWindows(state, panels.focusMode);
     drawHost(panels, state, shown, area);
 
     ReplaceImage::pollReplacementImage(state, app.undoHistory);

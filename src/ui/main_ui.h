@@ -1,7 +1,7 @@
 // The main window's frame, drawn once per frame: the UI scale, the columns
-// of our layout layer with their windows (placeholders until each view
-// arrives), the focus view, the window-focus request, the busy and question
-// modals and the status bar.
+// of our layout layer with the windows the open document needs (a column
+// with nothing to show gives its width away), the focus view, the
+// window-focus request, the busy and question modals and the status bar.
 #pragma once
 
 #include "app/application.h"

@@ -9,6 +9,7 @@
 #include "app/clip_playback.h"
 #include "export/gltf_export_options.h"
 #include "models/model.h"
+#include "platform/gpu_texture.h"
 #include "platform/mat4.h"
 #include "platform/trace_log.h"
 
@@ -111,6 +112,14 @@ void prepareWireframe(LineBatch& batch, const Models::Model& model) {
 
 std::array<float, 4> colorOf(const Color& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
+size_t samplerIndex(TextureWrap wrapS, TextureWrap wrapT) { return size_t(wrapS) * 3 + size_t(wrapT); }
+
+// The map's wraps on `unit`, for whatever texture is bound there.
+void bindWrap(const RetroRenderer& renderer, int unit, const Models::MaterialMap* map) {
+    const TextureWrap s = map ? map->wrapS : TextureWrap::Repeat, t = map ? map->wrapT : TextureWrap::Repeat;
+    GpuTexture::bindSampler(unit, renderer.samplers[samplerIndex(s, t)]);
+}
+
 }  // namespace
 
 void loadShaderFrom(RetroRenderer& renderer, const char* vertexText, const char* fragmentText) {
@@ -129,6 +138,10 @@ void loadShaderFrom(RetroRenderer& renderer, const char* vertexText, const char*
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+    for (const TextureWrap s : {TextureWrap::Repeat, TextureWrap::MirroredRepeat, TextureWrap::ClampToEdge})
+        for (const TextureWrap t : {TextureWrap::Repeat, TextureWrap::MirroredRepeat, TextureWrap::ClampToEdge})
+            if (!renderer.samplers[samplerIndex(s, t)])
+                renderer.samplers[samplerIndex(s, t)] = GpuTexture::createSampler(s, t);
 }
 
 void loadShader(RetroRenderer& renderer) {
@@ -148,6 +161,7 @@ void release(RetroRenderer& renderer) {
     renderer.gridCell = 0.0f;
     if (renderer.whiteTexture) glDeleteTextures(1, &renderer.whiteTexture);
     renderer.whiteTexture = 0;
+    for (unsigned& sampler : renderer.samplers) GpuTexture::deleteSampler(sampler);
 }
 
 namespace {
@@ -281,6 +295,8 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                     normal = record->maps[Models::MapNormal].texture.id;
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
+                bindWrap(renderer, 0, record ? &record->maps[Models::MapAlbedo] : nullptr);
+                bindWrap(renderer, 2, record ? &record->maps[Models::MapNormal] : nullptr);
                 RetroShader::setHasNormalMap(program, normal != 0);
                 RetroShader::setDiffuse(program,
                                         record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
@@ -310,6 +326,9 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
             prepareGrid(renderer, frame.framingDistance, frame.lightBackground);
             GpuMesh::draw(renderer.grid.mesh, true);
         }
+        // The user interface draws the same textures with their own parameters.
+        GpuTexture::bindSampler(0, 0);
+        GpuTexture::bindSampler(2, 0);
         glUseProgram(0);
     }
     glDisable(GL_DEPTH_TEST);

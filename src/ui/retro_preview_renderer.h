@@ -4,6 +4,7 @@
 // context lives there).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +43,8 @@ struct RetroRenderer {
     std::vector<MeshArrays> sceneArrays;
     std::vector<GpuMesh::Mesh> meshes;
     unsigned whiteTexture = 0;
+    // One sampler per pair of wraps (samplerIndex), all nearest.
+    std::array<unsigned, 9> samplers{};
     LineBatch grid;
     float gridCell = 0.0f;
     bool gridLight = false;
@@ -50,12 +53,13 @@ struct RetroRenderer {
 
 namespace RetroPreviewRenderer {
 
-// Builds the console-look shader (and the plain one when that fails) and
-// the 1 x 1 white texture untextured surfaces use.
+// Builds the console-look shader (and the plain one when that fails), the
+// 1 x 1 white texture untextured surfaces use and the wrap samplers.
 void loadShader(RetroRenderer& renderer);
 // The same from other shader texts: how tests make the build fail.
 void loadShaderFrom(RetroRenderer& renderer, const char* vertexText, const char* fragmentText);
-// Frees the shaders, the meshes, the line batches and the white texture.
+// Frees the shaders, the meshes, the line batches, the white texture and
+// the samplers.
 void release(RetroRenderer& renderer);
 
 // Uploads the open model's meshes when the model or its mesh arrays changed

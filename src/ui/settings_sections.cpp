@@ -309,11 +309,7 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         bool changed = ImGui::ColorEdit3("##from", from, swatch);
         ImGui::SameLine();
         if (ImGui::SmallButton(trLabel("Pick"))) {
-            const int index = state.activeTexture;
-            const TextureEntry* picked = &texture;
-            state.colorPick = [&state, &history, index, picked, k](Color colour) {
-                setPickedRuleColor(state, history, index, picked, k, colour);
-            };
+            startRulePick(state, history, state.activeTexture, &texture, k);
         }
         Widgets::helpTooltip(tr("Click the preview to take the From color from the image."));
         ImGui::SameLine();

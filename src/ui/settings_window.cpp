@@ -139,7 +139,10 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     panel.scrollbarShown = ImGui::GetScrollMaxY() > 0.0f;
     if (std::strcmp(panel.lastSearch, state.settingsSearch.data()) != 0) {
         ImGui::SetScrollY(0.0f);
-        std::strncpy(panel.lastSearch, state.settingsSearch.data(), sizeof(panel.lastSearch) - 1);
+        // Always terminated, however long the field's text.
+        const size_t length = strnlen(state.settingsSearch.data(), sizeof(panel.lastSearch) - 1);
+        std::memcpy(panel.lastSearch, state.settingsSearch.data(), length);
+        panel.lastSearch[length] = '\0';
     }
     const bool searching = !blankText(state.settingsSearch.data());
     if (searching) Widgets::beginSearchPass(state.settingsSearch.data());

@@ -114,7 +114,8 @@ void draw(UiPanels& panels, AppState& state) {
         separator();
         Widgets::truncatedText(facts.name.c_str(), plan.nameWidth);
         if (state.modelLoaded && ImGui::IsItemHovered()) {
-            // The model's statistics join with the model record.
+            const std::string stats = StatusBarFacts::modelStatsText(state);
+            if (!stats.empty()) Widgets::tooltipText(stats.c_str());
         }
     }
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/application.h"
 #include "app/autosave.h"
 #include "app/file_watch.h"
@@ -40,11 +43,13 @@ struct RecoveryRoad {
 
 fs::path autosaveFolder() { return pathFromUtf8(AppPaths::autosaveDir()); }
 
-// Leaves an orphan named `base` for `image`, as a killed copy would.
-void leaveOrphan(const std::string& image, const std::string& base, int pixelSize) {
+// Leaves an orphan named `base` for `image`, as a killed copy would; with a
+// `project`, the document had been saved as that project.
+void leaveOrphan(const std::string& image, const std::string& base, int pixelSize, const std::string& project = "") {
     RecoveryRoad writer;
     ASSERT_TRUE(openAssetFile(writer.context, image, nullptr));
     writer.state.textures.at(0)->settings.pixelSize = pixelSize;
+    writer.state.projectPath = project;
     writer.state.dirty = true;
     ASSERT_TRUE(autosaveTick(writer.state));
     const fs::path own = pathFromUtf8(Autosave::autosaveBasePath());
@@ -60,30 +65,48 @@ struct CleanFolder {
 };
 
 TEST(CrashRecoveryTest, RecoverRestoresADirtyDocumentAndTakesTheAutosaveOver) {
-    CleanFolder clean;
-    TempFolder temp;
-    const std::string image = (temp / "brick.png").string();
-    ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
-    leaveOrphan(image, "recovery-1-100", 13);
+    struct Case {
+        const char* name;
+        std::string project;  // file name beside the image; empty: never saved as a project
+        std::string promptEnd;
+    };
+    const Case cases[] = {
+        // Save then asks for a name.
+        {"never saved as a project", "", "\nAsset: brick.png"},
+        // Save goes back to that project.
+        {"saved as a project", "brick.quorvel", "\nProject: brick.quorvel\nAsset: brick.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanFolder clean;
+        TempFolder temp;
+        const std::string image = (temp / "brick.png").string();
+        const std::string project = c.project.empty() ? "" : (temp / c.project).string();
+        ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
+        leaveOrphan(image, "recovery-1-100", 13, project);
 
-    RecoveryRoad road;
-    EXPECT_FALSE(recoveryPromptAtStart(road.context));
-    ASSERT_EQ(road.state.prompts.size(), 1u);
-    EXPECT_EQ(road.state.prompts.front().title, "Unsaved work found");
-    EXPECT_EQ(road.state.prompts.front().message.find("Asset: brick.png"), road.state.prompts.front().message.size() - 16);
-    recoveryPromptAtStart(road.context);  // one question at most
-    EXPECT_EQ(road.state.prompts.size(), 1u);
+        RecoveryRoad road;
+        EXPECT_FALSE(recoveryPromptAtStart(road.context));
+        ASSERT_EQ(road.state.prompts.size(), 1u);
+        EXPECT_EQ(road.state.prompts.front().title, "Unsaved work found");
+        const std::string& message = road.state.prompts.front().message;
+        ASSERT_GE(message.size(), c.promptEnd.size());
+        EXPECT_EQ(message.substr(message.size() - c.promptEnd.size()), c.promptEnd);
+        EXPECT_EQ(message.find("Project: ") != std::string::npos, !c.project.empty());
+        recoveryPromptAtStart(road.context);  // one question at most
+        EXPECT_EQ(road.state.prompts.size(), 1u);
 
-    ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().defaultButton));
-    EXPECT_EQ(road.state.currentFilePath, image);
-    EXPECT_TRUE(road.state.dirty);
-    EXPECT_TRUE(road.state.projectPath.empty());  // never saved as a project: Save asks for a name
-    EXPECT_EQ(road.state.textures.at(0)->settings.pixelSize, 13);
-    EXPECT_EQ(road.state.status.text, "Recovered brick. Undo history starts here.");
-    EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.quorvel"));
-    EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.json"));
-    EXPECT_TRUE(fs::exists(pathFromUtf8(Autosave::autosaveBasePath() + ".quorvel")));
-    EXPECT_TRUE(road.state.restartAutosaveRequested);
+        ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().defaultButton));
+        EXPECT_EQ(road.state.currentFilePath, image);
+        EXPECT_TRUE(road.state.dirty);
+        EXPECT_EQ(road.state.projectPath, project);
+        EXPECT_EQ(road.state.textures.at(0)->settings.pixelSize, 13);
+        EXPECT_EQ(road.state.status.text, "Recovered brick. Undo history starts here.");
+        EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.quorvel"));
+        EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.json"));
+        EXPECT_TRUE(fs::exists(pathFromUtf8(Autosave::autosaveBasePath() + ".quorvel")));
+        EXPECT_TRUE(road.state.restartAutosaveRequested);
+    }
 }
 
 TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
@@ -155,6 +178,27 @@ TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
     EXPECT_TRUE(road.state.currentFilePath.empty());
 }
 
+// A copy killed during its first autosave left a lock file and a temporary
+// file: the next start removes both and asks nothing.
+TEST(CrashRecoveryTest, AStartRemovesWhatAKilledFirstAutosaveLeft) {
+    CleanFolder clean;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string base = "recovery-" + std::to_string(child) + "-100";
+    const fs::path lock = autosaveFolder() / (base + ".lock");
+    const fs::path partial = autosaveFolder() / (base + ".quorvel.tmp-" + std::to_string(child) + "-0");
+    fs::create_directories(autosaveFolder());
+    TestSupport::writeBytes(lock, "");
+    TestSupport::writeBytes(partial, "{\"format");
+
+    RecoveryRoad road;
+    recoveryPromptAtStart(road.context);
+    EXPECT_TRUE(road.state.prompts.empty());
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(partial));
+}
 
 // The frame that serves the recovery's request watches the restored file
 // from its fresh load on, whether or not its path was open before.

@@ -164,6 +164,46 @@ TEST(DockLayout, EmptyColumnsGiveTheirWidthAway) {
     }
 }
 
+// A default layout resized: the new size's default, each shared column still
+// showing the tab it showed. A window made narrow gets 3D and Image as tabs
+// and its Settings column at full width.
+TEST(DockLayout, ResizedDefaultKeepsTheShownTabs) {
+    const std::string s = DockLayout::settingsWindow, t = DockLayout::texturesWindow, m = DockLayout::modelWindow,
+                      i = DockLayout::imageWindow;
+    struct Case {
+        const char* name;
+        float fromW, fromFont;
+        std::string selectedBefore;  // empty: as built
+        float toW, toFont;
+        std::vector<std::vector<std::string>> columns;  // left to right
+        std::vector<float> widths;
+        std::string shownInShared;  // the visible tab of the shared column
+    };
+    const std::vector<Case> cases = {
+        {"1920 made 1000 wide: tabs, Settings keeps 320", 1920, 18, "", 1000, 18, {{t}, {m, i}, {s}}, {220, 460, 320}, m},
+        {"the Image tab stays chosen", 1280, 18, i, 1000, 18, {{t}, {m, i}, {s}}, {220, 460, 320}, i},
+        {"at scale 2 the Image tab is still the one shown", 1280, 18, i, 1000, 36, {{m, i, t}, {s}}, {500, 500}, i},
+        {"widened past 1500: side by side", 1000, 36, t, 1920, 18, {{t}, {m}, {i}, {s}}, {220, 745, 635, 320}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout before = DockLayout::buildDefault(c.fromW, 600, c.fromFont);
+        if (!c.selectedBefore.empty()) ASSERT_TRUE(DockLayout::selectTab(before, c.selectedBefore));
+        const Layout after = DockLayout::rebuildDefaultKeepingTabs(before, c.toW, 600, c.toFont);
+        EXPECT_TRUE(DockLayout::isKeepable(after));
+        const std::vector<Column> got = columns(after, c.toW, 600);
+        ASSERT_EQ(got.size(), c.columns.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].windows, c.columns[k]) << k;
+            EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << k;
+        }
+        if (c.shownInShared.empty()) continue;
+        const int shared = DockLayout::leafOf(after, m);
+        const std::vector<std::string>& tabs = after.nodes[size_t(shared)].windows;
+        EXPECT_EQ(tabs[size_t(DockLayout::visibleTab(after, shared, tabs))], c.shownInShared);
+    }
+}
+
 TEST(DockLayout, DividerDragKeepsBothSidesOpen) {
     struct Case {
         const char* name;

@@ -3,14 +3,17 @@
 #include "app/document_load.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/document_commit.h"
 #include "app/open_files.h"
+#include "app/settings_operations.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
+#include "models/model_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 
@@ -136,6 +139,14 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
     TempFolder temp;
     const std::string kept = writeImage(temp, "kept.png", 8, 8, Color{9, 9, 9, 255});
     TestSupport::writeBytes(temp / "broken.png", "not a png at all");
+    ModelFixtures::GltfBuilder box;
+    box.addNode({{"mesh", box.addMesh(nlohmann::json::array({ModelFixtures::quadPrimitive(box)}))}});
+    ModelFixtures::writeFile(temp / "box.gltf", box.gltf("box0.bin"));
+    ModelFixtures::GltfBuilder far;
+    const float inf = std::numeric_limits<float>::infinity();
+    const int positions = far.addFloats({0, 0, 0, 1, 0, 0, 0, inf, 0}, "VEC3");
+    far.addNode({{"mesh", far.addMesh(nlohmann::json::array({{{"attributes", {{"POSITION", positions}}}}}))}});
+    ModelFixtures::writeFile(temp / "far.glb", far.glb());
     struct Case {
         std::string path;
         std::string message;
@@ -145,6 +156,11 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
         {(temp / "gone.png").string(), "File not found: gone.png", false},
         {(temp / "broken.png").string(), "broken.png is damaged or not a supported image.", false},
         {(temp / "ship.obj").string(), "File not found: ship.obj", false},
+        {(temp / "box.gltf").string(), "Missing file: box0.bin", false},
+        {(temp / "far.glb").string(),
+         "Quorvel could not read mesh data from: far.glb Some vertex positions are not finite numbers. Re-export the "
+         "model.",
+         false},
         {writeImage(temp, "fine.png", 4, 4, Color{1, 1, 1, 255}),
          "Quorvel loaded the image but could not create its preview textures.\n\nYour graphics device may be out of "
          "memory, or the image may exceed its texture-size limit.",
@@ -196,7 +212,7 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     ASSERT_EQ(road.state.textures.size(), 1u);
     EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
     EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 8);
-    road.state.textures[0]->settings.pixelSize = 6;
+    stepActivePixelSize(road.state, road.undo, -1);  // by hand, with the pixel size key
     int exports = 0;
     road.state.afterProcessingActions.push_back([&] { ++exports; });
 

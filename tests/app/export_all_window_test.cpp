@@ -71,14 +71,15 @@ TEST(ExportAllWindow, AThreeTextureModelWritesTheLayoutsTree) {
     ASSERT_EQ(run.exitCode, 0) << run.err << TestSupport::readBytes(temp / "err.txt");
 
     const std::vector<std::string> tree = treeOf(temp / "export");
-    // The model's file name leads each texture's name; each map keeps its role.
+    // The model's name, without its extension, leads each texture's name; each
+    // map keeps its role.
     EXPECT_EQ(tree, (std::vector<std::string>{
-                        "Assets/Textures/panel.gltf_Panel_-_Diffuse_pixel.png",
-                        "Assets/Textures/panel.gltf_Panel_-_Diffuse_pixel.png.meta",
-                        "Assets/Textures/panel.gltf_Panel_-_Emission_pixel.png",
-                        "Assets/Textures/panel.gltf_Panel_-_Emission_pixel.png.meta",
-                        "Assets/Textures/panel.gltf_Panel_-_Normal_pixel.png",
-                        "Assets/Textures/panel.gltf_Panel_-_Normal_pixel.png.meta",
+                        "Assets/Textures/panel_Panel_-_Diffuse_pixel.png",
+                        "Assets/Textures/panel_Panel_-_Diffuse_pixel.png.meta",
+                        "Assets/Textures/panel_Panel_-_Emission_pixel.png",
+                        "Assets/Textures/panel_Panel_-_Emission_pixel.png.meta",
+                        "Assets/Textures/panel_Panel_-_Normal_pixel.png",
+                        "Assets/Textures/panel_Panel_-_Normal_pixel.png.meta",
                     }));
     for (const std::string& file : tree) {
         if (!file.ends_with(".png")) continue;

@@ -88,23 +88,36 @@ TEST(FrameRules, ShownWindowsTable) {
     struct Case {
         const char* name;
         bool model;
-        int textures;
+        std::vector<int> mapTypes;  // one texture per entry
+        std::vector<MaterialRow> materials;
         int mode;
         FrameRules::ShownWindows expected;  // 3D, image, textures, settings
     };
+    const MaterialRow usesFirst{"Body", 0, {0}, true};
     const std::vector<Case> cases = {
-        {"nothing open", false, 0, 0, {false, true, false, false}},
-        {"an image", false, 1, 0, {false, true, false, true}},
-        {"a model with one texture", true, 1, 0, {true, true, false, true}},
-        {"a model with two textures", true, 2, 0, {true, true, true, true}},
-        {"3D alone", true, 2, 1, {true, false, false, false}},
-        {"image alone", true, 2, 2, {false, true, false, false}},
+        {"nothing open: the image view's empty state alone", false, {}, {}, 0, {false, true, false, false}},
+        {"an image", false, {0}, {}, 0, {false, true, false, true}},
+        {"a model with one texture", true, {0}, {usesFirst}, 0, {true, true, false, true}},
+        {"a model with two textures", true, {0, 2}, {usesFirst}, 0, {true, true, true, true}},
+        {"a model whose used material has only a normal map", true, {2}, {usesFirst}, 0, {true, true, true, true}},
+        {"a used material naming a texture that is not there", true, {0}, {usesFirst, {"Rim", 1, {7}, true}}, 0,
+         {true, true, true, true}},
+        {"an unused material without a base colour", true, {0}, {usesFirst, {"Spare", 1, {}, false}}, 0,
+         {true, true, false, true}},
+        {"a model without textures, its material drawn in colour", true, {}, {{"Paint", 0, {}, true}}, 0,
+         {true, true, true, true}},
+        {"3D alone", true, {0, 0}, {}, 1, {true, false, false, false}},
+        {"image alone", true, {0, 0}, {}, 2, {false, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
         state.modelLoaded = c.model;
-        for (int i = 0; i < c.textures; ++i) openImage(state);
+        for (const int mapType : c.mapTypes) {
+            openImage(state);
+            state.textures.back()->mapType = mapType;
+        }
+        state.materialRows = c.materials;
         const FrameRules::ShownWindows got = FrameRules::shownWindows(state, c.mode);
         EXPECT_EQ(got.model, c.expected.model);
         EXPECT_EQ(got.image, c.expected.image);

@@ -78,6 +78,7 @@ TEST(ImageViewRules, FirstDrawTakesTheSavedZoomAndLaterDocumentsRefit) {
     EXPECT_FLOAT_EQ(view.zoom, 6.0f);
 
     view.panX = 12.0f;
+    view.split = 0.8f;
     ImageView::noteShownTexture(view, state.previewOptions, 1, 0);  // the first texture ever: no refit
     EXPECT_FALSE(state.previewOptions.fit);
     EXPECT_FLOAT_EQ(view.panX, 12.0f);
@@ -86,9 +87,11 @@ TEST(ImageViewRules, FirstDrawTakesTheSavedZoomAndLaterDocumentsRefit) {
     ImageView::noteShownTexture(view, state.previewOptions, 1, 1);  // another texture
     EXPECT_TRUE(state.previewOptions.fit);
     EXPECT_FLOAT_EQ(view.panX, 0.0f);
+    EXPECT_FLOAT_EQ(view.split, 0.8f);  // the divider stays within the document
     state.previewOptions.fit = false;
     ImageView::noteShownTexture(view, state.previewOptions, 2, 1);  // a new document
     EXPECT_TRUE(state.previewOptions.fit);
+    EXPECT_FLOAT_EQ(view.split, 0.5f);  // and starts from the middle again
 }
 
 TextureEntry entryWithGrid(int width, int height, std::vector<int32_t> xEdges, std::vector<int32_t> yEdges,

@@ -13,9 +13,9 @@ using TestSupport::Environment;
 
 // What the menu bar's View and Help labels put on the screen: the number of
 // text pixels and the right-most one, in the bar's left 400 pixels. File
-// and Edit, the first two menus, have no translations in these files and
-// are left out: the columns are split into labels at gaps of 8 empty
-// columns, and counting starts at the third label.
+// and Edit, the first two menus, are left out, as the fallback file below
+// translates only View and Help: the columns are split into labels at gaps
+// of 8 empty columns, and counting starts at the third label.
 struct Ink {
     int pixels = 0;
     int right = -1;

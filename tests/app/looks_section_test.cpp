@@ -92,6 +92,26 @@ TEST(LooksSection, EachApplyIsOneStepThatUndoTakesBackWholly) {
     }
 }
 
+TEST(LooksSection, TheComboNamesTheLookOfTheOpenDocumentOnly) {
+    AppState state;
+    fillDocument(state, 1);
+    PaletteLibrary library;
+    PresetStore presets;
+    UndoHistory history;
+    LooksState looks;
+    EXPECT_EQ(shownChoice(looks, state), 0);
+    const int era = firstOf(lookChoices(presets), LookLayer::Era);
+    ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, era));
+    EXPECT_EQ(shownChoice(looks, state), era);
+    EXPECT_EQ(shownChoice(looks, state), era);
+    // Another document opened (or this one closed) raises the generation.
+    ++state.generation;
+    EXPECT_EQ(shownChoice(looks, state), 0);
+    const int target = firstOf(lookChoices(presets), LookLayer::Target);
+    ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, target));
+    EXPECT_EQ(shownChoice(looks, state), target);
+}
+
 TEST(LooksSection, ASeedGivesTheSameLookAgain) {
     const auto lookOf = [](int seed) {
         AppState state;

@@ -8,6 +8,7 @@
 #include "app/document_commit.h"
 #include "app/vram_budget.h"
 #include "fake_texture_gpu.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "textured_cube.h"
 
@@ -48,6 +49,29 @@ TEST(ModelDocument, TexturedCubeOpensWithItsMaterialRow) {
     EXPECT_FALSE(state.model);
     EXPECT_TRUE(state.materialRows.empty());
     EXPECT_EQ(ModelDocument::triangleCount(state), 0);
+}
+
+// A texture the GPU refuses is logged and left out: the model opens without
+// it, and the Textures window lists nothing that cannot be shown.
+TEST(ModelDocument, ATextureWithoutGpuTexturesIsLeftOut) {
+    TestSupport::TempFolder folder;
+    const std::string path = (folder / "cube.glb").string();
+    TexturedCube::write(path);
+    std::unique_ptr<PreparedAsset> asset = loadModelAsset(path, nullptr, nullptr);
+    ASSERT_EQ(asset->textures.size(), 1u);
+    FakeTextureGpu fakeGpu;
+    fakeGpu.books->refuse = true;
+    AppState state;
+    state.gpu = fakeGpu.gpu();
+    TestSupport::LogCapture log;
+    std::string error;
+    ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+    EXPECT_TRUE(log.contains("WARNING: Skipping texture whose GPU preview could not be created: Crate - Diffuse"));
+    EXPECT_TRUE(state.modelLoaded);
+    EXPECT_TRUE(state.textures.empty());
+    EXPECT_EQ(state.activeTexture, -1);
+    for (const MaterialRow& row : state.materialRows) EXPECT_TRUE(row.textureIndices.empty()) << row.name;
+    EXPECT_EQ(fakeGpu.liveCount(), 0u);
 }
 
 TEST(ModelDocument, RowsListEveryTextureOfTheirMaterial) {

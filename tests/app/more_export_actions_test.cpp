@@ -2,22 +2,31 @@
 // Export More menu runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/atlas_export_action.h"
 #include "app/background_export.h"
+#include "app/deferred_actions.h"
+#include "app/model_export_actions.h"
 #include "app/normal_map_action.h"
 #include "app/sheet_export_actions.h"
+#include "app/texture_export_actions.h"
 #include "export_fixtures.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
 #include "palettes/palette_files.h"
+#include "platform/clock.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -28,8 +37,9 @@ using TestSupport::TempFolder;
 
 namespace {
 
+// Frames until the runner has reported; a minute at most, for the large atlases.
 void finishExport(AppState& state) {
-    for (int i = 0; i < 10000 && state.exportJob; ++i) {
+    for (int i = 0; i < 60000 && state.exportJob; ++i) {
         BackgroundExport::update(state);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -181,6 +191,7 @@ TEST(AtlasExportAction, OnlyEnabledColourTexturesGoIn) {
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "sheet.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        finishExport(state);
         EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Sprite Atlas|robot_atlas.png|*.png"}));
         EXPECT_EQ(state.status.text, "Saved sheet.png");
         EXPECT_EQ(frameNames(folder / "sheet.json"), c.names);
@@ -207,6 +218,7 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
         if (c.manyColors) state.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        finishExport(state);
         EXPECT_EQ(readPng(folder / "a.png").colorType, c.colorType);
         EXPECT_EQ(fs::exists(folder / "a.gpl"), c.paletteFile);
         EXPECT_TRUE(fs::exists(folder / "a.png.meta"));
@@ -221,29 +233,38 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     state.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
     ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+    finishExport(state);
     const nlohmann::json doc = nlohmann::json::parse(TestSupport::readBytes(folder / "a.json"));
     ASSERT_TRUE(doc.at("frames").contains("robot_diffuse")) << doc.dump();
     EXPECT_EQ(doc.at("frames").at("robot_diffuse").at("frame").at("w"), 4);  // cells at scale 2
 
-    // One texture too large at the scale fails the whole atlas.
+    // One texture too large at the scale fails the whole atlas, before any job.
     state.exportScale = 8;
     state.exportSize = 0;
     state.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
-    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
+    ExportActions::exportSpriteAtlasDialog(state);
+    EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "Could not build the atlas. Include at least one texture, or lower the export scale.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
+    EXPECT_FALSE(fs::exists(folder / "big.png"));
 
     // The JSON's name is taken by a folder: the PNG stays, the text says so.
     state.exportScale = 1;
     state.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
-    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    ExportActions::exportSpriteAtlasDialog(state);
+    finishExport(state);
     EXPECT_EQ(state.status.text, "The atlas PNG was written, but its JSON could not be.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(fs::exists(folder / "b.png"));
 
     ExportFixtures::Dialogs().answerSave(state, (folder / "none" / "c.png").string());
-    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(state));
+    ExportActions::exportSpriteAtlasDialog(state);
+    finishExport(state);
     EXPECT_EQ(state.status.text, "Could not write the atlas PNG.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
 
     AppState single;
     addTexture(single, "a", 8, {1, 2, 3, 255});
@@ -251,6 +272,151 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     dialogs.answerSave(single, (folder / "d.png").string());
     EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(single));
     EXPECT_TRUE(dialogs.asked->empty());
+}
+
+// Colour textures large and busy enough that packing and encoding them takes
+// far longer than the test needs to look at the running job.
+AppState largeAtlasDocument() {
+    AppState state;
+    state.documentName = "robot";
+    for (uint32_t i = 0; i < 4; ++i) {
+        TextureEntry& entry = addTexture(state, "Part " + std::to_string(i), 8, {1, 2, 3, 255});
+        entry.result = ExportFixtures::shared(TestImages::noise(512, 512, 7 + i));
+        entry.materialIndex = int(i);
+        entry.mapType = EngineImport::MapAlbedo;
+    }
+    return state;
+}
+
+// Every file left in `folder`, temporary ones included.
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtlasExportAction, RunsOnTheExportRunnerWithProgressAndCancel) {
+    struct Case {
+        const char* what;
+        bool cancel;
+        std::vector<std::string> files;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"written", false, {"big.json", "big.png"}, "Saved big.png"},
+        // Cancelled before the sheet is written: not a file, not half of one.
+        {"cancelled", true, {}, "Export canceled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clock::ScopedFake clock(50.0);
+        TempFolder folder;
+        AppState state = largeAtlasDocument();
+        ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
+        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        ASSERT_TRUE(state.exportJob);  // the call came back at once; the worker builds and writes
+        EXPECT_EQ(state.exportJob->label, "Exporting big.png");
+        clock.advance(0.5);
+        BackgroundExport::update(state);
+        ASSERT_TRUE(state.exportJob);
+        EXPECT_EQ(state.status.text, "Exporting big.png");
+        EXPECT_EQ(state.status.actionLabel, "Cancel");
+        if (c.cancel) runStatusAction(state);
+        finishExport(state);
+        EXPECT_EQ(state.status.text, c.status);
+        EXPECT_EQ(filesIn(folder.path()), c.files);
+    }
+}
+
+// Textures still queued: the export waits, says so, and runs once they are done.
+TEST(AtlasExportAction, WaitsForProcessingFirst) {
+    TempFolder folder;
+    AppState state = modelDocument();
+    state.textures[0]->needsProcessing = true;
+    ExportFixtures::Dialogs().answerSave(state, (folder / "later.png").string());
+    ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+    EXPECT_FALSE(state.exportJob);
+    EXPECT_EQ(state.status.text, "Processing, then export");
+    flushDeferredActions(state);
+    EXPECT_FALSE(state.exportJob);
+    state.textures[0]->needsProcessing = false;
+    flushDeferredActions(state);
+    finishExport(state);
+    EXPECT_EQ(state.status.text, "Saved later.png");
+    EXPECT_TRUE(fs::exists(folder / "later.json"));
+}
+
+// While an export runs, every export action refuses before its dialog, and
+// the refusal keeps the status line for its time although the running job
+// moves on; then the progress comes back with its Cancel.
+TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
+    using Action = std::function<void(AppState&)>;
+    const std::pair<const char*, Action> actions[] = {
+        {"texture", [](AppState& s) { ExportActions::exportTextureAction(s, 1); }},
+        {"all", [](AppState& s) { ExportActions::exportAllTexturesAction(s, 1); }},
+        {"compare sheet", [](AppState& s) { ExportActions::exportCompareSheetAction(s, 1); }},
+        {"review sheet", [](AppState& s) { ExportActions::exportReviewSheetAction(s, 1); }},
+        {"normal map", [](AppState& s) { ExportActions::exportNormalMapAction(s); }},
+        {"sprite atlas", [](AppState& s) { ExportActions::exportSpriteAtlasDialog(s); }},
+        {"model", [](AppState& s) { ModelExportActions::exportModelAction(s); }},
+        {"model, past the loss question", [](AppState& s) { ModelExportActions::exportObjAction(s); }},
+        {"GLB", [](AppState& s) { ModelExportActions::exportGltfAction(s); }},
+    };
+    const std::string refusal = "An export is still running. Try again when it finishes.";
+    for (const auto& [what, action] : actions) {
+        SCOPED_TRACE(what);
+        Clock::ScopedFake clock(100.0);
+        AppState state = modelDocument();
+        state.modelLoaded = true;
+        auto asked = std::make_shared<int>(0);
+        state.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
+                                         const std::string&) {
+            ++*asked;
+            return std::string();
+        };
+        state.exportFolderDialog = [asked](const std::string&) {
+            ++*asked;
+            return std::string();
+        };
+        // A running export of ten files that writes one whenever the test lets it.
+        auto allowed = std::make_shared<std::atomic<int>>(1);
+        ASSERT_TRUE(BackgroundExport::start(
+            state, "Exporting", 10,
+            [allowed](BackgroundExport::Progress& progress) {
+                BackgroundExport::Outcome outcome;
+                for (int i = 0; i < 10 && !progress.cancel.load(); ++i) {
+                    while (allowed->load() <= i && !progress.cancel.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    progress.done.fetch_add(1);
+                }
+                return outcome;
+            },
+            {}));
+        clock.advance(0.5);
+        BackgroundExport::update(state);
+
+        action(state);
+        EXPECT_EQ(*asked, 0);
+        EXPECT_EQ(state.status.text, refusal);
+        EXPECT_EQ(state.status.kind, StatusKind::Warning);
+        EXPECT_EQ(state.status.actionLabel, "Cancel");  // the running export can still be stopped
+
+        // Files go on being written; the refusal stays for its time.
+        for (int step = 2; step <= 4; ++step) {
+            allowed->store(step);
+            while (state.exportJob->progress->done.load() < step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            clock.advance(9.0);
+            BackgroundExport::update(state);
+            EXPECT_EQ(state.status.text, refusal) << step;
+        }
+        clock.advance(4.0);
+        BackgroundExport::update(state);
+        EXPECT_EQ(state.status.text, "Exporting 5 of 10");
+        EXPECT_EQ(state.status.actionLabel, "Cancel");
+        BackgroundExport::cancelAndWait(state);
+    }
 }
 
 }  // namespace

@@ -102,11 +102,19 @@ TEST(PastedStore, KeepWithProject) {
     EXPECT_EQ(fs::path(kept), folder / "project" / "pasted-20261214-224801.png");
     EXPECT_TRUE(fs::exists(kept));
 
+    // Another file of that name is never adopted: the copy takes the next
+    // free name and the file stays as it was.
     writeBytes(folder / "project" / "pasted-20261214-224801-1.png", "already here");
+    writeBytes(folder / "project" / "pasted-20261214-224801-1-2.png", "and here");
     const std::string second = savePastedImage(store, png, "pasted", ".png", at(1));
-    EXPECT_EQ(fs::path(keepPastedImageWithProject(store, second, project)),
-              folder / "project" / "pasted-20261214-224801-1.png");
+    const std::string copy = keepPastedImageWithProject(store, second, project);
+    EXPECT_EQ(fs::path(copy), folder / "project" / "pasted-20261214-224801-1-3.png");
+    EXPECT_EQ(readBytes(copy), readBytes(second));
     EXPECT_EQ(readBytes(folder / "project" / "pasted-20261214-224801-1.png"), "already here");
+    EXPECT_EQ(readBytes(folder / "project" / "pasted-20261214-224801-1-2.png"), "and here");
+
+    // A copy that cannot be made leaves the document where it is.
+    EXPECT_EQ(keepPastedImageWithProject(store, second, (folder / "gone" / "p.quorvel").string()), second);
 
     writeBytes(folder / "elsewhere.png", "x");
     const std::string elsewhere = (folder / "elsewhere.png").string();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/application.h"
 #include "app/autosave.h"
 #include "app/document_commit.h"
 #include "app/model_document.h"
@@ -16,6 +17,7 @@
 #include "app/project_apply.h"
 #include "app/project_capture.h"
 #include "app/project_flows.h"
+#include "app/shortcut_dispatch.h"
 #include "app/undo_commands.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"
@@ -33,9 +35,11 @@ using TestSupport::TempFolder;
 namespace {
 
 // An application's document road without a window: loads run at once, the
-// GPU is a fake, dialogs are answered by `dialogAnswers` in turn.
+// GPU is a fake, dialogs are answered by `dialogAnswers` in turn. The
+// application is there for the menu's and the shortcuts' actions.
 struct ProjectRoad {
-    AppState state;
+    Application app;
+    AppState& state = app.state;
     std::string lastLoadError;
     UndoHistory undo;
     RecentFiles recent;
@@ -336,6 +340,46 @@ TEST(ProjectsTest, SavingAPastedDocumentKeepsItsImageBesideTheProject) {
         ASSERT_TRUE(ProjectSerializer::fromJson(project, saved, nullptr));
         EXPECT_EQ(saved.assetPath, expected);
         if (c.pasted) fs::remove(image);
+    }
+}
+
+// File > Save Project As and Ctrl+Shift+S run one action: with a project
+// open it still asks, proposing that project, and never writes over it.
+TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> chosen;  // nothing: the dialog cancelled
+        std::string openProject;            // file name of projectPath afterwards
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, "rose.quorvel"},
+        {"a name chosen", "variant", "variant.quorvel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRoad road;
+        road.open(road.image("rose.png"));
+        const std::string original = (road.temp / "rose.quorvel").string();
+        ASSERT_TRUE(saveProject(road.state, original));
+        const std::string originalBytes = TestSupport::readBytes(original);
+        road.first().settings.pixelSize += 3;
+        refreshDirtyFlag(road.state);
+        ASSERT_TRUE(road.state.dirty);
+
+        if (c.chosen) road.dialogAnswers = {(road.temp / *c.chosen).string()};
+        ShortcutDispatch::runShortcutAction(road.app, Shortcuts::Action::SaveProjectAs);
+        ASSERT_EQ(road.dialogs.size(), 1u);
+        EXPECT_EQ(road.dialogs[0].kind, FileDialogRequest::Kind::Save);
+        EXPECT_EQ(road.dialogs[0].title, "Save Project As");
+        EXPECT_EQ(road.dialogs[0].startPath, original);
+        EXPECT_EQ(TestSupport::readBytes(original), originalBytes);
+        EXPECT_EQ(road.state.projectPath, (road.temp / c.openProject).string());
+        EXPECT_EQ(road.state.dirty, !c.chosen);
+        if (!c.chosen) continue;
+        ProjectSerializer::ProjectData copy;
+        ASSERT_TRUE(ProjectSerializer::fromJson((road.temp / c.openProject).string(), copy, nullptr));
+        ASSERT_FALSE(copy.textures.empty());
+        EXPECT_EQ(copy.textures[0].settings.pixelSize, road.first().settings.pixelSize);
     }
 }
 

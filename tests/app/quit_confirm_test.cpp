@@ -278,7 +278,59 @@ TEST(QuitConfirm, BusyQuestions) {
         EXPECT_FALSE(confirmQuitWhileBusy(state));
         answer(state, "Quit");
         EXPECT_TRUE(state.quitRequested);
-        EXPECT_EQ(busy.calls.front(), c.exporting ? "cancel export" : "cancel batch");
+        ASSERT_FALSE(busy.calls.empty());
+        EXPECT_EQ(busy.calls.back(), c.exporting ? "cancel export" : "cancel batch");
+    }
+}
+
+// "Quit" on a busy question only agrees to stop the work: it stops when the
+// quit goes ahead, and a later Cancel leaves it running as if nothing had
+// been asked.
+TEST(QuitConfirm, BusyWorkStopsOnlyWhenTheQuitGoesAhead) {
+    struct Case {
+        const char* name;
+        bool exporting;
+        std::string unsavedAnswer;
+        bool saveSucceeds;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"export, then Cancel", true, "Cancel", false, false},
+        {"export, then Save whose dialog is cancelled", true, "Save", false, false},
+        {"export, then Don't save", true, "Don't save", false, true},
+        {"export, then Save", true, "Save", true, true},
+        {"batch, then Cancel", false, "Cancel", false, false},
+        {"batch, then Don't save", false, "Don't save", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        Busy busy;
+        busy.install(state);
+        busy.exporting = c.exporting;
+        busy.batching = !c.exporting;
+        state.dirty = true;
+        state.currentFilePath = "/p/rose.png";
+        state.saveDocument = [&state, &c] {
+            if (c.saveSucceeds) state.dirty = false;
+            return c.saveSucceeds;
+        };
+        EXPECT_FALSE(confirmQuitWhileBusy(state));
+        answer(state, "Quit");
+        ASSERT_EQ(state.prompts.size(), 1u);
+        EXPECT_EQ(state.prompts.front().id, "discard");
+        EXPECT_EQ(busy.exporting, c.exporting);  // nothing stopped while the question shows
+        EXPECT_EQ(busy.batching, !c.exporting);
+        answer(state, c.unsavedAnswer);
+        EXPECT_EQ(state.quitRequested, c.quits);
+        EXPECT_TRUE(state.prompts.empty());
+        EXPECT_EQ(busy.exporting, c.exporting && !c.quits);
+        EXPECT_EQ(busy.batching, !c.exporting && !c.quits);
+        if (c.quits) continue;
+        // Nothing happened: the next close asks about the running work again.
+        EXPECT_FALSE(confirmQuitWhileBusy(state));
+        ASSERT_EQ(state.prompts.size(), 1u);
+        EXPECT_EQ(state.prompts.front().id, c.exporting ? "quit-export" : "quit-batch");
     }
 }
 
@@ -302,8 +354,9 @@ TEST(QuitConfirm, BlockersAskedInTurn) {
     EXPECT_TRUE(state.quitRequested);
     // Processing is finished before the question and again by the check its
     // answer repeats.
-    EXPECT_EQ(busy.calls, (std::vector<std::string>{"cancel export", "cancel batch", "finish processing",
-                                                    "finish processing", "cancel load"}));
+    // The agreed stops come last, once the quit goes ahead.
+    EXPECT_EQ(busy.calls, (std::vector<std::string>{"finish processing", "finish processing", "cancel load",
+                                                    "cancel export", "cancel batch"}));
 }
 
 // A pass set before the check (by "Don't save" of an earlier question) is

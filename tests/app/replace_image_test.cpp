@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app/model_document.h"
@@ -9,9 +10,11 @@
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "support/texture_layouts.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace ReplaceImage;
 
 // A one-material model with a used "Body" material and the given textures.
@@ -156,6 +159,24 @@ TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
     EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
     waitForPick(fixture.state, fixture.history);
     EXPECT_TRUE(menuItemEnabled(fixture.state));
+}
+
+// A chosen image in any layout a file holds becomes the RGBA8 image the
+// material map takes (projects restore theirs through the same reader).
+TEST(ReplaceImage, ChosenImagesOfEveryLayoutAreReadAsRgba8) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        TestSupport::TempFolder folder;
+        const TestImage picture = TextureLayouts::picture(format.layout, 8, 8);
+        const fs::path file = folder / (std::string(format.name) + format.extension);
+        const std::vector<uint8_t> bytes = TextureLayouts::encode(format.layout, picture);
+        TestSupport::writeBytes(file, std::string(bytes.begin(), bytes.end()));
+        const std::shared_ptr<TextureData> data = loadReplacementImage(file.string());
+        ASSERT_NE(data, nullptr);
+        EXPECT_LE(TextureLayouts::largestDifference(data->image.image, picture.image), format.tolerance);
+        ModelFixture fixture(std::initializer_list<int>{});
+        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, 0, data->image, file.string()), 0);
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "io/safe_file.h"
 #include "platform/clock.h"
 #include "platform/process_state.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using TestSupport::readBytes;
+using TestSupport::LogCapture;
 using TestSupport::TempFolder;
 using TestSupport::writeBytes;
 
@@ -230,6 +232,7 @@ struct Session {
     WindowState window = placedWindow;
     std::string lastText;
     double lastCheck = 0.0;
+    bool failureLogged = false;
 
     explicit Session(std::string settingsPath) : path(std::move(settingsPath)) {
         settings = loadAppSettings(path);
@@ -237,7 +240,7 @@ struct Session {
         lastText = settingsBaseline(settings, state, window);
     }
     SettingsSave check(bool force = false) {
-        return saveSettingsIfChanged(settings, lastText, lastCheck, state, window, path, force);
+        return saveSettingsIfChanged(settings, lastText, lastCheck, failureLogged, state, window, path, force);
     }
 };
 
@@ -354,6 +357,30 @@ TEST(SettingsSync, ChecksAtMostOnceASecond) {
     }
 }
 
+// Two copies on one user-data folder: each writes only what it changed, so
+// neither wipes out the other's change, whichever writes last.
+TEST(SettingsSync, TwoCopiesKeepEachOthersChanges) {
+    TempFolder folder;
+    const fs::path path = folder / "settings.json";
+    Clock::ScopedFake clock(0.0);
+    Session a(path.string());
+    Session b(path.string());
+    clock.set(1.0);
+    a.state.previewOptions.pixelGrid = true;
+    EXPECT_EQ(a.check(), SettingsSave::Written);
+    b.state.previewOptions.tile = true;
+    EXPECT_EQ(b.check(), SettingsSave::Written);
+    clock.set(2.0);
+    a.state.exportScale = 4;
+    EXPECT_EQ(a.check(), SettingsSave::Written);
+    EXPECT_EQ(b.check(true), SettingsSave::Unchanged);  // B's shutdown: nothing of its own changed since
+
+    const AppSettings onDisk = loadAppSettings(path.string());
+    EXPECT_TRUE(onDisk.preview.pixelGrid);
+    EXPECT_TRUE(onDisk.preview.tile);
+    EXPECT_EQ(onDisk.exportScale, 4);
+}
+
 TEST(SettingsSync, FailedWriteIsRetried) {
     TempFolder folder;
     const fs::path path = folder / "settings.json";
@@ -363,23 +390,42 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     Session session(path.string());
     const std::string baseline = session.lastText;
 
+    const std::string failed = "WARNING: Failed to save settings: " + path.string();
+    LogCapture log;
     watch.failing = true;
     clock.set(1.0);
     session.state.exportFormat = 1;
     EXPECT_EQ(session.check(), SettingsSave::Failed);
     EXPECT_EQ(session.lastText, baseline);
     EXPECT_EQ(readBytes(path), "{}");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.json"});  // no temporary file left
+    // No temporary file left; the lock file stays, as lock files do.
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
     EXPECT_TRUE(session.state.status.text.empty());
     EXPECT_TRUE(session.state.prompts.empty());
+    EXPECT_EQ(log.count(failed), 1);
 
     clock.set(1.5);
     EXPECT_EQ(session.check(), SettingsSave::NotDue);
-    watch.failing = false;
+    // Retried every second, told once, and at shutdown no more.
     clock.set(2.0);
+    EXPECT_EQ(session.check(), SettingsSave::Failed);
+    EXPECT_EQ(session.check(true), SettingsSave::Failed);
+    EXPECT_EQ(log.count(failed), 1);
+
+    watch.failing = false;
+    clock.set(3.0);
     EXPECT_EQ(session.check(), SettingsSave::Written);
-    EXPECT_EQ(readBytes(path), session.lastText);
-    EXPECT_NE(session.lastText.find("\"format\": \"indexed-png\""), std::string::npos);
+    // What changed went into the file as it stood ("{}"); read back, the file
+    // is this copy's record.
+    EXPECT_EQ(appSettingsText(loadAppSettings(path.string())), session.lastText);
+    EXPECT_NE(readBytes(path).find("\"format\": \"indexed-png\""), std::string::npos);
+
+    // After a write that worked, the next failure is told again.
+    watch.failing = true;
+    clock.set(4.0);
+    session.state.exportFormat = 0;
+    EXPECT_EQ(session.check(), SettingsSave::Failed);
+    EXPECT_EQ(log.count(failed), 2);
 }
 
 }  // namespace

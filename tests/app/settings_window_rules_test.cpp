@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/image_view_rules.h"
 #include "app/settings_window_rules.h"
 #include "edit_fixtures.h"
 
@@ -297,6 +298,28 @@ TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
             EXPECT_TRUE(state.dirty);
         }
     }
+}
+
+// "Pick" says how to pick; a click in the view then lands the colour as one
+// step, and the hint goes; a second Pick replaces the first.
+TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
+    AppState state;
+    UndoHistory history;
+    EditFixtures::fillDocument(state, 1);
+    state.textures[0]->settings.colorReplaceEnabled = true;
+    SettingsWindowRules::addReplaceRule(state.textures[0]->settings);
+    const TextureEntry* texture = state.textures[0].get();
+    SettingsWindowRules::startRulePick(state, history, 0, texture, 0);
+    SettingsWindowRules::startRulePick(state, history, 0, texture, 1);
+    EXPECT_EQ(state.status.text, "Click the preview to pick a color. Esc cancels.");
+    EXPECT_EQ(state.status.kind, StatusKind::Info);
+    ASSERT_TRUE(state.colorPick);
+    ImageView::deliverColorPick(state, Color{0, 255, 0, 255});
+    EXPECT_FALSE(state.colorPick);
+    EXPECT_EQ(state.status.text, "");
+    EXPECT_EQ(history.undo.size(), 1u);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 1).from.y, 1.0f);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 0).from.y, 0.0f);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace Shortcuts;
 
@@ -240,5 +243,91 @@ TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
             EXPECT_EQ(state.capturedCtrl, c.keys.ctrl) << c.what;
             EXPECT_EQ(state.capturedShift, c.keys.shift) << c.what;
         }
+    }
+}
+
+namespace {
+
+struct KeyEvent {
+    int key, action, mods;
+};
+
+// Key events as the window reports them, queued, then dispatched frame by
+// frame until nothing waits: the action each frame ran (-1 for none).
+std::vector<int> actionsPerFrame(AppState& state, const std::vector<KeyEvent>& events,
+                                 const ShortcutDispatch::UiFacts& ui = {},
+                                 std::function<std::string(int)> layout = [](int) { return std::string(); }) {
+    KeyQueue::Queue queue;
+    for (const KeyEvent& e : events) KeyQueue::record(queue, e.key, e.action, e.mods);
+    std::vector<int> actions;
+    do actions.push_back(ShortcutDispatch::dispatchQueued(state, ui, queue, layout));
+    while (!queue.presses.empty() && actions.size() < 20);
+    return actions;
+}
+
+}  // namespace
+
+TEST_F(ShortcutTable, EachQueuedPressFiresOnce) {
+    constexpr int press = 1, release = 0, repeat = 2;  // the window library's actions
+    constexpr int shiftMod = 1, ctrlMod = 2, altMod = 4;
+    constexpr int ctrlKey = 341;
+    const std::vector<KeyEvent> ctrlZBurst = {
+        {ctrlKey, press, 0}, {'Z', press, ctrlMod}, {'Z', release, ctrlMod}, {ctrlKey, release, ctrlMod}};
+    struct Case {
+        const char* what;
+        std::vector<KeyEvent> events;
+        std::vector<int> actions;
+    };
+    std::vector<KeyEvent> twoBursts = ctrlZBurst;
+    twoBursts.insert(twoBursts.end(), ctrlZBurst.begin(), ctrlZBurst.end());
+    const std::vector<Case> cases = {
+        {"Ctrl+Z pressed and released within one frame undoes once", ctrlZBurst, {Action::Undo}},
+        {"two bursts in one frame undo twice, one a frame", twoBursts, {Action::Undo, Action::Undo}},
+        {"a held key fires once, whatever its repeats",
+         {{'G', press, 0}, {'G', repeat, 0}, {'G', repeat, 0}, {'G', repeat, 0}, {'G', release, 0}},
+         {Action::Grid}},
+        {"Shift with = zooms in (action 17)", {{'=', press, shiftMod}}, {17}},
+        {"Ctrl+Shift+Z redoes", {{'Z', press, ctrlMod | shiftMod}}, {Action::Redo}},
+        {"a press with Alt runs nothing; the next one still runs",
+         {{'Z', press, ctrlMod | altMod}, {'G', press, 0}}, {Action::Grid}},
+        {"keys that run nothing are dropped", {{'Z', press, 0}, {ctrlKey, press, 0}}, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState state;
+        EXPECT_EQ(actionsPerFrame(state, c.events), c.actions);
+    }
+}
+
+TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
+    constexpr int press = 1, ctrlMod = 2;
+    {
+        SCOPED_TRACE("typed into a text field: dropped, not kept for later");
+        AppState state;
+        KeyQueue::Queue queue;
+        KeyQueue::record(queue, 'Z', press, ctrlMod);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {false, true, false}, queue, {}), -1);
+        EXPECT_TRUE(queue.presses.empty());
+    }
+    {
+        SCOPED_TRACE("a layout whose key at Y types Z: Ctrl with that key undoes");
+        AppState state;
+        const auto qwertz = [](int key) { return std::string(key == 'Y' ? "z" : key == 'Z' ? "y" : ""); };
+        EXPECT_EQ(actionsPerFrame(state, {{'Y', press, ctrlMod}}, {}, qwertz), std::vector<int>{Action::Undo});
+    }
+    {
+        SCOPED_TRACE("a capture takes the first press it can record; the rest wait");
+        AppState state;
+        state.captureShortcut = true;
+        KeyQueue::Queue queue;
+        KeyQueue::record(queue, 341, press, 0);  // Ctrl itself has no name
+        KeyQueue::record(queue, 'K', press, ctrlMod);
+        KeyQueue::record(queue, 'G', press, 0);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), -1);
+        EXPECT_TRUE(state.shortcutCaptured);
+        EXPECT_EQ(state.capturedKey, 'K');
+        EXPECT_TRUE(state.capturedCtrl);
+        ASSERT_EQ(queue.presses.size(), 1u);
+        EXPECT_EQ(queue.presses.front().key, 'G');
     }
 }

@@ -115,9 +115,11 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     EXPECT_STREQ(gather(state, false, 0).state, "Processing");
     EXPECT_EQ(gather(state, false, 0).texts[Fact::Size], "4 x 4");  // no cells: the full-size result
 
+    // A model goes by its file's name, extension and all.
     state.modelLoaded = true;
+    state.currentFilePath = "/models/ship.gltf";
     state.documentName = "ship";
-    EXPECT_EQ(gather(state, false, 0).name, "ship");
+    EXPECT_EQ(gather(state, false, 0).name, "ship.gltf");
 
     // A texture with no valid result shows its name and nothing else.
     state.modelLoaded = false;
@@ -142,6 +144,28 @@ Widths narrowing(float content, float message) {
     w.message = message;
     w.name = 0;
     return w;
+}
+
+// The tooltip of a model's name: sums over the meshes in 64 bits.
+TEST(StatusBarFacts, ModelStatistics) {
+    AppState state;
+    EXPECT_EQ(modelStatsText(state), "");
+    state.modelLoaded = true;
+    auto model = std::make_shared<Models::Model>();
+    model->meshes.resize(3);
+    model->meshes[0].vertexCount = 24;
+    model->meshes[0].triangleCount = 12;
+    model->meshes[1].vertexCount = 2'000'000'000;
+    model->meshes[1].triangleCount = 2'000'000'000;
+    model->meshes[2].vertexCount = 2'000'000'000;
+    model->meshes[2].triangleCount = 1;
+    model->materials.resize(2);
+    state.model = model;
+    state.textures.push_back(std::make_unique<TextureEntry>());
+    EXPECT_EQ(modelStatsText(state),
+              "Meshes: 3, vertices: 4000000024, triangles: 2000000013, materials: 2, textures: 1");
+    state.modelLoaded = false;  // an image: no statistics
+    EXPECT_EQ(modelStatsText(state), "");
 }
 
 TEST(StatusBarFacts, FactsGiveWayInOrder) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/corrupt_names.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
@@ -73,16 +74,17 @@ TEST(WindowOpenTest, TheFileArgumentIsLoadedProcessedAndShown) {
     const TestSupport::DecodedPng screen = readPng(temp / "root.png");
     ASSERT_TRUE(screen.ok) << screen.error;
 
-    // The picture is the only colourful thing in the Image column (805 to
-    // 1280 of the 1600-pixel window): original left of the divider in its
-    // middle, result right of it.
+    // The picture is the only colourful thing in the Image column (0 to 1280
+    // of the 1600-pixel window: a plain image has no 3D view or Textures
+    // column): original left of the divider in its middle, result right of
+    // it.
     const auto colourful = [&](uint32_t x, uint32_t y) {
         const Rgb c = pixel(screen, x, y);
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
     };
     uint32_t left = 1600, right = 0, top = 900, bottom = 0;
     for (uint32_t y = 40; y < 860; ++y)
-        for (uint32_t x = 805; x < 1280; ++x)
+        for (uint32_t x = 0; x < 1280; ++x)
             if (colourful(x, y)) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
@@ -168,9 +170,43 @@ TEST(WindowOpenTest, StartUpWarningsShareOneStatusLine) {
     EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
 }
 
+// A settings.json and a layout file that cannot be read are kept aside
+// under their ".corrupt-" names before anything replaces them, and the status
+// line says so, as for the other lists.
+TEST(WindowOpenTest, UnreadableSettingsAndLayoutAreKeptAsideAndSaidSo) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
+    TestSupport::TempFolder temp;
+    const std::filesystem::path data = temp / "data";
+    std::filesystem::create_directories(data);
+    const char settingsBytes[] = "\x7F\x45\x4C\x46\x02\x01\0\0{\"ui\": ";
+    const char layoutBytes[] = "[Window][###Histogram]\nPos=10,20\n\xFF\xFE\0\x01";
+    const std::string settings(settingsBytes, sizeof settingsBytes - 1);
+    const std::string layout(layoutBytes, sizeof layoutBytes - 1);
+    TestSupport::writeBytes(data / "settings.json", settings);
+    TestSupport::writeBytes(data / "imgui.ini", layout);
+    Environment env = TestSupport::windowEnvironment(data);
+    env.emplace_back("QUORVEL_EXIT_AFTER_FRAMES", "2");
+    env.emplace_back("QUORVEL_I18N_LOG", (temp / "texts.log").string());
+    const TestSupport::ProgramRun run = TestSupport::runWindowProgram({}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string texts = TestSupport::readBytes(temp / "texts.log");
+    const std::regex joined(
+        "\"settings\\.json could not be read\\. Saved a copy as settings\\.json\\.corrupt-[0-9-]+\\. "
+        "imgui\\.ini could not be read\\. Saved a copy as imgui\\.ini\\.corrupt-[0-9-]+\\.\"");
+    EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
+    for (const auto& [name, bytes] : {std::pair{"settings.json", settings}, std::pair{"imgui.ini", layout}}) {
+        ASSERT_EQ(TestSupport::countCorruptCopies(data / name), 1) << name;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (entry.path().filename().string().rfind(std::string(name) + ".corrupt-", 0) == 0)
+                EXPECT_EQ(TestSupport::readBytes(entry.path()), bytes) << name;
+        }
+    }
+}
+
 // The saved window layout is read only when settings.json says it is of this
 // layout version, or when there is no settings.json at all (none is written
-// until a setting changes); a layout that was not read is replaced at exit.
+// until a setting changes); a layout that was not read is replaced at exit,
+// and kept aside under its ".corrupt-" name first.
 TEST(WindowOpenTest, TheSavedLayoutIsReadOnlyForThisLayoutVersion) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "no display";
     struct Case {
@@ -193,6 +229,7 @@ TEST(WindowOpenTest, TheSavedLayoutIsReadOnlyForThisLayoutVersion) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string layout = TestSupport::readBytes(temp / "data" / "imgui.ini");
         EXPECT_EQ(layout.find("[Window][###Histogram]") != std::string::npos, c.kept) << layout;
+        EXPECT_EQ(TestSupport::countCorruptCopies(temp / "data" / "imgui.ini"), c.kept ? 0 : 1);
     }
 }
 

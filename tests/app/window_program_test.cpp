@@ -216,8 +216,8 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
         for i in $(seq 200); do xdotool search --name "Quorvel Mosaicor" >/dev/null 2>&1 && break; sleep 0.1; done
         # A loaded machine draws slowly: wait for frames, not for time.
         for i in $(seq 300); do n=$(wc -l <"$OUT/frames.log" 2>/dev/null); [ "${n:-0}" -ge 30 ] && break; sleep 0.1; done
-        # Over an empty placeholder, so no hovered widget changes between
-        # the shot and the capture.
+        # Over the empty view, away from its buttons, so no hovered widget
+        # changes between the shot and the capture.
         xdotool mousemove 400 700 key F12
         sleep 1
         xwd -root -silent >"$OUT/root.xwd"

@@ -86,6 +86,8 @@ TEST(BatchCommandTest, EveryParserMessageEndsTheRunWithExitCodeOne) {
         {{"--out", "o"}, "Use --batch. See --help."},
         {{"a.png", "--batch", "--out", "o"}, "Unexpected argument: a.png"},
         {{"--batch", "--out", "o", "a.png"}, "Unexpected argument: a.png"},
+        // A line break inside an argument stays visible.
+        {{"--batch", "--out", "o", "a\nb.png"}, "Unexpected argument: a\\x0Ab.png"},
         {{"--batch", "a.png", "--glb", "b.glb"}, "Unexpected argument: b.glb"},
         {{"--batch", "a.png", "--out", "o", "--colors", "4"}, "Unknown option: --colors. See --help."},
         {{"--batch", "a.png", "--out"}, "--out needs a value."},
@@ -121,6 +123,43 @@ TEST(BatchCommandTest, EveryParserMessageEndsTheRunWithExitCodeOne) {
     }
 }
 
+// make install's layout: the program and its assets in PREFIX/lib/quorvel-mosaicor,
+// run through the link in PREFIX/bin. A copy of the program alone names the
+// assets folder it misses.
+TEST(BatchCommandTest, TheInstalledProgramFindsItsAssetsAndACopyAloneSaysWhatItMisses) {
+    TempFolder folder;
+    const fs::path prefix = folder / "prefix";
+    const ProgramRun install = TestSupport::runProgram(
+        QUORVEL_CMAKE, {"--install", fs::path(QUORVEL_BINARY).parent_path().string(), "--prefix", prefix.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    ASSERT_TRUE(fs::is_symlink(prefix / "bin" / "quorvel-mosaicor"));
+    fs::create_directory(folder / "alone");
+    fs::copy_file(QUORVEL_BINARY, folder / "alone" / "quorvel-mosaicor");
+    TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    struct Case {
+        fs::path program;
+        std::string out;
+        std::string err;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {prefix / "bin" / "quorvel-mosaicor", "a.png -> out/a_processed.png\n", "", 0},
+        {folder / "alone" / "quorvel-mosaicor", "",
+         "quorvel-mosaicor: No palette with that name or file: PICO-8. The assets folder is missing: " +
+             (folder / "alone" / "assets").string() + "\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        const ProgramRun run =
+            TestSupport::runProgram(c.program.string(), {"--batch", "a.png", "--out", "out", "--palette", "PICO-8"},
+                                    folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
 TEST(BatchCommandTest, RunErrorsArePrintedWithExitCodeOne) {
     TempFolder folder;
     fs::create_directory(folder / "empty");
@@ -129,6 +168,7 @@ TEST(BatchCommandTest, RunErrorsArePrintedWithExitCodeOne) {
         {{"--batch", "--out", "o"}, "No input files."},
         {{"--batch", "a.png"}, "No output folder."},
         {{"--batch", "a.png", "--out", "blocker/o"}, "Could not create the output folder: blocker/o"},
+        {{"--batch", "a.png", "--out", "blocker/o\r\n"}, "Could not create the output folder: blocker/o\\x0D\\x0A"},
         {{"--batch", "a.png", "--out", "o", "--recipe", "missing.json"}, "Could not read the recipe: missing.json"},
         {{"--batch", "a.png", "--out", "o", "--palette", "No Such Palette"},
          "No palette with that name or file: No Such Palette"},
@@ -426,6 +466,26 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
     EXPECT_EQ(run.out, "red\\x1B]0;title\\x07.png -> out/red_]0;title_processed.png\n");
     EXPECT_EQ(run.err, "bad\\x1B[2J.png: Could not read the image.\n");
     EXPECT_TRUE(fs::exists(folder / "out" / "red_]0;title_processed.png"));
+}
+
+// Past a file-size limit (ulimit -f) a write used to end the whole run by
+// signal, without a word and with a temporary file left behind.
+TEST(BatchCommandRunTest, AFileSizeLimitFailsThatOutputWithItsMessage) {
+    TempFolder folder;
+    TestSupport::writeSampleJpg(folder / "big.jpg", 512, 512);
+    TestSupport::writeSampleJpg(folder / "small.jpg", 8, 8);
+    // prlimit (util-linux) sets the limit in the child only.
+    const ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/prlimit",
+        {"--fsize=65536", "--", QUORVEL_BINARY, "--batch", "big.jpg", "small.jpg", "--out", "o", "--pixel-size", "1"},
+        folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "big.jpg: The file could not be written. Check the folder.\n");
+    EXPECT_EQ(run.out, "small.jpg -> o/small_processed.png\n");
+    std::vector<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "o"))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"small_processed.png"});
 }
 
 }  // namespace

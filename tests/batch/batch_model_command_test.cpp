@@ -66,6 +66,27 @@ TEST(BatchModelCommandTest, AnImageWithGlbFailsThatInput) {
     EXPECT_EQ(run.out, "");
 }
 
+// Each failed input is one line, its message as the window gives it; the
+// input's own control characters stay escaped.
+TEST(BatchModelCommandTest, ModelsThatCannotBeReadGiveOneLineEach) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    const std::string odd = "bad\x1b[2J.obj";
+    ModelFixtures::writeFile(folder / odd, "# nothing\n");
+    ModelSamples::writeGltfWithoutItsBin(folder / "box.gltf");
+    ModelSamples::writeGlbWithInfinitePosition(folder / "far.glb");
+    const ProgramRun run = runGlb(folder, {"--batch", odd, "box.gltf", "far.glb", "--out", "out", "--glb"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "bad\\x1B[2J.obj: Quorvel could not read mesh data from: bad\\x1B[2J.obj; Try exporting as glTF "
+              "2.0/GLB or OBJ with a triangulated mesh and mesh compression disabled. Keep external .bin, .mtl and "
+              "texture files beside the model.\n"
+              "box.gltf: Missing file: box0.bin\n"
+              "far.glb: Quorvel could not read mesh data from: far.glb; Some vertex positions are not finite "
+              "numbers. Re-export the model.\n");
+}
+
 TEST(BatchModelCommandTest, WithoutADisplayTheRunStopsBeforeAnyInput) {
     TempFolder folder;
     ModelSamples::writeColoredObj(folder / "tiles.obj");

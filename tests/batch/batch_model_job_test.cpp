@@ -7,9 +7,12 @@
 #include <set>
 
 #include "batch/batch_run_context.h"
+#include "export/glb_textures.h"
+#include "export/gltf_validator.h"
 #include "models/model_asset.h"
 #include "model_samples.h"
 #include "support/temp_folder.h"
+#include "support/texture_layouts.h"
 
 namespace fs = std::filesystem;
 
@@ -50,11 +53,16 @@ TEST(BatchModelJobTest, InputsThatCannotBeModelsFailWithTheirMessage) {
     ModelJob job;
     TestSupport::writeBytes(job.folder / "photo.png", "not read at all");
     TestSupport::writeBytes(job.folder / "broken.glb", "glTF but not really");
+    ModelSamples::writeGltfWithoutItsBin(job.folder / "box.gltf");
+    ModelSamples::writeGlbWithInfinitePosition(job.folder / "far.glb");
     EXPECT_EQ(job.run("photo.png", "photo.glb"), "With --glb, inputs are models: GLB, GLTF, OBJ, FBX, IQM, VOX.");
     EXPECT_EQ(job.run("missing.glb", "missing_out.glb"),
               "The model file does not exist or cannot be read:\n" + job.path("missing.glb"));
     EXPECT_NE(job.run("broken.glb", "broken_out.glb"), "");
-    for (const char* written : {"photo.glb", "missing_out.glb", "broken_out.glb"})
+    // What the window says of the same files.
+    EXPECT_EQ(job.run("box.gltf", "box_out.glb"), "Missing file: box0.bin");
+    EXPECT_EQ(job.run("far.glb", "far_out.glb"), ModelAsset::nonFinitePositionsText(job.path("far.glb")));
+    for (const char* written : {"photo.glb", "missing_out.glb", "broken_out.glb", "box_out.glb", "far_out.glb"})
         EXPECT_FALSE(fs::exists(job.folder / written)) << written;
 }
 
@@ -122,6 +130,32 @@ TEST(BatchModelJobTest, FormatsAModelCannotHoldBecomePng) {
         const ModelAsset::MaterialImage* base = imageOfSlot(written, 0);
         ASSERT_NE(base, nullptr) << format;
         EXPECT_EQ(base->image.image.width, 4) << format;
+    }
+}
+
+// Textures in the layouts real files carry are all processed: each map the
+// written GLB refers to is a PNG of 2 x 2 cells (8 x 8 at pixel size 4),
+// sampled NEAREST where the source filtered smoothly.
+TEST(BatchModelJobTest, EveryMapInEveryPixelLayoutIsProcessed) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        ModelJob job;
+        ModelFixtures::GltfBuilder b = ModelFixtures::fiveMapModel(format.layout);
+        b.root["samplers"] = {{{"magFilter", 9729}, {"minFilter", 9729}}};
+        for (nlohmann::json& texture : b.root["textures"]) texture["sampler"] = 0;
+        ModelFixtures::writeFile(job.folder / "layered.glb", b.glb());
+        ASSERT_EQ(job.run("layered.glb", "layered_processed.glb"), "");
+        GltfValidator::expectValid(job.folder / "layered_processed.glb");
+        const std::vector<GlbTextures::Reference> references = GlbTextures::read(job.folder / "layered_processed.glb");
+        ASSERT_EQ(references.size(), 5u);
+        for (const GlbTextures::Reference& reference : references) {
+            SCOPED_TRACE(reference.slot);
+            EXPECT_EQ(reference.sampler.value("magFilter", 0), 9728);
+            EXPECT_EQ(reference.sampler.value("minFilter", 0), 9728);
+            ASSERT_TRUE(reference.image.ok) << reference.image.error;
+            EXPECT_EQ(reference.image.width, 2u);
+            EXPECT_EQ(reference.image.height, 2u);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -44,9 +45,11 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
     TestSupport::writeStripesPng(folder / "a.png", 8, 8, fourColors);
     fs::create_directory(folder / "empty");
     TestSupport::writeBytes(folder / "file", "x");
+    fs::create_directory(folder / "assets-without-palettes");
     struct Case {
         std::function<void(BatchOptions&)> set;
         std::string error;
+        std::string assets = {};  // the program's assets folder, when not the usual one
     };
     const std::vector<Case> cases = {
         {[](BatchOptions& o) { o.inputs.clear(); o.out.clear(); o.scale = 3; }, "No input files."},
@@ -59,6 +62,14 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
         {[&](BatchOptions& o) { o.palette = path("file"); }, "Could not read the palette: " + path("file")},
         {[&](BatchOptions& o) { o.palette = "nothing"; o.inputs = {path("empty")}; },
          "No palette with that name or file: nothing"},
+        // A program copied without its assets folder says so.
+        {[](BatchOptions& o) { o.palette = "PICO-8"; },
+         "No palette with that name or file: PICO-8. The assets folder is missing: " + path("no-assets"),
+         path("no-assets")},
+        {[](BatchOptions& o) { o.palette = "PICO-8"; },
+         "No palette with that name or file: PICO-8. The built-in palettes are missing: " +
+             path("assets-without-palettes/palettes"),
+         path("assets-without-palettes")},
         {[&](BatchOptions& o) { o.inputs = {path("empty")}; o.format = 2; o.atlas = "s"; },
          "No images in the input folders."},
         {[&](BatchOptions& o) { o.glb = true; o.inputs = {path("empty")}; }, "No models in the input folders."},
@@ -69,6 +80,8 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
         options.inputs = {path("a.png")};
         options.out = path("out");
         c.set(options);
+        std::optional<ProcessState::Scoped<fs::path>> elsewhere;
+        if (!c.assets.empty()) elsewhere.emplace(&ProcessState::TestHooks::assetsDir, fs::path(c.assets));
         Recorder recorder;
         const BatchRunner::Result result = recorder.run(options);
         EXPECT_EQ(result.error, c.error);

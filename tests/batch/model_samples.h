@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "io/png_encoder.h"
@@ -72,6 +73,22 @@ inline void writeTexturedGltf(const std::filesystem::path& gltfPath, bool withEm
     const std::string binName = gltfPath.stem().string() + ".bin";
     ModelFixtures::writeFile(gltfPath.parent_path() / binName, b.binBytes());
     ModelFixtures::writeFile(gltfPath, b.gltf(binName));
+}
+
+// A .gltf whose buffer "NAME0.bin" was never written beside it.
+inline void writeGltfWithoutItsBin(const std::filesystem::path& gltfPath) {
+    ModelFixtures::GltfBuilder b;
+    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({ModelFixtures::quadPrimitive(b)}))}});
+    ModelFixtures::writeFile(gltfPath, b.gltf(gltfPath.stem().string() + "0.bin"));
+}
+
+// A GLB triangle with one vertex at infinity.
+inline void writeGlbWithInfinitePosition(const std::filesystem::path& glbPath) {
+    ModelFixtures::GltfBuilder b;
+    const float inf = std::numeric_limits<float>::infinity();
+    const int positions = b.addFloats({0, 0, 0, 1, 0, 0, 0, 1, inf}, "VEC3");
+    b.addNode({{"mesh", b.addMesh(nlohmann::json::array({{{"attributes", {{"POSITION", positions}}}}}))}});
+    ModelFixtures::writeFile(glbPath, b.glb());
 }
 
 }  // namespace ModelSamples

@@ -343,6 +343,27 @@ TEST(GltfRewrite, FailuresWriteNoOutputFile) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out/secret.key"));
 }
 
+// An image that is a link leading out of the source's folder is neither
+// embedded nor copied; the rewrite says so as for an image it cannot read.
+TEST(GltfRewrite, ImageLinksOutOfTheSourceFolderAreNotFollowed) {
+    TestSupport::TempFolder folder;
+    ModelFixtures::writeFile(folder / "secret.png", ModelFixtures::solidPng(2, 2, Red));
+    ModelFixtures::writeFile(folder / "inner/m.gltf",
+                             std::string(R"({"asset":{"version":"2.0"},"images":[{"uri":"link.png"}]})"));
+    std::filesystem::create_symlink(folder / "secret.png", folder / "inner/link.png");
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        GltfExportOptions options;
+        options.binary = binary;
+        const std::filesystem::path out = folder / (binary ? "o.glb" : "o.gltf");
+        Output written = rewrite(documentFor(folder / "inner/m.gltf", 0), out, options);
+        ASSERT_TRUE(written.ok) << written.error;
+        EXPECT_EQ(written.notCopied, std::vector<std::string>{"link.png"});
+        EXPECT_FALSE(written.root()["images"][0].contains("bufferView"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "link.png"));
+    }
+}
+
 TEST(GltfRewrite, ExternalImagesAreEmbeddedOnlyUnderTheirTrueType) {
     TestSupport::TempFolder folder;
     const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0};

@@ -1,6 +1,7 @@
 // The Khronos glTF validator for files the tests write. It is installed from
 // npm into the build tree the first time a test asks for it; where npm or
-// the registry cannot be reached, validation is skipped and says so.
+// the registry cannot be reached, validation is skipped and says so, except
+// under CI=true, where a validation that cannot run fails the test.
 #pragma once
 
 #include <unistd.h>
@@ -38,7 +39,7 @@ inline std::string nodeProgram() {
 // Installs on first use (serialised between test processes by a lock).
 inline bool available(std::string* why = nullptr) {
     static const std::string reason = [] {
-        if (nodeProgram().empty()) return std::string("node is not installed, so glTF validation is skipped");
+        if (nodeProgram().empty()) return std::string("node is not installed");
         const auto module = prefix() / "node_modules" / "gltf-validator" / "package.json";
         if (!std::filesystem::exists(module)) {
             std::filesystem::create_directories(prefix());
@@ -46,8 +47,11 @@ inline bool available(std::string* why = nullptr) {
                 "/usr/bin/flock", {(prefix() / ".install-lock").string(), "bash",
                                    std::string(QUORVEL_SOURCE_DIR) + "/scripts/install-gltf-validator.sh",
                                    prefix().string()});
-            if (!std::filesystem::exists(module))
-                return "gltf-validator is not installed, so glTF validation is skipped: " + run.out + run.err;
+            if (!std::filesystem::exists(module)) {
+                std::string said = run.out + run.err;
+                while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+                return "gltf-validator is not installed: " + said;
+            }
         }
         return std::string();
     }();
@@ -55,13 +59,25 @@ inline bool available(std::string* why = nullptr) {
     return reason.empty();
 }
 
-// Validates the file when the validator is there; a missing validator is
-// reported once per test program and checks nothing.
+// A continuous-integration run (CI=true) must validate: there, checking
+// nothing is a failure rather than a pass.
+inline bool validationRequired() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// Validates the file when the validator is there; a missing validator fails
+// the test under CI=true, and elsewhere is reported once per test program and
+// checks nothing.
 inline void expectValid(const std::filesystem::path& file) {
     std::string why;
     if (!available(&why)) {
+        if (validationRequired()) {
+            ADD_FAILURE() << "CI=true needs glTF validation, but " << why;
+            return;
+        }
         static bool told = false;
-        if (!told) std::cout << why << "\n";
+        if (!told) std::cout << why << ", so glTF validation is skipped\n";
         told = true;
         return;
     }

@@ -133,6 +133,14 @@ TEST(SourceGltf, UrisNeverReachOutsideTheModelFolder) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(SourceGltf::loadUriBytes("sub/../inside.bin", folder, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ok");
+    // Links are judged by where they lead.
+    std::filesystem::create_symlink(outer / "secret.key", folder / "out.key");
+    std::filesystem::create_symlink("inside.bin", folder / "in.bin");
+    bytes.clear();
+    EXPECT_FALSE(SourceGltf::loadUriBytes("out.key", folder, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(SourceGltf::loadUriBytes("in.bin", folder, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ok");
 }
 
 TEST(SourceGltf, PercentDecoding) {

@@ -33,6 +33,26 @@ TEST(FileTypes, ExtensionsAndNames) {
     EXPECT_EQ(displayName("/tmp/odd\\name.png"), "odd\\name.png");
 }
 
+TEST(FileTypes, DocumentNamesDropFolderAndExtension) {
+    // "\xC3\xA9" is one two-byte character: 127 of them are 254 bytes.
+    std::string accents;
+    for (int i = 0; i < 128; ++i) accents += "\xC3\xA9";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/models/robot.gltf", "robot"},
+        {"big.GLTF", "big"},
+        {"/art/rose.png", "rose"},
+        {"/art/archive.tar.gz", "archive.tar"},
+        {"/home/u/.hidden", ".hidden"},
+        {"/art/noextension", "noextension"},
+        {"/art/", ""},
+        {"", ""},
+        {std::string(300, 'a') + ".png", std::string(255, 'a')},
+        // Cut between characters, never inside one.
+        {"/art/" + accents + ".obj", accents.substr(0, 254)},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(documentNameOf(path), expected) << path;
+}
+
 std::string be16(int v) { return {char(v >> 8), char(v)}; }
 std::string be32(uint32_t v) { return be16(int(v >> 16)) + be16(int(v & 0xFFFF)); }
 std::string le16(int v) { return {char(v), char(v >> 8)}; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,19 +229,67 @@ TEST(JsonListStore, UnusableFilesAreMovedAsideAndMyListWritten) {
     }
 }
 
+// A file this copy could not read, and could not or would not set aside, is
+// never saved over: the save is refused then and at every later try.
 TEST(JsonListStore, UnmovableFileRefusesTheSave) {
-    TempFolder folder;
-    const fs::path file = folder / "presets.json";
-    writeBytes(file, "garbage");
-    const auto frozenStamp = TestSupport::takeEveryCorruptName(file);
-    ListCopy mine;
-    mine.store.path = file.string();
-    mine.records = json::array({item("a", 1)});
-    LogCapture log;
-    EXPECT_FALSE(mine.save());
-    EXPECT_EQ(mine.loadErrorPath, file.string());
-    EXPECT_TRUE(log.contains("presets.json could not be read or moved. Changes to it will not be saved."));
-    EXPECT_EQ(readBytes(file), "garbage");
+    // Keeps the elements with an id; skips the others.
+    const JsonListRebuild keepIds = [](const json& list, const std::string&) {
+        JsonListRebuilt rebuilt;
+        rebuilt.records = json::array();
+        for (const json& element : list) {
+            const std::string id = jsonListElementId(element);
+            rebuilt.idOfElement.push_back(id);
+            if (id.empty()) ++rebuilt.skipped;
+            else rebuilt.records.push_back(element);
+        }
+        return rebuilt;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool unmovable;
+        std::optional<ListRepair> load;  // how the copy loaded the file; none: it never did
+        const char* said;                // in the log or in the load's message
+    };
+    const Case cases[] = {
+        {"unmovable when the save finds it", "garbage", true, std::nullopt,
+         "presets.json could not be read or moved. Changes to it will not be saved."},
+        {"unmovable when loaded", "garbage", true, ListRepair::SetAside,
+         "presets.json could not be read or moved. Changes to it will not be saved."},
+        {"left alone when loaded", "garbage", false, ListRepair::LeaveAlone, "presets.json could not be read."},
+        {"entries skipped and left alone", R"([{"id": "a", "v": 1}, {"v": 2}])", false, ListRepair::LeaveAlone,
+         "presets.json could not be read in full. Entries skipped: 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file = folder / "presets.json";
+        writeBytes(file, c.text);
+        const auto loadAndSave = [&] {
+            const int copiesBefore = TestSupport::countCorruptCopies(file);
+            JsonListStore store;
+            store.path = file.string();
+            std::string loadErrorPath;
+            LogCapture log;
+            std::string message;
+            if (c.load)
+                message =
+                    loadJsonList(store, file.string(), "", loadErrorPath, keepIds, [](const std::string&) {}, *c.load);
+            const json mine = json::array({item("b", 3)});
+            EXPECT_FALSE(saveJsonList(store, file.string(), mine, "", loadErrorPath, "presets"));
+            EXPECT_TRUE(log.contains(c.said) || message == c.said) << message;
+            EXPECT_EQ(loadErrorPath, file.string());
+            EXPECT_FALSE(saveJsonList(store, file.string(), mine, "", loadErrorPath, "presets"));
+            EXPECT_EQ(readBytes(file), c.text);
+            EXPECT_EQ(TestSupport::countCorruptCopies(file), copiesBefore);
+        };
+        if (c.unmovable) {
+            const auto frozenStamp = TestSupport::takeEveryCorruptName(file);
+            loadAndSave();
+        } else {
+            loadAndSave();
+        }
+    }
 }
 
 TEST(JsonListStore, KeyedFileKeepsOnlyItsKey) {

@@ -84,6 +84,10 @@ std::vector<RoundTripCase> roundTripCases() {
                      2, 3, 0});
     cases.push_back({"sixteen_colours", makeImage(17, 3, [](int x, int) { return Color{0, uint8_t(x % 16 * 16), 0, 255}; }),
                      4, 16, 0});
+    // A 16-colour sprite with transparency: 17 entries no longer fit 4 bits.
+    cases.push_back({"sixteen_and_transparent",
+                     makeImage(17, 2, [](int x, int) { return x == 16 ? Color{9, 9, 9, 0} : Color{0, uint8_t(x * 16), 0, 255}; }),
+                     8, 17, 1});
     cases.push_back({"seventeen_with_alpha",
                      makeImage(17, 2, [](int x, int y) { return Color{uint8_t(x * 15), 0, 0, uint8_t(y ? 255 : 60)}; }), 8,
                      34, 17});

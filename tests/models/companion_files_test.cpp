@@ -19,6 +19,7 @@ TEST(Companions, MissingFileTable) {
         std::string text;
         std::vector<std::string> present;
         std::string missing;
+        std::string mtl = "newmtl A\n  map_Kd -s 1 1 1 t.png\nmap_kd lower.png\n";  // the text of m.mtl
     };
     const json twoImages = {{"buffers", {{{"uri", "m.bin"}}}}, {"images", {{{"uri", "a.png"}}, {{"uri", "b%20c.png"}}}}};
     const std::vector<Case> cases = {
@@ -32,13 +33,25 @@ TEST(Companions, MissingFileTable) {
         {"OBJ library missing", "m.obj", "mtllib m.mtl\n", {}, "m.mtl"},
         {"OBJ diffuse missing", "m.obj", "mtllib m.mtl\n", {"m.mtl"}, "-s 1 1 1 t.png"},
         {"OBJ library after line 1000", "m.obj", std::string(1000, '\n') + "mtllib m.mtl\n", {}, ""},
+        // Found as the loader finds them: not missing.
+        {"OBJ diffuse behind options", "m.obj", "mtllib m.mtl\n", {"m.mtl", "t.png"}, ""},
+        {"OBJ diffuse written on Windows", "m.obj", "mtllib m.mtl\n", {"m.mtl", "wal67ar_small.jpg"}, "",
+         "newmtl A\nmap_Kd .\\wal67ar_small.jpg\r\n"},
+        {"OBJ diffuse in a subfolder, Windows separators", "m.obj", "mtllib m.mtl\n", {"m.mtl", "tex/wood.png"}, "",
+         "newmtl A\nmap_Kd tex\\wood.png\n"},
+        {"OBJ diffuse in another letter case in textures/", "m.obj", "mtllib m.mtl\n", {"m.mtl", "textures/wood.png"},
+         "", "newmtl A\nmap_Kd WOOD.PNG\n"},
+        {"OBJ library written on Windows", "m.obj", "mtllib .\\m.mtl\n", {"m.mtl", "t.png"}, ""},
+        // Missing ones are named as the file writes them.
+        {"OBJ diffuse written on Windows, missing", "m.obj", "mtllib m.mtl\n", {"m.mtl"}, ".\\gone.jpg",
+         "newmtl A\nmap_Kd .\\gone.jpg\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder outer;
         const auto folder = outer / "model";
         writeFile(folder / c.file, c.text);
-        for (const std::string& name : c.present) writeFile(folder / name, name == "m.mtl" ? "newmtl A\n  map_Kd -s 1 1 1 t.png\nmap_kd lower.png\n" : "x");
+        for (const std::string& name : c.present) writeFile(folder / name, name == "m.mtl" ? c.mtl : "x");
         EXPECT_EQ(Companions::missingCompanionFile((folder / c.file).string()), c.missing);
     }
 }
@@ -75,6 +88,16 @@ TEST(Companions, LocateCopiesInsideTheModelFolderOnly) {
     }
     EXPECT_FALSE(std::filesystem::exists(outer / "escape.png"));
     EXPECT_FALSE(std::filesystem::exists(outer / "abs.png"));
+
+    // An OBJ's loader reads backslashes as separators: the copy goes there,
+    // and the model no longer misses it.
+    writeFile(folder / "w.obj", "mtllib w.mtl\n");
+    writeFile(folder / "w.mtl", "newmtl A\nmap_Kd .\\maps\\wood.png\n");
+    const std::string obj = (folder / "w.obj").string();
+    EXPECT_EQ(Companions::missingCompanionFile(obj), ".\\maps\\wood.png");
+    EXPECT_TRUE(Companions::copyTextureBesideModel(obj, ".\\maps\\wood.png", found).copied);
+    EXPECT_EQ(readBytes(folder / "maps" / "wood.png"), "new");
+    EXPECT_EQ(Companions::missingCompanionFile(obj), "");
 
     const Companions::CopyOutcome existing = Companions::copyTextureBesideModel(model, "kept.png", found);
     EXPECT_FALSE(existing.copied);

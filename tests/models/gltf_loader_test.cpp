@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using nlohmann::json;
 using ModelFixtures::GltfBuilder;
 using ModelFixtures::quadPrimitive;
@@ -43,6 +45,7 @@ TEST(GltfLoader, ChecksTable) {
         std::function<std::string()> file;  // GLB bytes
         bool loads;
         const char* logLine;  // expected in the log when not empty
+        std::function<void(const Models::Model&)> check = nullptr;  // of what was read, when given
     };
     const std::vector<Case> cases = {
         {"plain GLB", [] { return oneQuad().glb(); }, true, "Model basic data (glb) loaded successfully"},
@@ -121,6 +124,26 @@ TEST(GltfLoader, ChecksTable) {
              b.root["meshes"][0]["primitives"][0]["indices"] = 99;
              return b.glb();
          }, false, "Failed to load glTF data"},
+        {"POSITION and NORMAL interleaved in one view", [] {
+             GltfBuilder b;
+             // x, y, z, then the normal, per vertex: a stride of 24 bytes.
+             const std::vector<float> vertices = {0, 0, 0, 0.6f, 0, 0.8f, 1, 0, 0, 0, 1, 0,
+                                                  1, 1, 0, 0, 0, 1, 0, 1, 0, -1, 0, 0};
+             const int view = b.addView(vertices.data(), vertices.size() * sizeof(float), 24);
+             const int positions = b.addAccessor(view, 5126, 4, "VEC3");
+             const int normals = b.addAccessor(view, 5126, 4, "VEC3", {{"byteOffset", 12}});
+             const json primitive = {{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}},
+                                     {"indices", b.addU16({0, 1, 2, 0, 2, 3})}};
+             b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+             return b.glb();
+         }, true, "", [](const Models::Model& model) {
+             ASSERT_EQ(model.meshes.size(), 1u);
+             const Models::Mesh& mesh = model.meshes[0];
+             const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+             const std::vector<float> normals = {0.6f, 0, 0.8f, 0, 1, 0, 0, 0, 1, -1, 0, 0};
+             EXPECT_EQ(std::vector<float>(mesh.positions.begin(), mesh.positions.end()), positions);
+             EXPECT_EQ(std::vector<float>(mesh.normals.begin(), mesh.normals.end()), normals);
+         }},
         {"GLB version 1", [] {
              std::string bytes = oneQuad().glb();
              bytes[4] = 1;
@@ -135,6 +158,7 @@ TEST(GltfLoader, ChecksTable) {
         Loaded loaded = loadFile(folder / "m.glb");
         EXPECT_EQ(loaded.hasMesh(), c.loads);
         if (*c.logLine) EXPECT_TRUE(log.contains(c.logLine));
+        if (c.check) c.check(loaded.model);
         if (!c.loads) {
             EXPECT_TRUE(loaded.model.meshes.empty());
             EXPECT_EQ(loaded.model.materials.size(), 1u);  // the default one
@@ -306,7 +330,11 @@ TEST(GltfLoader, ImageUrisStayInsideTheModelFolder) {
     TempFolder outer;
     ModelFixtures::writeFile(outer / "secret.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
     ModelFixtures::writeFile(outer / "inner/ok.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
-    for (const std::string& uri : {std::string("../secret.png"), (outer / "secret.png").string(), std::string("ok.png")}) {
+    // Links: judged by where they lead.
+    std::filesystem::create_symlink("../secret.png", outer / "inner/out.png");
+    std::filesystem::create_symlink("ok.png", outer / "inner/in.png");
+    for (const std::string& uri : {std::string("../secret.png"), (outer / "secret.png").string(), std::string("ok.png"),
+                                   std::string("out.png"), std::string("in.png")}) {
         SCOPED_TRACE(uri);
         GltfBuilder b;
         const int texture = b.addUriTexture(uri);
@@ -314,7 +342,7 @@ TEST(GltfLoader, ImageUrisStayInsideTheModelFolder) {
         b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
         ModelFixtures::writeFile(outer / "inner/m.glb", b.glb());
         Loaded loaded = loadFile(outer / "inner/m.glb");
-        EXPECT_EQ(loaded.list.images.size(), uri == "ok.png" ? 1u : 0u);
+        EXPECT_EQ(loaded.list.images.size(), uri == "ok.png" || uri == "in.png" ? 1u : 0u);
     }
 }
 
@@ -322,7 +350,10 @@ TEST(GltfLoader, BufferUriOutsideTheFolderIsNotRead) {
     TempFolder outer;
     GltfBuilder b = oneQuad();
     ModelFixtures::writeFile(outer / "data.bin", b.binBytes());
-    for (const std::string& uri : {std::string("../data.bin"), (outer / "data.bin").string()}) {
+    std::filesystem::create_directories(outer / "inner");
+    std::filesystem::create_symlink(outer / "data.bin", outer / "inner/link.bin");
+    for (const std::string& uri :
+         {std::string("../data.bin"), (outer / "data.bin").string(), std::string("link.bin")}) {
         ModelFixtures::writeFile(outer / "inner/m.gltf", b.gltf(uri));
         LogCapture log;
         EXPECT_FALSE(loadFile(outer / "inner/m.gltf").hasMesh()) << uri;
@@ -345,6 +376,57 @@ TEST(ModelAsset, ErrorTextNamesRequiredCompression) {
               std::string::npos);
 }
 
+// The 3D view samples each map as the file's sampler asks; a sampler that
+// is missing, names nothing or holds another value repeats, as glTF says.
+TEST(GltfLoader, SamplerWrapModesTable) {
+    constexpr int repeat = 10497, mirrored = 33648, clamp = 33071;
+    constexpr TextureWrap R = TextureWrap::Repeat, M = TextureWrap::MirroredRepeat, C = TextureWrap::ClampToEdge;
+    struct Case {
+        const char* name;
+        json sampler;     // null: the texture has no "sampler"
+        int samplerIndex;  // what the texture names when `sampler` is given
+        TextureWrap s, t;
+    };
+    const Case cases[] = {
+        {"no sampler", nullptr, 0, R, R},
+        {"a sampler without wraps", json::object(), 0, R, R},
+        {"repeat", {{"wrapS", repeat}, {"wrapT", repeat}}, 0, R, R},
+        {"mirrored repeat", {{"wrapS", mirrored}, {"wrapT", mirrored}}, 0, M, M},
+        {"clamp to edge", {{"wrapS", clamp}, {"wrapT", clamp}}, 0, C, C},
+        {"each axis its own", {{"wrapS", clamp}, {"wrapT", mirrored}}, 0, C, M},
+        {"only wrapT given", {{"wrapT", clamp}}, 0, R, C},
+        {"a value glTF does not know", {{"wrapS", 9729}, {"wrapT", "CLAMP"}}, 0, R, R},
+        {"a sampler index past the list", {{"wrapS", clamp}, {"wrapT", clamp}}, 5, R, R},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfBuilder b;
+        const int texture = b.addPngTexture(ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
+        if (!c.sampler.is_null()) {
+            b.root["samplers"] = json::array({c.sampler});
+            b.root["textures"][size_t(texture)]["sampler"] = c.samplerIndex;
+        }
+        const int material = b.addMaterial({{"pbrMetallicRoughness",
+                                              {{"baseColorTexture", {{"index", texture}}},
+                                               {"metallicRoughnessTexture", {{"index", texture}}}}},
+                                             {"normalTexture", {{"index", texture}}},
+                                             {"occlusionTexture", {{"index", texture}}},
+                                             {"emissiveTexture", {{"index", texture}}}});
+        b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
+        TempFolder folder;
+        writeFile(folder / "m.glb", b.glb());
+        Loaded loaded = loadFile(folder / "m.glb");
+        ASSERT_TRUE(loaded.hasMesh());
+        for (const int slot : {Models::MapAlbedo, Models::MapMetalness, Models::MapNormal, Models::MapRoughness,
+                               Models::MapOcclusion, Models::MapEmission}) {
+            const Models::MaterialMap& map = loaded.model.materials[1].maps[size_t(slot)];
+            EXPECT_NE(map.texture.id, 0u) << slot;
+            EXPECT_EQ(map.wrapS, c.s) << slot;
+            EXPECT_EQ(map.wrapT, c.t) << slot;
+        }
+    }
+}
+
 TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     GltfBuilder b;
     const int texture = b.addPngTexture(ModelFixtures::solidPng(3, 2, Color{1, 2, 3, 255}), "skin");
@@ -353,7 +435,7 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
     Loaded loaded = loadFile(folder / "m.glb");
-    std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list);
+    std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list, Models::ModelImportInfo{});
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].material, 1);
     EXPECT_EQ(images[0].slot, 0);
@@ -461,11 +543,31 @@ TEST(ModelAsset, LoadForDocument) {
     ASSERT_EQ(ship.images.size(), 1u);
     EXPECT_EQ(ModelAsset::materialName(ship.importInfo, ship.images[0].material), "Hull");
 
-    LogCapture log;
-    const ModelAsset::LoadedModel empty = ModelAsset::loadModelForDocument((folder / "empty.obj").string(), nullptr, nullptr);
-    EXPECT_EQ(empty.error.rfind("Quorvel could not read mesh data from:\n", 0), 0u);
-    const ModelAsset::LoadedModel none = ModelAsset::loadModelForDocument((folder / "none.glb").string(), nullptr, nullptr);
-    EXPECT_EQ(none.error.rfind("The model file does not exist or cannot be read:\n", 0), 0u);
+    // The window and the batch both load through here, so both say the same.
+    writeFile(folder / "box.gltf", oneQuad().gltf("box0.bin"));
+    GltfBuilder far;
+    const float inf = std::numeric_limits<float>::infinity();
+    const int positions = far.addFloats({0, 0, 0, 1, 0, 0, inf, 1, 0}, "VEC3");
+    far.addNode({{"mesh", far.addMesh(json::array({{{"attributes", {{"POSITION", positions}}}}}))}});
+    writeFile(folder / "far.glb", far.glb());
+    struct Case {
+        const char* file;
+        std::string error;
+    };
+    const Case refused[] = {
+        {"empty.obj", ModelAsset::modelLoadErrorText((folder / "empty.obj").string())},
+        {"none.glb", "The model file does not exist or cannot be read:\n" + (folder / "none.glb").string()},
+        {"box.gltf", "Missing file: box0.bin"},
+        {"far.glb", "Quorvel could not read mesh data from:\n" + (folder / "far.glb").string() +
+                        "\n\nSome vertex positions are not finite numbers. Re-export the model."},
+    };
+    for (const Case& c : refused) {
+        LogCapture log;
+        const ModelAsset::LoadedModel model = ModelAsset::loadModelForDocument((folder / c.file).string(), nullptr, nullptr);
+        EXPECT_EQ(model.error, c.error) << c.file;
+        EXPECT_TRUE(model.model.meshes.empty()) << c.file;
+        EXPECT_TRUE(log.contains(c.error)) << c.file;
+    }
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ int GltfBuilder::addPngTexture(const std::vector<uint8_t>& png, const std::strin
     return int(root["textures"].size() - 1);
 }
 
+int GltfBuilder::addImageTexture(const std::vector<uint8_t>& bytes, const std::string& mimeType,
+                                 const std::string& name) {
+    json image = {{"bufferView", addView(bytes.data(), bytes.size())}, {"mimeType", mimeType}};
+    if (!name.empty()) image["name"] = name;
+    root["images"].push_back(image);
+    root["textures"].push_back({{"source", root["images"].size() - 1}});
+    return int(root["textures"].size() - 1);
+}
+
 int GltfBuilder::addUriTexture(const std::string& uri) {
     root["images"].push_back({{"uri", uri}});
     root["textures"].push_back({{"source", root["images"].size() - 1}});
@@ -128,6 +137,30 @@ std::string GltfBuilder::gltfEmbedded() const {
         encoded += '=';
     }
     return withBuffer({{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + encoded}}).dump(1);
+}
+
+GltfBuilder fiveMapModel(TextureLayouts::Layout layout) {
+    GltfBuilder b;
+    const TextureLayouts::Case& format = TextureLayouts::caseOf(layout);
+    auto texture = [&](uint32_t seed, const char* map) {
+        const std::vector<uint8_t> bytes = TextureLayouts::encode(layout, TextureLayouts::picture(layout, 8, 8, seed));
+        return json{{"index", b.addImageTexture(bytes, format.mimeType, std::string(map) + format.extension)}};
+    };
+    const int material = b.addMaterial({{"name", "Layered"},
+                                        {"pbrMetallicRoughness",
+                                         {{"baseColorTexture", texture(BaseColorSeed, "base")},
+                                          {"metallicRoughnessTexture", texture(MetallicRoughnessSeed, "mr")}}},
+                                        {"normalTexture", texture(NormalSeed, "normal")},
+                                        {"occlusionTexture", texture(OcclusionSeed, "occlusion")},
+                                        {"emissiveTexture", texture(EmissiveSeed, "emissive")},
+                                        {"emissiveFactor", {1.0, 1.0, 1.0}}});
+    json primitive = quadPrimitive(b, 1, material);
+    // Bounds, so that files kept from this source pass the validator.
+    json& positions = b.root["accessors"][primitive["attributes"]["POSITION"].get<size_t>()];
+    positions["min"] = {0.0, 0.0, 0.0};
+    positions["max"] = {1.0, 1.0, 0.0};
+    b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+    return b;
 }
 
 json quadPrimitive(GltfBuilder& builder, int quads, int material) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/image.h"
+#include "support/texture_layouts.h"
 
 namespace ModelFixtures {
 
@@ -37,6 +38,8 @@ public:
     // An image stored as PNG in the buffer, and a texture over it.
     int addPngTexture(const std::vector<uint8_t>& png, const std::string& name = "");
     int addUriTexture(const std::string& uri);
+    // An image of any MIME type stored in the buffer, and a texture over it.
+    int addImageTexture(const std::vector<uint8_t>& bytes, const std::string& mimeType, const std::string& name = "");
 
     // GLB bytes; `padJson` false leaves the JSON chunk length as it is, so
     // the BIN chunk may start at an unaligned offset.
@@ -53,6 +56,14 @@ private:
 // A triangle list of `quads` unit quads side by side in x (positions,
 // normals, texcoords, 16-bit indices) as one primitive.
 nlohmann::json quadPrimitive(GltfBuilder& builder, int quads = 1, int material = -1);
+
+// Seeds of the pictures fiveMapModel gives each map (TextureLayouts::picture).
+enum FiveMapSeed : uint32_t { BaseColorSeed = 1, MetallicRoughnessSeed, NormalSeed, OcclusionSeed, EmissiveSeed };
+
+// One unit quad whose material "Layered" has all five glTF maps (base colour,
+// metallic-roughness, normal, occlusion, emissive), each its own 8 x 8
+// picture stored in `layout`.
+GltfBuilder fiveMapModel(TextureLayouts::Layout layout);
 
 std::vector<uint8_t> pngBytes(int width, int height, std::initializer_list<Color> pixels);
 std::vector<uint8_t> solidPng(int width, int height, Color color);

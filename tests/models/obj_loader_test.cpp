@@ -95,6 +95,11 @@ TEST(ObjLoader, RefusalsTable) {
         {"position beyond the file", square + "f 1 2 5\n", "OBJ face refers to data the file does not have"},
         {"texture coordinate the file lacks", square + "f 1/9 2/9 3/9\n", "OBJ face refers to data the file does not have"},
         {"negative index beyond the start", square + "f -5 1 2\n", "OBJ face refers to data the file does not have"},
+        // Two texture coordinates and two normals: index 3 is one past the end.
+        {"texture coordinate one past the end", square + "vt 0 0\nvt 1 0\nf 1/1 2/2 3/3\n",
+         "OBJ face refers to data the file does not have"},
+        {"normal one past the end", square + "vn 0 0 1\nvn 0 1 0\nf 1//1 2//2 3//3\n",
+         "OBJ face refers to data the file does not have"},
         {"no such file", "", "Unable to read obj file"},
     };
     for (const Case& c : cases) {

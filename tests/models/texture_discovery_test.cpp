@@ -1,3 +1,4 @@
+#include "models/companion_files.h"
 #include "models/deferred_images.h"
 #include "models/model_load.h"
 #include "models/model_paths.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
 using ModelFixtures::writeFile;
 using TestSupport::TempFolder;
 
@@ -37,6 +39,59 @@ TEST(ModelPaths, FindTextureFileTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         EXPECT_EQ(Models::findTextureFile(f, c.reference), c.found.empty() ? "" : f + "/" + c.found);
+    }
+}
+
+// A link inside the model's folder that leads out of it is not followed,
+// whichever way the model names the file: a texture, a texture folder, a
+// material library.
+TEST(ModelPaths, LinksThatLeadOutOfTheFolderAreNotFollowed) {
+    TempFolder outer;
+    const fs::path folder = outer / "model";
+    writeFile(outer / "secret.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
+    writeFile(outer / "shared/wood.png", ModelFixtures::solidPng(2, 2, Color{9, 9, 9, 255}));
+    writeFile(outer / "secret.mtl", "newmtl Secret\nmap_Kd inside.png\n");
+    writeFile(folder / "inside.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
+    fs::create_symlink("../secret.png", folder / "out.png");
+    fs::create_symlink(outer / "secret.png", folder / "absolute.png");
+    fs::create_symlink("inside.png", folder / "in.png");
+    fs::create_symlink(outer / "shared", folder / "textures");
+    fs::create_symlink("../secret.mtl", folder / "lib.mtl");
+    const std::string f = folder.string();
+    struct Case {
+        std::string reference;
+        std::string found;     // by findTextureFile, relative to the model folder; "" for none
+        std::string resolved;  // by resolveModelPath, likewise
+    };
+    const std::vector<Case> cases = {
+        {"out.png", "", ""},
+        {"OUT.PNG", "", "OUT.PNG"},  // names nothing as written; the name search passes the link over
+        {"absolute.png", "", ""},
+        {"in.png", "in.png", "in.png"},
+        {"wood.png", "", "wood.png"},  // only in the linked "textures" folder
+        {"textures/wood.png", "", ""},
+        {"lib.mtl", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        EXPECT_EQ(Models::findTextureFile(f, c.reference), c.found.empty() ? "" : f + "/" + c.found);
+        EXPECT_EQ(Models::resolveModelPath(f, c.reference), c.resolved.empty() ? "" : f + "/" + c.resolved);
+    }
+
+    // A model whose material library leads out, and one whose texture does.
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nusemtl Oak\nf 1/1 2/1 3/1\n";
+    writeFile(folder / "a.obj", "mtllib lib.mtl\n" + tri);
+    writeFile(folder / "b.mtl", "newmtl Oak\nmap_Kd out.png\n");
+    writeFile(folder / "b.obj", "mtllib b.mtl\n" + tri);
+    for (const auto& [model, missing] : {std::pair{"a.obj", "lib.mtl"}, std::pair{"b.obj", "out.png"}}) {
+        SCOPED_TRACE(model);
+        const std::string path = (folder / model).string();
+        Models::DeferredImageList list;
+        Models::Model loaded = Models::loadModelFile(path, list);
+        const Models::ModelImportInfo info = ObjMaterialMaps::loadObjMaterialMaps(loaded, path, list);
+        EXPECT_EQ(info.missingTextures, std::vector<std::string>{missing});
+        EXPECT_EQ(list.loaded, 0);
+        EXPECT_EQ(Companions::missingCompanionFile(path), missing);
     }
 }
 

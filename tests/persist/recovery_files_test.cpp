@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "io/file_lock.h"
 #include "support/temp_folder.h"
 
@@ -67,6 +72,57 @@ TEST(RecoveryFilesTest, ScansOnlyUnlockedRecoveryFilesNewestFirst) {
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(fs::exists(temp / "recovery-2-300.lock"));
     EXPECT_TRUE(Recovery::scanRecoveryCandidates((temp / "missing").string()).empty());
+}
+
+// The PID of a process that has ended.
+std::string goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return std::to_string(child);
+}
+
+// A copy killed during its first autosave leaves its lock file and a
+// temporary file; no later start removed them.
+TEST(RecoveryFilesTest, LeftoversOfKilledCopiesAreRemovedAndNothingElse) {
+    TempFolder temp;
+    const std::string gone = goneProcess();
+    const std::string self = std::to_string(::getpid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    };
+    const std::vector<Entry> entries = {
+        {"recovery-" + gone + "-100.lock", false},                          // killed before its first write
+        {"recovery-" + gone + "-100.quorvel.tmp-" + gone + "-0", false},    // its half-written autosave
+        {"recovery-" + gone + "-101.lock", false},                          // killed while removing its files
+        {"recovery-" + gone + "-101.json", false},
+        {"recovery-" + gone + "-102.json.tmp-" + gone + "-7", false},
+        {".quorvel.tmp-" + gone + "-3", false},                             // a short temporary name
+        {"recovery-" + gone + "-200.quorvel", true},                        // an orphan to offer
+        {"recovery-" + gone + "-200.json", true},
+        {"recovery-" + gone + "-200.lock", true},
+        {"recovery-" + self + "-300.lock", true},                           // a running copy's lock, held
+        {"recovery-" + self + "-300.quorvel.tmp-" + self + "-1", true},     // a running copy writing now
+        {"recovery-" + gone + "-400.lock", true},                           // held by a copy recovering it
+        {"declined.quorvel", true},
+        {"declined.json", true},
+        {"notes.lock", true},                                               // not an autosave's
+    };
+    for (const Entry& entry : entries) writeBytes(temp / entry.name, "x");
+    AppPaths::FileLock running, recovering;
+    ASSERT_TRUE(running.acquire(temp / ("recovery-" + self + "-300.lock")));
+    ASSERT_TRUE(recovering.acquire(temp / ("recovery-" + gone + "-400.lock")));
+
+    Recovery::removeAutosaveLeftovers(temp.path().string());
+    std::vector<std::string> kept;
+    for (const Entry& entry : entries)
+        if (entry.kept) kept.push_back(entry.name);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(temp.entries(), kept);
+
+    Recovery::removeAutosaveLeftovers((temp / "missing").string());  // no folder: nothing happens
 }
 
 struct DeclineCase {

@@ -69,4 +69,53 @@ TEST(DockHost, DamagedOrStackedLayoutIsNotKept) {
     }
 }
 
+// The default layout follows the window until the user reshapes it; the
+// mark that says so is kept in the settings file.
+TEST(DockHost, DefaultLayoutFollowsTheWindowUntilReshaped) {
+    const auto settingsWidth = [](const DockHost& host) {
+        const int node = DockLayout::leafOf(host.layout, DockLayout::settingsWindow);
+        return DockLayout::nodeRects(host.layout, DockLayout::Rect{0, 0, host.builtWidth, 600})[size_t(node)].width;
+    };
+    const auto sharesModelAndImage = [](const DockHost& host) {
+        return DockLayout::leafOf(host.layout, DockLayout::modelWindow) ==
+               DockLayout::leafOf(host.layout, DockLayout::imageWindow);
+    };
+    {
+        SCOPED_TRACE("built, then made narrow");
+        DockHost host;
+        HeadlessUi ui;
+        DockHostUi::buildDefault(host, 1600, 840, 18);
+        EXPECT_FALSE(sharesModelAndImage(host));
+        DockHostUi::followDockSpace(host, 1000, 540, 18);
+        EXPECT_TRUE(sharesModelAndImage(host));
+        EXPECT_FLOAT_EQ(settingsWidth(host), 320.0f);
+        DockHostUi::followDockSpace(host, 0, 0, 18);  // minimised: kept as it is
+        EXPECT_FLOAT_EQ(host.builtWidth, 1000.0f);
+    }
+    {
+        SCOPED_TRACE("the saved mark comes back; without it a saved layout stays");
+        DockHost written;
+        const std::string text = savedText(written);
+        EXPECT_NE(text.find("[QuorvelDock][Main]\nDefault=1\nNode="), std::string::npos) << text;
+        DockHost read = readBack(text);
+        EXPECT_TRUE(read.followsDockSpace);
+        {
+            HeadlessUi ui;
+            DockHostUi::followDockSpace(read, 1920, 1052, 18);
+        }
+        EXPECT_FALSE(sharesModelAndImage(read));
+        std::string unmarked = text;
+        unmarked.erase(unmarked.find("Default=1\n"), 10);
+        DockHost kept = readBack(unmarked);
+        EXPECT_TRUE(DockHostUi::savedLayoutKeepable(kept));
+        EXPECT_FALSE(kept.followsDockSpace);
+        const DockLayout::Layout before = kept.layout;
+        {
+            HeadlessUi ui;
+            DockHostUi::followDockSpace(kept, 1920, 1052, 18);
+        }
+        EXPECT_EQ(kept.layout, before);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "app/edit_fixtures.h"
 #include "headless_ui.h"
 #include "ui/ui_panels.h"
 
@@ -26,6 +27,20 @@ struct Frame {
             if (extra) extra();
         });
     }
+    // A model with `textures` base-colour textures, each feeding a used
+    // material; no meshes (the 3D view draws an empty scene).
+    void openModel(int textures) {
+        app.state.modelLoaded = true;
+        for (int i = 0; i < textures; ++i) {
+            app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
+            app.state.materialRows.push_back(MaterialRow{"Material", i, {i}, true});
+        }
+        app.state.activeTexture = textures > 0 ? 0 : -1;
+    }
+    void openImage() {
+        app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
+        app.state.activeTexture = 0;
+    }
     // Left edge and width of the column holding `window`.
     std::pair<float, float> column(const char* window) const {
         const int node = DockLayout::leafOf(panels.dock.layout, window);
@@ -37,6 +52,7 @@ struct Frame {
 
 TEST(MainUi, FirstFrameLaysOutTheColumnsAboveTheStatusBar) {
     Frame frame(ImVec2(1920, 1080));
+    frame.openModel(2);
     frame.run();
     EXPECT_FALSE(frame.app.state.layoutPending);
     EXPECT_EQ(frame.column(DockLayout::texturesWindow), std::make_pair(0.0f, 220.0f));
@@ -50,8 +66,97 @@ TEST(MainUi, FirstFrameLaysOutTheColumnsAboveTheStatusBar) {
     EXPECT_FLOAT_EQ(bar->Size.y, 28.0f);
 }
 
+bool drawn(const char* window) {
+    const ImGuiWindow* found = ImGui::FindWindowByName(window);
+    return found && found->Active;
+}
+
+// The columns show what the open document needs; a column with nothing to
+// show gives its width to its neighbour.
+TEST(MainUi, ColumnsFollowTheDocument) {
+    using Span = std::pair<float, float>;
+    const Span none{-1, -1};
+    struct Case {
+        const char* name;
+        float width, height;
+        std::function<void(Frame&)> open;
+        Span textures, model, image, settings;  // x and width of each drawn window; none when not drawn
+    };
+    const auto normalMapOnly = [](Frame& f) {
+        f.openModel(1);
+        f.app.state.textures[0]->mapType = 2;
+    };
+    const std::vector<Case> cases = {
+        {"nothing open: the empty state takes the width", 1920, 1080, [](Frame&) {}, none, none, {0, 1920}, none},
+        {"an image takes all but Settings", 1920, 1080, [](Frame& f) { f.openImage(); }, none, none, {0, 1600},
+         {1600, 320}},
+        {"a model with one texture: 3D and image", 1920, 1080, [](Frame& f) { f.openModel(1); }, none, {0, 864},
+         {864, 736}, {1600, 320}},
+        {"a model with several textures: the Textures column too", 1920, 1080, [](Frame& f) { f.openModel(3); },
+         {0, 220}, {220, 745}, {965, 635}, {1600, 320}},
+        {"a model whose material lacks a base colour", 1920, 1080, normalMapOnly, {0, 220}, {220, 745}, {965, 635},
+         {1600, 320}},
+        {"1000 wide, an image", 1000, 600, [](Frame& f) { f.openImage(); }, none, none, {0, 680}, {680, 320}},
+        {"1000 wide, a model: 3D and image as tabs, the 3D view shown", 1000, 600, [](Frame& f) { f.openModel(3); },
+         {0, 220}, {220, 460}, none, {680, 320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame frame(ImVec2(c.width, c.height));
+        c.open(frame);
+        frame.run();
+        frame.run();
+        const std::pair<const char*, Span> expected[] = {{DockLayout::texturesWindow, c.textures},
+                                                         {DockLayout::modelWindow, c.model},
+                                                         {DockLayout::imageWindow, c.image},
+                                                         {DockLayout::settingsWindow, c.settings}};
+        for (const auto& [window, span] : expected) {
+            SCOPED_TRACE(window);
+            EXPECT_EQ(drawn(window), span != none);
+            if (span == none) continue;
+            EXPECT_EQ(frame.column(window), span);
+            const ImGuiWindow* shown = ImGui::FindWindowByName(window);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_FLOAT_EQ(shown->Size.x, span.second);
+        }
+    }
+}
+
+// The default layout follows a window made narrow: 3D and image become tabs
+// and the Settings column keeps its width.
+TEST(MainUi, ANarrowedWindowSharesItsColumnsAsTabs) {
+    Frame frame(ImVec2(1600, 900));
+    frame.openModel(3);
+    frame.run();
+    EXPECT_NE(DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow),
+              DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow));
+    ImGui::GetIO().DisplaySize = ImVec2(1000, 600);
+    frame.run();
+    frame.run();
+    EXPECT_EQ(DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow),
+              DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow));
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(680.0f, 320.0f));
+    const ImGuiWindow* settings = ImGui::FindWindowByName(DockLayout::settingsWindow);
+    EXPECT_FLOAT_EQ(settings->Size.x, 320.0f);
+    // The widest line of its sections (the pixel-size presets up to "16")
+    // fits their scrolling region. (The region itself overhangs the window
+    // by design, its scroll bar in the window's padding.)
+    int regions = 0;
+    for (const ImGuiWindow* window : GImGui->Windows) {
+        if (window->RootWindow != settings || window == settings || !window->Active) continue;
+        ++regions;
+        SCOPED_TRACE(window->Name);
+        EXPECT_LE(window->ContentSize.x, window->ContentRegionRect.GetWidth() + 0.5f);
+    }
+    EXPECT_EQ(regions, 1);
+    EXPECT_TRUE(drawn(DockLayout::modelWindow));
+    EXPECT_FALSE(drawn(DockLayout::imageWindow));
+
+}
+
 TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
     Frame frame(ImVec2(1920, 1080));
+    frame.openModel(2);
     frame.app.state.uiPreferences.scale = 1.0f;
     const auto floating = [] {
         ImGui::SetNextWindowPos(ImVec2(1500, 100), ImGuiCond_FirstUseEver);
@@ -86,6 +191,7 @@ TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
 
 TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
     Frame frame(ImVec2(1280, 720));
+    frame.openModel(2);
     frame.run();
     const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
     ASSERT_EQ(middle, DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow));  // tabs at 1280
@@ -101,6 +207,7 @@ TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
 
 TEST(MainUi, FocusRequestSelectsTheTab) {
     Frame frame(ImVec2(1280, 720));
+    frame.openModel(1);
     frame.run();
     frame.run();
     const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
@@ -116,7 +223,7 @@ TEST(MainUi, FocusRequestSelectsTheTab) {
 
 TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
     Frame frame(ImVec2(1920, 1080));
-    frame.app.state.textures.push_back(std::make_unique<TextureEntry>());
+    frame.openImage();
     frame.run();
     frame.app.state.focusViewToggleRequested = true;
     frame.run();
@@ -129,11 +236,12 @@ TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
     EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::settingsWindow)->Active);
     frame.app.state.focusViewToggleRequested = true;
     frame.run();
-    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(965.0f, 635.0f));
+    EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(0.0f, 1600.0f));
 }
 
 TEST(MainUi, DividerDragMovesTheColumnEdge) {
     Frame frame(ImVec2(1920, 1080));
+    frame.openImage();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(1600, 500);  // on the Settings column's edge
     frame.run();
@@ -156,10 +264,17 @@ TEST(MainUi, DividerDragMovesTheColumnEdge) {
     io.MousePos = ImVec2(1919, 500);
     frame.run();
     EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(1856.0f, 64.0f));
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    frame.run();
+    // A layout the user shaped is not rebuilt for a new window size.
+    io.DisplaySize = ImVec2(960, 1080);
+    frame.run();
+    EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(928.0f, 32.0f));
 }
 
 TEST(MainUi, ClickingATabShowsItsWindow) {
     Frame frame(ImVec2(1280, 720));
+    frame.openModel(2);
     ImGuiIO& io = ImGui::GetIO();
     frame.run();
     frame.run();
@@ -189,6 +304,7 @@ namespace {
 // the pointer elsewhere the frame drops them.
 TEST(MainUi, ViewRequestsAwayFromThe3DViewAreDropped) {
     Frame frame(ImVec2(1920, 1080));
+    frame.openModel(1);
     frame.run();
     AppState& state = frame.app.state;
     state.frameModelRequested = true;

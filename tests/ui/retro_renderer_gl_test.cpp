@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
 #include "app/model_view_rules.h"
 #include "platform/gpu_mesh.h"
 #include "platform/gpu_texture.h"
@@ -161,6 +165,99 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     RenderTarget::unload(target);
     RetroPreviewRenderer::release(renderer);
     EXPECT_EQ(renderer.plainProgram.id, 0u);
+}
+
+// A quad that fills the picture, its UVs running 0..2 both ways, drawn with
+// a 2 x 2 texture (red, blue / green, white) standing as its material's
+// processed texture, while the map itself holds another texture: the map's
+// wraps decide how the texture repeats, whichever texture is shown.
+TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
+    using W = TextureWrap;
+    struct Case {
+        W s, t;
+        // Texel column (row) met at u (v) = 0.25, 0.75, 1.25, 1.75.
+        std::array<int, 4> columns, rows;
+    };
+    const Case cases[] = {
+        {W::Repeat, W::Repeat, {0, 1, 0, 1}, {0, 1, 0, 1}},
+        {W::MirroredRepeat, W::ClampToEdge, {0, 1, 1, 0}, {0, 1, 1, 1}},
+        {W::ClampToEdge, W::MirroredRepeat, {0, 1, 1, 1}, {0, 1, 1, 0}},
+    };
+    RetroRenderer renderer;
+    RetroPreviewRenderer::loadShader(renderer);
+    ASSERT_TRUE(renderer.shaderBuilt);
+    const Color texels[2][2] = {{{230, 20, 20, 255}, {20, 20, 230, 255}}, {{20, 230, 20, 255}, {250, 250, 250, 255}}};
+    Texture2D processed, source;
+    ASSERT_TRUE(GpuTexture::create(
+        TestImages::fromPixels(2, 2, {texels[0][0], texels[0][1], texels[1][0], texels[1][1]}).image, processed));
+    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, Color{128, 128, 128, 255}).image, source));
+    RenderTarget::Target target;
+    ASSERT_TRUE(RenderTarget::create(32, 32, target));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.s) * 3 + int(c.t));
+        AppState state;
+        auto model = std::make_shared<Models::Model>();
+        Models::Mesh mesh;
+        mesh.vertexCount = 6;
+        mesh.triangleCount = 2;
+        mesh.positions.assign({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0});
+        mesh.texcoords.assign({0, 0, 2, 0, 2, 2, 0, 0, 2, 2, 0, 2});
+        model->meshes.push_back(std::move(mesh));
+        model->materials.push_back(Models::defaultMaterial());
+        Models::MaterialMap& map = model->materials[0].maps[Models::MapAlbedo];
+        map.texture = source;
+        map.wrapS = c.s;
+        map.wrapT = c.t;
+        model->meshMaterial = {0};
+        state.model = model;
+        state.modelLoaded = true;
+        auto entry = std::make_unique<TextureEntry>();
+        entry->materialIndex = 0;
+        entry->mapType = Models::MapAlbedo;
+        entry->sourceTexture = source;
+        entry->resultTexture = processed;
+        state.textures.push_back(std::move(entry));
+
+        RetroPreviewRenderer::Frame frame;
+        frame.clear = ModelViewRules::clearColor(state.retroPreview, false);
+        frame.showGrid = false;
+        frame.camera.position = Vec3{0, 0, 3};
+        frame.camera.ortho = true;
+        frame.camera.fovy = 2.0f;  // the quad's height: it fills the picture
+        RetroPreviewRenderer::render(renderer, state, target, frame);
+        const std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
+        ASSERT_EQ(pixels.size(), 32u * 32u * 4u);
+
+        // Each quarter's texel; the picture may come back mirrored, so a
+        // sequence read either way round counts.
+        int column[4][4], row[4][4];
+        for (int qy = 0; qy < 4; ++qy) {
+            for (int qx = 0; qx < 4; ++qx) {
+                const uint8_t* p = &pixels[size_t((qy * 8 + 4) * 32 + qx * 8 + 4) * 4];
+                int best = -1, bestDistance = 1 << 30;
+                for (int k = 0; k < 4; ++k) {
+                    const Color& t = texels[k / 2][k % 2];
+                    const int d = std::abs(p[0] - t.r) + std::abs(p[1] - t.g) + std::abs(p[2] - t.b);
+                    if (d < bestDistance) best = k, bestDistance = d;
+                }
+                EXPECT_LT(bestDistance, 30) << qx << "," << qy;
+                column[qy][qx] = best % 2;
+                row[qx][qy] = best / 2;
+            }
+        }
+        auto either = [](const int (&got)[4], const std::array<int, 4>& want) {
+            return std::equal(want.begin(), want.end(), got) || std::equal(want.rbegin(), want.rend(), got);
+        };
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_TRUE(either(column[q], c.columns)) << "row of quarters " << q;
+            EXPECT_TRUE(either(row[q], c.rows)) << "column of quarters " << q;
+        }
+    }
+    RenderTarget::unload(target);
+    GpuTexture::unload(processed);
+    GpuTexture::unload(source);
+    RetroPreviewRenderer::release(renderer);
 }
 
 }  // namespace

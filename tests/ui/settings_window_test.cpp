@@ -1,6 +1,7 @@
 // The Settings window in the real program's frame, on a display of its own:
 // the sample is opened and processed, its pixel size and palette changed
-// through the window, and Ctrl+Z brings each older picture back.
+// through the window, and Ctrl+Z brings each older picture back, also when
+// it is typed faster than a frame.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -207,6 +208,42 @@ TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
     EXPECT_TRUE(app.undoHistory.undo.empty());
     EXPECT_TRUE(settingsEqual(app.state.textures[0]->settings, before));
     EXPECT_EQ(settledPicture(), original);
+}
+
+// Ctrl+Z typed faster than a frame: the press and release of both keys
+// arrive in one poll, and still each burst undoes exactly one step.
+TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1920x1080x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=SettingsWindowProgram.CtrlZSentAsOneBurstUndoesOneStep"},
+            {}, {{childVariable, "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return;
+    }
+    app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
+    for (int i = 0; i < 600 && app.state.textures.empty(); ++i) frame();
+    ASSERT_FALSE(app.state.textures.empty());
+    for (const int size : {5, 7, 9}) {
+        editThroughTheWindow([size](AppState& state, UndoHistory&) {
+            activeTextureEntry(state)->settings.pixelSize = size;
+            return false;
+        });
+    }
+    ASSERT_EQ(app.undoHistory.undo.size(), 3u);
+    const auto sendKeys = [this](const char* keys) {
+        ASSERT_EQ(std::system((std::string("xdotool mousemove 800 450 key ") + keys).c_str()), 0);
+        for (int i = 0; i < 10; ++i) frame();
+    };
+    sendKeys("ctrl+z");
+    EXPECT_EQ(app.undoHistory.undo.size(), 2u);
+    EXPECT_EQ(app.state.textures[0]->settings.pixelSize, 7);
+    // Two bursts before the next frame: two steps, one a frame.
+    sendKeys("ctrl+z ctrl+z");
+    EXPECT_EQ(app.undoHistory.undo.size(), 0u);
+    EXPECT_EQ(app.undoHistory.redo.size(), 3u);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
-// The status bar's buttons, clicked in a UI context with no window.
+// The status bar's buttons, clicked, and its name's tooltip, hovered, in a
+// UI context with no window.
 #include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+#include <memory>
+#include <string>
+
+#include "app/status_bar_facts.h"
 #include "headless_ui.h"
 #include "ui/ui_panels.h"
 
@@ -69,6 +75,48 @@ TEST(StatusBar, ShortMessageHasNoDetails) {
     bar.run();
     bar.clickLastButton();
     EXPECT_TRUE(bar.state.prompts.empty());
+}
+
+// Hovering a model's name shows its statistics; an image's name, short
+// enough to show whole, has no tooltip.
+TEST(StatusBar, ModelNameShowsTheModelStatistics) {
+    // The pointer walks along the bar; the width of the tooltip the name
+    // gives, or 0 when none shows.
+    const auto tooltipOverTheName = [](Bar& bar) {
+        for (float x = 20; x < 400; x += 4) {
+            ImGui::GetIO().MousePos = ImVec2(x, 600 - 14);
+            bar.run();
+            bar.run();  // a window's size follows its contents a frame later
+            const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+            if (tip && tip->Active) return tip->ContentSize.x;
+        }
+        return 0.0f;
+    };
+    Bar bar;
+    auto model = std::make_shared<Models::Model>();
+    model->meshes.resize(2);
+    model->meshes[0].vertexCount = 24;
+    model->meshes[0].triangleCount = 12;
+    model->meshes[1].vertexCount = 4;
+    model->meshes[1].triangleCount = 2;
+    model->materials.resize(2);
+    bar.state.model = model;
+    bar.state.modelLoaded = true;
+    bar.state.documentName = "pair";
+    bar.state.currentFilePath = "/models/pair.glb";
+    bar.run();
+    const std::string stats = StatusBarFacts::modelStatsText(bar.state);
+    ASSERT_EQ(stats, "Meshes: 2, vertices: 28, triangles: 14, materials: 2, textures: 0");
+    float statsWidth = 0.0f;
+    bar.ui.rawFrame([&] { statsWidth = ImGui::CalcTextSize(stats.c_str()).x; });
+    EXPECT_FLOAT_EQ(tooltipOverTheName(bar), statsWidth);
+
+    bar.state.model.reset();
+    bar.state.modelLoaded = false;
+    bar.state.textures.push_back(std::make_unique<TextureEntry>());
+    bar.state.textures[0]->name = "photo.png";
+    bar.state.activeTexture = 0;
+    EXPECT_EQ(tooltipOverTheName(bar), 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The worker-thread half of the sprite atlas export: the chosen textures
+// scaled, packed on one sheet, and the sheet written as a PNG (indexed with
+// its palette file when asked and possible) with its JSON and engine import
+// file beside it. It reads only what the job holds; the pixels are shared
+// with the document and never written while shared.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/image_records.h"
+#include "export/export_job.h"
+#include "io/sprite_atlas.h"
+
+namespace AtlasExport {
+
+// The texts the job reports in Outcome::error (English; the status line
+// translates them).
+inline constexpr const char* buildFailedText =
+    "Could not build the atlas. Include at least one texture, or lower the export scale.";
+inline constexpr const char* pngFailedText = "Could not write the atlas PNG.";
+inline constexpr const char* jsonFailedText = "The atlas PNG was written, but its JSON could not be.";
+
+struct NamedImage {
+    std::string name;   // the frame's name in the JSON
+    SharedImage image;  // shares the texture's pixel buffer
+};
+
+struct AtlasJob {
+    std::vector<NamedImage> images;  // texture order
+    std::string path;                // the PNG; the JSON is named after it
+    int scale = 1;
+    int padding = 0;
+    int extrude = 0;
+    int format = 0;       // ExportFormat; only indexed PNG changes the sheet's encoding
+    int paletteFile = 0;  // PaletteFileKind, for an indexed sheet
+    int engine = 0;       // layout id; Unity and Godot get an import file
+};
+
+// Each image scaled by `scale` (a copy is made only when it grows), then
+// packed. The empty atlas when an image is not valid 8-bit RGBA, one would be
+// too large at the scale, or the sheet would be.
+SpriteAtlas buildAtlasSheet(const AtlasJob& job);
+
+// Indexed PNG (with its palette file) when `format` is indexed PNG and the
+// sheet has at most 256 colours, else RGBA PNG. False when not written,
+// which a `cancel` set before the write also gives.
+bool writeAtlasPng(const Image& sheet, const std::string& path, int format, int paletteFile,
+                   const std::atomic<bool>* cancel = nullptr);
+
+// Builds and writes, looking at `cancel` between images and before writing:
+// a cancelled job writes nothing. Written 1 when the PNG, the JSON and the
+// import file are all there; otherwise one of the texts above as the error.
+BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Progress& progress);
+
+}  // namespace AtlasExport

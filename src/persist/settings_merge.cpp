@@ -1,0 +1,149 @@
+#include "persist/settings_merge.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "io/file_lock.h"
+#include "io/json_list_store.h"
+#include "io/json_parse.h"
+#include "io/json_text.h"
+#include "io/safe_file.h"
+#include "platform/trace_log.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace SettingsMerge {
+
+namespace {
+
+// A settings file that could be neither read nor moved aside in this run:
+// it is never replaced, and asking again every second would fill the log.
+std::string& unmovablePath() {
+    static std::string path;
+    return path;
+}
+
+enum class DiskFile { Missing, Unreadable, Read };
+
+DiskFile readDisk(const std::string& path, std::string& text, json& document) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(pathFromUtf8(path), error);
+    if (status.type() == fs::file_type::not_found) return DiskFile::Missing;
+    if (!readTextFile(path, text) || !JsonParse::parse(text, document)) return DiskFile::Unreadable;
+    return DiskFile::Read;
+}
+
+std::string moveAside(const std::string& path) {
+    bool changesLost = false;
+    std::string message = reportUnreadableFile(pathFromUtf8(path), changesLost);
+    TraceLog::warning("%s", message.c_str());
+    if (changesLost) unmovablePath() = path;
+    return message;
+}
+
+void collect(const json& before, const json& after, std::vector<std::string>& path, std::vector<Change>& out) {
+    // Files are read no deeper than this; deeper sections change as a whole.
+    const bool descend = path.size() < size_t(JsonParse::maxDepth);
+    if (!before.is_object() || !after.is_object() || !descend) {
+        if (before != after) out.push_back({path, after, false});
+        return;
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        path.push_back(it.key());
+        const auto old = before.find(it.key());
+        if (old == before.end()) out.push_back({path, it.value(), false});
+        else collect(*old, it.value(), path, out);
+        path.pop_back();
+    }
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.contains(it.key())) continue;
+        path.push_back(it.key());
+        out.push_back({path, json(), true});
+        path.pop_back();
+    }
+}
+
+void removeMember(json& document, const std::vector<std::string>& path) {
+    json* node = &document;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!node->is_object()) return;
+        const auto it = node->find(path[i]);
+        if (it == node->end()) return;
+        node = &*it;
+    }
+    if (node->is_object()) node->erase(path.back());
+}
+
+void setMember(json& document, const std::vector<std::string>& path, const json& value) {
+    json* node = &document;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!node->is_object()) *node = json::object();
+        node = &(*node)[path[i]];
+    }
+    if (!node->is_object()) *node = json::object();
+    (*node)[path.back()] = value;
+}
+
+}  // namespace
+
+std::vector<Change> changedMembers(const json& before, const json& after) {
+    std::vector<Change> changes;
+    std::vector<std::string> path;
+    collect(before, after, path, changes);
+    return changes;
+}
+
+void applyChanges(json& document, const std::vector<Change>& changes) {
+    for (const Change& change : changes) {
+        if (change.path.empty()) {
+            document = change.removed ? json() : change.value;
+        } else if (change.removed) {
+            removeMember(document, change.path);
+        } else {
+            setMember(document, change.path, change.value);
+        }
+    }
+}
+
+bool writeMerged(const std::string& path, const std::string& lastText, const std::string& newText) {
+    if (!unmovablePath().empty() && unmovablePath() == path) return false;
+    const fs::path target = pathFromUtf8(path);
+    if (target.empty()) return false;
+    std::error_code error;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    fs::path lockPath = target;
+    lockPath += ".lock";
+    AppPaths::FileLock lock;
+    using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
+    if (!AppPaths::acquireWithRetry(lock, lockPath, lockTries, lockRetryMs)) {
+        TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+        return false;
+    }
+    std::string diskText;
+    json document;
+    switch (readDisk(path, diskText, document)) {
+        case DiskFile::Missing: return saveTextFile(path, newText);
+        case DiskFile::Unreadable:
+            moveAside(path);
+            return unmovablePath() != path && saveTextFile(path, newText);
+        case DiskFile::Read: break;
+    }
+    if (!document.is_object()) return saveTextFile(path, newText);
+    // Our own texts; a last text that does not parse changes the whole file.
+    json before, after;
+    JsonParse::parse(lastText, before);
+    if (!JsonParse::parse(newText, after)) return false;
+    applyChanges(document, changedMembers(before, after));
+    const std::string merged = JsonText::write(document);
+    return merged == diskText || saveTextFile(path, merged);
+}
+
+std::string setAsideUnreadable(const std::string& path) {
+    std::string text;
+    json document;
+    if (readDisk(path, text, document) != DiskFile::Unreadable) return {};
+    return moveAside(path);
+}
+
+}  // namespace SettingsMerge

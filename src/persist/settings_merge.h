@@ -1,0 +1,48 @@
+// settings.json shared by several copies of the program on one user-data
+// folder. A copy writes only the members it changed since it last read or
+// wrote the file, merged into the file as it is on disk at that moment, under
+// the lock file "settings.json.lock"; so one copy's change does not wipe out
+// another's. A file that cannot be read is kept aside under its ".corrupt-"
+// name before anything replaces it. User-interface thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace SettingsMerge {
+
+// The member at `path` (member names from the top) takes `value`, or goes
+// when `removed`.
+struct Change {
+    std::vector<std::string> path;
+    nlohmann::json value;
+    bool removed = false;
+};
+
+// What turns `before` into `after`: objects are compared member by member,
+// every other value (arrays included) as a whole. Two values that are not
+// both objects give one change for the whole of `after` at the empty path.
+std::vector<Change> changedMembers(const nlohmann::json& before, const nlohmann::json& after);
+
+// Applies `changes` to `document`; a section on the way that is missing or
+// not an object becomes an empty object first.
+void applyChanges(nlohmann::json& document, const std::vector<Change>& changes);
+
+// Writes settings text `newText` to `path`. `lastText` is the text this copy
+// last wrote or started from: only what differs between the two is written
+// into the file on disk. Without a file, or with one that holds JSON but no
+// object, `newText` is written as it stands. A file that cannot be read or
+// parsed is moved aside first (logged as a warning); when it cannot be moved,
+// nothing is written, then or later in this run. False when the lock stays
+// busy (about 2 s), the file must not be replaced, or the write fails.
+bool writeMerged(const std::string& path, const std::string& lastText, const std::string& newText);
+
+// At start-up, before the file is read: a settings file that is there but
+// cannot be read or parsed as JSON is moved aside under its ".corrupt-" name.
+// The message for the status line ("settings.json could not be read. Saved a
+// copy as NAME."); empty when the file is fine or missing.
+std::string setAsideUnreadable(const std::string& path);
+
+}  // namespace SettingsMerge

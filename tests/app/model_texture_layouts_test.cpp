@@ -1,0 +1,209 @@
+// Models whose textures come in the pixel layouts real files carry, along
+// the window's road without a window: the load and commit with a counting
+// GPU, processing, a settings change, Export GLB and Export All.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/asset_prepare.h"
+#include "app/background_export.h"
+#include "app/deferred_actions.h"
+#include "app/document_commit.h"
+#include "app/model_export_actions.h"
+#include "app/model_view_rules.h"
+#include "app/processing_jobs.h"
+#include "app/settings_operations.h"
+#include "app/texture_export_actions.h"
+#include "export/glb_textures.h"
+#include "export/gltf_validator.h"
+#include "export/texture_files.h"
+#include "export_fixtures.h"
+#include "fake_texture_gpu.h"
+#include "models/model_fixtures.h"
+#include "support/temp_folder.h"
+#include "support/texture_layouts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TestSupport::TempFolder;
+
+struct Road {
+    TempFolder folder;
+    FakeTextureGpu fakeGpu;
+    AppState state;
+    PaletteLibrary library;
+    ProcessingJobs jobs;
+    UndoHistory history;
+    ExportFixtures::Dialogs dialogs;
+
+    Road() {
+        state.gpu = fakeGpu.gpu();
+        // Each job runs as it starts.
+        jobs.launch = [](ProcessingJobInput input) {
+            std::promise<ProcessingJobResult> done;
+            done.set_value(runProcessingJob(std::move(input)));
+            return done.get_future();
+        };
+    }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    // The five-map model in `layout`, its sampler filtering smoothly and
+    // mirroring, as exporters often write it.
+    void open(TextureLayouts::Layout layout) {
+        ModelFixtures::GltfBuilder b = ModelFixtures::fiveMapModel(layout);
+        b.root["samplers"] = {{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 33648}}};
+        for (nlohmann::json& texture : b.root["textures"]) texture["sampler"] = 0;
+        ModelFixtures::writeFile(path("layered.glb"), b.glb());
+        std::unique_ptr<PreparedAsset> asset = loadModelAsset(path("layered.glb"), nullptr, nullptr);
+        ASSERT_EQ(asset->error, "");
+        std::string error;
+        ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+    }
+    void process() {
+        for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state); ++i) {
+            startProcessingJob(jobs, state, library);
+            pollProcessingJob(jobs, state);
+        }
+        ASSERT_FALSE(anyTextureWaitsForProcessing(state));
+    }
+    // Pixel size 2 on every texture, as the user steps it: 8 x 8 becomes
+    // 4 x 4 cells.
+    void coarsen() {
+        for (size_t i = 0; i < state.textures.size(); ++i) {
+            state.activeTexture = int32_t(i);
+            stepActivePixelSize(state, history, +1);
+            EXPECT_EQ(state.textures[i]->settings.pixelSize, 2) << state.textures[i]->name;
+        }
+        state.activeTexture = 0;
+    }
+    TextureEntry* texture(int mapType) {
+        for (auto& entry : state.textures)
+            if (entry->mapType == mapType) return entry.get();
+        return nullptr;
+    }
+};
+
+bool samePixels(const Image& a, const Image& b) { return TextureLayouts::largestDifference(a, b) == 0; }
+
+TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        Road road;
+        road.open(format.layout);
+        AppState& state = road.state;
+        // Diffuse, metallic, normal, roughness, occlusion, emission.
+        ASSERT_EQ(state.textures.size(), 6u);
+        for (const auto& entry : state.textures) {
+            SCOPED_TRACE(entry->name);
+            EXPECT_NE(entry->sourceTexture.id, 0u);  // also the Textures window's thumbnail
+            EXPECT_NE(entry->resultTexture.id, 0u);
+            EXPECT_TRUE(isValidRgba8(entry->source.image));
+        }
+        road.process();
+        const uint32_t before = ModelViewRules::textureUploadHash(state);
+        std::vector<SharedImage> firstResults;  // held, so their pixels stay
+        for (const auto& entry : state.textures) firstResults.push_back(entry->result);
+
+        road.coarsen();
+        road.process();
+        EXPECT_NE(ModelViewRules::textureUploadHash(state), before) << "the 3D view draws again";
+        for (size_t i = 0; i < state.textures.size(); ++i) {
+            const TextureEntry& entry = *state.textures[i];
+            SCOPED_TRACE(entry.name);
+            EXPECT_FALSE(samePixels(entry.result.image, firstResults[i].image));
+            EXPECT_EQ(TextureExport::exportImage(entry).width, 4);
+            EXPECT_NE(entry.resultTexture.id, 0u);
+            EXPECT_EQ(road.fakeGpu.books->live.count(entry.resultTexture.id), 1u);
+        }
+    }
+}
+
+// Export GLB keeps the glTF source and puts every processed texture in it
+// at its processed size, sampled NEAREST; the wraps the file gave stay.
+TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        Road road;
+        road.open(format.layout);
+        road.coarsen();
+        road.process();
+        road.dialogs.answerSave(road.state, road.path("out.glb"));
+        ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+        for (int i = 0; i < 3; ++i) flushDeferredActions(road.state);
+        EXPECT_EQ(road.state.status.text, "Saved out.glb");
+        GltfValidator::expectValid(road.folder / "out.glb");
+
+        const std::vector<GlbTextures::Reference> references = GlbTextures::read(road.folder / "out.glb");
+        ASSERT_EQ(references.size(), 5u);
+        for (const GlbTextures::Reference& reference : references) {
+            SCOPED_TRACE(reference.slot);
+            EXPECT_EQ(reference.sampler.value("magFilter", 0), 9728);
+            EXPECT_EQ(reference.sampler.value("minFilter", 0), 9728);
+            EXPECT_EQ(reference.sampler.value("wrapS", 0), 33648);
+            ASSERT_TRUE(reference.image.ok) << reference.image.error;
+            ASSERT_EQ(reference.image.width, 4u);
+            ASSERT_EQ(reference.image.height, 4u);
+            const auto processed = [&](int mapType) {
+                const TextureEntry* entry = road.texture(mapType);
+                EXPECT_NE(entry, nullptr);
+                const Image& image = TextureExport::exportImage(*entry);
+                const auto* p = static_cast<const uint8_t*>(image.data);
+                return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
+            };
+            if (reference.slot == "metallicRoughnessTexture") {
+                const std::vector<uint8_t> roughness = processed(Models::MapRoughness);
+                const std::vector<uint8_t> metallic = processed(Models::MapMetalness);
+                for (size_t p = 0; p < 16; ++p) {
+                    EXPECT_EQ(reference.image.rgba[p * 4 + 1], roughness[p * 4]) << p;
+                    EXPECT_EQ(reference.image.rgba[p * 4 + 2], metallic[p * 4]) << p;
+                }
+                continue;
+            }
+            const int mapType = reference.slot == "baseColorTexture"  ? Models::MapAlbedo
+                                : reference.slot == "normalTexture"    ? Models::MapNormal
+                                : reference.slot == "occlusionTexture" ? Models::MapOcclusion
+                                                                       : Models::MapEmission;
+            EXPECT_EQ(reference.image.rgba, processed(mapType));
+        }
+    }
+}
+
+TEST(ModelTextureLayouts, ExportAllWritesOneFilePerEnabledTexture) {
+    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(format.name);
+        Road road;
+        road.open(format.layout);
+        ASSERT_EQ(road.state.textures.size(), 6u);
+        road.coarsen();
+        road.process();
+        road.state.textures[2]->exportEnabled = false;
+        fs::create_directory(road.folder / "out");
+        road.dialogs.answerFolder(road.state, (road.folder / "out").string());
+        ASSERT_TRUE(ExportActions::exportAllTexturesAction(road.state, 1));
+        for (int i = 0; i < 10000 && road.state.exportJob; ++i) {
+            BackgroundExport::update(road.state);
+            if (road.state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(road.state.status.text, "Textures saved: 5");
+        size_t files = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(road.folder / "out")) {
+            const TestSupport::DecodedPng png = TestSupport::decodePng(
+                [&] {
+                    const std::string text = TestSupport::readBytes(entry.path());
+                    return std::vector<uint8_t>(text.begin(), text.end());
+                }());
+            EXPECT_TRUE(png.ok) << entry.path();
+            EXPECT_EQ(png.width, 4u) << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, 5u);
+    }
+}
+
+}  // namespace

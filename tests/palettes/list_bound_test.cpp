@@ -1,0 +1,149 @@
+// The user lists on files far longer than any real library: a valid
+// presets.json of 200,000 small presets, under the 16 MiB file cap, took
+// 3.5 GB of memory to load, batch_rules.json of the same shape 928 MB. Now a
+// list holds at most JsonListStoreTuning::maxEntries entries; a longer file
+// is read that far, reported, and never saved over.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "io/json_list_store.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+#include "support/heap_peak.h"
+#include "support/temp_folder.h"
+
+using TestSupport::readBytes;
+using TestSupport::TempFolder;
+using TestSupport::writeBytes;
+
+namespace {
+
+constexpr size_t longList = 200000;
+constexpr long long megabyte = 1024 * 1024;
+// The bound the issue sets for such a file, counted in bytes asked of the
+// allocator; loading past it fails the test instead of taking gigabytes.
+constexpr long long memoryBound = 300 * megabyte;
+
+// One list file and how the program loads and saves it.
+struct ListKind {
+    const char* name;
+    std::string (*entry)(size_t i);  // one small entry
+    const char* prefix;              // the text around the entries
+    const char* suffix;
+    std::function<std::string(const std::string& path)> load;  // the user's message
+    std::function<size_t()> held;                               // entries held after the load
+    std::function<bool(const std::string& path)> save;
+};
+
+std::string fileOf(const ListKind& kind, size_t count) {
+    std::string text = kind.prefix;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ",\n";
+        text += kind.entry(i);
+    }
+    return text + kind.suffix;
+}
+
+TEST(ListBound, ALongListIsReadToTheBoundInLittleMemoryAndNeverSavedOver) {
+    PresetStore store;
+    PaletteLibrary library;
+    const ListKind kinds[] = {
+        {"presets.json",
+         [](size_t i) {
+             return "  {\"id\": \"look-" + std::to_string(i) + "\", \"name\": \"Look " + std::to_string(i) +
+                    "\", \"paletteIndex\": -1}";
+         },
+         "[\n", "\n]", [&](const std::string& path) { return store.loadPresets(path); },
+         [&] { return store.presets.size(); }, [&](const std::string& path) { return store.savePresets(path); }},
+        {"batch_rules.json",
+         [](size_t i) {
+             return "  {\"id\": \"rule-" + std::to_string(i) + "\", \"name\": \"Rule " + std::to_string(i) +
+                    "\", \"mapType\": 2}";
+         },
+         "[\n", "\n]", [&](const std::string& path) { return store.loadBatchRules(path); },
+         [&] { return store.rules.size(); }, [&](const std::string& path) { return store.saveBatchRules(path); }},
+        {"user_palettes.json",
+         [](size_t i) { return "  {\"name\": \"P" + std::to_string(i) + "\", \"colors\": [\"FF8000\"]}"; },
+         "{\"palettes\": [\n", "\n]}", [&](const std::string& path) { return library.loadUserPalettes(path); },
+         [&] { return library.palettes.size(); }, [&](const std::string& path) { return library.save(path); }},
+    };
+    const size_t bound = JsonListStoreTuning::maxEntries;
+    for (const ListKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder temp;
+        const std::string path = (temp / kind.name).string();
+        for (const size_t count : {bound, longList}) {
+            SCOPED_TRACE(count);
+            const std::string text = fileOf(kind, count);
+            ASSERT_LT(text.size(), 16u * 1024 * 1024);
+            writeBytes(path, text);
+            store = PresetStore{};
+            library = PaletteLibrary{};
+            const long long before = TestSupport::HeapPeak::live.load();
+            TestSupport::HeapPeak::reset(before + memoryBound);
+            const std::string message = kind.load(path);
+            const long long peak = TestSupport::HeapPeak::peakAbove(before);
+            TestSupport::HeapPeak::reset();
+            EXPECT_FALSE(TestSupport::HeapPeak::refused) << "over " << memoryBound / megabyte << " MB";
+            EXPECT_LT(peak, memoryBound) << peak / megabyte << " MB";
+            EXPECT_EQ(kind.held(), bound);
+            if (count == bound) {
+                EXPECT_EQ(message, "");
+                continue;
+            }
+            EXPECT_EQ(message, std::string(kind.name) + " could not be read in full. Entries skipped: " +
+                                   std::to_string(longList - bound) + ".");
+            EXPECT_FALSE(kind.save(path));
+            EXPECT_TRUE(readBytes(path) == text);  // nothing written over it
+            EXPECT_EQ(temp.entries(), std::vector<std::string>{kind.name});  // and no copy made
+        }
+    }
+}
+
+// A save never writes a list past the bound: neither when the file on disk
+// has grown past it nor when the merge would.
+TEST(ListBound, ASaveThatWouldPassTheBoundWritesNothing) {
+    const size_t bound = JsonListStoreTuning::maxEntries;
+    const auto listOf = [](const std::string& prefix, size_t count) {
+        nlohmann::json list = nlohmann::json::array();
+        for (size_t i = 0; i < count; ++i) list.push_back({{"id", prefix + std::to_string(i)}});
+        return list;
+    };
+    struct Case {
+        const char* what;
+        size_t onDisk;
+        size_t mine;
+    };
+    for (const Case& c : {Case{"the file grew past the bound", bound + 1, 1},
+                          Case{"the merge would pass the bound", bound / 2 + 1, bound / 2}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        JsonListStore store;
+        store.path = (temp / "list.json").string();
+        const std::string disk = listOf("theirs-", c.onDisk).dump();
+        writeBytes(store.path, disk);
+        std::string loadErrorPath;
+        EXPECT_FALSE(saveJsonListLocked(store, listOf("mine-", c.mine), "", loadErrorPath));
+        EXPECT_EQ(readBytes(store.path), disk);
+        EXPECT_TRUE(store.pending.is_null());
+    }
+}
+
+// An import stops at the bound too: a preset file is no smaller a hazard
+// than presets.json (the console batch reads its recipe file this way).
+TEST(ListBound, AnImportStopsAtTheBound) {
+    TempFolder temp;
+    PresetStore store;
+    store.presets.resize(JsonListStoreTuning::maxEntries - 1);
+    for (size_t i = 0; i < store.presets.size(); ++i)
+        store.presets[i].id = store.presets[i].name = "p" + std::to_string(i);
+    writeBytes(temp / "more.json", R"([{"name": "One"}, {"name": "Two"}, {"name": "Three"}])");
+    int duplicates = -1;
+    EXPECT_EQ(store.importPresetsFile((temp / "more.json").string(), &duplicates), 1);
+    EXPECT_EQ(duplicates, 0);
+    EXPECT_EQ(store.presets.size(), JsonListStoreTuning::maxEntries);
+    EXPECT_EQ(store.presets.back().name, "One");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// File > Export > Export More > Sprite Atlas... in the real program's frame,
+// on a display of its own: a generated OBJ whose six materials carry large
+// textures opens, the menu item is clicked with the mouse, the dialog is
+// answered through its wrapper's hook, and while the atlas is built and
+// written the window goes on drawing: the program's own frame log shows no
+// frame that stalls, and the status line shows the work with its Cancel.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/application.h"
+#include "io/png_encoder.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "support/png_decode.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+#include "support/window_run.h"
+#include "ui/main_ui.h"
+#include "ui/ui_panels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* childVariable = "QUORVEL_PRIVATE_DISPLAY_CHILD";
+constexpr int textureCount = 6;
+constexpr int textureSide = 2048;
+
+void keepDriverLoaded() {
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
+// One quad per material, each material with its own colour texture: busy
+// pictures (gradients crossed with a hashed grain) that compress poorly.
+void writeModel(const fs::path& objPath) {
+    const fs::path folder = objPath.parent_path();
+    std::string mtl;
+    std::string obj = "mtllib big.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    for (int i = 0; i < textureCount; ++i) {
+        const std::string name = "part" + std::to_string(i) + ".png";
+        TestImage image = TestImages::fromFunction(textureSide, textureSide, [i](int x, int y) {
+            uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(i) * 83492791u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            const uint8_t grain = uint8_t(h >> 24);
+            return Color{uint8_t((x / 8 + grain / 4) & 255), uint8_t((y / 8 + grain / 3) & 255),
+                         uint8_t((i * 40 + grain) & 255), 255};
+        });
+        const std::vector<uint8_t> png = encodePngRgba(image.image);
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                             std::streamsize(png.size()));
+        mtl += "newmtl M" + std::to_string(i) + "\nKd 1 1 1\nmap_Kd " + name + "\n";
+        obj += "usemtl M" + std::to_string(i) + "\nf 1/1 2/2 3/3\n";
+    }
+    TestSupport::writeBytes(folder / "big.mtl", mtl);
+    TestSupport::writeBytes(objPath, obj);
+}
+
+// The frame lengths in milliseconds of the frame log's lines from `first` on.
+std::vector<double> frameLengths(const fs::path& log, size_t first) {
+    std::ifstream in(log);
+    std::vector<double> lengths;
+    std::string line;
+    for (size_t index = 0; std::getline(in, line); ++index) {
+        double start = 0.0, ms = 0.0;
+        if (index >= first && std::sscanf(line.c_str(), "%lf %lf", &start, &ms) == 2) lengths.push_back(ms);
+    }
+    return lengths;
+}
+
+class AtlasExportWindowProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv(childVariable)) return;
+        keepDriverLoaded();
+        setenv("QUORVEL_MOSAICOR_DATA_DIR", (data.path() / "data").c_str(), 1);
+        // Export Size Source: the atlas takes the processed textures at full size.
+        fs::create_directories(data.path() / "data");
+        TestSupport::writeBytes(data.path() / "data" / "settings.json", "{\"export\": {\"size\": \"source\"}}");
+        setenv("QUORVEL_FRAME_LOG", frameLog().c_str(), 1);
+        // Frames as fast as they come: no idle wait between them.
+        setenv("QUORVEL_EXIT_AFTER_FRAMES", "1000000", 1);
+        app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
+        app.ui.draw = [this](Application& a) { MainUi::drawMainUi(panels, a); };
+        ASSERT_TRUE(app.init());
+    }
+    void TearDown() override {
+        if (std::getenv(childVariable) && Window::isOpen()) app.shutdown();
+    }
+
+    fs::path frameLog() const { return data.path() / "frames.log"; }
+    size_t loggedFrames() const { return frameLengths(frameLog(), 0).size(); }
+
+    void xdotool(const std::string& actions) {
+        ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
+        app.frame();
+        app.frame();
+    }
+
+    // Moves the mouse over `window` in steps (along a row through its middle,
+    // or down a column through it) until the item `label` is hovered.
+    bool hoverItem(const char* windowName, const char* label, bool alongRow) {
+        for (int i = 0; i < 4; ++i) app.frame();  // a popup takes a few frames to reach its size
+        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+        if (!window) return false;
+        const ImGuiID id = alongRow ? ImHashStr(label, 0, ImHashStr("##menubar", 0, window->ID)) : window->GetID(label);
+        int left = 0, top = 0;
+        Window::getPosition(left, top);
+        const ImVec2 from = alongRow ? ImVec2(window->Pos.x, window->Pos.y + window->Size.y * 0.5f)
+                                     : ImVec2(window->Pos.x + window->Size.x * 0.5f, window->Pos.y);
+        const float length = alongRow ? window->Size.x : window->Size.y;
+        for (float step = 2.0f; step < length; step += 4.0f) {
+            const ImVec2 at = alongRow ? ImVec2(from.x + step, from.y) : ImVec2(from.x, from.y + step);
+            xdotool("mousemove " + std::to_string(left + int(at.x)) + " " + std::to_string(top + int(at.y)));
+            if (GImGui->HoveredId == id || GImGui->HoveredIdPreviousFrame == id) return true;
+        }
+        return false;
+    }
+
+    bool texturesSettled() {
+        if (int(app.state.textures.size()) != textureCount) return false;
+        for (const auto& texture : app.state.textures)
+            if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
+        return true;
+    }
+
+    TestSupport::TempFolder data;
+    Application app;
+    UiPanels panels;
+};
+
+TEST_F(AtlasExportWindowProgram, TheAtlasOfLargeTexturesNeverStallsTheWindow) {
+    if (!std::getenv(childVariable)) {
+        if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+        const TestSupport::ProgramRun run = TestSupport::runProgram(
+            "/usr/bin/xvfb-run",
+            {"-a", "-s", "-screen 0 1920x1080x24", fs::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=AtlasExportWindowProgram.*"},
+            {}, {{childVariable, "1"}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return;
+    }
+    writeModel(data / "big.obj");
+    app.openFile((data / "big.obj").string());
+    const double loadDeadline = Clock::now() + 200.0;
+    while (!texturesSettled() && Clock::now() < loadDeadline) app.frame();
+    ASSERT_TRUE(texturesSettled()) << app.state.status.text;
+
+    const fs::path atlas = data / "big_atlas.png";
+    int dialogs = 0;
+    app.state.fileDialogs.run = [&](const FileDialogRequest&) -> std::optional<std::string> {
+        ++dialogs;
+        return atlas.string();
+    };
+    ASSERT_TRUE(hoverItem("##MainMenuBar", trLabel("File"), true));
+    xdotool("click 1");
+    ASSERT_TRUE(hoverItem("##Menu_00", trLabel("Export More"), false));
+    ASSERT_TRUE(hoverItem("##Menu_01", trLabel("Sprite Atlas..."), false));
+    // The frames from here on are the export's: the click, the build and the write.
+    const std::vector<double> before = frameLengths(frameLog(), 0);
+    ASSERT_GE(before.size(), 20u);
+    xdotool("mousedown 1");
+    xdotool("mouseup 1");
+    EXPECT_EQ(dialogs, 1);
+
+    bool progressShown = false;
+    const double exportDeadline = Clock::now() + 200.0;
+    do {
+        app.frame();
+        if (app.state.status.text == "Exporting big_atlas.png" && app.state.status.actionLabel == "Cancel")
+            progressShown = true;
+    } while ((app.state.exportJob || !app.state.afterProcessingActions.empty()) && Clock::now() < exportDeadline);
+    ASSERT_FALSE(app.state.exportJob);
+    EXPECT_EQ(app.state.status.text, "Saved big_atlas.png");
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(fs::is_regular_file(data / "big_atlas.json"));
+    const std::string bytes = TestSupport::readBytes(atlas);
+    const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(png.ok) << png.error;
+
+    // The work runs beside the frames, so no frame stalls on it. Generous for
+    // a sanitizer build on a loaded machine, whose ordinary frames already
+    // reach a few hundred milliseconds; building and writing this atlas
+    // inside one frame takes seconds.
+    std::vector<double> usual(before.end() - 20, before.end());
+    std::sort(usual.begin(), usual.end());
+    const double median = usual[usual.size() / 2];
+    const double limit = std::max(1000.0, 10.0 * median);
+    const std::vector<double> during = frameLengths(frameLog(), before.size());
+    ASSERT_GE(during.size(), 4u);
+    const double longest = *std::max_element(during.begin(), during.end());
+    EXPECT_LE(longest, limit) << during.size() << " frames, usually " << median << " ms each";
+}
+
+}  // namespace
