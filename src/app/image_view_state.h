@@ -76,4 +76,11 @@ struct ImageViewState {
     unsigned originalSampler = 0;
     OriginalMipmapKey originalMipmaps;
     bool originalMipmapsBuilt = false;
+    // The source texture and generation last seen and the frame they were
+    // first seen in: levels are built only from the frame after.
+    struct {
+        unsigned textureId = 0;
+        int32_t generation = -1;
+        int frame = 0;
+    } originalSettling;
 };

@@ -42,9 +42,24 @@ void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
     GpuTexture::bindSampler(0, unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
 }
 
+// Building the levels of a large picture costs about as much as uploading
+// it, so it waits until the result is on screen: not while the result is
+// still being made, nor in the frame that first shows it.
+bool resultSettled(ImageViewState& view, const TextureEntry& entry) {
+    const int frame = ImGui::GetFrameCount();
+    auto& seen = view.originalSettling;
+    if (seen.textureId != entry.sourceTexture.id || seen.generation != entry.textureGeneration) {
+        seen.textureId = entry.sourceTexture.id;
+        seen.generation = entry.textureGeneration;
+        seen.frame = frame;
+    }
+    return !entry.processing && !entry.needsProcessing && frame > seen.frame;
+}
+
 // The Original (the source texture) over `a`..`b`. Drawn smaller than its
 // size, a photo sampled nearest shows moire: it then goes through the
-// minifying sampler, over mip levels built once for each source picture.
+// minifying sampler, over mip levels built once for each source picture
+// (nearest until they are).
 // Drawn at its size or larger it stays nearest.
 void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& entry, ImVec2 a, ImVec2 b) {
     const Texture2D& texture = entry.sourceTexture;
@@ -52,12 +67,13 @@ void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& en
     bool smooth = false;
     if (minified && texture.id != 0) {
         if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
-        if (!view.originalMipmaps.sameAs(texture.id, entry.source)) {
+        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry)) {
             view.originalMipmaps =
                 OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
             view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);
         }
-        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt;
+        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt &&
+                 view.originalMipmaps.sameAs(texture.id, entry.source);
     }
     if (smooth) draw->AddCallback(bindSamplerForDraws, reinterpret_cast<void*>(uintptr_t(view.originalSampler)));
     draw->AddImage(textureId(texture), a, b);

@@ -179,6 +179,33 @@ TEST_F(OriginalSamplingWindow, ZoomedInTheOriginalStaysSharp) {
     EXPECT_GT(sharp, 100);
 }
 
+// While the result is still being made the levels wait (building them
+// costs about as much as the upload) and the original is drawn nearest;
+// once the result is on screen they are built and it averages.
+TEST_F(OriginalSamplingWindow, LevelsWaitUntilTheResultIsShown) {
+    open(fineChecker(1024), TestImages::solid(1024, 1024, {0, 0, 0, 255}));
+    TextureEntry& entry = *state.textures[0];
+    entry.needsProcessing = true;
+    const auto greyCount = [&](const TestSupport::DecodedPng& png) {
+        int grey = 0;
+        for (int v : greys(png, windowHeight / 2 + 20, 0, windowWidth)) grey += v > 100 && v < 156;
+        return grey;
+    };
+    TestSupport::DecodedPng screen = drawFrames(3);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    EXPECT_FALSE(view.originalMipmapsBuilt);
+    EXPECT_LT(greyCount(screen), 20) << "nearest while the result is pending";
+
+    entry.needsProcessing = false;
+    ++entry.textureGeneration;  // the result arrived
+    screen = drawFrames(1);
+    EXPECT_FALSE(view.originalMipmapsBuilt) << "not in the frame that first shows the result";
+    screen = drawFrames(1);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    EXPECT_TRUE(view.originalMipmapsBuilt);
+    EXPECT_GT(greyCount(screen), 150);
+}
+
 // New pixels in the same texture (an edit, another frame) are averaged
 // anew, not from the levels built before.
 TEST_F(OriginalSamplingWindow, NewSourcePixelsRebuildTheLevels) {
