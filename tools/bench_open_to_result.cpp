@@ -1,7 +1,8 @@
 // The windowed program as a user starts it with a file, timed: from the
-// open request to the first frame that shows the processed result (the
-// worker's output taken over, uploaded and drawn), with the moments the
-// image was committed (decoded and uploaded) and the worker started. Prints
+// open request to the end of the first frame that shows the processed
+// result (the worker's output taken over, uploaded and drawn), with the
+// moments the image was committed (decoded and uploaded) and the worker
+// started. Prints
 //   open_to_result_seconds S committed C processing P window_seconds W frames N
 // and exits. Run it on a display (xvfb-run for a virtual one); from the
 // build folder, so the assets are found beside it.
@@ -47,11 +48,11 @@ int main(int argc, char** argv) {
     int frames = 0;
     bool shown = false;
     double committed = -1.0, processing = -1.0;
-    // A frame after the result arrived draws it.
-    while (!app.state.quitRequested && frames < 100000) {
+    // A frame takes the finished result over before it draws, so the frame
+    // after which the result is current has shown it.
+    while (!app.state.quitRequested && frames < 100000 && !shown) {
         app.frame();
         ++frames;
-        if (shown) break;
         const AppState& state = app.state;
         if (committed < 0 && !state.textures.empty()) committed = seconds(opened, Steady::now());
         if (processing < 0 && !state.textures.empty() && state.textures.front() && state.textures.front()->processing)
