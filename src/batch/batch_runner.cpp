@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "batch/batch_image_job.h"
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
+#include "batch/batch_threads.h"
 #include "core/named_image_list.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
@@ -42,28 +42,21 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
-// How many still images may be read and decoded ahead of the one being
-// processed. Decoding is single-threaded and takes longer than the pipeline,
-// which spreads over every core, so a few reads in flight keep the machine
-// busy; what they may hold is bounded by readAheadBudget.
-size_t readAheadCount() {
-    const unsigned threads = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(threads / 2, 1, 4);
-}
-
 // Read-ahead may hold as much as the input being processed, and at least
 // this, so that small images still overlap.
 constexpr size_t readAheadFloorBytes = size_t(64) << 20;
 
-// The loads started ahead of their turn, bounded by what their results will
-// hold: their sum stays within the budget, except that one load may always
-// run when none is waiting. The destructor tells unfinished loads to stop
-// and waits for them, which costs at most a row of each.
+// The loads started ahead of their turn, as many as the thread plan allows
+// (decoding a file is one thread's work, so a few in flight keep the CPUs
+// busy while the run writes), bounded by what they will hold: their sum
+// stays within the budget, except that one load may always run when none is
+// waiting. The destructor tells unfinished loads to stop and waits for
+// them, which costs at most a row of each.
 class ReadAhead {
 public:
     ReadAhead(const BatchOptions& options, const std::vector<BatchInput>& inputs, std::vector<bool> allowed,
-              const BatchRunContext& context)
-        : options_(options), inputs_(inputs), allowed_(std::move(allowed)), context_(context),
+              const BatchRunContext& context, BatchThreads::Plan threads)
+        : options_(options), inputs_(inputs), allowed_(std::move(allowed)), context_(context), threads_(threads),
           loads_(inputs.size()), bytes_(inputs.size(), 0) {}
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,13 +69,14 @@ public:
     // Starts loads after input `current`, in order, while the budget allows.
     void fill(size_t current) {
         const size_t budget = std::max(readAheadFloorBytes, estimate(current));
-        for (size_t k = current + 1; k < inputs_.size() && k <= current + readAheadCount(); ++k) {
+        const BatchLoadThreads loadThreads{threads_.splitDecode};
+        for (size_t k = current + 1; k < inputs_.size() && k <= current + size_t(threads_.readAhead); ++k) {
             if (!allowed_[k] || loads_[k].valid()) continue;
             const size_t cost = estimate(k);
             if (pending_ > 0 && held_ + cost > budget) return;
             try {
                 loads_[k] = std::async(std::launch::async, loadBatchImage, inputs_[k].path, std::cref(options_),
-                                       std::cref(context_), &stop_);
+                                       std::cref(context_), &stop_, loadThreads);
             } catch (const std::exception&) {
                 return;  // no thread to spare: the job reads the file itself when its turn comes
             }
@@ -120,6 +114,7 @@ private:
     const std::vector<BatchInput>& inputs_;
     const std::vector<bool> allowed_;
     const BatchRunContext& context_;
+    const BatchThreads::Plan threads_;
     std::vector<std::future<BatchImageLoad>> loads_;
     std::vector<size_t> bytes_;
     size_t held_ = 0;
@@ -266,7 +261,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
     const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
 
-    ReadAhead readAhead(options, inputs, readAheadAllowed(options, inputs, outputs, atlasPath), *context);
+    std::vector<bool> allowed = readAheadAllowed(options, inputs, outputs, atlasPath);
+    const BatchThreads::Plan threads = BatchThreads::plan(int(std::count(allowed.begin(), allowed.end(), true)));
+    ReadAhead readAhead(options, inputs, std::move(allowed), *context, threads);
 
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (cancel && cancel->load()) {
@@ -291,7 +288,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
                     const bool wasPreloaded = readAhead.take(i, preloaded);
                     Image finished{};
                     message = processBatchImage(inputs[i].path, outputs[i], options, *context,
-                                                atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr);
+                                                atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr,
+                                                BatchLoadThreads{threads.splitDecode});
                     if (finished.data) {
                         atlasImages.add(finished, atlasNames[i]);
                     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,44 @@ void applyDither(Image& image, const PaletteMatcher& matcher, DitherMode mode, f
 // Every pixel with alpha other than 0 takes the RGB of its nearest palette
 // colour; alpha is kept.
 void mapToNearestColors(Image& image, const PaletteMatcher& matcher);
+
+namespace Dither {
+class ErrorDiffusion;
+class PatternDither;
+}  // namespace Dither
+
+// applyDither for an image whose rows arrive one at a time, top to bottom
+// (each row final before it is handed over): every row comes out as
+// applyDither would leave it, so the dither can trail whatever makes the
+// rows. Tile-safe error diffusion needs the whole image and does not
+// stream.
+class RowDither {
+public:
+    static bool streams(DitherMode mode, const DitherOptions& options);
+
+    // For a width x height image; the matcher and the blue-noise image must
+    // outlive this. Nothing to do (rows unchanged) in the cases where
+    // applyDither does nothing.
+    RowDither(const PaletteMatcher& matcher, DitherMode mode, float strength, const DitherOptions& options,
+              const Image* blueNoise, int width, int height);
+    ~RowDither();
+    RowDither(const RowDither&) = delete;
+    RowDither& operator=(const RowDither&) = delete;
+
+    // Row y (width x 4 bytes) in place. May throw std::bad_alloc; applyDither
+    // then maps the whole image with mapToNearestColors, and so should the
+    // caller (the rows already dithered hold palette colours already).
+    void row(uint8_t* pixels, int y);
+
+private:
+    enum class Kind { Nothing, Nearest, Diffusion, Pattern };
+    const PaletteMatcher& matcher_;
+    Kind kind_ = Kind::Nothing;
+    int width_ = 0;
+    std::array<float, 256> toneTable_{};
+    std::unique_ptr<Dither::ErrorDiffusion> diffusion_;
+    std::unique_ptr<Dither::PatternDither> pattern_;
+};
 
 // The pieces of the dither modes, exposed for tests.
 namespace Dither {

@@ -467,6 +467,11 @@ void RowDownscaler::addRow(int32_t y, const uint8_t* rgba) {
     ++cellRow_;
 }
 
+uint8_t* RowDownscaler::cellRowPixels(int j) const {
+    if (out_.empty() || j < 0 || j >= cellRow_) return nullptr;
+    return static_cast<uint8_t*>(out_.image.data) + size_t(j) * size_t(grid_.columns()) * 4;
+}
+
 OwnedImage RowDownscaler::finish() {
     const bool complete = !failed_ && !out_.empty() && cellRow_ == grid_.rows();
     band_ = {};

@@ -31,6 +31,11 @@ public:
     bool start(const CellGrid& grid, int32_t method, bool linear, int32_t width, int32_t height);
     // Source row `y` (width x 4 bytes); rows must come in order, each once.
     void addRow(int32_t y, const uint8_t* rgba);
+    // The cell rows reduced so far (each complete once its last source row
+    // has arrived), and the pixels of one of them (columns x 4 bytes), which
+    // a caller may change before finish().
+    int finishedCellRows() const { return cellRow_; }
+    uint8_t* cellRowPixels(int j) const;
     // The cells once every row has arrived; empty when rows were missing,
     // out of order or start failed.
     OwnedImage finish();

@@ -12,27 +12,23 @@
 #include "core/tone_adjust.h"
 #include "platform/owned_image.h"
 
-namespace {
-
 // T[v] = floor(255 q / n + 1/2) with q = floor(n v / 255 + 1/2), exactly in
 // integers; n = levels - 1.
-void posterize(Image& image, int levels) {
-    const int n = levels - 1;
+void posterizePixels(uint8_t* rgba, size_t count, const ProcessingSettings& s) {
+    if (s.posterizeLevels < 2) return;
+    const int n = s.posterizeLevels - 1;
     std::array<uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) {
         const int q = (2 * n * v + 255) / 510;
         table[size_t(v)] = uint8_t((510 * q + n) / (2 * n));
     }
-    uint8_t* p = static_cast<uint8_t*>(image.data);
-    const size_t count = size_t(image.width) * size_t(image.height);
+    uint8_t* p = rgba;
     for (size_t i = 0; i < count; ++i, p += 4) {
         p[0] = table[p[0]];
         p[1] = table[p[1]];
         p[2] = table[p[2]];
     }
 }
-
-}  // namespace
 
 OwnedImage toRgba8(const Image& image) {
     if (!isValidImage(image)) return OwnedImage{};
@@ -57,7 +53,8 @@ bool hasFullResolutionFilters(const ProcessingSettings& s) {
 }
 
 void posterizeReduced(Image& cells, const ProcessingSettings& s) {
-    if (s.posterizeLevels >= 2 && isValidRgba8(cells)) posterize(cells, s.posterizeLevels);
+    if (s.posterizeLevels >= 2 && isValidRgba8(cells))
+        posterizePixels(static_cast<uint8_t*>(cells.data), size_t(cells.width) * size_t(cells.height), s);
 }
 
 OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/cell_grid.h"
+#include "core/dither.h"
 #include "core/image_records.h"
 #include "core/map_slot.h"
 #include "core/palette_matcher.h"
@@ -122,6 +124,43 @@ ProcessOutput processCells(Cells&& cells, const ProcessingSettings& settings, co
 ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher,
                           bool expand = true);
 
+// cellsFromReduction and processCells for cells that arrive a row at a time
+// as a RowDownscaler reduces them, for settings whose every cell stage
+// needs nothing but the row itself and the rows above it: posterize, hard
+// transparency and a given palette at full impact, plain or dithered by any
+// mode but tile-safe error diffusion (which starts from the whole image).
+// No mask, colour limit, outline, colour replacement, artifacts, wear or
+// speck removal. Each row is final once row() returns, so the palette step
+// trails the reduction, which can trail the decoder.
+class CellRowStream {
+public:
+    static bool handles(const ProcessingSettings& settings, const Palette* palette);
+
+    // For a grid of columns x rows cells; `inputs` (the palette, the blue
+    // noise) must outlive this. Call only when handles() holds.
+    CellRowStream(const ProcessingSettings& settings, const ProcessInputs& inputs, int columns, int rows);
+    ~CellRowStream();
+    CellRowStream(const CellRowStream&) = delete;
+    CellRowStream& operator=(const CellRowStream&) = delete;
+
+    // Cell row j (columns x 4 bytes) as the reduction left it, in place;
+    // rows in order from 0.
+    void row(uint8_t* pixels, int j);
+
+    // What cellsFromReduction and processCells give for the cells the rows
+    // were reduced into, once every row went through row(). Takes over
+    // `cells` (the image holding those rows).
+    ProcessOutput finish(Image cells, CellGrid grid, bool expand);
+
+private:
+    const ProcessingSettings& settings_;
+    int columns_;
+    bool hasTransparency_ = false;
+    int failedRow_ = -1;  // the first row a dither ran out of memory on
+    std::optional<PaletteMatcher> matcher_;
+    std::unique_ptr<RowDither> dither_;
+};
+
 }  // namespace PixelPipeline
 
 // The full-resolution half: seamless, levels, hue, colour adjustments,
@@ -134,8 +173,9 @@ OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings&
 bool hasFullResolutionFilters(const ProcessingSettings& settings);
 
 // The step of preprocessAndDownscale after the reduction (posterize), for
-// cells reduced elsewhere.
+// cells reduced elsewhere; posterizePixels does it to `count` RGBA8 pixels.
 void posterizeReduced(Image& cells, const ProcessingSettings& settings);
+void posterizePixels(uint8_t* rgba, size_t count, const ProcessingSettings& settings);
 
 // A deep RGBA8 copy; empty when the image is outside the image limits or the
 // copy or conversion fails.

@@ -3,6 +3,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
+#include <algorithm>
+
 #include "gpu/gl_errors.h"
 #include "platform/trace_log.h"
 
@@ -135,6 +137,32 @@ void deleteSampler(unsigned& sampler) {
     GLuint id = sampler;
     glDeleteSamplers(1, &id);
     sampler = 0;
+}
+
+bool buildMipmaps(const Texture2D& texture) {
+    if (texture.id == 0 || texture.width < 1 || texture.height < 1) return false;
+    int levels = 1;
+    for (int side = std::max(texture.width, texture.height); side > 1; side /= 2) ++levels;
+    GlErrors::clearPending();
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) return false;
+    TraceLog::info("TEXTURE: [ID %u] Mipmaps generated automatically, total: %d", texture.id, levels);
+    return true;
+}
+
+unsigned createMinifyingSampler() {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (sampler == 0) return 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return sampler;
 }
 
 }  // namespace GpuTexture

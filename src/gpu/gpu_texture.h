@@ -1,5 +1,7 @@
 // GPU textures on the current OpenGL context: RGBA8 only, nearest filtering
-// (pixel art must stay sharp). User-interface thread only.
+// (pixel art must stay sharp); a photo shown smaller than its size may be
+// drawn through a minifying sampler over its mip levels. User-interface
+// thread only.
 #pragma once
 
 #include "gpu/texture.h"
@@ -26,6 +28,17 @@ void unload(Texture2D& texture);
 // drawn over any area) instead of stretching its edge.
 void setRepeat(const Texture2D& texture);
 
+// Fills the texture's smaller levels from level 0, each half the last, down
+// to one pixel, for a draw through a minifying sampler. The texture's own
+// filtering stays nearest on level 0, so every other draw of it is as
+// before. Run again after level 0 changes. False for id 0.
+bool buildMipmaps(const Texture2D& texture);
+
+// A sampler object for drawing a photo smaller than its size without
+// moire: minification blends the two nearest mip levels (trilinear);
+// magnification stays nearest, so zooming in shows whole pixels. 0 when the
+// context refuses.
+unsigned createMinifyingSampler();
 // A sampler object with nearest filtering and these wraps: bound to a unit,
 // it decides how any texture there is sampled, so a model's wrap holds for
 // whichever texture (source, processed, preview) its map shows. 0 when the

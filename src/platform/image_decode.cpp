@@ -183,6 +183,17 @@ DecodedImage decodeImageFile(const std::string& path) {
     return decodeImageBytes(bytes.data(), bytes.size(), path.substr(path.rfind('.')));
 }
 
+size_t decodeWorkingBytes(const std::string& path) {
+    const File file(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!file || ::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    uint8_t head[33] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (PngDecode::hasSignature(head, got)) return PngDecode::workingBytes(head, got);
+    if (JpegDecode::hasSignature(head, got)) return size_t(st.st_size);
+    return 0;
+}
+
 std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {
     const std::string unreadable = tr("Could not read the image.");
     const size_t dot = path.rfind('.');

@@ -76,8 +76,8 @@ namespace ProcessState {
 
 // Each default leaves the program as a user runs it.
 struct TestHooks {
-    // ParallelRows::threadCountFor: above 0, used instead of the hardware
-    // thread count (still clamped to 1..8 and to the rows).
+    // ParallelRows::threadCountFor: above 0, used instead of the count of
+    // usable CPUs (still clamped to 1..8 and to the rows).
     int threadCount = 0;
     // The k-means of generatePaletteFromImages: false evaluates every distance
     // instead of passing over points whose answer is known (seeding blocks far

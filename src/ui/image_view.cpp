@@ -36,6 +36,50 @@ ImTextureID textureId(const Texture2D& texture) {
 ImVec2 topLeft(const ViewRect& r) { return ImVec2(r.x, r.y); }
 ImVec2 bottomRight(const ViewRect& r) { return ImVec2(r.right(), r.bottom()); }
 
+// Binds the sampler in the callback's data for the draws that follow; null
+// unbinds it. Runs inside the UI layer's render, in draw order.
+void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
+    GpuTexture::bindSampler(0, unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
+}
+
+// Building the levels of a large picture costs about as much as uploading
+// it, so it waits until the result is on screen: not while the result is
+// still being made, nor in the frame that first shows it.
+bool resultSettled(ImageViewState& view, const TextureEntry& entry) {
+    const int frame = ImGui::GetFrameCount();
+    auto& seen = view.originalSettling;
+    if (seen.textureId != entry.sourceTexture.id || seen.generation != entry.textureGeneration) {
+        seen.textureId = entry.sourceTexture.id;
+        seen.generation = entry.textureGeneration;
+        seen.frame = frame;
+    }
+    return !entry.processing && !entry.needsProcessing && frame > seen.frame;
+}
+
+// The Original (the source texture) over `a`..`b`. Drawn smaller than its
+// size, a photo sampled nearest shows moire: it then goes through the
+// minifying sampler, over mip levels built once for each source picture
+// (nearest until they are).
+// Drawn at its size or larger it stays nearest.
+void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& entry, const Texture2D& texture,
+                  ImVec2 a, ImVec2 b) {
+    const bool minified = b.x - a.x < float(texture.width) || b.y - a.y < float(texture.height);
+    bool smooth = false;
+    if (minified && texture.id != 0) {
+        if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
+        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry)) {
+            view.originalMipmaps =
+                OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
+            view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);
+        }
+        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt &&
+                 view.originalMipmaps.sameAs(texture.id, entry.source);
+    }
+    if (smooth) draw->AddCallback(bindSamplerForDraws, reinterpret_cast<void*>(uintptr_t(view.originalSampler)));
+    draw->AddImage(textureId(texture), a, b);
+    if (smooth) draw->AddCallback(bindSamplerForDraws, nullptr);
+}
+
 // What one frame draws, decided once.
 struct Shown {
     const TextureEntry* entry = nullptr;
@@ -210,13 +254,13 @@ void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& plac
 }
 
 // The compare split: original left of the divider, result right.
-void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                   const ViewRect& rect) {
     const ViewRect& c = placement.content;
     const float x = ImageView::dividerX(placement, rect, view.split);
     const float top = std::max(rect.y, c.y), bottom = std::min(rect.bottom(), c.bottom());
     draw->PushClipRect(ImVec2(rect.x, rect.y), ImVec2(x, rect.bottom()), true);
-    draw->AddImage(textureId(shown.sourceTexture), topLeft(c), bottomRight(c));
+    drawOriginal(draw, view, *shown.entry, shown.sourceTexture, topLeft(c), bottomRight(c));
     draw->PopClipRect();
     draw->PushClipRect(ImVec2(x, rect.y), bottomRight(rect), true);
     draw->AddImage(textureId(shown.resultTexture), topLeft(c), bottomRight(c));
@@ -247,15 +291,15 @@ void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& show
         ViewControls::captionBox(draw, ImVec2(rightEdge - pad - (10.0f * u + rightWidth), top + pad), rightText);
 }
 
-void drawTiles(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                const ViewRect& rect) {
-    const Texture2D& texture = shown.originalForced ? shown.sourceTexture : shown.resultTexture;
     for (int ty = 0; ty < placement.tiles; ++ty) {
         for (int tx = 0; tx < placement.tiles; ++tx) {
             const ImVec2 a(placement.content.x + static_cast<float>(tx) * placement.tileWidth,
                            placement.content.y + static_cast<float>(ty) * placement.tileHeight);
             const ImVec2 b(a.x + placement.tileWidth, a.y + placement.tileHeight);
-            draw->AddImage(textureId(texture), a, b);
+            if (shown.originalForced) drawOriginal(draw, view, *shown.entry, shown.sourceTexture, a, b);
+            else draw->AddImage(textureId(shown.resultTexture), a, b);
             if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), a, b);
         }
     }
@@ -605,6 +649,9 @@ void releaseOverlay(ImageViewState& view) {
 void release(ImageViewState& view) {
     releaseOverlay(view);
     GpuTexture::unload(view.checkerTexture);
+    GpuTexture::deleteSampler(view.originalSampler);
+    view.originalMipmaps = OriginalMipmapKey{};
+    view.originalMipmapsBuilt = false;
 }
 
 }  // namespace ImageViewUi

@@ -28,8 +28,8 @@ struct JobFixture {
     BatchRunContext context;
     JobFixture() { options.out = folder.path().string(); }
     std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::string run(const std::string& input, const std::string& output) {
-        return processBatchImage(path(input), path(output), options, context, nullptr);
+    std::string run(const std::string& input, const std::string& output, BatchLoadThreads threads = {}) {
+        return processBatchImage(path(input), path(output), options, context, nullptr, nullptr, threads);
     }
 };
 
@@ -202,8 +202,10 @@ std::string tgaBytes(const TestImage& image) {
     return bytes;
 }
 
-// A PNG or JPEG is reduced while it is decoded when the settings allow; a
-// TGA of the same pixels is decoded whole. Both must write the same bytes.
+// A PNG or JPEG is reduced while it is decoded when the settings allow (and
+// mapped to the palette as the cell rows come, when the settings allow
+// that too), with the decoder on the same thread or on its own; a TGA of
+// the same pixels is decoded whole. All must write the same bytes.
 TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     JobFixture f;
     const TestImage picture = TestImages::noise(75, 53, 9, false, 11);
@@ -225,13 +227,15 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
         DitherMode dither;
         int exportSize;
         bool palette;
-        bool reduced;  // whether the PNG takes the row-by-row road
+        bool reduced;    // whether the PNG takes the row-by-row road
+        bool processed;  // and runs the cell stages while it loads
     };
     const Case cases[] = {
-        {"box", DownscaleMethod::Box, DitherMode::None, 1, false, true},
-        {"box at source size", DownscaleMethod::Box, DitherMode::None, 0, false, true},
-        {"nearest with a dithered palette", DownscaleMethod::Nearest, DitherMode::FloydSteinberg, 1, true, true},
-        {"most common reads the whole image", DownscaleMethod::Mode, DitherMode::None, 1, true, false},
+        {"box", DownscaleMethod::Box, DitherMode::None, 1, false, true, false},
+        {"box at source size", DownscaleMethod::Box, DitherMode::None, 0, false, true, false},
+        {"nearest with a dithered palette", DownscaleMethod::Nearest, DitherMode::FloydSteinberg, 1, true, true, true},
+        {"box with a palette at source size", DownscaleMethod::Box, DitherMode::Bayer4, 0, true, true, true},
+        {"most common reads the whole image", DownscaleMethod::Mode, DitherMode::None, 1, true, false, false},
     };
     for (const Case& c : cases) {
         f.options.filter = c.filter;
@@ -239,22 +243,29 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
         f.options.exportOptions.size = c.exportSize;
         f.options.pixelSize = 3;
         f.options.palette = c.palette ? "four" : "";
-        const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context);
-        EXPECT_EQ(png.reduced, c.reduced) << c.name;
-        EXPECT_EQ(png.image.empty(), c.reduced) << c.name;
-        EXPECT_FALSE(loadBatchImage(f.path("same.tga"), f.options, f.context).reduced) << c.name;
+        for (const bool split : {false, true}) {
+            const std::string label = std::string(c.name) + (split ? ", decoder on its own thread" : "");
+            const BatchLoadThreads threads{split};
+            const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context, nullptr, threads);
+            EXPECT_EQ(png.reduced, c.reduced) << label;
+            EXPECT_EQ(png.processed, c.processed) << label;
+            EXPECT_EQ(png.image.empty(), c.reduced) << label;
+            EXPECT_FALSE(loadBatchImage(f.path("same.tga"), f.options, f.context, nullptr, threads).reduced) << label;
 
-        ASSERT_EQ(f.run("same.png", "from_png.png"), "") << c.name;
-        ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << c.name;
-        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"), TestSupport::readBytes(f.folder / "from_tga.png"))
-            << c.name;
+            ASSERT_EQ(f.run("same.png", "from_png.png", threads), "") << label;
+            ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << label;
+            EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"),
+                      TestSupport::readBytes(f.folder / "from_tga.png"))
+                << label;
 
-        EXPECT_EQ(loadBatchImage(f.path("photo.jpg"), f.options, f.context).reduced, c.reduced) << c.name;
-        ASSERT_EQ(f.run("photo.jpg", "from_jpg.png"), "") << c.name;
-        ASSERT_EQ(f.run("photo.tga", "from_jpg_pixels.png"), "") << c.name;
-        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_jpg.png"),
-                  TestSupport::readBytes(f.folder / "from_jpg_pixels.png"))
-            << c.name << " (JPEG)";
+            EXPECT_EQ(loadBatchImage(f.path("photo.jpg"), f.options, f.context, nullptr, threads).reduced, c.reduced)
+                << label;
+            ASSERT_EQ(f.run("photo.jpg", "from_jpg.png", threads), "") << label;
+            ASSERT_EQ(f.run("photo.tga", "from_jpg_pixels.png"), "") << label;
+            EXPECT_EQ(TestSupport::readBytes(f.folder / "from_jpg.png"),
+                      TestSupport::readBytes(f.folder / "from_jpg_pixels.png"))
+                << label << " (JPEG)";
+        }
     }
 }
 
@@ -263,10 +274,13 @@ TEST(BatchImageJobTest, AStoppedLoadGivesUpWithTheUsualMessage) {
     TestSupport::writeSamplePng(f.folder / "in.png", 64, 64);
     f.options.pixelSize = 4;
     const std::atomic<bool> stop{true};
-    const BatchImageLoad load = loadBatchImage(f.path("in.png"), f.options, f.context, &stop);
-    EXPECT_EQ(load.error, "Could not read the image.");
-    EXPECT_TRUE(load.image.empty());
-    EXPECT_TRUE(load.cells.empty());
+    for (const bool split : {false, true}) {
+        const BatchImageLoad load = loadBatchImage(f.path("in.png"), f.options, f.context, &stop, BatchLoadThreads{split});
+        EXPECT_EQ(load.error, "Could not read the image.") << split;
+        EXPECT_TRUE(load.image.empty()) << split;
+        EXPECT_TRUE(load.cells.empty()) << split;
+        EXPECT_FALSE(load.processed) << split;
+    }
 }
 
 }  // namespace
