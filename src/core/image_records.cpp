@@ -101,7 +101,7 @@ bool loadSharedImage(SharedImage& target, const std::string& path) {
     OwnedImage image;
     size_t stride = 0;
     const RgbaRowSink sink{[&](int width, int height) {
-                               image.reset(ImageOps::allocateRgba8(width, height));
+                               image = ImageOps::allocateRgba8(width, height);
                                stride = size_t(width) * 4;
                                return !image.empty();
                            },

@@ -45,11 +45,11 @@ void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
 // Building the levels of a large picture costs about as much as uploading
 // it, so it waits until the result is on screen: not while the result is
 // still being made, nor in the frame that first shows it.
-bool resultSettled(ImageViewState& view, const TextureEntry& entry) {
+bool resultSettled(ImageViewState& view, const TextureEntry& entry, const Texture2D& source) {
     const int frame = ImGui::GetFrameCount();
     auto& seen = view.originalSettling;
-    if (seen.textureId != entry.sourceTexture.id || seen.generation != entry.textureGeneration) {
-        seen.textureId = entry.sourceTexture.id;
+    if (seen.textureId != source.id || seen.generation != entry.textureGeneration) {
+        seen.textureId = source.id;
         seen.generation = entry.textureGeneration;
         seen.frame = frame;
     }
@@ -67,7 +67,7 @@ void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& en
     bool smooth = false;
     if (minified && texture.id != 0) {
         if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
-        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry)) {
+        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry, texture)) {
             view.originalMipmaps =
                 OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
             view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);

@@ -30,7 +30,7 @@ ProcessOutput streamedPipeline(const TestImage& source, const ProcessingSettings
         for (; streamed < downscaler.finishedCellRows(); ++streamed)
             stream.row(downscaler.cellRowPixels(streamed), streamed);
     }
-    return stream.finish(downscaler.finish(), grid, true);
+    return stream.finish(downscaler.finish().release(), grid, true);
 }
 
 Palette testPalette() {

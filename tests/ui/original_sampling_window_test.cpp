@@ -9,12 +9,13 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "core/texture_upload.h"
-#include "platform/frame.h"
-#include "platform/gpu_texture.h"
-#include "platform/screenshot.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
+#include "app/gpu_texture_cache.h"
+#include "gpu/frame.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/screenshot.h"
+#include "gpu/texture_upload.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -54,8 +55,9 @@ protected:
     void TearDown() override {
         if (!Window::isOpen()) return;
         for (auto& entry : state.textures) {
-            GpuTexture::unload(entry->sourceTexture);
-            GpuTexture::unload(entry->resultTexture);
+            GpuTexturePair& pair = GpuTextures::pairOf(state.gpuTextures, entry->id);
+            GpuTexture::unload(pair.source);
+            GpuTexture::unload(pair.result);
         }
         ImageViewUi::release(view);
         UiBackend::shutdown();
@@ -67,8 +69,9 @@ protected:
         copyToSharedImage(entry->source, source.image);
         copyToSharedImage(entry->result, result.image);
         entry->needsProcessing = false;
-        ASSERT_TRUE(uploadTexture(entry->source, entry->sourceTexture));
-        ASSERT_TRUE(uploadTexture(entry->result, entry->resultTexture));
+        GpuTexturePair& pair = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        ASSERT_TRUE(uploadTexture(entry->source.image, pair.source));
+        ASSERT_TRUE(uploadTexture(entry->result.image, pair.result));
         entry->textureGeneration = 1;
         state.textures.push_back(std::move(entry));
         state.activeTexture = 0;
@@ -213,7 +216,7 @@ TEST_F(OriginalSamplingWindow, NewSourcePixelsRebuildTheLevels) {
     drawFrames(2);
     TextureEntry& entry = *state.textures[0];
     copyToSharedImage(entry.source, TestImages::solid(1024, 1024, {255, 255, 255, 255}).image);
-    uploadTexture(entry.source, entry.sourceTexture);
+    uploadTexture(entry.source.image, GpuTextures::pairOf(state.gpuTextures, entry.id).source);
     ++entry.textureGeneration;
     const TestSupport::DecodedPng screen = drawFrames(2);
     ASSERT_TRUE(screen.ok) << screen.error;
