@@ -134,6 +134,9 @@ BENCHMARK(BM_OpenFbx)
     ->ArgsProduct({{InProcess, ReaderProcess}, {32, 100, 300}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->MinTime(1.0)
+    // A loaded machine's times jump about; the median of a few runs holds.
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "models/fbx_child.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "io/safe_file.h"
@@ -57,6 +58,16 @@ std::string reasonFor(const ChildProcess::Result& result) {
     return tr("The file is damaged.");
 }
 
+// The reader's heap starts empty and grows by tens of MB for an ordinary
+// file: in huge pages that is a few page faults instead of thousands, which
+// is most of what a fresh process costs. The user's own settings stay.
+std::string readerTunables() {
+    std::string tunables = "glibc.malloc.hugetlb=1";
+    if (const char* existing = std::getenv("GLIBC_TUNABLES"); existing && *existing)
+        tunables = std::string(existing) + ":" + tunables;
+    return tunables;
+}
+
 }  // namespace
 
 ChildProcess::Limits limitsFor(uint64_t fileBytes) {
@@ -95,6 +106,7 @@ Models::Model loadFbxModel(const std::string& path, Models::ModelImportInfo& inf
     ChildProcess::Request run;
     run.program = readerProgram();
     run.args = {FbxReaderMode::readerFlag, FbxReaderMode::protocolToken};
+    run.environment = {{"GLIBC_TUNABLES", readerTunables()}};
     run.input = request;
     run.limits = limitsFor(fileBytes);
     run.cancel = images.cancelFlag;

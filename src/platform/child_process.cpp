@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -64,6 +65,10 @@ public:
     // child is then killed and reaped all the same).
     template <typename Stop>
     bool reap(int& status, rusage& usage, Stop stop) {
+        // Readable once the child has ended, so the wait ends with it rather
+        // than at the next look; without one, the look comes every few
+        // milliseconds all the same.
+        const Descriptor ended(int(::syscall(SYS_pidfd_open, pid_, 0)));
         for (;;) {
             const pid_t got = ::wait4(pid_, &status, WNOHANG, &usage);
             if (got == pid_) {
@@ -79,7 +84,8 @@ public:
                 killAndReap(status, usage);
                 return false;
             }
-            ::poll(nullptr, 0, pollMilliseconds);
+            pollfd watch{ended.get(), POLLIN, 0};
+            ::poll(&watch, ended.get() >= 0 ? 1 : 0, pollMilliseconds);
         }
     }
     void killAndReap(int& status, rusage& usage) {
