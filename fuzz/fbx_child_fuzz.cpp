@@ -14,6 +14,7 @@
 
 #include "models/fbx_reader_mode.h"
 #include "models/model_asset.h"
+#include "platform/process_state.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TraceLog::setLevel(TraceLog::Level::None);
+    // A reader that runs on is ended well inside the fuzzer's own timeout.
+    static const ProcessState::Scoped readerTime(&ProcessState::TestHooks::fbxReaderCpuSeconds, 4u);
     static const InputFile input;
     const std::string& path = input.path;
     {

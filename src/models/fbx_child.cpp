@@ -109,6 +109,10 @@ Models::Model loadFbxModel(const std::string& path, Models::ModelImportInfo& inf
     run.environment = {{"GLIBC_TUNABLES", readerTunables()}};
     run.input = request;
     run.limits = limitsFor(fileBytes);
+    if (const unsigned cpu = ProcessState::testHooks().fbxReaderCpuSeconds; cpu > 0) {
+        run.limits.cpuSeconds = cpu;
+        run.limits.wallSeconds = 2.0 * cpu;
+    }
     run.cancel = images.cancelFlag;
     ChildProcess::Result result = ChildProcess::run(run);
     std::string().swap(request);

@@ -93,6 +93,9 @@ struct TestHooks {
     // FbxChild: when not empty, the program run as the FBX reader instead
     // of this one (a test program is not the reader; the built one is).
     std::string fbxReaderProgram;
+    // FbxChild: above 0, the reader's CPU seconds instead of those its
+    // file's size gives (a fuzzer's runs must end before its own timeout).
+    unsigned fbxReaderCpuSeconds = 0;
     // The local time stamp in the names of moved-aside copies
     // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
     // can take every name a move could choose without racing the clock.
