@@ -34,7 +34,8 @@ std::shared_ptr<AnimationSource> makeSource(int frames) {
 }
 
 void BM_FrameEffects(benchmark::State& state) {
-    Image frame = ImageOps::generateColor(side, side, Color{});
+    OwnedImage frameOwned = ImageOps::generateColor(side, side, Color{});
+    Image& frame = frameOwned.image;
     fillFrame(static_cast<Color*>(frame.data), 0);
     Palette palette;
     for (int k = 0; k < 16; ++k) palette.colors.push_back(Color{uint8_t(k * 16), uint8_t(255 - k * 16), 80, 255});
@@ -45,12 +46,11 @@ void BM_FrameEffects(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const PaletteMatcher* matcher = effectPaletteMatcher(renderState, &palette, e);
-        Image out = applyFrameEffects(renderState, frame, i++ % e.frameCount, e, matcher);
+        OwnedImage outOwned = applyFrameEffects(renderState, frame, i++ % e.frameCount, e, matcher);
+        Image& out = outOwned.image;
         benchmark::DoNotOptimize(out.data);
-        ImageOps::unload(out);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(frame);
 }
 BENCHMARK(BM_FrameEffects)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace BenchImages {
 
@@ -32,10 +33,10 @@ inline std::vector<Color> photoLike(int side) {
 }
 
 // Seeded random bytes in every channel, alpha included: nothing for a stage
-// to skip or exploit. Free it with ImageOps::unload.
-inline Image noise(int side) {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
-    uint8_t* p = static_cast<uint8_t*>(image.data);
+// to skip or exploit.
+inline OwnedImage noise(int side) {
+    OwnedImage image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    uint8_t* p = static_cast<uint8_t*>(image.image.data);
     uint32_t state = 12345;
     for (size_t i = 0; i < size_t(side) * side * 4; ++i) {
         state = state * 1664525u + 1013904223u;

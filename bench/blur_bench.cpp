@@ -18,13 +18,13 @@ constexpr int side = 4096;
 void BM_BlurImage(benchmark::State& state) {
     const float sigma = float(state.range(0)) / 10.0f;
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(1)));
-    Image image = BenchImages::noise(side);
+    OwnedImage imageOwned = BenchImages::noise(side);
+    Image& image = imageOwned.image;
     for (auto _ : state) {
         blurImage(image, sigma, true);
         benchmark::DoNotOptimize(image.data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(image);
 }
 // sigma x 10: 0.6 (blur radius 1), 3, 6 (blur radius 10), 16 and 64 (pre-sharpen of large cells).
 BENCHMARK(BM_BlurImage)
@@ -37,13 +37,13 @@ BENCHMARK(BM_BlurImage)
 void BM_SmoothPreservingEdges(benchmark::State& state) {
     const int radius = int(state.range(0));
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, 8);
-    Image image = BenchImages::noise(side);
+    OwnedImage imageOwned = BenchImages::noise(side);
+    Image& image = imageOwned.image;
     for (auto _ : state) {
         smoothPreservingEdges(image, radius, false);
         benchmark::DoNotOptimize(image.data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(image);
 }
 BENCHMARK(BM_SmoothPreservingEdges)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

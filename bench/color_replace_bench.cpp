@@ -23,13 +23,13 @@ void BM_ReplaceColors(benchmark::State& state) {
         const float v = float(i) / float(colorReplaceMaxRules);
         rules[size_t(i)] = ColorReplaceRule{Vec3{v, 1.0f - v, 0.5f}, Vec3{0.2f, v, 0.9f}, 0.05f};
     }
-    Image image = BenchImages::noise(side);
+    OwnedImage imageOwned = BenchImages::noise(side);
+    Image& image = imageOwned.image;
     for (auto _ : state) {
         replaceColors(image, rules.data(), colorReplaceMaxRules, hard);
         benchmark::DoNotOptimize(image.data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(image);
 }
 BENCHMARK(BM_ReplaceColors)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,7 +19,8 @@ constexpr int pixelSize = 4;
 // so that every method has real work in most cells.
 const Image& photo() {
     static const Image image = [] {
-        Image out = ImageOps::generateColor(side, side, Color{});
+        // Kept for the whole run.
+        Image out = ImageOps::generateColor(side, side, Color{}).release();
         auto* p = static_cast<uint8_t*>(out.data);
         uint32_t state = 0x9e3779b9u;
         for (int y = 0; y < side; ++y) {
@@ -51,9 +52,9 @@ void BM_DownscaleOverGrid(benchmark::State& state) {
     const bool linear = state.range(1) != 0;
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(2)));
     for (auto _ : state) {
-        Image cells = downscaleOverGrid(source, grid(), method, linear, false);
+        OwnedImage cellsOwned = downscaleOverGrid(source, grid(), method, linear, false);
+        Image& cells = cellsOwned.image;
         benchmark::DoNotOptimize(cells.data);
-        ImageOps::unload(cells);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
@@ -72,14 +73,14 @@ void methodArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DownscaleOverGrid)->Apply(methodArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExpandCellsToGrid(benchmark::State& state) {
-    Image cells = downscaleOverGrid(photo(), grid(), 0, false, false);
+    OwnedImage cellsOwned = downscaleOverGrid(photo(), grid(), 0, false, false);
+    Image& cells = cellsOwned.image;
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(0)));
     for (auto _ : state) {
-        Image full = expandCellsToGrid(cells, grid());
+        OwnedImage fullOwned = expandCellsToGrid(cells, grid());
+        Image& full = fullOwned.image;
         benchmark::DoNotOptimize(full.data);
-        ImageOps::unload(full);
     }
-    ImageOps::unload(cells);
 }
 BENCHMARK(BM_ExpandCellsToGrid)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

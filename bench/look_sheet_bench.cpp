@@ -13,9 +13,9 @@
 
 namespace {
 
-Image busyImage(int side) {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
-    Color* p = static_cast<Color*>(image.data);
+OwnedImage busyImage(int side) {
+    OwnedImage image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    Color* p = static_cast<Color*>(image.image.data);
     uint32_t state = 5;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
@@ -30,15 +30,15 @@ void BM_LookSheetEraLooks(benchmark::State& state) {
     const int side = int(state.range(0));
     const int scale = int(state.range(1));
     TextureEntry texture;
-    Image source = busyImage(side);
+    Image source = busyImage(side).release();
     adoptImage(texture.source, source);
     PaletteLibrary library;
     std::vector<Preset> looks;
     for (int era = 0; era < 5; ++era) looks.push_back(makeEraLook(era, &texture));
     for (auto _ : state) {
-        Image sheet = LookSheet::render(texture, library, looks, {}, scale, Image{});
+        OwnedImage sheetOwned = LookSheet::render(texture, library, looks, {}, scale, Image{});
+        Image& sheet = sheetOwned.image;
         benchmark::DoNotOptimize(sheet.data);
-        ImageOps::unload(sheet);
     }
 }
 BENCHMARK(BM_LookSheetEraLooks)->Args({256, 1})->Args({256, 4})->Args({2048, 4})->Unit(benchmark::kMillisecond);

@@ -9,15 +9,16 @@
 
 #include "core/outline.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace {
 
 constexpr int side = 1024;
 
 // Opaque blobs on transparency, so every mode finds plenty of rim.
-Image blobImage() {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 0});
-    Color* p = static_cast<Color*>(image.data);
+OwnedImage blobImage() {
+    OwnedImage image = ImageOps::generateColor(side, side, Color{0, 0, 0, 0});
+    Color* p = static_cast<Color*>(image.image.data);
     uint32_t state = 777;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
@@ -37,8 +38,10 @@ void BM_Outline(benchmark::State& state) {
     params.width = int32_t(state.range(1));
     params.diagonals = true;
     const bool selective = state.range(2) != 0;
-    Image original = blobImage();
-    Image image = ImageOps::copy(original);
+    OwnedImage originalOwned = blobImage();
+    Image& original = originalOwned.image;
+    OwnedImage imageOwned = ImageOps::copy(original);
+    Image& image = imageOwned.image;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(image.data, original.data, size_t(side) * side * 4);
@@ -48,8 +51,6 @@ void BM_Outline(benchmark::State& state) {
         benchmark::DoNotOptimize(image.data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(image);
-    ImageOps::unload(original);
 }
 BENCHMARK(BM_Outline)
     ->ArgsProduct({{OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}, {1, 4}, {0, 1}})

@@ -2,6 +2,9 @@
 # Runs the batch command over a fixed corpus and records the SHA-256 of every
 # file it writes, with each run's exit code and messages, so that two builds
 # can be compared byte for byte (a refactor must leave the file unchanged).
+# Every PNG written also gets the SHA-256 of its pixels as ImageMagick
+# decodes them to 8-bit RGBA, so that a change of compression alone shows as
+# such.
 #
 # usage: bench/output_checksums.sh BINARY OUTFILE
 #        bench/output_checksums.sh --compare A B
@@ -17,14 +20,45 @@ usage() {
   exit 2
 }
 
-# Exits 0 when the two records match; otherwise lists the output files that
-# differ, then the whole diff, and exits 1.
+# Exits 0 when the two records match, or when they differ only in the bytes
+# of PNG files whose pixels are the same (a change of compression): those
+# runs and files are listed. Otherwise lists the output files that differ,
+# then the whole diff, and exits 1.
 compare() {
   local a="$1" b="$2"
   [ -f "$a" ] || { echo "No such file: $a" >&2; exit 2; }
   [ -f "$b" ] || { echo "No such file: $b" >&2; exit 2; }
   if cmp -s "$a" "$b"; then
     echo "Same: $(grep -c '^[0-9a-f]\{64\}  ' "$a") output files, $(grep -c '^run ' "$a") runs."
+    return 0
+  fi
+  # Byte hashes of PNG files whose pixel hashes match on both sides are left
+  # out; if the rest is the same, only compression changed.
+  local verdict
+  verdict="$(awk '
+    FNR == 1 { side++ }
+    $1 == "pixels" { pixels[side, substr($0, 74)] = $2; next }
+    length($1) == 64 && $1 ~ /^[0-9a-f]+$/ && substr($0, 65, 2) == "  " {
+      bytes[side, substr($0, 67)] = $1; paths[substr($0, 67)] = 1; next
+    }
+    { other[side] = other[side] $0 "\n" }
+    END {
+      if (other[1] != other[2]) { print "DIFFERENT"; exit }
+      for (p in paths) {
+        if (bytes[1, p] == bytes[2, p]) continue
+        if ((1, p) in pixels && (2, p) in pixels && pixels[1, p] == pixels[2, p]) { print "compression " p; continue }
+        print "DIFFERENT"; exit
+      }
+      print "SAME"
+    }' "$a" "$b")"
+  if ! grep -q '^DIFFERENT' <<<"$verdict"; then
+    local files
+    files="$(grep '^compression ' <<<"$verdict" | sed 's/^compression //' | sort)"
+    echo "Same pixels: $(grep -c '^[0-9a-f]\{64\}  ' "$a") output files, $(grep -c '^run ' "$a") runs."
+    if [ -n "$files" ]; then
+      echo "Bytes differ only by compression in $(wc -l <<<"$files") PNG files, runs:"
+      sed 's#/.*##' <<<"$files" | sort | uniq -c | awk '{ printf "  %s (%d files)\n", $2, $1 }'
+    fi
     return 0
   fi
   echo "DIFFERENT: $a vs $b"
@@ -318,6 +352,10 @@ record="$work/record.txt"
   (cd "$in" && find . -type f -printf '%P\n' | sort | xargs -d '\n' sha256sum | sed 's/^/input  /')
   run_section | clean_messages
   (cd "$work/out" && find . -type f -printf '%P\n' | sort | xargs -d '\n' sha256sum)
+  # The decoded pixels of every PNG, as 8-bit RGBA whatever the file's layout.
+  (cd "$work/out" && find . -type f -name '*.png' -printf '%P\n' | sort | while IFS= read -r f; do
+    printf 'pixels %s  %s\n' "$("$magick" "$f" -depth 8 RGBA:- | sha256sum | cut -c1-64)" "$f"
+  done)
 } >"$record"
 mkdir -p "$(dirname "$outfile")"
 cp "$record" "$outfile"

@@ -81,11 +81,11 @@ void boxDownscaleAndRemap(benchmark::State& state) {
     const int mode = int(state.range(1));
     state.SetLabel(modeName(mode));
     for (auto _ : state) {
-        Image cells = downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false);
+        OwnedImage cellsOwned = downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false);
+        Image& cells = cellsOwned.image;
         const PaletteMatcher matcher(colors, mode, int64_t(cells.width) * cells.height);
         remapToPaletteParallel(cells, matcher, 1.0f);
         benchmark::DoNotOptimize(cells.data);
-        ImageOps::unload(cells);
     }
 }
 

@@ -7,13 +7,14 @@
 
 #include "core/pixel_grid.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace {
 
 // Cells of 4 pixels in seeded colours.
-Image pixelArt(int side) {
-    Image image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
-    Color* p = static_cast<Color*>(image.data);
+OwnedImage pixelArt(int side) {
+    OwnedImage image = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+    Color* p = static_cast<Color*>(image.image.data);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             uint32_t h = uint32_t(x / 4) * 73856093u ^ uint32_t(y / 4) * 19349663u;
@@ -26,13 +27,13 @@ Image pixelArt(int side) {
 
 void BM_DetectPixelGrid(benchmark::State& state) {
     const int side = int(state.range(0));
-    Image image = pixelArt(side);
+    OwnedImage imageOwned = pixelArt(side);
+    Image& image = imageOwned.image;
     for (auto _ : state) {
         PixelGridResult r = detectPixelGrid(image);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-    ImageOps::unload(image);
 }
 BENCHMARK(BM_DetectPixelGrid)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,8 @@ constexpr int side = 4096;
 
 const Image& sourceImage() {
     static Image image = [] {
-        Image img = ImageOps::generateColor(side, side, Color{0, 0, 0, 255});
+        // Kept for the whole run.
+        Image img = ImageOps::generateColor(side, side, Color{0, 0, 0, 255}).release();
         uint8_t* p = static_cast<uint8_t*>(img.data);
         uint32_t state = 1u;
         for (size_t k = 0; k < size_t(side) * side; ++k, p += 4) {
@@ -41,9 +42,9 @@ void BM_WarpQuad(benchmark::State& state) {
     const WarpSamples samples = warpSamplesPerAxis(quad, side, side, filter);
     state.counters["samples"] = samples.x * samples.y;
     for (auto _ : state) {
-        Image out = warpQuad(source, quad, side, side, filter);
+        OwnedImage outOwned = warpQuad(source, quad, side, side, filter);
+        Image& out = outOwned.image;
         benchmark::DoNotOptimize(out.data);
-        ImageOps::unload(out);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }

@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnimationRender::RenderState state;
     const AnimationRender::FrameSource source = [&](int) { return AnimationRender::SourceFrame{frame, nullptr}; };
     for (int i = 0; i < e.frameCount; ++i) {
-        Image out = renderAnimationFrame(state, source, i, e, &palette, nullptr);
+        OwnedImage outOwned = renderAnimationFrame(state, source, i, e, &palette, nullptr);
+        Image& out = outOwned.image;
         if (out.data && (out.width != width || out.height != height)) __builtin_trap();
-        ImageOps::unload(out);
     }
 
     FrameRecipe recipe;

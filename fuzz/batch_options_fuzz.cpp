@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string error = parseBatchOptions(args, options);
     if (error.empty()) {
         // What the reader accepts stays inside the documented ranges.
-        if (options.scale != 1 && options.scale != 2 && options.scale != 4 && options.scale != 8) __builtin_trap();
-        if (options.atlasPadding < 0 || options.atlasPadding > 16) __builtin_trap();
-        if (options.atlasExtrude < 0 || options.atlasExtrude > 8) __builtin_trap();
+        const ExportOptions& chosen = options.exportOptions;
+        if (chosen.scale != 1 && chosen.scale != 2 && chosen.scale != 4 && chosen.scale != 8) __builtin_trap();
+        if (chosen.atlasPadding < 0 || chosen.atlasPadding > 16) __builtin_trap();
+        if (chosen.atlasExtrude < 0 || chosen.atlasExtrude > 8) __builtin_trap();
         if (options.pixelSize < 0 || options.pixelSize > 1000000) __builtin_trap();
         if (options.sizeWidth < 0 || options.sizeWidth > 16384 || options.sizeHeight < 0 || options.sizeHeight > 16384)
             __builtin_trap();
-        if (options.nameTemplate.size() > 120) __builtin_trap();
+        if (options.exportOptions.nameTemplate.size() > 120) __builtin_trap();
     }
     return 0;
 }

@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cut != "..." && BitmapFont::measureText(cut, 10, 1) > maxWidth) __builtin_trap();
         if (validUtf8(label) && !validUtf8(cut)) __builtin_trap();
     }
-    Image canvas = ImageOps::generateColor(40, 12, Color{0, 0, 0, 255});
+    OwnedImage canvasOwned = ImageOps::generateColor(40, 12, Color{0, 0, 0, 255});
+    Image& canvas = canvasOwned.image;
     BitmapFont::drawText(canvas, label, maxWidth - 100, int(data[0] % 24) - 12, 10 + (data[0] & 16), 1,
                          Color{255, 255, 255, 200});
-    ImageOps::unload(canvas);
     return 0;
 }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.colorMatch = in.small(0, 2);
     s.limitColorsEnabled = in.flag();
     s.limitColors = in.small(2, 20);
-    s.ditherMode = in.small(0, 15);
+    s.ditherMode = DitherMode(in.small(0, 15));
     s.ditherStrength = in.unit() * 2.0f;
     s.ditherPatternScale = in.small(1, 4);
     s.ditherSerpentine = in.flag();

@@ -1,13 +1,18 @@
-// Program entry: the console batch command, or the windowed program.
+// Program entry: the FBX reader process, the console batch command, or the
+// windowed program.
 #include <csignal>
 
 #include "app/application.h"
 #include "app/entry_routing.h"
 #include "app/main_loop.h"
 #include "batch/batch_command.h"
+#include "models/fbx_reader_mode.h"
 #include "ui/main_ui.h"
 
 int main(int argc, char** argv) {
+    // The FBX reader process this program starts for itself: before
+    // anything else, so it touches no window, settings or user data.
+    if (FbxReaderMode::isReaderCommandLine(argc, argv)) FbxReaderMode::runReader();
     // Past a file-size limit (ulimit -f) a write fails with its error and is
     // reported, instead of the signal ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -103,7 +103,7 @@ AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const A
         OwnedImage scaled;
         const Image* frame = &job.frames[size_t(i)];
         if (job.scale >= 2) {
-            scaled.reset(upscaleInteger(*frame, job.scale));
+            scaled = upscaleInteger(*frame, job.scale);
             if (!scaled.image.data)
                 return failed(tr("Not enough memory for the frames. Lower the export scale."), written);
             frame = &scaled.image;
@@ -136,7 +136,7 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     {
         // Composed at frame size and enlarged once.
         OwnedImage sheet(GridSheet::composeGridSheet(job.frames, columns));
-        if (sheet.image.data && job.scale > 1) sheet.reset(upscaleInteger(sheet.image, job.scale));
+        if (sheet.image.data && job.scale > 1) sheet = upscaleInteger(sheet.image, job.scale);
         if (!sheet.image.data) return failed(tr("Not enough memory for the sheet. Lower the export scale."));
         if (progress && !progress(count - 1)) return canceled(0);
         png = encodePngRgba(sheet.image);

@@ -11,13 +11,14 @@
 #include "core/palette_matcher.h"
 #include "core/palette.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 // A copy of `frame` with the enabled effects applied in this order: Cycle,
 // Dither, Glitch, Chromatic, CRT, each at frame i of settings.frameCount.
 // Empty when the frame is empty or cannot be copied. The frame is not
 // changed. The state's scratch frame is used when it is large enough.
-Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
-                        const AnimationEffectSettings& settings, const PaletteMatcher* matcher);
+OwnedImage applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
+                             const AnimationEffectSettings& settings, const PaletteMatcher* matcher);
 
 // Hue rotation, or with paletteRotation and a matcher, a walk through the
 // palette. Fully transparent pixels are left alone.

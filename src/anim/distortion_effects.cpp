@@ -213,11 +213,11 @@ void applyCrtEffect(Image& image, int i, int n, const CrtSettings& settings, Col
     std::memcpy(image.data, out, size_t(count) * sizeof(Color));
 }
 
-Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
-                        const AnimationEffectSettings& settings, const PaletteMatcher* matcher) {
-    if (!frame.data || frame.width < 1 || frame.height < 1) return Image{};
+OwnedImage applyFrameEffects(AnimationRender::RenderState& state, const Image& frame, int i,
+                             const AnimationEffectSettings& settings, const PaletteMatcher* matcher) {
+    if (!frame.data || frame.width < 1 || frame.height < 1) return OwnedImage{};
     OwnedImage owned = copyAsRgba8(frame);
-    if (owned.empty()) return Image{};
+    if (owned.empty()) return OwnedImage{};
     Image& out = owned.image;
     const int n = settings.frameCount;
     // A scratch frame smaller than this one would be overrun; the effects
@@ -228,5 +228,5 @@ Image applyFrameEffects(AnimationRender::RenderState& state, const Image& frame,
     if (settings.glitchEnabled) applyGlitchEffect(out, i, n, settings.glitch, scratch);
     if (settings.chromaticEnabled) applyChromaticEffect(out, i, n, settings.chromatic, scratch);
     if (settings.crtEnabled) applyCrtEffect(out, i, n, settings.crt, scratch);
-    return owned.release();
+    return owned;
 }

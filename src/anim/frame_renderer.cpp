@@ -30,7 +30,7 @@ bool primeGhostRing(AnimationRender::RenderState& state, const AnimationRender::
         const SourceFrame frame = source(v);
         if (!frame.image.data || frame.image.width != current.width || frame.image.height != current.height)
             return false;
-        OwnedImage done(applyFrameEffects(state, frame.image, v, effects, matcher));
+        OwnedImage done = applyFrameEffects(state, frame.image, v, effects, matcher);
         if (!done.image.data) return false;
         pushGhostFrame(state, done.image, effects.ghost.trailLength);
     }
@@ -39,32 +39,33 @@ bool primeGhostRing(AnimationRender::RenderState& state, const AnimationRender::
 
 }  // namespace
 
-Image renderAnimationFrame(AnimationRender::RenderState& state, const AnimationRender::FrameSource& source, int i,
-                           const AnimationEffectSettings& effects, const Palette* palette, const CellGrid* grid) {
+OwnedImage renderAnimationFrame(AnimationRender::RenderState& state, const AnimationRender::FrameSource& source,
+                                int i, const AnimationEffectSettings& effects, const Palette* palette,
+                                const CellGrid* grid) {
     const int n = effects.frameCount;
-    if (n < 1 || n > int(FrameLimits::maxFrames)) return Image{};
+    if (n < 1 || n > int(FrameLimits::maxFrames)) return OwnedImage{};
 
     const SourceFrame frame = source(i);
     const Image& image = frame.image;
-    if (!image.data || !fitsFrameLimits(image.width, image.height)) return Image{};
+    if (!image.data || !fitsFrameLimits(image.width, image.height)) return OwnedImage{};
 
     const bool expand = grid && grid->columns() >= 1 && grid->rows() >= 1 &&
                         (grid->columns() != grid->xEdges.back() || grid->rows() != grid->yEdges.back());
     if (expand && (image.width != grid->columns() || image.height != grid->rows() ||
                    !fitsFrameLimits(grid->xEdges.back(), grid->yEdges.back())))
-        return Image{};
+        return OwnedImage{};
 
     if (effects.glitchEnabled || effects.chromaticEnabled || effects.crtEnabled) {
         const int64_t pixels = int64_t(image.width) * image.height;
-        if (state.scratchCapacity < pixels && !state.reserveScratch(pixels)) return Image{};
+        if (state.scratchCapacity < pixels && !state.reserveScratch(pixels)) return OwnedImage{};
     }
 
     const PaletteMatcher* matcher = effectPaletteMatcher(state, palette, effects);
     const bool ghost = effects.ghostEnabled && effects.ghost.trailLength > 0;
-    if (ghost && i == 0 && !primeGhostRing(state, source, n, image, effects, matcher)) return Image{};
+    if (ghost && i == 0 && !primeGhostRing(state, source, n, image, effects, matcher)) return OwnedImage{};
 
-    OwnedImage output(applyFrameEffects(state, image, i, effects, matcher));
-    if (!output.image.data) return Image{};
+    OwnedImage output = applyFrameEffects(state, image, i, effects, matcher);
+    if (!output.image.data) return OwnedImage{};
 
     if (ghost) {
         pushGhostFrame(state, output.image, effects.ghost.trailLength);
@@ -77,13 +78,14 @@ Image renderAnimationFrame(AnimationRender::RenderState& state, const AnimationR
         clearGhostRing(state);
     }
 
-    if (!expand) return output.release();
+    if (!expand) return output;
     return expandCellsToGrid(output.image, *grid);
 }
 
-Image renderStillAnimationFrame(AnimationRender::RenderState& state, const Image& still, int i,
-                                const AnimationEffectSettings& effects, const Palette* palette, const CellGrid* grid) {
-    if (effects.frameCount > AnimationRender::maxStillFrames) return Image{};
+OwnedImage renderStillAnimationFrame(AnimationRender::RenderState& state, const Image& still, int i,
+                                     const AnimationEffectSettings& effects, const Palette* palette,
+                                     const CellGrid* grid) {
+    if (effects.frameCount > AnimationRender::maxStillFrames) return OwnedImage{};
     const AnimationRender::FrameSource source = [&still](int) { return SourceFrame{still, nullptr}; };
     return renderAnimationFrame(state, source, i, effects, palette, grid);
 }

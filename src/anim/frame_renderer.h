@@ -12,6 +12,7 @@
 #include "core/cell_grid.h"
 #include "core/palette.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace AnimationRender {
 
@@ -32,12 +33,13 @@ constexpr int maxStillFrames = 120;
 
 // Frame i of a loop of effects.frameCount frames. The palette (may be null)
 // feeds the effects' palette matcher; a grid (may be null) that is not 1:1
-// asks for expansion to its full size. The caller owns the result; empty
-// when the frame cannot be made.
-Image renderAnimationFrame(AnimationRender::RenderState& state, const AnimationRender::FrameSource& source, int i,
-                           const AnimationEffectSettings& effects, const Palette* palette, const CellGrid* grid);
+// asks for expansion to its full size. Empty when the frame cannot be made.
+OwnedImage renderAnimationFrame(AnimationRender::RenderState& state, const AnimationRender::FrameSource& source,
+                                int i, const AnimationEffectSettings& effects, const Palette* palette,
+                                const CellGrid* grid);
 
 // Frame i of an animation made from one still image; empty when
 // effects.frameCount is above 120.
-Image renderStillAnimationFrame(AnimationRender::RenderState& state, const Image& still, int i,
-                                const AnimationEffectSettings& effects, const Palette* palette, const CellGrid* grid);
+OwnedImage renderStillAnimationFrame(AnimationRender::RenderState& state, const Image& still, int i,
+                                     const AnimationEffectSettings& effects, const Palette* palette,
+                                     const CellGrid* grid);

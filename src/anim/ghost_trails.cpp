@@ -21,7 +21,7 @@ void pushGhostFrame(AnimationRender::RenderState& state, const Image& frame, int
         state.ringCapacity = capacity;
     }
     OwnedImage& slot = state.ring[size_t(state.ringHead)];
-    slot.reset(ImageOps::copy(frame));
+    slot = ImageOps::copy(frame);
     if (slot.empty()) {
         slot.reset();
         return;

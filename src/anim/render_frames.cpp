@@ -89,7 +89,7 @@ private:
         }
         OwnedImage expanded = std::move(out.expanded);
         OwnedImage cells = std::move(out.cells);
-        if (job_.mapType == MaterialMap::Normal && !job_.processAsColor) {
+        if (job_.mapType == MapSlot::Normal && !job_.processAsColor) {
             renormalizeNormalMap(expanded.image);
             if (!cells.empty()) renormalizeNormalMap(cells.image);
         }

@@ -14,6 +14,7 @@
 #include "anim/effect_settings.h"
 #include "anim/playback.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/processing_settings.h"
 #include "core/palette.h"
 #include "platform/image.h"
@@ -24,7 +25,7 @@ struct AnimationRenderJob {
     std::vector<PlaybackFrame> playback;  // the frames to render, in order
     AnimationEffectSettings effects;
     ProcessingSettings settings;
-    int mapType = 0;  // material map slot; 2 is a normal map
+    MapSlot mapType = MapSlot::Albedo;  // the material map the texture feeds
     bool processAsColor = false;
     bool hasPalette = false;  // `palette` is the texture's palette
     Palette palette;

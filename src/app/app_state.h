@@ -23,17 +23,19 @@
 #include <nlohmann/json.hpp>
 
 #include "anim/frame_recipe.h"
+#include "app/gpu_texture_cache.h"
 #include "app/load_request.h"
 #include "app/status_prompts.h"
+#include "app/keys.h"
 #include "app/texture_gpu.h"
 #include "core/retro_preview_settings.h"
 #include "doc/texture_entry.h"
+#include "io/export_options.h"
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/image.h"
-#include "platform/texture.h"
 #include "app/model_hooks.h"
 #include "app/live_preview_view.h"
 #include "app/material_rows.h"
@@ -81,7 +83,7 @@ struct AppState {
     std::string documentName;     // its file name without folders and extension
     bool metallicWorkflow = false;
     bool pixelSizeTouched = false;
-    std::vector<Texture2D> extraMapTextures;  // material maps shown on the model only
+    std::vector<TextureId> extraMapTextures;  // material maps shown on the model only, in gpuTextures
     std::vector<std::unique_ptr<TextureEntry>> textures;
     int32_t activeTexture = -1;
     int32_t activeMaterialIndex = -1;
@@ -111,19 +113,8 @@ struct AppState {
     // so a "Save" answer saves nothing and the waiting flow stops.
     std::function<bool()> saveDocument;
 
-    int32_t exportScale = 1;          // 1, 2, 4 or 8
-    int32_t exportSize = 1;           // 1 native (processed size), 0 source size
-    int32_t exportFormat = 0;         // ExportFormat
-    int32_t exportPaletteFile = 0;    // PaletteFileKind
-    std::string exportNameTemplate;  // empty: the usual names
-    int32_t atlasPadding = 1;         // 0..16
-    int32_t atlasExtrude = 0;         // 0..8
-    bool exportUnlit = false;
+    ExportOptions exportOptions;
     bool colorsBaked = false;
-    float normalMapStrength = 1.0f;
-    bool normalMapWrap = false;
-    bool normalMapDirectX = false;
-    int32_t exportProfile = 0;  // engine layout id
     std::vector<std::function<void()>> afterProcessingActions;
 
     std::string projectPath;  // the open project file; empty when none
@@ -139,7 +130,7 @@ struct AppState {
     bool shortcutsOpen = false;
     bool captureShortcut = false;
     bool shortcutCaptured = false;
-    int32_t capturedKey = 0;
+    Key capturedKey = Key::None;
     bool capturedCtrl = false;
     bool capturedShift = false;
     bool histogramOpen = false;
@@ -180,6 +171,8 @@ struct AppState {
     std::function<void(AssetLoadRequest)> requestLoad;
     // GPU calls of the document code; tests replace them.
     TextureGpu gpu = TextureGpu::onContext();
+    // The GPU copies of the document's textures (and of one being loaded).
+    GpuTextureCache gpuTextures;
     // The native Open dialog: title, patterns ("*.png"), filter description,
     // several files allowed; the chosen paths joined by "|", empty when
     // cancelled. Empty hook: no dialog, nothing chosen.

@@ -30,7 +30,7 @@ struct PreparedAsset {
     std::string note;     // a warning shown after a successful commit
     uint64_t stamp = 0;   // the file's fingerprint after a successful load; 0 otherwise
     std::vector<std::unique_ptr<TextureEntry>> textures;
-    std::vector<std::pair<int32_t, int32_t>> textureMaps;  // (material, map slot) per texture of a model
+    std::vector<std::pair<int32_t, MapSlot>> textureMaps;  // (material, map slot) per texture of a model
     // Upload progress (document_commit.h): whole textures done, and rows of
     // the next one (its source's rows, then its result's).
     size_t texturesDone = 0;
@@ -42,7 +42,7 @@ struct PreparedAsset {
     // 11, or beyond the image limits); uploaded when the model is committed.
     struct PlainMap {
         int32_t material = 0;
-        int32_t slot = 0;
+        MapSlot slot = MapSlot::Albedo;
         OwnedImage image;
     };
     std::vector<PlainMap> plainMaps;

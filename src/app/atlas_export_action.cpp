@@ -17,8 +17,7 @@ namespace ExportActions {
 namespace {
 
 bool isColorTexture(const TextureEntry& entry) {
-    return entry.processAsColor || entry.mapType == EngineImport::MapAlbedo ||
-           entry.mapType == EngineImport::MapEmission;
+    return entry.processAsColor || MapSlots::holdsColour(entry.mapType);
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& jo
     if (!isValidExportScale(scale)) return false;
     for (const auto& entry : state.textures) {
         if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
-        const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportSize);
+        const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportOptions.size);
         if (!isValidRgba8(image.image)) continue;
         // One texture too large fails the whole atlas rather than leaving it out.
         if (!ImageLimits::fits(int64_t(image.image.width) * scale, int64_t(image.image.height) * scale))
@@ -37,11 +36,11 @@ bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& jo
         job.images.push_back({name.empty() ? entry->name : std::move(name), image});
     }
     job.scale = scale;
-    job.padding = state.atlasPadding;
-    job.extrude = state.atlasExtrude;
-    job.format = state.exportFormat;
-    job.paletteFile = state.exportPaletteFile;
-    job.engine = state.exportProfile;
+    job.padding = state.exportOptions.atlasPadding;
+    job.extrude = state.exportOptions.atlasExtrude;
+    job.format = state.exportOptions.format;
+    job.paletteFile = state.exportOptions.paletteFile;
+    job.engine = state.exportOptions.profile;
     return !job.images.empty();
 }
 
@@ -57,7 +56,7 @@ bool exportSpriteAtlasDialog(AppState& state) {
     request.state = &state;
     request.generation = state.generation;
     request.path = path;
-    request.scale = state.exportScale;
+    request.scale = state.exportOptions.scale;
     runWhenProcessed(state, [request] { runAtlasExportRequest(request); });
     return true;
 }

@@ -7,9 +7,9 @@
 
 #include "app/deferred_actions.h"
 #include "app/pasted_store.h"
+#include "gpu/clipboard_image.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
-#include "platform/clipboard_image.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -34,7 +34,7 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at) {
 // The image the copy puts on the clipboard: one pixel per cell, or the
 // processed image at the source's size.
 SharedImage copyImage(const AppState& state, const TextureEntry& texture) {
-    if (state.exportSize == 1 && texture.resultCells.image.data) return texture.resultCells;
+    if (state.exportOptions.size == ExportSize::Native && texture.resultCells.image.data) return texture.resultCells;
     return texture.result.image.data ? texture.result : texture.source;
 }
 

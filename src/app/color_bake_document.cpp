@@ -18,10 +18,8 @@ std::vector<std::string> rowNames(const AppState& state, size_t materials) {
     return names;
 }
 
-void releaseGpu(AppState& state, TextureEntry& entry) {
-    if (!state.gpu.unload) return;
-    state.gpu.unload(entry.sourceTexture);
-    state.gpu.unload(entry.resultTexture);
+void releaseGpu(AppState& state, const TextureEntry& entry) {
+    GpuTextures::release(state.gpuTextures, entry.id, state.gpu);
 }
 
 // One entry for one material's palette image; null when the image cannot
@@ -30,14 +28,14 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     auto entry = std::make_unique<TextureEntry>();
     entry->name = baked.name;
     entry->materialIndex = baked.material;
-    entry->mapType = 0;
+    entry->mapType = MapSlot::Albedo;
     Image view{const_cast<uint8_t*>(baked.pixels.data()), baked.width, baked.height, 1, PixelFormat::Rgba8};
     SharedImage image;
     if (!copyToSharedImage(image, view)) return nullptr;
     TextureRecords::replaceSource(*entry, image, nullptr);
     if (state.gpu.upload) {
-        if (!state.gpu.upload(entry->source.image, entry->sourceTexture) ||
-            !state.gpu.upload(entry->result.image, entry->resultTexture)) {
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        if (!state.gpu.upload(entry->source.image, gpu.source) || !state.gpu.upload(entry->result.image, gpu.result)) {
             releaseGpu(state, *entry);
             return nullptr;
         }
@@ -81,7 +79,7 @@ bool bake(AppState& state) {
 
     for (std::unique_ptr<TextureEntry>& entry : made) {
         const int32_t material = entry->materialIndex;
-        model.materials[size_t(material)].maps[Models::MapAlbedo].texture = entry->resultTexture;
+        model.materials[size_t(material)].maps[MapSlot::Albedo].texture = entry->id;
         const int32_t index = int32_t(state.textures.size());
         for (MaterialRow& row : state.materialRows)
             if (row.materialIndex == material) row.textureIndices.push_back(index);
@@ -97,11 +95,10 @@ bool bake(AppState& state) {
 
 void restore(AppState& state) {
     if (!state.bakeSaved) return;
-    std::vector<unsigned> freed;
+    std::vector<TextureId> freed;
     for (std::unique_ptr<TextureEntry>& entry : state.textures) {
         if (!entry) continue;
-        for (const Texture2D& texture : {entry->sourceTexture, entry->resultTexture})
-            if (texture.id != 0) freed.push_back(texture.id);
+        freed.push_back(entry->id);
         releaseGpu(state, *entry);
     }
     if (state.model) {
@@ -110,8 +107,8 @@ void restore(AppState& state) {
         // ones; its map must not keep naming the freed texture.
         for (Models::Material& material : state.model->materials)
             for (Models::MaterialMap& map : material.maps)
-                if (map.texture.id != 0 && std::find(freed.begin(), freed.end(), map.texture.id) != freed.end())
-                    map.texture = Texture2D{};
+                if (map.texture != 0 && std::find(freed.begin(), freed.end(), map.texture) != freed.end())
+                    map.texture = 0;
         renewModel(state);
     }
     state.bakeSaved.reset();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 
 #include "app/model_document.h"
 #include "core/auto_pixel_size.h"
@@ -18,18 +17,14 @@ int bandRows(int width) {
 
 int64_t rowsToUpload(const TextureEntry& texture) { return 2 * int64_t(texture.source.image.height); }
 
-void dropGpuTextures(TextureEntry& texture, const TextureGpu& gpu) {
-    gpu.unload(texture.sourceTexture);
-    gpu.unload(texture.resultTexture);
-}
-
 // One band of the texture at rowsDone; false when a GPU texture could not
 // be made.
-bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu) {
+bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu, GpuTextureCache& cache) {
     const int height = texture.source.image.height;
     const bool resultHalf = rowsDone >= height;
     const Image& image = resultHalf ? texture.result.image : texture.source.image;
-    Texture2D& target = resultHalf ? texture.resultTexture : texture.sourceTexture;
+    GpuTexturePair& pair = GpuTextures::pairOf(cache, texture.id);
+    Texture2D& target = resultHalf ? pair.result : pair.source;
     const int firstRow = int(resultHalf ? rowsDone - height : rowsDone);
     if (firstRow == 0) {
         if (!isValidRgba8(image) || image.width != texture.source.image.width || image.height != height)
@@ -44,21 +39,21 @@ bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu)
 
 }  // namespace
 
-bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu) {
+bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu, GpuTextureCache& cache) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (asset.texturesDone >= asset.textures.size()) return true;
         TextureEntry& texture = *asset.textures[asset.texturesDone];
         const int64_t total = rowsToUpload(texture);
-        if (total == 0 || !uploadBand(texture, asset.rowsDone, gpu)) {
-            dropGpuTextures(texture, gpu);
+        if (total == 0 || !uploadBand(texture, asset.rowsDone, gpu, cache)) {
+            GpuTextures::release(cache, texture.id, gpu);
             TraceLog::warning("Skipping texture whose GPU preview could not be created: %s", texture.name.c_str());
             asset.rowsDone = total;
         }
         if (asset.rowsDone >= total) {
             ++asset.texturesDone;
             asset.rowsDone = 0;
-            if (texture.sourceTexture.id != 0) ++texture.textureGeneration;
+            if (GpuTextures::sourceId(cache, texture.id) != 0) ++texture.textureGeneration;
         }
         if (asset.texturesDone >= asset.textures.size()) return true;
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -77,9 +72,9 @@ float uploadFraction(const PreparedAsset& asset) {
     return total == 0 ? 1.0f : float(double(done) / double(total));
 }
 
-void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu) {
+void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextureCache& cache) {
     for (std::unique_ptr<TextureEntry>& texture : asset.textures)
-        if (texture) dropGpuTextures(*texture, gpu);
+        if (texture) GpuTextures::release(cache, texture->id, gpu);
     asset.textures.clear();
     asset.textureMaps.clear();
     asset.texturesDone = 0;
@@ -95,10 +90,10 @@ void applyAutoPixelSize(AppState& state, TextureEntry& texture) {
 bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state) {
     error = asset.error;
     if (!error.empty()) return false;
-    while (!uploadStep(asset, 1000.0, state.gpu)) {
+    while (!uploadStep(asset, 1000.0, state.gpu, state.gpuTextures)) {
     }
     if (!asset.isImage) return ModelDocument::commit(error, asset, state);
-    if (asset.textures.empty() || asset.textures.front()->sourceTexture.id == 0) {
+    if (asset.textures.empty() || GpuTextures::sourceId(state.gpuTextures, asset.textures.front()->id) == 0) {
         error = tr("Quorvel loaded the image but could not create its preview textures.\n\n"
                    "Your graphics device may be out of memory, or the image may exceed its texture-size limit.");
         TraceLog::warning("%s", error.c_str());
@@ -132,18 +127,11 @@ void unloadCurrentAsset(AppState& state) {
         state.afterProcessingActions.clear();
         setStatus(state, "Export canceled. Another file was opened.", StatusKind::Warning);
     }
-    std::set<unsigned> unloaded;
-    for (std::unique_ptr<TextureEntry>& texture : state.textures) {
-        if (!texture) continue;
-        for (Texture2D* gpuTexture : {&texture->sourceTexture, &texture->resultTexture}) {
-            if (gpuTexture->id == 0) continue;
-            // Unloading zeroes the record: remember the id first.
-            if (unloaded.insert(gpuTexture->id).second) state.gpu.unload(*gpuTexture);
-            *gpuTexture = Texture2D{};
-        }
-    }
-    for (Texture2D& extra : state.extraMapTextures)
-        if (extra.id != 0 && unloaded.insert(extra.id).second) state.gpu.unload(extra);
+    // A loaded document waiting for its commit keeps its textures in the
+    // cache too: only the open document's ids go.
+    for (std::unique_ptr<TextureEntry>& texture : state.textures)
+        if (texture) GpuTextures::release(state.gpuTextures, texture->id, state.gpu);
+    for (const TextureId extra : state.extraMapTextures) GpuTextures::release(state.gpuTextures, extra, state.gpu);
     state.extraMapTextures.clear();
     state.textures.clear();
     state.activeTexture = -1;

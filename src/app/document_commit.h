@@ -1,6 +1,8 @@
 // Moving a PreparedAsset onto the graphics card and into AppState as the open
 // document, and taking the open document out again. User-interface thread
-// only; every GPU call goes through state.gpu / the TextureGpu given.
+// only; every GPU call goes through state.gpu / the TextureGpu given, and the
+// GPU textures are kept in state.gpuTextures / the cache given, under each
+// texture's id.
 //
 // Uploads run in units small enough for the load poll to spread them over
 // frames: a band of rows of a texture's source, then of its result, each
@@ -11,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/asset_prepare.h"
+#include "app/gpu_texture_cache.h"
 #include "app/texture_gpu.h"
 
 namespace DocumentCommit {
@@ -22,7 +25,7 @@ constexpr int64_t bandBytes = 4 << 20;
 // least one unit per call); true as soon as none is left. A texture whose
 // GPU textures cannot be made loses both and is counted as done (trace
 // warning "Skipping texture whose GPU preview could not be created: %s").
-bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu);
+bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu, GpuTextureCache& cache);
 
 // Uploaded share of the asset's rows, 0..1 (1 for an asset with nothing to
 // upload).
@@ -30,7 +33,7 @@ float uploadFraction(const PreparedAsset& asset);
 
 // Frees every GPU texture and texture the asset still holds; leaves it empty
 // of textures.
-void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu);
+void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextureCache& cache);
 
 // Finishes the uploads and installs the asset as the open document after
 // unloading the old one. False, with the reason in `error` and the open

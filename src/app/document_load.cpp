@@ -35,8 +35,8 @@ std::unique_ptr<PreparedAsset> take(AssetFuture& future) {
     }
 }
 
-void freeAsset(std::unique_ptr<PreparedAsset> asset, const AppState& state) {
-    if (asset) releasePreparedAsset(*asset, state.gpu);
+void freeAsset(std::unique_ptr<PreparedAsset> asset, AppState& state) {
+    if (asset) releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
         }
     }
     PreparedAsset& asset = *load->received;
-    if (asset.error.empty() && !uploadStep(asset, loads.uploadBudgetSeconds, state.gpu)) {
+    if (asset.error.empty() && !uploadStep(asset, loads.uploadBudgetSeconds, state.gpu, state.gpuTextures)) {
         state.progressOverlay.fraction = uploadFraction(asset);
         return;
     }
@@ -154,7 +154,7 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
         loads.lastAssetStamp = asset.stamp;
     }
     if (finished->request.onLoaded) finished->request.onLoaded(asset);
-    releasePreparedAsset(asset, state.gpu);
+    releasePreparedAsset(asset, state.gpu, state.gpuTextures);
 }
 
 void drainLoads(DocumentLoads& loads, AppState& state) {

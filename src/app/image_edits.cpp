@@ -5,16 +5,13 @@
 #include "app/settings_operations.h"
 #include "app/undo_commands.h"
 #include "core/auto_pixel_size.h"
-#include "core/texture_upload.h"
 #include "doc/texture_image_edits.h"
+#include "gpu/texture_upload.h"
+#include "gpu/window.h"
 #include "io/file_types.h"
 #include "platform/text.h"
-#include "platform/window.h"
 
 namespace {
-
-// Material map slots a texture's mapType may name.
-constexpr int materialMapCount = 12;
 
 TextureEntry* textureAt(AppState& state, int index) {
     if (index < 0 || size_t(index) >= state.textures.size()) return nullptr;
@@ -41,8 +38,9 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     if (!texture) return;
     TextureRecords::replaceSource(*texture, image, std::move(frames));
     if (Window::isOpen()) {
-        if (texture->sourceTexture.id != 0) uploadTexture(texture->source, texture->sourceTexture);
-        if (texture->resultTexture.id != 0) uploadTexture(texture->result, texture->resultTexture);
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture->id);
+        if (gpu.source.id != 0) uploadTexture(texture->source.image, gpu.source);
+        if (gpu.result.id != 0) uploadTexture(texture->result.image, gpu.result);
     }
     const int automatic = autoPixelSize(std::max(texture->source.image.width, texture->source.image.height));
     // The pixel size follows the automatic one until the user picks another.
@@ -85,7 +83,7 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
         return refuseEdit(state, "This image has too many edits. Export it and open the result to go on.");
     if (!becomesValidRgba8(image.image))
         return refuseEdit(state, "The new image is over the size limit. Nothing changed.");
-    if (Window::isOpen() && !uploadTexture(image.image, texture->sourceTexture))
+    if (Window::isOpen() && !uploadTexture(image.image, GpuTextures::pairOf(state.gpuTextures, texture->id).source))
         return refuseEdit(state, "The graphics card could not hold the new image. Nothing changed.");
 
     SharedImage newMask;
@@ -145,11 +143,12 @@ void uploadChangedImages(AppState& state) {
         TextureEntry& texture = *entry;
         texture.imageChanged = false;
         if (!context) continue;
-        uploadTexture(texture.source, texture.sourceTexture);
-        uploadTexture(texture.result, texture.resultTexture);
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture.id);
+        uploadTexture(texture.source.image, gpu.source);
+        uploadTexture(texture.result.image, gpu.result);
         ++texture.textureGeneration;
-        const bool mapped = texture.materialIndex >= 0 && texture.mapType >= 0 && texture.mapType < materialMapCount;
+        const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
         if (state.modelLoaded && mapped && state.modelHooks.setMaterialMap)
-            state.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.resultTexture);
+            state.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
     }
 }

@@ -312,7 +312,7 @@ bool buildMaskOverlay(const TextureEntry& entry, SharedImage& overlay) {
         return adoptImage(overlay, whole);
     }
     const CellGrid grid{entry.resultXEdges, entry.resultYEdges};
-    Image expanded = expandCellsToGrid(tint.image, grid);
+    Image expanded = expandCellsToGrid(tint.image, grid).release();
     return expanded.data && adoptImage(overlay, expanded);
 }
 

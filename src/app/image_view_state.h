@@ -1,17 +1,19 @@
 // The image view's own state between frames: the zoom in use, the pan, the
 // compare divider, the busy bar's start, the empty state's lists and the
-// cached mask overlay with the two GPU textures it holds. The saved options
+// cached mask overlay with the two GPU textures it holds, and the sampler
+// the Original is drawn through when zoomed out. The saved options
 // (fit, zoom, toggles) live in AppState::previewOptions. The UI layer draws
 // from it; image_view_rules.h holds the rules it follows.
 // User-interface thread only; the textures are released by the UI layer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/image_records.h"
-#include "platform/texture.h"
+#include "gpu/texture.h"
 
 // What the mask overlay was built from; a change of any field rebuilds it.
 struct MaskOverlayKey {
@@ -28,6 +30,25 @@ struct MaskOverlayKey {
     bool maskSizeMismatch = false;
     int32_t textureGeneration = 0;  // the texture's upload count
     bool operator==(const MaskOverlayKey&) const = default;
+};
+
+// Which source pixels the Original's mip levels were built from: the
+// texture, and the source image's pixels under their owner. Owners are
+// never changed in place, and the weak reference keeps an owner's address
+// from passing to another while it is held, so the same live owner and
+// pixels mean the same picture; results and other uploads leave it alone.
+struct OriginalMipmapKey {
+    unsigned textureId = 0;
+    const void* pixels = nullptr;
+    std::weak_ptr<const OwnedImage> owner;
+
+    bool ownerless = false;  // pixels nobody owns: the address alone tells
+
+    bool sameAs(unsigned id, const SharedImage& source) const {
+        if (id != textureId || source.image.data != pixels || !pixels) return false;
+        if (!source.owner) return ownerless;
+        return !owner.expired() && owner.lock() == source.owner;
+    }
 };
 
 struct ImageViewState {
@@ -50,4 +71,16 @@ struct ImageViewState {
     MaskOverlayKey overlayKey;
     bool overlayValid = false;
     bool maskSizeMismatch = false;
+    // The Original drawn smaller than its size reads the source's mip
+    // levels through this sampler (the result stays nearest).
+    unsigned originalSampler = 0;
+    OriginalMipmapKey originalMipmaps;
+    bool originalMipmapsBuilt = false;
+    // The source texture and generation last seen and the frame they were
+    // first seen in: levels are built only from the frame after.
+    struct {
+        unsigned textureId = 0;
+        int32_t generation = -1;
+        int frame = 0;
+    } originalSettling;
 };

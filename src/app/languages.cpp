@@ -7,11 +7,11 @@
 #include "app/app_state.h"
 #include "app/language_file.h"
 #include "app/status_prompts.h"
+#include "gpu/ui_fonts.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
 #include "platform/translator.h"
-#include "platform/ui_fonts.h"
 
 namespace fs = std::filesystem;
 

@@ -232,7 +232,7 @@ Result runLivePreviewJob(PreviewJobInput input) {
         if (key.usePalette) inputs.palette = &input.palette;
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
         result.output = processImage(input.source.image, settings, inputs);
-        if (key.mapType == MaterialMap::Normal && !key.processAsColor) {
+        if (key.mapType == MapSlot::Normal && !key.processAsColor) {
             if (result.output.expanded.image.data) renormalizeNormalMap(result.output.expanded.image);
             if (result.output.cells.image.data) renormalizeNormalMap(result.output.cells.image);
         }
@@ -245,33 +245,25 @@ Result runLivePreviewJob(PreviewJobInput input) {
 
 }  // namespace LivePreviews
 
-namespace {
-
-// Every material map of the model holding texture `from` takes `to`.
-void replaceMapTexture(Models::Model* model, unsigned from, const Texture2D& to) {
-    if (!model || from == 0) return;
-    for (Models::Material& material : model->materials)
-        for (size_t slot = 0; slot <= 10; ++slot)
-            if (material.maps[slot].texture.id == from) material.maps[slot].texture = to;
-}
-
-}  // namespace
-
+// The maps naming the texture's id follow its result in the cache, so the
+// swap there reaches them too.
 PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
-    TextureEntry* entry = activeTextureEntry(state);
+    const TextureEntry* entry = activeTextureEntry(state);
     const Texture2D& preview = state.livePreviewView.previewTexture;
-    if (!entry || !state.modelLoaded || !state.model || preview.id == 0 || entry->resultTexture.id == 0) return;
+    if (!entry || !state.modelLoaded || !state.model || preview.id == 0 ||
+        GpuTextures::resultId(state.gpuTextures, entry->id) == 0)
+        return;
     if (!LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) return;
-    entry_ = entry;
-    replaced_ = entry->resultTexture;
+    Texture2D& result = GpuTextures::pairOf(state.gpuTextures, entry->id).result;
+    textureId_ = entry->id;
+    replaced_ = result;
     replacedId_ = replaced_.id;
-    entry->resultTexture = preview;
-    replaceMapTexture(state.model.get(), replacedId_, preview);
+    result = preview;
 }
 
 PreviewTextureSwap::~PreviewTextureSwap() {
     if (replacedId_ == 0) return;
     const unsigned previewId = state_.livePreviewView.previewTexture.id;
-    if (entry_->resultTexture.id == previewId) entry_->resultTexture = replaced_;
-    replaceMapTexture(state_.model.get(), previewId, replaced_);
+    const auto pair = state_.gpuTextures.pairs.find(textureId_);
+    if (pair != state_.gpuTextures.pairs.end() && pair->second.result.id == previewId) pair->second.result = replaced_;
 }

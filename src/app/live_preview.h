@@ -24,7 +24,7 @@ struct PreviewJobKey {
     int32_t generation = 0;
     const void* sourcePixels = nullptr;  // identity of the source's buffer
     int32_t maskGeneration = 0;
-    int32_t mapType = 0;
+    MapSlot mapType = MapSlot::Albedo;
     bool processAsColor = false;
     ProcessingSettings settings;
     bool usePalette = false;
@@ -100,7 +100,7 @@ public:
 
 private:
     AppState& state_;
-    TextureEntry* entry_ = nullptr;
+    TextureId textureId_ = 0;
     unsigned replacedId_ = 0;
     Texture2D replaced_;
 };

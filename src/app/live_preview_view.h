@@ -9,7 +9,7 @@
 
 #include "core/image_records.h"
 #include "doc/texture_entry.h"
-#include "platform/texture.h"
+#include "gpu/texture.h"
 
 // Slot 0 the palette editor, 1 the palette library's hover, 2 the look
 // gallery's hover; the highest requested slot is previewed.

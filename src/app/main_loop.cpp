@@ -9,8 +9,8 @@
 
 #include "app/application.h"
 #include "app/quit_confirm.h"
+#include "gpu/window.h"
 #include "platform/trace_log.h"
-#include "platform/window.h"
 
 namespace MainLoop {
 

@@ -2,11 +2,8 @@
 
 #include "app/app_state.h"
 #include "app/missing_companion.h"
-#include "models/model_asset.h"
 
 namespace MaterialRows {
-
-const char* mapTypeName(int mapType, bool isGltf) { return ModelAsset::mapSlotName(mapType, isGltf); }
 
 bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.empty(); }
 
@@ -14,7 +11,7 @@ bool needsBaseColor(const AppState& state, const MaterialRow& row) {
     if (!row.used) return false;
     for (const int32_t index : row.textureIndices) {
         if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
-        if (state.textures[size_t(index)]->mapType == 0) return false;
+        if (state.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
     }
     return true;
 }

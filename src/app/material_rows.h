@@ -1,5 +1,5 @@
 // The open model's materials as the Textures window lists them: each row
-// with the textures that feed it, and the words for a texture's map slot.
+// with the textures that feed it.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ struct MaterialRow {
 };
 
 namespace MaterialRows {
-
-// "Diffuse", "Metallic" (glTF) or "Specular", "Normal", ... "Map" beyond 6.
-const char* mapTypeName(int mapType, bool isGltf);
 
 // A row is listed when a mesh uses it or it has textures.
 bool listed(const MaterialRow& row);

@@ -23,7 +23,7 @@ Enables enables(AppState& state) {
     e.exportModel = state.modelLoaded;
     e.spriteAtlas = state.textures.size() >= 2;
     e.indexedFormats = !active || active->resultColorCount <= 256;
-    e.paletteFile = state.exportFormat != 0;
+    e.paletteFile = ExportFormats::row(state.exportOptions.format).palette;
     e.focusView = state.modelLoaded || textures;
     return e;
 }
@@ -32,11 +32,7 @@ std::string saveProjectLabel(bool dirty) {
     return std::string(tr(dirty ? "Save Project *" : "Save Project")) + "###saveproject";
 }
 
-const char* textureExportLabel(int exportFormat) {
-    if (exportFormat == 2) return "Export TIM...";
-    if (exportFormat == 3) return "Export Aseprite...";
-    return "Export PNG...";
-}
+const char* textureExportLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
 
 bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& path, bool exists,
                       const std::string& listFile) {
@@ -59,8 +55,8 @@ void documentSettingStep(AppState& state, UndoHistory& history, const std::strin
 }
 
 void chooseExportSize(AppState& state, int scale, bool source) {
-    state.exportSize = source ? 0 : 1;
-    state.exportScale = source ? 1 : scale;
+    state.exportOptions.size = source ? ExportSize::Source : ExportSize::Native;
+    state.exportOptions.scale = source ? 1 : scale;
     state.dirty = true;
 }
 
@@ -68,10 +64,10 @@ void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBefore
                         bool releasedAfterEdit) {
     if (activated) strengthBeforeDrag = valueBeforeFrame;
     if (!releasedAfterEdit) return;
-    const float final = state.normalMapStrength;
-    state.normalMapStrength = strengthBeforeDrag;
+    const float final = state.exportOptions.normalMapStrength;
+    state.exportOptions.normalMapStrength = strengthBeforeDrag;
     beginUndoGroup(history, state, "Normal Map Strength");
-    state.normalMapStrength = final;
+    state.exportOptions.normalMapStrength = final;
     endUndoGroup(history, state);
     state.dirty = true;
 }

@@ -34,7 +34,7 @@ Enables enables(AppState& state);
 // "Save Project" or "Save Project *" (translated), with the shared id.
 std::string saveProjectLabel(bool dirty);
 // "Export PNG...", "Export TIM..." or "Export Aseprite..." by format.
-const char* textureExportLabel(int exportFormat);
+const char* textureExportLabel(ExportFormat exportFormat);
 
 // A click on a recent entry: a missing file is removed from the list (and
 // the list saved to `listFile`) with the warning "File not found: %s.

@@ -11,8 +11,8 @@
 
 namespace ModelDocument {
 
-std::string textureName(const std::string& materialName, int mapType, bool isGltf) {
-    return materialName + " - " + ModelAsset::mapSlotName(mapType, isGltf);
+std::string textureName(const std::string& materialName, MapSlot mapType, bool isGltf) {
+    return materialName + " - " + MapSlots::name(mapType, isGltf);
 }
 
 std::unique_ptr<PreparedAsset> prepare(const std::string& path, const std::atomic<bool>* cancel,
@@ -73,8 +73,9 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-// Each plain map's image becomes a GPU texture the model's material shows;
-// the document owns it (extraMapTextures). One the card refuses shows nothing.
+// Each plain map's image becomes a GPU texture the model's material shows,
+// under an id of its own; the document owns it (extraMapTextures). One the
+// card refuses shows nothing.
 void uploadPlainMaps(PreparedAsset& asset, AppState& state) {
     for (PreparedAsset::PlainMap& plain : asset.plainMaps) {
         const Image& image = plain.image.image;
@@ -84,10 +85,12 @@ void uploadPlainMaps(PreparedAsset& asset, AppState& state) {
         else TraceLog::warning("IMAGE: Data is not valid to load texture");
         plain.image = OwnedImage{};
         if (texture.id == 0) continue;
-        state.extraMapTextures.push_back(texture);
-        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() && plain.slot >= 0 &&
-            plain.slot < Models::materialMapCount)
-            state.model->materials[size_t(plain.material)].maps[size_t(plain.slot)].texture = texture;
+        const TextureId id = TextureRecords::newTextureId();
+        GpuTextures::pairOf(state.gpuTextures, id).result = texture;
+        state.extraMapTextures.push_back(id);
+        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() &&
+            MapSlots::known(plain.slot))
+            state.model->materials[size_t(plain.material)].maps[plain.slot].texture = id;
     }
     asset.plainMaps.clear();
 }
@@ -103,7 +106,7 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     for (std::unique_ptr<TextureEntry>& texture : asset.textures) {
         // One whose GPU textures could not be made was logged by the upload;
         // the model opens without it rather than list a texture nothing shows.
-        if (!texture || texture->sourceTexture.id == 0) continue;
+        if (!texture || GpuTextures::sourceId(state.gpuTextures, texture->id) == 0) continue;
         applyAutoPixelSize(state, *texture);
         state.textures.push_back(std::move(texture));
     }

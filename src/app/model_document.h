@@ -15,7 +15,7 @@
 namespace ModelDocument {
 
 // "<material> - <map name>", the name a material's texture is listed under.
-std::string textureName(const std::string& materialName, int mapType, bool isGltf);
+std::string textureName(const std::string& materialName, MapSlot mapType, bool isGltf);
 
 // The load task's work for a model file; `error` and `message` set when it
 // could not be read. `cancel` and `progress` may be null.

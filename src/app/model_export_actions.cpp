@@ -51,10 +51,10 @@ std::string fileNameOf(const std::string& path) {
 GltfExportOptions captureOptions(const AppState& state, bool binary) {
     GltfExportOptions options;
     options.binary = binary;
-    options.scale = state.exportScale;
-    options.exportSize = state.exportSize;
-    options.exportFormat = state.exportFormat;
-    options.unlit = state.exportUnlit;
+    options.scale = state.exportOptions.scale;
+    options.exportSize = state.exportOptions.size;
+    options.exportFormat = state.exportOptions.format;
+    options.unlit = state.exportOptions.unlit;
     return options;
 }
 
@@ -81,10 +81,10 @@ ModelExport::Input exportInput(const AppState& state) {
     if (!input.templatedFileNames.empty())
         for (const TextureEntry* texture : input.textures)
             input.templateStems.push_back(TextureNaming::expandTextureNameTemplate(state, *texture));
-    input.exportSize = state.exportSize;
-    input.exportFormat = state.exportFormat;
-    input.exportPaletteFile = state.exportPaletteFile;
-    input.exportProfile = state.exportProfile;
+    input.exportSize = state.exportOptions.size;
+    input.exportFormat = state.exportOptions.format;
+    input.exportPaletteFile = state.exportOptions.paletteFile;
+    input.exportProfile = state.exportOptions.profile;
     return input;
 }
 
@@ -189,7 +189,8 @@ void exportObjAction(AppState& state) {
     const std::string folder = state.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
     const std::string stem = ExportNames::safeFileStem(state.documentName, "model");
-    const std::string objPath = ExportNames::engineModelFolder(folder, state.exportProfile) + "/" + stem + ".obj";
+    const std::string objPath =
+        ExportNames::engineModelFolder(folder, state.exportOptions.profile) + "/" + stem + ".obj";
     if (!entryExists(objPath)) {
         deferObjExport(state, folder, objPath);
         return;
@@ -205,7 +206,7 @@ void exportObjAction(AppState& state) {
 }
 
 void deferObjExport(AppState& state, const std::string& folder, const std::string& objPath) {
-    const int scale = state.exportScale;
+    const int scale = state.exportOptions.scale;
     const DocumentStamp stamp = documentStamp(state);
     const std::string fileName = fileNameOf(objPath);
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {

@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/texture.h"
+#include "core/map_slot.h"
+#include "platform/texture_ref.h"
 
 // One material's surface: summed world-space triangle area and the summed
 // area of their texture coordinates, in units of the whole texture.
@@ -27,6 +28,6 @@ struct ModelHooks {
     std::function<bool()> bakeHeld;
     // One entry per material of the model, in material order.
     std::function<std::vector<MaterialTexelDensity>()> texelDensities;
-    // Makes a material's map of that type show the texture (3D view).
-    std::function<void(int materialIndex, int mapType, const Texture2D& texture)> setMaterialMap;
+    // Makes a material's map of that type show the texture of that id (3D view).
+    std::function<void(int materialIndex, MapSlot mapType, TextureId texture)> setMaterialMap;
 };

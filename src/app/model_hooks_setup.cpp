@@ -18,10 +18,10 @@ void install(AppState& state) {
             densities.push_back(MaterialTexelDensity{area.worldArea, area.uvArea});
         return densities;
     };
-    hooks.setMaterialMap = [&state](int materialIndex, int mapType, const Texture2D& texture) {
+    hooks.setMaterialMap = [&state](int materialIndex, MapSlot mapType, TextureId texture) {
         if (!state.model || materialIndex < 0 || size_t(materialIndex) >= state.model->materials.size()) return;
-        if (mapType < 0 || mapType >= Models::materialMapCount) return;
-        state.model->materials[size_t(materialIndex)].maps[size_t(mapType)].texture = texture;
+        if (!MapSlots::known(mapType)) return;
+        state.model->materials[size_t(materialIndex)].maps[mapType].texture = texture;
     };
 }
 

@@ -16,7 +16,7 @@ std::string typed(const Editor& editor) { return std::string(editor.text.data())
 void beginDraw(Editor& editor, const AppState& state, int frame) {
     editor.stampFrame = frame;
     if (editor.dirty) return;
-    std::string text = state.exportNameTemplate;
+    std::string text = state.exportOptions.nameTemplate;
     if (text.size() > editor.text.size() - 1) text.resize(editor.text.size() - 1);
     editor.text.fill('\0');
     std::memcpy(editor.text.data(), text.data(), text.size());
@@ -25,9 +25,9 @@ void beginDraw(Editor& editor, const AppState& state, int frame) {
 void commit(Editor& editor, AppState& state, UndoHistory* history) {
     editor.dirty = false;
     const std::string cleaned = ExportNames::cleanNameTemplate(typed(editor));
-    if (cleaned == state.exportNameTemplate) return;
+    if (cleaned == state.exportOptions.nameTemplate) return;
     if (history) beginUndoGroup(*history, state, "File Names");
-    state.exportNameTemplate = cleaned;
+    state.exportOptions.nameTemplate = cleaned;
     state.dirty = true;
     if (history) endUndoGroup(*history, state);
 }
@@ -38,10 +38,10 @@ void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int
 
 std::string previewName(const Editor& editor, AppState& state, const TextureEntry& texture) {
     if (editor.text[0] == '\0') return {};
-    const std::string kept = state.exportNameTemplate;
-    state.exportNameTemplate = ExportNames::cleanNameTemplate(typed(editor));
+    const std::string kept = state.exportOptions.nameTemplate;
+    state.exportOptions.nameTemplate = ExportNames::cleanNameTemplate(typed(editor));
     std::string name = TextureNaming::expandTextureNameTemplate(state, texture);
-    state.exportNameTemplate = kept;
+    state.exportOptions.nameTemplate = kept;
     return name;
 }
 

@@ -25,12 +25,12 @@ void exportNormalMapAction(AppState& state) {
 
     NormalMapExport::NormalMapJobParams params;
     params.settings = entry->settings;
-    params.strength = state.normalMapStrength;
-    params.directXY = NormalMapExport::directXYFor(state.exportProfile, state.normalMapDirectX);
-    params.nativeSize = state.exportSize == 1;
-    params.wrap = state.normalMapWrap;
-    params.scale = state.exportScale;
-    params.engine = state.exportProfile;
+    params.strength = state.exportOptions.normalMapStrength;
+    params.directXY = NormalMapExport::directXYFor(state.exportOptions.profile, state.exportOptions.normalMapDirectX);
+    params.nativeSize = state.exportOptions.size == ExportSize::Native;
+    params.wrap = state.exportOptions.normalMapWrap;
+    params.scale = state.exportOptions.scale;
+    params.engine = state.exportOptions.profile;
     const SharedImage source = entry->source;
     const std::string fileName = TextureExport::fileNameOf(path);
     BackgroundExport::start(

@@ -222,7 +222,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
     if (asset) {
         loaded = asset->error.empty();
         ok = commitPreparedAsset(context.lastLoadError, *asset, state);
-        releasePreparedAsset(*asset, state.gpu);
+        releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
     }
     if (ok) state.frameRecipe = frames;
     if (ok && !state.currentFilePath.empty()) {

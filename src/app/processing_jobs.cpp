@@ -130,7 +130,7 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
         if (input.blueNoise) inputs.blueNoise = &input.blueNoise->image;
         ProcessOutput output = processImage(input.source.image, effective, inputs);
-        if (input.mapType == MaterialMap::Normal && !input.processAsColor) {
+        if (input.mapType == MapSlot::Normal && !input.processAsColor) {
             if (output.expanded.image.data) renormalizeNormalMap(output.expanded.image);
             if (output.cells.image.data) renormalizeNormalMap(output.cells.image);
         }
@@ -214,7 +214,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!state.gpu.upload(image.image, texture.resultTexture)) {
+    } else if (!state.gpu.upload(image.image, GpuTextures::pairOf(state.gpuTextures, texture.id).result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {

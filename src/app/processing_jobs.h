@@ -29,7 +29,7 @@ struct ProcessingJobInput {
     int32_t textureIndex = -1;
     int32_t generation = 0;
     ProcessingSettings settings;
-    int32_t mapType = 0;
+    MapSlot mapType = MapSlot::Albedo;
     bool processAsColor = false;
     int32_t paletteIndex = -1;
     std::string paletteId;

@@ -163,18 +163,7 @@ TextureEntry* findTextureForRecord(AppState& state, const ProjectTextureRecord& 
 bool applyLoadedProject(AppState& state, const ProjectData& project, const PaletteLibrary& library) {
     settleColorBake(state, project.colorsBaked);
     assignImages(state, project);
-    state.exportScale = project.exportScale;
-    state.exportProfile = project.exportProfile;
-    state.exportSize = project.exportSize;
-    state.exportFormat = project.exportFormat;
-    state.exportPaletteFile = project.exportPaletteFile;
-    state.exportNameTemplate = project.exportNameTemplate;
-    state.atlasPadding = project.atlasPadding;
-    state.atlasExtrude = project.atlasExtrude;
-    state.exportUnlit = project.exportUnlit;
-    state.normalMapStrength = project.normalMapStrength;
-    state.normalMapWrap = project.normalMapWrap;
-    state.normalMapDirectX = project.normalMapDirectX;
+    state.exportOptions = project.exportOptions;
     state.liveReimport = project.liveReimport;
     state.retroPreview = project.retroPreview;
 

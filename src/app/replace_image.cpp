@@ -30,7 +30,7 @@ bool menuItemEnabled(const AppState& state) {
     return menuItemShown(state) && !pending() && state.textures[size_t(state.activeTexture)]->materialIndex >= 0;
 }
 
-void chooseReplacementImage(AppState& state, int32_t material, int32_t slot) {
+void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
     if (pending() || !state.openFileDialog) return;
     const std::string path = state.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
                                                   tr("Image Files"), false);
@@ -38,7 +38,7 @@ void chooseReplacementImage(AppState& state, int32_t material, int32_t slot) {
     startRead(state, material, slot, path);
 }
 
-void startRead(AppState& state, int32_t material, int32_t slot, const std::string& path) {
+void startRead(AppState& state, int32_t material, MapSlot slot, const std::string& path) {
     if (pending()) return;
     ReplacementPick& p = pick();
     p.path = path;
@@ -72,7 +72,7 @@ void pollReplacementImage(AppState& state, UndoHistory& history) {
 
 namespace {
 
-int32_t feedingTexture(const AppState& state, int32_t material, int32_t slot) {
+int32_t feedingTexture(const AppState& state, int32_t material, MapSlot slot) {
     for (size_t i = state.textures.size(); i-- > 0;) {
         const TextureEntry* entry = state.textures[i].get();
         if (entry && entry->materialIndex == material && entry->mapType == slot) return int32_t(i);
@@ -82,9 +82,11 @@ int32_t feedingTexture(const AppState& state, int32_t material, int32_t slot) {
 
 }  // namespace
 
-int32_t addMaterialMapTexture(AppState& state, int32_t material, int32_t slot, const SharedImage& image,
+int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, const SharedImage& image,
                               const std::string& path) {
-    if (!state.model || !state.modelLoaded || slot < 0 || slot > 10 || !isValidRgba8(image.image)) return -1;
+    if (!state.model || !state.modelLoaded || !MapSlots::known(slot) || slot == MapSlot::Unnamed ||
+        !isValidRgba8(image.image))
+        return -1;
     if (material < 0 || size_t(material) >= state.model->materials.size()) return -1;
     const int32_t existing = feedingTexture(state, material, slot);
     if (existing >= 0) {
@@ -109,7 +111,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, int32_t slot, c
     return index;
 }
 
-void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, int32_t slot,
+void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, MapSlot slot,
                           const SharedImage& image, const std::string& path) {
     const std::string name = sanitizeUtf8(displayName(path));
     const int32_t before = feedingTexture(state, material, slot);

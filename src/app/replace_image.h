@@ -24,7 +24,7 @@ struct ReplacementPick {
     std::future<std::shared_ptr<TextureData>> future;
     std::string path;
     int32_t material = -1;
-    int32_t slot = 0;
+    MapSlot slot = MapSlot::Albedo;
     int32_t generation = 0;
 };
 
@@ -41,10 +41,10 @@ bool menuItemEnabled(const AppState& state);
 
 // Asks for the file ("Choose Image", PNG/JPG/BMP/TGA) and starts reading it;
 // nothing while a pick is pending or when the dialog is cancelled.
-void chooseReplacementImage(AppState& state, int32_t material, int32_t slot);
+void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot);
 
 // Starts reading `path` for the slot as if the user had chosen it.
-void startRead(AppState& state, int32_t material, int32_t slot, const std::string& path);
+void startRead(AppState& state, int32_t material, MapSlot slot, const std::string& path);
 
 // The task body: the image within the limits, or null.
 std::shared_ptr<TextureData> loadReplacementImage(const std::string& path);
@@ -53,12 +53,13 @@ std::shared_ptr<TextureData> loadReplacementImage(const std::string& path);
 void pollReplacementImage(AppState& state, UndoHistory& history);
 
 // The slot's feeding texture gets the image (or a new texture is made for
-// it); -1 for no model, a slot outside 0..10 or an unusable image.
-int32_t addMaterialMapTexture(AppState& state, int32_t material, int32_t slot, const SharedImage& image,
+// it); -1 for no model, slot 11 or a number outside the slots, or an
+// unusable image.
+int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, const SharedImage& image,
                               const std::string& path);
 
 // addMaterialMapTexture with the undo step, selection and status line.
-void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, int32_t slot,
+void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, MapSlot slot,
                           const SharedImage& image, const std::string& path);
 
 }  // namespace ReplaceImage

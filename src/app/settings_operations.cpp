@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/undo_commands.h"
-#include "core/texture_upload.h"
 #include "doc/texture_presets.h"
+#include "gpu/texture_upload.h"
+#include "gpu/window.h"
 #include "platform/text.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -222,6 +222,7 @@ bool showTextureFrame(AppState& state, int index, int frame) {
     const int wanted = ((frame % count) + count) % count;
     if (wanted == texture->frameIndex) return false;
     TextureRecords::showFrame(*texture, wanted);
-    if (texture->sourceTexture.id != 0 && Window::isOpen()) uploadTexture(texture->source, texture->sourceTexture);
+    GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture->id);
+    if (gpu.source.id != 0 && Window::isOpen()) uploadTexture(texture->source.image, gpu.source);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "io/export_option_fields.h"
 #include "persist/settings_merge.h"
 #include "platform/clock.h"
 #include "platform/trace_log.h"
@@ -20,14 +21,7 @@ void copySettingsToState(const AppSettings& settings, AppState& state) {
     state.gifExportOpen = settings.gifExport;
     state.previewOptions = settings.preview;
     copyUiPreferences(state.uiPreferences, settings.uiPreferences);
-    state.exportScale = settings.exportScale;
-    state.exportProfile = settings.exportProfile;
-    state.exportSize = settings.sizeNative ? 1 : 0;
-    state.exportFormat = settings.exportFormat;
-    state.exportPaletteFile = settings.exportPaletteFile;
-    state.exportNameTemplate = settings.nameTemplate;
-    state.atlasPadding = settings.atlasPadding;
-    state.atlasExtrude = settings.atlasExtrude;
+    ExportOptionFields::copyKept(settings.exportOptions, ExportOptionFields::Store::Settings, state.exportOptions);
     state.fileDialogs.lastDialogFolder = settings.foldersLast;
 }
 
@@ -40,15 +34,8 @@ void rebuildSettings(AppSettings& settings, const AppState& state, const WindowS
     settings.gifExport = state.gifExportOpen;
     settings.preview = state.previewOptions;
     copyUiPreferences(settings.uiPreferences, state.uiPreferences);
-    settings.exportScale = state.exportScale;
-    settings.exportProfile = state.exportProfile;
-    settings.sizeNative = state.exportSize == 1;
-    settings.exportFormat = state.exportFormat;
-    settings.exportPaletteFile = state.exportPaletteFile;
+    ExportOptionFields::copyKept(state.exportOptions, ExportOptionFields::Store::Settings, settings.exportOptions);
     settings.foldersLast = state.fileDialogs.lastDialogFolder;
-    settings.nameTemplate = state.exportNameTemplate;
-    settings.atlasPadding = state.atlasPadding;
-    settings.atlasExtrude = state.atlasExtrude;
     settings.themeIndex = state.themeIndex;
     settings.themeCustomFile = state.themeFile;
     // Shortcuts and the last folder have no live owner yet: they stay

@@ -83,20 +83,7 @@ void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, P
 }
 
 bool colorSectionsShown(const TextureEntry& texture) {
-    return texture.mapType == 0 || texture.mapType == 5 || texture.processAsColor;
-}
-
-const char* mapTypeName(int32_t mapType) {
-    switch (mapType) {
-    case 0:
-    case 5: return "";
-    case 1: return "Metallic or specular map";
-    case 2: return "Normal map";
-    case 3: return "Roughness map";
-    case 4: return "Occlusion map";
-    case 6: return "Height map";
-    default: return "Data map";
-    }
+    return MapSlots::holdsColour(texture.mapType) || texture.processAsColor;
 }
 
 int pixelSizeDefault(const TextureEntry& texture) { return texture.autoPixelSize > 0 ? texture.autoPixelSize : 4; }
@@ -204,30 +191,27 @@ bool slotMatchesTexture(const TextureEntry& texture, int slot) {
     return !stored.paletteId.empty() || stored.paletteIndex == texture.paletteIndex;
 }
 
-const char* exportButtonLabel(int32_t exportFormat) {
-    if (exportFormat == 2) return "Export TIM...";
-    if (exportFormat == 3) return "Export Aseprite...";
-    return "Export PNG...";
-}
+const char* exportButtonLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
 
 void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height) {
     width = texture.source.image.width;
     height = texture.source.image.height;
-    if (texture.settings.enabled && state.exportSize == 1) {
+    if (texture.settings.enabled && state.exportOptions.size == ExportSize::Native) {
         const CellGrid grid = buildCellGrid(width, height, texture.settings);
         if (grid.columns() >= 1 && grid.rows() >= 1) {
             width = grid.columns();
             height = grid.rows();
         }
     }
-    const int scale = std::max(state.exportScale, 1);
+    const int scale = std::max(state.exportOptions.scale, 1);
     width *= scale;
     height *= scale;
 }
 
 std::string exportSizeTooltip(const AppState& state) {
-    const int scale = std::max(state.exportScale, 1);
-    if (state.exportSize == 0) return formatText(tr("Source size, %dx. Change it in File > Export Size."), scale);
+    const int scale = std::max(state.exportOptions.scale, 1);
+    if (state.exportOptions.size == ExportSize::Source)
+        return formatText(tr("Source size, %dx. Change it in File > Export Size."), scale);
     if (scale > 1) return formatText(tr("Output size, %dx. Change it in File > Export Size."), scale);
     return {};
 }

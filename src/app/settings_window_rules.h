@@ -41,11 +41,9 @@ struct FrameFacts {
 void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, ProcessingSettings settingsBefore,
                   const FrameFacts& facts);
 
-// Colour sections show for albedo (0) and emission (5) maps, or any map
-// processed as colour.
+// Colour sections show for albedo and emission maps, or any map processed as
+// colour. The notice of the other maps is MapSlots::dataMapNotice.
 bool colorSectionsShown(const TextureEntry& texture);
-// "Normal map" and the others of the notice; empty for colour maps.
-const char* mapTypeName(int32_t mapType);
 
 // The reset value of "Pixel size": the automatic size, or 4 without one.
 int pixelSizeDefault(const TextureEntry& texture);
@@ -89,7 +87,7 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
 bool slotMatchesTexture(const TextureEntry& texture, int slot);
 
 // The export row: "Export TIM...", "Export Aseprite..." or "Export PNG...".
-const char* exportButtonLabel(int32_t exportFormat);
+const char* exportButtonLabel(ExportFormat exportFormat);
 // Width and height the export will have.
 void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height);
 // The size text's tooltip; empty when none.

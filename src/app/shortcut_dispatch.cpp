@@ -8,10 +8,10 @@
 #include "app/shortcuts.h"
 #include "app/texture_export_actions.h"
 #include "app/undo_commands.h"
-#include "platform/input.h"
+#include "gpu/input.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "platform/text.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
 
 namespace ShortcutDispatch {
 namespace {
@@ -21,8 +21,11 @@ Shortcuts::KeyFrame frameOf(const KeyQueue::Press& press, const std::function<st
     frame.ctrl = press.ctrl;
     frame.shift = press.shift;
     frame.altOrSuper = press.altOrSuper;
-    frame.pressedOnLayout = [key = press.key, &layoutName](int wanted) {
-        return Shortcuts::isKeyPressedOnLayout(wanted, [key](int physical) { return physical == key; }, layoutName);
+    // The queue holds the window's key codes, which the named keys carry.
+    frame.pressedOnLayout = [key = Key(press.key), &layoutName](Key wanted) {
+        return Shortcuts::isKeyPressedOnLayout(
+            wanted, [key](Key physical) { return physical == key; },
+            [&layoutName](Key physical) { return layoutName ? layoutName(int(physical)) : std::string(); });
     };
     return frame;
 }
@@ -36,8 +39,8 @@ int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& 
     if (!state.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
     if (keys.altOrSuper) return -1;
     if (state.captureShortcut) {
-        const int key = Shortcuts::capturedKeyForFrame(keys);
-        if (key == 0) return -1;
+        const Key key = Shortcuts::capturedKeyForFrame(keys);
+        if (key == Key::None) return -1;
         state.shortcutCaptured = true;
         state.capturedKey = key;
         state.capturedCtrl = keys.ctrl;
@@ -97,11 +100,11 @@ void runShortcutAction(Application& app, int action) {
             break;
         case A::ExportPng:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportTextureAction(state, state.exportScale);
+            else ExportActions::exportTextureAction(state, state.exportOptions.scale);
             break;
         case A::ExportAll:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportAllTexturesAction(state, state.exportScale);
+            else ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
             break;
         case A::Undo:
             if (state.undoInterceptor && state.undoInterceptor(false)) break;

@@ -7,7 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/shortcuts.h"
-#include "platform/key_queue.h"
+#include "gpu/key_queue.h"
 
 struct Application;
 

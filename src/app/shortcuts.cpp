@@ -8,80 +8,78 @@
 namespace Shortcuts {
 namespace {
 
+using enum Key;
+
 constexpr ShortcutDefault defaults[rowCount] = {
-    {0, "Open", "Ctrl+O", 79, true, false},
-    {1, "Save Project", "Ctrl+S", 83, true, false},
-    {2, "Save Project As", "Ctrl+Shift+S", 83, true, true},
-    {3, "Export PNG", "Ctrl+E", 69, true, false},
-    {4, "Export All", "Ctrl+Shift+E", 69, true, true},
-    {5, "Undo", "Ctrl+Z", 90, true, false},
-    {6, "Redo", "Ctrl+Y", 89, true, false},
-    {6, "Redo", "Ctrl+Shift+Z", 90, true, true},
-    {7, "Reload", "F5", 294, false, false},
-    {8, "Full Screen", "F11", 300, false, false},
-    {9, "Quit", "Ctrl+Q", 81, true, false},
-    {10, "Shortcuts", "F1", 290, false, false},
-    {11, "Search settings", "Ctrl+F", 70, true, false},
-    {12, "Fit", "0", 48, false, false},
-    {13, "Zoom 100%", "1", 49, false, false},
-    {14, "Zoom 200%", "2", 50, false, false},
-    {15, "Zoom 300%", "3", 51, false, false},
-    {16, "Zoom 400%", "4", 52, false, false},
-    {17, "Zoom in", "+", 61, false, true},
-    {17, "Zoom in", "=", 61, false, false},
-    {17, "Zoom in", "Keypad +", 334, false, false},
-    {18, "Zoom out", "-", 45, false, false},
-    {18, "Zoom out", "Keypad -", 333, false, false},
-    {19, "Compare", "C", 67, false, false},
-    {20, "Grid", "G", 71, false, false},
-    {21, "Tile", "T", 84, false, false},
-    {22, "Pixel size down", "[", 91, false, false},
-    {23, "Pixel size up", "]", 93, false, false},
-    {24, "Previous palette", ",", 44, false, false},
-    {25, "Next palette", ".", 46, false, false},
-    {26, "Palette on or off", "P", 80, false, false},
-    {27, "Paste Image", "Ctrl+V", 86, true, false},
-    {28, "Copy Image", "Ctrl+C", 67, true, false},
-    {29, "Frame the model, over the 3D view", "F", 70, false, false},
-    {30, "Auto-rotate, over the 3D view", "R", 82, false, false},
-    {31, "Focus view", "V", 86, false, false},
+    {Action::Open, "Open", "Ctrl+O", O, true, false},
+    {Action::SaveProject, "Save Project", "Ctrl+S", S, true, false},
+    {Action::SaveProjectAs, "Save Project As", "Ctrl+Shift+S", S, true, true},
+    {Action::ExportPng, "Export PNG", "Ctrl+E", E, true, false},
+    {Action::ExportAll, "Export All", "Ctrl+Shift+E", E, true, true},
+    {Action::Undo, "Undo", "Ctrl+Z", Z, true, false},
+    {Action::Redo, "Redo", "Ctrl+Y", Y, true, false},
+    {Action::Redo, "Redo", "Ctrl+Shift+Z", Z, true, true},
+    {Action::Reload, "Reload", "F5", F5, false, false},
+    {Action::FullScreen, "Full Screen", "F11", F11, false, false},
+    {Action::Quit, "Quit", "Ctrl+Q", Q, true, false},
+    {Action::ShortcutsWindow, "Shortcuts", "F1", F1, false, false},
+    {Action::SearchSettings, "Search settings", "Ctrl+F", F, true, false},
+    {Action::Fit, "Fit", "0", Digit0, false, false},
+    {Action::Zoom100, "Zoom 100%", "1", Digit1, false, false},
+    {Action::Zoom200, "Zoom 200%", "2", Digit2, false, false},
+    {Action::Zoom300, "Zoom 300%", "3", Digit3, false, false},
+    {Action::Zoom400, "Zoom 400%", "4", Digit4, false, false},
+    {Action::ZoomIn, "Zoom in", "+", Equal, false, true},
+    {Action::ZoomIn, "Zoom in", "=", Equal, false, false},
+    {Action::ZoomIn, "Zoom in", "Keypad +", KeypadAdd, false, false},
+    {Action::ZoomOut, "Zoom out", "-", Minus, false, false},
+    {Action::ZoomOut, "Zoom out", "Keypad -", KeypadSubtract, false, false},
+    {Action::Compare, "Compare", "C", C, false, false},
+    {Action::Grid, "Grid", "G", G, false, false},
+    {Action::Tile, "Tile", "T", T, false, false},
+    {Action::PixelSizeDown, "Pixel size down", "[", LeftBracket, false, false},
+    {Action::PixelSizeUp, "Pixel size up", "]", RightBracket, false, false},
+    {Action::PreviousPalette, "Previous palette", ",", Comma, false, false},
+    {Action::NextPalette, "Next palette", ".", Period, false, false},
+    {Action::PaletteToggle, "Palette on or off", "P", P, false, false},
+    {Action::PasteImage, "Paste Image", "Ctrl+V", V, true, false},
+    {Action::CopyImage, "Copy Image", "Ctrl+C", C, true, false},
+    {Action::FrameModel, "Frame the model, over the 3D view", "F", F, false, false},
+    {Action::AutoRotate, "Auto-rotate, over the 3D view", "R", R, false, false},
+    {Action::FocusView, "Focus view", "V", V, false, false},
 };
 
-constexpr std::array<ShortcutKeyName, 89> makeKeyNames() {
-    std::array<ShortcutKeyName, 89> names{};
-    constexpr const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                       "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
-    constexpr const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    constexpr const char* functions[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
-    constexpr const char* keypad[] = {"Keypad 0", "Keypad 1", "Keypad 2", "Keypad 3", "Keypad 4",
-                                      "Keypad 5", "Keypad 6", "Keypad 7", "Keypad 8", "Keypad 9"};
-    constexpr ShortcutKeyName rest[] = {
-        {45, "-"}, {61, "="}, {91, "["}, {93, "]"}, {92, "\\"}, {59, ";"}, {39, "'"}, {96, "`"}, {44, ","},
-        {46, "."}, {47, "/"}, {260, "Insert"}, {261, "Delete"}, {268, "Home"}, {269, "End"},
-        {266, "Page Up"}, {267, "Page Down"}, {259, "Backspace"}};
-    constexpr ShortcutKeyName tail[] = {
-        {334, "Keypad +"}, {333, "Keypad -"}, {332, "Keypad *"}, {331, "Keypad /"}, {330, "Keypad ."},
-        {258, "Tab"}, {257, "Enter"}, {335, "Keypad Enter"}, {32, "Space"},
-        {265, "Up"}, {264, "Down"}, {263, "Left"}, {262, "Right"}};
-    size_t n = 0;
-    for (int i = 0; i < 26; ++i) names[n++] = {65 + i, letters[i]};
-    for (int i = 0; i < 10; ++i) names[n++] = {48 + i, digits[i]};
-    for (int i = 0; i < 12; ++i) names[n++] = {290 + i, functions[i]};
-    for (const ShortcutKeyName& k : rest) names[n++] = k;
-    for (int i = 0; i < 10; ++i) names[n++] = {320 + i, keypad[i]};
-    for (const ShortcutKeyName& k : tail) names[n++] = k;
-    return names;
-}
+// Letters, digits, function keys, punctuation and editing keys, the keypad,
+// then the keys a shortcut may not take alone (isRefusedShortcutKey).
+constexpr ShortcutKeyName keyNames[] = {
+    {A, "A"}, {B, "B"}, {C, "C"}, {D, "D"}, {E, "E"}, {F, "F"}, {G, "G"}, {H, "H"}, {I, "I"}, {J, "J"},
+    {K, "K"}, {L, "L"}, {M, "M"}, {N, "N"}, {O, "O"}, {P, "P"}, {Q, "Q"}, {R, "R"}, {S, "S"}, {T, "T"},
+    {U, "U"}, {V, "V"}, {W, "W"}, {X, "X"}, {Y, "Y"}, {Z, "Z"},
+    {Digit0, "0"}, {Digit1, "1"}, {Digit2, "2"}, {Digit3, "3"}, {Digit4, "4"},
+    {Digit5, "5"}, {Digit6, "6"}, {Digit7, "7"}, {Digit8, "8"}, {Digit9, "9"},
+    {F1, "F1"}, {F2, "F2"}, {F3, "F3"}, {F4, "F4"}, {F5, "F5"}, {F6, "F6"},
+    {F7, "F7"}, {F8, "F8"}, {F9, "F9"}, {F10, "F10"}, {F11, "F11"}, {F12, "F12"},
+    {Minus, "-"}, {Equal, "="}, {LeftBracket, "["}, {RightBracket, "]"}, {Backslash, "\\"},
+    {Semicolon, ";"}, {Apostrophe, "'"}, {GraveAccent, "`"}, {Comma, ","}, {Period, "."}, {Slash, "/"},
+    {Insert, "Insert"}, {Delete, "Delete"}, {Home, "Home"}, {End, "End"},
+    {PageUp, "Page Up"}, {PageDown, "Page Down"}, {Backspace, "Backspace"},
+    {Keypad0, "Keypad 0"}, {Keypad1, "Keypad 1"}, {Keypad2, "Keypad 2"}, {Keypad3, "Keypad 3"},
+    {Keypad4, "Keypad 4"}, {Keypad5, "Keypad 5"}, {Keypad6, "Keypad 6"}, {Keypad7, "Keypad 7"},
+    {Keypad8, "Keypad 8"}, {Keypad9, "Keypad 9"},
+    {KeypadAdd, "Keypad +"}, {KeypadSubtract, "Keypad -"}, {KeypadMultiply, "Keypad *"},
+    {KeypadDivide, "Keypad /"}, {KeypadDecimal, "Keypad ."},
+    {Tab, "Tab"}, {Enter, "Enter"}, {KeypadEnter, "Keypad Enter"}, {Space, "Space"},
+    {Up, "Up"}, {Down, "Down"}, {Left, "Left"}, {Right, "Right"},
+};
+static_assert(std::size(keyNames) == 89);
 
-constexpr std::array<ShortcutKeyName, 89> keyNames = makeKeyNames();
-
-const char* keyName(int key) {
+const char* keyName(Key key) {
     for (const ShortcutKeyName& k : keyNames)
         if (k.key == key) return k.name;
     return nullptr;
 }
 
-bool sameKeys(const ShortcutBinding& b, int key, bool ctrl, bool shift) {
+bool sameKeys(const ShortcutBinding& b, Key key, bool ctrl, bool shift) {
     return b.key == key && b.ctrl == ctrl && b.shift == shift;
 }
 
@@ -171,7 +169,7 @@ bool setShortcut(int action, const ShortcutBinding& binding) {
     for (int row = 0; row < rowCount; ++row) {
         if (defaults[row].action != action) continue;
         ShortcutBinding& b = table()[row];
-        b.key = first ? binding.key : 0;
+        b.key = first ? binding.key : None;
         b.ctrl = first && binding.ctrl;
         b.shift = first && binding.shift;
         b.changed = changed;
@@ -199,7 +197,7 @@ bool anyShortcutChanged() {
 std::string shortcutLabelsOfAction(int action) {
     std::string joined;
     for (int row = 0; row < rowCount; ++row) {
-        if (defaults[row].action != action || table()[row].key == 0) continue;
+        if (defaults[row].action != action || table()[row].key == None) continue;
         if (!joined.empty()) joined += ", ";
         joined += table()[row].label;
     }
@@ -233,8 +231,9 @@ bool parseShortcut(const std::string& text, ShortcutBinding& out) {
 
 bool isRefusedShortcutKey(const ShortcutBinding& binding) {
     switch (binding.key) {
-        case 32: case 256: case 257: case 258: case 262: case 263: case 264: case 265: case 335: return true;
-        case 92: return !binding.ctrl && !binding.shift;
+        case Space: case Escape: case Enter: case Tab: case Right: case Left: case Down: case Up: case KeypadEnter:
+            return true;
+        case Backslash: return !binding.ctrl && !binding.shift;
         default: return keyName(binding.key) == nullptr;
     }
 }
@@ -254,8 +253,8 @@ std::vector<int> actionsSharingKeys(int action) {
     return list;
 }
 
-int rowHolding(int key, bool ctrl, bool shift) {
-    if (key == 0) return -1;
+int rowHolding(Key key, bool ctrl, bool shift) {
+    if (key == None) return -1;
     for (int row = 0; row < rowCount; ++row)
         if (sameKeys(table()[row], key, ctrl, shift)) return row;
     return -1;
@@ -265,7 +264,7 @@ std::map<std::string, std::string> changedShortcuts() {
     std::map<std::string, std::string> saved;
     for (int row = 0; row < rowCount; ++row) {
         const ShortcutBinding& b = table()[row];
-        if (b.changed && b.key != 0) saved[defaults[row].name] = shortcutLabel(b, "Ctrl+");
+        if (b.changed && b.key != None) saved[defaults[row].name] = shortcutLabel(b, "Ctrl+");
     }
     return saved;
 }
@@ -285,7 +284,7 @@ void applyShortcutOverrides(const std::map<std::string, std::string>& overrides)
         again = false;
         for (int b = rowCount - 1; b >= 1 && !again; --b) {
             const ShortcutBinding& later = table()[b];
-            if (later.key == 0) continue;
+            if (later.key == None) continue;
             for (int k = 0; k < b; ++k) {
                 const ShortcutBinding& earlier = table()[k];
                 if (defaults[k].action == defaults[b].action || !sameKeys(earlier, later.key, later.ctrl, later.shift))
@@ -307,27 +306,30 @@ int actionForFrame(const KeyFrame& frame) {
     if (frame.altOrSuper) return -1;
     for (int row = 0; row < rowCount; ++row) {
         const ShortcutBinding& b = table()[row];
-        if (b.key == 0 || b.ctrl != frame.ctrl || b.shift != frame.shift) continue;
+        if (b.key == None || b.ctrl != frame.ctrl || b.shift != frame.shift) continue;
         if (frame.pressedOnLayout(b.key)) return defaults[row].action;
     }
     return -1;
 }
 
-int capturedKeyForFrame(const KeyFrame& frame) {
-    if (frame.altOrSuper) return 0;
+Key capturedKeyForFrame(const KeyFrame& frame) {
+    if (frame.altOrSuper) return None;
     for (const ShortcutKeyName& k : keyNames)
         if (frame.pressedOnLayout(k.key)) return k.key;
-    return 0;
+    return None;
 }
 
-bool isKeyPressedOnLayout(int wanted, const std::function<bool(int)>& pressed,
-                          const std::function<std::string(int)>& layoutName) {
-    if (wanted < 'A' || wanted > 'Z') return pressed(wanted);
-    for (int physical = 'A'; physical <= 'Z'; ++physical) {
-        if (!pressed(physical)) continue;
+bool isKeyPressedOnLayout(Key wanted, const std::function<bool(Key)>& pressed,
+                          const std::function<std::string(Key)>& layoutName) {
+    const auto isLetter = [](Key key) { return key >= A && key <= Z; };
+    if (!isLetter(wanted)) return pressed(wanted);
+    for (const ShortcutKeyName& k : keyNames) {
+        const Key physical = k.key;
+        if (!isLetter(physical) || !pressed(physical)) continue;
         const std::string typed = layoutName ? layoutName(physical) : std::string();
         const bool letter = typed.size() == 1 && std::isalpha(static_cast<unsigned char>(typed[0]));
-        const int produced = letter ? std::toupper(static_cast<unsigned char>(typed[0])) : physical;
+        // A letter key's code is its capital's.
+        const Key produced = letter ? Key(std::toupper(static_cast<unsigned char>(typed[0]))) : physical;
         if (produced == wanted) return true;
     }
     return false;

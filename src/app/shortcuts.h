@@ -2,7 +2,7 @@
 // 89 bindable key names, the current bindings (user-interface thread only,
 // built from the defaults on first use), parsing and saving of binding
 // texts, and the clash rules used at start and by the Shortcuts window.
-// Keys are GLFW key codes; a combination is a key with Ctrl and Shift.
+// A combination is a key (app/keys.h) with Ctrl and Shift.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "app/keys.h"
 
 namespace Shortcuts {
 
@@ -19,8 +21,8 @@ constexpr int rowCount = 36;
 namespace Action {
 constexpr int Open = 0, SaveProject = 1, SaveProjectAs = 2, ExportPng = 3, ExportAll = 4, Undo = 5, Redo = 6,
               Reload = 7, FullScreen = 8, Quit = 9, ShortcutsWindow = 10, SearchSettings = 11, Fit = 12,
-              Zoom100 = 13, ZoomOut = 18, Compare = 19, Grid = 20, Tile = 21, PixelSizeDown = 22,
-              PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25, PaletteToggle = 26, PasteImage = 27,
+              Zoom100 = 13, Zoom200 = 14, Zoom300 = 15, Zoom400 = 16, ZoomIn = 17, ZoomOut = 18, Compare = 19,
+              Grid = 20, Tile = 21, PixelSizeDown = 22, PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25, PaletteToggle = 26, PasteImage = 27,
               CopyImage = 28, FrameModel = 29, AutoRotate = 30, FocusView = 31;
 }
 
@@ -28,18 +30,18 @@ struct ShortcutDefault {
     int action;
     const char* name;   // the settings.json key and the shown action name
     const char* label;  // the text shown for these default keys
-    int key;
+    Key key;
     bool ctrl;
     bool shift;
 };
 
 struct ShortcutKeyName {
-    int key;
+    Key key;
     const char* name;
 };
 
 struct ShortcutBinding {
-    int key = 0;  // 0: unbound
+    Key key = Key::None;  // None: unbound
     bool ctrl = false;
     bool shift = false;
     bool changed = false;
@@ -73,25 +75,25 @@ std::map<std::string, std::string> changedShortcuts();
 void applyShortcutOverrides(const std::map<std::string, std::string>& overrides);
 int firstRowOfAction(int action);
 // The first row whose current keys are the combination; -1 when none.
-int rowHolding(int key, bool ctrl, bool shift);
+int rowHolding(Key key, bool ctrl, bool shift);
 
 // What one frame's keyboard looks like to the dispatch.
 struct KeyFrame {
     bool ctrl = false;
     bool shift = false;
     bool altOrSuper = false;
-    std::function<bool(int key)> pressedOnLayout;
+    std::function<bool(Key key)> pressedOnLayout;
 };
 
 // The action the first matching bound row runs this frame; -1 when none.
 int actionForFrame(const KeyFrame& frame);
-// The first key of the name table pressed this frame; 0 when none.
-int capturedKeyForFrame(const KeyFrame& frame);
+// The first key of the name table pressed this frame; None when none.
+Key capturedKeyForFrame(const KeyFrame& frame);
 
 // Whether `wanted` went down this frame, letters following the keyboard
 // layout: `pressed` (physical key went down) and `layoutName` (the text the
 // layout gives a physical key, may be empty).
-bool isKeyPressedOnLayout(int wanted, const std::function<bool(int)>& pressed,
-                          const std::function<std::string(int)>& layoutName);
+bool isKeyPressedOnLayout(Key wanted, const std::function<bool(Key)>& pressed,
+                          const std::function<std::string(Key)>& layoutName);
 
 }  // namespace Shortcuts

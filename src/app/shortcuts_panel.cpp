@@ -11,7 +11,7 @@ const char* actionName(int action) {
     return row < 0 ? "" : Shortcuts::defaultShortcuts()[static_cast<size_t>(row)].name;
 }
 
-Shortcuts::ShortcutBinding combination(int key, bool ctrl, bool shift) {
+Shortcuts::ShortcutBinding combination(Key key, bool ctrl, bool shift) {
     Shortcuts::ShortcutBinding b;
     b.key = key;
     b.ctrl = ctrl;
@@ -21,7 +21,7 @@ Shortcuts::ShortcutBinding combination(int key, bool ctrl, bool shift) {
 
 }  // namespace
 
-std::string combinationLabel(int key, bool ctrl, bool shift) {
+std::string combinationLabel(Key key, bool ctrl, bool shift) {
     for (const Shortcuts::ShortcutDefault& d : Shortcuts::defaultShortcuts())
         if (d.key == key && d.ctrl == ctrl && d.shift == shift) return d.label;
     return Shortcuts::shortcutLabel(combination(key, ctrl, shift), "Ctrl+");

@@ -22,6 +22,6 @@ void captureKeys(ShortcutsPanel& panel, AppState& state);
 void confirmResetRow(AppState& state, int action);
 void confirmResetAll(AppState& state);
 // The label a captured combination is shown with.
-std::string combinationLabel(int key, bool ctrl, bool shift);
+std::string combinationLabel(Key key, bool ctrl, bool shift);
 
 }  // namespace ShortcutsPanelRules

@@ -64,9 +64,9 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
 
     if (!active || !isValidRgba8(active->result.image)) return facts;
     const Image& exported = exportImage(*active);
-    const Image& measured = state.exportSize == 1 ? exported : active->result.image;
+    const Image& measured = state.exportOptions.size == ExportSize::Native ? exported : active->result.image;
     if (isValidRgba8(measured)) {
-        const int s = std::max(1, state.exportScale);
+        const int s = std::max(1, state.exportOptions.scale);
         const int colors = std::max(0, active->resultColorCount) + (active->resultHasTransparency ? 1 : 0);
         const VramBudget::TextureCost cost = VramBudget::textureVramCost(measured.width * s, measured.height * s, colors);
         facts.texts[Fact::Bits] = formatText("%d bpp", cost.bits);

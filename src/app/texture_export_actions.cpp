@@ -13,7 +13,6 @@
 #include "app/texture_naming.h"
 #include "export/gltf_export_options.h"
 #include "export/unique_output_paths.h"
-#include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
 #include "io/safe_file.h"
@@ -26,22 +25,10 @@ namespace ExportActions {
 
 namespace {
 
-const char* dialogPattern(int format) {
-    if (format == ExportFormat::Tim) return "*.tim";
-    if (format == ExportFormat::Aseprite) return "*.aseprite";
-    return "*.png";
-}
-
-const char* dialogDescription(int format) {
-    if (format == ExportFormat::Tim) return "PlayStation TIM";
-    if (format == ExportFormat::Aseprite) return "Aseprite";
-    return "PNG Image";
-}
-
 // Engines that read normal maps the other way up get their green inverted:
 // Unreal, for glTF models, whose normal maps are OpenGL-style.
 bool wantsGreenFlip(const AppState& state, const TextureEntry& entry) {
-    return state.exportProfile == ExportNames::LayoutUnreal && entry.mapType == EngineImport::MapNormal &&
+    return state.exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
            entry.materialIndex >= 0 && isGltfPath(state.currentFilePath);
 }
 
@@ -53,7 +40,8 @@ bool entryExists(const std::string& path) {
 
 }  // namespace
 
-std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight, int format) {
+std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,
+                                    ExportFormat format) {
     const std::string size = std::to_string(scaledWidth) + " x " + std::to_string(scaledHeight);
     if (format == ExportFormat::Tim && (scaledWidth > 256 || scaledHeight > 256))
         return formatText("Saved %s, %s. Over the 256x256 PS1 texture page.", fileName.c_str(), size.c_str());
@@ -65,8 +53,8 @@ TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEnt
     TextureExport::ExportItem item;
     item.image = TextureExport::exportSharedImage(entry, exportSize);
     item.path = std::move(path);
-    item.options.paletteFileKind = state.exportPaletteFile;
-    item.options.engine = state.exportProfile;
+    item.options.paletteFileKind = state.exportOptions.paletteFile;
+    item.options.engine = state.exportOptions.profile;
     item.options.flipGreen = wantsGreenFlip(state, entry);
     item.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
     return item;
@@ -81,15 +69,16 @@ bool exportTextureAction(AppState& state, int scale) {
     request.textureIndex = state.activeTexture;
     request.generation = state.generation;
     request.scale = scale;
-    request.exportSize = state.exportSize;
-    request.format = state.exportFormat;
+    request.exportSize = state.exportOptions.size;
+    request.format = state.exportOptions.format;
 
     std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
     if (name.empty()) name = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_pixel";
     name += TextureExport::formatExtension(request.format);
     if (!state.exportSaveDialog) return false;
-    std::string path = state.exportSaveDialog("Export Texture", name, dialogPattern(request.format),
-                                              dialogDescription(request.format));
+    const ExportFormats::Row& format = ExportFormats::row(request.format);
+    std::string path =
+        state.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
     if (path.empty()) return false;
     std::string error;
     if (!TextureExport::exportFormatFromExtension(path, request.format, &error)) {
@@ -115,7 +104,7 @@ void runTextureExportRequest(const TextureExportRequest& request) {
     const bool onlyTexture = state.textures.size() == 1;
     const std::string path = request.path;
     const int scale = request.scale;
-    const int format = request.format;
+    const ExportFormat format = request.format;
     BackgroundExport::start(
         state, "Exporting " + fileName, 1,
         [item = std::move(item), scale, format](BackgroundExport::Progress& progress) {
@@ -153,15 +142,16 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     const std::string chosen = state.exportFolderDialog("Select Export Directory");
     if (chosen.empty()) return false;
 
-    const std::string folder = ExportNames::engineTextureFolder(chosen, state.exportProfile);
+    const std::string folder = ExportNames::engineTextureFolder(chosen, state.exportOptions.profile);
     std::error_code ec;
     fs::create_directories(pathFromUtf8(folder), ec);
     if (!fs::is_directory(pathFromUtf8(folder), ec)) {
         setStatus(state, "The export folder could not be created.", StatusKind::Error);
         return false;
     }
-    const std::string suffix = state.exportNameTemplate.empty() ? "_pixel" : "";
-    request.paths = planUniqueOutputPaths(folder, stems, TextureExport::formatExtension(state.exportFormat), suffix);
+    const std::string suffix = state.exportOptions.nameTemplate.empty() ? "_pixel" : "";
+    request.paths =
+        planUniqueOutputPaths(folder, stems, TextureExport::formatExtension(state.exportOptions.format), suffix);
     int existing = 0;
     for (const std::string& path : request.paths)
         if (entryExists(path)) ++existing;
@@ -169,8 +159,8 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     request.state = &state;
     request.generation = state.generation;
     request.scale = scale;
-    request.exportSize = state.exportSize;
-    request.format = state.exportFormat;
+    request.exportSize = state.exportOptions.size;
+    request.format = state.exportOptions.format;
     auto run = [request] {
         AppState& target = *request.state;
         runWhenProcessed(target, [request] { runExportAllRequest(request); });
@@ -202,7 +192,7 @@ void runExportAllRequest(const ExportAllRequest& request) {
     const int count = int(items.size());
     const bool everyTexture = items.size() == state.textures.size();
     const int scale = request.scale;
-    const int format = request.format;
+    const ExportFormat format = request.format;
     BackgroundExport::start(
         state, "Exporting", count,
         [items = std::move(items), scale, format](BackgroundExport::Progress& progress) {

@@ -26,7 +26,7 @@ struct TextureExportRequest {
     std::string path;  // extension fixed by exportFormatFromExtension
     int scale = 1;
     int exportSize = 1;
-    int format = 0;  // after exportFormatFromExtension; the document's format is unchanged
+    ExportFormat format = ExportFormat::Png;  // after exportFormatFromExtension; the document's is unchanged
 };
 
 // Captured when the folder is chosen (and the replace question answered).
@@ -37,7 +37,7 @@ struct ExportAllRequest {
     std::vector<std::string> paths;   // same order and length
     int scale = 1;
     int exportSize = 1;
-    int format = 0;
+    ExportFormat format = ExportFormat::Png;
 };
 
 // True when a request was handed on (it may still wait or fail later).
@@ -51,7 +51,8 @@ void runExportAllRequest(const ExportAllRequest& request);
 
 
 // "Saved NAME, W x H", with the PS1 texture-page note for a TIM over 256 a side.
-std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight, int format);
+std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,
+                                    ExportFormat format);
 
 // The file item for a texture under the document's current export settings.
 TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, int exportSize,

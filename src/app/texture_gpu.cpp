@@ -1,7 +1,7 @@
 #include "app/texture_gpu.h"
 
-#include "core/texture_upload.h"
-#include "platform/gpu_texture.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/texture_upload.h"
 
 TextureGpu TextureGpu::onContext() {
     TextureGpu gpu;

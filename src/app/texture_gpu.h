@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "gpu/texture.h"
 #include "platform/image.h"
-#include "platform/texture.h"
 
 struct TextureGpu {
     // Whole RGBA8 image into `texture`, reusing it when the size matches;

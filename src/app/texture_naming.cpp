@@ -18,13 +18,6 @@ std::string textureStem(const TextureEntry& entry) {
 
 }  // namespace
 
-std::string mapSlotName(int mapType, bool metallicWorkflow) {
-    static const char* const names[] = {"diffuse", "metallic", "normal", "roughness", "occlusion", "emission", "height"};
-    if (mapType < 0 || mapType > 6) return {};
-    if (mapType == 1 && !metallicWorkflow) return "specular";
-    return names[mapType];
-}
-
 std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry) {
     const std::string model = modelStem(state);
     const std::string texture = textureStem(entry);
@@ -33,7 +26,7 @@ std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& en
 }
 
 std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry) {
-    if (state.exportNameTemplate.empty()) return {};
+    if (state.exportOptions.nameTemplate.empty()) return {};
     NameTemplateValues values;
     values.model = modelStem(state);
     values.name = textureStem(entry);
@@ -41,13 +34,13 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
         // The last row of that material, its name as the model gives it.
         for (const MaterialRow& row : state.materialRows)
             if (row.materialIndex == entry.materialIndex) values.material = row.name;
-        values.map = mapSlotName(entry.mapType, state.metallicWorkflow);
+        values.map = MapSlots::fileWord(entry.mapType, state.metallicWorkflow);
     }
-    return ExportNames::expandNameTemplate(state.exportNameTemplate, values);
+    return ExportNames::expandNameTemplate(state.exportOptions.nameTemplate, values);
 }
 
 std::vector<std::string> planTemplatedTextureFiles(const AppState& state) {
-    if (state.exportNameTemplate.empty()) return {};
+    if (state.exportOptions.nameTemplate.empty()) return {};
     std::vector<std::string> stems;
     for (const auto& entry : state.textures)
         if (entry) stems.push_back(expandTextureNameTemplate(state, *entry));

@@ -12,11 +12,6 @@ struct TextureEntry;
 
 namespace TextureNaming {
 
-// The "{map}" value of a material map index: "diffuse", "metallic" (or
-// "specular" when the model's second map does not hold metalness), "normal",
-// "roughness", "occlusion", "emission", "height"; empty for other indices.
-std::string mapSlotName(int mapType, bool metallicWorkflow);
-
 // The model stem (the open file's name, image extension stripped, made a
 // safe file name; may be empty) + "_" + the texture's stem (fallback
 // "texture"), or the texture's stem alone when the model stem is empty or
@@ -25,7 +20,7 @@ std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& en
 
 // The export name template filled in for the texture, or empty when the
 // template is empty. "{material}" is the name of the texture's material row
-// (empty for a plain image), "{map}" its map's slot name.
+// (empty for a plain image), "{map}" its map's word (MapSlots::fileWord).
 std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry);
 
 // With a template: one unique file name (stem + ".png") per texture of the

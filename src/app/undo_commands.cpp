@@ -3,43 +3,25 @@
 #include <algorithm>
 
 #include "app/image_edits.h"
+#include "core/member_count.h"
 #include "platform/text.h"
+
+// Both copies below name every member of the snapshot.
+static_assert(MemberCount::of<DocumentSettingsSnapshot>() == 4, "a document setting is not copied");
 
 DocumentSettingsSnapshot captureDocumentSettings(const AppState& state) {
     DocumentSettingsSnapshot s;
     s.retroPreview = state.retroPreview;
-    s.exportScale = state.exportScale;
-    s.exportProfile = state.exportProfile;
-    s.exportSize = state.exportSize;
-    s.exportFormat = state.exportFormat;
-    s.exportPaletteFile = state.exportPaletteFile;
-    s.exportNameTemplate = state.exportNameTemplate;
-    s.atlasPadding = state.atlasPadding;
-    s.atlasExtrude = state.atlasExtrude;
+    s.exportOptions = state.exportOptions;
     s.colorsBaked = state.colorsBaked;
-    s.exportUnlit = state.exportUnlit;
-    s.normalMapStrength = state.normalMapStrength;
-    s.normalMapWrap = state.normalMapWrap;
-    s.normalMapDirectX = state.normalMapDirectX;
     s.liveReimport = state.liveReimport;
     return s;
 }
 
 void restoreDocumentSettings(const DocumentSettingsSnapshot& s, AppState& state) {
     state.retroPreview = s.retroPreview;
-    state.exportScale = s.exportScale;
-    state.exportProfile = s.exportProfile;
-    state.exportSize = s.exportSize;
-    state.exportFormat = s.exportFormat;
-    state.exportPaletteFile = s.exportPaletteFile;
-    state.exportNameTemplate = s.exportNameTemplate;
-    state.atlasPadding = s.atlasPadding;
-    state.atlasExtrude = s.atlasExtrude;
+    state.exportOptions = s.exportOptions;
     state.colorsBaked = s.colorsBaked;
-    state.exportUnlit = s.exportUnlit;
-    state.normalMapStrength = s.normalMapStrength;
-    state.normalMapWrap = s.normalMapWrap;
-    state.normalMapDirectX = s.normalMapDirectX;
     state.liveReimport = s.liveReimport;
 }
 
@@ -133,6 +115,7 @@ void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index
     if (target.source.owner != current.source.owner) {
         t.source = target.source;
         t.source.durationMs = -1;
+        t.sourceTransparency = SourceTransparency::Unknown;
         t.sourceEdits = target.sourceEdits;
         t.assignedPath = target.assignedPath;
         if (target.frames != t.frames) {

@@ -24,13 +24,13 @@ Budget computeVramBudget(const AppState& state, int framebufferWidth, int frameb
     Budget budget;
     budget.triangles = triangles;
     budget.framebufferBytes = int64_t(std::max(0, framebufferWidth)) * std::max(0, framebufferHeight) * 2;
-    const int scale = std::max(1, state.exportScale);
+    const int scale = std::max(1, state.exportOptions.scale);
     for (size_t i = 0; i < state.textures.size(); ++i) {
         const TextureEntry* entry = state.textures[i].get();
         if (!entry || !entry->exportEnabled) continue;
         const Image& cells = entry->resultCells.image;
         const Image& full = entry->result.image;
-        const Image& image = state.exportSize == 1 && isValidRgba8(cells) ? cells : full;
+        const Image& image = state.exportOptions.size == ExportSize::Native && isValidRgba8(cells) ? cells : full;
         if (!isValidRgba8(image)) continue;
         const int colors =
             countColorsUpTo257(static_cast<const uint8_t*>(image.data), int64_t(image.width) * image.height);
@@ -48,7 +48,8 @@ uint64_t budgetKey(const AppState& state, int framebufferWidth, int framebufferH
     uint32_t h = 0;
     for (const auto& entry : state.textures) h = (h ^ uint32_t(entry ? entry->textureGeneration : 0)) * 16777619u;
     uint64_t key = h;
-    for (const int64_t part : {int64_t(state.generation), int64_t(state.exportScale), int64_t(state.exportSize),
+    const ExportOptions& chosen = state.exportOptions;
+    for (const int64_t part : {int64_t(state.generation), int64_t(chosen.scale), int64_t(chosen.size),
                                int64_t(framebufferWidth), int64_t(framebufferHeight)})
         key = key * 31 + uint64_t(part);
     for (const auto& entry : state.textures) key = key * 2 + ((entry && entry->exportEnabled) ? 1 : 0);

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "gpu/window.h"
 #include "persist/app_settings.h"
-#include "platform/window.h"
 
 // A monitor's area in desktop coordinates, as the window layer reports it.
 using MonitorRect = Window::MonitorRect;

@@ -6,9 +6,9 @@
 
 #include "batch/batch_options.h"
 #include "batch/terminal_text.h"
+#include "gpu/window.h"
 #include "io/temp_file_registry.h"
 #include "platform/trace_log.h"
-#include "platform/window.h"
 
 namespace BatchCommand {
 

@@ -53,7 +53,7 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
                             const BatchRunContext& context) {
     if (!isRegularFile(inputPath)) return tr("File not found.");
 
-    const bool sourceSize = options.exportSize == 0;
+    const bool sourceSize = options.exportOptions.size == ExportSize::Source;
     const GifLoadResult loaded =
         loadGifAnimation(inputPath, nullptr, nullptr, [&](int width, int height, int frames) {
             const ProcessingSettings settings = batchSettingsFor(options, context, std::max(width, height));
@@ -92,7 +92,7 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     delays.reserve(job.playback.size());
     for (const PlaybackFrame& entry : job.playback) delays.push_back(entry.delayMs);
     const std::vector<uint8_t> bytes =
-        encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.scale, {});
+        encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.exportOptions.scale, {});
     if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
     if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
     return std::string();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "batch/batch_model_job.h"
 #include "batch/batch_run_context.h"
 #include "batch/batch_runner.h"
+#include "batch/row_pipe.h"
 #include "core/downscale.h"
 #include "core/image_records.h"
 #include "core/image_resize.h"
@@ -37,10 +40,10 @@ bool isRegularFile(const std::string& path) {
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
     TextureExport::TextureWriteOptions writeOptions;
-    writeOptions.paletteFileKind = options.paletteFile;
-    writeOptions.engine = options.layout;
-    if (!TextureExport::writeEncodedTexture(image, outputPath, options.format, writeOptions, EngineImport::KindSprite,
-                                            &message))
+    writeOptions.paletteFileKind = options.exportOptions.paletteFile;
+    writeOptions.engine = options.exportOptions.profile;
+    if (!TextureExport::writeEncodedTexture(image, outputPath, options.exportOptions.format, writeOptions,
+                                            EngineImport::KindSprite, &message))
         return message;
     return {};
 }
@@ -71,35 +74,117 @@ LoadPlan planLoad(int width, int height, const BatchOptions& options, const Batc
 
 bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-// Decodes and reduces in one pass. False, with nothing in `load`, when the
-// decoder finds another size than the header probe did: the caller then
-// reads the image whole.
+// The reduction of decoded rows and, when the settings allow, the cell
+// stages on each cell row as soon as it is complete.
+class ReducingSink {
+public:
+    ReducingSink(const LoadPlan& plan, const BatchOptions& options, const BatchRunContext& context)
+        : plan_(plan), options_(options) {
+        inputs_.palette = batchPaletteFor(context, plan.settings);
+        inputs_.blueNoise = &context.blueNoise.image;
+        if (PixelPipeline::CellRowStream::handles(plan.settings, inputs_.palette))
+            stream_ = std::make_unique<PixelPipeline::CellRowStream>(plan.settings, inputs_, plan.grid.columns(),
+                                                                     plan.grid.rows());
+    }
+
+    bool start(int width, int height) {
+        return downscaler_.start(plan_.grid, plan_.settings.downscaleMethod, plan_.settings.linearAverage, width,
+                                 height);
+    }
+
+    void addRow(int y, const uint8_t* rgba) {
+        downscaler_.addRow(y, rgba);
+        if (!stream_) return;
+        for (; streamed_ < downscaler_.finishedCellRows(); ++streamed_)
+            stream_->row(downscaler_.cellRowPixels(streamed_), streamed_);
+    }
+
+    // Moves the cells (or the finished output) into `load`; false when the
+    // reduction is incomplete.
+    bool finish(BatchImageLoad& load) {
+        OwnedImage cells(downscaler_.finish());
+        if (cells.empty()) return false;
+        load.reduced = true;
+        if (stream_) {
+            load.output = stream_->finish(cells.release(), plan_.grid, options_.exportOptions.size != ExportSize::Native);
+            load.processed = true;
+        } else {
+            load.cells = std::move(cells);
+        }
+        return true;
+    }
+
+private:
+    const LoadPlan& plan_;
+    const BatchOptions& options_;
+    ProcessInputs inputs_;
+    RowDownscaler downscaler_;
+    std::unique_ptr<PixelPipeline::CellRowStream> stream_;
+    int streamed_ = 0;
+};
+
+// Rows in the ring between the decoder's thread and the reducing one: a
+// few cell rows' worth, so neither waits on the other's small stalls.
+int pipeSlots(const CellGrid& grid) {
+    int tallest = 1;
+    for (int j = 0; j < grid.rows(); ++j) tallest = std::max(tallest, grid.yEdges[size_t(j) + 1] - grid.yEdges[size_t(j)]);
+    return std::clamp(tallest * 4, 32, 1024);
+}
+
+// Decodes and reduces in one pass: on the calling thread, or with
+// `splitDecode` the decoder on a thread of its own handing rows over a
+// RowPipe. False, with nothing in `load`, when the decoder finds another
+// size than the header probe did: the caller then reads the image whole.
 bool loadReduced(const std::string& inputPath, const LoadPlan& plan, int width, int height,
-                 const std::atomic<bool>* stop, BatchImageLoad& load) {
-    RowDownscaler downscaler;
+                 const std::atomic<bool>* stop, const BatchOptions& options, const BatchRunContext& context,
+                 BatchLoadThreads threads, BatchImageLoad& load) {
+    ReducingSink reducer(plan, options, context);
+    if (!reducer.start(width, height)) {
+        load.error = tr("Could not read the image.");
+        return true;
+    }
     bool sizeDiffers = false;
-    const RgbaRowSink sink{[&](int decodedWidth, int decodedHeight) {
-                               if (decodedWidth != width || decodedHeight != height) {
-                                   sizeDiffers = true;
-                                   return false;
-                               }
-                               return downscaler.start(plan.grid, plan.settings.downscaleMethod,
-                                                       plan.settings.linearAverage, width, height);
-                           },
-                           [&](int y, const uint8_t* rgba) {
-                               if (stopped(stop)) return false;
-                               downscaler.addRow(y, rgba);
-                               return true;
-                           }};
-    const std::string message = decodeImageFileRows(inputPath, sink);
+    const auto checkSize = [&](int decodedWidth, int decodedHeight) {
+        sizeDiffers = decodedWidth != width || decodedHeight != height;
+        return !sizeDiffers;
+    };
+    std::string message;
+    if (!threads.splitDecode) {
+        const RgbaRowSink sink{checkSize, [&](int y, const uint8_t* rgba) {
+                                   if (stopped(stop)) return false;
+                                   reducer.addRow(y, rgba);
+                                   return true;
+                               }};
+        message = decodeImageFileRows(inputPath, sink);
+    } else {
+        RowPipe pipe(size_t(width) * 4, pipeSlots(plan.grid));
+        std::thread decoder([&] {
+            const RgbaRowSink sink{checkSize, [&](int, const uint8_t* rgba) { return !stopped(stop) && pipe.push(rgba); }};
+            try {
+                message = decodeImageFileRows(inputPath, sink);
+            } catch (const std::exception&) {
+                message = tr("Could not read the image.");
+            }
+            pipe.close();
+        });
+        try {
+            for (int y = 0; const uint8_t* row = pipe.next(); ++y) {
+                reducer.addRow(y, row);
+                pipe.release();
+            }
+        } catch (...) {
+            pipe.stop();
+            decoder.join();
+            throw;
+        }
+        decoder.join();
+    }
     if (sizeDiffers) return false;
-    load.cells.reset(downscaler.finish());
-    if (!message.empty() || load.cells.empty()) {
-        load.cells.reset();
+    if (!message.empty() || !reducer.finish(load)) {
+        load = BatchImageLoad{};
         load.error = message.empty() ? tr("Could not read the image.") : message;
         return true;
     }
-    load.reduced = true;
     load.grid = plan.grid;
     load.sourceWidth = width;
     load.sourceHeight = height;
@@ -111,6 +196,7 @@ bool loadReduced(const std::string& inputPath, const LoadPlan& plan, int width, 
 // go of as soon as it is reduced.
 ProcessOutput runPipeline(BatchImageLoad& load, const ProcessingSettings& settings, const ProcessInputs& inputs,
                           bool expand) {
+    if (load.processed) return std::move(load.output);
     if (load.reduced)
         return PixelPipeline::processCells(
             PixelPipeline::cellsFromReduction(load.cells.release(), std::move(load.grid), settings), settings, inputs,
@@ -128,7 +214,7 @@ ProcessOutput runPipeline(BatchImageLoad& load, const ProcessingSettings& settin
 }  // namespace
 
 BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& options,
-                              const BatchRunContext& context, const std::atomic<bool>* stop) {
+                              const BatchRunContext& context, const std::atomic<bool>* stop, BatchLoadThreads threads) {
     BatchImageLoad load;
     if (!isRegularFile(inputPath)) {
         load.error = tr("File not found.");
@@ -143,7 +229,9 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
     }
     if (probed) {
         const LoadPlan plan = planLoad(width, height, options, context);
-        if (plan.reduceWhileDecoding && loadReduced(inputPath, plan, width, height, stop, load)) return load;
+        if (plan.reduceWhileDecoding &&
+            loadReduced(inputPath, plan, width, height, stop, options, context, threads, load))
+            return load;
     }
     // Whole, but still row by row into RGBA8: neither the compressed bytes
     // of a PNG nor a copy in the file's own layout are held beside it.
@@ -153,7 +241,7 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
                                // The decoder keeps to ImageLimits, so only the
                                // header check above can find the image too large.
                                if (!ImageLimits::fits(width, height)) return false;
-                               image.reset(ImageOps::allocateRgba8(width, height));
+                               image = ImageOps::allocateRgba8(width, height);
                                stride = size_t(width) * 4;
                                return !image.empty();
                            },
@@ -177,12 +265,14 @@ size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& opt
     const LoadPlan plan = planLoad(width, height, options, context);
     // The probe read a PNG or JPEG header, and both are decoded a row at a
     // time: only the cells are kept when the rows can be reduced.
-    if (!plan.reduceWhileDecoding) return size_t(width) * size_t(height) * 4;
-    return size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4;
+    const size_t kept = plan.reduceWhileDecoding ? size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4
+                                                 : size_t(width) * size_t(height) * 4;
+    return kept + decodeWorkingBytes(inputPath);
 }
 
 std::string processBatchImage(const std::string& inputPath, const std::string& outputPath, const BatchOptions& options,
-                              const BatchRunContext& context, Image* atlasImage, BatchImageLoad* preloaded) {
+                              const BatchRunContext& context, Image* atlasImage, BatchImageLoad* preloaded,
+                              BatchLoadThreads threads) {
     if (options.glb) return processBatchModel(inputPath, outputPath, options, context);
     if (isBatchModelPath(inputPath)) return "3D models need --glb on the command line, or open it in the app.";
     if (!isBatchImagePath(inputPath)) return tr("Not a supported image. Use PNG, JPG, BMP, TGA or GIF.");
@@ -191,7 +281,7 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         return processBatchGif(inputPath, outputPath, options, context);
     }
 
-    BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath, options, context);
+    BatchImageLoad load = preloaded ? std::move(*preloaded) : loadBatchImage(inputPath, options, context, nullptr, threads);
     if (!load.error.empty()) return load.error;
 
     const int longerSide = load.reduced ? std::max(load.sourceWidth, load.sourceHeight)
@@ -201,20 +291,21 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
     inputs.palette = batchPaletteFor(context, settings);
     inputs.blueNoise = &context.blueNoise.image;
     // A native-size export keeps only the cells: no full-size image is made.
-    ProcessOutput out = runPipeline(load, settings, inputs, options.exportSize != 1);
+    const bool native = options.exportOptions.size == ExportSize::Native;
+    ProcessOutput out = runPipeline(load, settings, inputs, !native);
     if (out.expanded.empty() && out.cells.empty()) return tr("Processing failed.");
 
-    OwnedImage picked = options.exportSize == 1 && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
-    if (options.scale > 1) {
+    OwnedImage picked = native && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
+    const int scale = options.exportOptions.scale;
+    if (scale > 1) {
         const Image& image = picked.image;
-        const int64_t width = int64_t(image.width) * options.scale;
-        const int64_t height = int64_t(image.height) * options.scale;
-        if (image.width < 1 || image.height < 1 || !isValidExportScale(options.scale) ||
-            !ImageLimits::fits(width, height))
+        const int64_t width = int64_t(image.width) * scale;
+        const int64_t height = int64_t(image.height) * scale;
+        if (image.width < 1 || image.height < 1 || !isValidExportScale(scale) || !ImageLimits::fits(width, height))
             return tr("The export is too large. Lower --scale.");
-        const Image scaled = upscaleInteger(image, options.scale);
-        if (!scaled.data) return tr("The export is too large. Lower --scale.");
-        picked.reset(scaled);
+        OwnedImage scaled = upscaleInteger(image, scale);
+        if (scaled.empty()) return tr("The export is too large. Lower --scale.");
+        picked = std::move(scaled);
     }
 
     if (atlasImage) {

@@ -109,17 +109,17 @@ std::vector<std::string> planBatchOutputs(const BatchOptions& options, const std
         if (!inputs[i].error.empty()) continue;
         const std::string fileName = displayName(inputs[i].path);
         std::string name = options.glb ? fileStem(fileName) : fileName;
-        if (!options.nameTemplate.empty()) {
+        if (!options.exportOptions.nameTemplate.empty()) {
             const std::string base = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(name), "");
-            name = ExportNames::expandNameTemplate(options.nameTemplate, {base, "", "", base});
+            name = ExportNames::expandNameTemplate(options.exportOptions.nameTemplate, {base, "", "", base});
         }
         names.push_back(std::move(name));
         planned.push_back(i);
     }
-    const std::string suffix = options.nameTemplate.empty() ? options.suffix : std::string();
-    const char* extension = options.glb ? ".glb" : TextureExport::formatExtension(options.format);
+    const std::string suffix = options.exportOptions.nameTemplate.empty() ? options.suffix : std::string();
+    const char* extension = options.glb ? ".glb" : TextureExport::formatExtension(options.exportOptions.format);
     // Textures land in the layout's texture folder, as Export All puts them.
-    const std::string folder = options.glb ? options.out : ExportNames::engineTextureFolder(options.out, options.layout);
+    const std::string folder = options.glb ? options.out : ExportNames::engineTextureFolder(options.out, options.exportOptions.profile);
     std::vector<std::string> paths = planUniqueOutputPaths(folder, names, extension, suffix);
 
     std::vector<std::string> outputs(inputs.size());
@@ -141,8 +141,8 @@ std::vector<std::string> batchAtlasNames(const BatchOptions& options, const std:
     for (const BatchInput& input : inputs) {
         std::string name = ExportNames::sanitizeFileName(
             ExportNames::stripImageExtension(displayName(input.path)), "image");
-        if (!options.nameTemplate.empty())
-            name = ExportNames::expandNameTemplate(options.nameTemplate, {name, "", "", name});
+        if (!options.exportOptions.nameTemplate.empty())
+            name = ExportNames::expandNameTemplate(options.exportOptions.nameTemplate, {name, "", "", name});
         names.push_back(std::move(name));
     }
     return names;
@@ -158,10 +158,11 @@ std::string atlasJsonPath(const BatchOptions& options) {
 
 void appendSideFiles(const BatchOptions& options, const std::string& imagePath, std::vector<std::string>& list) {
     if (isGifPath(imagePath)) return;
-    if (options.paletteFile != 0 && options.format != 0)
-        list.push_back(PaletteFiles::paletteFilePath(imagePath, options.paletteFile));
-    if (options.format == 0 || options.format == 1) {
-        std::string sidecar = EngineImport::sidecarPath(imagePath, options.layout);
+    const ExportOptions& chosen = options.exportOptions;
+    if (chosen.paletteFile != PaletteFileKind::None && chosen.format != ExportFormat::Png)
+        list.push_back(PaletteFiles::paletteFilePath(imagePath, chosen.paletteFile));
+    if (chosen.format == ExportFormat::Png || chosen.format == ExportFormat::IndexedPng) {
+        std::string sidecar = EngineImport::sidecarPath(imagePath, options.exportOptions.profile);
         if (!sidecar.empty()) list.push_back(std::move(sidecar));
     }
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::unique_ptr<TextureEntry> textureFor(std::string name, int material, int mapType, OwnedImage image) {
+std::unique_ptr<TextureEntry> textureFor(std::string name, int material, MapSlot mapType, OwnedImage image) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = std::move(name);
     entry->materialIndex = material;
@@ -60,13 +60,11 @@ void bakeColorsWhenUntextured(ModelDocument& document) {
     document.bake = std::move(baked.saved);
     document.colorsBaked = true;
     for (ColorBake::BakedTexture& texture : baked.textures) {
-        Image image = ImageOps::allocateRgba8(texture.width, texture.height);
-        if (!image.data) continue;
-        std::copy(texture.pixels.begin(), texture.pixels.end(), static_cast<uint8_t*>(image.data));
-        OwnedImage owned;
-        owned.reset(image);
+        OwnedImage owned = ImageOps::allocateRgba8(texture.width, texture.height);
+        if (owned.empty()) continue;
+        std::copy(texture.pixels.begin(), texture.pixels.end(), static_cast<uint8_t*>(owned.image.data));
         document.textures.push_back(
-            textureFor(std::move(texture.name), texture.material, Models::MapAlbedo, std::move(owned)));
+            textureFor(std::move(texture.name), texture.material, MapSlot::Albedo, std::move(owned)));
     }
 }
 
@@ -79,7 +77,7 @@ bool processTexture(TextureEntry& texture, const BatchOptions& options, const Ba
     inputs.palette = batchPaletteFor(context, settings);
     inputs.blueNoise = &context.blueNoise.image;
     ProcessOutput out = processImage(source, mapRecipeForRole(settings, texture.mapType, texture.processAsColor), inputs);
-    if (texture.mapType == Models::MapNormal && !texture.processAsColor) {
+    if (texture.mapType == MapSlot::Normal && !texture.processAsColor) {
         if (out.expanded.image.data) renormalizeNormalMap(out.expanded.image);
         if (out.cells.image.data) renormalizeNormalMap(out.cells.image);
     }
@@ -126,12 +124,14 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     input.materialNames = materialNames(document);
     input.fromGltf = document.info.fromGltf;
     for (const std::unique_ptr<TextureEntry>& texture : document.textures) input.textures.push_back(texture.get());
-    input.exportSize = options.exportSize;
-    input.exportFormat = options.format == 1 ? 1 : 0;
-    input.exportProfile = options.layout;
+    input.exportSize = options.exportOptions.size;
+    // Models carry PNG or indexed PNG textures.
+    input.exportFormat =
+        options.exportOptions.format == ExportFormat::IndexedPng ? ExportFormat::IndexedPng : ExportFormat::Png;
+    input.exportProfile = options.exportOptions.profile;
     exported.info = &document.info;
     exported.colorsBaked = document.colorsBaked;
-    exported.exportScale = options.scale;
+    exported.exportScale = options.exportOptions.scale;
 
     std::string error;
     std::vector<std::string> notes;

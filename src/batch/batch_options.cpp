@@ -1,10 +1,13 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <variant>
 
 #include "io/export_names.h"
+#include "io/export_option_fields.h"
 #include "platform/image_limits.h"
 
 namespace BatchOptionNames {
@@ -12,13 +15,6 @@ namespace {
 
 constexpr NamedValue filterTable[] = {
     {"box", 0}, {"nearest", 1}, {"mode", 2}, {"k-centroid", 3}, {"detail", 4},
-};
-
-constexpr NamedValue ditherTable[] = {
-    {"none", 0},         {"floyd-steinberg", 1}, {"bayer-2", 2},      {"bayer-4", 3},
-    {"bayer-8", 4},      {"blue-noise", 5},      {"atkinson", 6},     {"sierra-lite", 7},
-    {"stucki", 8},       {"ps1", 9},             {"clustered-dot", 10}, {"checker", 11},
-    {"lines", 12},       {"burkes", 13},         {"jarvis", 14},      {"knoll", 15},
 };
 
 constexpr const char* valuedOptionTable[] = {
@@ -30,7 +26,6 @@ constexpr const char* valuedOptionTable[] = {
 }  // namespace
 
 std::span<const NamedValue> filters() { return filterTable; }
-std::span<const NamedValue> ditherModes() { return ditherTable; }
 std::span<const char* const> valuedOptions() { return valuedOptionTable; }
 
 const char* nameOf(std::span<const NamedValue> table, int value) {
@@ -80,6 +75,72 @@ bool isValuedOption(const std::string& arg) {
 
 bool inRange(int value, int low, int high) { return value >= low && value <= high; }
 
+bool isValidScale(int value) { return value == 1 || value == 2 || value == 4 || value == 8; }
+
+template <typename... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overload(F...) -> Overload<F...>;  // clang 14 does not deduce aggregates yet
+
+// "a, b, c or d": the words a refused value could have been.
+std::string alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+std::string choiceList(std::span<const DitherModes::Row> rows) {
+    std::vector<std::string> words;
+    for (const DitherModes::Row& row : rows) words.emplace_back(row.word);
+    return alternatives(words);
+}
+
+// An export option's value into its field (ExportOptionFields). Empty on
+// success, else the message.
+std::string readExportOption(const ExportOptionFields::Field& field, const std::string& value,
+                             ExportOptions& options) {
+    using namespace ExportOptionFields;
+    const std::string option = field.batchOption;
+    int number = 0;
+    return std::visit(
+        Overload{[&](const ScaleField& f) -> std::string {
+                     if (!parseWholeNumber(value, number) || !isValidScale(number))
+                         return option + " must be 1, 2, 4 or 8.";
+                     options.*f.member = number;
+                     return {};
+                 },
+                 [&](const IntField& f) -> std::string {
+                     if (!parseWholeNumber(value, number) || !inRange(number, f.lo, f.hi))
+                         return option + " must be " + std::to_string(f.lo) + " to " + std::to_string(f.hi) + ".";
+                     options.*f.member = number;
+                     return {};
+                 },
+                 [&](const TemplateField& f) -> std::string {
+                     options.*f.member = ExportNames::cleanNameTemplate(value);
+                     return {};
+                 },
+                 [&]<typename E>(const WordField<E>& f) -> std::string {
+                     std::vector<std::string> typed;
+                     if (f.typed.empty())
+                         for (int32_t v = 0; v < f.count; ++v) typed.emplace_back(f.word(E(v)));
+                     else
+                         typed.assign(f.typed.begin(), f.typed.end());
+                     const std::optional<E> chosen = valueOf(f, value);
+                     if (!chosen || std::find(typed.begin(), typed.end(), value) == typed.end())
+                         return option + " must be " + alternatives(typed) + ".";
+                     options.*f.member = *chosen;
+                     return {};
+                 },
+                 // Fields without a batch option never get here.
+                 [&](const auto&) -> std::string { return option + " is not an option."; }},
+        field.kind);
+}
+
 // Reads one option's value into the options. Empty on success, else the message.
 std::string readOptionValue(const std::string& option, const std::string& value, BatchOptions& options,
                             bool& pixelSizeGiven) {
@@ -101,45 +162,15 @@ std::string readOptionValue(const std::string& option, const std::string& value,
             return "--filter must be box, nearest, mode, k-centroid or detail.";
         options.filter = number;
     } else if (option == "--dither") {
-        if (!findName(BatchOptionNames::ditherModes(), value, number))
-            return "--dither must be none, floyd-steinberg, bayer-2, bayer-4, bayer-8, blue-noise, atkinson, "
-                   "sierra-lite, stucki, ps1, clustered-dot, checker, lines, burkes, jarvis or knoll.";
-        options.dither = number;
-    } else if (option == "--export-size") {
-        if (value == "native") options.exportSize = 1;
-        else if (value == "source") options.exportSize = 0;
-        else return "--export-size must be native or source.";
-    } else if (option == "--scale") {
-        if (!parseWholeNumber(value, number) || (number != 1 && number != 2 && number != 4 && number != 8))
-            return "--scale must be 1, 2, 4 or 8.";
-        options.scale = number;
-    } else if (option == "--format") {
-        if (value == "png") options.format = 0;
-        else if (value == "indexed-png") options.format = 1;
-        else if (value == "tim") options.format = 2;
-        else if (value == "aseprite") options.format = 3;
-        else return "--format must be png, indexed-png, tim or aseprite.";
-    } else if (option == "--layout") {
-        const int layout = ExportNames::parseEngineLayout(value);
-        if (layout == 0 && value != "custom") return "--layout must be unity, godot, unreal, blender or custom.";
-        options.layout = layout;
+        const std::optional<DitherMode> mode = DitherModes::fromWord(value);
+        if (!mode) return "--dither must be " + choiceList(DitherModes::all()) + ".";
+        options.dither = *mode;
+    } else if (const ExportOptionFields::Field* field = ExportOptionFields::byBatchOption(option)) {
+        return readExportOption(*field, value, options.exportOptions);
     } else if (option == "--atlas") {
         options.atlas = value;
-    } else if (option == "--atlas-padding") {
-        if (!parseWholeNumber(value, number) || !inRange(number, 0, 16)) return "--atlas-padding must be 0 to 16.";
-        options.atlasPadding = number;
-    } else if (option == "--atlas-extrude") {
-        if (!parseWholeNumber(value, number) || !inRange(number, 0, 8)) return "--atlas-extrude must be 0 to 8.";
-        options.atlasExtrude = number;
-    } else if (option == "--name") {
-        options.nameTemplate = ExportNames::cleanNameTemplate(value);
     } else if (option == "--suffix") {
         options.suffix = value;
-    } else if (option == "--palette-file") {
-        if (value == "gpl") options.paletteFile = 1;
-        else if (value == "hex") options.paletteFile = 2;
-        else if (value == "pal") options.paletteFile = 3;
-        else return "--palette-file must be gpl, hex or pal.";
     }
     return {};
 }

@@ -8,27 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "core/dither_mode.h"
+#include "io/export_options.h"
+
 struct BatchOptions {
     std::vector<std::string> inputs;  // files and folders, in the order named
     std::string out;                  // output folder
     std::string recipe;               // recipe JSON file; empty = none
     int pixelSize = 0;                // 0 = the recipe's, else from the image's longer side
     std::string palette;              // palette name, id or file; empty = none (or the recipe's)
-    int exportSize = 1;               // 1 native (one pixel per cell), 0 source size
-    int scale = 1;                    // 1, 2, 4 or 8
-    int format = 0;                   // 0 png, 1 indexed-png, 2 tim, 3 aseprite
+    // Export size, scale, format, palette file, folder layout ("--layout"),
+    // name template (empty: stem plus suffix), atlas padding and extrusion:
+    // the fields with a batch option (ExportOptionFields).
+    ExportOptions exportOptions;
     std::string suffix = "_processed";
-    int paletteFile = 0;              // 0 none, 1 gpl, 2 hex, 3 pal
-    int layout = 0;                   // 0 custom, 1 unity, 2 godot, 3 unreal, 4 blender
-    std::string nameTemplate;         // empty = stem plus suffix
     std::string atlas;                // atlas name; empty = no atlas
-    int atlasPadding = 1;             // 0 to 16
-    int atlasExtrude = 0;             // 0 to 8
     int sizeWidth = 0;                // output size; 0 = not set
     int sizeHeight = 0;
     bool sizeFit = true;              // fit inside the box keeping the aspect, or exact
     std::optional<int> filter;        // downscale method 0 to 4; unset = the settings' own
-    std::optional<int> dither;        // dither mode 0 to 15; unset = the settings' own
+    std::optional<DitherMode> dither; // unset = the settings' own
     bool glb = false;                 // inputs are models, written as GLB
 };
 
@@ -39,9 +38,9 @@ struct NamedValue {
     int value;
 };
 
-// Searched in order; the command text builder writes the same names.
+// Searched in order; the command text builder writes the same names. The
+// dither modes' words are in their own table (core/dither_mode.h).
 std::span<const NamedValue> filters();      // "box" 0 .. "detail" 4
-std::span<const NamedValue> ditherModes();  // "none" 0 .. "knoll" 15
 std::span<const char* const> valuedOptions();  // the 17 options that take a value
 
 // The row's name for a value, or null.

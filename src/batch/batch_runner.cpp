@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "batch/batch_image_job.h"
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
+#include "batch/batch_threads.h"
 #include "core/named_image_list.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
@@ -42,28 +42,21 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
-// How many still images may be read and decoded ahead of the one being
-// processed. Decoding is single-threaded and takes longer than the pipeline,
-// which spreads over every core, so a few reads in flight keep the machine
-// busy; what they may hold is bounded by readAheadBudget.
-size_t readAheadCount() {
-    const unsigned threads = std::thread::hardware_concurrency();
-    return std::clamp<size_t>(threads / 2, 1, 4);
-}
-
 // Read-ahead may hold as much as the input being processed, and at least
 // this, so that small images still overlap.
 constexpr size_t readAheadFloorBytes = size_t(64) << 20;
 
-// The loads started ahead of their turn, bounded by what their results will
-// hold: their sum stays within the budget, except that one load may always
-// run when none is waiting. The destructor tells unfinished loads to stop
-// and waits for them, which costs at most a row of each.
+// The loads started ahead of their turn, as many as the thread plan allows
+// (decoding a file is one thread's work, so a few in flight keep the CPUs
+// busy while the run writes), bounded by what they will hold: their sum
+// stays within the budget, except that one load may always run when none is
+// waiting. The destructor tells unfinished loads to stop and waits for
+// them, which costs at most a row of each.
 class ReadAhead {
 public:
     ReadAhead(const BatchOptions& options, const std::vector<BatchInput>& inputs, std::vector<bool> allowed,
-              const BatchRunContext& context)
-        : options_(options), inputs_(inputs), allowed_(std::move(allowed)), context_(context),
+              const BatchRunContext& context, BatchThreads::Plan threads)
+        : options_(options), inputs_(inputs), allowed_(std::move(allowed)), context_(context), threads_(threads),
           loads_(inputs.size()), bytes_(inputs.size(), 0) {}
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,13 +69,14 @@ public:
     // Starts loads after input `current`, in order, while the budget allows.
     void fill(size_t current) {
         const size_t budget = std::max(readAheadFloorBytes, estimate(current));
-        for (size_t k = current + 1; k < inputs_.size() && k <= current + readAheadCount(); ++k) {
+        const BatchLoadThreads loadThreads{threads_.splitDecode};
+        for (size_t k = current + 1; k < inputs_.size() && k <= current + size_t(threads_.readAhead); ++k) {
             if (!allowed_[k] || loads_[k].valid()) continue;
             const size_t cost = estimate(k);
             if (pending_ > 0 && held_ + cost > budget) return;
             try {
                 loads_[k] = std::async(std::launch::async, loadBatchImage, inputs_[k].path, std::cref(options_),
-                                       std::cref(context_), &stop_);
+                                       std::cref(context_), &stop_, loadThreads);
             } catch (const std::exception&) {
                 return;  // no thread to spare: the job reads the file itself when its turn comes
             }
@@ -120,6 +114,7 @@ private:
     const std::vector<BatchInput>& inputs_;
     const std::vector<bool> allowed_;
     const BatchRunContext& context_;
+    const BatchThreads::Plan threads_;
     std::vector<std::future<BatchImageLoad>> loads_;
     std::vector<size_t> bytes_;
     size_t held_ = 0;
@@ -155,7 +150,7 @@ std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vecto
 // still image will be written there (a GIF or an atlas stays outside it).
 bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::string>& outputs) {
     if (!options.atlas.empty()) return true;
-    const std::string folder = ExportNames::engineTextureFolder(options.out, options.layout);
+    const std::string folder = ExportNames::engineTextureFolder(options.out, options.exportOptions.profile);
     const std::string prefix = folder + "/";
     const bool needed = std::any_of(outputs.begin(), outputs.end(),
                                     [&](const std::string& output) { return output.starts_with(prefix); });
@@ -172,7 +167,8 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     sources.reserve(atlasImages.images.size());
     for (size_t i = 0; i < atlasImages.images.size(); ++i)
         sources.push_back({atlasImages.names[i], &atlasImages.images[i].image});
-    SpriteAtlas atlas = Atlas::buildAtlas(sources, options.atlasPadding, options.atlasExtrude);
+    const ExportOptions& chosen = options.exportOptions;
+    SpriteAtlas atlas = Atlas::buildAtlas(sources, chosen.atlasPadding, chosen.atlasExtrude);
     if (atlas.sheet.empty()) {
         result.error = tr("The atlas would be too large. Lower the scale or use fewer images.");
         return;
@@ -180,13 +176,13 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
 
     const std::string pngPath = atlasPngPath(options);
     std::string message;
-    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(atlas.sheet.image, options.format, &message);
+    const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(atlas.sheet.image, chosen.format, &message);
     bool ok = !bytes.empty() && writeFileAtomic(pngPath, bytes) && Atlas::writeAtlasJson(pngPath, atlas);
     if (ok) {
         message.clear();
-        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, options.format, options.paletteFile, pngPath,
+        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile, pngPath,
                                                     &message) &&
-             EngineImport::writeEngineSidecar(pngPath, options.layout, EngineImport::KindSpriteSheet);
+             EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::KindSpriteSheet);
     }
     atlas.sheet.reset();
     if (!ok) {
@@ -216,7 +212,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = tr("No output folder.");
         return result;
     }
-    if (!isValidExportScale(options.scale)) {
+    if (!isValidExportScale(options.exportOptions.scale)) {
         result.error = tr("Scale must be 1, 2, 4 or 8.");
         return result;
     }
@@ -245,7 +241,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
     if (!ensureTextureFolder(options, outputs)) {
         result.error = formatText("Could not create the output folder: %s",
-                                  ExportNames::engineTextureFolder(options.out, options.layout).c_str());
+                                  ExportNames::engineTextureFolder(options.out, options.exportOptions.profile).c_str());
         return result;
     }
 
@@ -253,7 +249,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     std::vector<std::string> atlasNames;
     NamedImageList atlasImages;
     if (atlasMode) {
-        if (options.format != 0 && options.format != 1) {
+        const ExportFormat format = options.exportOptions.format;
+        if (format != ExportFormat::Png && format != ExportFormat::IndexedPng) {
             result.error = tr("An atlas is PNG or Indexed PNG.");
             return result;
         }
@@ -264,7 +261,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
     const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
 
-    ReadAhead readAhead(options, inputs, readAheadAllowed(options, inputs, outputs, atlasPath), *context);
+    std::vector<bool> allowed = readAheadAllowed(options, inputs, outputs, atlasPath);
+    const BatchThreads::Plan threads = BatchThreads::plan(int(std::count(allowed.begin(), allowed.end(), true)));
+    ReadAhead readAhead(options, inputs, std::move(allowed), *context, threads);
 
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (cancel && cancel->load()) {
@@ -289,7 +288,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
                     const bool wasPreloaded = readAhead.take(i, preloaded);
                     Image finished{};
                     message = processBatchImage(inputs[i].path, outputs[i], options, *context,
-                                                atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr);
+                                                atlasMode ? &finished : nullptr, wasPreloaded ? &preloaded : nullptr,
+                                                BatchLoadThreads{threads.splitDecode});
                     if (finished.data) {
                         atlasImages.add(finished, atlasNames[i]);
                     }

@@ -8,7 +8,7 @@
 namespace ModelExportChoice {
 namespace {
 
-bool anyMapOf(const std::vector<const TextureEntry*>& textures, int first, int second) {
+bool anyMapOf(const std::vector<const TextureEntry*>& textures, MapSlot first, MapSlot second) {
     for (const TextureEntry* texture : textures)
         if (texture && (texture->mapType == first || texture->mapType == second)) return true;
     return false;
@@ -33,9 +33,9 @@ std::vector<std::string> rebuildLosses(const Models::ModelImportInfo& info, cons
     if (info.hasMaterialFactors) losses.push_back(tr("metallic, roughness and emissive factors"));
     if (info.hasAlphaMode) losses.push_back(tr("alpha mode"));
     if (info.hasDoubleSided) losses.push_back(tr("double-sided flag"));
-    if (!objTarget && anyMapOf(textures, Models::MapMetalness, Models::MapRoughness))
+    if (!objTarget && anyMapOf(textures, MapSlot::Metalness, MapSlot::Roughness))
         losses.push_back(tr("metallic and roughness maps"));
-    if (objTarget && anyMapOf(textures, Models::MapOcclusion, Models::MapOcclusion))
+    if (objTarget && anyMapOf(textures, MapSlot::Occlusion, MapSlot::Occlusion))
         losses.push_back(tr("occlusion map"));
     return losses;
 }

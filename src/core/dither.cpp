@@ -42,7 +42,7 @@ ThresholdMatrix blueNoiseMatrix(const Image& noise) {
 
 }  // namespace
 
-std::span<const KernelTap> kernelFor(int mode) {
+std::span<const KernelTap> kernelFor(DitherMode mode) {
     switch (mode) {
         case DitherMode::FloydSteinberg: return floydSteinberg;
         case DitherMode::Atkinson: return atkinson;
@@ -68,7 +68,7 @@ ThresholdMatrix bayerMatrix(int n) {
     return m;
 }
 
-ThresholdMatrix patternMatrix(int mode) {
+ThresholdMatrix patternMatrix(DitherMode mode) {
     switch (mode) {
         case DitherMode::Bayer2: return bayerMatrix(2);
         case DitherMode::Bayer4: return bayerMatrix(4);
@@ -144,11 +144,27 @@ void mapToNearestColors(Image& image, const PaletteMatcher& matcher) {
     }
 }
 
-void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float strength, const DitherOptions& options,
-                 const Image* blueNoise) {
-    if (!isValidRgba8(image) || matcher.colors().empty() || mode == DitherMode::None) return;
+namespace {
+
+// One row of mapToNearestColors.
+void mapRowToNearest(uint8_t* px, int width, const PaletteMatcher& matcher) {
+    const Image row{px, width, 1, 1, PixelFormat::Rgba8};
+    Image view = row;
+    mapToNearestColors(view, matcher);
+}
+
+}  // namespace
+
+bool RowDither::streams(DitherMode mode, const DitherOptions& options) {
+    return !(options.tileSafe && !Dither::kernelFor(mode).empty());
+}
+
+RowDither::RowDither(const PaletteMatcher& matcher, DitherMode mode, float strength, const DitherOptions& options,
+                     const Image* blueNoise, int width, int height)
+    : matcher_(matcher), width_(width) {
+    if (width < 1 || height < 1 || matcher.colors().empty() || mode == DitherMode::None) return;
     if (!(strength > 0.0f)) {
-        mapToNearestColors(image, matcher);
+        kind_ = Kind::Nearest;
         return;
     }
     const std::span<const Dither::KernelTap> kernel = Dither::kernelFor(mode);
@@ -157,23 +173,60 @@ void applyDither(Image& image, const PaletteMatcher& matcher, int mode, float st
     if (kernel.empty() && !useBlueNoise && Dither::patternMatrix(mode).values.empty()) return;
     // Candidate lists hold 16-bit palette indices.
     if (matcher.colors().size() > 65536) {
-        mapToNearestColors(image, matcher);
+        kind_ = Kind::Nearest;
         return;
     }
-    std::array<float, 256> toneTable{};
     Dither::ToneTable tone = nullptr;
     if (Dither::usesToneWeights(options.shadows, options.highlights)) {
-        toneTable = Dither::toneWeights(options.shadows, options.highlights);
-        tone = &toneTable;
+        toneTable_ = Dither::toneWeights(options.shadows, options.highlights);
+        tone = &toneTable_;
     }
+    if (!kernel.empty()) {
+        diffusion_ = std::make_unique<Dither::ErrorDiffusion>(matcher, kernel, strength, options, tone, width,
+                                                              size_t(width) * size_t(height));
+        kind_ = Kind::Diffusion;
+    } else {
+        const Dither::ThresholdMatrix matrix =
+            useBlueNoise ? Dither::blueNoiseMatrix(*blueNoise) : Dither::patternMatrix(mode);
+        pattern_ = std::make_unique<Dither::PatternDither>(matcher, matrix, strength, mode == DitherMode::Knoll, options,
+                                                           tone, width, height);
+        kind_ = Kind::Pattern;
+    }
+}
+
+RowDither::~RowDither() = default;
+
+void RowDither::row(uint8_t* pixels, int y) {
+    switch (kind_) {
+        case Kind::Nothing: break;
+        case Kind::Nearest: mapRowToNearest(pixels, width_, matcher_); break;
+        // Rows come in order from the first, so the row number is also the count so far.
+        case Kind::Diffusion: diffusion_->run(pixels, y, uint64_t(y)); break;
+        case Kind::Pattern: pattern_->run(pixels, y); break;
+    }
+}
+
+void applyDither(Image& image, const PaletteMatcher& matcher, DitherMode mode, float strength, const DitherOptions& options,
+                 const Image* blueNoise) {
+    if (!isValidRgba8(image) || matcher.colors().empty() || mode == DitherMode::None) return;
     try {
-        if (!kernel.empty()) {
-            Dither::diffuseErrors(image, matcher, kernel, strength, options, tone);
-        } else {
-            const Dither::ThresholdMatrix matrix =
-                useBlueNoise ? Dither::blueNoiseMatrix(*blueNoise) : Dither::patternMatrix(mode);
-            Dither::ditherPattern(image, matcher, matrix, strength, mode == DitherMode::Knoll, options, tone);
+        if (!RowDither::streams(mode, options)) {
+            Dither::ToneTable tone = nullptr;
+            std::array<float, 256> toneTable{};
+            if (Dither::usesToneWeights(options.shadows, options.highlights)) {
+                toneTable = Dither::toneWeights(options.shadows, options.highlights);
+                tone = &toneTable;
+            }
+            if (!(strength > 0.0f) || matcher.colors().size() > 65536) {
+                mapToNearestColors(image, matcher);
+                return;
+            }
+            Dither::diffuseErrors(image, matcher, Dither::kernelFor(mode), strength, options, tone);
+            return;
         }
+        RowDither rows(matcher, mode, strength, options, blueNoise, image.width, image.height);
+        uint8_t* pixels = static_cast<uint8_t*>(image.data);
+        for (int y = 0; y < image.height; ++y) rows.row(pixels + size_t(y) * size_t(image.width) * 4, y);
     } catch (const std::bad_alloc&) {
         // Pixels already dithered are palette colours and stay as they are.
         mapToNearestColors(image, matcher);

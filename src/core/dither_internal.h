@@ -1,8 +1,12 @@
-// What the dither dispatcher hands to the two dither families.
+// What the dither dispatcher hands to the two dither families, and their
+// row engines: both dither an image a row at a time, top to bottom, so the
+// same code serves a whole image and rows that arrive one by one.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "core/dither.h"
 
@@ -10,15 +14,6 @@ namespace Dither {
 
 // Tone weights by luma index, or null when every weight is 1.
 using ToneTable = const std::array<float, 256>*;
-
-// Error diffusion with `kernel`; strength is clamped to 0..1 inside.
-void diffuseErrors(Image& image, const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-                   const DitherOptions& options, ToneTable tone);
-
-// Threshold dithering with `matrix`; `linearLight` builds the candidate lists
-// in linear light (Knoll).
-void ditherPattern(Image& image, const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength,
-                   bool linearLight, const DitherOptions& options, ToneTable tone);
 
 // A small direct-mapped cache in front of PaletteMatcher::nearest: neighbours
 // often ask for the same colour, and an OKLab query costs a conversion.
@@ -38,6 +33,59 @@ private:
     const PaletteMatcher& matcher_;
     std::vector<uint64_t> slots_;
     int shift_ = 32;
+};
+
+// Error diffusion with a kernel, one row at a time; strength is clamped to
+// 0..1. The error of the rows below travels in three rows of floats.
+class ErrorDiffusion {
+public:
+    ErrorDiffusion(const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
+                   const DitherOptions& options, ToneTable tone, int width, size_t pixels);
+    // Dithers one row in place. `rowNumber` picks the scan direction;
+    // `ring` counts rows processed so far and picks the error rows.
+    void run(uint8_t* row, int rowNumber, uint64_t ring);
+
+private:
+    const PaletteMatcher& matcher_;
+    NearestCache cache_;
+    std::span<const KernelTap> kernel_;
+    float strength_;
+    bool serpentine_;
+    bool wrap_;
+    ToneTable tone_;
+    int width_;
+    bool luminance_;
+    float low_[3];
+    float high_[3];
+    std::vector<float> errors_[3];
+};
+
+// Error diffusion over a whole image; with tile safe, from the image's tile
+// anchor after a warm-up over its last rows.
+void diffuseErrors(Image& image, const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
+                   const DitherOptions& options, ToneTable tone);
+
+// Threshold dithering with `matrix`, one row at a time (in any order: each
+// pixel depends only on itself and its position); `linearLight` builds the
+// candidate lists in linear light (Knoll).
+class PatternDither {
+public:
+    PatternDither(const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength, bool linearLight,
+                  const DitherOptions& options, ToneTable tone, int width, int height);
+    ~PatternDither();
+    void run(uint8_t* row, int y);
+
+private:
+    class Cache;
+    const PaletteMatcher& matcher_;
+    ThresholdMatrix matrix_;
+    std::unique_ptr<Cache> cache_;
+    std::vector<uint8_t> present_;
+    std::vector<uint32_t> exact_;
+    std::vector<uint16_t> remap_;
+    std::vector<int32_t> columns_;
+    std::vector<int32_t> rows_;
+    int width_;
 };
 
 }  // namespace Dither

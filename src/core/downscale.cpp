@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/image_resize.h"
@@ -372,11 +373,11 @@ void detail(const Reduction& red, int rows, bool wrap, int64_t work) {
 
 }  // namespace
 
-Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap) {
-    if (!hasRgba8Pixels(source)) return Image{};
-    if (!gridCovers(grid, source.width, source.height)) return Image{};
-    OwnedImage owned(allocImage(grid.columns(), grid.rows()));
-    if (owned.empty()) return Image{};
+OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap) {
+    if (!hasRgba8Pixels(source)) return OwnedImage{};
+    if (!gridCovers(grid, source.width, source.height)) return OwnedImage{};
+    OwnedImage owned = allocImage(grid.columns(), grid.rows());
+    if (owned.empty()) return OwnedImage{};
     const Image& out = owned.image;
 
     Reduction red;
@@ -409,9 +410,9 @@ Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t metho
                 break;
         }
     } catch (const std::bad_alloc&) {
-        return Image{};
+        return OwnedImage{};
     }
-    return owned.release();
+    return owned;
 }
 
 bool RowDownscaler::handles(int32_t method) {
@@ -430,7 +431,7 @@ bool RowDownscaler::start(const CellGrid& grid, int32_t method, bool linear, int
     if (!handles(method) || !gridCovers(grid_, width, height)) return false;
     int32_t tallest = 0;
     for (int j = 0; j < grid_.rows(); ++j) tallest = std::max(tallest, grid_.yEdges[size_t(j) + 1] - grid_.yEdges[size_t(j)]);
-    out_.reset(allocImage(grid_.columns(), grid_.rows()));
+    out_ = allocImage(grid_.columns(), grid_.rows());
     if (out_.empty()) return false;
     band_.resize(size_t(tallest) * size_t(width) * 4);
     failed_ = false;
@@ -466,13 +467,15 @@ void RowDownscaler::addRow(int32_t y, const uint8_t* rgba) {
     ++cellRow_;
 }
 
-Image RowDownscaler::finish() {
+uint8_t* RowDownscaler::cellRowPixels(int j) const {
+    if (out_.empty() || j < 0 || j >= cellRow_) return nullptr;
+    return static_cast<uint8_t*>(out_.image.data) + size_t(j) * size_t(grid_.columns()) * 4;
+}
+
+OwnedImage RowDownscaler::finish() {
     const bool complete = !failed_ && !out_.empty() && cellRow_ == grid_.rows();
     band_ = {};
     failed_ = true;
-    if (!complete) {
-        out_.reset();
-        return Image{};
-    }
-    return out_.release();
+    if (!complete) out_.reset();
+    return std::move(out_);
 }

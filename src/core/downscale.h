@@ -15,7 +15,7 @@
 // Empty when the source is not RGBA8 with pixels, the grid does not cover the
 // source exactly, or memory runs out. Cell rows may run on several threads;
 // the result is the same for any thread count.
-Image downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap);
+OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap);
 
 // downscaleOverGrid for a source that arrives row by row, top to bottom, as
 // a decoder produces it: only the source rows of the cell row being filled
@@ -31,9 +31,14 @@ public:
     bool start(const CellGrid& grid, int32_t method, bool linear, int32_t width, int32_t height);
     // Source row `y` (width x 4 bytes); rows must come in order, each once.
     void addRow(int32_t y, const uint8_t* rgba);
+    // The cell rows reduced so far (each complete once its last source row
+    // has arrived), and the pixels of one of them (columns x 4 bytes), which
+    // a caller may change before finish().
+    int finishedCellRows() const { return cellRow_; }
+    uint8_t* cellRowPixels(int j) const;
     // The cells once every row has arrived; empty when rows were missing,
-    // out of order or start failed. The caller owns the result.
-    Image finish();
+    // out of order or start failed.
+    OwnedImage finish();
 
 private:
     CellGrid grid_;

@@ -31,93 +31,6 @@ inline uint64_t pixelHashValue(const uint8_t* px) {
     return v % hashPrime;
 }
 
-// The error rows, the palette's channel bounds and the scan of one row.
-class Diffuser {
-public:
-    Diffuser(const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-             const DitherOptions& options, ToneTable tone, int width, size_t pixels)
-        : matcher_(matcher),
-          cache_(matcher, pixels),
-          kernel_(kernel),
-          strength_(std::clamp(strength, 0.0f, 1.0f)),
-          serpentine_(options.serpentine),
-          wrap_(options.tileSafe),
-          tone_(tone),
-          width_(width),
-          luminance_(matcher.mode() == ColorMatch::Luminance) {
-        for (int c = 0; c < 3; ++c) {
-            low_[c] = 255.0f;
-            high_[c] = 0.0f;
-        }
-        for (const Color& p : matcher.colors()) {
-            const float v[3] = {float(p.r), float(p.g), float(p.b)};
-            for (int c = 0; c < 3; ++c) {
-                low_[c] = std::min(low_[c], v[c]);
-                high_[c] = std::max(high_[c], v[c]);
-            }
-        }
-        for (int c = 0; c < 3; ++c) {
-            low_[c] -= 32.0f;
-            high_[c] += 32.0f;
-        }
-        for (auto& row : errors_) row.assign(size_t(width) * 3, 0.0f);
-    }
-
-    // Dithers one row in place. `rowNumber` picks the scan direction;
-    // `ring` counts rows processed so far and picks the error rows.
-    void run(uint8_t* row, int rowNumber, uint64_t ring) {
-        float* current = errors_[ring % 3].data();
-        float* below[3] = {current, errors_[(ring + 1) % 3].data(), errors_[(ring + 2) % 3].data()};
-        const bool mirrored = serpentine_ && (rowNumber & 1);
-        const Color* palette = matcher_.colors().data();
-        for (int step = 0; step < width_; ++step) {
-            const int x = mirrored ? width_ - 1 - step : step;
-            uint8_t* px = row + size_t(x) * 4;
-            if (px[3] == 0) continue;
-            const float o = tone_ ? (*tone_)[size_t(lumaIndex(px[0], px[1], px[2]))] : 1.0f;
-            float v[3];
-            int query[3];
-            for (int c = 0; c < 3; ++c) {
-                v[c] = std::clamp(float(px[c]) + o * current[size_t(x) * 3 + size_t(c)], low_[c], high_[c]);
-                query[c] = int(std::clamp(v[c], 0.0f, 255.0f) + 0.5f);
-            }
-            const Color& p = palette[cache_.nearest(query[0], query[1], query[2])];
-            px[0] = p.r;
-            px[1] = p.g;
-            px[2] = p.b;
-            const float scale = strength_ * o;
-            float e[3] = {(v[0] - float(p.r)) * scale, (v[1] - float(p.g)) * scale, (v[2] - float(p.b)) * scale};
-            if (luminance_) e[0] = e[1] = e[2] = 0.2126f * e[0] + 0.7152f * e[1] + 0.0722f * e[2];
-            for (const KernelTap& tap : kernel_) {
-                int tx = mirrored ? x - tap.dx : x + tap.dx;
-                if (tx < 0 || tx >= width_) {
-                    if (!wrap_) continue;
-                    tx = ((tx % width_) + width_) % width_;
-                }
-                float* target = below[tap.dy] + size_t(tx) * 3;
-                target[0] += e[0] * tap.weight;
-                target[1] += e[1] * tap.weight;
-                target[2] += e[2] * tap.weight;
-            }
-        }
-        std::fill(errors_[ring % 3].begin(), errors_[ring % 3].end(), 0.0f);
-    }
-
-private:
-    const PaletteMatcher& matcher_;
-    NearestCache cache_;
-    std::span<const KernelTap> kernel_;
-    float strength_;
-    bool serpentine_;
-    bool wrap_;
-    ToneTable tone_;
-    int width_;
-    bool luminance_;
-    float low_[3];
-    float high_[3];
-    std::vector<float> errors_[3];
-};
-
 // The rows of the image before and the ones after the anchor swap places:
 // work(x, y) = image((x + ax) mod w, (y + ay) mod h). `back` undoes it.
 void shiftCyclic(const uint8_t* from, uint8_t* to, int width, int height, TileAnchor anchor, bool back) {
@@ -140,6 +53,73 @@ void shiftCyclic(const uint8_t* from, uint8_t* to, int width, int height, TileAn
 }
 
 }  // namespace
+
+ErrorDiffusion::ErrorDiffusion(const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
+                               const DitherOptions& options, ToneTable tone, int width, size_t pixels)
+    : matcher_(matcher),
+      cache_(matcher, pixels),
+      kernel_(kernel),
+      strength_(std::clamp(strength, 0.0f, 1.0f)),
+      serpentine_(options.serpentine),
+      wrap_(options.tileSafe),
+      tone_(tone),
+      width_(width),
+      luminance_(matcher.mode() == ColorMatch::Luminance) {
+    for (int c = 0; c < 3; ++c) {
+        low_[c] = 255.0f;
+        high_[c] = 0.0f;
+    }
+    for (const Color& p : matcher.colors()) {
+        const float v[3] = {float(p.r), float(p.g), float(p.b)};
+        for (int c = 0; c < 3; ++c) {
+            low_[c] = std::min(low_[c], v[c]);
+            high_[c] = std::max(high_[c], v[c]);
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        low_[c] -= 32.0f;
+        high_[c] += 32.0f;
+    }
+    for (auto& row : errors_) row.assign(size_t(width) * 3, 0.0f);
+}
+
+void ErrorDiffusion::run(uint8_t* row, int rowNumber, uint64_t ring) {
+    float* current = errors_[ring % 3].data();
+    float* below[3] = {current, errors_[(ring + 1) % 3].data(), errors_[(ring + 2) % 3].data()};
+    const bool mirrored = serpentine_ && (rowNumber & 1);
+    const Color* palette = matcher_.colors().data();
+    for (int step = 0; step < width_; ++step) {
+        const int x = mirrored ? width_ - 1 - step : step;
+        uint8_t* px = row + size_t(x) * 4;
+        if (px[3] == 0) continue;
+        const float o = tone_ ? (*tone_)[size_t(lumaIndex(px[0], px[1], px[2]))] : 1.0f;
+        float v[3];
+        int query[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = std::clamp(float(px[c]) + o * current[size_t(x) * 3 + size_t(c)], low_[c], high_[c]);
+            query[c] = int(std::clamp(v[c], 0.0f, 255.0f) + 0.5f);
+        }
+        const Color& p = palette[cache_.nearest(query[0], query[1], query[2])];
+        px[0] = p.r;
+        px[1] = p.g;
+        px[2] = p.b;
+        const float scale = strength_ * o;
+        float e[3] = {(v[0] - float(p.r)) * scale, (v[1] - float(p.g)) * scale, (v[2] - float(p.b)) * scale};
+        if (luminance_) e[0] = e[1] = e[2] = 0.2126f * e[0] + 0.7152f * e[1] + 0.0722f * e[2];
+        for (const KernelTap& tap : kernel_) {
+            int tx = mirrored ? x - tap.dx : x + tap.dx;
+            if (tx < 0 || tx >= width_) {
+                if (!wrap_) continue;
+                tx = ((tx % width_) + width_) % width_;
+            }
+            float* target = below[tap.dy] + size_t(tx) * 3;
+            target[0] += e[0] * tap.weight;
+            target[1] += e[1] * tap.weight;
+            target[2] += e[2] * tap.weight;
+        }
+    }
+    std::fill(errors_[ring % 3].begin(), errors_[ring % 3].end(), 0.0f);
+}
 
 TileAnchor findTileAnchor(const Image& image) {
     const int w = image.width, h = image.height;
@@ -182,7 +162,7 @@ void diffuseErrors(Image& image, const PaletteMatcher& matcher, std::span<const 
     const int w = image.width, h = image.height;
     const size_t rowBytes = size_t(w) * 4;
     uint8_t* pixels = static_cast<uint8_t*>(image.data);
-    Diffuser diffuser(matcher, kernel, strength, options, tone, w, size_t(w) * size_t(h));
+    ErrorDiffusion diffuser(matcher, kernel, strength, options, tone, w, size_t(w) * size_t(h));
     if (!options.tileSafe) {
         for (int y = 0; y < h; ++y) diffuser.run(pixels + size_t(y) * rowBytes, y, uint64_t(y));
         return;

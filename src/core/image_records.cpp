@@ -89,18 +89,31 @@ bool adoptImage(SharedImage& target, Image& image) {
 
 bool copyToSharedImage(SharedImage& target, const Image& image) {
     if (!isValidImage(image)) return false;
-    Image copy = ImageOps::copy(image);
+    Image copy = ImageOps::copy(image).release();
     return convertAndShare(target, copy);
 }
 
 bool loadSharedImage(SharedImage& target, const std::string& path) {
-    // The decoder keeps to ImageLimits: any pixels it returns are valid.
-    DecodedImage decoded = decodeImageFile(path);
-    if (decoded.image.empty()) {
+    // Decoded a row at a time straight into RGBA8: neither the file's bytes
+    // nor a copy in its own layout are held beside the pixels, and the rows
+    // are converted as ensureRgba8 converts. The decoder keeps to
+    // ImageLimits: any pixels it returns are valid.
+    OwnedImage image;
+    size_t stride = 0;
+    const RgbaRowSink sink{[&](int width, int height) {
+                               image = ImageOps::allocateRgba8(width, height);
+                               stride = size_t(width) * 4;
+                               return !image.empty();
+                           },
+                           [&](int y, const uint8_t* rgba) {
+                               std::memcpy(static_cast<uint8_t*>(image.image.data) + size_t(y) * stride, rgba, stride);
+                               return true;
+                           }};
+    if (!decodeImageFileRows(path, sink).empty() || !isValidRgba8(image.image)) {
         TraceLog::warning("Image is invalid or exceeds Quorvel's 64-megapixel limit: %s", path.c_str());
         return false;
     }
-    Image taken = decoded.image.release();
+    Image taken = image.release();
     return convertAndShare(target, taken);
 }
 

@@ -6,8 +6,8 @@
 #include "core/settings_fields.h"
 #include "platform/owned_image.h"
 
-ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor) {
-    if (processAsColor || mapType == MaterialMap::Albedo || mapType == MaterialMap::Emission) return settings;
+ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot mapType, bool processAsColor) {
+    if (processAsColor || MapSlots::holdsColour(mapType)) return settings;
     // Data maps keep their grid, seams and alpha; colour stages would corrupt
     // what their channels encode.
     ProcessingSettings out;
@@ -18,18 +18,18 @@ ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t 
     return out;
 }
 
-Image processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
-                       bool cellResolution, bool wrap) {
-    if (!source.data) return Image{};
+OwnedImage processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
+                            bool cellResolution, bool wrap) {
+    if (!source.data) return OwnedImage{};
     if (!settings.enabled) return normalMapFromHeight(source, strength, flipGreen, wrap);
     const CellGrid grid = buildCellGrid(source.width, source.height, settings);
-    if (grid.columns() < 1 || grid.rows() < 1) return Image{};
+    if (grid.columns() < 1 || grid.rows() < 1) return OwnedImage{};
     OwnedImage map;
     {
-        const OwnedImage cells(preprocessAndDownscale(source, settings, grid));
-        if (!cells.image.data) return Image{};
-        map.reset(normalMapFromHeight(cells.image, strength, flipGreen, wrap));
+        const OwnedImage cells = preprocessAndDownscale(source, settings, grid);
+        if (!cells.image.data) return OwnedImage{};
+        map = normalMapFromHeight(cells.image, strength, flipGreen, wrap);
     }
-    if (cellResolution || grid.isOneToOne()) return map.release();
+    if (cellResolution || grid.isOneToOne()) return map;
     return expandCellsToGrid(map.image, grid);
 }

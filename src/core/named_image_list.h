@@ -14,9 +14,9 @@ struct NamedImageList {
 
     // Takes the image over (owned from the moment it is passed, even when
     // adding it runs out of memory).
-    void add(Image image, std::string name) {
-        OwnedImage owned(image);
-        images.push_back(std::move(owned));
+    void add(OwnedImage image, std::string name) {
+        images.push_back(std::move(image));
         names.push_back(std::move(name));
     }
+    void add(Image image, std::string name) { add(OwnedImage(image), std::move(name)); }
 };

@@ -21,8 +21,8 @@ inline uint8_t encodeComponent(float v) {
 
 }  // namespace
 
-Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, bool wrap) {
-    if (!isValidImage(height)) return Image{};
+OwnedImage normalMapFromHeight(const Image& height, float strength, bool flipGreen, bool wrap) {
+    if (!isValidImage(height)) return OwnedImage{};
     const int w = height.width;
     const int h = height.height;
 
@@ -31,18 +31,18 @@ Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, b
     const Image* source = &height;
     if (height.format != PixelFormat::Rgba8) {
         converted = copyAsRgba8(height);
-        if (converted.empty()) return Image{};
+        if (converted.empty()) return OwnedImage{};
         source = &converted.image;
     }
 
-    OwnedImage owned(allocImage(w, h));
+    OwnedImage owned = allocImage(w, h);
     std::vector<float> heights;
     try {
         heights.resize(size_t(w) * size_t(h));
     } catch (const std::bad_alloc&) {
-        return Image{};
+        return OwnedImage{};
     }
-    if (owned.empty()) return Image{};
+    if (owned.empty()) return OwnedImage{};
 
     const auto* in = static_cast<const uint8_t*>(source->data);
     for (size_t i = 0; i < heights.size(); ++i) {
@@ -82,7 +82,7 @@ Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, b
             p[3] = 255;
         }
     }
-    return owned.release();
+    return owned;
 }
 
 void renormalizeNormalMap(Image& image) {

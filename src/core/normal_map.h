@@ -3,13 +3,14 @@
 #pragma once
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
-// A new RGBA8 normal map of the image's size (the caller frees it); the image
+// A new RGBA8 normal map of the image's size; the image
 // may be in any layout. Strength steepens the normals (at least 0.01 is
 // used); flipGreen points green down; wrap makes the height field tile.
 // Empty when the image has no pixels, is outside the image limits or cannot
 // be read as RGBA8.
-Image normalMapFromHeight(const Image& height, float strength, bool flipGreen, bool wrap);
+OwnedImage normalMapFromHeight(const Image& height, float strength, bool flipGreen, bool wrap);
 
 // Rescales every pixel's (R, G, B) vector to unit length in place; alpha
 // stays. Does nothing unless the image is valid RGBA8.

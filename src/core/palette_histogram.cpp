@@ -87,7 +87,7 @@ public:
             view_ = image;
             return;
         }
-        converted_.reset(ImageOps::copy(image));
+        converted_ = ImageOps::copy(image);
         if (converted_.image.data) ImageOps::convert(converted_.image, PixelFormat::Rgba8);
         if (converted_.image.data && converted_.image.format == PixelFormat::Rgba8) view_ = converted_.image;
     }

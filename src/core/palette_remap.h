@@ -10,3 +10,6 @@
 // blended from the old colour when strength is below 1. Does nothing for an
 // invalid or non-RGBA8 image, an empty palette or strength <= 0.
 void remapToPaletteParallel(Image& image, const PaletteMatcher& matcher, float strength);
+
+// The same for `width` pixels of one row, on the calling thread.
+void remapRowToPalette(uint8_t* pixels, int width, const PaletteMatcher& matcher, float strength);

@@ -1,6 +1,7 @@
 #include "core/parallel_rows.h"
 
 #include "platform/process_state.h"
+#include "platform/usable_cpus.h"
 
 namespace ParallelRows {
 
@@ -8,8 +9,8 @@ int threadCountFor(int rows, int64_t work) {
     int n = 1;
     if (work >= minParallelWork) {
         const int wanted = ProcessState::testHooks().threadCount;
-        const int hardware = wanted > 0 ? wanted : int(std::thread::hardware_concurrency());
-        n = std::clamp(hardware, 1, maxThreads);
+        const int cpus = wanted > 0 ? wanted : UsableCpus::count();
+        n = std::clamp(cpus, 1, maxThreads);
     }
     return std::min(n, std::max(rows, 1));
 }

@@ -19,7 +19,8 @@ constexpr int64_t minParallelWork = 1 << 20;
 constexpr int maxThreads = 8;
 
 // Threads a call with this much work over this many rows will use: the
-// hardware's, or ProcessState's threadCount test hook when set.
+// CPUs this process may use (UsableCpus::count), or ProcessState's
+// threadCount test hook when set.
 int threadCountFor(int rows, int64_t work);
 
 }  // namespace ParallelRows

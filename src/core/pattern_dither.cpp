@@ -20,9 +20,11 @@ constexpr uint32_t notBuilt = 0xFFFFFFFFu;
 
 inline uint32_t cellOf(int r, int g, int b) { return uint32_t(r >> 2) << 12 | uint32_t(g >> 2) << 6 | uint32_t(b >> 2); }
 
-class DitherPatternCache {
+}  // namespace
+
+class PatternDither::Cache {
 public:
-    DitherPatternCache(const PaletteMatcher& matcher, int levels, float strength, bool linearLight)
+    Cache(const PaletteMatcher& matcher, int levels, float strength, bool linearLight)
         : matcher_(matcher), levels_(levels), strength_(strength), linear_(linearLight), index_(colorCells, notBuilt) {
         for (const Color& c : matcher.colors())
             luma_.push_back(0.2126f * float(c.r) + 0.7152f * float(c.g) + 0.0722f * float(c.b));
@@ -79,57 +81,56 @@ private:
     std::vector<float> luma_;
 };
 
-}  // namespace
-
-void ditherPattern(Image& image, const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength,
-                   bool linearLight, const DitherOptions& options, ToneTable tone) {
-    const int w = image.width, h = image.height;
-    const int levels = matrix.levels;
-    DitherPatternCache cache(matcher, levels, strength, linearLight);
-
+PatternDither::PatternDither(const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength,
+                             bool linearLight, const DitherOptions& options, ToneTable tone, int width, int height)
+    : matcher_(matcher),
+      matrix_(matrix),
+      cache_(std::make_unique<Cache>(matcher, matrix.levels, strength, linearLight)),
+      present_(colorCells, 0),
+      width_(width) {
     // Pixels that already hold a palette colour stay as they are; the cell
     // map rules most pixels out before the exact test.
-    std::vector<uint8_t> present(colorCells, 0);
-    std::vector<uint32_t> exact;
     for (const Color& c : matcher.colors()) {
-        present[cellOf(c.r, c.g, c.b)] = 1;
-        exact.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+        present_[cellOf(c.r, c.g, c.b)] = 1;
+        exact_.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
     }
-    std::sort(exact.begin(), exact.end());
+    std::sort(exact_.begin(), exact_.end());
 
     // With tone weights, weaker weights pull the matrix values toward the
     // middle of the list.
-    std::vector<uint16_t> remap;
+    const int levels = matrix.levels;
     if (tone) {
-        remap.resize(size_t(256) * size_t(levels));
+        remap_.resize(size_t(256) * size_t(levels));
         const float middle = float(levels - 1) / 2.0f;
         for (int v = 0; v < 256; ++v)
             for (int k = 0; k < levels; ++k) {
                 const int r = int((float(k) - middle) * (*tone)[size_t(v)] + middle + 0.5f);
-                remap[size_t(v) * size_t(levels) + size_t(k)] = uint16_t(std::clamp(r, 0, levels - 1));
+                remap_[size_t(v) * size_t(levels) + size_t(k)] = uint16_t(std::clamp(r, 0, levels - 1));
             }
     }
+    columns_ = axisMap(width, matrix.width, options.patternScale, options.tileSafe);
+    rows_ = axisMap(height, matrix.height, options.patternScale, options.tileSafe);
+}
 
-    const std::vector<int32_t> columns = axisMap(w, matrix.width, options.patternScale, options.tileSafe);
-    const std::vector<int32_t> rows = axisMap(h, matrix.height, options.patternScale, options.tileSafe);
-    const Color* palette = matcher.colors().data();
-    uint8_t* pixels = static_cast<uint8_t*>(image.data);
-    for (int y = 0; y < h; ++y) {
-        const int32_t* matrixRow = matrix.values.data() + size_t(rows[size_t(y)]) * size_t(matrix.width);
-        uint8_t* px = pixels + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x, px += 4) {
-            if (px[3] == 0) continue;
-            const uint32_t cell = cellOf(px[0], px[1], px[2]);
-            if (present[cell] &&
-                std::binary_search(exact.begin(), exact.end(), uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2]))
-                continue;
-            int k = matrixRow[columns[size_t(x)]];
-            if (tone) k = remap[size_t(lumaIndex(px[0], px[1], px[2])) * size_t(levels) + size_t(k)];
-            const Color& c = palette[cache.listFor(cell)[k]];
-            px[0] = c.r;
-            px[1] = c.g;
-            px[2] = c.b;
-        }
+PatternDither::~PatternDither() = default;
+
+void PatternDither::run(uint8_t* row, int y) {
+    const int levels = matrix_.levels;
+    const Color* palette = matcher_.colors().data();
+    const int32_t* matrixRow = matrix_.values.data() + size_t(rows_[size_t(y)]) * size_t(matrix_.width);
+    uint8_t* px = row;
+    for (int x = 0; x < width_; ++x, px += 4) {
+        if (px[3] == 0) continue;
+        const uint32_t cell = cellOf(px[0], px[1], px[2]);
+        if (present_[cell] &&
+            std::binary_search(exact_.begin(), exact_.end(), uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2]))
+            continue;
+        int k = matrixRow[columns_[size_t(x)]];
+        if (!remap_.empty()) k = remap_[size_t(lumaIndex(px[0], px[1], px[2])) * size_t(levels) + size_t(k)];
+        const Color& c = palette[cache_->listFor(cell)[k]];
+        px[0] = c.r;
+        px[1] = c.g;
+        px[2] = c.b;
     }
 }
 

@@ -12,19 +12,17 @@
 #include "core/tone_adjust.h"
 #include "platform/owned_image.h"
 
-namespace {
-
 // T[v] = floor(255 q / n + 1/2) with q = floor(n v / 255 + 1/2), exactly in
 // integers; n = levels - 1.
-void posterize(Image& image, int levels) {
-    const int n = levels - 1;
+void posterizePixels(uint8_t* rgba, size_t count, const ProcessingSettings& s) {
+    if (s.posterizeLevels < 2) return;
+    const int n = s.posterizeLevels - 1;
     std::array<uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) {
         const int q = (2 * n * v + 255) / 510;
         table[size_t(v)] = uint8_t((510 * q + n) / (2 * n));
     }
-    uint8_t* p = static_cast<uint8_t*>(image.data);
-    const size_t count = size_t(image.width) * size_t(image.height);
+    uint8_t* p = rgba;
     for (size_t i = 0; i < count; ++i, p += 4) {
         p[0] = table[p[0]];
         p[1] = table[p[1]];
@@ -32,11 +30,9 @@ void posterize(Image& image, int levels) {
     }
 }
 
-}  // namespace
-
-Image toRgba8(const Image& image) {
-    if (!isValidImage(image)) return Image{};
-    return copyAsRgba8(image).release();
+OwnedImage toRgba8(const Image& image) {
+    if (!isValidImage(image)) return OwnedImage{};
+    return copyAsRgba8(image);
 }
 
 namespace {
@@ -57,10 +53,11 @@ bool hasFullResolutionFilters(const ProcessingSettings& s) {
 }
 
 void posterizeReduced(Image& cells, const ProcessingSettings& s) {
-    if (s.posterizeLevels >= 2 && isValidRgba8(cells)) posterize(cells, s.posterizeLevels);
+    if (s.posterizeLevels >= 2 && isValidRgba8(cells))
+        posterizePixels(static_cast<uint8_t*>(cells.data), size_t(cells.width) * size_t(cells.height), s);
 }
 
-Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
+OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings& s, const CellGrid& grid) {
     const bool adjust = hasColorAdjustments(s);
     const bool levels = hasLevels(s);
     const bool hue = s.hueShift != 0.0f;
@@ -71,8 +68,8 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
     OwnedImage work;
     const bool readSource = !filters && source.format == PixelFormat::Rgba8 && !oneToOne;
     if (!readSource) {
-        work.reset(toRgba8(source));
-        if (!work.image.data) return Image{};
+        work = toRgba8(source);
+        if (!work.image.data) return OwnedImage{};
         Image& w = work.image;
         if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
         if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
@@ -93,11 +90,11 @@ Image preprocessAndDownscale(const Image& source, const ProcessingSettings& s, c
     if (oneToOne) {
         result = std::move(work);
     } else {
-        result.reset(downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
-                                       s.tileSafe));
+        result = downscaleOverGrid(readSource ? source : work.image, grid, s.downscaleMethod, s.linearAverage,
+                                   s.tileSafe);
         work.reset();
-        if (!result.image.data) return Image{};
+        if (!result.image.data) return OwnedImage{};
     }
     posterizeReduced(result.image, s);
-    return result.release();
+    return result;
 }

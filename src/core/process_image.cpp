@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "core/artifacts.h"
@@ -14,6 +15,7 @@
 #include "core/packed_color.h"
 #include "core/palette_generation.h"
 #include "core/palette_remap.h"
+#include "core/processing_settings.h"
 #include "core/small_patch_removal.h"
 #include "core/transparent_fill.h"
 #include "core/wear.h"
@@ -102,15 +104,15 @@ std::vector<uint8_t> buildCellMask(const Image& cells, const Image& source, cons
     OwnedImage converted, resampled, reduced;
     if (settings.maskSource == MaskSource::ImageFile && maskImage && maskImage->data) {
         if (maskImage->format != PixelFormat::Rgba8) {
-            converted.reset(toRgba8(*maskImage));
+            converted = toRgba8(*maskImage);
             mask = &converted.image;
         }
         if (mask->data && (mask->width != source.width || mask->height != source.height)) {
-            resampled.reset(resizeNearest(*mask, source.width, source.height));
+            resampled = nearestResizedCopy(*mask, source.width, source.height);
             mask = &resampled.image;
         }
         if (mask->data && mask->width == source.width && mask->height == source.height && !grid.isOneToOne()) {
-            reduced.reset(downscaleOverGrid(*mask, grid, DownscaleMethod::Box, false, false));
+            reduced = downscaleOverGrid(*mask, grid, DownscaleMethod::Box, false, false);
             mask = reduced.image.data ? &reduced.image : nullptr;
         }
     }
@@ -156,7 +158,7 @@ void applyPalette(const PaletteApplication& context, Image& cells) {
     // Below full strength the result is blended with the unmapped cells.
     OwnedImage before;
     if (context.strength < 1.0f) {
-        before.reset(ImageOps::copy(cells));
+        before = ImageOps::copy(cells);
         if (!before.image.data) return;
     }
     if (dither) {
@@ -176,7 +178,7 @@ ProcessOutput processImage(const Image& source, const ProcessingSettings& settin
     if (!isValidImage(source)) return ProcessOutput{};
     if (!settings.enabled) {
         ProcessOutput out;
-        out.expanded.reset(toRgba8(source));
+        out.expanded = toRgba8(source);
         if (out.expanded.image.data) out.hasTransparency = anyAlphaBelowOpaque(out.expanded.image);
         return out;
     }
@@ -321,20 +323,83 @@ ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, con
         if (!cells.paletteStep) runArtifactsAndWear(image, settings, cells.mask);
     }
 
-    fillTransparentEdges(image);
+    // Later stages only ever raise alpha, so without transparency after the
+    // reduction there is no transparent cell whose edge could need filling.
+    if (cells.hasTransparency) fillTransparentEdges(image);
     const CellGrid& grid = cells.grid;
     if (grid.isOneToOne()) {
         out.expanded = std::move(taken);
     } else if (!expand) {
         out.cells = std::move(taken);
     } else if (isValidRgba8(image) && image.width == grid.columns() && image.height == grid.rows()) {
-        out.expanded.reset(expandCellsToGrid(image, grid));
+        out.expanded = expandCellsToGrid(image, grid);
         if (out.expanded.image.data) out.cells = std::move(taken);
     }
     out.cellMask = std::move(cells.mask);
     out.hasTransparency = cells.hasTransparency;
     out.outlineFoundNothing = cells.outlineFoundNothing;
     return out;
+}
+
+bool CellRowStream::handles(const ProcessingSettings& s, const Palette* palette) {
+    const bool usePalette = s.paletteEnabled && palette && !palette->colors.empty();
+    const bool dither = s.ditherMode != DitherMode::None;
+    const DitherOptions options{s.ditherPatternScale, s.ditherSerpentine, s.ditherShadows, s.ditherHighlights,
+                                s.tileSafe};
+    return s.enabled && usePalette && !s.maskEnabled && s.paletteImpact >= 1.0f &&
+           s.outlineMode == OutlineMode::None && !s.colorReplaceEnabled && s.artifactBanding <= 0.0f &&
+           s.artifactChannelBleed <= 0.0f && s.artifactNoise <= 0.0f && s.wearGrime <= 0.0f &&
+           s.wearEdgeWear <= 0.0f && (dither ? RowDither::streams(s.ditherMode, options) : s.removeSpecks <= 0);
+}
+
+CellRowStream::CellRowStream(const ProcessingSettings& s, const ProcessInputs& inputs, int columns, int rows)
+    : settings_(s), columns_(columns) {
+    // As mapToPalette builds it for the whole cell image.
+    const bool dither = s.ditherMode != DitherMode::None;
+    const int64_t lookups = int64_t(columns) * rows * (dither ? 8 : 1);
+    matcher_.emplace(inputs.palette->colors, s.colorMatch, lookups);
+    if (dither) {
+        const DitherOptions options{s.ditherPatternScale, s.ditherSerpentine, s.ditherShadows, s.ditherHighlights,
+                                    s.tileSafe};
+        dither_ = std::make_unique<RowDither>(*matcher_, s.ditherMode, s.ditherStrength, options, inputs.blueNoise,
+                                              columns, rows);
+    }
+}
+
+CellRowStream::~CellRowStream() = default;
+
+void CellRowStream::row(uint8_t* pixels, int j) {
+    const size_t count = size_t(columns_);
+    posterizePixels(pixels, count, settings_);
+    if (settings_.preserveAlpha) {
+        const int threshold = settings_.alphaThreshold;
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t& a = pixels[i * 4 + 3];
+            a = a != 0 && a >= threshold ? 255 : 0;
+        }
+    }
+    for (size_t i = 0; i < count && !hasTransparency_; ++i) hasTransparency_ = pixels[i * 4 + 3] != 255;
+    if (!dither_) {
+        remapRowToPalette(pixels, columns_, *matcher_, settings_.paletteImpact);
+        return;
+    }
+    if (failedRow_ >= 0) return;
+    try {
+        dither_->row(pixels, j);
+    } catch (const std::bad_alloc&) {
+        failedRow_ = j;
+    }
+}
+
+ProcessOutput CellRowStream::finish(Image reduced, CellGrid grid, bool expand) {
+    OwnedImage image(reduced);
+    if (image.empty()) return finishCells(Cells{.grid = std::move(grid)}, settings_, nullptr, expand);
+    // As applyDither does when memory runs out: what is left goes to the
+    // nearest colours (rows already dithered hold palette colours).
+    if (failedRow_ >= 0) mapToNearestColors(image.image, *matcher_);
+    Cells cells{.grid = std::move(grid), .image = std::move(image), .hasTransparency = hasTransparency_,
+                .stagesApply = true, .paletteStep = true};
+    return finishCells(std::move(cells), settings_, &*matcher_, expand);
 }
 
 }  // namespace PixelPipeline

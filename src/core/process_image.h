@@ -7,21 +7,19 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/cell_grid.h"
+#include "core/dither.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/palette_matcher.h"
 #include "core/processing_settings.h"
 #include "core/palette.h"
 #include "platform/owned_image.h"
 #include "platform/image.h"
-
-// Material map roles, numbered as the model's material map slots.
-namespace MaterialMap {
-enum : int32_t { Albedo = 0, Metalness = 1, Normal = 2, Roughness = 3, Occlusion = 4, Emission = 5, Height = 6 };
-}
 
 // What the pipeline reads besides the source and the settings; null when
 // absent.
@@ -126,24 +124,62 @@ ProcessOutput processCells(Cells&& cells, const ProcessingSettings& settings, co
 ProcessOutput finishCells(Cells&& cells, const ProcessingSettings& settings, const PaletteMatcher* matcher,
                           bool expand = true);
 
+// cellsFromReduction and processCells for cells that arrive a row at a time
+// as a RowDownscaler reduces them, for settings whose every cell stage
+// needs nothing but the row itself and the rows above it: posterize, hard
+// transparency and a given palette at full impact, plain or dithered by any
+// mode but tile-safe error diffusion (which starts from the whole image).
+// No mask, colour limit, outline, colour replacement, artifacts, wear or
+// speck removal. Each row is final once row() returns, so the palette step
+// trails the reduction, which can trail the decoder.
+class CellRowStream {
+public:
+    static bool handles(const ProcessingSettings& settings, const Palette* palette);
+
+    // For a grid of columns x rows cells; `inputs` (the palette, the blue
+    // noise) must outlive this. Call only when handles() holds.
+    CellRowStream(const ProcessingSettings& settings, const ProcessInputs& inputs, int columns, int rows);
+    ~CellRowStream();
+    CellRowStream(const CellRowStream&) = delete;
+    CellRowStream& operator=(const CellRowStream&) = delete;
+
+    // Cell row j (columns x 4 bytes) as the reduction left it, in place;
+    // rows in order from 0.
+    void row(uint8_t* pixels, int j);
+
+    // What cellsFromReduction and processCells give for the cells the rows
+    // were reduced into, once every row went through row(). Takes over
+    // `cells` (the image holding those rows).
+    ProcessOutput finish(Image cells, CellGrid grid, bool expand);
+
+private:
+    const ProcessingSettings& settings_;
+    int columns_;
+    bool hasTransparency_ = false;
+    int failedRow_ = -1;  // the first row a dither ran out of memory on
+    std::optional<PaletteMatcher> matcher_;
+    std::unique_ptr<RowDither> dither_;
+};
+
 }  // namespace PixelPipeline
 
 // The full-resolution half: seamless, levels, hue, colour adjustments,
 // smoothing, pre-sharpen and blur, the reduction over the grid, posterize.
 // A new RGBA8 image with one pixel per cell (the processed source itself for
 // a 1:1 grid); empty on failure.
-Image preprocessAndDownscale(const Image& source, const ProcessingSettings& settings, const CellGrid& grid);
+OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings& settings, const CellGrid& grid);
 
 // Any of the full-resolution filters before the reduction is on.
 bool hasFullResolutionFilters(const ProcessingSettings& settings);
 
 // The step of preprocessAndDownscale after the reduction (posterize), for
-// cells reduced elsewhere.
+// cells reduced elsewhere; posterizePixels does it to `count` RGBA8 pixels.
 void posterizeReduced(Image& cells, const ProcessingSettings& settings);
+void posterizePixels(uint8_t* rgba, size_t count, const ProcessingSettings& settings);
 
 // A deep RGBA8 copy; empty when the image is outside the image limits or the
 // copy or conversion fails.
-Image toRgba8(const Image& image);
+OwnedImage toRgba8(const Image& image);
 
 // What the palette step works with.
 struct PaletteApplication {
@@ -164,10 +200,10 @@ int gatherColorReplaceRules(const ProcessingSettings& settings, std::array<Color
 // The settings a texture is processed with. Albedo and emission maps, and
 // any map processed as colour, keep everything; other maps keep only the
 // grid, seam, tiling and alpha settings, with Box reduction.
-ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, int32_t mapType, bool processAsColor);
+ProcessingSettings mapRecipeForRole(const ProcessingSettings& settings, MapSlot mapType, bool processAsColor);
 
 // A normal map made from the pixelated source read as a height field: the
 // front half of the pipeline only, at cell resolution or expanded over the
-// grid. Empty on failure; the caller frees the result.
-Image processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
-                       bool cellResolution, bool wrap);
+// grid. Empty on failure.
+OwnedImage processNormalMap(const Image& source, const ProcessingSettings& settings, float strength, bool flipGreen,
+                            bool cellResolution, bool wrap);

@@ -58,9 +58,6 @@ const char* pick(const char* const (&table)[N], int value) {
 }
 
 const char* const downscaleWords[] = {"box", "nearest", "mode", "k-centroid", "detail"};
-const char* const ditherWords[] = {"none",    "floyd-steinberg", "bayer-2",     "bayer-4", "bayer-8",     "blue-noise",
-                                   "atkinson", "sierra-lite",     "stucki",      "ps1",     "clustered-dot", "checker",
-                                   "lines",   "burkes",          "jarvis",      "knoll"};
 
 template <size_t N>
 int find(const char* const (&table)[N], const char* word) {
@@ -85,13 +82,6 @@ const char* colorMatch(int v) {
     static const char* const t[] = {"RGB", "OKLab", "Luminance"};
     return pick(t, v);
 }
-const char* ditherMode(int v) {
-    static const char* const t[] = {"None",         "Floyd-Steinberg", "Bayer 2x2",   "Bayer 4x4",
-                                    "Bayer 8x8",    "Blue Noise",      "Atkinson",    "Sierra Lite",
-                                    "Stucki",       "PS1",             "Clustered dot", "Checker",
-                                    "Lines",        "Burkes",          "Jarvis-Judice-Ninke", "Knoll"};
-    return pick(t, v);
-}
 const char* seamlessMode(int v) {
     static const char* const t[] = {"Off", "Blend", "Balance"};
     return pick(t, v);
@@ -113,11 +103,6 @@ const char* downscaleWord(int v) {
     const char* w = pick(downscaleWords, v);
     return *w ? w : nullptr;
 }
-const char* ditherWord(int v) {
-    const char* w = pick(ditherWords, v);
-    return *w ? w : nullptr;
-}
 int downscaleFromWord(const char* word) { return find(downscaleWords, word); }
-int ditherFromWord(const char* word) { return find(ditherWords, word); }
 
 }  // namespace SettingsLabels

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/dither_mode.h"
 #include "platform/vec3.h"
 
 namespace SizeMode {
@@ -15,27 +16,6 @@ enum : int32_t { Box = 0, Nearest = 1, Mode = 2, KCentroid = 3, Detail = 4, Coun
 }
 namespace ColorMatch {
 enum : int32_t { Rgb = 0, Oklab = 1, Luminance = 2, Count };
-}
-namespace DitherMode {
-enum : int32_t {
-    None = 0,
-    FloydSteinberg = 1,
-    Bayer2 = 2,
-    Bayer4 = 3,
-    Bayer8 = 4,
-    BlueNoise = 5,
-    Atkinson = 6,
-    SierraLite = 7,
-    Stucki = 8,
-    Ps1 = 9,
-    ClusteredDot = 10,
-    Checker = 11,
-    Lines = 12,
-    Burkes = 13,
-    Jarvis = 14,
-    Knoll = 15,
-    Count
-};
 }
 namespace SeamlessMode {
 enum : int32_t { Off = 0, Blend = 1, Balance = 2, Count };
@@ -93,7 +73,7 @@ struct ProcessingSettings {
     int32_t colorMatch = ColorMatch::Oklab;
     bool limitColorsEnabled = false;
     int32_t limitColors = 16;
-    int32_t ditherMode = DitherMode::None;
+    DitherMode ditherMode = DitherMode::None;
     float ditherStrength = 1.0f;
     int32_t ditherPatternScale = 1;
     bool ditherSerpentine = true;
@@ -153,22 +133,20 @@ int colorReplaceRuleCount(const ProcessingSettings& settings);
 ColorReplaceRule colorReplaceRule(const ProcessingSettings& settings, int index);
 
 // User-interface labels (English, untranslated) and command-line words of the
-// enumerations. Labels of out-of-range values are "". Words are null for
-// enumerations without a command-line form.
+// enumerations (the dither modes' are in core/dither_mode.h). Labels of
+// out-of-range values are "". Words are null for enumerations without a
+// command-line form.
 namespace SettingsLabels {
 const char* sizeMode(int value);
 const char* downscaleMethod(int value);
 const char* colorMatch(int value);
-const char* ditherMode(int value);
 const char* seamlessMode(int value);
 const char* seamlessAxis(int value);
 const char* outlineMode(int value);
 const char* maskSource(int value);
 
-// Command-line words for --filter and --dither; null when out of range.
+// Command-line words for --filter; null when out of range.
 const char* downscaleWord(int value);
-const char* ditherWord(int value);
 // The value of a word, or -1 when it names nothing.
 int downscaleFromWord(const char* word);
-int ditherFromWord(const char* word);
 }  // namespace SettingsLabels

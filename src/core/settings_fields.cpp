@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/member_count.h"
+
 namespace SettingsFields {
 namespace {
 
@@ -46,7 +48,7 @@ constexpr Field fields[] = {
     {EnumField{NAMED(colorMatch), ColorMatch::Count}},
     {BoolField{NAMED(limitColorsEnabled)}},
     {IntField{NAMED(limitColors), 2, 256}},
-    {EnumField{NAMED(ditherMode), DitherMode::Count}},
+    {DitherField{NAMED(ditherMode), ditherModeCount}},
     {FloatField{NAMED(ditherStrength), 0.0f, 2.0f}},
     {IntField{NAMED(ditherPatternScale), 1, 4}},
     {BoolField{NAMED(ditherSerpentine)}},
@@ -88,22 +90,6 @@ constexpr Field fields[] = {
 // The list covers the record: as many members as the record has (the extra
 // rules entry stands for two), no member or key twice.
 
-// Converts to any member type, so S{AnyMember{}...} accepts exactly as many
-// as S has members.
-struct AnyMember {
-    template <typename T>
-    operator T() const;
-};
-
-template <typename T, typename... Taken>
-constexpr size_t memberCount() {
-    if constexpr (requires { T{Taken{}..., AnyMember{}}; }) {
-        return memberCount<T, Taken..., AnyMember>();
-    } else {
-        return sizeof...(Taken);
-    }
-}
-
 constexpr size_t listedMembers() {
     size_t n = 0;
     for (const Field& f : fields) n += std::holds_alternative<ExtraRulesField>(f.kind) ? 2 : 1;
@@ -136,7 +122,7 @@ constexpr bool eachOnce() {
     return true;
 }
 
-static_assert(listedMembers() == memberCount<ProcessingSettings>(), "a ProcessingSettings member is not listed");
+static_assert(listedMembers() == MemberCount::of<ProcessingSettings>(), "a ProcessingSettings member is not listed");
 static_assert(eachOnce(), "a ProcessingSettings member or key is listed twice");
 
 constexpr ProcessingSettings defaults{};
@@ -187,9 +173,9 @@ void sanitize(const Field& field, ProcessingSettings& s) {
                             int32_t& value = s.*f.member;
                             if (!(f.zeroIsOff && value == 0)) value = std::clamp(value, f.lo, f.hi);
                         },
-                        [&](const EnumField& f) {
-                            int32_t& value = s.*f.member;
-                            if (value < 0 || value >= f.count) value = defaults.*f.member;
+                        [&]<typename E>(const ChoiceField<E>& f) {
+                            const int32_t value = int32_t(s.*f.member);
+                            if (value < 0 || value >= f.count) s.*f.member = defaults.*f.member;
                         },
                         [&](const FloatField& f) { clampFloat(s.*f.member, defaults.*f.member, f.lo, f.hi); },
                         [&](const ColourField& f) { clampVec3(s.*f.member, defaults.*f.member); },

@@ -14,7 +14,10 @@ struct Writer {
     nlohmann::json& out;
     void operator()(const BoolField& f) { out[f.key] = settings.*f.member; }
     void operator()(const IntField& f) { out[f.key] = settings.*f.member; }
-    void operator()(const EnumField& f) { out[f.key] = settings.*f.member; }
+    template <typename E>
+    void operator()(const ChoiceField<E>& f) {
+        out[f.key] = int32_t(settings.*f.member);
+    }
     void operator()(const FloatField& f) { out[f.key] = double(settings.*f.member); }
     void operator()(const ColourField& f) { out[f.key] = vec3ToJson(settings.*f.member); }
     void operator()(const ExtraRulesField& f) { out[f.key] = colorReplaceMoreToJson(settings); }
@@ -32,7 +35,10 @@ struct Reader {
         if (const nlohmann::json* j = find(f.key)) settings.*f.member = JsonRead::toBool(*j);
     }
     void operator()(const IntField& f) { readInt(f.key, settings.*f.member); }
-    void operator()(const EnumField& f) { readInt(f.key, settings.*f.member); }
+    template <typename E>
+    void operator()(const ChoiceField<E>& f) {
+        if (const nlohmann::json* j = find(f.key)) settings.*f.member = E(JsonRead::toInt32(*j));
+    }
     void operator()(const FloatField& f) {
         if (const nlohmann::json* j = find(f.key)) settings.*f.member = JsonRead::toFloat(*j);
     }

@@ -21,31 +21,31 @@ uint32_t* pixelRow(Image& image, int row) {
 
 }  // namespace
 
-Image cropImage(const Image& source, int x, int y, int width, int height) {
+OwnedImage cropImage(const Image& source, int x, int y, int width, int height) {
     if (!TransformImage::isAcceptedSource(source)) return {};
     // 64-bit sums: an edit made in code may carry any 32-bit values.
     if (x < 0 || y < 0 || width < 1 || height < 1) return {};
     if (int64_t(x) + width > source.width || int64_t(y) + height > source.height) return {};
-    Image out = allocImage(width, height);
-    if (!out.data) return {};
+    OwnedImage out = allocImage(width, height);
+    if (out.empty()) return {};
     for (int row = 0; row < height; ++row) {
-        std::memcpy(pixelRow(out, row), pixelRow(source, y + row) + x, size_t(width) * 4);
+        std::memcpy(pixelRow(out.image, row), pixelRow(source, y + row) + x, size_t(width) * 4);
     }
     return out;
 }
 
-Image rotateQuarterTurns(const Image& source, int turns) {
+OwnedImage rotateQuarterTurns(const Image& source, int turns) {
     if (!TransformImage::isAcceptedSource(source) || turns < 1 || turns > 3) return {};
     const int w = source.width;
     const int h = source.height;
-    Image out = turns == 2 ? allocImage(w, h) : allocImage(h, w);
-    if (!out.data) return {};
+    OwnedImage out = turns == 2 ? allocImage(w, h) : allocImage(h, w);
+    if (out.empty()) return {};
     const uint32_t* src = static_cast<const uint32_t*>(source.data);
     const size_t stride = size_t(w);
-    const int outW = out.width;
-    parallelRows(out.height, int64_t(w) * h, [&](int firstRow, int lastRow) {
+    const int outW = out.width();
+    parallelRows(out.height(), int64_t(w) * h, [&](int firstRow, int lastRow) {
         for (int row = firstRow; row < lastRow; ++row) {
-            uint32_t* dst = pixelRow(out, row);
+            uint32_t* dst = pixelRow(out.image, row);
             if (turns == 1) {
                 for (int col = 0; col < outW; ++col) dst[col] = src[size_t(h - 1 - col) * stride + size_t(row)];
             } else if (turns == 2) {
@@ -59,15 +59,15 @@ Image rotateQuarterTurns(const Image& source, int turns) {
     return out;
 }
 
-Image flipImage(const Image& source, bool horizontal) {
+OwnedImage flipImage(const Image& source, bool horizontal) {
     if (!TransformImage::isAcceptedSource(source)) return {};
     const int w = source.width;
     const int h = source.height;
-    Image out = allocImage(w, h);
-    if (!out.data) return {};
+    OwnedImage out = allocImage(w, h);
+    if (out.empty()) return {};
     parallelRows(h, int64_t(w) * h, [&](int firstRow, int lastRow) {
         for (int row = firstRow; row < lastRow; ++row) {
-            uint32_t* dst = pixelRow(out, row);
+            uint32_t* dst = pixelRow(out.image, row);
             if (horizontal) {
                 const uint32_t* s = pixelRow(source, row);
                 for (int col = 0; col < w; ++col) dst[col] = s[w - 1 - col];
@@ -79,7 +79,7 @@ Image flipImage(const Image& source, bool horizontal) {
     return out;
 }
 
-Image applyTransform(const Image& source, const SourceEdit& edit) {
+OwnedImage applyTransform(const Image& source, const SourceEdit& edit) {
     switch (edit.op) {
         case SourceEditOp::Rip: {
             if (!TransformImage::isAcceptedSource(source)) return {};

@@ -1,20 +1,21 @@
 // Geometric edits of a texture's source image. Each is a pure function from
-// an image to a new image (pixels from the C allocator); failure gives an
-// empty image and reports nothing.
+// an image to a new image it owns; failure gives an empty image and reports
+// nothing.
 #pragma once
 
 #include "core/source_edit.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 // Copies the rectangle; it must lie inside the source.
-Image cropImage(const Image& source, int x, int y, int width, int height);
+OwnedImage cropImage(const Image& source, int x, int y, int width, int height);
 
 // Quarter turns clockwise, 1..3. Rows run in parallel.
-Image rotateQuarterTurns(const Image& source, int turns);
+OwnedImage rotateQuarterTurns(const Image& source, int turns);
 
 // Horizontal mirrors each row, otherwise the row order is reversed.
-Image flipImage(const Image& source, bool horizontal);
+OwnedImage flipImage(const Image& source, bool horizontal);
 
 // Applies one edit. A rip first clamps its corners to the image and warps
 // without a cancel flag; an unknown op gives an empty image.
-Image applyTransform(const Image& source, const SourceEdit& edit);
+OwnedImage applyTransform(const Image& source, const SourceEdit& edit);

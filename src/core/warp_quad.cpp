@@ -140,19 +140,18 @@ WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHei
     return s;
 }
 
-Image warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
-               const std::atomic<bool>* cancel) {
+OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
+                    const std::atomic<bool>* cancel) {
     if (!TransformImage::isAcceptedSource(source)) return {};
     Homography map;
     if (!quadToHomography(quad, map)) return {};
-    Image out = allocImage(outWidth, outHeight);
-    if (!out.data) return {};
-    std::unique_ptr<void, decltype(&std::free)> guard(out.data, &std::free);
+    OwnedImage out = allocImage(outWidth, outHeight);
+    if (out.empty()) return {};
 
     const WarpSamples samples = warpSamplesPerAxis(quad, outWidth, outHeight, filter);
     const double weight = 1.0 / double(samples.x * samples.y);
     const uint8_t* src = static_cast<const uint8_t*>(source.data);
-    uint8_t* dst = static_cast<uint8_t*>(out.data);
+    uint8_t* dst = static_cast<uint8_t*>(out.image.data);
     const int srcW = source.width;
     const int srcH = source.height;
     std::atomic<bool> cancelled{false};
@@ -228,6 +227,5 @@ Image warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int o
         }
     });
     if (cancelled.load()) return {};
-    guard.release();
     return out;
 }

@@ -9,6 +9,7 @@
 #include "core/quad_geometry.h"
 #include "core/source_edit.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 // Premultiplied sums: red*alpha, green*alpha, blue*alpha, alpha.
 using KernelSums = std::array<double, 4>;
@@ -34,5 +35,5 @@ WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHei
 // A new outWidth x outHeight image, or an empty one on a bad source, an
 // invalid quad, an output outside the size limits, failed allocation, or when
 // `cancel` is set before the last row is done. Rows run in parallel.
-Image warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
-               const std::atomic<bool>* cancel = nullptr);
+OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
+                    const std::atomic<bool>* cancel = nullptr);

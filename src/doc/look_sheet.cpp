@@ -84,20 +84,20 @@ Color labelColor(int cellIndex) {
     return Color{uint8_t(70 + k), uint8_t(90 + k), uint8_t(106 + k), 255};
 }
 
-Image scaleCellImage(const Image& image, int scale, int cap) {
-    if (!isValidRgba8(image) || scale < 1) return Image{};
+OwnedImage scaleCellImage(const Image& image, int scale, int cap) {
+    if (!isValidRgba8(image) || scale < 1) return OwnedImage{};
     const int64_t scaledWidth = int64_t(image.width) * scale;
     const int64_t scaledHeight = int64_t(image.height) * scale;
     const int64_t longer = std::max(scaledWidth, scaledHeight);
     if (cap <= 0 || longer <= cap) return upscaleInteger(image, scale);
     const int32_t width = int32_t(std::max<int64_t>(1, scaledWidth * cap / longer));
     const int32_t height = int32_t(std::max<int64_t>(1, scaledHeight * cap / longer));
-    Image out = allocImage(width, height);
-    if (!out.data) return out;
+    OwnedImage out = allocImage(width, height);
+    if (out.empty()) return out;
     // Nearest-neighbour sampling of the upscaled image, mapped back to the
     // source pixel it would have copied.
     const auto* in = static_cast<const Color*>(image.data);
-    auto* px = static_cast<Color*>(out.data);
+    auto* px = static_cast<Color*>(out.image.data);
     std::vector<int32_t> sourceColumn(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x) sourceColumn[size_t(x)] = int32_t(int64_t(x) * scaledWidth / width / scale);
     for (int32_t y = 0; y < height; ++y) {
@@ -109,16 +109,16 @@ Image scaleCellImage(const Image& image, int scale, int cap) {
     return out;
 }
 
-Image render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
-             const std::vector<std::string>& labels, int exportScale, const Image& blueNoise) {
+OwnedImage render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
+                  const std::vector<std::string>& labels, int exportScale, const Image& blueNoise) {
     const Image& source = texture.source.image;
-    if (!isValidRgba8(source)) return Image{};
-    if (exportScale != 1 && exportScale != 2 && exportScale != 4 && exportScale != 8) return Image{};
+    if (!isValidRgba8(source)) return OwnedImage{};
+    if (exportScale != 1 && exportScale != 2 && exportScale != 4 && exportScale != 8) return OwnedImage{};
     const int64_t scaledWidth = int64_t(source.width) * exportScale;
     const int64_t scaledHeight = int64_t(source.height) * exportScale;
     if (scaledWidth > ImageLimits::maxSide || scaledHeight > ImageLimits::maxSide ||
         scaledWidth > ImageLimits::maxPixels / scaledHeight)
-        return Image{};
+        return OwnedImage{};
 
     // Plan with every look present; a cap shrinks the cells when the sheet
     // would not fit.
@@ -135,21 +135,21 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
                 break;
             }
         }
-        if (cap == 0) return Image{};
+        if (cap == 0) return OwnedImage{};
     }
 
     try {
         const Image* mask = isValidRgba8(texture.mask.image) ? &texture.mask.image : nullptr;
         NamedImageList cells;
-        Image original = scaleCellImage(source, exportScale, cap);
-        if (!original.data) return Image{};
-        cells.add(original, tr("Original"));
+        OwnedImage original = scaleCellImage(source, exportScale, cap);
+        if (original.empty()) return OwnedImage{};
+        cells.add(std::move(original), tr("Original"));
 
         for (size_t i = 0; i < looks.size(); ++i) {
             const Preset& look = looks[i];
             const int paletteIndex = resolvePresetPalette(look, library);
             const Palette* palette = paletteIndex >= 0 ? &library.palettes[size_t(paletteIndex)] : nullptr;
-            Image picture{};
+            OwnedImage picture;
             {
                 ProcessInputs inputs;
                 inputs.palette = palette;
@@ -159,9 +159,9 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
                 if (out.expanded.empty()) continue;
                 picture = scaleCellImage(out.expanded.image, exportScale, cap);
             }
-            if (!picture.data) continue;
+            if (picture.empty()) continue;
             const bool ownLabel = i < labels.size() && !labels[i].empty();
-            cells.add(picture, ownLabel ? labels[i] : look.name);
+            cells.add(std::move(picture), ownLabel ? labels[i] : look.name);
         }
 
         int cellWidth = 0;
@@ -172,10 +172,11 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
         }
         const int count = int(cells.images.size());
         const Geometry geometry = sheetGeometry(count, cellWidth, cellHeight);
-        if (!geometry.fits()) return Image{};
+        if (!geometry.fits()) return OwnedImage{};
 
-        Image sheet = ImageOps::generateColor(int(geometry.width), int(geometry.height), backgroundColor);
-        if (!sheet.data) return Image{};
+        OwnedImage owned = ImageOps::generateColor(int(geometry.width), int(geometry.height), backgroundColor);
+        if (owned.empty()) return OwnedImage{};
+        Image& sheet = owned.image;
         for (int i = 0; i < count; ++i) {
             const int x0 = margin + (i % geometry.columns) * (cellWidth + margin);
             const int y0 = margin + (i / geometry.columns) * (cellHeight + labelBarHeight + margin);
@@ -189,9 +190,9 @@ Image render(const TextureEntry& texture, const PaletteLibrary& library, const s
             const int x = x0 + std::max(4, (cellWidth - textWidth(text)) / 2);
             BitmapFont::drawText(sheet, text, x, y0 + 4, labelFontSize, labelSpacing, textColor);
         }
-        return sheet;
+        return owned;
     } catch (const std::bad_alloc&) {
-        return Image{};
+        return OwnedImage{};
     }
 }
 

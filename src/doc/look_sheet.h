@@ -10,6 +10,7 @@
 
 #include "palettes/preset.h"
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 struct PaletteLibrary;
 struct TextureEntry;
@@ -38,15 +39,15 @@ Color labelColor(int cellIndex);
 // longer side exceeds it, resized by nearest neighbour so that the longer
 // side is `cap`. Samples the source directly rather than building the full
 // upscaled image first. Empty on failure.
-Image scaleCellImage(const Image& image, int scale, int cap);
+OwnedImage scaleCellImage(const Image& image, int scale, int cap);
 
 // The sheet for the texture's source with each look processed through the
 // pipeline; labels[i] names look i when given and not empty, else the look's
 // name. Export scale 1, 2, 4 or 8. `blueNoise` is the Blue Noise dither's
 // pattern (loadBlueNoise); without pixels that dither is Bayer 8x8. An image
-// without pixels on failure; the caller owns the result.
-Image render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
-             const std::vector<std::string>& labels, int exportScale, const Image& blueNoise);
+// without pixels on failure.
+OwnedImage render(const TextureEntry& texture, const PaletteLibrary& library, const std::vector<Preset>& looks,
+                  const std::vector<std::string>& labels, int exportScale, const Image& blueNoise);
 
 }  // namespace LookSheet
 

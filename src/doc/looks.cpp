@@ -330,8 +330,8 @@ Preset randomLook(int32_t eraId, const TextureEntry* texture, uint32_t seed) {
     random.jitter(s.tintColor.y, 0.18f, 0.1f, 0.0f, 1.0f);
     random.jitter(s.tintColor.z, 0.18f, 0.1f, 0.0f, 1.0f);
     random.jitter(s.outlineThreshold, 0.18f, 0.1f, 0.0f, 1.0f);
-    constexpr int32_t ditherChoices[5] = {DitherMode::None, DitherMode::Bayer2, DitherMode::Bayer4,
-                                          DitherMode::FloydSteinberg, DitherMode::BlueNoise};
+    constexpr DitherMode ditherChoices[5] = {DitherMode::None, DitherMode::Bayer2, DitherMode::Bayer4,
+                                             DitherMode::FloydSteinberg, DitherMode::BlueNoise};
     s.ditherMode = ditherChoices[random.below(5)];
     random.jitter(s.ditherStrength, 0.6f, 0.25f, 0.0f, 2.0f);
     return look;

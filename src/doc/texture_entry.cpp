@@ -1,5 +1,6 @@
 #include "doc/texture_entry.h"
 
+#include <atomic>
 #include <utility>
 
 namespace TextureRecords {
@@ -18,11 +19,17 @@ void resetResultToSource(TextureEntry& entry) {
 
 }  // namespace
 
+TextureId newTextureId() {
+    static std::atomic<TextureId> counter{0};
+    return counter.fetch_add(1) % (firstReservedTextureId - 1) + 1;
+}
+
 void replaceSource(TextureEntry& entry, const SharedImage& loaded,
                    std::shared_ptr<const std::vector<SharedImage>> frames) {
     const bool animated = frames && !frames->empty();
     entry.source = animated ? frames->front() : loaded;
     entry.source.durationMs = -1;
+    entry.sourceTransparency = SourceTransparency::Unknown;
     entry.loadedImage = loaded;
     entry.loadedImage.durationMs = -1;
     entry.frames = animated ? std::move(frames) : nullptr;
@@ -37,8 +44,9 @@ void replaceSource(TextureEntry& entry, const SharedImage& loaded,
 bool showFrame(TextureEntry& entry, int index) {
     if (!entry.frames || index < 0 || size_t(index) >= entry.frames->size()) return false;
     entry.source = (*entry.frames)[size_t(index)];
-    // A frame carries its delay here; in `source` the field means transparency.
+    // The frame's delay stays with the frame list.
     entry.source.durationMs = -1;
+    entry.sourceTransparency = SourceTransparency::Unknown;
     entry.frameIndex = index;
     entry.needsProcessing = true;
     return true;
@@ -50,6 +58,7 @@ bool addSourceEdit(TextureEntry& entry, const SourceEdit& edit, const SharedImag
         return false;
     entry.source = editedSource;
     entry.source.durationMs = -1;
+    entry.sourceTransparency = SourceTransparency::Unknown;
     if (editedMask) {
         entry.mask = *editedMask;
         entry.mask.durationMs = -1;

@@ -12,10 +12,11 @@
 
 #include "anim/color_cache_fwd.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/processing_settings.h"
 #include "core/source_edit.h"
 #include "core/palette.h"
-#include "platform/texture.h"
+#include "platform/texture_ref.h"
 
 // A texture's stored settings slot (A or B). Created once and then held
 // constant behind shared pointers, so the texture, its undo steps and its
@@ -30,12 +31,22 @@ struct SettingsSlot {
 // Most source edits one texture keeps.
 constexpr int maxSourceEdits = 64;
 
-// The GPU textures are not released by the destructor: they are unloaded on
-// the user-interface thread before the entry goes away.
+// Whether a source has pixels whose alpha is below 255, once someone tested.
+enum class SourceTransparency : int8_t { Unknown, Opaque, Some };
+
+namespace TextureRecords {
+// A texture id no texture of this run had before: 1 and up, below
+// firstReservedTextureId (wrapping there, which no run reaches).
+TextureId newTextureId();
+}  // namespace TextureRecords
+
+// The window keeps the GPU copies of an entry's images under its id and
+// releases them on the user-interface thread before the entry goes away.
 struct TextureEntry {
+    TextureId id = TextureRecords::newTextureId();
     std::string name;
     int32_t materialIndex = -1;  // -1 for a plain image
-    int32_t mapType = 0;         // material map slot: 0 albedo, 1 metalness, 2 normal, 3 roughness, ...
+    MapSlot mapType = MapSlot::Albedo;  // the material map it feeds; Albedo for a plain image
     int32_t paletteIndex = -1;   // in the palette library, -1 for none
     std::string paletteId;       // survives re-sorting of the library
     std::string recipeId;        // recipe or look last applied
@@ -43,9 +54,8 @@ struct TextureEntry {
     std::string maskPath;
     int32_t maskGeneration = 0;  // raised whenever the mask image is set or cleared
     std::string assignedPath;    // file the user assigned to a model's texture
-    // Its durationMs caches whether the source has transparency: -1 not yet
-    // tested, 0 every alpha is 255, 1 some alpha is below 255.
     SharedImage source;
+    SourceTransparency sourceTransparency = SourceTransparency::Unknown;
     std::shared_ptr<const std::vector<SharedImage>> frames;  // null for a still image
     std::shared_ptr<AnimationRender::ColorCache> colorCache;
     int32_t frameIndex = 0;      // the frame copied into source
@@ -61,8 +71,6 @@ struct TextureEntry {
     std::vector<SourceEdit> sourceEdits;  // applied to loadedImage in order
     int32_t maskEditBase = 0;    // edits that existed when the mask was set
     bool imageChanged = false;   // both GPU textures need uploading again
-    Texture2D sourceTexture;
-    Texture2D resultTexture;     // for a model texture also the material's map
     int32_t textureGeneration = 0;  // raised on every upload, so views refresh
     ProcessingSettings settings;
     std::array<std::shared_ptr<const SettingsSlot>, 2> settingsSlots;

@@ -21,12 +21,13 @@ bool applyTransformToTexture(TextureEntry& texture, const SourceEdit& edit) {
     OwnedImage source(applyTransform(texture.source.image, edit));
     if (source.empty()) return false;
     OwnedImage mask;
-    if (isValidRgba8(texture.mask.image)) mask.reset(applyTransform(texture.mask.image, edit));
+    if (isValidRgba8(texture.mask.image)) mask = applyTransform(texture.mask.image, edit);
     if (!becomesValidRgba8(source.image)) return false;
 
     Image sourcePixels = source.release();
     shareImagePixels(texture.source, sourcePixels);
     texture.source.durationMs = -1;
+    texture.sourceTransparency = SourceTransparency::Unknown;
     if (!mask.empty()) {
         Image maskPixels = mask.release();
         // adoptImage frees a mask that did not come out valid.
@@ -54,7 +55,7 @@ bool loadMaskImage(const TextureEntry& texture, const std::string& path, SharedI
     const Image& source = texture.source.image;
     if (!isValidRgba8(source)) return true;
     if (mask.image.width == source.width && mask.image.height == source.height) return true;
-    OwnedImage stretched(resizeNearest(mask.image, source.width, source.height));
+    OwnedImage stretched(nearestResizedCopy(mask.image, source.width, source.height));
     if (stretched.empty() || !becomesValidRgba8(stretched.image)) {
         resetSharedImage(mask);
         return false;

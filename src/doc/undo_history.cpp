@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/member_count.h"
+
 EditSnapshot makeEditSnapshot(const TextureEntry& texture) {
     EditSnapshot snapshot;
     snapshot.settings = texture.settings;
@@ -58,13 +60,9 @@ bool renderSettingsEqual(const RetroPreviewSettings& a, const RetroPreviewSettin
 }
 
 bool documentSettingsEqual(const DocumentSettingsSnapshot& a, const DocumentSettingsSnapshot& b) {
-    return renderSettingsEqual(a.retroPreview, b.retroPreview) && a.exportScale == b.exportScale &&
-           a.exportProfile == b.exportProfile && a.exportSize == b.exportSize && a.exportFormat == b.exportFormat &&
-           a.exportPaletteFile == b.exportPaletteFile && a.exportNameTemplate == b.exportNameTemplate &&
-           a.atlasPadding == b.atlasPadding && a.atlasExtrude == b.atlasExtrude && a.colorsBaked == b.colorsBaked &&
-           a.exportUnlit == b.exportUnlit && a.normalMapStrength == b.normalMapStrength &&
-           a.normalMapWrap == b.normalMapWrap && a.normalMapDirectX == b.normalMapDirectX &&
-           a.liveReimport == b.liveReimport;
+    static_assert(MemberCount::of<DocumentSettingsSnapshot>() == 4, "a document setting is not compared");
+    return renderSettingsEqual(a.retroPreview, b.retroPreview) && a.exportOptions == b.exportOptions &&
+           a.colorsBaked == b.colorsBaked && a.liveReimport == b.liveReimport;
 }
 
 std::string undoLabelForChange(const std::vector<EditRecord>& records) {

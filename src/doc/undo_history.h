@@ -17,6 +17,7 @@
 
 #include "core/retro_preview_settings.h"
 #include "doc/texture_entry.h"
+#include "io/export_options.h"
 
 // The editable state of one texture. Field names follow TextureEntry's.
 struct EditSnapshot {
@@ -50,19 +51,8 @@ struct EditRecord {
 // entry's hasDocumentSettings is false.
 struct DocumentSettingsSnapshot {
     RetroPreviewSettings retroPreview;
-    int32_t exportScale = 1;
-    int32_t exportProfile = 0;
-    int32_t exportSize = 1;
-    int32_t exportFormat = 0;
-    int32_t exportPaletteFile = 0;
-    std::string exportNameTemplate;
-    int32_t atlasPadding = 1;
-    int32_t atlasExtrude = 0;
+    ExportOptions exportOptions;
     bool colorsBaked = false;
-    bool exportUnlit = false;
-    float normalMapStrength = 1.0f;
-    bool normalMapWrap = false;
-    bool normalMapDirectX = false;
     bool liveReimport = true;
 };
 

@@ -42,7 +42,7 @@ SpriteAtlas buildUnlessCancelled(const AtlasJob& job, const std::atomic<bool>* c
 
 SpriteAtlas buildAtlasSheet(const AtlasJob& job) { return buildUnlessCancelled(job, nullptr); }
 
-bool writeAtlasPng(const Image& sheet, const std::string& path, int format, int paletteFile,
+bool writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format, PaletteFileKind paletteFile,
                    const std::atomic<bool>* cancel) {
     std::vector<uint8_t> bytes;
     if (format == ExportFormat::IndexedPng) bytes = encodeIndexedPng(sheet, nullptr);

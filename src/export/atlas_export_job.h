@@ -11,6 +11,8 @@
 
 #include "core/image_records.h"
 #include "export/export_job.h"
+#include "io/export_format.h"
+#include "io/palette_file_kind.h"
 #include "io/sprite_atlas.h"
 
 namespace AtlasExport {
@@ -33,8 +35,8 @@ struct AtlasJob {
     int scale = 1;
     int padding = 0;
     int extrude = 0;
-    int format = 0;       // ExportFormat; only indexed PNG changes the sheet's encoding
-    int paletteFile = 0;  // PaletteFileKind, for an indexed sheet
+    ExportFormat format = ExportFormat::Png;  // only indexed PNG changes the sheet's encoding
+    PaletteFileKind paletteFile = PaletteFileKind::None;  // for an indexed sheet
     int engine = 0;       // layout id; Unity and Godot get an import file
 };
 
@@ -46,7 +48,7 @@ SpriteAtlas buildAtlasSheet(const AtlasJob& job);
 // Indexed PNG (with its palette file) when `format` is indexed PNG and the
 // sheet has at most 256 colours, else RGBA PNG. False when not written,
 // which a `cancel` set before the write also gives.
-bool writeAtlasPng(const Image& sheet, const std::string& path, int format, int paletteFile,
+bool writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format, PaletteFileKind paletteFile,
                    const std::atomic<bool>* cancel = nullptr);
 
 // Builds and writes, looking at `cancel` between images and before writing:

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "io/export_format.h"
+
 struct GltfExportOptions {
     bool binary = true;    // GLB; false: text glTF with its ".bin"
     int scale = 1;         // 1, 2, 4 or 8
     int exportSize = 1;    // 1 one pixel per cell, 0 source size
-    int exportFormat = 0;  // 1 is indexed PNG
+    ExportFormat exportFormat = ExportFormat::Png;  // only indexed PNG changes the files
     bool unlit = false;    // used by the keep-source rewrite only
 };
 

@@ -123,7 +123,7 @@ json buildPrimitive(const Models::Mesh& mesh, bool fromGltf, BinaryBuilder& bina
 }
 
 // The file's bytes as written into the GLB or beside the glTF.
-bool encodeFile(const GltfTextureFile& file, int scale, int exportFormat, std::vector<uint8_t>& bytes) {
+bool encodeFile(const GltfTextureFile& file, int scale, ExportFormat exportFormat, std::vector<uint8_t>& bytes) {
     OwnedImage scaled = TextureExport::scaleForExport(*file.image, scale);
     if (scaled.empty()) return false;
     bytes = ModelExport::encodeTexturePng(scaled.image, exportFormat);
@@ -177,7 +177,7 @@ std::string toForwardSlashes(std::string text) {
     return text;
 }
 
-int findTextureIndex(const TextureLookup& lookup, int materialIndex, int mapType) {
+int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot mapType) {
     auto it = lookup.find({materialIndex, mapType});
     return it == lookup.end() ? -1 : it->second;
 }
@@ -187,10 +187,10 @@ std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std:
     int counter = 0;
     for (size_t i = 0; i < input.textures.size(); ++i) {
         const TextureEntry& entry = *input.textures[i];
-        const int map = entry.mapType;
+        const MapSlot map = entry.mapType;
         if (entry.materialIndex < 0 || !entry.exportEnabled) continue;
-        if (map != Models::MapAlbedo && map != Models::MapNormal && map != Models::MapOcclusion &&
-            map != Models::MapEmission)
+        if (map != MapSlot::Albedo && map != MapSlot::Normal && map != MapSlot::Occlusion &&
+            map != MapSlot::Emission)
             continue;
         const Image* image = &ModelExport::textureExportImage(entry, exportSize);
         if (!ModelExport::isExportableImage(*image)) {
@@ -209,8 +209,8 @@ std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std:
             file.fileName = input.templatedFileNames[i];
         else
             file.fileName = stem + "_tex" + std::to_string(counter++) + ".png";
-        file.textureKind = uint8_t(map == Models::MapNormal ? EngineImport::KindNormalMap
-                                   : (map == Models::MapAlbedo || map == Models::MapEmission || entry.processAsColor)
+        file.textureKind = uint8_t(map == MapSlot::Normal ? EngineImport::KindNormalMap
+                                   : (map == MapSlot::Albedo || map == MapSlot::Emission || entry.processAsColor)
                                        ? EngineImport::KindColor
                                        : EngineImport::KindData);
         files.push_back(std::move(file));
@@ -258,17 +258,17 @@ bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, 
     for (int m = 0; m < materialCount; ++m) {
         if (!used[size_t(m)]) continue;
         newIndex[size_t(m)] = int(materials.size());
-        const Color c = model.materials[size_t(m)].maps[Models::MapAlbedo].color;
+        const Color c = model.materials[size_t(m)].maps[MapSlot::Albedo].color;
         json pbr = {{"baseColorFactor", floatArray({float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f,
                                                     float(c.a) / 255.0f})},
                     {"metallicFactor", 0.0},
                     {"roughnessFactor", 1.0}};
-        if (const int t = findTextureIndex(lookup, m, Models::MapAlbedo); t >= 0) pbr["baseColorTexture"] = {{"index", t}};
+        if (const int t = findTextureIndex(lookup, m, MapSlot::Albedo); t >= 0) pbr["baseColorTexture"] = {{"index", t}};
         json material = {{"name", names[size_t(m)]}, {"pbrMetallicRoughness", std::move(pbr)}};
-        if (const int t = findTextureIndex(lookup, m, Models::MapNormal); t >= 0) material["normalTexture"] = {{"index", t}};
-        if (const int t = findTextureIndex(lookup, m, Models::MapOcclusion); t >= 0)
+        if (const int t = findTextureIndex(lookup, m, MapSlot::Normal); t >= 0) material["normalTexture"] = {{"index", t}};
+        if (const int t = findTextureIndex(lookup, m, MapSlot::Occlusion); t >= 0)
             material["occlusionTexture"] = {{"index", t}};
-        if (const int t = findTextureIndex(lookup, m, Models::MapEmission); t >= 0) {
+        if (const int t = findTextureIndex(lookup, m, MapSlot::Emission); t >= 0) {
             material["emissiveTexture"] = {{"index", t}};
             material["emissiveFactor"] = {1.0, 1.0, 1.0};
         }

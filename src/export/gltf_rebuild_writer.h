@@ -19,14 +19,14 @@ namespace GltfRebuild {
 // One texture image the rebuild writes.
 struct GltfTextureFile {
     int materialIndex = 0;
-    int mapType = 0;              // 0 albedo, 2 normal, 4 occlusion, 5 emission
+    MapSlot mapType = MapSlot::Albedo;  // albedo, normal, occlusion or emission
     const Image* image = nullptr;  // owned by the texture entry
     std::string fileName;          // "....png"
     uint8_t textureKind = 0;       // engine import kind: 0 colour, 1 normal map, 2 data
 };
 
 // (materialIndex, mapType) -> index in "textures".
-using TextureLookup = std::map<std::pair<int, int>, int>;
+using TextureLookup = std::map<std::pair<int, MapSlot>, int>;
 
 // Writes a GLB (`binary`) or a text glTF with its ".bin", images and engine
 // import files at `path`. False when the model has no exportable mesh, the
@@ -34,13 +34,14 @@ using TextureLookup = std::map<std::pair<int, int>, int>;
 // would pass the 32-bit container limits, or any file cannot be written.
 bool writeGltfRebuild(const ModelExport::Input& input, const std::string& path, bool binary, int scale);
 
-// The first enabled, valid texture of each (material, map 0/2/4/5), in list
+// The first enabled, valid texture of each (material, albedo, normal,
+// occlusion or emission map), in list
 // order, with its file name (templated, else stem + "_tex" + n + ".png").
 std::vector<GltfTextureFile> planGltfTextureFiles(const ModelExport::Input& input, const std::string& stem,
                                                   int exportSize);
 
 // The texture index for the pair, -1 when none.
-int findTextureIndex(const TextureLookup& lookup, int materialIndex, int mapType);
+int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot mapType);
 
 // sRGB to linear in single precision (c / 12.92 up to 0.04045).
 float srgbToLinear(float c);

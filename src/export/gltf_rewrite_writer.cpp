@@ -119,7 +119,7 @@ private:
     ordered_json& array(const char* key) { return member(root_, key); }
     const TextureEntry* needed(int textureIndex) const;
     int64_t textureSourceImage(int64_t texture);
-    void replaceTextureRef(ordered_json& reference, int material, int mapType);
+    void replaceTextureRef(ordered_json& reference, int material, MapSlot mapType);
     void addNewImage(ordered_json& reference, std::vector<uint8_t> bytes, const char* failure);
     void walkMaterials();
     void keepUnvisitedReferences();
@@ -159,7 +159,7 @@ void Rewrite::addNewImage(ordered_json& reference, std::vector<uint8_t> bytes, c
     assignments_.push_back({&reference, asIndex(reference.at("index")), slot});
 }
 
-void Rewrite::replaceTextureRef(ordered_json& reference, int material, int mapType) {
+void Rewrite::replaceTextureRef(ordered_json& reference, int material, MapSlot mapType) {
     if (!reference.is_object() || !reference.contains("index")) return;
     visited_.insert(&reference);
     const int textureIndex = findTextureEntry(input_, material, mapType);
@@ -185,7 +185,7 @@ void Rewrite::walkMaterials() {
         const int m = int(i) + 1;
 
         // A base colour image the user assigned to a material that had none.
-        const int assigned = findTextureEntry(input_, m, Models::MapAlbedo);
+        const int assigned = findTextureEntry(input_, m, MapSlot::Albedo);
         if (assigned >= 0 && input_.textures[size_t(assigned)]->exportEnabled &&
             !input_.textures[size_t(assigned)]->assignedPath.empty()) {
             ordered_json& pbr = material["pbrMetallicRoughness"];
@@ -199,13 +199,13 @@ void Rewrite::walkMaterials() {
         auto pbr = material.find("pbrMetallicRoughness");
         if (pbr != material.end() && pbr->is_object()) {
             if (auto it = pbr->find("baseColorTexture"); it != pbr->end())
-                replaceTextureRef(*it, m, Models::MapAlbedo);
+                replaceTextureRef(*it, m, MapSlot::Albedo);
             auto mr = pbr->find("metallicRoughnessTexture");
             if (mr != pbr->end() && mr->is_object() && mr->contains("index")) {
                 visited_.insert(&*mr);
                 const int64_t t = asIndex((*mr)["index"]);
-                const int roughnessIndex = findTextureEntry(input_, m, Models::MapRoughness);
-                const int metallicIndex = findTextureEntry(input_, m, Models::MapMetalness);
+                const int roughnessIndex = findTextureEntry(input_, m, MapSlot::Roughness);
+                const int metallicIndex = findTextureEntry(input_, m, MapSlot::Metalness);
                 const TextureEntry* roughness = needed(roughnessIndex);
                 const TextureEntry* metallic = needed(metallicIndex);
                 if (roughness == nullptr && metallic == nullptr) {
@@ -223,7 +223,7 @@ void Rewrite::walkMaterials() {
                     auto occ = material.find("occlusionTexture");
                     if (occ != material.end() && occ->is_object() && occ->contains("index") &&
                         textureSourceImage(asIndex((*occ)["index"])) == s)
-                        occlusion = needed(findTextureEntry(input_, m, Models::MapOcclusion));
+                        occlusion = needed(findTextureEntry(input_, m, MapSlot::Occlusion));
                     const OwnedImage packed =
                         packMetallicRoughness(decoded.image, roughness, metallic, occlusion, options_);
                     if (packed.empty()) fail("A texture could not be encoded. Lower Export Scale.");
@@ -233,10 +233,10 @@ void Rewrite::walkMaterials() {
                 }
             }
         }
-        static const std::pair<const char*, int> slots[] = {
-            {"normalTexture", Models::MapNormal},
-            {"occlusionTexture", Models::MapOcclusion},
-            {"emissiveTexture", Models::MapEmission},
+        static const std::pair<const char*, MapSlot> slots[] = {
+            {"normalTexture", MapSlot::Normal},
+            {"occlusionTexture", MapSlot::Occlusion},
+            {"emissiveTexture", MapSlot::Emission},
         };
         for (const auto& [key, map] : slots)
             if (auto it = material.find(key); it != material.end()) replaceTextureRef(*it, m, map);
@@ -666,7 +666,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
 
 }  // namespace
 
-int findTextureEntry(const Input& input, int materialIndex, int mapType) {
+int findTextureEntry(const Input& input, int materialIndex, MapSlot mapType) {
     for (size_t i = 0; i < input.textures.size(); ++i)
         if (input.textures[i]->materialIndex == materialIndex && input.textures[i]->mapType == mapType) return int(i);
     return -1;

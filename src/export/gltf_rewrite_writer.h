@@ -28,7 +28,7 @@ bool rewriteGltfWithTextures(const ModelExport::Input& input, const std::string&
                              std::vector<std::string>* notCopied);
 
 // The first texture of the list with that material and map, -1 when none.
-int findTextureEntry(const ModelExport::Input& input, int materialIndex, int mapType);
+int findTextureEntry(const ModelExport::Input& input, int materialIndex, MapSlot mapType);
 
 // True when the texture is enabled and its export differs from what the
 // source holds: any scale but 1, source edits, an assigned image, another

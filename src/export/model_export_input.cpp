@@ -5,6 +5,7 @@
 
 #include "export/texture_files.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 #include "io/png_encoder.h"
 #include "platform/image_limits.h"
 
@@ -30,11 +31,11 @@ bool allFinite(const Models::VertexArray<float>& values, size_t count) {
 bool isExportableImage(const Image& image) { return isValidRgba8(image); }
 
 const Image& textureExportImage(const TextureEntry& entry, int exportSize) {
-    return exportSize == 1 ? TextureExport::exportImage(entry) : entry.result.image;
+    return exportSize == ExportSize::Native ? TextureExport::exportImage(entry) : entry.result.image;
 }
 
-std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat) {
-    if (exportFormat == 1) {
+std::vector<uint8_t> encodeTexturePng(const Image& image, ExportFormat exportFormat) {
+    if (exportFormat == ExportFormat::IndexedPng) {
         std::vector<uint8_t> bytes = encodeIndexedPng(image, nullptr);
         if (!bytes.empty()) return bytes;
     }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "doc/texture_entry.h"
+#include "io/export_format.h"
+#include "io/palette_file_kind.h"
 #include "models/model.h"
 
 namespace ModelExport {
@@ -34,8 +36,8 @@ struct Input {
     // extension (TextureNaming::expandTextureNameTemplate); otherwise empty.
     std::vector<std::string> templateStems;
     int exportSize = 1;         // 1 Output (one pixel per cell), 0 Source size
-    int exportFormat = 0;       // 1 indexed PNG; every other format writes PNG here
-    int exportPaletteFile = 0;  // palette file kind beside OBJ-bundle textures
+    ExportFormat exportFormat = ExportFormat::Png;  // indexed PNG; every other format writes PNG here
+    PaletteFileKind exportPaletteFile = PaletteFileKind::None;  // beside OBJ-bundle textures
     int exportProfile = 0;      // engine layout id (ExportNames)
 };
 
@@ -46,9 +48,9 @@ bool isExportableImage(const Image& image);
 // 1, else the processed image at full size. May be invalid.
 const Image& textureExportImage(const TextureEntry& entry, int exportSize);
 
-// Indexed PNG for format 1 when it fits in 256 colours, else RGBA PNG;
+// Indexed PNG for that format when it fits in 256 colours, else RGBA PNG;
 // empty when the image cannot be encoded.
-std::vector<uint8_t> encodeTexturePng(const Image& image, int exportFormat);
+std::vector<uint8_t> encodeTexturePng(const Image& image, ExportFormat exportFormat);
 
 // At least 3 vertices with positions; every position, texture coordinate,
 // normal and tangent finite; with indices 1..715,827,882 triangles whose

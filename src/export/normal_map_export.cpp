@@ -26,7 +26,7 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
                                     params.nativeSize, params.wrap));
     if (!map.empty() && params.scale >= 2) {
         const bool fits = ImageLimits::fits(int64_t(map.width()) * params.scale, int64_t(map.height()) * params.scale);
-        map.reset(fits ? upscaleInteger(map.image, params.scale) : Image{});
+        map = fits ? upscaleInteger(map.image, params.scale) : OwnedImage{};
     }
     if (!map.empty()) {
         outcome.detail = std::to_string(map.width()) + " x " + std::to_string(map.height());

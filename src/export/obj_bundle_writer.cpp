@@ -46,7 +46,7 @@ bool textureIsWritten(const TextureEntry& entry) {
 // The map statements a material may carry, in the order they are written.
 struct MapStatement {
     const char* keyword;
-    int mapType;
+    MapSlot mapType;
 };
 
 void appendMapLine(std::string& mtl, const Input& input, const std::string& stem, const std::string& textureFolder,
@@ -200,9 +200,9 @@ bool writeObjAndMtl(const Input& input, const std::string& stem, std::string* ob
         if (m >= 0 && m < n) used[size_t(m)] = true;
     }
     static const MapStatement statements[] = {
-        {"map_Kd", Models::MapAlbedo},    {"map_Ks", Models::MapMetalness},
-        {"map_Pr", Models::MapRoughness}, {"map_Bump -bm 1.000000", Models::MapNormal},
-        {"map_Ke", Models::MapEmission},  {"disp", Models::MapHeight},
+        {"map_Kd", MapSlot::Albedo},    {"map_Ks", MapSlot::Metalness},
+        {"map_Pr", MapSlot::Roughness}, {"map_Bump -bm 1.000000", MapSlot::Normal},
+        {"map_Ke", MapSlot::Emission},  {"disp", MapSlot::Height},
     };
     std::string mtl;
     for (int j = 0; j < n; ++j) {
@@ -210,7 +210,7 @@ bool writeObjAndMtl(const Input& input, const std::string& stem, std::string* ob
         mtl += "newmtl " + names[size_t(j)] + "\n";
         mtl += "Ka 0.200000 0.200000 0.200000\n";
         Color kd{204, 204, 204, 255};
-        if (j < materialCount) kd = model.materials[size_t(j)].maps[Models::MapAlbedo].color;
+        if (j < materialCount) kd = model.materials[size_t(j)].maps[MapSlot::Albedo].color;
         mtl += "Kd ";
         appendFloat(mtl, float(kd.r) / 255.0f);
         mtl += ' ';
@@ -220,7 +220,7 @@ bool writeObjAndMtl(const Input& input, const std::string& stem, std::string* ob
         mtl += "\nKs 0.000000 0.000000 0.000000\n";
         for (const MapStatement& statement : statements) {
             const char* keyword = statement.keyword;
-            if (statement.mapType == Models::MapMetalness && input.fromGltf) keyword = "map_Pm";
+            if (statement.mapType == MapSlot::Metalness && input.fromGltf) keyword = "map_Pm";
             for (size_t t = 0; t < input.textures.size(); ++t) {
                 const TextureEntry& entry = *input.textures[t];
                 if (entry.materialIndex != j || entry.mapType != statement.mapType || !textureIsWritten(entry))
@@ -255,14 +255,16 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
         options.engine = input.exportProfile;
-        options.flipGreen = input.exportProfile == ExportNames::LayoutUnreal && entry.mapType == Models::MapNormal &&
+        options.flipGreen = input.exportProfile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
                             entry.materialIndex >= 0 && sourceIsGltf;
-        const bool indexed = input.exportFormat == 1;
-        if (TextureExport::writeTextureFile(image, file, scale, indexed ? 1 : 0, options, kind, nullptr)) continue;
+        const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
+        const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
+        if (TextureExport::writeTextureFile(image, file, scale, format, options, kind, nullptr)) continue;
         if (!indexed) return false;
         // Too many colours for a palette: a plain PNG without palette file.
-        options.paletteFileKind = 0;
-        if (!TextureExport::writeTextureFile(image, file, scale, 0, options, kind, nullptr)) return false;
+        options.paletteFileKind = PaletteFileKind::None;
+        if (!TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, kind, nullptr))
+            return false;
     }
 
     std::string obj, mtl;

@@ -26,7 +26,7 @@ OwnedImage drawnImage(const Image& image, int scale, int cap) {
     const Size size = drawnSize(image.width, image.height, scale, cap);
     if (size.width == image.width * scale && size.height == image.height * scale)
         return TextureExport::scaleForExport(image, scale);
-    return OwnedImage(resizeNearest(image, size.width, size.height));
+    return OwnedImage(nearestResizedCopy(image, size.width, size.height));
 }
 
 }  // namespace

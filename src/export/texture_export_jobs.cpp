@@ -2,7 +2,7 @@
 
 namespace TextureExport {
 
-BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, int format,
+BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, ExportFormat format,
                                               BackgroundExport::Progress& progress) {
     BackgroundExport::Outcome outcome;
     std::string error;
@@ -15,7 +15,7 @@ BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale,
     return outcome;
 }
 
-BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, int format,
+BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, ExportFormat format,
                                           BackgroundExport::Progress& progress) {
     BackgroundExport::Outcome outcome;
     for (const ExportItem& item : items) {

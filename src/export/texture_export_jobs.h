@@ -22,12 +22,12 @@ struct ExportItem {
 };
 
 // One file: written 1, or 0 with writeTextureFile's text as the error.
-BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, int format,
+BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale, ExportFormat format,
                                               BackgroundExport::Progress& progress);
 
 // Every item in order, stopping at a cancel. A failure does not stop the
 // job; the first one (unless cancelled) is kept as file name, ": ", reason.
-BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, int format,
+BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, ExportFormat format,
                                           BackgroundExport::Progress& progress);
 
 }  // namespace TextureExport

@@ -9,6 +9,7 @@
 #include "core/image_resize.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
+#include "io/export_options.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
@@ -27,18 +28,14 @@ void setError(std::string* error, const char* text) {
 
 }  // namespace
 
-const char* formatExtension(int format) {
-    if (format == ExportFormat::Tim) return ".tim";
-    if (format == ExportFormat::Aseprite) return ".aseprite";
-    return ".png";
-}
+const char* formatExtension(ExportFormat format) { return ExportFormats::row(format).extension; }
 
 const Image& exportImage(const TextureEntry& entry) {
     return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
 }
 
 const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize) {
-    if (exportSize == 1 && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
+    if (exportSize == ExportSize::Native && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
     return entry.result;
 }
 
@@ -49,7 +46,7 @@ OwnedImage scaleForExport(const Image& image, int scale) {
     return OwnedImage(upscaleInteger(image, scale));
 }
 
-bool exportFormatFromExtension(std::string& path, int& format, std::string* error) {
+bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::string* error) {
     const std::string extension = lowerExtension(path);
     if (extension.empty()) {
         path += formatExtension(format);
@@ -72,10 +69,11 @@ bool exportFormatFromExtension(std::string& path, int& format, std::string* erro
     return false;
 }
 
-bool writeEncodedTexture(const Image& image, const std::string& path, int format, const TextureWriteOptions& options,
+bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
+                         const TextureWriteOptions& options,
                          int textureKind, std::string* error, const std::atomic<bool>* cancel) {
     std::string message;
-    const std::vector<uint8_t> bytes = ExportFormat::encodeImage(image, format, &message);
+    const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
     if (cancel && cancel->load()) {
         if (error) error->clear();
         return false;
@@ -86,9 +84,8 @@ bool writeEncodedTexture(const Image& image, const std::string& path, int format
     }
     // Every file is decided before any is written: an image of more than 256
     // colours has no palette file (a full-colour Aseprite file needs none).
-    const bool wantsPaletteFile = options.paletteFileKind >= PaletteFileKind::Gpl &&
-                                  options.paletteFileKind <= PaletteFileKind::Pal &&
-                                  format >= ExportFormat::IndexedPng && format <= ExportFormat::Aseprite;
+    const bool wantsPaletteFile =
+        PaletteFileKinds::writesFile(options.paletteFileKind) && ExportFormats::row(format).palette;
     if (wantsPaletteFile && format != ExportFormat::Aseprite &&
         PaletteFiles::imageColorsForPaletteFile(image, format).empty()) {
         setError(error, "No palette file: the image has over 256 colors.");
@@ -123,7 +120,7 @@ bool writeEncodedTexture(const Image& image, const std::string& path, int format
     return true;
 }
 
-bool writeTextureFile(const Image& image, const std::string& path, int scale, int format,
+bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
                       const TextureWriteOptions& options, int textureKind, std::string* error,
                       const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {

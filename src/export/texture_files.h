@@ -11,6 +11,8 @@
 
 #include "core/image_records.h"
 #include "doc/texture_entry.h"
+#include "io/export_format.h"
+#include "io/palette_file_kind.h"
 #include "platform/owned_image.h"
 
 // 1, 2, 4 or 8.
@@ -19,13 +21,13 @@ bool isValidExportScale(int scale);
 namespace TextureExport {
 
 struct TextureWriteOptions {
-    int paletteFileKind = 0;  // PaletteFileKind: none, gpl, hex, pal
+    PaletteFileKind paletteFileKind = PaletteFileKind::None;
     int engine = 0;           // engine layout id; Unity and Godot get an import file
     bool flipGreen = false;   // invert green (a normal map for the other Y direction)
 };
 
 // ".tim" for TIM, ".aseprite" for Aseprite, ".png" for everything else.
-const char* formatExtension(int format);
+const char* formatExtension(ExportFormat format);
 
 // The image an export takes when Export Size is Output: the processed image
 // at one pixel per cell when it is valid, else the processed image at full
@@ -44,19 +46,20 @@ OwnedImage scaleForExport(const Image& image, int scale);
 // ".tim" picks TIM; ".aseprite"/".ase" Aseprite; ".png" turns TIM into
 // indexed PNG and Aseprite into PNG. Any other extension is refused with
 // "Only PNG, TIM and Aseprite export are supported." in `error`.
-bool exportFormatFromExtension(std::string& path, int& format, std::string* error);
+bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::string* error);
 
 // Encodes an image already at its final size and writes it atomically, then
 // its palette file and, for PNG and indexed PNG only, its engine import file.
 // The cancel flag is read once, after encoding and before writing; a cancel
 // writes nothing and leaves `error` empty. On a later failure the files
 // already written stay. `error` gets the translated reason.
-bool writeEncodedTexture(const Image& image, const std::string& path, int format, const TextureWriteOptions& options,
-                         int textureKind, std::string* error, const std::atomic<bool>* cancel = nullptr);
+bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
+                         const TextureWriteOptions& options, int textureKind, std::string* error,
+                         const std::atomic<bool>* cancel = nullptr);
 
 // scaleForExport, the green inversion, then writeEncodedTexture. True when
 // the texture file and every side file it needs were written.
-bool writeTextureFile(const Image& image, const std::string& path, int scale, int format,
+bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
                       const TextureWriteOptions& options, int textureKind, std::string* error,
                       const std::atomic<bool>* cancel = nullptr);
 

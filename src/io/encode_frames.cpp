@@ -29,7 +29,7 @@ bool prepareRgbaFrame(const Image& frame, int width, int height, int scale, Rgba
         out.image = converted;
         return true;
     }
-    out.copy.reset(upscaleInteger(converted, scale));
+    out.copy = upscaleInteger(converted, scale);
     if (out.copy.empty()) return false;
     out.image = out.copy.image;
     return true;

@@ -5,18 +5,18 @@
 #include "io/tim_encoder.h"
 #include "platform/text.h"
 
-namespace ExportFormat {
+namespace ExportEncoding {
 
-std::vector<uint8_t> encodeImage(const Image& image, int format, std::string* message) {
+std::vector<uint8_t> encodeImage(const Image& image, ExportFormat format, std::string* message) {
     switch (format) {
-        case IndexedPng: return encodeIndexedPng(image, message);
-        case Tim: return TimEncoder::encodeTim(image, message);
-        case Aseprite: return AsepriteEncoder::encodeAseprite(image, message);
-        default: break;
+        case ExportFormat::IndexedPng: return encodeIndexedPng(image, message);
+        case ExportFormat::Tim: return TimEncoder::encodeTim(image, message);
+        case ExportFormat::Aseprite: return AsepriteEncoder::encodeAseprite(image, message);
+        case ExportFormat::Png: break;
     }
     std::vector<uint8_t> png = encodePngRgba(image);
     if (png.empty() && message) *message = tr("The image could not be encoded.");
     return png;
 }
 
-}  // namespace ExportFormat
+}  // namespace ExportEncoding

@@ -188,10 +188,10 @@ size_t commonFolderLength(const std::string& a, size_t aFolderEnd, const std::st
 
 }  // namespace
 
-int engineTextureKind(int materialIndex, int mapType, bool processAsColor) {
+int engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor) {
     if (materialIndex < 0) return KindSprite;
-    if (mapType == MapNormal) return KindNormalMap;
-    if (processAsColor || mapType == MapAlbedo || mapType == MapEmission) return KindColor;
+    if (mapType == MapSlot::Normal) return KindNormalMap;
+    if (processAsColor || MapSlots::holdsColour(mapType)) return KindColor;
     return KindData;
 }
 

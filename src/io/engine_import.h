@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/map_slot.h"
+
 namespace EngineImport {
 
 // Texture kinds of an import file.
@@ -17,15 +19,10 @@ constexpr int KindData = 2;         // a non-colour map
 constexpr int KindSprite = 3;       // one plain image
 constexpr int KindSpriteSheet = 4;
 
-// Material map roles as the model's material slots number them.
-constexpr int MapAlbedo = 0;
-constexpr int MapNormal = 2;
-constexpr int MapEmission = 5;
-
 // The kind of a document texture: a plain image (no material) is a sprite,
 // a normal map a normal map, colour maps and maps processed as colour are
 // colour, every other map is data.
-int engineTextureKind(int materialIndex, int mapType, bool processAsColor);
+int engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor);
 
 // image path + ".meta" for Unity (1), + ".import" for Godot (2), else empty.
 std::string sidecarPath(const std::string& imagePath, int layoutId);

@@ -26,17 +26,17 @@ bool gridSheetFits(int cellW, int cellH, int64_t count, int columns) {
     return ImageLimits::fits(w, h);
 }
 
-Image composeGridSheet(const std::vector<Image>& images, int columns) {
-    if (images.empty()) return Image{};
+OwnedImage composeGridSheet(const std::vector<Image>& images, int columns) {
+    if (images.empty()) return OwnedImage{};
     int cellW = 0, cellH = 0;
     for (const Image& image : images) {
         if (!hasPixels(image)) continue;
         cellW = std::max(cellW, image.width);
         cellH = std::max(cellH, image.height);
     }
-    if (cellW == 0 || cellH == 0) return Image{};
+    if (cellW == 0 || cellH == 0) return OwnedImage{};
     const int64_t count = int64_t(images.size());
-    if (!gridSheetFits(cellW, cellH, count, columns)) return Image{};
+    if (!gridSheetFits(cellW, cellH, count, columns)) return OwnedImage{};
     const int cols = clampColumns(columns, count);
     const int rows = int((count + cols - 1) / cols);
 
@@ -44,7 +44,7 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
     const int sheetHeight = cellH * rows;
     OwnedImage sheet(Image{std::calloc(size_t(sheetWidth) * size_t(sheetHeight), 4), sheetWidth, sheetHeight, 1,
                            PixelFormat::Rgba8});
-    if (sheet.empty()) return Image{};
+    if (sheet.empty()) return OwnedImage{};
 
     uint8_t* dst = static_cast<uint8_t*>(sheet.image.data);
     const size_t sheetStride = size_t(sheetWidth) * 4;
@@ -56,7 +56,7 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
         const Image* rgba = &image;
         if (image.format != PixelFormat::Rgba8) {
             converted = copyAsRgba8(image);
-            if (converted.empty()) return Image{};
+            if (converted.empty()) return OwnedImage{};
             rgba = &converted.image;
         }
         const int x0 = cellW * int(i % size_t(cols)) + (cellW - rgba->width) / 2;
@@ -66,7 +66,7 @@ Image composeGridSheet(const std::vector<Image>& images, int columns) {
         for (int y = 0; y < rgba->height; ++y)
             std::memcpy(dst + size_t(y0 + y) * sheetStride + size_t(x0) * 4, src + size_t(y) * rowBytes, rowBytes);
     }
-    return sheet.release();
+    return sheet;
 }
 
 }  // namespace GridSheet

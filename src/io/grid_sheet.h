@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace GridSheet {
 
@@ -16,7 +17,6 @@ bool gridSheetFits(int cellW, int cellH, int64_t count, int columns);
 // The sheet, cells as large as the largest image (width and height taken
 // separately), each image centred in its cell; images without pixels leave
 // their cell transparent. An empty image when nothing fits or memory runs out.
-// The caller owns the result.
-Image composeGridSheet(const std::vector<Image>& images, int columns);
+OwnedImage composeGridSheet(const std::vector<Image>& images, int columns);
 
 }  // namespace GridSheet

@@ -12,6 +12,7 @@
 #include "io/safe_file.h"
 #include "platform/image_limits.h"
 #include "platform/owned_image.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -20,16 +21,14 @@ constexpr int colorTypeTrueColorAlpha = 6;
 constexpr int colorTypePalette = 3;
 constexpr size_t maxChunkLength = 0x7FFFFFFF;
 
+struct PixelFree {
+    void operator()(uint8_t* p) const { PixelMemory::releasePixels(p); }
+};
+using PixelBuffer = std::unique_ptr<uint8_t, PixelFree>;
+
 void appendBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
     const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
     out.insert(out.end(), bytes, bytes + 4);
-}
-
-// The absolute value of the byte read as signed: the PNG filter heuristic.
-inline uint32_t rowCost(const uint8_t* row, size_t n) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(int8_t(row[i]))));
-    return sum;
 }
 
 inline uint8_t paeth(int a, int b, int c) {
@@ -39,21 +38,86 @@ inline uint8_t paeth(int a, int b, int c) {
     return uint8_t(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
 }
 
-// The four filtered versions of one row (None needs no buffer). `above` is
-// the unfiltered row above, all zeros for the first row. Each loop reads only
-// unfiltered bytes, so it has no carried dependency and vectorises.
-void filterRow(const uint8_t* row, const uint8_t* above, size_t n, uint8_t* sub, uint8_t* up, uint8_t* average,
-               uint8_t* paethOut) {
-    constexpr size_t bpp = 4;
-    for (size_t i = 0; i < bpp; ++i) {
-        sub[i] = row[i];
-        average[i] = uint8_t(row[i] - (above[i] >> 1));
-        paethOut[i] = uint8_t(row[i] - above[i]);  // Paeth of (0, b, 0) predicts b
+// One filtered byte of each filter, from unfiltered bytes only: a = left,
+// b = above, c = above-left.
+inline uint8_t filtered(int type, uint8_t x, uint8_t a, uint8_t b, uint8_t c) {
+    switch (type) {
+        case 1: return uint8_t(x - a);
+        case 2: return uint8_t(x - b);
+        case 3: return uint8_t(x - ((a + b) >> 1));
+        case 4: return uint8_t(x - paeth(a, b, c));
+        default: return x;
     }
-    for (size_t i = bpp; i < n; ++i) sub[i] = uint8_t(row[i] - row[i - bpp]);
-    for (size_t i = 0; i < n; ++i) up[i] = uint8_t(row[i] - above[i]);
-    for (size_t i = bpp; i < n; ++i) average[i] = uint8_t(row[i] - ((row[i - bpp] + above[i]) >> 1));
-    for (size_t i = bpp; i < n; ++i) paethOut[i] = uint8_t(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+}
+
+// The absolute value of the byte read as signed: the PNG filter heuristic.
+inline uint32_t byteCost(uint8_t d) { return uint32_t(std::abs(int(int8_t(d)))); }
+
+// The cost of each of the five filters on one row, without writing any of
+// them. `above` is the unfiltered row above, all zeros for the first row.
+// The pixel left of the first one, and the one above-left, count as zero.
+// Each loop reads only unfiltered bytes, so it has no carried dependency
+// and vectorises.
+void filterCosts(const uint8_t* row, const uint8_t* above, size_t n, uint32_t cost[5]) {
+    constexpr size_t bpp = 4;
+    uint32_t none = 0, sub = 0, up = 0, average = 0, paethCost = 0;
+    for (size_t i = 0; i < bpp && i < n; ++i) {
+        none += byteCost(row[i]);
+        sub += byteCost(row[i]);
+        up += byteCost(uint8_t(row[i] - above[i]));
+        average += byteCost(uint8_t(row[i] - (above[i] >> 1)));
+        paethCost += byteCost(uint8_t(row[i] - above[i]));  // Paeth of (0, b, 0) predicts b
+    }
+    for (size_t i = bpp; i < n; ++i) {
+        const uint8_t x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
+        none += byteCost(x);
+        sub += byteCost(uint8_t(x - a));
+        up += byteCost(uint8_t(x - b));
+        average += byteCost(uint8_t(x - ((a + b) >> 1)));
+        paethCost += byteCost(uint8_t(x - paeth(a, b, c)));
+    }
+    cost[0] = none;
+    cost[1] = sub;
+    cost[2] = up;
+    cost[3] = average;
+    cost[4] = paethCost;
+}
+
+void writeFiltered(int type, const uint8_t* row, const uint8_t* above, size_t n, uint8_t* out) {
+    constexpr size_t bpp = 4;
+    for (size_t i = 0; i < bpp && i < n; ++i) out[i] = filtered(type, row[i], 0, above[i], 0);
+    for (size_t i = bpp; i < n; ++i) out[i] = filtered(type, row[i], row[i - bpp], above[i], above[i - bpp]);
+}
+
+// The filter type of the smallest cost; the lower number on ties.
+int cheapestFilter(const uint32_t cost[5]) {
+    int best = 0;
+    for (int f = 1; f < 5; ++f)
+        if (cost[f] < cost[best]) best = f;
+    return best;
+}
+
+// Filtered scanlines of an RGBA8 image into `out`, (width x 4 + 1) x height
+// bytes: each row led by its filter type, either the cheapest by the
+// heuristic or None for all.
+void filterInto(const Image& image, bool noneOnly, uint8_t* out) {
+    const size_t rowBytes = size_t(image.width) * 4;
+    const std::vector<uint8_t> zeros(rowBytes, 0);
+    const uint8_t* pixels = static_cast<const uint8_t*>(image.data);
+    for (size_t y = 0; y < size_t(image.height); ++y) {
+        const uint8_t* row = pixels + y * rowBytes;
+        const uint8_t* above = y == 0 ? zeros.data() : row - rowBytes;
+        uint8_t* target = out + y * (rowBytes + 1);
+        int type = 0;
+        if (!noneOnly) {
+            uint32_t cost[5];
+            filterCosts(row, above, rowBytes, cost);
+            type = cheapestFilter(cost);
+        }
+        target[0] = uint8_t(type);
+        if (type == 0) std::memcpy(target + 1, row, rowBytes);
+        else writeFiltered(type, row, above, rowBytes, target + 1);
+    }
 }
 
 // Index of `color` in a table of at most 256 colours, added when new; -1
@@ -100,6 +164,58 @@ std::vector<uint8_t> packIndexedRows(const IndexedImage& indexed, int width, int
     return rows;
 }
 
+// A zlib stream of `data` at a DEFLATE level, its header announcing the
+// level. Large buffers come from PixelMemory: fresh small pages cost more
+// to touch than the compressor takes to fill them.
+std::vector<uint8_t> zlibStream(const uint8_t* data, size_t size, int level) {
+    if (!data && size > 0) return {};
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    if (!compressor) return {};
+    std::vector<uint8_t> out;
+    try {
+        const size_t bound = libdeflate_deflate_compress_bound(compressor, size);
+        const PixelBuffer deflated(static_cast<uint8_t*>(PixelMemory::allocatePixels(bound)));
+        const size_t written =
+            deflated ? libdeflate_deflate_compress(compressor, data, size, deflated.get(), bound) : 0;
+        if (written > 0) {
+            out.reserve(written + 6);
+            // FLEVEL 0 fastest, 1 fast, 2 default (0x78 0x9C), 3 slowest; the
+            // check bits make the pair a multiple of 31.
+            const unsigned flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+            const unsigned header = 0x7800u | flevel << 6;
+            out.push_back(0x78);
+            out.push_back(uint8_t((header | (31 - header % 31) % 31) & 0xFF));
+            out.insert(out.end(), deflated.get(), deflated.get() + written);
+            appendBigEndian32(out, libdeflate_adler32(1, data, size));
+        }
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
+    libdeflate_free_compressor(compressor);
+    return out;
+}
+
+// True when the image has at most 256 distinct RGBA values: dithered and
+// palette images. Their rows compress best unfiltered (the same few pixel
+// patterns repeat, and a filter turns them into many); stops at the 257th.
+bool hasFewColors(const Image& image) {
+    auto table = std::make_unique<ColorTable>();
+    std::vector<uint32_t> seen;
+    seen.reserve(256);
+    const uint32_t* px = static_cast<const uint32_t*>(image.data);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    uint32_t last = 0;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t color = px[i];
+        if (any && color == last) continue;
+        if (table->find(color, seen) < 0) return false;
+        last = color;
+        any = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool buildIndexedPalette(const Image& image, IndexedImage& out) {
@@ -139,26 +255,7 @@ bool buildIndexedPalette(const Image& image, IndexedImage& out) {
 }
 
 std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size) {
-    if (!data && size > 0) return {};
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(pngCompressionLevel);
-    if (!compressor) return {};
-    std::vector<uint8_t> out;
-    try {
-        const size_t bound = libdeflate_deflate_compress_bound(compressor, size);
-        std::unique_ptr<uint8_t[]> deflated(new uint8_t[bound]);
-        const size_t written = libdeflate_deflate_compress(compressor, data, size, deflated.get(), bound);
-        if (written > 0) {
-            out.reserve(written + 6);
-            out.push_back(0x78);
-            out.push_back(0x9C);
-            out.insert(out.end(), deflated.get(), deflated.get() + written);
-            appendBigEndian32(out, libdeflate_adler32(1, data, size));
-        }
-    } catch (const std::bad_alloc&) {
-        out.clear();
-    }
-    libdeflate_free_compressor(compressor);
-    return out;
+    return zlibStream(data, size, pngCompressionLevel);
 }
 
 std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& input) {
@@ -167,36 +264,8 @@ std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& input) {
 
 std::vector<uint8_t> filterScanlines(const Image& image) {
     if (!hasRgba8Pixels(image)) return {};
-    const size_t rowBytes = size_t(image.width) * 4;
-    const size_t height = size_t(image.height);
-    std::vector<uint8_t> out((rowBytes + 1) * height);
-    // One buffer for the four filtered candidates and the zero row above the
-    // first, reused for every row.
-    std::vector<uint8_t> scratch(rowBytes * 5, 0);
-    uint8_t* sub = scratch.data();
-    uint8_t* up = sub + rowBytes;
-    uint8_t* average = up + rowBytes;
-    uint8_t* paethRow = average + rowBytes;
-    const uint8_t* zeros = paethRow + rowBytes;
-    const uint8_t* pixels = static_cast<const uint8_t*>(image.data);
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* row = pixels + y * rowBytes;
-        const uint8_t* above = y == 0 ? zeros : row - rowBytes;
-        filterRow(row, above, rowBytes, sub, up, average, paethRow);
-        const uint8_t* candidates[5] = {row, sub, up, average, paethRow};
-        int best = 0;
-        uint32_t bestCost = rowCost(row, rowBytes);
-        for (int f = 1; f < 5; ++f) {
-            const uint32_t cost = rowCost(candidates[f], rowBytes);
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = f;
-            }
-        }
-        uint8_t* target = out.data() + y * (rowBytes + 1);
-        target[0] = uint8_t(best);
-        std::memcpy(target + 1, candidates[best], rowBytes);
-    }
+    std::vector<uint8_t> out((size_t(image.width) * 4 + 1) * size_t(image.height));
+    filterInto(image, false, out.data());
     return out;
 }
 
@@ -209,32 +278,41 @@ void writePngChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t*
     appendBigEndian32(out, crc);
 }
 
+namespace {
+
+std::vector<uint8_t> writePngStream(int width, int height, int bitDepth, int colorType,
+                                    const std::vector<uint8_t>& palette, const std::vector<uint8_t>& transparency,
+                                    const std::vector<uint8_t>& stream) {
+    if (stream.empty() || stream.size() > maxChunkLength) return {};
+    static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> out;
+    out.reserve(sizeof signature + (12 + 13) + (12 + palette.size()) + (12 + transparency.size()) +
+                (12 + stream.size()) + 12 + 64);
+    out.insert(out.end(), signature, signature + sizeof signature);
+    uint8_t header[13];
+    for (int i = 0; i < 4; ++i) {
+        header[i] = uint8_t(uint32_t(width) >> (24 - 8 * i));
+        header[4 + i] = uint8_t(uint32_t(height) >> (24 - 8 * i));
+    }
+    header[8] = uint8_t(bitDepth);
+    header[9] = uint8_t(colorType);
+    header[10] = 0;  // deflate
+    header[11] = 0;  // adaptive filtering
+    header[12] = 0;  // not interlaced
+    writePngChunk(out, "IHDR", header, sizeof header);
+    if (!palette.empty()) writePngChunk(out, "PLTE", palette.data(), palette.size());
+    if (!transparency.empty()) writePngChunk(out, "tRNS", transparency.data(), transparency.size());
+    writePngChunk(out, "IDAT", stream.data(), stream.size());
+    writePngChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+}  // namespace
+
 std::vector<uint8_t> writePng(int width, int height, int bitDepth, int colorType, const std::vector<uint8_t>& palette,
                               const std::vector<uint8_t>& transparency, const std::vector<uint8_t>& scanlines) {
     try {
-        const std::vector<uint8_t> stream = zlibCompress(scanlines);
-        if (stream.empty() || stream.size() > maxChunkLength) return {};
-        static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-        std::vector<uint8_t> out;
-        out.reserve(sizeof signature + (12 + 13) + (12 + palette.size()) + (12 + transparency.size()) +
-                    (12 + stream.size()) + 12 + 64);
-        out.insert(out.end(), signature, signature + sizeof signature);
-        uint8_t header[13];
-        for (int i = 0; i < 4; ++i) {
-            header[i] = uint8_t(uint32_t(width) >> (24 - 8 * i));
-            header[4 + i] = uint8_t(uint32_t(height) >> (24 - 8 * i));
-        }
-        header[8] = uint8_t(bitDepth);
-        header[9] = uint8_t(colorType);
-        header[10] = 0;  // deflate
-        header[11] = 0;  // adaptive filtering
-        header[12] = 0;  // not interlaced
-        writePngChunk(out, "IHDR", header, sizeof header);
-        if (!palette.empty()) writePngChunk(out, "PLTE", palette.data(), palette.size());
-        if (!transparency.empty()) writePngChunk(out, "tRNS", transparency.data(), transparency.size());
-        writePngChunk(out, "IDAT", stream.data(), stream.size());
-        writePngChunk(out, "IEND", nullptr, 0);
-        return out;
+        return writePngStream(width, height, bitDepth, colorType, palette, transparency, zlibCompress(scanlines));
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -243,8 +321,12 @@ std::vector<uint8_t> writePng(int width, int height, int bitDepth, int colorType
 std::vector<uint8_t> encodePngRgba(const Image& image) {
     if (!hasRgba8Pixels(image)) return {};
     try {
-        const std::vector<uint8_t> rows = filterScanlines(image);
-        return writePng(image.width, image.height, 8, colorTypeTrueColorAlpha, {}, {}, rows);
+        const size_t bytes = (size_t(image.width) * 4 + 1) * size_t(image.height);
+        const PixelBuffer rows(static_cast<uint8_t*>(PixelMemory::allocatePixels(bytes)));
+        if (!rows) return {};
+        filterInto(image, hasFewColors(image), rows.get());
+        return writePngStream(image.width, image.height, 8, colorTypeTrueColorAlpha, {}, {},
+                              zlibStream(rows.get(), bytes, pngFileCompressionLevel));
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -271,7 +353,8 @@ std::vector<uint8_t> encodeIndexedPng(const Image& image, std::string* message) 
             if ((color >> 24) != 255) transparency.push_back(uint8_t(color >> 24));
         }
         const std::vector<uint8_t> rows = packIndexedRows(indexed, image.width, image.height, bitDepth);
-        return writePng(image.width, image.height, bitDepth, colorTypePalette, palette, transparency, rows);
+        return writePngStream(image.width, image.height, bitDepth, colorTypePalette, palette, transparency,
+                              zlibStream(rows.data(), rows.size(), pngFileCompressionLevel));
     } catch (const std::bad_alloc&) {
         return {};
     }

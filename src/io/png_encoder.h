@@ -12,9 +12,13 @@
 
 #include "platform/image.h"
 
-// The DEFLATE level of every zlib stream we write; the header bytes
-// 0x78 0x9C announce it as the default level.
+// The DEFLATE level of zlibCompress (APNG frames, Aseprite cels); the
+// header bytes 0x78 0x9C announce it as the default level.
 constexpr int pngCompressionLevel = 6;
+
+// The DEFLATE level of the PNG files encodePngRgba and encodeIndexedPng
+// write, chosen by measurement (bench/png_encode_bench.cpp): see there.
+constexpr int pngFileCompressionLevel = 2;
 
 // An image's distinct colours and one palette index per pixel (row-major).
 // Colours are packed R in bits 0-7 up to A in bits 24-31.
@@ -49,7 +53,9 @@ std::vector<uint8_t> writePng(int width, int height, int bitDepth, int colorType
                               const std::vector<uint8_t>& palette, const std::vector<uint8_t>& transparency,
                               const std::vector<uint8_t>& scanlines);
 
-// True-colour PNG; empty when the image is not 8-bit RGBA with pixels.
+// True-colour PNG; empty when the image is not 8-bit RGBA with pixels. An
+// image of at most 256 colours is written with every row unfiltered, any
+// other with filterScanlines' choice: the pixels read back the same.
 std::vector<uint8_t> encodePngRgba(const Image& image);
 
 // Palette PNG; empty on failure with the reason stored in `message` when it

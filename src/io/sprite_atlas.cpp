@@ -94,7 +94,7 @@ SpriteAtlas buildFrameSheet(const std::vector<Image>& frames, int columns, const
                             const std::vector<std::string>& frameNames, double fps) {
     if (frames.empty() || !frames[0].data) return SpriteAtlas{};
     SpriteAtlas atlas;
-    atlas.sheet.reset(GridSheet::composeGridSheet(frames, columns));
+    atlas.sheet = GridSheet::composeGridSheet(frames, columns);
     if (atlas.sheet.empty()) return SpriteAtlas{};
     const size_t count = frames.size();
     const int cols = int(std::clamp<int64_t>(columns, 1, int64_t(count)));

@@ -19,12 +19,12 @@ BakeResult bakeModel(Models::Model& model, const std::vector<std::string>& rowNa
     BakeResult result;
     if (model.meshes.empty() || model.materials.empty()) return result;
     for (const Models::Material& material : model.materials)
-        if (Models::mapHasTexture(material.maps[Models::MapAlbedo])) return result;
+        if (Models::mapHasTexture(material.maps[MapSlot::Albedo])) return result;
 
     const size_t materials = model.materials.size();
     std::vector<std::vector<Color>> colorsOf(materials);
     for (size_t m = 0; m < materials; ++m) {
-        const Color materialColor = model.materials[m].maps[Models::MapAlbedo].color;
+        const Color materialColor = model.materials[m].maps[MapSlot::Albedo].color;
         std::vector<Color>& colors = colorsOf[m];
         for (size_t i = 0; i < model.meshes.size(); ++i) {
             const Models::Mesh& mesh = model.meshes[i];
@@ -48,17 +48,17 @@ BakeResult bakeModel(Models::Model& model, const std::vector<std::string>& rowNa
 
     auto saved = std::make_shared<Saved>();
     saved->mapColors.assign(materials, Color{255, 255, 255, 255});
-    saved->mapTextures.assign(materials, Texture2D{});
+    saved->mapTextures.assign(materials, 0);
     for (size_t i = 0; i < model.meshes.size(); ++i) {
         const int m = meshMaterialOf(model, i);
         const std::vector<Color> none;
-        const Color materialColor = m >= 0 ? model.materials[size_t(m)].maps[Models::MapAlbedo].color : Color{255, 255, 255, 255};
+        const Color materialColor = m >= 0 ? model.materials[size_t(m)].maps[MapSlot::Albedo].color : Color{255, 255, 255, 255};
         Models::Mesh rebuilt = rebuildBakedMesh(model.meshes[i], m >= 0 ? colorsOf[size_t(m)] : none, materialColor, linear);
         saved->meshes.push_back(std::move(model.meshes[i]));
         model.meshes[i] = std::move(rebuilt);
     }
     for (const BakedTexture& texture : result.textures) {
-        Models::MaterialMap& map = model.materials[size_t(texture.material)].maps[Models::MapAlbedo];
+        Models::MaterialMap& map = model.materials[size_t(texture.material)].maps[MapSlot::Albedo];
         saved->mapColors[size_t(texture.material)] = map.color;
         saved->mapTextures[size_t(texture.material)] = map.texture;
         map.color = Color{255, 255, 255, 255};
@@ -72,8 +72,8 @@ void restoreModel(Models::Model& model, std::shared_ptr<Saved>& saved) {
     if (!saved) return;
     for (int m : saved->bakedMaterials) {
         if (size_t(m) >= model.materials.size()) continue;
-        model.materials[size_t(m)].maps[Models::MapAlbedo].color = saved->mapColors[size_t(m)];
-        model.materials[size_t(m)].maps[Models::MapAlbedo].texture = saved->mapTextures[size_t(m)];
+        model.materials[size_t(m)].maps[MapSlot::Albedo].color = saved->mapColors[size_t(m)];
+        model.materials[size_t(m)].maps[MapSlot::Albedo].texture = saved->mapTextures[size_t(m)];
     }
     for (size_t i = 0; i < model.meshes.size() && i < saved->meshes.size(); ++i) model.meshes[i] = std::move(saved->meshes[i]);
     saved.reset();

@@ -18,7 +18,7 @@ namespace ColorBake {
 struct Saved {
     std::vector<Models::Mesh> meshes;  // by mesh index, as before the bake
     std::vector<Color> mapColors;      // per material; white where unchanged
-    std::vector<Texture2D> mapTextures;  // per material; zero where unchanged
+    std::vector<TextureId> mapTextures;  // per material; zero where unchanged
     std::vector<int> bakedMaterials;     // the materials given a palette texture
 };
 

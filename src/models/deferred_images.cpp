@@ -6,22 +6,21 @@
 
 namespace Models {
 
-Texture2D DeferredImageList::add(OwnedImage image) {
-    if (image.empty()) return Texture2D{};
-    const Image record = image.image;
+TextureId DeferredImageList::add(OwnedImage image) {
+    if (image.empty()) return 0;
     images.push_back(std::move(image));
     ++loaded;
     if (progress && total > 0) progress->store(std::min(float(loaded) / float(total), 1.0f));
-    return Texture2D{firstPlaceholderId + unsigned(images.size() - 1), record.width, record.height, 1, record.format};
+    return firstPlaceholderId + TextureId(images.size() - 1);
 }
 
-Texture2D DeferredImageList::loadImage(const std::string& path) {
-    if (cancelled()) return Texture2D{};
+TextureId DeferredImageList::loadImage(const std::string& path) {
+    if (cancelled()) return 0;
     DecodedImage decoded = decodeImageFile(path);
     return add(std::move(decoded.image));
 }
 
-OwnedImage DeferredImageList::take(unsigned placeholderId) {
+OwnedImage DeferredImageList::take(TextureId placeholderId) {
     if (!isPlaceholderId(placeholderId)) return OwnedImage{};
     const size_t index = placeholderId - firstPlaceholderId;
     if (index >= images.size()) return OwnedImage{};

@@ -1,6 +1,6 @@
 // The images a model load decodes before any GPU exists. A loader hands each
-// decoded image to the list and stores the placeholder texture it gets back
-// in a material map; the document loader later swaps each placeholder for
+// decoded image to the list and stores the placeholder id it gets back in a
+// material map; the document loader later swaps each placeholder for
 // the image it stands for. The list also carries the load's cancel flag and
 // progress value.
 #pragma once
@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/owned_image.h"
-#include "platform/texture.h"
+#include "platform/texture_ref.h"
 
 namespace Models {
 
 // Texture ids from here up name image (id - firstPlaceholderId) of the
 // load's list; they exist only between a model load and its commit.
-constexpr unsigned firstPlaceholderId = 0x7F000000u;
+constexpr TextureId firstPlaceholderId = 0x7F000000u;
 
-inline bool isPlaceholderId(unsigned id) { return id >= firstPlaceholderId; }
+inline bool isPlaceholderId(TextureId id) { return id >= firstPlaceholderId; }
 
 struct DeferredImageList {
     std::vector<OwnedImage> images;          // in the order added; a taken image leaves an empty slot
@@ -29,16 +29,16 @@ struct DeferredImageList {
 
     bool cancelled() const { return cancelFlag && cancelFlag->load(); }
 
-    // Keeps the image and returns its placeholder (mipmaps 1); an image
-    // without pixels is not kept and gives an all-zero texture.
-    Texture2D add(OwnedImage image);
-    // Reads and decodes a file by the type of its last dot. All zeros, with
-    // the file never opened, once the load is cancelled; all zeros when it
-    // cannot be read or decoded.
-    Texture2D loadImage(const std::string& path);
+    // Keeps the image and returns its placeholder id; an image without
+    // pixels is not kept and gives 0.
+    TextureId add(OwnedImage image);
+    // Reads and decodes a file by the type of its last dot. 0, with the file
+    // never opened, once the load is cancelled; 0 when it cannot be read or
+    // decoded.
+    TextureId loadImage(const std::string& path);
     // The image a placeholder id stands for, moved out (empty when the id is
     // no placeholder of this list or was taken already).
-    OwnedImage take(unsigned placeholderId);
+    OwnedImage take(TextureId placeholderId);
     // Frees every image still held.
     void release();
 };

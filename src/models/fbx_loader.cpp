@@ -46,12 +46,13 @@ int32_t nodesWithMesh(const aiScene& scene, const std::vector<FbxScene::PlacedNo
 
 }  // namespace
 
-Models::Model modelFromFbxBytes(const void* bytes, size_t size, const std::string& modelFolder,
-                                Models::ModelImportInfo& info, std::string& error, Models::DeferredImageList& images) {
-    const FbxScene::ReadScene read = FbxScene::readFbxBytes(bytes, size);
+FbxRead readFbx(const void* bytes, size_t size, Prechecks prechecks) {
+    FbxRead out;
+    const FbxScene::ReadScene read = prechecks == Prechecks::Run ? FbxScene::readFbxBytes(bytes, size)
+                                                                 : FbxScene::readCheckedFbxBytes(bytes, size);
     if (!read.scene) {
-        error = read.error;
-        return Models::Model{};
+        out.readerMessage = read.error;
+        return out;
     }
     const aiScene& scene = *read.scene;
     const std::vector<FbxScene::PlacedNode> nodes = FbxScene::placedNodes(scene);
@@ -68,13 +69,12 @@ Models::Model modelFromFbxBytes(const void* bytes, size_t size, const std::strin
     }
     const int defaultMaterial = int(fileMaterials.size());
 
-    info.skinCount = nodesWithMesh(scene, nodes, [](const aiMesh& m) { return m.mNumBones > 0; });
-    info.animationCount = int32_t(scene.mNumAnimations);
-    info.morphTargetCount = nodesWithMesh(scene, nodes, [](const aiMesh& m) { return m.mNumAnimMeshes > 0; });
-    info.hasMaterialFactors = !fileMaterials.empty();
+    out.skinCount = nodesWithMesh(scene, nodes, [](const aiMesh& m) { return m.mNumBones > 0; });
+    out.animationCount = int32_t(scene.mNumAnimations);
+    out.morphTargetCount = nodesWithMesh(scene, nodes, [](const aiMesh& m) { return m.mNumAnimMeshes > 0; });
+    out.hasMaterialFactors = !fileMaterials.empty();
 
     const FbxSpace::Affine toWorld = FbxSpace::toTargetSpace(FbxScene::fileAxes(scene));
-    Models::Model model;
     for (const FbxScene::PlacedNode& placed : nodes) {
         const aiNode& node = *placed.node;
         bool anyTriangle = false;
@@ -83,7 +83,7 @@ Models::Model modelFromFbxBytes(const void* bytes, size_t size, const std::strin
             anyTriangle = part && hasTriangle(*part);
         }
         if (!anyTriangle) continue;
-        ++info.meshNodeCount;
+        ++out.meshNodeCount;
         const FbxSpace::Affine geometryToWorld = FbxSpace::multiply(toWorld, placed.toFile);
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
             const aiMesh* part = meshAt(scene, node.mMeshes[i]);
@@ -93,25 +93,61 @@ Models::Model modelFromFbxBytes(const void* bytes, size_t size, const std::strin
             const int material = source < modelMaterialOf.size() && modelMaterialOf[source] >= 0
                                      ? modelMaterialOf[source]
                                      : defaultMaterial;
-            model.meshes.push_back(std::move(mesh));
-            model.meshMaterial.push_back(material);
+            out.meshes.push_back(std::move(mesh));
+            out.meshMaterial.push_back(material);
         }
     }
-    if (model.meshes.empty()) {
+    if (out.meshes.empty()) {
+        out.outcome = FbxRead::Outcome::NoTriangleMeshes;
+        return out;
+    }
+    std::vector<const aiTexture*> storedFrom;
+    for (size_t i = 0; i < fileMaterials.size(); ++i)
+        out.materials.push_back(FbxMaterial::readFbxMaterial(scene, *fileMaterials[i], int(i), out.textures,
+                                                             out.storedImages, storedFrom));
+    out.outcome = FbxRead::Outcome::Read;
+    return out;
+}
+
+Models::Model finishFbxModel(FbxRead read, const std::string& modelFolder, Models::ModelImportInfo& info,
+                             std::string& error, Models::DeferredImageList& images) {
+    if (read.outcome == FbxRead::Outcome::ReaderFailed) {
+        error = read.readerMessage;
+        return Models::Model{};
+    }
+    info.skinCount = read.skinCount;
+    info.animationCount = read.animationCount;
+    info.morphTargetCount = read.morphTargetCount;
+    info.meshNodeCount += read.meshNodeCount;
+    info.hasMaterialFactors = read.hasMaterialFactors;
+    if (read.outcome != FbxRead::Outcome::Read || read.meshes.empty()) {
         error = tr("The file has no triangle meshes.");
         return Models::Model{};
     }
-
+    Models::Model model;
+    model.meshes = std::move(read.meshes);
+    model.meshMaterial = std::move(read.meshMaterial);
     info.materialNames.clear();
-    for (const aiMaterial* material : fileMaterials) {
-        model.materials.push_back(
-            FbxMaterial::convertFbxMaterial(scene, *material, modelFolder, info.missingTextures, images));
-        info.materialNames.push_back(sanitizeUtf8(material->GetName().C_Str()));
+    // Each material's maps in turn, so the images join the list, and the
+    // missing names the list of them, in the order the maps are met.
+    size_t use = 0;
+    for (size_t m = 0; m < read.materials.size(); ++m) {
+        Models::Material material = FbxMaterial::materialWithColor(read.materials[m].diffuse);
+        for (; use < read.textures.size() && read.textures[use].material == int(m); ++use)
+            FbxMaterial::loadFbxTexture(material, read.textures[use], read.storedImages, modelFolder,
+                                        info.missingTextures, images);
+        model.materials.push_back(std::move(material));
+        info.materialNames.push_back(sanitizeUtf8(read.materials[m].name));
     }
     model.materials.push_back(Models::defaultMaterial());
     info.materialNames.emplace_back();
     model.transform = ModelMath::identity();
     return model;
+}
+
+Models::Model modelFromFbxBytes(const void* bytes, size_t size, const std::string& modelFolder,
+                                Models::ModelImportInfo& info, std::string& error, Models::DeferredImageList& images) {
+    return finishFbxModel(readFbx(bytes, size), modelFolder, info, error, images);
 }
 
 Models::Model loadFbxModel(const std::string& path, Models::ModelImportInfo& info, std::string& error,

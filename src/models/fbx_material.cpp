@@ -30,14 +30,6 @@ bool readColor(const aiMaterial& material, const char* key, aiColor3D& color) {
     return material.Get(key, 0, 0, color) == AI_SUCCESS;
 }
 
-Color diffuseColor(const aiMaterial& material) {
-    aiColor3D color(1.0f, 1.0f, 1.0f);
-    bool found = material.Get(AI_MATKEY_BASE_COLOR, color) == AI_SUCCESS;
-    for (const char* key : baseColorKeys) found = found || readColor(material, key, color);
-    if (!found && material.Get(AI_MATKEY_COLOR_DIFFUSE, color) != AI_SUCCESS) color = aiColor3D(1.0f, 1.0f, 1.0f);
-    return Color{FbxMesh::unitToByte(color.r), FbxMesh::unitToByte(color.g), FbxMesh::unitToByte(color.b), 255};
-}
-
 // The texture name the material gives for `type`; false when it has none.
 bool textureName(const aiMaterial& material, aiTextureType type, std::string& name) {
     if (material.GetTextureCount(type) == 0) return false;
@@ -52,17 +44,23 @@ std::string forwardSlashes(std::string text) {
     return text;
 }
 
-Texture2D decodeEmbedded(const aiTexture& texture, const std::string& name, Models::DeferredImageList& images) {
-    // The file's images are compressed files; raw texels never come from FBX.
-    if (texture.mHeight != 0 || !texture.pcData || texture.mWidth == 0) return Texture2D{};
+TextureId decodeStored(const StoredImage& stored, const std::string& name, Models::DeferredImageList& images) {
+    if (stored.bytes.empty()) return 0;
     std::string extension = lowerExtension(Models::referenceFileName(name));
     if (extension.empty()) extension = ".png";
-    DecodedImage decoded =
-        decodeImageBytes(reinterpret_cast<const uint8_t*>(texture.pcData), texture.mWidth, extension);
+    DecodedImage decoded = decodeImageBytes(stored.bytes.data(), stored.bytes.size(), extension);
     return images.add(std::move(decoded.image));
 }
 
 }  // namespace
+
+Color diffuseColor(const aiMaterial& material) {
+    aiColor3D color(1.0f, 1.0f, 1.0f);
+    bool found = material.Get(AI_MATKEY_BASE_COLOR, color) == AI_SUCCESS;
+    for (const char* key : baseColorKeys) found = found || readColor(material, key, color);
+    if (!found && material.Get(AI_MATKEY_COLOR_DIFFUSE, color) != AI_SUCCESS) color = aiColor3D(1.0f, 1.0f, 1.0f);
+    return Color{FbxMesh::unitToByte(color.r), FbxMesh::unitToByte(color.g), FbxMesh::unitToByte(color.b), 255};
+}
 
 std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::string& name) {
     const fs::path file = pathFromUtf8(forwardSlashes(name));
@@ -73,51 +71,74 @@ std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::
     return real;
 }
 
-void loadFbxTexture(Models::Material& material, int slot, const aiScene& scene, const std::string& name,
-                    const std::string& modelFolder, std::vector<std::string>& missing,
-                    Models::DeferredImageList& images) {
-    Texture2D texture{};
-    std::string label = name;
-    if (const aiTexture* embedded = FbxScene::embeddedTexture(scene, name)) {
-        // "*N" names no file; the image's own name does.
-        if (!name.empty() && name[0] == '*') label = embedded->mFilename.C_Str();
-        texture = decodeEmbedded(*embedded, label, images);
-    } else {
-        std::string found = Models::findTextureFile(modelFolder, name);
-        if (found.empty()) found = absoluteFileInsideFolder(modelFolder, name);
-        if (!found.empty()) texture = images.loadImage(found);
-    }
-    if (texture.id != 0) {
-        material.maps[size_t(slot)].texture = texture;
-        return;
-    }
-    Models::appendUnique(missing, label.empty() ? std::string("embedded image")
-                                                : sanitizeUtf8(Models::referenceFileName(label)));
-}
-
-Models::Material convertFbxMaterial(const aiScene& scene, const aiMaterial& material, const std::string& modelFolder,
-                                    std::vector<std::string>& missing, Models::DeferredImageList& images) {
-    Models::Material out = Models::defaultMaterial();
-    out.maps[Models::MapAlbedo].color = diffuseColor(material);
+MaterialRead readFbxMaterial(const aiScene& scene, const aiMaterial& material, int materialIndex,
+                             std::vector<TextureUse>& uses, std::vector<StoredImage>& stored,
+                             std::vector<const aiTexture*>& storedFrom) {
     struct MapSource {
-        int slot;
+        MapSlot slot;
         aiTextureType preferred, fallback;
     };
     static const MapSource sources[] = {
-        {Models::MapAlbedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
-        {Models::MapNormal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
-        {Models::MapEmission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
-        {Models::MapRoughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
-        {Models::MapMetalness, aiTextureType_METALNESS, aiTextureType_NONE},
-        {Models::MapOcclusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
+        {MapSlot::Albedo, aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE},
+        {MapSlot::Normal, aiTextureType_NORMAL_CAMERA, aiTextureType_NORMALS},
+        {MapSlot::Emission, aiTextureType_EMISSION_COLOR, aiTextureType_EMISSIVE},
+        {MapSlot::Roughness, aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_NONE},
+        {MapSlot::Metalness, aiTextureType_METALNESS, aiTextureType_NONE},
+        {MapSlot::Occlusion, aiTextureType_AMBIENT_OCCLUSION, aiTextureType_NONE},
     };
     for (const MapSource& source : sources) {
         std::string name;
-        if (textureName(material, source.preferred, name) ||
-            (source.fallback != aiTextureType_NONE && textureName(material, source.fallback, name)))
-            loadFbxTexture(out, source.slot, scene, name, modelFolder, missing, images);
+        if (!textureName(material, source.preferred, name) &&
+            (source.fallback == aiTextureType_NONE || !textureName(material, source.fallback, name)))
+            continue;
+        TextureUse use{materialIndex, int(source.slot), name, -1};
+        if (const aiTexture* embedded = FbxScene::embeddedTexture(scene, name)) {
+            // "*N" names no file; the image's own name does.
+            if (!name.empty() && name[0] == '*') use.name = embedded->mFilename.C_Str();
+            size_t index = 0;
+            while (index < storedFrom.size() && storedFrom[index] != embedded) ++index;
+            if (index == storedFrom.size()) {
+                StoredImage image;
+                // The file's images are compressed files; raw texels never
+                // come from FBX.
+                if (embedded->mHeight == 0 && embedded->pcData && embedded->mWidth > 0) {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(embedded->pcData);
+                    image.bytes.assign(bytes, bytes + embedded->mWidth);
+                }
+                stored.push_back(std::move(image));
+                storedFrom.push_back(embedded);
+            }
+            use.storedImage = int(index);
+        }
+        uses.push_back(std::move(use));
     }
+    return MaterialRead{material.GetName().C_Str(), diffuseColor(material)};
+}
+
+Models::Material materialWithColor(Color diffuse) {
+    Models::Material out = Models::defaultMaterial();
+    out.maps[MapSlot::Albedo].color = diffuse;
     return out;
+}
+
+void loadFbxTexture(Models::Material& material, const TextureUse& use, const std::vector<StoredImage>& stored,
+                    const std::string& modelFolder, std::vector<std::string>& missing,
+                    Models::DeferredImageList& images) {
+    TextureId texture = 0;
+    if (use.storedImage >= 0) {
+        if (size_t(use.storedImage) < stored.size())
+            texture = decodeStored(stored[size_t(use.storedImage)], use.name, images);
+    } else {
+        std::string found = Models::findTextureFile(modelFolder, use.name);
+        if (found.empty()) found = absoluteFileInsideFolder(modelFolder, use.name);
+        if (!found.empty()) texture = images.loadImage(found);
+    }
+    if (texture != 0 && use.slot >= 0 && use.slot < mapSlotCount) {
+        material.maps[size_t(use.slot)].texture = texture;
+        return;
+    }
+    Models::appendUnique(missing, use.name.empty() ? std::string("embedded image")
+                                                   : sanitizeUtf8(Models::referenceFileName(use.name)));
 }
 
 }  // namespace FbxMaterial

@@ -83,18 +83,25 @@ bool asciiContentIsBase64(std::string_view text) {
     return true;
 }
 
-ReadScene readFbxBytes(const void* bytes, size_t size) {
-    ReadScene out;
+std::string precheckFbxBytes(const void* bytes, size_t size) {
+    const std::string_view text(static_cast<const char*>(bytes), size);
     // The reader frees an embedded image twice when its text is not base64.
-    if (!asciiContentIsBase64(std::string_view(static_cast<const char*>(bytes), size))) {
-        out.error = "An image stored in the file is damaged.";
-        return out;
-    }
+    if (!asciiContentIsBase64(text)) return "An image stored in the file is damaged.";
     // The reader follows object links without end when they loop.
-    if (FbxConnections::linksFormLoop(std::string_view(static_cast<const char*>(bytes), size))) {
-        out.error = "The objects in the file are connected in a loop.";
-        return out;
-    }
+    if (FbxConnections::linksFormLoop(text)) return "The objects in the file are connected in a loop.";
+    return std::string();
+}
+
+ReadScene readFbxBytes(const void* bytes, size_t size) {
+    std::string refused = precheckFbxBytes(bytes, size);
+    if (refused.empty()) return readCheckedFbxBytes(bytes, size);
+    ReadScene out;
+    out.error = std::move(refused);
+    return out;
+}
+
+ReadScene readCheckedFbxBytes(const void* bytes, size_t size) {
+    ReadScene out;
     out.importer = std::make_unique<Assimp::Importer>();
     // Only FBX: from memory the reader is chosen by the hint's extension,
     // which only the FBX reader claims. Validation refuses a scene whose

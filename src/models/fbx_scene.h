@@ -44,6 +44,13 @@ struct ReadScene {
 // (FbxConnections), which the reader would follow until the stack runs out.
 ReadScene readFbxBytes(const void* bytes, size_t size);
 
+// The checks above alone: the reason the reader must not see these bytes,
+// or "" when it may.
+std::string precheckFbxBytes(const void* bytes, size_t size);
+
+// The reader alone, for bytes precheckFbxBytes passed.
+ReadScene readCheckedFbxBytes(const void* bytes, size_t size);
+
 // False when text FBX has a "Content:" key (outside strings and comments) whose value
 // is anything but quoted strings of whole base64 groups up to the next key or
 // bracket (an unclosed or empty quote, a bare word, a stray '='). Binary FBX

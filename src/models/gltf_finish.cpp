@@ -137,15 +137,14 @@ Models::ModelImportInfo finishGltfModel(Models::Model& model, const std::string&
         if (material.alphaMode != "OPAQUE") info.hasAlphaMode = true;
         if (material.doubleSided) info.hasDoubleSided = true;
         const auto& maps = model.materials[k + 1].maps;
-        const std::pair<const TextureRef*, int> checks[] = {{&material.baseColorTexture, Models::MapAlbedo},
-                                                            {&material.metallicRoughnessTexture, Models::MapRoughness},
-                                                            {&material.normalTexture, Models::MapNormal},
-                                                            {&material.occlusionTexture, Models::MapOcclusion},
-                                                            {&material.emissiveTexture, Models::MapEmission}};
+        const std::pair<const TextureRef*, MapSlot> checks[] = {
+            {&material.baseColorTexture, MapSlot::Albedo},     {&material.metallicRoughnessTexture, MapSlot::Roughness},
+            {&material.normalTexture, MapSlot::Normal},        {&material.occlusionTexture, MapSlot::Occlusion},
+            {&material.emissiveTexture, MapSlot::Emission}};
         for (const auto& [ref, slot] : checks) {
             if (ref->texture < 0) continue;
             const int image = doc.textures[size_t(ref->texture)].image;
-            if (image < 0 || Models::mapHasTexture(maps[size_t(slot)])) continue;
+            if (image < 0 || Models::mapHasTexture(maps[slot])) continue;
             Models::appendUnique(info.missingTextures, gltfImageLabel(doc.images[size_t(image)]));
         }
     }

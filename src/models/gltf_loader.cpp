@@ -302,11 +302,11 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
         if (!source.hasPbr) continue;
         auto& maps = target.maps;
         if (source.baseColorTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.baseColorTexture));
-            if (texture.id) maps[Models::MapAlbedo].texture = texture;
-            wrap(maps[Models::MapAlbedo], source.baseColorTexture);
+            const TextureId texture = list.add(image(source.baseColorTexture));
+            if (texture) maps[MapSlot::Albedo].texture = texture;
+            wrap(maps[MapSlot::Albedo], source.baseColorTexture);
         }
-        maps[Models::MapAlbedo].color = Color{factor(source.baseColorFactor[0]), factor(source.baseColorFactor[1]),
+        maps[MapSlot::Albedo].color = Color{factor(source.baseColorFactor[0]), factor(source.baseColorFactor[1]),
                                               factor(source.baseColorFactor[2]), factor(source.baseColorFactor[3])};
         if (source.metallicRoughnessTexture.texture >= 0) {
             OwnedImage packed = image(source.metallicRoughnessTexture);
@@ -326,33 +326,33 @@ void fillMaterials(const LoadContext& c, Model& model, Models::DeferredImageList
                             r[p] = pixels[p * 4 + 1];
                             m[p] = pixels[p * 4 + 2];
                         }
-                        const Texture2D rt = list.add(std::move(roughnessOwned));
-                        const Texture2D mt = list.add(std::move(metalnessOwned));
-                        if (rt.id) maps[Models::MapRoughness].texture = rt;
-                        if (mt.id) maps[Models::MapMetalness].texture = mt;
-                        wrap(maps[Models::MapRoughness], source.metallicRoughnessTexture);
-                        wrap(maps[Models::MapMetalness], source.metallicRoughnessTexture);
+                        const TextureId rt = list.add(std::move(roughnessOwned));
+                        const TextureId mt = list.add(std::move(metalnessOwned));
+                        if (rt) maps[MapSlot::Roughness].texture = rt;
+                        if (mt) maps[MapSlot::Metalness].texture = mt;
+                        wrap(maps[MapSlot::Roughness], source.metallicRoughnessTexture);
+                        wrap(maps[MapSlot::Metalness], source.metallicRoughnessTexture);
                     }
                 }
             }
-            maps[Models::MapRoughness].value = source.roughnessFactor;
-            maps[Models::MapMetalness].value = source.metallicFactor;
+            maps[MapSlot::Roughness].value = source.roughnessFactor;
+            maps[MapSlot::Metalness].value = source.metallicFactor;
         }
         if (source.normalTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.normalTexture));
-            if (texture.id) maps[Models::MapNormal].texture = texture;
-            wrap(maps[Models::MapNormal], source.normalTexture);
+            const TextureId texture = list.add(image(source.normalTexture));
+            if (texture) maps[MapSlot::Normal].texture = texture;
+            wrap(maps[MapSlot::Normal], source.normalTexture);
         }
         if (source.occlusionTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.occlusionTexture));
-            if (texture.id) maps[Models::MapOcclusion].texture = texture;
-            wrap(maps[Models::MapOcclusion], source.occlusionTexture);
+            const TextureId texture = list.add(image(source.occlusionTexture));
+            if (texture) maps[MapSlot::Occlusion].texture = texture;
+            wrap(maps[MapSlot::Occlusion], source.occlusionTexture);
         }
         if (source.emissiveTexture.texture >= 0) {
-            const Texture2D texture = list.add(image(source.emissiveTexture));
-            if (texture.id) maps[Models::MapEmission].texture = texture;
-            wrap(maps[Models::MapEmission], source.emissiveTexture);
-            maps[Models::MapEmission].color = Color{factor(source.emissiveFactor[0]), factor(source.emissiveFactor[1]),
+            const TextureId texture = list.add(image(source.emissiveTexture));
+            if (texture) maps[MapSlot::Emission].texture = texture;
+            wrap(maps[MapSlot::Emission], source.emissiveTexture);
+            maps[MapSlot::Emission].color = Color{factor(source.emissiveFactor[0]), factor(source.emissiveFactor[1]),
                                                     factor(source.emissiveFactor[2]), 255};
         }
     }

@@ -164,8 +164,8 @@ Models::Model modelFromIqmBytes(const uint8_t* bytes, size_t size, const std::st
         if (!materialName.empty()) {
             const std::string imagePath = Models::resolveModelPath(folder, materialName);
             if (!imagePath.empty()) {
-                const Texture2D texture = list.loadImage(imagePath);
-                if (texture.id != 0) material.maps[Models::MapAlbedo].texture = texture;
+                const TextureId texture = list.loadImage(imagePath);
+                if (texture != 0) material.maps[MapSlot::Albedo].texture = texture;
             }
         }
         TraceLog::debug("MODEL: [%s] mesh name (%s), material (%s)", name, textName(bytes, h, record.name).c_str(),

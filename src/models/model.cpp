@@ -6,13 +6,13 @@ namespace Models {
 
 Material defaultMaterial() {
     Material material;
-    material.maps[MapAlbedo].texture = Texture2D{defaultTextureId, 1, 1, 1, PixelFormat::Rgba8};
-    material.maps[MapAlbedo].color = Color{255, 255, 255, 255};
-    material.maps[MapMetalness].color = Color{255, 255, 255, 255};
+    material.maps[MapSlot::Albedo].texture = defaultTextureId;
+    material.maps[MapSlot::Albedo].color = Color{255, 255, 255, 255};
+    material.maps[MapSlot::Metalness].color = Color{255, 255, 255, 255};
     return material;
 }
 
-bool mapHasTexture(const MaterialMap& map) { return map.texture.id != 0 && map.texture.id != defaultTextureId; }
+bool mapHasTexture(const MaterialMap& map) { return map.texture != 0 && map.texture != defaultTextureId; }
 
 void freeMeshArrays(Mesh& mesh) { mesh = Mesh{}; }
 

@@ -8,32 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "core/map_slot.h"
 #include "models/model_math.h"
 #include "models/vertex_array.h"
 #include "platform/image.h"
-#include "platform/texture.h"
+#include "platform/texture_ref.h"
 #include "platform/vec3.h"
 
 namespace Models {
 
-// Material map slots.
-enum MapSlot : int {
-    MapAlbedo = 0,
-    MapMetalness = 1,  // specular for models not read from glTF
-    MapNormal = 2,
-    MapRoughness = 3,
-    MapOcclusion = 4,
-    MapEmission = 5,
-    MapHeight = 6,
-};
-constexpr int materialMapCount = 12;
-
-// Stands for the window's white 1x1 texture until the model is uploaded.
-// Below the placeholder range, so it never names a deferred image.
-constexpr unsigned defaultTextureId = 0x7EFFFFFFu;
+// Stands for the window's white 1x1 texture. Below the placeholder range, so
+// it never names a deferred image.
+constexpr TextureId defaultTextureId = 0x7EFFFFFFu;
+static_assert(defaultTextureId >= firstReservedTextureId);
 
 struct MaterialMap {
-    Texture2D texture;
+    // 0 for none, defaultTextureId, a placeholder id (deferred_images.h) until
+    // the document takes the load's images, then the id of a document texture
+    // (one a texture entry or a plain map owns).
+    TextureId texture = 0;
     Color color;
     float value = 0.0f;
     // Kept when another texture (a processed one, a replacement) is shown in
@@ -42,8 +35,15 @@ struct MaterialMap {
     TextureWrap wrapT = TextureWrap::Repeat;
 };
 
+// A material's maps, indexed by slot (or by its number).
+struct MaterialMaps : std::array<MaterialMap, mapSlotCount> {
+    using std::array<MaterialMap, mapSlotCount>::operator[];
+    MaterialMap& operator[](MapSlot slot) { return (*this)[size_t(slot)]; }
+    const MaterialMap& operator[](MapSlot slot) const { return (*this)[size_t(slot)]; }
+};
+
 struct Material {
-    std::array<MaterialMap, materialMapCount> maps{};
+    MaterialMaps maps{};
     std::array<float, 4> params{};
 };
 

@@ -9,7 +9,7 @@
 #include "core/image_records.h"
 #include "io/file_types.h"
 #include "models/companion_files.h"
-#include "models/fbx_loader.h"
+#include "models/fbx_child.h"
 #include "models/gltf_finish.h"
 #include "models/iqm_clips.h"
 #include "models/model_load.h"
@@ -106,38 +106,27 @@ std::string materialName(const Models::ModelImportInfo& info, int material) {
     return "Material " + std::to_string(material);
 }
 
-const char* mapSlotName(int slot, bool fromGltf) {
-    switch (slot) {
-        case Models::MapAlbedo: return "Diffuse";
-        case Models::MapMetalness: return fromGltf ? "Metallic" : "Specular";
-        case Models::MapNormal: return "Normal";
-        case Models::MapRoughness: return "Roughness";
-        case Models::MapOcclusion: return "Occlusion";
-        case Models::MapEmission: return "Emission";
-        case Models::MapHeight: return "Height";
-        default: return "Map";
-    }
-}
-
-std::string textureName(const Models::ModelImportInfo& info, int material, int slot) {
-    return materialName(info, material) + " - " + mapSlotName(slot, info.fromGltf);
+std::string textureName(const Models::ModelImportInfo& info, int material, MapSlot slot) {
+    return materialName(info, material) + " - " + MapSlots::name(slot, info.fromGltf);
 }
 
 std::vector<MaterialImage> extractMaterialImages(Models::Model& model, Models::DeferredImageList& list,
                                                  const Models::ModelImportInfo& info) {
     std::vector<MaterialImage> out;
     for (size_t m = 0; m < model.materials.size(); ++m) {
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
-            Texture2D& texture = model.materials[m].maps[size_t(slot)].texture;
-            if (!Models::isPlaceholderId(texture.id)) continue;
-            OwnedImage image = list.take(texture.id);
-            texture = Texture2D{};
+        for (int number = 0; number < mapSlotCount; ++number) {
+            const MapSlot slot = MapSlot(number);
+            TextureId& texture = model.materials[m].maps[slot].texture;
+            if (!Models::isPlaceholderId(texture)) continue;
+            OwnedImage image = list.take(texture);
+            texture = 0;
             if (image.empty()) continue;
             const int64_t w = image.width(), h = image.height();
-            const bool plain = slot == 11 || w < 1 || h < 1 || w > ImageLimits::maxSide || h > ImageLimits::maxSide ||
-                               w * h > ImageLimits::maxPixels;
+            const bool plain = slot == MapSlot::Unnamed || w < 1 || h < 1 || w > ImageLimits::maxSide ||
+                               h > ImageLimits::maxSide || w * h > ImageLimits::maxPixels;
             if (plain)
-                TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m), slot);
+                TraceLog::warning("Material texture exceeds Quorvel's image limits: material %d, map %d", int(m),
+                                  number);
             std::string name = textureName(info, int(m), slot);
             // Files hold grey, RGB, palette and 16-bit pixels; everything the
             // program keeps, and the GPU, takes RGBA8.
@@ -168,7 +157,9 @@ LoadedModel loadModelForDocument(const std::string& path, const std::atomic<bool
     const std::string extension = lowerExtension(path);
     if (extension == ".fbx") {
         std::string fbxError;
-        out.model = FbxLoader::loadFbxModel(path, out.importInfo, fbxError, list);
+        // In a reader process of its own: the reader library may abort or
+        // allocate without end on a damaged file.
+        out.model = FbxChild::loadFbxModel(path, out.importInfo, fbxError, list);
         if (out.model.meshes.empty()) {
             out.error = formatText("Quorvel could not read the FBX file:\n%s\n\n%s", path.c_str(), fbxError.c_str());
             TraceLog::warning("%s", out.error.c_str());

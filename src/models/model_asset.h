@@ -35,17 +35,14 @@ nlohmann::json readGltfJson(const std::string& path);
 // The material's name from the import, else "Material " and its index.
 std::string materialName(const Models::ModelImportInfo& info, int material);
 
-// A map slot's words: "Diffuse", "Metallic" (glTF) or "Specular", "Normal",
-// "Roughness", "Occlusion", "Emission", "Height", "Map" for the rest.
-const char* mapSlotName(int slot, bool fromGltf);
-
-// A material texture's name: the material's name, " - " and the slot's.
-std::string textureName(const Models::ModelImportInfo& info, int material, int slot);
+// A material texture's name: the material's name, " - " and the slot's
+// (MapSlots::name, "Metallic" for glTF models).
+std::string textureName(const Models::ModelImportInfo& info, int material, MapSlot slot);
 
 // One decoded material image, taken out of the load's list.
 struct MaterialImage {
     int material = 0;
-    int slot = 0;
+    MapSlot slot = MapSlot::Albedo;
     std::string name;  // textureName
     OwnedImage image;  // RGBA8, whatever layout the file held
     // Shown on the model but not offered as an editable texture: slot 11 or
@@ -73,9 +70,9 @@ struct LoadedModel {
     std::string error;  // translated; empty on success
 };
 
-// Checks the file exists, loads it (loadModelFile; FbxLoader for ".fbx",
-// whose failure reads "Quorvel could not read the FBX file:" with the path
-// and the reason), refuses a model without vertex data with "Missing file: "
+// Checks the file exists, loads it (loadModelFile; for ".fbx" FbxChild, a
+// reader process, whose failure reads "Quorvel could not read the FBX
+// file:" with the path and the reason), refuses a model without vertex data with "Missing file: "
 // and the first missing companion file when there is one, else with
 // modelLoadErrorText, refuses one with a position that is not finite
 // (nonFinitePositionsText), runs the format's follow-up (glTF

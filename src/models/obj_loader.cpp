@@ -54,21 +54,21 @@ std::vector<Models::Material> buildObjMaterials(const std::vector<tinyobj::mater
                                                 const std::string& modelFolder, Models::DeferredImageList& list) {
     auto load = [&](const std::string& name) {
         const std::string file = Models::resolveModelPath(modelFolder, name);
-        return file.empty() ? Texture2D{} : list.loadImage(file);
+        return file.empty() ? TextureId(0) : list.loadImage(file);
     };
     std::vector<Models::Material> out;
     for (const tinyobj::material_t& m : parsed) {
         Models::Material material = Models::defaultMaterial();
         auto& maps = material.maps;
-        if (!m.diffuse_texname.empty()) maps[Models::MapAlbedo].texture = load(m.diffuse_texname);
-        else maps[Models::MapAlbedo].color = colorOf(m.diffuse);
-        if (!m.specular_texname.empty()) maps[Models::MapMetalness].texture = load(m.specular_texname);
-        maps[Models::MapMetalness].color = colorOf(m.specular);
-        if (!m.bump_texname.empty()) maps[Models::MapNormal].texture = load(m.bump_texname);
-        maps[Models::MapNormal].color = Color{255, 255, 255, 255};
-        maps[Models::MapNormal].value = m.shininess;
-        maps[Models::MapEmission].color = colorOf(m.emission);
-        if (!m.displacement_texname.empty()) maps[Models::MapHeight].texture = load(m.displacement_texname);
+        if (!m.diffuse_texname.empty()) maps[MapSlot::Albedo].texture = load(m.diffuse_texname);
+        else maps[MapSlot::Albedo].color = colorOf(m.diffuse);
+        if (!m.specular_texname.empty()) maps[MapSlot::Metalness].texture = load(m.specular_texname);
+        maps[MapSlot::Metalness].color = colorOf(m.specular);
+        if (!m.bump_texname.empty()) maps[MapSlot::Normal].texture = load(m.bump_texname);
+        maps[MapSlot::Normal].color = Color{255, 255, 255, 255};
+        maps[MapSlot::Normal].value = m.shininess;
+        maps[MapSlot::Emission].color = colorOf(m.emission);
+        if (!m.displacement_texname.empty()) maps[MapSlot::Height].texture = load(m.displacement_texname);
         out.push_back(material);
     }
     return out;

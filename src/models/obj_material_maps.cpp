@@ -36,12 +36,12 @@ bool isDecimalNumber(const std::string& token) {
 constexpr int alphaMap = -1;
 
 int mapForKeyword(const std::string& keyword) {
-    if (keyword == "map_kd") return Models::MapAlbedo;
-    if (keyword == "map_ks") return Models::MapMetalness;
-    if (keyword == "map_bump" || keyword == "bump" || keyword == "norm") return Models::MapNormal;
-    if (keyword == "map_pr") return Models::MapRoughness;
-    if (keyword == "map_ke") return Models::MapEmission;
-    if (keyword == "disp") return Models::MapHeight;
+    if (keyword == "map_kd") return int(MapSlot::Albedo);
+    if (keyword == "map_ks") return int(MapSlot::Metalness);
+    if (keyword == "map_bump" || keyword == "bump" || keyword == "norm") return int(MapSlot::Normal);
+    if (keyword == "map_pr") return int(MapSlot::Roughness);
+    if (keyword == "map_ke") return int(MapSlot::Emission);
+    if (keyword == "disp") return int(MapSlot::Height);
     if (keyword == "map_d") return alphaMap;
     return -2;
 }
@@ -90,19 +90,19 @@ void mergeAlphaMap(Models::Material& material, const std::string& diffusePath, c
     ImageOps::convert(mask, PixelFormat::Grayscale);
     if (mask.format != PixelFormat::Grayscale) return;
     if (mask.width != merged.width() || mask.height != merged.height())
-        ImageOps::resizeNearest(mask, merged.width(), merged.height());
+        ImageOps::resizeNearestInPlace(mask, merged.width(), merged.height());
     if (!mask.data || mask.width != merged.width() || mask.height != merged.height()) return;
     auto* pixels = static_cast<uint8_t*>(merged.image.data);
     const auto* grey = static_cast<const uint8_t*>(mask.data);
     for (size_t p = 0; p < size_t(merged.width()) * size_t(merged.height()); ++p) pixels[p * 4 + 3] = grey[p];
 
-    Texture2D& texture = material.maps[Models::MapAlbedo].texture;
-    if (Models::isPlaceholderId(texture.id)) {
-        const size_t index = texture.id - Models::firstPlaceholderId;
+    TextureId& texture = material.maps[MapSlot::Albedo].texture;
+    if (Models::isPlaceholderId(texture)) {
+        const size_t index = texture - Models::firstPlaceholderId;
         if (index < list.images.size()) list.images[index].reset();
     }
-    const Texture2D added = list.add(std::move(merged));
-    if (added.id) texture = added;
+    const TextureId added = list.add(std::move(merged));
+    if (added) texture = added;
 }
 
 Models::ModelImportInfo loadObjMaterialMaps(Models::Model& model, const std::string& objPath,
@@ -154,11 +154,11 @@ Models::ModelImportInfo loadObjMaterialMaps(Models::Model& model, const std::str
             pairs[current].alpha = found;
             continue;
         }
-        if (slot == Models::MapAlbedo) pairs[current].diffuse = found;
+        if (slot == int(MapSlot::Albedo)) pairs[current].diffuse = found;
         Models::MaterialMap& map = model.materials[size_t(current)].maps[size_t(slot)];
         if (Models::mapHasTexture(map)) continue;
-        const Texture2D texture = list.loadImage(found);
-        if (texture.id != 0) map.texture = texture;
+        const TextureId texture = list.loadImage(found);
+        if (texture != 0) map.texture = texture;
         else Models::appendUnique(info.missingTextures, Models::referenceFileName(name));
     }
     for (const auto& [index, pair] : pairs) {

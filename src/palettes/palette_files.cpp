@@ -49,7 +49,7 @@ std::string outputStem(const std::string& path) {
 
 }  // namespace
 
-std::string writePaletteText(const std::vector<Color>& colors, int kind, const std::string& name) {
+std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind kind, const std::string& name) {
     std::string out;
     switch (kind) {
         case PaletteFileKind::Gpl:
@@ -63,14 +63,14 @@ std::string writePaletteText(const std::vector<Color>& colors, int kind, const s
             out = "JASC-PAL\r\n0100\r\n" + std::to_string(colors.size()) + "\r\n";
             for (const Color& c : colors) appendFormatted(out, "%d %d %d\r\n", c.r, c.g, c.b);
             break;
-        default: break;
+        case PaletteFileKind::None: break;
     }
     return out;
 }
 
 bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
     if (palette.colors.empty()) return false;
-    int textKind = 0;
+    PaletteFileKind textKind = PaletteFileKind::None;
     switch (type) {
         case SaveHex: textKind = PaletteFileKind::Hex; break;
         case SaveGimp: textKind = PaletteFileKind::Gpl; break;
@@ -97,23 +97,18 @@ bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
     return writeFileAtomic(path, text.data(), text.size());
 }
 
-Image makePaletteSwatchImage(const std::vector<Color>& colors) {
-    if (colors.empty()) return Image{};
+OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors) {
+    if (colors.empty()) return OwnedImage{};
     const int64_t count = int64_t(colors.size());
     const int64_t cell = count <= 256 ? 32 : 8;
     const int64_t columns = count < 16 ? count : 16;
     const int64_t rows = count / 16 + (count % 16 ? 1 : 0);
     const int64_t width = columns * cell;
     const int64_t height = rows * cell;
-    if (!ImageLimits::fits(width, height)) return Image{};
-    Image image;
-    image.data = std::calloc(size_t(width * height), 4);
-    if (!image.data) return Image{};
-    image.width = int(width);
-    image.height = int(height);
-    image.mipmaps = 1;
-    image.format = PixelFormat::Rgba8;
-    uint8_t* px = static_cast<uint8_t*>(image.data);
+    if (!ImageLimits::fits(width, height)) return OwnedImage{};
+    OwnedImage image(Image{std::calloc(size_t(width * height), 4), int(width), int(height), 1, PixelFormat::Rgba8});
+    if (image.empty()) return OwnedImage{};
+    uint8_t* px = static_cast<uint8_t*>(image.image.data);
     for (int64_t i = 0; i < count; ++i) {
         const Color c = colors[size_t(i)];
         const uint8_t rgba[4] = {c.r, c.g, c.b, 255};
@@ -125,7 +120,7 @@ Image makePaletteSwatchImage(const std::vector<Color>& colors) {
     return image;
 }
 
-std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportFormat) {
+std::vector<Color> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat) {
     std::vector<Color> out;
     if (!hasRgba8Pixels(image)) return out;
     if (exportFormat == ExportFormat::IndexedPng || exportFormat == ExportFormat::Aseprite) {
@@ -158,25 +153,19 @@ std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportForma
     return out;
 }
 
-std::string paletteFilePath(const std::string& outputPath, int kind) {
+std::string paletteFilePath(const std::string& outputPath, PaletteFileKind kind) {
     const size_t slash = outputPath.rfind('/');
     const size_t dot = outputPath.rfind('.');
     std::string path = outputPath;
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
-    switch (kind) {
-        case PaletteFileKind::Gpl: return path + ".gpl";
-        case PaletteFileKind::Hex: return path + ".hex";
-        case PaletteFileKind::Pal: return path + ".pal";
-        default: return path + ".none";
-    }
+    return path + PaletteFileKinds::row(kind).extension;
 }
 
-bool writePaletteFileForImage(const Image& image, int exportFormat, int kind, const std::string& outputPath,
-                              std::string* error) {
+bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
+                              const std::string& outputPath, std::string* error) {
     // Unknown kinds write nothing rather than an empty ".none" file, and an
     // unknown format is exported as PNG, which has no palette.
-    if (kind < PaletteFileKind::Gpl || kind > PaletteFileKind::Pal) return true;
-    if (exportFormat < ExportFormat::IndexedPng || exportFormat > ExportFormat::Aseprite) return true;
+    if (!PaletteFileKinds::writesFile(kind) || !ExportFormats::row(exportFormat).palette) return true;
     const std::vector<Color> colors = imageColorsForPaletteFile(image, exportFormat);
     if (colors.empty()) {
         // A full-colour Aseprite file simply has no palette to go with it.

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "core/palette.h"
+#include "io/export_format.h"
+#include "io/palette_file_kind.h"
 #include "platform/image.h"
-
-// The "palette file" choice of the export settings.
-namespace PaletteFileKind {
-constexpr int None = 0;
-constexpr int Gpl = 1;
-constexpr int Hex = 2;
-constexpr int Pal = 3;
-}  // namespace PaletteFileKind
+#include "platform/owned_image.h"
 
 namespace PaletteFiles {
 
@@ -26,30 +21,30 @@ constexpr int SaveJasc = 2;
 constexpr int SaveAct = 3;
 constexpr int SaveSwatch = 4;
 
-// The text of a palette file (kind 1 GIMP, 2 hex, 3 JASC); empty for any other
-// kind. Alpha is not written.
-std::string writePaletteText(const std::vector<Color>& colors, int kind, const std::string& name);
+// The text of a palette file (GIMP, hex or JASC); empty for any other kind.
+// Alpha is not written.
+std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind kind, const std::string& name);
 
 // Writes one library palette in a form above. False for an unknown form, a
 // palette without colours, over 256 colours for .act, or a failed write.
 bool savePaletteAs(const Palette& palette, int type, const std::string& path);
 
 // 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
-// without pixels when empty or too large. The caller owns the result.
-Image makePaletteSwatchImage(const std::vector<Color>& colors);
+// without pixels when empty or too large.
+OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors);
 
 // The colours the exported file of that format stores (indexed PNG and
 // Aseprite: the indexed palette without its transparent entry; TIM: its colour
 // table without 0); empty when there is no such palette.
-std::vector<Color> imageColorsForPaletteFile(const Image& image, int exportFormat);
+std::vector<Color> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat);
 
 // The output path with its extension (a "." after the last "/") replaced by
-// ".gpl", ".hex", ".pal" or ".none".
-std::string paletteFilePath(const std::string& outputPath, int kind);
+// the kind's (PaletteFileKinds).
+std::string paletteFilePath(const std::string& outputPath, PaletteFileKind kind);
 
 // Writes the palette file beside an exported image. True when written or
 // when none is due; false with a translated message in `error` (when given).
-bool writePaletteFileForImage(const Image& image, int exportFormat, int kind, const std::string& outputPath,
-                              std::string* error = nullptr);
+bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
+                              const std::string& outputPath, std::string* error = nullptr);
 
 }  // namespace PaletteFiles

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "io/app_paths.h"
-#include "io/export_names.h"
+#include "io/export_option_fields.h"
 #include "io/json_list_store.h"
 #include "io/json_parse.h"
 #include "io/json_text.h"
@@ -25,8 +25,6 @@ constexpr const char* shortcutRows[] = {
 static_assert(std::size(shortcutRows) == 36);
 
 constexpr const char* sectionKeys[UiSection::Count] = {"size", "colors", "adjust", "outline", "effects", "advanced"};
-constexpr const char* exportFormatNames[] = {"png", "indexed-png", "tim", "aseprite"};
-constexpr const char* paletteFileNames[] = {"none", "gpl", "hex", "pal"};
 constexpr const char* backgroundNames[] = {"dark", "light", "checker"};
 
 template <size_t N>
@@ -128,13 +126,8 @@ void readFavoritePalettes(const json& object, std::vector<std::string>& list) {
     list = std::move(read);
 }
 
-const char* exportFormatName(int format) { return nameOf(exportFormatNames, format); }
-int parseExportFormat(std::string_view text) { return valueOf(exportFormatNames, text); }
-const char* paletteFileName(int kind) { return nameOf(paletteFileNames, kind); }
-int parsePaletteFileKind(std::string_view text) { return valueOf(paletteFileNames, text); }
 const char* previewBackgroundName(int background) { return nameOf(backgroundNames, background); }
 int parsePreviewBackground(std::string_view text) { return valueOf(backgroundNames, text); }
-bool isNativeExportSize(std::string_view text) { return text == "native"; }
 
 void copyUiPreferences(UiPreferences& target, const UiPreferences& source) {
     target.scale = source.scale;
@@ -215,27 +208,8 @@ AppSettings appSettingsFromJson(const json& document) {
     readIfPresent(preview, "background", background);
     view.background = parsePreviewBackground(background);
 
-    const json& exportSection = jsonObjectMember(document, "export");
-    readIfPresent(exportSection, "scale", s.exportScale);
-    if (s.exportScale != 1 && s.exportScale != 2 && s.exportScale != 4 && s.exportScale != 8) s.exportScale = 1;
-    std::string profile = ExportNames::engineLayoutName(s.exportProfile);
-    std::string size = s.sizeNative ? "native" : "source";
-    std::string format = exportFormatName(s.exportFormat);
-    std::string paletteFile = paletteFileName(s.exportPaletteFile);
-    readIfPresent(exportSection, "profile", profile);
-    readIfPresent(exportSection, "size", size);
-    readIfPresent(exportSection, "format", format);
-    readIfPresent(exportSection, "paletteFile", paletteFile);
-    s.exportProfile = ExportNames::parseEngineLayout(profile);
-    s.sizeNative = isNativeExportSize(size);
-    s.exportFormat = parseExportFormat(format);
-    s.exportPaletteFile = parsePaletteFileKind(paletteFile);
-    readIfPresent(exportSection, "nameTemplate", s.nameTemplate);
-    s.nameTemplate = ExportNames::cleanNameTemplate(s.nameTemplate);
-    readIfPresent(exportSection, "atlasPadding", s.atlasPadding);
-    readIfPresent(exportSection, "atlasExtrude", s.atlasExtrude);
-    s.atlasPadding = std::clamp(s.atlasPadding, 0, 16);
-    s.atlasExtrude = std::clamp(s.atlasExtrude, 0, 8);
+    ExportOptionFields::readJson(jsonObjectMember(document, "export"), ExportOptionFields::Store::Settings,
+                                 s.exportOptions);
 
     const json& shortcuts = jsonObjectMember(document, "shortcuts");
     for (auto it = shortcuts.begin(); it != shortcuts.end(); ++it)
@@ -269,14 +243,9 @@ json appSettingsToJson(const AppSettings& s) {
                       {"maskOverlay", view.maskOverlay}, {"tile", view.tile},
                       {"tileCount", view.tileCount}, {"fit", view.fit},
                       {"zoom", floatValue(view.zoom)}, {"background", previewBackgroundName(view.background)}};
-    out["export"] = {{"scale", s.exportScale},
-                     {"profile", ExportNames::engineLayoutName(s.exportProfile)},
-                     {"size", s.sizeNative ? "native" : "source"},
-                     {"format", exportFormatName(s.exportFormat)},
-                     {"paletteFile", paletteFileName(s.exportPaletteFile)},
-                     {"nameTemplate", s.nameTemplate},
-                     {"atlasPadding", s.atlasPadding},
-                     {"atlasExtrude", s.atlasExtrude}};
+    json exportSection = json::object();
+    ExportOptionFields::writeJson(s.exportOptions, ExportOptionFields::Store::Settings, exportSection);
+    out["export"] = std::move(exportSection);
     json shortcuts = json::object();
     for (const auto& [action, binding] : s.shortcuts) shortcuts[action] = binding;
     out["shortcuts"] = std::move(shortcuts);

@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/export_options.h"
+
 // The layout version the program writes; a file with another one gets an
 // empty window layout and keeps its panel flags closed.
 constexpr int currentLayoutVersion = 2;
@@ -87,15 +89,9 @@ struct AppSettings {
     // "folders"
     std::string foldersLast;
     PreviewOptions preview;
-    // "export"
-    int exportScale = 1;       // 1, 2, 4 or 8
-    int exportProfile = 0;     // engine layout id (engineLayoutName)
-    bool sizeNative = true;    // "native", else "source"
-    int exportFormat = 0;      // ExportFormat::Png..Aseprite
-    int exportPaletteFile = 0; // PaletteFileKind::None..Pal
-    std::string nameTemplate;
-    int atlasPadding = 1;  // 0..16
-    int atlasExtrude = 0;  // 0..8
+    // "export": only the fields the file keeps (ExportOptionFields); the
+    // others stay at their defaults.
+    ExportOptions exportOptions;
     // Action name to binding text, for bindings that differ from the default.
     std::map<std::string, std::string> shortcuts;
     // The whole file as last read; null when no file was read.
@@ -125,16 +121,11 @@ std::string appSettingsPath();
 // language unless both name the same record.
 void copyUiPreferences(UiPreferences& target, const UiPreferences& source);
 
-// Names shared with the project file. Any value without a name of its own
+// The image view's background names. Any value without a name of its own
 // gives the first name; parsing is exact and case-sensitive, and any other
 // text gives the first value.
-const char* exportFormatName(int format);       // "png", "indexed-png", "tim", "aseprite"
-int parseExportFormat(std::string_view text);
-const char* paletteFileName(int kind);          // "none", "gpl", "hex", "pal"
-int parsePaletteFileKind(std::string_view text);
 const char* previewBackgroundName(int background);  // "dark", "light", "checker"
 int parsePreviewBackground(std::string_view text);
-bool isNativeExportSize(std::string_view text);  // exactly "native"
 
 // The member `name` when `object` is an object holding it as an object;
 // otherwise one shared empty object, so a missing or malformed section reads

@@ -16,16 +16,24 @@
 #include "core/retro_preview_settings.h"
 #include "core/source_edit.h"
 #include "doc/texture_entry.h"
+#include "io/export_options.h"
 
 namespace ProjectSerializer {
 
 constexpr int formatVersion = 3;
 
+// A project that does not say its export size exports at the source's size.
+inline ExportOptions projectExportDefaults() {
+    ExportOptions options;
+    options.size = ExportSize::Source;
+    return options;
+}
+
 struct ProjectTextureRecord {
     std::string key;  // textureKey of the texture
     std::string name;
     int32_t materialIndex = -1;
-    int32_t mapType = 0;
+    MapSlot mapType = MapSlot::Albedo;
     int32_t paletteIndex = -1;
     std::string paletteId;
     std::string recipeId;
@@ -45,19 +53,8 @@ struct ProjectData {
     int version = formatVersion;
     std::string assetPath;
     bool standaloneMode = false;
-    int32_t exportScale = 1;
-    int32_t exportProfile = 0;
-    int32_t exportSize = 0;
-    int32_t exportFormat = 0;
-    int32_t exportPaletteFile = 0;
-    std::string exportNameTemplate;
-    int32_t atlasPadding = 1;
-    int32_t atlasExtrude = 0;
-    bool exportUnlit = false;
+    ExportOptions exportOptions = projectExportDefaults();
     bool colorsBaked = false;
-    float normalMapStrength = 1.0f;
-    bool normalMapWrap = false;
-    bool normalMapDirectX = false;
     bool liveReimport = true;
     RetroPreviewSettings retroPreview;
     std::string selectedTextureKey;
@@ -69,7 +66,7 @@ struct ProjectData {
 
 // "standalone:<name>" for a plain image (material index below 0), else
 // "material:<index>:map:<type>:name:<name>".
-std::string textureKey(int32_t materialIndex, int32_t mapType, const std::string& name);
+std::string textureKey(int32_t materialIndex, MapSlot mapType, const std::string& name);
 std::string textureKey(const TextureEntry& texture);
 
 }  // namespace ProjectSerializer

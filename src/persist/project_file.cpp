@@ -6,13 +6,12 @@
 
 #include "core/settings_json.h"
 #include "core/source_edit_json.h"
-#include "io/export_names.h"
+#include "io/export_option_fields.h"
 #include "io/file_types.h"
 #include "io/json_list_store.h"
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
-#include "persist/app_settings.h"
 #include "persist/stored_paths.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
@@ -24,9 +23,9 @@ using StoredPaths::writePathWithHex;
 
 namespace ProjectSerializer {
 
-std::string textureKey(int32_t materialIndex, int32_t mapType, const std::string& name) {
+std::string textureKey(int32_t materialIndex, MapSlot mapType, const std::string& name) {
     if (materialIndex < 0) return "standalone:" + name;
-    return "material:" + std::to_string(materialIndex) + ":map:" + std::to_string(mapType) + ":name:" + name;
+    return "material:" + std::to_string(materialIndex) + ":map:" + std::to_string(int32_t(mapType)) + ":name:" + name;
 }
 
 std::string textureKey(const TextureEntry& texture) {
@@ -75,12 +74,6 @@ int32_t toInt(double value) {
 
 int32_t readInt(const json& object, const char* key, int32_t fallback) {
     return toInt(readNumber(object, key, fallback));
-}
-
-float readFloat(const json& object, const char* key, float fallback, float low, float high) {
-    const double value = readNumber(object, key, fallback);
-    if (!std::isfinite(value)) return fallback;
-    return std::clamp(static_cast<float>(value), low, high);
 }
 
 // Keys where only an integer counts; anything else gives the fallback.
@@ -187,7 +180,7 @@ json textureToJson(const ProjectTextureRecord& record, const std::string& projec
     json texture = {{"key", record.key},
                     {"name", record.name},
                     {"materialIndex", record.materialIndex},
-                    {"mapType", record.mapType},
+                    {"mapType", int32_t(record.mapType)},
                     {"paletteIndex", record.paletteIndex},
                     {"paletteId", record.paletteId},
                     {"recipeId", record.recipeId},
@@ -208,7 +201,7 @@ ProjectTextureRecord textureFromJson(const json& texture, const std::string& pro
     record.key = readString(texture, "key", "");
     record.name = readString(texture, "name", "");
     record.materialIndex = readInt(texture, "materialIndex", -1);
-    record.mapType = readInt(texture, "mapType", 0);
+    record.mapType = MapSlot(readInt(texture, "mapType", 0));
     record.paletteIndex = readInt(texture, "paletteIndex", -1);
     record.paletteId = readString(texture, "paletteId", "");
     record.recipeId = readString(texture, "recipeId", "");
@@ -335,22 +328,12 @@ json toJson(const ProjectData& record, const std::string& projectPath) {
     writeStoredPair(asset, "path", "absolutePath", record.assetPath, projectPath);
     if (record.frames.kind != FrameRecipeKind::None) asset["frames"] = framesToJson(record.frames, projectPath);
     document["asset"] = std::move(asset);
-    document["ui"] = json{{"exportScale", record.exportScale},
-                          {"exportProfile", ExportNames::engineLayoutName(record.exportProfile)},
-                          {"exportSize", record.exportSize == 1 ? "native" : "source"},
-                          {"exportFormat", exportFormatName(record.exportFormat)},
-                          {"exportPaletteFile", paletteFileName(record.exportPaletteFile)},
-                          {"exportNameTemplate", record.exportNameTemplate},
-                          {"atlasPadding", record.atlasPadding},
-                          {"atlasExtrude", record.atlasExtrude},
-                          {"exportUnlit", record.exportUnlit},
-                          {"colorsBaked", record.colorsBaked},
-                          {"normalMapStrength", double(record.normalMapStrength)},
-                          {"normalMapWrap", record.normalMapWrap},
-                          {"normalMapDirectX", record.normalMapDirectX},
-                          {"liveReimport", record.liveReimport},
-                          {"authenticityPreview", retroPreviewToJson(record.retroPreview)},
-                          {"selectedTextureKey", record.selectedTextureKey}};
+    json ui = {{"colorsBaked", record.colorsBaked},
+               {"liveReimport", record.liveReimport},
+               {"authenticityPreview", retroPreviewToJson(record.retroPreview)},
+               {"selectedTextureKey", record.selectedTextureKey}};
+    ExportOptionFields::writeJson(record.exportOptions, ExportOptionFields::Store::Project, ui);
+    document["ui"] = std::move(ui);
     json textures = json::array();
     for (const ProjectTextureRecord& texture : record.textures) textures.push_back(textureToJson(texture, projectPath));
     document["textures"] = std::move(textures);
@@ -411,20 +394,8 @@ bool fromJson(const std::string& path, ProjectData& out, std::string* error) {
             record.frames = readFrameRecipe(*asset, path);
         }
         if (const json* ui = member(*document, "ui"); ui && ui->is_object()) {
-            const int scale = readInt(*ui, "exportScale", 1);
-            record.exportScale = (scale == 1 || scale == 2 || scale == 4 || scale == 8) ? scale : 1;
-            record.exportProfile = ExportNames::parseEngineLayout(readString(*ui, "exportProfile", "custom"));
-            record.exportSize = isNativeExportSize(readString(*ui, "exportSize", "source")) ? 1 : 0;
-            record.exportFormat = parseExportFormat(readString(*ui, "exportFormat", "png"));
-            record.exportPaletteFile = parsePaletteFileKind(readString(*ui, "exportPaletteFile", "none"));
-            record.exportNameTemplate = ExportNames::cleanNameTemplate(readString(*ui, "exportNameTemplate", ""));
-            record.atlasPadding = std::clamp(readInt(*ui, "atlasPadding", 1), 0, 16);
-            record.atlasExtrude = std::clamp(readInt(*ui, "atlasExtrude", 0), 0, 8);
-            record.exportUnlit = readBool(*ui, "exportUnlit", false);
+            ExportOptionFields::readJson(*ui, ExportOptionFields::Store::Project, record.exportOptions);
             record.colorsBaked = readBool(*ui, "colorsBaked", false);
-            record.normalMapStrength = readFloat(*ui, "normalMapStrength", 1.0f, 0.1f, 8.0f);
-            record.normalMapWrap = readBool(*ui, "normalMapWrap", false);
-            record.normalMapDirectX = readBool(*ui, "normalMapDirectX", false);
             record.liveReimport = readBool(*ui, "liveReimport", true);
             if (const json* preview = member(*ui, "authenticityPreview"); preview && preview->is_object())
                 record.retroPreview = retroPreviewFromJson(*preview);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/owned_image.h"
 #include "platform/pixel_memory.h"
 #include "platform/stb_decode.h"
 
@@ -32,17 +33,17 @@ static std::string lowerExtension(const char* fileType) {
     return ext;
 }
 
-Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size) {
+OwnedImage loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size) {
     Image image;
-    if (!bytes || size == 0) return image;
+    if (!bytes || size == 0) return OwnedImage{};
     const std::string ext = lowerExtension(fileType);
     static const char* const known[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif"};
     if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return ext == k; }) ==
         std::end(known)) {
-        return image;
+        return OwnedImage{};
     }
     DecodedPixels decoded = StbDecode::decode(bytes, size);
-    if (!decoded.pixels) return image;
+    if (!decoded.pixels) return OwnedImage{};
     image.data = decoded.pixels;
     image.width = decoded.width;
     image.height = decoded.height;
@@ -53,21 +54,20 @@ Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size) {
         case 3: image.format = PixelFormat::Rgb8; break;
         default: image.format = PixelFormat::Rgba8; break;
     }
-    return image;
+    return OwnedImage(image);
 }
 
-Image copy(const Image& source) {
-    Image out;
+OwnedImage copy(const Image& source) {
     const size_t bytes = dataSize(source);
-    if (!source.data || bytes == 0) return out;
+    if (!source.data || bytes == 0) return OwnedImage{};
     // Further mip levels are not kept by this layer's operations.
     void* pixels = PixelMemory::allocatePixels(bytes);
-    if (!pixels) return out;
+    if (!pixels) return OwnedImage{};
     std::memcpy(pixels, source.data, bytes);
-    out = source;
+    Image out = source;
     out.data = pixels;
     out.mipmaps = 1;
-    return out;
+    return OwnedImage(out);
 }
 
 static void readPixel(const uint8_t* p, int format, uint8_t rgba[4]) {
@@ -114,7 +114,7 @@ void convert(Image& image, int newFormat) {
     image.mipmaps = 1;
 }
 
-void resizeNearest(Image& image, int newWidth, int newHeight) {
+void resizeNearestInPlace(Image& image, int newWidth, int newHeight) {
     const int bpp = bytesPerPixel(image.format);
     if (!image.data || bpp == 0 || newWidth <= 0 || newHeight <= 0) return;
     auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(size_t(newWidth) * newHeight * bpp));
@@ -134,22 +134,16 @@ void resizeNearest(Image& image, int newWidth, int newHeight) {
     image.mipmaps = 1;
 }
 
-Image allocateRgba8(int width, int height) {
-    Image image;
-    if (width <= 0 || height <= 0) return image;
+OwnedImage allocateRgba8(int width, int height) {
+    if (width <= 0 || height <= 0) return OwnedImage{};
     void* pixels = PixelMemory::allocatePixels(size_t(width) * size_t(height) * sizeof(Color));
-    if (!pixels) return image;
-    image.data = pixels;
-    image.width = width;
-    image.height = height;
-    image.mipmaps = 1;
-    image.format = PixelFormat::Rgba8;
-    return image;
+    if (!pixels) return OwnedImage{};
+    return OwnedImage(Image{pixels, width, height, 1, PixelFormat::Rgba8});
 }
 
-Image generateColor(int width, int height, Color color) {
-    Image image = allocateRgba8(width, height);
-    auto* pixels = static_cast<Color*>(image.data);
+OwnedImage generateColor(int width, int height, Color color) {
+    OwnedImage image = allocateRgba8(width, height);
+    auto* pixels = static_cast<Color*>(image.image.data);
     if (pixels) std::fill(pixels, pixels + size_t(width) * size_t(height), color);
     return image;
 }

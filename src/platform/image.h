@@ -1,6 +1,7 @@
-// The program's image record and the few whole-image operations the
-// pipeline needs from a graphics layer: decode, copy, convert, resize, free.
-// Pixel memory comes from PixelMemory (malloc-compatible) so buffers can move
+// The program's image record and the whole-image operations that work on a
+// record in place: convert, resize, free. The ones that make a new buffer
+// (decode, copy, allocate) return its owner and live in owned_image.h. Pixel
+// memory comes from PixelMemory (malloc-compatible) so buffers can move
 // between owners.
 #pragma once
 
@@ -39,30 +40,13 @@ namespace ImageOps {
 // Bytes per pixel of a format this layer knows, 0 for any other.
 int bytesPerPixel(int format);
 
-// Decodes BMP, TGA or GIF (first frame) through stb_image when `fileType`,
-// the extension with its dot, is one the program reads (any case); PNG and
-// JPEG content is decodeImageBytes's. Returns an empty image when the type
-// is unknown or decoding fails.
-Image loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size);
-
-// A deep copy of the pixels (every mip level); empty when `source` has none or
-// memory runs out.
-Image copy(const Image& source);
-
 // Converts in place to `newFormat` (any of the four formats above). Images
 // with several mip levels keep only the first level. Unknown formats stay.
 void convert(Image& image, int newFormat);
 
 // Resizes in place by nearest-neighbour sampling; RGBA8 and the other known
 // formats alike.
-void resizeNearest(Image& image, int newWidth, int newHeight);
-
-// An RGBA8 image of one level with its pixels not cleared; empty when a side
-// is below 1 or memory runs out.
-Image allocateRgba8(int width, int height);
-
-// An RGBA8 image filled with one colour; empty when memory runs out.
-Image generateColor(int width, int height, Color color);
+void resizeNearestInPlace(Image& image, int newWidth, int newHeight);
 
 // Frees the pixels and leaves the record empty.
 void unload(Image& image);

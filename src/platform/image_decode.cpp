@@ -151,9 +151,9 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
             WholeImage whole;
             if (PngDecode::decodeBytes(bytes, size, whole.sink())) result.image = std::move(whole.image);
         } else if (JpegDecode::hasSignature(bytes, size)) {
-            result.image.reset(JpegDecode::decode(bytes, size));
+            result.image = JpegDecode::decode(bytes, size);
         } else {
-            result.image.reset(ImageOps::loadFromMemory(typeHint.c_str(), bytes, size));
+            result.image = ImageOps::loadFromMemory(typeHint.c_str(), bytes, size);
         }
     } catch (const std::bad_alloc&) {
         result.image.reset();
@@ -181,6 +181,17 @@ DecodedImage decodeImageFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!readImageFileBytes(path, bytes)) return failed();
     return decodeImageBytes(bytes.data(), bytes.size(), path.substr(path.rfind('.')));
+}
+
+size_t decodeWorkingBytes(const std::string& path) {
+    const File file(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!file || ::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    uint8_t head[33] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (PngDecode::hasSignature(head, got)) return PngDecode::workingBytes(head, got);
+    if (JpegDecode::hasSignature(head, got)) return size_t(st.st_size);
+    return 0;
 }
 
 std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {

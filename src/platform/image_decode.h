@@ -39,6 +39,12 @@ DecodedImage decodeImageFile(const std::string& path);
 // allows, or cannot be read.
 bool readImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
+// What decodeImageFileRows holds at once while it decodes this file,
+// besides the row it hands over: a PNG's whole-stream buffer (or a few rows
+// when it streams), a JPEG's compressed bytes; 0 for anything else or a
+// file that cannot be read. From the file's size and first bytes alone.
+size_t decodeWorkingBytes(const std::string& path);
+
 // Receives a decoded image as RGBA8 rows (converted as ensureRgba8 does).
 struct RgbaRowSink {
     // Once, before any row; false stops decoding (the call then fails).

@@ -110,13 +110,12 @@ bool hasSignature(const uint8_t* bytes, size_t size) {
     return bytes && size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-Image decode(const uint8_t* bytes, size_t size) {
-    Image image;
-    if (!hasSignature(bytes, size) || size > ULONG_MAX) return image;
+OwnedImage decode(const uint8_t* bytes, size_t size) {
+    if (!hasSignature(bytes, size) || size > ULONG_MAX) return OwnedImage{};
     std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
-    if (!handle) return image;
+    if (!handle) return OwnedImage{};
     Header header;
-    if (!readHeader(handle.get(), bytes, size, header)) return image;
+    if (!readHeader(handle.get(), bytes, size, header)) return OwnedImage{};
     const int width = header.width, height = header.height, colorspace = header.colorspace;
 
     const bool gray = colorspace == TJCS_GRAY;
@@ -125,12 +124,12 @@ Image decode(const uint8_t* bytes, size_t size) {
     const size_t decodedChannels = gray ? 1 : (cmyk ? 4 : 3);
     const size_t pixels = size_t(width) * size_t(height);
     auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(pixels * decodedChannels));
-    if (!out) return image;
+    if (!out) return OwnedImage{};
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle.get(), bytes, static_cast<unsigned long>(size), out, width, 0, height, pixelFormat,
                       flags) != 0) {
         PixelMemory::releasePixels(out);
-        return image;
+        return OwnedImage{};
     }
     if (cmyk) {
         // In place: each RGB triple is written at or before the CMYK it came from.
@@ -143,12 +142,7 @@ Image decode(const uint8_t* bytes, size_t size) {
             q[2] = inkTimesBlack(y, k);
         }
     }
-    image.data = out;
-    image.width = width;
-    image.height = height;
-    image.mipmaps = 1;
-    image.format = gray ? PixelFormat::Grayscale : PixelFormat::Rgb8;
-    return image;
+    return OwnedImage(Image{out, width, height, 1, gray ? PixelFormat::Grayscale : PixelFormat::Rgb8});
 }
 
 bool decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/decode_rows.h"
-#include "platform/image.h"
+#include "platform/owned_image.h"
 
 namespace JpegDecode {
 
@@ -20,7 +20,7 @@ bool hasSignature(const uint8_t* bytes, size_t size);
 // Format 1 or 4 pixels (PixelMemory), or an empty image for damaged or
 // truncated data (the library's warnings count as failures) or a header
 // beyond ImageLimits, which is checked before any pixels are allocated.
-Image decode(const uint8_t* bytes, size_t size);
+OwnedImage decode(const uint8_t* bytes, size_t size);
 
 // The pixels of decode(), handed over a row at a time (1 or 3 channels), so
 // a caller that folds rows as they come never holds the whole image (a

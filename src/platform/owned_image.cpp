@@ -19,10 +19,10 @@ void OwnedImage::reset(Image taken) noexcept {
 
 Image OwnedImage::release() noexcept { return std::exchange(image, Image{}); }
 
-OwnedImage OwnedImage::clone() const { return OwnedImage(ImageOps::copy(image)); }
+OwnedImage OwnedImage::clone() const { return ImageOps::copy(image); }
 
 OwnedImage copyAsRgba8(const Image& source) {
-    OwnedImage copy(ImageOps::copy(source));
+    OwnedImage copy = ImageOps::copy(source);
     if (copy.empty()) return copy;
     ImageOps::convert(copy.image, PixelFormat::Rgba8);
     if (copy.image.format != PixelFormat::Rgba8) copy.reset();

@@ -5,10 +5,12 @@
 // the caller, who then owns it as a plain Image.
 //
 // `image` is open for reading and for the in-place ImageOps operations
-// (convert, resizeNearest), which replace the buffer themselves; put a new
+// (convert, resizeNearestInPlace), which replace the buffer themselves; put a new
 // buffer in only through reset() so the old one is freed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/image.h"
@@ -46,3 +48,24 @@ OwnedImage copyAsRgba8(const Image& source);
 // The records of `images` for readers that take plain images; the pixels stay
 // owned by `images`.
 std::vector<Image> imageViews(const std::vector<OwnedImage>& images);
+
+namespace ImageOps {
+
+// Decodes BMP, TGA or GIF (first frame) through stb_image when `fileType`,
+// the extension with its dot, is one the program reads (any case); PNG and
+// JPEG content is decodeImageBytes's. Empty when the type is unknown or
+// decoding fails.
+OwnedImage loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size);
+
+// A deep copy of the pixels of the first level; empty when `source` has none
+// or memory runs out.
+OwnedImage copy(const Image& source);
+
+// An RGBA8 image of one level with its pixels not cleared; empty when a side
+// is below 1 or memory runs out.
+OwnedImage allocateRgba8(int width, int height);
+
+// An RGBA8 image filled with one colour; empty when memory runs out.
+OwnedImage generateColor(int width, int height, Color color);
+
+}  // namespace ImageOps

@@ -2,11 +2,15 @@
 
 #include <spng.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/image_limits.h"
+#include "platform/png_inflate.h"
+#include "platform/png_unfilter.h"
 
 namespace PngDecode {
 
@@ -76,26 +80,231 @@ void narrowRow(const uint8_t* in, int format, int width, int channels, uint8_t* 
     }
 }
 
-bool decode(spng_ctx* ctx, const DecodeRows& rows, bool asRgba8) {
-    spng_set_image_limits(ctx, uint32_t(ImageLimits::maxSide), uint32_t(ImageLimits::maxSide));
-    spng_set_chunk_limits(ctx, chunkLimit, chunkLimit);
+// Where the PNG's bytes are: in memory, or in a file from an offset.
+struct Source {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    FILE* file = nullptr;
+    long start = 0;
+};
+
+// A libspng context on the source, from its start, with our limits.
+Context open(const Source& source) {
+    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    if (!ctx) return ctx;
+    const int set = source.file ? (std::fseek(source.file, source.start, SEEK_SET) == 0
+                                       ? spng_set_png_file(ctx.get(), source.file)
+                                       : -1)
+                                : spng_set_png_buffer(ctx.get(), source.bytes, source.size);
+    if (set != 0) return Context();
+    spng_set_image_limits(ctx.get(), uint32_t(ImageLimits::maxSide), uint32_t(ImageLimits::maxSide));
+    spng_set_chunk_limits(ctx.get(), chunkLimit, chunkLimit);
     // stb_image checked neither chunk CRCs nor the zlib checksum; files it
     // read must keep reading.
-    spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
+    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    return ctx;
+}
 
+// How the whole-stream road turns a file row into the row handed over.
+enum class RowShape {
+    Same,           // the file's own bytes
+    GrayPlusAlpha,  // gray, alpha from tRNS
+    GrayToRgba,     // gray, alpha from tRNS
+    GrayAlphaToRgba,
+    RgbPlusAlpha,   // alpha from tRNS
+    PaletteToRgb,
+    PaletteToRgba,
+};
+
+// What the whole-stream road needs of the header, read by libspng.
+struct WholeLayout {
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    int samples = 0;  // per pixel in the file
+    int channels = 0; // per pixel handed over
+    RowShape shape = RowShape::Same;
+    bool hasTrns = false;
+    spng_trns trns{};
+    uint8_t palette[256][4] = {};  // RGBA; indices past the palette are opaque black, as libspng gives them
+};
+
+// 8-bit samples of any colour type, or palette indices of 1 to 8 bits, not
+// interlaced: the files the whole-stream road reads. Everything else (16
+// bits, gray below 8 bits, interlaced) stays with libspng.
+bool wholeStreamReads(const spng_ihdr& ihdr) {
+    if (ihdr.interlace_method != SPNG_INTERLACE_NONE) return false;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) return ihdr.bit_depth <= 8;
+    return ihdr.bit_depth == 8;
+}
+
+int samplesPerPixel(int colorType) {
+    switch (colorType) {
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 1;
+    }
+}
+
+bool planWhole(spng_ctx* ctx, const spng_ihdr& ihdr, int channels, bool hasTrns, const spng_trns& trns,
+               WholeLayout& layout) {
+    layout.width = int(ihdr.width);
+    layout.height = int(ihdr.height);
+    layout.bitDepth = ihdr.bit_depth;
+    layout.samples = samplesPerPixel(ihdr.color_type);
+    layout.channels = channels;
+    layout.hasTrns = hasTrns;
+    layout.trns = trns;
+    switch (ihdr.color_type) {
+        case SPNG_COLOR_TYPE_GRAYSCALE:
+            layout.shape = channels == 4 ? RowShape::GrayToRgba : (channels == 2 ? RowShape::GrayPlusAlpha : RowShape::Same);
+            return true;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            layout.shape = channels == 4 ? RowShape::GrayAlphaToRgba : RowShape::Same;
+            return true;
+        case SPNG_COLOR_TYPE_TRUECOLOR:
+            layout.shape = channels == 4 ? RowShape::RgbPlusAlpha : RowShape::Same;
+            return true;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+            layout.shape = RowShape::Same;
+            return true;
+        case SPNG_COLOR_TYPE_INDEXED: {
+            spng_plte plte{};
+            if (spng_get_plte(ctx, &plte) != 0) return false;
+            for (int i = 0; i < 256; ++i) layout.palette[i][3] = 255;
+            for (uint32_t i = 0; i < plte.n_entries && i < 256; ++i) {
+                layout.palette[i][0] = plte.entries[i].red;
+                layout.palette[i][1] = plte.entries[i].green;
+                layout.palette[i][2] = plte.entries[i].blue;
+            }
+            if (hasTrns)
+                for (uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) layout.palette[i][3] = trns.type3_alpha[i];
+            layout.shape = channels == 4 ? RowShape::PaletteToRgba : RowShape::PaletteToRgb;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// One unfiltered file row as the handed-over layout, with the values
+// libspng gives: tRNS matches become alpha 0, palette indices expand.
+void shapeRow(const WholeLayout& layout, const uint8_t* in, uint8_t* out) {
+    const int width = layout.width;
+    switch (layout.shape) {
+        case RowShape::Same: break;
+        case RowShape::GrayPlusAlpha:
+            for (int x = 0; x < width; ++x) {
+                out[2 * x] = in[x];
+                out[2 * x + 1] = layout.hasTrns && in[x] == layout.trns.gray ? 0 : 255;
+            }
+            break;
+        case RowShape::GrayToRgba:
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = out + 4 * x;
+                p[0] = p[1] = p[2] = in[x];
+                p[3] = layout.hasTrns && in[x] == layout.trns.gray ? 0 : 255;
+            }
+            break;
+        case RowShape::GrayAlphaToRgba:
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = out + 4 * x;
+                p[0] = p[1] = p[2] = in[2 * x];
+                p[3] = in[2 * x + 1];
+            }
+            break;
+        case RowShape::RgbPlusAlpha: {
+            const spng_trns& t = layout.trns;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* q = in + 3 * x;
+                uint8_t* p = out + 4 * x;
+                p[0] = q[0];
+                p[1] = q[1];
+                p[2] = q[2];
+                p[3] = layout.hasTrns && q[0] == t.red && q[1] == t.green && q[2] == t.blue ? 0 : 255;
+            }
+            break;
+        }
+        case RowShape::PaletteToRgb:
+        case RowShape::PaletteToRgba: {
+            const int depth = layout.bitDepth, perByte = 8 / depth, mask = (1 << depth) - 1;
+            const int channels = layout.shape == RowShape::PaletteToRgba ? 4 : 3;
+            for (int x = 0; x < width; ++x) {
+                const int index = depth == 8 ? in[x] : (in[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                std::memcpy(out + size_t(x) * size_t(channels), layout.palette[index], size_t(channels));
+            }
+            break;
+        }
+    }
+}
+
+enum class WholeResult { Decoded, Failed, NotHandled };
+
+// The whole-stream road: inflate everything in one call, then unfilter and
+// hand over row by row. NotHandled, before `begin` and with nothing held,
+// whenever the streaming road should decide instead.
+WholeResult decodeWhole(const Source& source, const WholeLayout& layout, const DecodeRows& rows) {
+    const int bitsPerPixel = layout.samples * layout.bitDepth;
+    const size_t rowBytes = (size_t(layout.width) * size_t(bitsPerPixel) + 7) / 8;
+    const size_t stride = rowBytes + 1;
+    const size_t inflatedBytes = stride * size_t(layout.height);
+    if (PngInflate::bufferBytes(inflatedBytes, 0) > PngInflate::wholeStreamLimit) return WholeResult::NotHandled;
+    const PngInflate::Buffer data = source.file ? PngInflate::inflateFromFile(source.file, source.start, inflatedBytes)
+                                                : PngInflate::inflateFromMemory(source.bytes, source.size, inflatedBytes);
+    if (!data) return WholeResult::NotHandled;
+    const uint8_t* filtered = data.get();
+    // libspng refuses an unknown filter type: so does this road, before any row goes out.
+    for (int y = 0; y < layout.height; ++y)
+        if (filtered[size_t(y) * stride] > 4) return WholeResult::NotHandled;
+
+    const int bpp = bitsPerPixel >= 8 ? bitsPerPixel / 8 : 1;
+    std::vector<uint8_t> rowsBuffer(rowBytes * 2, 0);
+    uint8_t* above = rowsBuffer.data();  // zeros above the first row
+    uint8_t* current = above + rowBytes;
+    std::vector<uint8_t> shaped(layout.shape == RowShape::Same ? 0 : size_t(layout.width) * size_t(layout.channels));
+    if (!rows.begin(layout.width, layout.height, layout.channels)) return WholeResult::Failed;
+    for (int y = 0; y < layout.height; ++y) {
+        const uint8_t* row = filtered + size_t(y) * stride;
+        PngUnfilter::unfilterRow(row[0], row + 1, above, current, rowBytes, bpp);
+        const uint8_t* out = current;
+        if (layout.shape != RowShape::Same) {
+            shapeRow(layout, current, shaped.data());
+            out = shaped.data();
+        }
+        if (!rows.row(y, out)) return WholeResult::Failed;
+        std::swap(above, current);
+    }
+    return WholeResult::Decoded;
+}
+
+bool decode(const Source& source, const DecodeRows& rows, bool asRgba8) {
+    Context ctx = open(source);
+    if (!ctx) return false;
     spng_ihdr ihdr{};
-    if (spng_get_ihdr(ctx, &ihdr) != 0) return false;
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return false;
     if (!ImageLimits::fits(int64_t(ihdr.width), int64_t(ihdr.height))) return false;
     spng_trns trns{};
-    const bool hasTrns = spng_get_trns(ctx, &trns) == 0;
+    const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
     const int width = int(ihdr.width), height = int(ihdr.height);
     // libspng's own RGBA8 expansion of 8-bit and smaller samples is the one
     // ensureRgba8 makes of the layout; 16-bit ones keep the narrowing above.
     const bool direct = asRgba8 && ihdr.bit_depth <= 8;
     const int channels = direct ? 4 : layoutChannels(ihdr, hasTrns);
     const int format = direct ? int(SPNG_FMT_RGBA8) : decodeFormat(ihdr, channels);
+
+    if (wholeStreamReads(ihdr)) {
+        auto layout = std::make_unique<WholeLayout>();
+        if (planWhole(ctx.get(), ihdr, channels, hasTrns, trns, *layout)) {
+            const WholeResult result = decodeWhole(source, *layout, rows);
+            if (result != WholeResult::NotHandled) return result == WholeResult::Decoded;
+        }
+        // The streaming road starts again from the first byte.
+        ctx = open(source);
+        if (!ctx || spng_get_ihdr(ctx.get(), &ihdr) != 0) return false;
+    }
+
     size_t imageBytes = 0;
-    if (spng_decoded_image_size(ctx, format, &imageBytes) != 0) return false;
+    if (spng_decoded_image_size(ctx.get(), format, &imageBytes) != 0) return false;
     const size_t rowBytes = imageBytes / size_t(height);
 
     if (!rows.begin(width, height, channels)) return false;
@@ -103,17 +312,17 @@ bool decode(spng_ctx* ctx, const DecodeRows& rows, bool asRgba8) {
     if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
         // Passes fill rows out of order: the whole image is decoded first.
         std::vector<uint8_t> whole(imageBytes);
-        if (spng_decode_image(ctx, whole.data(), whole.size(), format, SPNG_DECODE_TRNS) != 0) return false;
+        if (spng_decode_image(ctx.get(), whole.data(), whole.size(), format, SPNG_DECODE_TRNS) != 0) return false;
         for (int y = 0; y < height; ++y) {
             narrowRow(whole.data() + size_t(y) * rowBytes, format, width, channels, narrowed.data());
             if (!rows.row(y, narrowed.data())) return false;
         }
         return true;
     }
-    if (spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
+    if (spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
     std::vector<uint8_t> decoded(rowBytes);
     for (int y = 0; y < height; ++y) {
-        const int status = spng_decode_row(ctx, decoded.data(), decoded.size());
+        const int status = spng_decode_row(ctx.get(), decoded.data(), decoded.size());
         // The last row reports the end of the image.
         if (status != 0 && !(status == SPNG_EOI && y == height - 1)) return false;
         narrowRow(decoded.data(), format, width, channels, narrowed.data());
@@ -129,17 +338,35 @@ bool hasSignature(const uint8_t* bytes, size_t size) {
     return bytes && size >= 8 && std::memcmp(bytes, signature, 8) == 0;
 }
 
+size_t workingBytes(const uint8_t* head, size_t size) {
+    if (!hasSignature(head, size) || size < 33 || std::memcmp(head + 12, "IHDR", 4) != 0) return 0;
+    auto read32 = [&](size_t at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    spng_ihdr ihdr{};
+    ihdr.width = read32(16);
+    ihdr.height = read32(20);
+    ihdr.bit_depth = head[24];
+    ihdr.color_type = head[25];
+    ihdr.interlace_method = head[28];
+    if (!ImageLimits::fits(int64_t(ihdr.width), int64_t(ihdr.height)) || ihdr.bit_depth > 16) return 0;
+    const size_t rowBytes = (size_t(ihdr.width) * size_t(samplesPerPixel(ihdr.color_type)) * ihdr.bit_depth + 7) / 8;
+    if (!wholeStreamReads(ihdr)) return rowBytes * 4;  // libspng's rows
+    const size_t inflated = (rowBytes + 1) * size_t(ihdr.height);
+    const size_t whole = PngInflate::bufferBytes(inflated, 0);
+    return whole <= PngInflate::wholeStreamLimit ? whole : rowBytes * 4;
+}
+
 bool decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
     if (!hasSignature(bytes, size)) return false;
-    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
-    if (!ctx || spng_set_png_buffer(ctx.get(), bytes, size) != 0) return false;
-    return decode(ctx.get(), rows, false);
+    return decode(Source{bytes, size, nullptr, 0}, rows, false);
 }
 
 bool decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8) {
-    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
-    if (!file || !ctx || spng_set_png_file(ctx.get(), file) != 0) return false;
-    return decode(ctx.get(), rows, asRgba8);
+    if (!file) return false;
+    const long start = std::ftell(file);
+    if (start < 0) return false;
+    return decode(Source{nullptr, 0, file, start}, rows, asRgba8);
 }
 
 }  // namespace PngDecode

@@ -18,7 +18,7 @@
 // - Text log (Translation::openI18nLog): the open file and the texts already
 //   written, behind their own lock.
 // - The window, its input state, the frame pacing and the UI layer
-//   (platform/window.cpp, input.cpp, frame.cpp, ui_backend.cpp): one window
+//   (gpu/window.cpp, input.cpp, frame.cpp, ui_backend.cpp): one window
 //   per process, touched only by the user-interface thread.
 // - User-data folder (AppPaths::userDataDir, io/app_paths.cpp): computed from
 //   the environment (QUORVEL_MOSAICOR_DATA_DIR, APPDATA, XDG_DATA_HOME, HOME)
@@ -41,7 +41,9 @@
 //   glyph table in platform/bitmap_font.cpp): built once under the language's
 //   guarded static initialisation, read-only after.
 // - Child processes (ShellOpen::spawnDetached, io/shell_open.cpp) get the
-//   process's environment, and a detached thread of each reaps it.
+//   process's environment, and a detached thread of each reaps it. The FBX
+//   reader processes (ChildProcess::run, platform/child_process.cpp) are
+//   reaped by the load task that started them before it goes on.
 // - The image decoder library's globals are never changed from their defaults.
 // - Autosave (Autosave::autosaveLock, persist/autosave_files.cpp): this copy's
 //   autosave base name, made on first use, its held lock file and the last
@@ -74,8 +76,8 @@ namespace ProcessState {
 
 // Each default leaves the program as a user runs it.
 struct TestHooks {
-    // ParallelRows::threadCountFor: above 0, used instead of the hardware
-    // thread count (still clamped to 1..8 and to the rows).
+    // ParallelRows::threadCountFor: above 0, used instead of the count of
+    // usable CPUs (still clamped to 1..8 and to the rows).
     int threadCount = 0;
     // The k-means of generatePaletteFromImages: false evaluates every distance
     // instead of passing over points whose answer is known (seeding blocks far
@@ -88,6 +90,12 @@ struct TestHooks {
     TraceLog::Sink logSink;
     // Clock::now: when set, the value it points to (Clock::ScopedFake).
     const std::atomic<double>* fakeClock = nullptr;
+    // FbxChild: when not empty, the program run as the FBX reader instead
+    // of this one (a test program is not the reader; the built one is).
+    std::string fbxReaderProgram;
+    // FbxChild: above 0, the reader's CPU seconds instead of those its
+    // file's size gives (a fuzzer's runs must end before its own timeout).
+    unsigned fbxReaderCpuSeconds = 0;
     // The local time stamp in the names of moved-aside copies
     // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
     // can take every name a move could choose without racing the clock.

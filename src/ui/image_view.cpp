@@ -11,11 +11,11 @@
 
 #include "app/app_state.h"
 #include "app/live_preview.h"
-#include "core/texture_upload.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/texture_upload.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "platform/clock.h"
-#include "platform/gpu_texture.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "ui/view_controls.h"
@@ -36,6 +36,50 @@ ImTextureID textureId(const Texture2D& texture) {
 ImVec2 topLeft(const ViewRect& r) { return ImVec2(r.x, r.y); }
 ImVec2 bottomRight(const ViewRect& r) { return ImVec2(r.right(), r.bottom()); }
 
+// Binds the sampler in the callback's data for the draws that follow; null
+// unbinds it. Runs inside the UI layer's render, in draw order.
+void bindSamplerForDraws(const ImDrawList*, const ImDrawCmd* command) {
+    GpuTexture::bindSampler(0, unsigned(reinterpret_cast<uintptr_t>(command->UserCallbackData)));
+}
+
+// Building the levels of a large picture costs about as much as uploading
+// it, so it waits until the result is on screen: not while the result is
+// still being made, nor in the frame that first shows it.
+bool resultSettled(ImageViewState& view, const TextureEntry& entry, const Texture2D& source) {
+    const int frame = ImGui::GetFrameCount();
+    auto& seen = view.originalSettling;
+    if (seen.textureId != source.id || seen.generation != entry.textureGeneration) {
+        seen.textureId = source.id;
+        seen.generation = entry.textureGeneration;
+        seen.frame = frame;
+    }
+    return !entry.processing && !entry.needsProcessing && frame > seen.frame;
+}
+
+// The Original (the source texture) over `a`..`b`. Drawn smaller than its
+// size, a photo sampled nearest shows moire: it then goes through the
+// minifying sampler, over mip levels built once for each source picture
+// (nearest until they are).
+// Drawn at its size or larger it stays nearest.
+void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& entry, const Texture2D& texture,
+                  ImVec2 a, ImVec2 b) {
+    const bool minified = b.x - a.x < float(texture.width) || b.y - a.y < float(texture.height);
+    bool smooth = false;
+    if (minified && texture.id != 0) {
+        if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
+        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry, texture)) {
+            view.originalMipmaps =
+                OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
+            view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);
+        }
+        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt &&
+                 view.originalMipmaps.sameAs(texture.id, entry.source);
+    }
+    if (smooth) draw->AddCallback(bindSamplerForDraws, reinterpret_cast<void*>(uintptr_t(view.originalSampler)));
+    draw->AddImage(textureId(texture), a, b);
+    if (smooth) draw->AddCallback(bindSamplerForDraws, nullptr);
+}
+
 // What one frame draws, decided once.
 struct Shown {
     const TextureEntry* entry = nullptr;
@@ -43,7 +87,9 @@ struct Shown {
     bool split = false;
     bool overlay = false;
     bool grid = false;
+    bool hasResult = false;  // the texture has a processed GPU texture
     const char* resultLabel = "Result";
+    Texture2D sourceTexture;
     Texture2D resultTexture;
     const Image* resultImage = nullptr;
 };
@@ -184,7 +230,7 @@ void updateOverlay(ImageViewState& view, AppState& state, const TextureEntry& en
     view.overlayKey = key;
     if (!wanted) return;
     if (!ImageView::buildMaskOverlay(entry, view.overlayImage)) return;
-    view.overlayValid = uploadTexture(view.overlayImage, view.overlayTexture) && view.overlayTexture.id != 0;
+    view.overlayValid = uploadTexture(view.overlayImage.image, view.overlayTexture) && view.overlayTexture.id != 0;
 }
 
 void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& placement, const ViewRect& rect) {
@@ -208,13 +254,13 @@ void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& plac
 }
 
 // The compare split: original left of the divider, result right.
-void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                   const ViewRect& rect) {
     const ViewRect& c = placement.content;
     const float x = ImageView::dividerX(placement, rect, view.split);
     const float top = std::max(rect.y, c.y), bottom = std::min(rect.bottom(), c.bottom());
     draw->PushClipRect(ImVec2(rect.x, rect.y), ImVec2(x, rect.bottom()), true);
-    draw->AddImage(textureId(shown.entry->sourceTexture), topLeft(c), bottomRight(c));
+    drawOriginal(draw, view, *shown.entry, shown.sourceTexture, topLeft(c), bottomRight(c));
     draw->PopClipRect();
     draw->PushClipRect(ImVec2(x, rect.y), bottomRight(rect), true);
     draw->AddImage(textureId(shown.resultTexture), topLeft(c), bottomRight(c));
@@ -245,15 +291,15 @@ void drawCompare(ImDrawList* draw, const ImageViewState& view, const Shown& show
         ViewControls::captionBox(draw, ImVec2(rightEdge - pad - (10.0f * u + rightWidth), top + pad), rightText);
 }
 
-void drawTiles(ImDrawList* draw, const ImageViewState& view, const Shown& shown, const Placement& placement,
+void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
                const ViewRect& rect) {
-    const Texture2D& texture = shown.originalForced ? shown.entry->sourceTexture : shown.resultTexture;
     for (int ty = 0; ty < placement.tiles; ++ty) {
         for (int tx = 0; tx < placement.tiles; ++tx) {
             const ImVec2 a(placement.content.x + static_cast<float>(tx) * placement.tileWidth,
                            placement.content.y + static_cast<float>(ty) * placement.tileHeight);
             const ImVec2 b(a.x + placement.tileWidth, a.y + placement.tileHeight);
-            draw->AddImage(textureId(texture), a, b);
+            if (shown.originalForced) drawOriginal(draw, view, *shown.entry, shown.sourceTexture, a, b);
+            else draw->AddImage(textureId(shown.resultTexture), a, b);
             if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), a, b);
         }
     }
@@ -286,7 +332,7 @@ void colourPick(AppState& state, const Shown& shown, const Placement& placement,
     }
     if (!hovered) return;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const bool original = ImageView::pickReadsOriginal(shown.originalForced, shown.entry->resultTexture.id != 0,
+    const bool original = ImageView::pickReadsOriginal(shown.originalForced, shown.hasResult,
                                                        shown.split, mouse.x, placement, split);
     const Image& image = original ? shown.entry->source.image : *shown.resultImage;
     if (!isValidRgba8(image)) return;
@@ -320,11 +366,14 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
 
     Shown shown;
     shown.entry = &entry;
-    const bool hasResult = entry.resultTexture.id != 0;
+    const GpuTexturePair* gpu = GpuTextures::find(state.gpuTextures, entry.id);
+    if (gpu) shown.sourceTexture = gpu->source;
+    const bool hasResult = gpu && gpu->result.id != 0;
+    shown.hasResult = hasResult;
     const bool backslash = ImGui::IsKeyDown(backslashKey) && !ImGui::GetIO().WantTextInput;
     shown.originalForced = ImageView::originalForced(backslash, hasResult);
     // A current live preview stands in for the stored result.
-    shown.resultTexture = entry.resultTexture;
+    if (gpu) shown.resultTexture = gpu->result;
     shown.resultImage = &entry.result.image;
     const LivePreviewView& preview = state.livePreviewView;
     if (preview.previewTexture.id != 0 && LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) {
@@ -332,7 +381,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
         shown.resultImage = &preview.previewImage.image;
     }
     PreviewOptions& options = state.previewOptions;
-    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, entry.sourceTexture.id != 0);
+    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, shown.sourceTexture.id != 0);
 
     const ImageView::CellSize cells = ImageView::cellSize(entry);
     const Placement placement = ImageView::placeContent(view, options, cells.outputWidth, cells.outputHeight, rect);
@@ -600,6 +649,9 @@ void releaseOverlay(ImageViewState& view) {
 void release(ImageViewState& view) {
     releaseOverlay(view);
     GpuTexture::unload(view.checkerTexture);
+    GpuTexture::deleteSampler(view.originalSampler);
+    view.originalMipmaps = OriginalMipmapKey{};
+    view.originalMipmapsBuilt = false;
 }
 
 }  // namespace ImageViewUi

@@ -29,7 +29,7 @@ void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, co
 void makeCheckerTexture(ImageViewState& view);
 // Frees the overlay image and texture and forgets what it was built from.
 void releaseOverlay(ImageViewState& view);
-// At shutdown: the overlay and the checker.
+// At shutdown: the overlay, the checker and the Original's sampler.
 void release(ImageViewState& view);
 
 }  // namespace ImageViewUi

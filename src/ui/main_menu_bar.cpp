@@ -21,6 +21,7 @@
 #include "app/texture_export_actions.h"
 #include "app/undo_commands.h"
 #include "io/app_paths.h"
+#include "io/export_option_fields.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
@@ -88,11 +89,11 @@ void drawRecentMenu(MenuBarState& bar, Application& app) {
 
 void drawExportItems(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
-    if (ImGui::MenuItem(tr(MenuRules::textureExportLabel(state.exportFormat)), keysOf(A::ExportPng), false,
+    if (ImGui::MenuItem(tr(MenuRules::textureExportLabel(state.exportOptions.format)), keysOf(A::ExportPng), false,
                         on.exportTexture))
-        ExportActions::exportTextureAction(state, state.exportScale);
+        ExportActions::exportTextureAction(state, state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
-        ExportActions::exportAllTexturesAction(state, state.exportScale);
+        ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel))
         ModelExportActions::exportModelAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
@@ -105,9 +106,9 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     }
     if (Widgets::beginMenuStyled(trLabel("Export More"))) {
         if (ImGui::MenuItem(trLabel("Compare Sheet..."), nullptr, false, on.compareSheet))
-            afterProcessing(state, [&] { ExportActions::exportCompareSheetAction(state, state.exportScale); });
+            afterProcessing(state, [&] { ExportActions::exportCompareSheetAction(state, state.exportOptions.scale); });
         if (ImGui::MenuItem(trLabel("Review Sheet..."), nullptr, false, on.exportTexture))
-            afterProcessing(state, [&] { ExportActions::exportReviewSheetAction(state, state.exportScale); });
+            afterProcessing(state, [&] { ExportActions::exportReviewSheetAction(state, state.exportOptions.scale); });
         if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture)) ExportActions::exportNormalMapAction(state);
         // The atlas waits for processing itself ("Processing, then export"), without holding the frame.
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
@@ -121,14 +122,17 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     if (ImGui::MenuItem(trLabel("Batch..."))) state.batchOpen = true;
 }
 
-void choiceItem(Application& app, const char* label, const char* undoLabel, int32_t& field, int value,
-                bool enabled = true) {
+template <typename T>
+void choiceItem(Application& app, const char* label, const char* undoLabel, T& field, T value, bool enabled = true) {
     if (ImGui::MenuItem(trLabel(label), nullptr, field == value, enabled) && field != value)
         MenuRules::documentSettingStep(app.state, app.undoHistory, undoLabel, [&] { field = value; });
 }
 
-void pixelChoiceMenu(Application& app, const char* label, int32_t& field, std::initializer_list<int> choices) {
+// The menu and its undo step are named by the option's field.
+void pixelChoiceMenu(Application& app, int32_t ExportOptions::*member, std::initializer_list<int> choices) {
+    const char* label = ExportOptionFields::of(member).label;
     if (!Widgets::beginMenuStyled(trLabel(label))) return;
+    int32_t& field = app.state.exportOptions.*member;
     for (int choice : choices) {
         ImGui::PushID(choice);
         const std::string text = formatText("%d px", choice);
@@ -141,35 +145,35 @@ void pixelChoiceMenu(Application& app, const char* label, int32_t& field, std::i
 
 void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
+    const ExportOptions& chosen = state.exportOptions;
     if (Widgets::beginMenuStyled(trLabel("Export Size"))) {
         for (int scale : {1, 2, 4, 8}) {
             const std::string text = std::to_string(scale) + "x";
-            if (ImGui::MenuItem(text.c_str(), nullptr, state.exportSize == 1 && state.exportScale == scale))
+            if (ImGui::MenuItem(text.c_str(), nullptr, chosen.size == ExportSize::Native && chosen.scale == scale))
                 MenuRules::chooseExportSize(state, scale, false);
         }
         ImGui::Separator();
-        if (ImGui::MenuItem(trLabel("Source"), nullptr, state.exportSize == 0))
+        if (ImGui::MenuItem(trLabel("Source"), nullptr, chosen.size == ExportSize::Source))
             MenuRules::chooseExportSize(state, 1, true);
         ImGui::EndMenu();
     }
-    if (Widgets::beginMenuStyled(trLabel("Texture Format"))) {
-        choiceItem(app, "PNG", "Texture Format", state.exportFormat, 0);
-        choiceItem(app, "Indexed PNG", "Texture Format", state.exportFormat, 1, on.indexedFormats);
-        if (!on.indexedFormats) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
-        choiceItem(app, "PlayStation TIM", "Texture Format", state.exportFormat, 2, on.indexedFormats);
-        if (!on.indexedFormats) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
-        choiceItem(app, "Aseprite", "Texture Format", state.exportFormat, 3);
-        helpOnHover("Indexed up to 256 colors, RGBA above that. One layer and one frame.");
+    const char* formatMenu = ExportOptionFields::of(&ExportOptions::format).label;
+    if (Widgets::beginMenuStyled(trLabel(formatMenu))) {
+        for (const ExportFormats::Row& row : ExportFormats::all()) {
+            const bool enabled = !row.indexed || on.indexedFormats;
+            choiceItem(app, row.label, formatMenu, state.exportOptions.format, row.format, enabled);
+            if (!enabled) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
+            if (row.format == ExportFormat::Aseprite)
+                helpOnHover("Indexed up to 256 colors, RGBA above that. One layer and one frame.");
+        }
         ImGui::EndMenu();
     }
-    if (Widgets::beginMenuStyled(trLabel("Palette File"), on.paletteFile)) {
-        choiceItem(app, "None", "Palette File", state.exportPaletteFile, 0);
-        choiceItem(app, "GIMP .gpl", "Palette File", state.exportPaletteFile, 1);
-        helpOnHover("Written beside the image.");
-        choiceItem(app, "Hex .hex", "Palette File", state.exportPaletteFile, 2);
-        helpOnHover("Written beside the image.");
-        choiceItem(app, "JASC .pal", "Palette File", state.exportPaletteFile, 3);
-        helpOnHover("Written beside the image.");
+    const char* paletteMenu = ExportOptionFields::of(&ExportOptions::paletteFile).label;
+    if (Widgets::beginMenuStyled(trLabel(paletteMenu), on.paletteFile)) {
+        for (const PaletteFileKinds::Row& row : PaletteFileKinds::all()) {
+            choiceItem(app, row.label, paletteMenu, state.exportOptions.paletteFile, row.kind);
+            if (PaletteFileKinds::writesFile(row.kind)) helpOnHover("Written beside the image.");
+        }
         ImGui::EndMenu();
     }
     if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
@@ -179,43 +183,48 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         ImGui::PopItemWidth();
         ImGui::EndMenu();
     }
-    pixelChoiceMenu(app, "Atlas Padding", state.atlasPadding, {0, 1, 2, 4, 8});
-    pixelChoiceMenu(app, "Atlas Extrude", state.atlasExtrude, {0, 1, 2, 4});
-    if (Widgets::beginMenuStyled(trLabel("Folder Layout"))) {
-        choiceItem(app, "None", "Folder Layout", state.exportProfile, 0);
-        choiceItem(app, "Unity", "Folder Layout", state.exportProfile, 1);
+    pixelChoiceMenu(app, &ExportOptions::atlasPadding, {0, 1, 2, 4, 8});
+    pixelChoiceMenu(app, &ExportOptions::atlasExtrude, {0, 1, 2, 4});
+    const char* layoutMenu = ExportOptionFields::of(&ExportOptions::profile).label;
+    if (Widgets::beginMenuStyled(trLabel(layoutMenu))) {
+        int32_t& layout = state.exportOptions.profile;
+        choiceItem(app, "None", layoutMenu, layout, ExportNames::LayoutCustom);
+        choiceItem(app, "Unity", layoutMenu, layout, ExportNames::LayoutUnity);
         helpOnHover("Adds a .meta with point filter beside each PNG.");
-        choiceItem(app, "Godot", "Folder Layout", state.exportProfile, 2);
+        choiceItem(app, "Godot", layoutMenu, layout, ExportNames::LayoutGodot);
         helpOnHover("Adds a .import with no mipmaps or compression beside each PNG.");
-        choiceItem(app, "Unreal", "Folder Layout", state.exportProfile, 3);
+        choiceItem(app, "Unreal", layoutMenu, layout, ExportNames::LayoutUnreal);
         helpOnHover("Normal maps with Y down.");
-        choiceItem(app, "Blender", "Folder Layout", state.exportProfile, 4);
+        choiceItem(app, "Blender", layoutMenu, layout, ExportNames::LayoutBlender);
         ImGui::EndMenu();
     }
     const std::string lower = lowerExtension(state.currentFilePath);
     const bool gltf = state.modelLoaded && (lower == ".gltf" || lower == ".glb");
-    if (ImGui::MenuItem(trLabel("Unlit glTF"), nullptr, state.exportUnlit, gltf))
-        MenuRules::documentSettingStep(state, app.undoHistory, "Unlit glTF",
-                                       [&] { state.exportUnlit = !state.exportUnlit; });
+    if (ImGui::MenuItem(trLabel("Unlit glTF"), nullptr, state.exportOptions.unlit, gltf))
+        MenuRules::documentSettingStep(state, app.undoHistory, ExportOptionFields::of(&ExportOptions::unlit).label,
+                                       [&] { state.exportOptions.unlit = !state.exportOptions.unlit; });
     helpOnHover(gltf ? "Adds KHR_materials_unlit to the exported materials." : "Needs a glTF or GLB model.");
     if (Widgets::beginMenuStyled(trLabel("Normal Map Options"))) {
         ImGui::PushItemWidth(ImGui::GetFontSize() * 120.0f / 18.0f);
-        const float before = state.normalMapStrength;
-        if (Widgets::sliderFloatCustom(trLabel("Strength"), state.normalMapStrength, 0.1f, 10.0f, "%.1f",
+        const float before = state.exportOptions.normalMapStrength;
+        if (Widgets::sliderFloatCustom(trLabel("Strength"), state.exportOptions.normalMapStrength, 0.1f, 10.0f, "%.1f",
                                        ImGuiSliderFlags_Logarithmic))
             state.dirty = true;
         bar.strength.step(state, app.undoHistory, before, ImGui::IsItemActivated(),
                           ImGui::IsItemDeactivatedAfterEdit());
-        bool wrap = state.normalMapWrap;
+        bool wrap = state.exportOptions.normalMapWrap;
         if (Widgets::styledCheckbox(trLabel("Wrap"), wrap))
-            MenuRules::documentSettingStep(state, app.undoHistory, "Normal Map Wrap",
-                                           [&] { state.normalMapWrap = wrap; });
-        const bool byLayout = state.exportProfile != 0;
-        bool directX = byLayout ? state.exportProfile == 3 : state.normalMapDirectX;
+            MenuRules::documentSettingStep(state, app.undoHistory,
+                                           ExportOptionFields::of(&ExportOptions::normalMapWrap).label,
+                                           [&] { state.exportOptions.normalMapWrap = wrap; });
+        const bool byLayout = state.exportOptions.profile != ExportNames::LayoutCustom;
+        bool directX = byLayout ? state.exportOptions.profile == ExportNames::LayoutUnreal
+                                : state.exportOptions.normalMapDirectX;
         ImGui::BeginDisabled(byLayout);
         if (ImGui::Checkbox(trLabel("DirectX Y"), &directX) && !byLayout)
-            MenuRules::documentSettingStep(state, app.undoHistory, "Normal Map Y",
-                                           [&] { state.normalMapDirectX = directX; });
+            MenuRules::documentSettingStep(state, app.undoHistory,
+                                           ExportOptionFields::of(&ExportOptions::normalMapDirectX).label,
+                                           [&] { state.exportOptions.normalMapDirectX = directX; });
         ImGui::EndDisabled();
         if (byLayout) helpOnHover("Set by Folder Layout.");
         ImGui::PopItemWidth();

@@ -16,7 +16,6 @@
 #include "app/status_prompts.h"
 #include "app/themes.h"
 #include "app/ui_scale.h"
-#include "platform/window.h"
 #include "ui/dock_host.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
@@ -24,6 +23,7 @@
 #include "ui/ui_panels.h"
 #include "ui/main_menu_bar.h"
 #include "app/shortcuts.h"
+#include "gpu/window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/clip_playback.h"
 #include "app/model_view_rules.h"
 #include "app/turntable_settings.h"
-#include "platform/render_target.h"
+#include "gpu/render_target.h"
 #include "ui/retro_preview_renderer.h"
 
 struct ModelViewPanel {

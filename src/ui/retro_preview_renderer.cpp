@@ -8,8 +8,8 @@
 
 #include "app/clip_playback.h"
 #include "export/gltf_export_options.h"
+#include "gpu/gpu_texture.h"
 #include "models/model.h"
-#include "platform/gpu_texture.h"
 #include "platform/mat4.h"
 #include "platform/trace_log.h"
 
@@ -24,11 +24,12 @@ Mat4::Matrix modelMatrix(const Models::Model& model) {
 
 // The GPU texture standing for a material's map: the processed result of
 // the texture that feeds it (the last one), else its source; 0 when none.
-unsigned mapTexture(const AppState& state, int material, int slot) {
+unsigned mapTexture(const AppState& state, int material, MapSlot slot) {
     for (size_t i = state.textures.size(); i-- > 0;) {
         const TextureEntry* entry = state.textures[i].get();
         if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
-        return entry->resultTexture.id ? entry->resultTexture.id : entry->sourceTexture.id;
+        const unsigned result = GpuTextures::resultId(state.gpuTextures, entry->id);
+        return result ? result : GpuTextures::sourceId(state.gpuTextures, entry->id);
     }
     return 0;
 }
@@ -287,19 +288,19 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                 const Models::Material* record = material >= 0 && size_t(material) < model->materials.size()
                                                      ? &model->materials[size_t(material)]
                                                      : nullptr;
-                unsigned albedo = mapTexture(state, material, Models::MapAlbedo);
-                if (!albedo && record && Models::mapHasTexture(record->maps[Models::MapAlbedo]))
-                    albedo = record->maps[Models::MapAlbedo].texture.id;
-                unsigned normal = mapTexture(state, material, Models::MapNormal);
-                if (!normal && record && Models::mapHasTexture(record->maps[Models::MapNormal]))
-                    normal = record->maps[Models::MapNormal].texture.id;
+                unsigned albedo = mapTexture(state, material, MapSlot::Albedo);
+                if (!albedo && record && Models::mapHasTexture(record->maps[MapSlot::Albedo]))
+                    albedo = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Albedo].texture);
+                unsigned normal = mapTexture(state, material, MapSlot::Normal);
+                if (!normal && record && Models::mapHasTexture(record->maps[MapSlot::Normal]))
+                    normal = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Normal].texture);
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
-                bindWrap(renderer, 0, record ? &record->maps[Models::MapAlbedo] : nullptr);
-                bindWrap(renderer, 2, record ? &record->maps[Models::MapNormal] : nullptr);
+                bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
+                bindWrap(renderer, 2, record ? &record->maps[MapSlot::Normal] : nullptr);
                 RetroShader::setHasNormalMap(program, normal != 0);
-                RetroShader::setDiffuse(program,
-                                        record ? colorOf(record->maps[0].color) : std::array<float, 4>{1, 1, 1, 1});
+                RetroShader::setDiffuse(program, record ? colorOf(record->maps[MapSlot::Albedo].color)
+                                                        : std::array<float, 4>{1, 1, 1, 1});
                 GpuMesh::draw(renderer.meshes[i], false);
             }
             if (state.retroPreview.wireframeOverlay) {
@@ -341,7 +342,8 @@ uint32_t stateHash(const AppState& state) {
     for (const Models::Material& material : state.model->materials) {
         for (size_t k = 0; k < 11; ++k) {
             const Models::MaterialMap& map = material.maps[k];
-            hash = (hash ^ map.texture.id) * 16777619u;
+            hash = (hash ^ map.texture) * 16777619u;
+            hash = (hash ^ GpuTextures::resultId(state.gpuTextures, map.texture)) * 16777619u;
             const uint32_t color = uint32_t(map.color.r) | uint32_t(map.color.g) << 8 | uint32_t(map.color.b) << 16 |
                                    uint32_t(map.color.a) << 24;
             hash = (hash ^ color) * 16777619u;

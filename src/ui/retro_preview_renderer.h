@@ -11,9 +11,9 @@
 
 #include "app/app_state.h"
 #include "app/model_view_rules.h"
-#include "platform/gpu_mesh.h"
-#include "platform/render_target.h"
-#include "platform/retro_shader.h"
+#include "gpu/gpu_mesh.h"
+#include "gpu/render_target.h"
+#include "gpu/retro_shader.h"
 
 // Lines kept on the GPU between pictures; the arrays keep their capacity so
 // a picture of the same lines allocates nothing.
@@ -88,8 +88,8 @@ struct Frame {
 // One picture into the target: clear, model (or nothing), wireframe, grid.
 void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::Target& target, const Frame& frame);
 
-// FNV-1a over the textures and colours of every material map; 0 without a
-// model or materials.
+// FNV-1a over the texture ids, the GPU textures they show and the colours of
+// every material map; 0 without a model or materials.
 uint32_t stateHash(const AppState& state);
 
 // n pictures of W x H turning once around the model from `orbit`, as RGBA8

@@ -2,6 +2,7 @@
 // Advanced with its colour replacement rules. Rows edit the active texture's
 // settings in place; the window's change tracking records them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/model_operations.h"
 #include "app/settings_operations.h"
 #include "core/cell_grid.h"
+#include "core/dither_mode.h"
 #include "core/pixel_grid.h"
 #include "platform/text.h"
 #include "ui/settings_window.h"
@@ -63,11 +65,18 @@ int toggleLine(const int (&values)[N], int current) {
     return clicked;
 }
 
-bool isErrorDiffusion(int mode) { return mode == 1 || mode == 6 || mode == 7 || mode == 8 || mode == 13 || mode == 14; }
+bool isErrorDiffusion(DitherMode mode) { return DitherModes::family(mode) == DitherModes::Family::ErrorDiffusion; }
 
-bool hasPatternScale(int mode) {
-    return mode == 2 || mode == 3 || mode == 4 || mode == 5 || mode == 9 || mode == 10 || mode == 11 ||
-           mode == 12 || mode == 15;
+bool hasPatternScale(DitherMode mode) { return DitherModes::family(mode) == DitherModes::Family::Pattern; }
+
+// The combo's items: the dither table's labels in number order.
+const std::array<const char*, ditherModeCount>& ditherLabels() {
+    static const std::array<const char*, ditherModeCount> labels = [] {
+        std::array<const char*, ditherModeCount> made{};
+        for (const DitherModes::Row& row : DitherModes::all()) made[size_t(row.mode)] = row.label;
+        return made;
+    }();
+    return labels;
 }
 
 // Stands for the palette library's picker until it arrives: the library's
@@ -189,7 +198,7 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
         if (s.limitColorsEnabled) Widgets::sliderIntRow("Colors##limit", s.limitColors, 2, 256, 16, "%d", nullptr);
         ditherPossible = s.limitColorsEnabled;
     } else {
-        if (s.ditherMode == 0)
+        if (s.ditherMode == DitherMode::None)
             Widgets::sliderFloatRow("Palette amount", s.paletteImpact, 0.0f, 1.0f, 1.0f, "%.2f",
                                     "0 keeps the original colors. 1 maps fully to the palette.");
         static const char* const match[] = {"RGB", "OKLab", "Luminance"};
@@ -198,12 +207,12 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
                           "only, like a gradient map.");
         ditherPossible = true;
     }
-    static const char* const dither[] = {"None", "Floyd-Steinberg", "Bayer 2x2", "Bayer 4x4", "Bayer 8x8",
-                                         "Blue Noise", "Atkinson", "Sierra Lite", "Stucki", "PS1", "Clustered dot",
-                                         "Checker", "Lines", "Burkes", "Jarvis-Judice-Ninke", "Knoll"};
     ImGui::BeginDisabled(!ditherPossible);
-    Widgets::comboRow("Dither", s.ditherMode, dither, 16, "Knoll keeps the truest brightness on small palettes.");
-    if (s.ditherMode != 0) {
+    int mode = int(s.ditherMode);
+    Widgets::comboRow("Dither", mode, ditherLabels().data(), ditherModeCount,
+                      "Knoll keeps the truest brightness on small palettes.");
+    s.ditherMode = DitherMode(mode);
+    if (s.ditherMode != DitherMode::None) {
         const float top = isErrorDiffusion(s.ditherMode) ? 1.0f : 2.0f;
         Widgets::sliderFloatRow("Amount", s.ditherStrength, 0.0f, top, 1.0f, "%.2f", nullptr);
         if (hasPatternScale(s.ditherMode))
@@ -218,7 +227,7 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
     ImGui::EndDisabled();
     if (!ditherPossible && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr("Needs a palette or Limit colors."));
-    const bool specksOff = s.ditherMode != 0 && ditherPossible;
+    const bool specksOff = s.ditherMode != DitherMode::None && ditherPossible;
     ImGui::BeginDisabled(specksOff);
     Widgets::sliderIntRow("Remove specks", s.removeSpecks, 0, 4, 0, s.removeSpecks != 0 ? "%d px" : "Off",
                           specksOff ? nullptr : "Patches of one color up to this size take the color around them.");

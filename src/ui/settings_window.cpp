@@ -70,7 +70,8 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         dimWrapped(tr("Bypass is on. These settings have no effect until it is off in Advanced."));
     if (Widgets::sectionHeaderRow("Size", open[UiSection::Size])) drawSize(state, texture, history);
     if (!colorSectionsShown(texture)) {
-        dimWrapped(formatText(tr("%s. Only Size and transparency apply."), tr(mapTypeName(texture.mapType))));
+        dimWrapped(formatText(tr("%s. Only Size and transparency apply."),
+                              tr(MapSlots::dataMapNotice(texture.mapType))));
         bool asColor = texture.processAsColor;
         if (Widgets::checkboxRow("Process as color", asColor,
                                  "Runs the whole pipeline. Palette and color settings would corrupt its data.")) {
@@ -93,8 +94,8 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
     exportSize(state, texture, width, height);
-    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportFormat))))
-        ExportActions::exportTextureAction(state, state.exportScale);
+    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportOptions.format))))
+        ExportActions::exportTextureAction(state, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
     const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
                         std::ceil(ImGui::CalcTextSize(size.c_str()).x);

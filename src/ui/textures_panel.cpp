@@ -18,8 +18,8 @@ using namespace Widgets;
 
 namespace {
 
-ImTextureID textureId(const Texture2D& texture) {
-    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id));
+ImTextureID textureId(unsigned texture) {
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture));
 }
 
 void rowMenuItems(AppState& state, const TextureEntry& texture) {
@@ -58,16 +58,17 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     }
     float textX = top.x + 4.0f * unit;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    if (texture.sourceTexture.id) {
+    const unsigned thumbnail = GpuTextures::sourceId(state.gpuTextures, texture.id);
+    if (thumbnail) {
         const ImVec2 thumb(top.x + 4.0f * unit, top.y + (rowHeight - 32.0f * unit) / 2.0f);
-        draw->AddImage(textureId(texture.sourceTexture), thumb, ImVec2(thumb.x + 32.0f * unit, thumb.y + 32.0f * unit));
+        draw->AddImage(textureId(thumbnail), thumb, ImVec2(thumb.x + 32.0f * unit, thumb.y + 32.0f * unit));
         textX = thumb.x + 32.0f * unit + 6.0f * unit;
     }
     const float width = std::max(1.0f, right - 2.0f * unit - textX);
     ImGui::SetCursorScreenPos(ImVec2(textX, top.y + 4.0f * unit));
     truncatedText(texture.name.c_str(), width);
     char detail[128];
-    const char* map = tr(MaterialRows::mapTypeName(texture.mapType, isGltf));
+    const char* map = tr(MapSlots::name(texture.mapType, isGltf));
     std::snprintf(detail, sizeof detail, "%s", 
                   formatText(texture.exportEnabled ? "%s %dx%d" : "%s %dx%d, no export", map,
                              texture.source.image.width, texture.source.image.height).c_str());
@@ -75,10 +76,10 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     truncatedText(detail, width);
     ImGui::PopStyleColor();
-    if (hovered && texture.sourceTexture.id) {
+    if (hovered && thumbnail) {
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(texture.name.c_str());
-        ImGui::Image(textureId(texture.sourceTexture), ImVec2(128.0f * unit, 128.0f * unit));
+        ImGui::Image(textureId(thumbnail), ImVec2(128.0f * unit, 128.0f * unit));
         ImGui::EndTooltip();
     }
     ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + rowHeight + ImGui::GetStyle().ItemSpacing.y));
@@ -130,7 +131,7 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
                     state.activeMaterialIndex = int32_t(r);
-                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, 0);
+                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

@@ -290,21 +290,19 @@ TEST(FrameEffects, CopiesAndAppliesInOrder) {
     AnimationEffectSettings settings;
     settings.frameCount = 30;
     settings.cycleEnabled = true;
-    Image out = applyFrameEffects(state, source.image, 15, settings, nullptr);
-    ASSERT_NE(out.data, nullptr);
-    EXPECT_NE(out.data, source.image.data);
-    EXPECT_EQ(static_cast<const Color*>(out.data)[0], cyan);
+    TestImage out = applyFrameEffects(state, source.image, 15, settings, nullptr);
+    ASSERT_NE(out.image.data, nullptr);
+    EXPECT_NE(out.image.data, source.image.data);
+    EXPECT_EQ(out.at(0, 0), cyan);
     EXPECT_EQ(source.at(0, 0), red) << "the frame itself is not changed";
-    ImageOps::unload(out);
 
     // Cycle runs before CRT: the scanline halves the cycled colour.
     settings.crtEnabled = true;
     settings.crt = CrtSettings{1.0f, 0, 0, 0, 0};
     out = applyFrameEffects(state, source.image, 15, settings, nullptr);
-    EXPECT_EQ(static_cast<const Color*>(out.data)[0], (Color{0, 128, 128, 255}));
-    ImageOps::unload(out);
+    EXPECT_EQ(out.at(0, 0), (Color{0, 128, 128, 255}));
 
-    EXPECT_EQ(applyFrameEffects(state, Image{}, 0, settings, nullptr).data, nullptr);
+    EXPECT_TRUE(applyFrameEffects(state, Image{}, 0, settings, nullptr).empty());
 }
 
 TEST(FrameEffects, AScratchFrameTooSmallIsNotOverrun) {

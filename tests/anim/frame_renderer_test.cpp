@@ -117,17 +117,17 @@ TEST(FrameRenderer, RefusesFramesItCannotMake) {
     const FrameSource source = strip.source();
     AnimationEffectSettings e;
     e.frameCount = 0;
-    EXPECT_EQ(renderAnimationFrame(state, source, 0, e, nullptr, nullptr).data, nullptr);
+    EXPECT_TRUE(renderAnimationFrame(state, source, 0, e, nullptr, nullptr).empty());
     e.frameCount = 2001;
-    EXPECT_EQ(renderAnimationFrame(state, source, 0, e, nullptr, nullptr).data, nullptr);
+    EXPECT_TRUE(renderAnimationFrame(state, source, 0, e, nullptr, nullptr).empty());
     e.frameCount = 3;
     const FrameSource empty = [](int) { return SourceFrame{}; };
-    EXPECT_EQ(renderAnimationFrame(state, empty, 0, e, nullptr, nullptr).data, nullptr);
+    EXPECT_TRUE(renderAnimationFrame(state, empty, 0, e, nullptr, nullptr).empty());
 
     // A ghost trail of another size ruins frame 0.
     TestImage other(5, 5);
     const FrameSource mixed = [&](int v) { return v == 0 ? SourceFrame{strip.frames[0].image, nullptr} : SourceFrame{other.image, nullptr}; };
-    EXPECT_EQ(renderAnimationFrame(state, mixed, 0, ghostOnly(3, 2), nullptr, nullptr).data, nullptr);
+    EXPECT_TRUE(renderAnimationFrame(state, mixed, 0, ghostOnly(3, 2), nullptr, nullptr).empty());
 }
 
 TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
@@ -155,7 +155,7 @@ TEST(FrameRenderer, ExpandsCellsOnlyForARealGrid) {
     CellGrid wrong;
     wrong.xEdges = {0, 2, 4, 6};
     wrong.yEdges = {0, 3, 4};
-    EXPECT_EQ(renderAnimationFrame(state, source, 0, e, nullptr, &wrong).data, nullptr) << "3 columns, 2 cells";
+    EXPECT_TRUE(renderAnimationFrame(state, source, 0, e, nullptr, &wrong).empty()) << "3 columns, 2 cells";
 }
 
 TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
@@ -163,7 +163,7 @@ TEST(FrameRenderer, StillImagesLoopAtMost120Frames) {
     RenderState state;
     AnimationEffectSettings e;
     e.frameCount = 121;
-    EXPECT_EQ(renderStillAnimationFrame(state, still.image, 0, e, nullptr, nullptr).data, nullptr);
+    EXPECT_TRUE(renderStillAnimationFrame(state, still.image, 0, e, nullptr, nullptr).empty());
     e.frameCount = 120;
     TestImage frame(renderStillAnimationFrame(state, still.image, 119, e, nullptr, nullptr));
     ASSERT_FALSE(frame.empty());

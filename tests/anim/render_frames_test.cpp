@@ -164,7 +164,7 @@ TEST(RenderAnimationFrames, NormalMapsAreRenormalised) {
     const auto source = AnimFixtures::makeSource(2, 2, 2, [](int, int, int) { return Color{200, 128, 128, 255}; });
     AnimationRenderJob job = jobFor(source, 1);
     job.playback = playbackOf({0, 1});
-    job.mapType = MaterialMap::Normal;
+    job.mapType = MapSlot::Normal;
     Rendered normal{renderAnimationFrames(job, {})};
     ASSERT_EQ(normal.result.frames.size(), 2u) << normal.result.error;
     EXPECT_EQ(pixelOf(normal.result.frames[1].image, 0, 0).r, 255);

@@ -20,8 +20,8 @@
 
 #include "app/language_file.h"
 #include "app/languages.h"
+#include "gpu/ui_fonts.h"
 #include "platform/text.h"
-#include "platform/ui_fonts.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -268,10 +268,14 @@ struct TextTable {
 
 const std::vector<TextTable>& textTables() {
     static const std::vector<TextTable> tables{
-        {"app/material_rows.cpp", "mapTypeName", {}},
-        {"app/settings_window_rules.cpp", "mapTypeName", {}},
-        {"app/settings_window_rules.cpp", "exportButtonLabel", {}},
-        {"app/menu_rules.cpp", "textureExportLabel", {}},
+        // Name tables of the enumerations: labels, map names and notices.
+        {"core/map_slot.cpp", "rows", {1, 3}},
+        {"core/map_slot.cpp", "name", {}},
+        {"core/map_slot.cpp", "dataMapNotice", {}},
+        {"core/dither_mode.cpp", "rows", {1}},
+        {"io/export_format.cpp", "rows", {2, 4, 5}},
+        {"io/palette_file_kind.cpp", "rows", {2}},
+        {"io/export_option_fields.cpp", "fields", {4}},
         {"app/themes.cpp", "themes", {0}},
         {"app/theme_editor.cpp", "roles", {0, 1}},
         {"app/shortcuts.cpp", "defaults", {1}},
@@ -502,8 +506,9 @@ TEST(TranslatedTextScanner, ReadsListedTablesAndOneFileHelpersOnlyWhereTheyLive)
     const std::string table = R"(constexpr Row defaults[] = {{0, "Open", "Ctrl+O"}, {1, "Save Project", "Ctrl+S"}};)";
     EXPECT_EQ(keysOf(table, "app/shortcuts.cpp"), (std::vector<std::string>{"Open", "Save Project"}));
     EXPECT_TRUE(keysOf(table, "app/elsewhere.cpp").empty());
-    const std::string body = R"(const char* mapTypeName(int t) { if (t == 1) return "Normal map"; return "Data map"; })";
-    EXPECT_EQ(keysOf(body, "app/settings_window_rules.cpp"), (std::vector<std::string>{"Normal map", "Data map"}));
+    const std::string body =
+        R"(const char* dataMapNotice(int t) { if (t == 1) return "Normal map"; return "Data map"; })";
+    EXPECT_EQ(keysOf(body, "core/map_slot.cpp"), (std::vector<std::string>{"Normal map", "Data map"}));
     const std::string helper = R"(fail("The file could not be written."); fail(message, "Other words");)";
     EXPECT_EQ(keysOf(helper, "export/gltf_rewrite_writer.cpp"),
               (std::vector<std::string>{"The file could not be written."}));

@@ -22,7 +22,7 @@ struct ModelPicture {
     std::vector<std::vector<float>> positions, texcoords;
     std::vector<std::vector<uint8_t>> colors;
     std::vector<Color> mapColors;
-    std::vector<unsigned> mapTextures;
+    std::vector<TextureId> mapTextures;
     bool operator==(const ModelPicture&) const = default;
 };
 
@@ -34,8 +34,8 @@ ModelPicture pictureOf(const Models::Model& model) {
         p.colors.emplace_back(mesh.colors.begin(), mesh.colors.end());
     }
     for (const Models::Material& material : model.materials) {
-        p.mapColors.push_back(material.maps[Models::MapAlbedo].color);
-        p.mapTextures.push_back(material.maps[Models::MapAlbedo].texture.id);
+        p.mapColors.push_back(material.maps[MapSlot::Albedo].color);
+        p.mapTextures.push_back(material.maps[MapSlot::Albedo].texture);
     }
     return p;
 }
@@ -94,8 +94,11 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
     EXPECT_EQ(red.source.image.width, 4);  // one colour: one cell
     EXPECT_EQ(red.settings.pixelSize, 1);
     EXPECT_TRUE(red.needsProcessing);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapAlbedo].texture.id, red.resultTexture.id);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapAlbedo].color, (Color{255, 255, 255, 255}));
+    const unsigned redResult = GpuTextures::resultId(state.gpuTextures, red.id);
+    EXPECT_NE(redResult, 0u);
+    EXPECT_EQ(GpuTextures::resultId(state.gpuTextures, state.model->materials[0].maps[MapSlot::Albedo].texture),
+              redResult);
+    EXPECT_EQ(state.model->materials[0].maps[MapSlot::Albedo].color, (Color{255, 255, 255, 255}));
     for (const Models::Mesh& mesh : state.model->meshes) EXPECT_TRUE(mesh.colors.empty());
     const ModelPicture baked = pictureOf(*state.model);
     const std::vector<uint8_t> redPixels(static_cast<const uint8_t*>(red.source.image.data),
@@ -148,10 +151,10 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
 TEST_F(BakeDocument, RemovingTheBakeLeavesNoMapNamingAFreedTexture) {
     openColoredCube();
     ASSERT_TRUE(ColorBake::bake(state));
-    state.model->materials[0].maps[Models::MapNormal].texture = state.textures[0]->resultTexture;
+    state.model->materials[0].maps[MapSlot::Normal].texture = state.textures[0]->id;
     ColorBake::restore(state);
     EXPECT_EQ(gpu.liveCount(), 0u);
-    EXPECT_EQ(state.model->materials[0].maps[Models::MapNormal].texture.id, 0u);
+    EXPECT_EQ(state.model->materials[0].maps[MapSlot::Normal].texture, 0u);
 }
 
 TEST_F(BakeDocument, FailuresLeaveTheDocumentAsItWas) {
@@ -232,10 +235,10 @@ TEST_F(BakeDocument, DensityAndMapHooksReachTheOpenModel) {
     EXPECT_DOUBLE_EQ(densities[size_t(crate)].worldArea, 6.0);  // a unit cube
     EXPECT_DOUBLE_EQ(densities[size_t(crate)].uvArea, 6.0);     // each face the whole texture
 
-    state.modelHooks.setMaterialMap(crate, Models::MapNormal, Texture2D{77, 2, 2, 1, 7});
-    EXPECT_EQ(state.model->materials[size_t(crate)].maps[Models::MapNormal].texture.id, 77u);
-    state.modelHooks.setMaterialMap(99, Models::MapNormal, Texture2D{78, 2, 2, 1, 7});  // no such material
-    state.modelHooks.setMaterialMap(crate, Models::materialMapCount, Texture2D{79, 2, 2, 1, 7});
+    state.modelHooks.setMaterialMap(crate, MapSlot::Normal, 77);
+    EXPECT_EQ(state.model->materials[size_t(crate)].maps[MapSlot::Normal].texture, 77u);
+    state.modelHooks.setMaterialMap(99, MapSlot::Normal, 78);  // no such material
+    state.modelHooks.setMaterialMap(crate, MapSlot(mapSlotCount), 79);
 
     unloadCurrentAsset(state);
     EXPECT_TRUE(state.modelHooks.texelDensities().empty());

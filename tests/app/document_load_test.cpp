@@ -179,7 +179,7 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
         EXPECT_EQ(road.completions[1].second, c.message);
         EXPECT_EQ(road.state.currentFilePath, kept);
         ASSERT_EQ(road.state.textures.size(), 1u);
-        EXPECT_NE(road.state.textures[0]->sourceTexture.id, 0u);
+        EXPECT_NE(GpuTextures::sourceId(road.state.gpuTextures, road.state.textures[0]->id), 0u);
         EXPECT_EQ(road.gpu.liveCount(), 2u);
         road.gpu.books->refuse = false;
     }

@@ -76,7 +76,7 @@ struct Road {
     bool open(const std::string& path) { return openAssetFile(context, path, nullptr) && state.currentFilePath == path; }
     int textureOfMap(int mapType) const {
         for (size_t i = 0; i < state.textures.size(); ++i)
-            if (state.textures[i]->mapType == mapType) return int(i);
+            if (state.textures[i]->mapType == MapSlot(mapType)) return int(i);
         return -1;
     }
 };
@@ -164,7 +164,7 @@ TEST(DocumentSwitch, NameTemplatesFillInTheMaterialAndTheModelsMapNames) {
         const fs::path path = road.temp / c.fileName;
         c.write(path);
         ASSERT_TRUE(road.open(path.string())) << road.state.status.text;
-        road.state.exportNameTemplate = "{model}_{material}_{map}";
+        road.state.exportOptions.nameTemplate = "{model}_{material}_{map}";
         std::vector<std::string> stems;
         for (const auto& texture : road.state.textures)
             stems.push_back(TextureNaming::expandTextureNameTemplate(road.state, *texture));

@@ -55,7 +55,7 @@ struct ReloadRoad {
             loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state).get());
         ASSERT_TRUE(asset && asset->error.empty());
         FileReload::reimport(app, *asset, 1);
-        releasePreparedAsset(*asset, state.gpu);
+        releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
     }
     TextureEntry& texture() { return *state.textures.at(0); }
     Color pixel(int x, int y) {
@@ -234,7 +234,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
     ASSERT_TRUE(asset && asset->error.empty());
     FileReload::reimport(r.app, *asset, 1);
-    releasePreparedAsset(*asset, r.state.gpu);
+    releasePreparedAsset(*asset, r.state.gpu, r.state.gpuTextures);
     EXPECT_EQ(r.state.status.text,
               formatText("Reimported %s. The texture list changed, so undo history was cleared.", "ship.glb"));
     EXPECT_TRUE(r.app.undoHistory.undo.empty());

@@ -115,7 +115,7 @@ TEST(FrameRules, ShownWindowsTable) {
         state.modelLoaded = c.model;
         for (const int mapType : c.mapTypes) {
             openImage(state);
-            state.textures.back()->mapType = mapType;
+            state.textures.back()->mapType = MapSlot(mapType);
         }
         state.materialRows = c.materials;
         const FrameRules::ShownWindows got = FrameRules::shownWindows(state, c.mode);

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "gpu/ui_fonts.h"
 #include "platform/text.h"
 #include "platform/translator.h"
-#include "platform/ui_fonts.h"
 #include "support/temp_folder.h"
 #include "support/working_folder.h"
 

@@ -195,11 +195,17 @@ protected:
         updateLivePreview(preview, state);
         ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
         ASSERT_NE(state.livePreviewView.previewTexture.id, 0u);
-        state.textures[0]->resultTexture = Texture2D{77, 4, 4, 1, 7};
+        result(state) = Texture2D{77, 4, 4, 1, 7};
         state.model = std::make_shared<Models::Model>();
         state.model->materials.resize(1);
-        state.model->materials[0].maps[0].texture = state.textures[0]->resultTexture;
+        state.model->materials[0].maps[0].texture = state.textures[0]->id;
         state.modelLoaded = true;
+    }
+
+    static Texture2D& result(AppState& s) { return GpuTextures::pairOf(s.gpuTextures, s.textures[0]->id).result; }
+    // The GPU texture the model's albedo map shows.
+    static unsigned shownOnModel(const AppState& s) {
+        return GpuTextures::resultId(s.gpuTextures, s.model->materials[0].maps[0].texture);
     }
 };
 
@@ -212,7 +218,7 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
     const Case cases[] = {
         {"current preview on a model", [](AppState&) {}, true},
         {"no model", [](AppState& s) { s.modelLoaded = false; }, false},
-        {"no processed texture", [](AppState& s) { s.textures[0]->resultTexture = Texture2D{}; }, false},
+        {"no processed texture", [](AppState& s) { result(s) = Texture2D{}; }, false},
         {"slot released", [](AppState& s) { s.livePreviewView.previewRequested[1] = false; }, false},
         {"made for another document", [](AppState& s) { s.generation = 2; }, false},
         {"another texture active", [](AppState& s) { s.activeTexture = 5; }, false},
@@ -220,26 +226,27 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState& s = state;
-        const Texture2D keptResult = s.textures[0]->resultTexture;
+        const Texture2D keptResult = result(s);
         const bool keptModel = s.modelLoaded;
         const auto keptRequested = s.livePreviewView.previewRequested;
         const int32_t keptGeneration = s.generation, keptActive = s.activeTexture;
         c.change(s);
-        const unsigned before = s.textures[0]->resultTexture.id;
+        const unsigned before = result(s).id;
+        const unsigned shownBefore = shownOnModel(s);  // the map shows the result it names
         const unsigned previewId = s.livePreviewView.previewTexture.id;
         {
             const PreviewTextureSwap swap(s);
             EXPECT_EQ(swap.replacedId() != 0, c.swapped);
             if (c.swapped) {
-                EXPECT_EQ(s.textures[0]->resultTexture.id, previewId);
-                EXPECT_EQ(s.model->materials[0].maps[0].texture.id, previewId);
+                EXPECT_EQ(result(s).id, previewId);
+                EXPECT_EQ(shownOnModel(s), previewId);
             } else {
-                EXPECT_EQ(s.textures[0]->resultTexture.id, before);
+                EXPECT_EQ(result(s).id, before);
             }
         }
-        EXPECT_EQ(s.textures[0]->resultTexture.id, before) << "put back when the swap ends";
-        EXPECT_EQ(s.model->materials[0].maps[0].texture.id, 77u);
-        s.textures[0]->resultTexture = keptResult;
+        EXPECT_EQ(result(s).id, before) << "put back when the swap ends";
+        EXPECT_EQ(shownOnModel(s), shownBefore) << "the model shows its own map again";
+        result(s) = keptResult;
         s.modelLoaded = keptModel;
         s.livePreviewView.previewRequested = keptRequested;
         s.generation = keptGeneration;

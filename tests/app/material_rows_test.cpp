@@ -8,25 +8,12 @@ namespace {
 
 using namespace MaterialRows;
 
-TEST(MaterialRows, MapTypeNames) {
-    struct Case {
-        int mapType;
-        bool gltf;
-        const char* name;
-    };
-    const Case cases[] = {{0, false, "Diffuse"},  {1, true, "Metallic"},   {1, false, "Specular"},
-                          {2, true, "Normal"},    {3, false, "Roughness"}, {4, false, "Occlusion"},
-                          {5, false, "Emission"}, {6, true, "Height"},     {7, true, "Map"},
-                          {-1, false, "Map"}};
-    for (const Case& c : cases) EXPECT_STREQ(mapTypeName(c.mapType, c.gltf), c.name) << c.mapType;
-}
-
 AppState modelWith(std::initializer_list<int> mapTypes) {
     AppState state;
     state.modelLoaded = true;
     for (const int mapType : mapTypes) {
         auto entry = std::make_unique<TextureEntry>();
-        entry->mapType = mapType;
+        entry->mapType = MapSlot(mapType);
         entry->paletteIndex = int32_t(state.textures.size()) + 10;
         state.textures.push_back(std::move(entry));
     }

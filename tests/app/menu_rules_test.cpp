@@ -68,11 +68,11 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     AppState state;
     UndoHistory history;
     StrengthDrag drag;
-    state.normalMapStrength = 1.0f;
+    state.exportOptions.normalMapStrength = 1.0f;
     drag.step(state, history, 1.0f, true, false);
     for (float v : {1.5f, 2.5f, 3.5f}) {
-        const float before = state.normalMapStrength;
-        state.normalMapStrength = v;
+        const float before = state.exportOptions.normalMapStrength;
+        state.exportOptions.normalMapStrength = v;
         drag.step(state, history, before, false, v == 3.5f);
     }
     ASSERT_EQ(history.undo.size(), 1u);
@@ -80,9 +80,9 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     EXPECT_TRUE(state.dirty);
     const PaletteLibrary library;
     undoLast(history, state, library);
-    EXPECT_FLOAT_EQ(state.normalMapStrength, 1.0f);
+    EXPECT_FLOAT_EQ(state.exportOptions.normalMapStrength, 1.0f);
     redoLast(history, state, library);
-    EXPECT_FLOAT_EQ(state.normalMapStrength, 3.5f);
+    EXPECT_FLOAT_EQ(state.exportOptions.normalMapStrength, 3.5f);
 }
 
 TEST(MenuRules, ExportSizeRecordsNoStep) {
@@ -90,12 +90,13 @@ TEST(MenuRules, ExportSizeRecordsNoStep) {
     UndoHistory history;
     chooseExportSize(state, 1, true);
     chooseExportSize(state, 4, false);
-    EXPECT_EQ(state.exportSize, 1);
-    EXPECT_EQ(state.exportScale, 4);
+    EXPECT_EQ(state.exportOptions.size, 1);
+    EXPECT_EQ(state.exportOptions.scale, 4);
     chooseExportSize(state, 4, true);
-    EXPECT_EQ(state.exportScale, 1);
+    EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_TRUE(history.undo.empty());
-    documentSettingStep(state, history, "Texture Format", [&] { state.exportFormat = 1; });
+    documentSettingStep(state, history, "Texture Format",
+                        [&] { state.exportOptions.format = ExportFormat::IndexedPng; });
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo.back().label, "Texture Format");
 }

@@ -41,7 +41,7 @@ TEST(ModelDocument, TexturedCubeOpensWithItsMaterialRow) {
     EXPECT_EQ(crate->textureIndices, std::vector<int32_t>{0});
     for (const MaterialRow& row : state.materialRows)
         if (&row != &*crate) EXPECT_FALSE(MaterialRows::listed(row)) << row.name;
-    EXPECT_NE(state.textures[0]->sourceTexture.id, 0u);
+    EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, state.textures[0]->id), 0u);
     EXPECT_EQ(state.activeTexture, 0);
     EXPECT_EQ(state.focusWindowRequest, "3D###3D");
 
@@ -83,7 +83,7 @@ TEST(ModelDocument, RowsListEveryTextureOfTheirMaterial) {
     for (const int mapType : {0, 1, 2}) {
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
-        entry->mapType = mapType;
+        entry->mapType = MapSlot(mapType);
         textures.push_back(std::move(entry));
     }
     Models::ModelImportInfo info;
@@ -128,7 +128,7 @@ TEST(ModelDocument, APlainMapShowsOnTheModelWithoutBeingATexture) {
     const size_t textures = asset->textures.size();
     // Slot 11 is never offered as a texture; the loaders hand it over plain.
     OwnedImage image(ImageOps::generateColor(2, 2, Color{10, 200, 10, 255}));
-    asset->plainMaps.push_back({0, 11, std::move(image)});
+    asset->plainMaps.push_back({0, MapSlot::Unnamed, std::move(image)});
     FakeTextureGpu fakeGpu;
     AppState state;
     state.gpu = fakeGpu.gpu();
@@ -136,9 +136,10 @@ TEST(ModelDocument, APlainMapShowsOnTheModelWithoutBeingATexture) {
     ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
     EXPECT_EQ(state.textures.size(), textures);
     ASSERT_EQ(state.extraMapTextures.size(), 1u);
-    const unsigned id = state.extraMapTextures[0].id;
+    const TextureId plain = state.extraMapTextures[0];
+    EXPECT_EQ(state.model->materials[0].maps[11].texture, plain);
+    const unsigned id = GpuTextures::resultId(state.gpuTextures, plain);
     EXPECT_NE(id, 0u);
-    EXPECT_EQ(state.model->materials[0].maps[11].texture.id, id);
     EXPECT_EQ(fakeGpu.books->live.count(id), 1u);
     unloadCurrentAsset(state);
     EXPECT_EQ(fakeGpu.books->live.count(id), 0u) << "the document frees it";

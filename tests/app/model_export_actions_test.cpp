@@ -109,7 +109,7 @@ TEST(ModelExportLosses, EachFactAndMapNamesItsLossInOrder) {
         c.facts(state.modelInfo);
         for (const int map : c.maps) {
             TextureEntry& texture = ExportFixtures::addTexture(state, "t", 4, Color{1, 2, 3, 255});
-            texture.mapType = map;
+            texture.mapType = MapSlot(map);
             texture.materialIndex = 0;
             texture.exportEnabled = false;  // counted all the same
         }
@@ -191,7 +191,7 @@ TEST(ModelExportActions, AnObjWithARoughnessMapAsksBeforeTheRebuild) {
     road.openTiles();
     TextureEntry& rough = ExportFixtures::addTexture(road.state, "Red - Roughness", 4, Color{90, 90, 90, 255});
     rough.materialIndex = 1;
-    rough.mapType = 3;
+    rough.mapType = MapSlot::Roughness;
     road.dialogs.answerSave(road.state, road.path("tiles.glb"));
     ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
     ASSERT_EQ(road.state.prompts.size(), 1u);
@@ -308,11 +308,11 @@ TEST(ModelExportActions, AnExistingObjAsksToReplaceAndCancelWritesNothing) {
 TEST(ModelExportActions, TheObjBundleKeepsTheScaleOfTheMomentOfChoice) {
     ExportRoad road;
     road.openCube();
-    road.state.exportScale = 2;
+    road.state.exportOptions.scale = 2;
     road.state.textures[0]->needsProcessing = true;
     road.dialogs.answerFolder(road.state, road.path("out"));
     ModelExportActions::exportObjAction(road.state);
-    road.state.exportScale = 1;
+    road.state.exportOptions.scale = 1;
     road.runFrames();
     EXPECT_FALSE(fs::exists(road.folder / "out" / "cube.obj"));  // still waiting for processing
     road.markProcessed();
@@ -326,7 +326,7 @@ TEST(ModelExportActions, TheObjBundleKeepsTheScaleOfTheMomentOfChoice) {
 TEST(ModelExportActions, AFailedObjBundleSaysSo) {
     ExportRoad road;
     road.openCube();
-    road.state.exportScale = 3;
+    road.state.exportOptions.scale = 3;
     road.dialogs.answerFolder(road.state, road.path("out"));
     ModelExportActions::exportObjAction(road.state);
     road.runFrames();

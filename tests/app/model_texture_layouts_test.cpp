@@ -82,7 +82,7 @@ struct LayoutsRoad {
         }
         state.activeTexture = 0;
     }
-    TextureEntry* texture(int mapType) {
+    TextureEntry* texture(MapSlot mapType) {
         for (auto& entry : state.textures)
             if (entry->mapType == mapType) return entry.get();
         return nullptr;
@@ -101,8 +101,8 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
         ASSERT_EQ(state.textures.size(), 6u);
         for (const auto& entry : state.textures) {
             SCOPED_TRACE(entry->name);
-            EXPECT_NE(entry->sourceTexture.id, 0u);  // also the Textures window's thumbnail
-            EXPECT_NE(entry->resultTexture.id, 0u);
+            EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, entry->id), 0u);  // also the Textures window's thumbnail
+            EXPECT_NE(GpuTextures::resultId(state.gpuTextures, entry->id), 0u);
             EXPECT_TRUE(isValidRgba8(entry->source.image));
         }
         road.process();
@@ -118,8 +118,9 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
             SCOPED_TRACE(entry.name);
             EXPECT_FALSE(samePixels(entry.result.image, firstResults[i].image));
             EXPECT_EQ(TextureExport::exportImage(entry).width, 4);
-            EXPECT_NE(entry.resultTexture.id, 0u);
-            EXPECT_EQ(road.fakeGpu.books->live.count(entry.resultTexture.id), 1u);
+            const unsigned result = GpuTextures::resultId(state.gpuTextures, entry.id);
+            EXPECT_NE(result, 0u);
+            EXPECT_EQ(road.fakeGpu.books->live.count(result), 1u);
         }
     }
 }
@@ -149,7 +150,7 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
             ASSERT_TRUE(reference.image.ok) << reference.image.error;
             ASSERT_EQ(reference.image.width, 4u);
             ASSERT_EQ(reference.image.height, 4u);
-            const auto processed = [&](int mapType) {
+            const auto processed = [&](MapSlot mapType) {
                 const TextureEntry* entry = road.texture(mapType);
                 EXPECT_NE(entry, nullptr);
                 const Image& image = TextureExport::exportImage(*entry);
@@ -157,18 +158,18 @@ TEST(ModelTextureLayouts, ExportGlbCarriesEveryProcessedTexture) {
                 return std::vector<uint8_t>(p, p + ImageOps::dataSize(image));
             };
             if (reference.slot == "metallicRoughnessTexture") {
-                const std::vector<uint8_t> roughness = processed(Models::MapRoughness);
-                const std::vector<uint8_t> metallic = processed(Models::MapMetalness);
+                const std::vector<uint8_t> roughness = processed(MapSlot::Roughness);
+                const std::vector<uint8_t> metallic = processed(MapSlot::Metalness);
                 for (size_t p = 0; p < 16; ++p) {
                     EXPECT_EQ(reference.image.rgba[p * 4 + 1], roughness[p * 4]) << p;
                     EXPECT_EQ(reference.image.rgba[p * 4 + 2], metallic[p * 4]) << p;
                 }
                 continue;
             }
-            const int mapType = reference.slot == "baseColorTexture"  ? Models::MapAlbedo
-                                : reference.slot == "normalTexture"    ? Models::MapNormal
-                                : reference.slot == "occlusionTexture" ? Models::MapOcclusion
-                                                                       : Models::MapEmission;
+            const MapSlot mapType = reference.slot == "baseColorTexture"   ? MapSlot::Albedo
+                                    : reference.slot == "normalTexture"    ? MapSlot::Normal
+                                    : reference.slot == "occlusionTexture" ? MapSlot::Occlusion
+                                                                           : MapSlot::Emission;
             EXPECT_EQ(reference.image.rgba, processed(mapType));
         }
     }

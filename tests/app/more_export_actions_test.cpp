@@ -120,9 +120,9 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
 TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     TempFolder folder;
     AppState state;
-    state.exportScale = 2;
-    state.exportSize = 0;
-    state.exportProfile = ExportNames::LayoutUnity;
+    state.exportOptions.scale = 2;
+    state.exportOptions.size = 0;
+    state.exportOptions.profile = ExportNames::LayoutUnity;
     TextureEntry& entry = addTexture(state, "wall.png", 64, {128, 128, 128, 255});
     entry.needsProcessing = true;  // a normal map does not wait for processing
     ExportFixtures::Dialogs dialogs;
@@ -141,7 +141,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
 
-    state.exportScale = 8;
+    state.exportOptions.scale = 8;
     state.textures[0]->source = ExportFixtures::shared(TestImages::solid(2048, 2048, {1, 1, 1, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "c.png").string());
     ExportActions::exportNormalMapAction(state);
@@ -154,7 +154,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
 AppState modelDocument() {
     AppState state;
     state.documentName = "robot";
-    const int maps[] = {EngineImport::MapAlbedo, EngineImport::MapNormal, 3};
+    const MapSlot maps[] = {MapSlot::Albedo, MapSlot::Normal, MapSlot::Roughness};
     const char* names[] = {"Body - Diffuse", "Body - Normal", "Body - Roughness"};
     for (int i = 0; i < 3; ++i) {
         TextureEntry& entry = addTexture(state, names[i], 8, {uint8_t(40 * i), 50, 60, 255});
@@ -212,9 +212,9 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
     for (const Case& c : {Case{false, 3, true}, Case{true, 6, false}}) {
         TempFolder folder;
         AppState state = modelDocument();
-        state.exportFormat = ExportFormat::IndexedPng;
-        state.exportPaletteFile = PaletteFileKind::Gpl;
-        state.exportProfile = ExportNames::LayoutUnity;
+        state.exportOptions.format = ExportFormat::IndexedPng;
+        state.exportOptions.paletteFile = PaletteFileKind::Gpl;
+        state.exportOptions.profile = ExportNames::LayoutUnity;
         if (c.manyColors) state.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
@@ -228,8 +228,8 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
 TEST(AtlasExportAction, SizesNamesAndFailures) {
     TempFolder folder;
     AppState state = modelDocument();
-    state.exportScale = 2;
-    state.exportNameTemplate = "{model}_{map}";
+    state.exportOptions.scale = 2;
+    state.exportOptions.nameTemplate = "{model}_{map}";
     state.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
     ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
@@ -239,8 +239,8 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     EXPECT_EQ(doc.at("frames").at("robot_diffuse").at("frame").at("w"), 4);  // cells at scale 2
 
     // One texture too large at the scale fails the whole atlas, before any job.
-    state.exportScale = 8;
-    state.exportSize = 0;
+    state.exportOptions.scale = 8;
+    state.exportOptions.size = 0;
     state.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
     ExportActions::exportSpriteAtlasDialog(state);
@@ -250,7 +250,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     EXPECT_FALSE(fs::exists(folder / "big.png"));
 
     // The JSON's name is taken by a folder: the PNG stays, the text says so.
-    state.exportScale = 1;
+    state.exportOptions.scale = 1;
     state.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
@@ -283,7 +283,7 @@ AppState largeAtlasDocument() {
         TextureEntry& entry = addTexture(state, "Part " + std::to_string(i), 8, {1, 2, 3, 255});
         entry.result = ExportFixtures::shared(TestImages::noise(512, 512, 7 + i));
         entry.materialIndex = int(i);
-        entry.mapType = EngineImport::MapAlbedo;
+        entry.mapType = MapSlot::Albedo;
     }
     return state;
 }

@@ -38,14 +38,14 @@ TEST(NameTemplateEditor, CommitTable) {
         SCOPED_TRACE(c.what);
         AppState state;
         UndoHistory history;
-        state.exportNameTemplate = c.before;
+        state.exportOptions.nameTemplate = c.before;
         Editor editor;
         NameTemplateEditor::beginDraw(editor, state, 1);
         EXPECT_STREQ(editor.text.data(), c.before.c_str());
         type(editor, c.typed);
         NameTemplateEditor::commit(editor, state, &history);
         EXPECT_FALSE(editor.dirty);
-        EXPECT_EQ(state.exportNameTemplate, c.stored);
+        EXPECT_EQ(state.exportOptions.nameTemplate, c.stored);
         EXPECT_EQ(state.dirty, c.steps == 1);
         ASSERT_EQ(history.undo.size(), c.steps);
         if (c.steps) EXPECT_EQ(history.undo.back().label, "File Names");
@@ -56,13 +56,13 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     AppState state;
     UndoHistory history;
     PaletteLibrary library;
-    state.exportNameTemplate = "{name}";
+    state.exportOptions.nameTemplate = "{name}";
     Editor editor;
     NameTemplateEditor::beginDraw(editor, state, 1);
     type(editor, "{model}_{map}");
     NameTemplateEditor::commit(editor, state, &history);
     undo(state, history, library);
-    EXPECT_EQ(state.exportNameTemplate, "{name}");
+    EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
     NameTemplateEditor::beginDraw(editor, state, 2);
     EXPECT_STREQ(editor.text.data(), "{name}");
 }
@@ -81,7 +81,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
         NameTemplateEditor::beginDraw(editor, state, c.drawnIn);
         type(editor, "{name}");
         NameTemplateEditor::commitIfNotDrawn(editor, state, &history, c.frame);
-        EXPECT_EQ(state.exportNameTemplate == "{name}", c.committed) << c.what;
+        EXPECT_EQ(state.exportOptions.nameTemplate == "{name}", c.committed) << c.what;
         EXPECT_EQ(editor.dirty, !c.committed) << c.what;
     }
 }
@@ -89,12 +89,12 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
 TEST(NameTemplateEditor, PreviewUsesTheTypedTextAndLeavesTheDocument) {
     AppState state;
     state.documentName = "ship";
-    state.exportNameTemplate = "{name}";
+    state.exportOptions.nameTemplate = "{name}";
     auto texture = EditFixtures::stillTexture(4, 4, "hull.png");
     Editor editor;
     type(editor, "{model}-{name}");
     EXPECT_EQ(NameTemplateEditor::previewName(editor, state, *texture), "ship-hull");
-    EXPECT_EQ(state.exportNameTemplate, "{name}");
+    EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
     type(editor, "");
     EXPECT_EQ(NameTemplateEditor::previewName(editor, state, *texture), "");
 }

@@ -92,7 +92,7 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
          [](ProjectRoad& r) { r.first().paletteIndex = 9; }, false},
         {"a project file somewhere", [](ProjectRoad& r) { r.state.projectPath = "/else/where.quorvel"; }, false},
         {"pixel size", [](ProjectRoad& r) { r.first().settings.pixelSize += 3; }, true},
-        {"export scale", [](ProjectRoad& r) { r.state.exportScale = 4; }, true},
+        {"export scale", [](ProjectRoad& r) { r.state.exportOptions.scale = 4; }, true},
         {"mask path", [](ProjectRoad& r) { r.first().maskPath = "/m.png"; }, true},
         {"palette id", [](ProjectRoad& r) { r.first().paletteId = "other"; }, true},
         {"retro preview", [](ProjectRoad& r) { r.state.retroPreview.fog = true; }, true},
@@ -138,7 +138,7 @@ ProjectSerializer::ProjectData recordFor(ProjectRoad& road) {
     stray.key = "material:4:map:2:name:Hull";
     stray.name = "Hull";
     stray.materialIndex = 4;
-    stray.mapType = 2;
+    stray.mapType = MapSlot::Normal;
     project.textures.push_back(stray);
     return project;
 }
@@ -164,7 +164,7 @@ TEST(ProjectsTest, ApplyingTwiceDoesNotDoubleTheEditsAndKeepsStrayRecords) {
 struct AssignedCase {
     const char* what;
     int32_t material;
-    int32_t mapType;
+    MapSlot mapType;
     bool fileExists;
     size_t texturesAfter;
     bool warned;
@@ -173,11 +173,11 @@ struct AssignedCase {
 // A model whose one material "Body" has a diffuse texture only.
 TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
     const std::vector<AssignedCase> cases = {
-        {"the map's texture takes it", 0, 0, true, 1, false},
-        {"an empty map gets a texture", 0, 2, true, 2, false},
-        {"a material the model lacks", 3, 0, true, 1, true},
-        {"a map outside the material's", 0, 11, true, 1, true},
-        {"a file that is gone", 0, 2, false, 1, true},
+        {"the map's texture takes it", 0, MapSlot::Albedo, true, 1, false},
+        {"an empty map gets a texture", 0, MapSlot::Normal, true, 2, false},
+        {"a material the model lacks", 3, MapSlot::Albedo, true, 1, true},
+        {"a map outside the material's", 0, MapSlot::Unnamed, true, 1, true},
+        {"a file that is gone", 0, MapSlot::Normal, false, 1, true},
     };
     for (const AssignedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +191,7 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         road.state.modelLoaded = true;
         road.state.currentFilePath = (road.temp / "ship.glb").string();
         auto diffuse = std::make_unique<TextureEntry>();
-        diffuse->name = ModelDocument::textureName("Body", 0, false);
+        diffuse->name = ModelDocument::textureName("Body", MapSlot::Albedo, false);
         diffuse->materialIndex = 0;
         auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
         SharedImage pixels;

@@ -34,9 +34,9 @@ struct ModelFixture {
         state.modelLoaded = true;
         for (const int mapType : mapTypes) {
             auto entry = std::make_unique<TextureEntry>();
-            entry->name = ModelDocument::textureName("Body", mapType, false);
+            entry->name = ModelDocument::textureName("Body", MapSlot(mapType), false);
             entry->materialIndex = 0;
-            entry->mapType = mapType;
+            entry->mapType = MapSlot(mapType);
             entry->settings.pixelSize = 7;
             SharedImage image;
             auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
@@ -59,7 +59,7 @@ SharedImage sharedSolid(int width, int height) {
 
 TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     ModelFixture fixture({0, 2});
-    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(16, 4), "/somewhere/new.png");
+    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4), "/somewhere/new.png");
     const TextureEntry& texture = *fixture.state.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
     EXPECT_EQ(texture.settings.pixelSize, 7);
@@ -74,7 +74,7 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
     ASSERT_EQ(fixture.state.materialRows.size(), 1u);
     EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
-    replaceMaterialImage(fixture.state, fixture.history, 0, 0, sharedSolid(64, 64), "/x/wood.png");
+    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.textures.size(), 1u);
     EXPECT_EQ(fixture.state.textures[0]->name, "Body - Diffuse");
     EXPECT_EQ(fixture.state.textures[0]->settings.pixelSize, fixture.state.textures[0]->autoPixelSize);
@@ -86,10 +86,13 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
 TEST(ReplaceImage, RefusedTargetsChangeNothing) {
     struct Case {
         const char* what;
-        int material, slot;
+        int material;
+        MapSlot slot;
         bool model;
     };
-    const Case cases[] = {{"slot past 10", 0, 11, true}, {"no such material", 3, 0, true}, {"no model", 0, 0, false}};
+    const Case cases[] = {{"slot past 10", 0, MapSlot::Unnamed, true},
+                          {"no such material", 3, MapSlot::Albedo, true},
+                          {"no model", 0, MapSlot::Albedo, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModelFixture fixture({0});
@@ -116,7 +119,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     EXPECT_EQ(loadReplacementImage(wide), nullptr);
 
     ModelFixture fixture({0});
-    startRead(fixture.state, 0, 0, wide);
+    startRead(fixture.state, 0, MapSlot::Albedo, wide);
     EXPECT_TRUE(pending());
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.status.text, "Could not open wide.png. Choose a PNG, JPG, BMP or TGA file.");
@@ -124,7 +127,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     fixture.state.status.text.clear();
-    startRead(fixture.state, 0, 0, good);
+    startRead(fixture.state, 0, MapSlot::Albedo, good);
     fixture.state.generation += 1;  // the document changed meanwhile
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
@@ -155,7 +158,7 @@ TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     ModelFixture fixture({0});
     fixture.state.activeTexture = 0;
-    startRead(fixture.state, 0, 0, good);
+    startRead(fixture.state, 0, MapSlot::Albedo, good);
     EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
     waitForPick(fixture.state, fixture.history);
     EXPECT_TRUE(menuItemEnabled(fixture.state));
@@ -175,7 +178,7 @@ TEST(ReplaceImage, ChosenImagesOfEveryLayoutAreReadAsRgba8) {
         ASSERT_NE(data, nullptr);
         EXPECT_LE(TextureLayouts::largestDifference(data->image.image, picture.image), format.tolerance);
         ModelFixture fixture(std::initializer_list<int>{});
-        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, 0, data->image, file.string()), 0);
+        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, MapSlot::Albedo, data->image, file.string()), 0);
     }
 }
 

@@ -89,22 +89,22 @@ TEST(SettingsSync, EachFieldCopiesAndRebuilds) {
          }},
         {"ui language", [](AppSettings& s) { s.uiPreferences.language = "de"; },
          [](const AppState& st) { return st.uiPreferences.language == "de"; }},
-        {"export scale", [](AppSettings& s) { s.exportScale = 4; },
-         [](const AppState& st) { return st.exportScale == 4; }},
-        {"export profile", [](AppSettings& s) { s.exportProfile = 2; },
-         [](const AppState& st) { return st.exportProfile == 2; }},
-        {"export size source", [](AppSettings& s) { s.sizeNative = false; },
-         [](const AppState& st) { return st.exportSize == 0; }},
-        {"export format", [](AppSettings& s) { s.exportFormat = 3; },
-         [](const AppState& st) { return st.exportFormat == 3; }},
-        {"export paletteFile", [](AppSettings& s) { s.exportPaletteFile = 2; },
-         [](const AppState& st) { return st.exportPaletteFile == 2; }},
-        {"export nameTemplate", [](AppSettings& s) { s.nameTemplate = "{name}_px"; },
-         [](const AppState& st) { return st.exportNameTemplate == "{name}_px"; }},
-        {"export atlasPadding", [](AppSettings& s) { s.atlasPadding = 0; },
-         [](const AppState& st) { return st.atlasPadding == 0; }},
-        {"export atlasExtrude", [](AppSettings& s) { s.atlasExtrude = 8; },
-         [](const AppState& st) { return st.atlasExtrude == 8; }},
+        {"export scale", [](AppSettings& s) { s.exportOptions.scale = 4; },
+         [](const AppState& st) { return st.exportOptions.scale == 4; }},
+        {"export profile", [](AppSettings& s) { s.exportOptions.profile = 2; },
+         [](const AppState& st) { return st.exportOptions.profile == 2; }},
+        {"export size source", [](AppSettings& s) { s.exportOptions.size = ExportSize::Source; },
+         [](const AppState& st) { return st.exportOptions.size == ExportSize::Source; }},
+        {"export format", [](AppSettings& s) { s.exportOptions.format = ExportFormat::Aseprite; },
+         [](const AppState& st) { return st.exportOptions.format == ExportFormat::Aseprite; }},
+        {"export paletteFile", [](AppSettings& s) { s.exportOptions.paletteFile = PaletteFileKind::Hex; },
+         [](const AppState& st) { return st.exportOptions.paletteFile == PaletteFileKind::Hex; }},
+        {"export nameTemplate", [](AppSettings& s) { s.exportOptions.nameTemplate = "{name}_px"; },
+         [](const AppState& st) { return st.exportOptions.nameTemplate == "{name}_px"; }},
+        {"export atlasPadding", [](AppSettings& s) { s.exportOptions.atlasPadding = 0; },
+         [](const AppState& st) { return st.exportOptions.atlasPadding == 0; }},
+        {"export atlasExtrude", [](AppSettings& s) { s.exportOptions.atlasExtrude = 8; },
+         [](const AppState& st) { return st.exportOptions.atlasExtrude == 8; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,12 +137,12 @@ TEST(SettingsSync, RebuildKeepsWhatTheStateDoesNotOwn) {
     const AppSettings asRead = settings;
 
     AppState state;
-    state.exportScale = 8;
+    state.exportOptions.scale = 8;
     state.themeIndex = 3;
     state.themeFile = "/themes/dusk.json";
     rebuildSettings(settings, state, placedWindow);
     EXPECT_EQ(settings.layoutVersion, currentLayoutVersion);
-    EXPECT_EQ(settings.exportScale, 8);
+    EXPECT_EQ(settings.exportOptions.scale, 8);
     EXPECT_EQ(settings.shortcuts, asRead.shortcuts);
     EXPECT_EQ(settings.themeIndex, 3);
     EXPECT_EQ(settings.themeCustomFile, "/themes/dusk.json");
@@ -324,11 +324,11 @@ TEST(SettingsSync, ChecksAtMostOnceASecond) {
     const Step steps[] = {
         {"within the first second", 0.999, none, false, SettingsSave::NotDue, 0},
         {"a second after the start", 1.0, none, false, SettingsSave::Unchanged, 0},
-        {"a change not yet due", 1.5, [](AppState& s, WindowState&) { s.exportScale = 2; }, false,
+        {"a change not yet due", 1.5, [](AppState& s, WindowState&) { s.exportOptions.scale = 2; }, false,
          SettingsSave::NotDue, 0},
         {"the change at the next check", 2.0, none, false, SettingsSave::Written, 1},
-        {"a change", 2.3, [](AppState& s, WindowState&) { s.exportScale = 4; }, false, SettingsSave::NotDue, 1},
-        {"and its undo within the second", 2.6, [](AppState& s, WindowState&) { s.exportScale = 2; }, false,
+        {"a change", 2.3, [](AppState& s, WindowState&) { s.exportOptions.scale = 4; }, false, SettingsSave::NotDue, 1},
+        {"and its undo within the second", 2.6, [](AppState& s, WindowState&) { s.exportOptions.scale = 2; }, false,
          SettingsSave::NotDue, 1},
         {"write nothing", 3.0, none, false, SettingsSave::Unchanged, 1},
         // Moving the window and quitting at once.
@@ -371,14 +371,14 @@ TEST(SettingsSync, TwoCopiesKeepEachOthersChanges) {
     b.state.previewOptions.tile = true;
     EXPECT_EQ(b.check(), SettingsSave::Written);
     clock.set(2.0);
-    a.state.exportScale = 4;
+    a.state.exportOptions.scale = 4;
     EXPECT_EQ(a.check(), SettingsSave::Written);
     EXPECT_EQ(b.check(true), SettingsSave::Unchanged);  // B's shutdown: nothing of its own changed since
 
     const AppSettings onDisk = loadAppSettings(path.string());
     EXPECT_TRUE(onDisk.preview.pixelGrid);
     EXPECT_TRUE(onDisk.preview.tile);
-    EXPECT_EQ(onDisk.exportScale, 4);
+    EXPECT_EQ(onDisk.exportOptions.scale, 4);
 }
 
 TEST(SettingsSync, FailedWriteIsRetried) {
@@ -394,7 +394,7 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     LogCapture log;
     watch.failing = true;
     clock.set(1.0);
-    session.state.exportFormat = 1;
+    session.state.exportOptions.format = ExportFormat::IndexedPng;
     EXPECT_EQ(session.check(), SettingsSave::Failed);
     EXPECT_EQ(session.lastText, baseline);
     EXPECT_EQ(readBytes(path), "{}");
@@ -423,7 +423,7 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     // After a write that worked, the next failure is told again.
     watch.failing = true;
     clock.set(4.0);
-    session.state.exportFormat = 0;
+    session.state.exportOptions.format = ExportFormat::Png;
     EXPECT_EQ(session.check(), SettingsSave::Failed);
     EXPECT_EQ(log.count(failed), 2);
 }

@@ -242,15 +242,15 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
         TextureEntry& texture = *state.textures[0];
         texture.source = EditFixtures::shared(256, 128);
         texture.settings.pixelSize = 4;
-        state.exportScale = c.scale;
-        state.exportSize = c.exportSize;
+        state.exportOptions.scale = c.scale;
+        state.exportOptions.size = c.exportSize;
         int width = 0, height = 0;
         exportSize(state, texture, width, height);
         EXPECT_EQ(width, c.width) << c.scale << " " << c.exportSize;
         EXPECT_EQ(exportSizeTooltip(state), c.tooltip);
     }
-    EXPECT_STREQ(exportButtonLabel(2), "Export TIM...");
-    EXPECT_STREQ(exportButtonLabel(9), "Export PNG...");
+    EXPECT_STREQ(exportButtonLabel(ExportFormat::Tim), "Export TIM...");
+    EXPECT_STREQ(exportButtonLabel(ExportFormat(9)), "Export PNG...");
 }
 
 TEST(SettingsSlots, ASlotMatchesUntilASettingChanges) {

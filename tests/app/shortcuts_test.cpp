@@ -2,6 +2,8 @@
 #include "app/shortcut_dispatch.h"
 #include "persist/app_settings.h"
 
+#define GLFW_INCLUDE_NONE  // the key codes only
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +21,7 @@ struct ShortcutTable : ::testing::Test {
     void TearDown() override { resetAllShortcuts(); }
 };
 
-ShortcutBinding combo(int key, bool ctrl, bool shift) {
+ShortcutBinding combo(Key key, bool ctrl, bool shift) {
     ShortcutBinding b;
     b.key = key;
     b.ctrl = ctrl;
@@ -27,12 +29,12 @@ ShortcutBinding combo(int key, bool ctrl, bool shift) {
     return b;
 }
 
-KeyFrame frameWith(std::set<int> down, bool ctrl = false, bool shift = false, bool alt = false) {
+KeyFrame frameWith(std::set<Key> down, bool ctrl = false, bool shift = false, bool alt = false) {
     KeyFrame f;
     f.ctrl = ctrl;
     f.shift = shift;
     f.altOrSuper = alt;
-    f.pressedOnLayout = [down](int key) { return down.count(key) > 0; };
+    f.pressedOnLayout = [down](Key key) { return down.count(key) > 0; };
     return f;
 }
 
@@ -42,32 +44,32 @@ TEST_F(ShortcutTable, ParseTable) {
     struct Case {
         const char* text;
         bool ok;
-        int key;
+        Key key;
         bool ctrl;
         bool shift;
     } cases[] = {
-        {"Ctrl+Shift+Z", true, 90, true, true},
-        {"Cmd+S", true, 83, true, false},
-        {"Shift+=", true, 61, false, true},
-        {"Keypad +", true, 334, false, false},
-        {"\\", true, 92, false, false},
-        {"Shift+", false, 0, false, false},  // too short to be a modifier, and not a key
-        {"Shift+Ctrl+Z", false, 0, false, false},
-        {"ctrl+z", false, 0, false, false},
-        {"Ctrl+", false, 0, false, false},
-        {"Ctrl+z", false, 0, false, false},
-        {"Alt+Z", false, 0, false, false},
-        {"", false, 0, false, false},
+        {"Ctrl+Shift+Z", true, Key::Z, true, true},
+        {"Cmd+S", true, Key::S, true, false},
+        {"Shift+=", true, Key::Equal, false, true},
+        {"Keypad +", true, Key::KeypadAdd, false, false},
+        {"\\", true, Key::Backslash, false, false},
+        {"Shift+", false, Key::None, false, false},  // too short to be a modifier, and not a key
+        {"Shift+Ctrl+Z", false, Key::None, false, false},
+        {"ctrl+z", false, Key::None, false, false},
+        {"Ctrl+", false, Key::None, false, false},
+        {"Ctrl+z", false, Key::None, false, false},
+        {"Alt+Z", false, Key::None, false, false},
+        {"", false, Key::None, false, false},
     };
     for (const Case& c : cases) {
-        ShortcutBinding b = combo(1, false, false);
+        ShortcutBinding b = combo(Key(1), false, false);
         EXPECT_EQ(parseShortcut(c.text, b), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(b.key, c.key) << c.text;
             EXPECT_EQ(b.ctrl, c.ctrl) << c.text;
             EXPECT_EQ(b.shift, c.shift) << c.text;
         } else {
-            EXPECT_EQ(b.key, 1) << "a failed parse writes nothing: " << c.text;
+            EXPECT_EQ(b.key, Key(1)) << "a failed parse writes nothing: " << c.text;
         }
     }
 }
@@ -77,13 +79,15 @@ TEST_F(ShortcutTable, RefusedKeys) {
         ShortcutBinding binding;
         bool refused;
     } cases[] = {
-        {combo(32, false, false), true},   {combo(256, true, false), true}, {combo(257, false, false), true},
-        {combo(258, true, true), true},    {combo(262, false, false), true}, {combo(265, false, false), true},
-        {combo(335, false, false), true},  {combo(92, false, false), true},  {combo(92, true, false), false},
-        {combo(92, false, true), false},   {combo(999, true, false), true},  {combo(90, true, false), false},
-        {combo(294, false, false), false},
+        {combo(Key::Space, false, false), true},       {combo(Key::Escape, true, false), true},
+        {combo(Key::Enter, false, false), true},       {combo(Key::Tab, true, true), true},
+        {combo(Key::Right, false, false), true},       {combo(Key::Up, false, false), true},
+        {combo(Key::KeypadEnter, false, false), true}, {combo(Key::Backslash, false, false), true},
+        {combo(Key::Backslash, true, false), false},   {combo(Key::Backslash, false, true), false},
+        {combo(Key(999), true, false), true},          {combo(Key::Z, true, false), false},
+        {combo(Key::F5, false, false), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isRefusedShortcutKey(c.binding), c.refused) << c.binding.key;
+    for (const Case& c : cases) EXPECT_EQ(isRefusedShortcutKey(c.binding), c.refused) << int(c.binding.key);
 }
 
 TEST_F(ShortcutTable, OverridesAtStartTable) {
@@ -114,24 +118,24 @@ TEST_F(ShortcutTable, OverridesAtStartTable) {
 }
 
 TEST_F(ShortcutTable, RebindingRedoUnbindsItsSecondRow) {
-    setShortcut(Action::Redo, combo('R', true, false));
+    setShortcut(Action::Redo, combo(Key::R, true, false));
     const auto bindings = shortcutBindings();
-    EXPECT_EQ(bindings[6].key, 'R');
-    EXPECT_EQ(bindings[7].key, 0);
+    EXPECT_EQ(bindings[6].key, Key::R);
+    EXPECT_EQ(bindings[7].key, Key::None);
     EXPECT_STREQ(bindings[7].label, "");
     EXPECT_STREQ(actionLabel(Action::Redo), "Ctrl+R");
     EXPECT_EQ(shortcutLabelsOfAction(Action::Redo), "Ctrl+R");
     EXPECT_TRUE(anyShortcutChanged());
-    setShortcut(Action::Undo, combo('Z', true, false));
+    setShortcut(Action::Undo, combo(Key::Z, true, false));
     EXPECT_FALSE(bindings[5].changed) << "Undo back on its one default row is unchanged";
-    setShortcut(Action::Grid, combo('=', false, true));
+    setShortcut(Action::Grid, combo(Key::Equal, false, true));
     EXPECT_STREQ(actionLabel(Action::Grid), "+");
     EXPECT_EQ(changedShortcuts().at("Grid"), "Shift+=");
 }
 
 TEST_F(ShortcutTable, ActionsSharingKeys) {
-    setShortcut(Action::Undo, combo('U', true, false));
-    setShortcut(Action::Redo, combo('Z', true, false));
+    setShortcut(Action::Undo, combo(Key::U, true, false));
+    setShortcut(Action::Redo, combo(Key::Z, true, false));
     EXPECT_EQ(actionsSharingKeys(Action::Undo), (std::vector<int>{Action::Undo, Action::Redo}));
     EXPECT_EQ(actionsSharingKeys(Action::Grid), (std::vector<int>{Action::Grid}));
 }
@@ -142,13 +146,13 @@ TEST_F(ShortcutTable, DispatchTable) {
         KeyFrame frame;
         int action;
     } cases[] = {
-        {"Ctrl+Z undoes", frameWith({'Z'}, true), Action::Undo},
-        {"Ctrl+Shift+Z redoes", frameWith({'Z'}, true, true), Action::Redo},
-        {"Z alone is nothing", frameWith({'Z'}), -1},
-        {"Alt stops every shortcut", frameWith({'Z'}, true, false, true), -1},
-        {"Shift with = zooms in", frameWith({'='}, false, true), 17},
+        {"Ctrl+Z undoes", frameWith({Key::Z}, true), Action::Undo},
+        {"Ctrl+Shift+Z redoes", frameWith({Key::Z}, true, true), Action::Redo},
+        {"Z alone is nothing", frameWith({Key::Z}), -1},
+        {"Alt stops every shortcut", frameWith({Key::Z}, true, false, true), -1},
+        {"Shift with = zooms in", frameWith({Key::Equal}, false, true), Action::ZoomIn},
         {"nothing pressed", frameWith({}), -1},
-        {"first row wins: C is Compare", frameWith({'C'}), Action::Compare},
+        {"first row wins: C is Compare", frameWith({Key::C}), Action::Compare},
     };
     for (const Case& c : cases) EXPECT_EQ(actionForFrame(c.frame), c.action) << c.what;
 }
@@ -156,10 +160,10 @@ TEST_F(ShortcutTable, DispatchTable) {
 TEST_F(ShortcutTable, HeldKeyFiresOnce) {
     // The pressed test is "went down this frame": a held key is down but
     // not pressed on the frames after.
-    std::set<int> wentDown{'Z'};
+    std::set<Key> wentDown{Key::Z};
     KeyFrame f;
     f.ctrl = true;
-    f.pressedOnLayout = [&](int key) { return wentDown.count(key) > 0; };
+    f.pressedOnLayout = [&](Key key) { return wentDown.count(key) > 0; };
     int fired = 0;
     for (int frame = 0; frame < 5; ++frame) {
         if (actionForFrame(f) == Action::Undo) ++fired;
@@ -169,37 +173,38 @@ TEST_F(ShortcutTable, HeldKeyFiresOnce) {
 }
 
 TEST_F(ShortcutTable, CaptureTakesFirstKeyOfNameTable) {
-    EXPECT_EQ(capturedKeyForFrame(frameWith({32, 'B', 'A'})), 'A');
-    EXPECT_EQ(capturedKeyForFrame(frameWith({32})), 32) << "refused keys are captured, the window judges them";
-    EXPECT_EQ(capturedKeyForFrame(frameWith({256})), 0) << "Escape is never captured";
+    EXPECT_EQ(capturedKeyForFrame(frameWith({Key::Space, Key::B, Key::A})), Key::A);
+    EXPECT_EQ(capturedKeyForFrame(frameWith({Key::Space})), Key::Space)
+        << "refused keys are captured, the window judges them";
+    EXPECT_EQ(capturedKeyForFrame(frameWith({Key::Escape})), Key::None) << "Escape is never captured";
 }
 
 TEST_F(ShortcutTable, LettersFollowTheLayout) {
     // A layout where the key at Q types A.
-    const auto layout = [](int physical) -> std::string {
-        if (physical == 'Q') return "a";
-        if (physical == 'W') return "\xc3\xa9";  // not one letter: the physical key counts
-        return std::string(1, char(physical + 32));
+    const auto layout = [](Key physical) -> std::string {
+        if (physical == Key::Q) return "a";
+        if (physical == Key::W) return "\xc3\xa9";  // not one letter: the physical key counts
+        return std::string(1, char(int(physical) + 32));
     };
-    const auto down = [](std::set<int> keys) { return [keys](int k) { return keys.count(k) > 0; }; };
-    EXPECT_TRUE(isKeyPressedOnLayout('A', down({'Q'}), layout));
-    EXPECT_FALSE(isKeyPressedOnLayout('Q', down({'Q'}), layout));
-    EXPECT_TRUE(isKeyPressedOnLayout('W', down({'W'}), layout));
-    EXPECT_TRUE(isKeyPressedOnLayout(294, down({294}), layout));
+    const auto down = [](std::set<Key> keys) { return [keys](Key k) { return keys.count(k) > 0; }; };
+    EXPECT_TRUE(isKeyPressedOnLayout(Key::A, down({Key::Q}), layout));
+    EXPECT_FALSE(isKeyPressedOnLayout(Key::Q, down({Key::Q}), layout));
+    EXPECT_TRUE(isKeyPressedOnLayout(Key::W, down({Key::W}), layout));
+    EXPECT_TRUE(isKeyPressedOnLayout(Key::F5, down({Key::F5}), layout));
 }
 
 TEST_F(ShortcutTable, NameTableAndDefaultsAreConsistent) {
     EXPECT_EQ(shortcutKeyNames().size(), 89u);
-    EXPECT_EQ(shortcutKeyNames()[52].key, 92);
-    EXPECT_EQ(shortcutKeyNames()[88].key, 262);
-    std::set<std::tuple<int, bool, bool>> seen;
+    EXPECT_EQ(int(shortcutKeyNames()[52].key), 92);
+    EXPECT_EQ(int(shortcutKeyNames()[88].key), 262);
+    std::set<std::tuple<Key, bool, bool>> seen;
     for (const ShortcutDefault& d : defaultShortcuts())
         EXPECT_TRUE(seen.insert({d.key, d.ctrl, d.shift}).second) << d.name;
 }
 
 TEST_F(ShortcutTable, RedoOverrideSurvivesARestart) {
     // First run: the user moves Redo; the settings text carries it.
-    setShortcut(Action::Redo, combo('R', true, false));
+    setShortcut(Action::Redo, combo(Key::R, true, false));
     AppSettings written = initAppSettings();
     written.shortcuts = changedShortcuts();
     const std::string text = appSettingsText(written);
@@ -222,16 +227,16 @@ TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
         bool captured;         // shortcutCaptured afterwards
         bool stillCapturing;   // captureShortcut afterwards
     } cases[] = {
-        {"Ctrl+Z undoes", {}, false, frameWith({'Z'}, true), Action::Undo, false, false},
-        {"Ctrl+Z into a focused text field edits the field", {false, true, false}, false, frameWith({'Z'}, true), -1,
+        {"Ctrl+Z undoes", {}, false, frameWith({Key::Z}, true), Action::Undo, false, false},
+        {"Ctrl+Z into a focused text field edits the field", {false, true, false}, false, frameWith({Key::Z}, true), -1,
          false, false},
-        {"G while a slider is dragged", {false, false, true}, false, frameWith({'G'}), -1, false, false},
-        {"F5 under a modal question", {true, false, false}, false, frameWith({294}), -1, false, false},
-        {"a modal question ends a capture", {true, false, false}, true, frameWith({'K'}, true), -1, false, false},
-        {"Alt held: nothing", {}, false, frameWith({'Z'}, true, false, true), -1, false, false},
-        {"a capture records the keys, text field or not", {false, true, false}, true, frameWith({'K'}, true, true),
+        {"G while a slider is dragged", {false, false, true}, false, frameWith({Key::G}), -1, false, false},
+        {"F5 under a modal question", {true, false, false}, false, frameWith({Key::F5}), -1, false, false},
+        {"a modal question ends a capture", {true, false, false}, true, frameWith({Key::K}, true), -1, false, false},
+        {"Alt held: nothing", {}, false, frameWith({Key::Z}, true, false, true), -1, false, false},
+        {"a capture records the keys, text field or not", {false, true, false}, true, frameWith({Key::K}, true, true),
          -1, true, true},
-        {"a capture runs no action", {}, true, frameWith({'Z'}, true), -1, true, true},
+        {"a capture runs no action", {}, true, frameWith({Key::Z}, true), -1, true, true},
     };
     for (const Case& c : cases) {
         AppState state;
@@ -325,9 +330,61 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
         KeyQueue::record(queue, 'G', press, 0);
         EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), -1);
         EXPECT_TRUE(state.shortcutCaptured);
-        EXPECT_EQ(state.capturedKey, 'K');
+        EXPECT_EQ(state.capturedKey, Key::K);
         EXPECT_TRUE(state.capturedCtrl);
         ASSERT_EQ(queue.presses.size(), 1u);
         EXPECT_EQ(queue.presses.front().key, 'G');
     }
+}
+
+// The named keys carry the window library's codes: the shortcut table and
+// the key queue that the window fills speak the same numbers.
+TEST(NamedKeys, AreTheWindowLibrarysCodes) {
+    const std::pair<Key, int> cases[] = {
+        {Key::Space, GLFW_KEY_SPACE},
+        {Key::Apostrophe, GLFW_KEY_APOSTROPHE},
+        {Key::Comma, GLFW_KEY_COMMA},
+        {Key::Minus, GLFW_KEY_MINUS},
+        {Key::Period, GLFW_KEY_PERIOD},
+        {Key::Slash, GLFW_KEY_SLASH},
+        {Key::Digit0, GLFW_KEY_0},
+        {Key::Digit9, GLFW_KEY_9},
+        {Key::Semicolon, GLFW_KEY_SEMICOLON},
+        {Key::Equal, GLFW_KEY_EQUAL},
+        {Key::A, GLFW_KEY_A},
+        {Key::M, GLFW_KEY_M},
+        {Key::Z, GLFW_KEY_Z},
+        {Key::LeftBracket, GLFW_KEY_LEFT_BRACKET},
+        {Key::Backslash, GLFW_KEY_BACKSLASH},
+        {Key::RightBracket, GLFW_KEY_RIGHT_BRACKET},
+        {Key::GraveAccent, GLFW_KEY_GRAVE_ACCENT},
+        {Key::Escape, GLFW_KEY_ESCAPE},
+        {Key::Enter, GLFW_KEY_ENTER},
+        {Key::Tab, GLFW_KEY_TAB},
+        {Key::Backspace, GLFW_KEY_BACKSPACE},
+        {Key::Insert, GLFW_KEY_INSERT},
+        {Key::Delete, GLFW_KEY_DELETE},
+        {Key::Right, GLFW_KEY_RIGHT},
+        {Key::Left, GLFW_KEY_LEFT},
+        {Key::Down, GLFW_KEY_DOWN},
+        {Key::Up, GLFW_KEY_UP},
+        {Key::PageUp, GLFW_KEY_PAGE_UP},
+        {Key::PageDown, GLFW_KEY_PAGE_DOWN},
+        {Key::Home, GLFW_KEY_HOME},
+        {Key::End, GLFW_KEY_END},
+        {Key::F1, GLFW_KEY_F1},
+        {Key::F12, GLFW_KEY_F12},
+        {Key::Keypad0, GLFW_KEY_KP_0},
+        {Key::Keypad9, GLFW_KEY_KP_9},
+        {Key::KeypadDecimal, GLFW_KEY_KP_DECIMAL},
+        {Key::KeypadDivide, GLFW_KEY_KP_DIVIDE},
+        {Key::KeypadMultiply, GLFW_KEY_KP_MULTIPLY},
+        {Key::KeypadSubtract, GLFW_KEY_KP_SUBTRACT},
+        {Key::KeypadAdd, GLFW_KEY_KP_ADD},
+        {Key::KeypadEnter, GLFW_KEY_KP_ENTER},
+    };
+    for (const auto& [key, code] : cases) EXPECT_EQ(int(key), code);
+    // Every name of the table is a key the window reports.
+    for (const ShortcutKeyName& k : shortcutKeyNames())
+        EXPECT_TRUE(int(k.key) >= GLFW_KEY_SPACE && int(k.key) <= GLFW_KEY_LAST) << k.name;
 }

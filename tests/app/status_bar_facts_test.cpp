@@ -89,8 +89,8 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         state.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
         state.textures[0]->resultHasTransparency = c.transparent;
         state.activeTexture = 0;
-        state.exportSize = c.exportSize;
-        state.exportScale = c.exportScale;
+        state.exportOptions.size = c.exportSize;
+        state.exportOptions.scale = c.exportScale;
         const Facts facts = gather(state, c.viewVisible, c.zoom);
         EXPECT_STREQ(facts.state, "Ready");
         EXPECT_EQ(facts.name, "crate");

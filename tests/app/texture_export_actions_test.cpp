@@ -53,7 +53,7 @@ TEST(TextureExportActions, TimSizesGetThePageNote) {
     for (const Case& c : cases) {
         TempFolder folder;
         AppState state;
-        state.exportFormat = ExportFormat::Tim;
+        state.exportOptions.format = ExportFormat::Tim;
         addTexture(state, "a", 128, {90, 40, 20, 255});
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "a").string());  // no extension: ".tim" appended
@@ -90,7 +90,7 @@ TEST(TextureExportActions, TheChosenExtensionPicksTheFormatForThisExportOnly) {
         EXPECT_EQ(ExportActions::exportTextureAction(state, 1), c.started);
         finishTextureExport(state);
         EXPECT_EQ(state.status.text, c.status);
-        EXPECT_EQ(state.exportFormat, ExportFormat::Png);
+        EXPECT_EQ(state.exportOptions.format, ExportFormat::Png);
         EXPECT_EQ(fs::exists(folder / c.file), c.started);
     }
     // The TIM really is one.
@@ -139,7 +139,7 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
     for (const int exportSize : {1, 0}) {
         TempFolder folder;
         AppState state;
-        state.exportSize = exportSize;
+        state.exportOptions.size = exportSize;
         addTexture(state, "a", 32, {1, 2, 3, 255}, true);
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportTextureAction(state, 2));
@@ -167,11 +167,11 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
     for (const Case& c : cases) {
         TempFolder folder;
         AppState state;
-        state.exportProfile = c.layout;
+        state.exportOptions.profile = c.layout;
         state.currentFilePath = "/models/" + std::string(c.model);
         TextureEntry& entry = addTexture(state, "n", 4, {10, 0, 30, 255});
         entry.materialIndex = c.materialIndex;
-        entry.mapType = c.mapType;
+        entry.mapType = MapSlot(c.mapType);
         ExportFixtures::Dialogs().answerSave(state, (folder / "n.png").string());
         ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
         finishTextureExport(state);
@@ -224,7 +224,7 @@ TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
         TempFolder folder;
         AppState state;
         state.documentName = "robot";
-        state.exportProfile = c.layout;
+        state.exportOptions.profile = c.layout;
         addTexture(state, "a", 8, {1, 2, 3, 255});
         addTexture(state, "b", 8, {4, 5, 6, 255});
         ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
@@ -259,7 +259,7 @@ TEST(TextureExportActions, ExportAllAsksBeforeReplacing) {
 TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     TempFolder folder;
     AppState state;
-    state.exportNameTemplate = "{name}";
+    state.exportOptions.nameTemplate = "{name}";
     for (const char* name : {"a", "b", "c", "d", "e"}) addTexture(state, name, 8, {1, 2, 3, 255});
     resetSharedImage(state.textures[2]->result);
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
@@ -287,7 +287,7 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
     EXPECT_FALSE(state.markCleanRequested);  // not every texture was written
 
     // A file where the layout's folder should be.
-    state.exportProfile = ExportNames::LayoutUnreal;
+    state.exportOptions.profile = ExportNames::LayoutUnreal;
     TestSupport::writeBytes(folder / "Textures", "x");
     EXPECT_FALSE(ExportActions::exportAllTexturesAction(state, 1));
     EXPECT_EQ(state.status.text, "The export folder could not be created.");

@@ -50,12 +50,12 @@ TEST(TextureNaming, TemplateValues) {
     for (const Case& c : cases) {
         AppState state;
         state.documentName = "robot";
-        state.exportNameTemplate = c.nameTemplate;
+        state.exportOptions.nameTemplate = c.nameTemplate;
         state.metallicWorkflow = c.metallic;
         TextureEntry entry;
         entry.name = "Wood";
         entry.materialIndex = c.materialIndex;
-        entry.mapType = c.mapType;
+        entry.mapType = MapSlot(c.mapType);
         EXPECT_EQ(TextureNaming::expandTextureNameTemplate(state, entry), c.expected) << c.nameTemplate;
     }
 }
@@ -67,7 +67,7 @@ TEST(TextureNaming, TemplatedFilesAreUniqueAndCoverEveryTexture) {
     for (const char* name : {"Wood", "wood", "Metal"}) ExportFixtures::addTexture(state, name, 4, {1, 2, 3, 255});
     state.textures[2]->exportEnabled = false;
     EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state).empty());
-    state.exportNameTemplate = "{name}";
+    state.exportOptions.nameTemplate = "{name}";
     EXPECT_EQ(TextureNaming::planTemplatedTextureFiles(state),
               (std::vector<std::string>{"Wood.png", "wood_2.png", "Metal.png"}));
 }

@@ -154,18 +154,18 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     UndoHistory history;
     const PaletteLibrary library;
     beginUndoGroup(history, state, "Export Scale");
-    state.exportScale = 4;
+    state.exportOptions.scale = 4;
     state.retroPreview.fog = true;
     endUndoGroup(history, state);
     ASSERT_EQ(history.undo.size(), 1u);
 
     undo(state, history, library);
-    EXPECT_EQ(state.exportScale, 1);
+    EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_FALSE(state.retroPreview.fog);
     EXPECT_TRUE(state.status.text.empty());
     EXPECT_FALSE(state.textures[0]->needsProcessing);
     redo(state, history, library);
-    EXPECT_EQ(state.exportScale, 4);
+    EXPECT_EQ(state.exportOptions.scale, 4);
     EXPECT_TRUE(state.retroPreview.fog);
 }
 

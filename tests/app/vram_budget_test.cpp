@@ -45,7 +45,7 @@ TEST(VramBudget, RowsFollowExportScaleAndFlags) {
     state.textures.push_back(textureOf("skipped", TestImages::solid(8, 8, Color{1, 1, 1, 255})));
     state.textures.back()->exportEnabled = false;
     state.textures.push_back(textureOf("small", TestImages::solid(64, 64, Color{5, 5, 5, 255})));
-    state.exportScale = 2;
+    state.exportOptions.scale = 2;
 
     const Budget budget = computeVramBudget(state, 320, 240, 12);
     ASSERT_EQ(budget.rows.size(), 2u);
@@ -64,9 +64,9 @@ TEST(VramBudget, OutputSizeUsesOnePixelPerCell) {
     AppState state;
     state.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
     copyToSharedImage(state.textures[0]->resultCells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
-    state.exportSize = 1;
+    state.exportOptions.size = 1;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 16);
-    state.exportSize = 0;
+    state.exportOptions.size = 0;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 64);
 }
 
@@ -87,8 +87,8 @@ TEST(VramBudget, KeyChangesWithWhatTheEstimateReads) {
         [](AppState& s) { s.textures[0]->exportEnabled = false; },
         [](AppState& s) { s.textures[0]->textureGeneration += 1; },
         [](AppState& s) { s.generation += 1; },
-        [](AppState& s) { s.exportScale = 2; },
-        [](AppState& s) { s.exportSize = 0; },
+        [](AppState& s) { s.exportOptions.scale = 2; },
+        [](AppState& s) { s.exportOptions.size = ExportSize::Source; },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         AppState changed;

@@ -165,7 +165,7 @@ TEST_F(BatchGifJobTest, Failures) {
     };
     for (const Case& c : cases) {
         options.pixelSize = c.pixelSize;
-        options.scale = c.scale;
+        options.exportOptions.scale = c.scale;
         EXPECT_EQ(processBatchGif(path(c.input), c.output, options, context), c.message) << c.input;
     }
     EXPECT_FALSE(fs::exists(folder / "a.gif"));
@@ -194,8 +194,8 @@ TEST_F(BatchGifJobTest, FramesAreProcessedWithTheRunsSettingsAndPalette) {
         }
     }
 
-    options.exportSize = 0;  // source size
-    options.scale = 2;
+    options.exportOptions.size = 0;  // source size
+    options.exportOptions.scale = 2;
     const BatchRunner::Result source = BatchRunner::run(options, {}, nullptr);
     ASSERT_EQ(source.saved, 1);
     bytes = readBytes(folder / "o" / "anim_processed.gif");
@@ -244,7 +244,7 @@ TEST_F(BatchGifJobTest, FramesTooLargeOnceRenderedAreRefusedBeforeDecoding) {
         {"fine.gif", 0, ""},
     };
     for (const Case& c : cases) {
-        options.exportSize = c.exportSize;
+        options.exportOptions.size = c.exportSize;
         EXPECT_EQ(processBatchGif(path(c.input), path("out.gif"), options, context), c.message)
             << c.input << " " << c.exportSize;
     }

@@ -28,8 +28,8 @@ struct JobFixture {
     BatchRunContext context;
     JobFixture() { options.out = folder.path().string(); }
     std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::string run(const std::string& input, const std::string& output) {
-        return processBatchImage(path(input), path(output), options, context, nullptr);
+    std::string run(const std::string& input, const std::string& output, BatchLoadThreads threads = {}) {
+        return processBatchImage(path(input), path(output), options, context, nullptr, nullptr, threads);
     }
 };
 
@@ -98,8 +98,8 @@ TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheS
     f.options.pixelSize = 4;
     const SizeCase cases[] = {{1, 1, 16, 8}, {0, 1, 64, 32}, {1, 2, 32, 16}, {0, 8, 512, 256}};
     for (const SizeCase& c : cases) {
-        f.options.exportSize = c.exportSize;
-        f.options.scale = c.scale;
+        f.options.exportOptions.size = c.exportSize;
+        f.options.exportOptions.scale = c.scale;
         ASSERT_EQ(f.run("in.png", "out.png"), "");
         const TestSupport::DecodedPng png = readPng(f.path("out.png"));
         ASSERT_TRUE(png.ok) << png.error;
@@ -111,11 +111,11 @@ TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheS
 TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "wide.png", 10000, 2, fourColors);
-    f.options.scale = 2;
-    f.options.exportSize = 0;
+    f.options.exportOptions.scale = 2;
+    f.options.exportOptions.size = 0;
     EXPECT_EQ(f.run("wide.png", "source.png"), "The export is too large. Lower --scale.");
     EXPECT_FALSE(fs::exists(f.folder / "source.png"));
-    f.options.exportSize = 1;
+    f.options.exportOptions.size = 1;
     EXPECT_EQ(f.run("wide.png", "native.png"), "");
     const TestSupport::DecodedPng png = readPng(f.path("native.png"));
     ProcessingSettings settings;
@@ -126,9 +126,9 @@ TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
 TEST(BatchImageJobTest, IndexedPngOfAPhotoWithoutAPaletteWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
-    f.options.format = 1;
+    f.options.exportOptions.format = ExportFormat::IndexedPng;
     f.options.pixelSize = 1;
-    f.options.paletteFile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
     EXPECT_EQ(f.run("photo.png", "photo_out.png"), "More than 256 colors. Turn on a palette or a color limit.");
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"}));
 }
@@ -139,18 +139,18 @@ TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "photo.png", 96, 96);
     f.options.pixelSize = 1;
-    f.options.paletteFile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
     struct Case {
-        int format;
+        ExportFormat format;
         const char* output;
     };
-    for (const Case& c : {Case{2, "photo_out.tim"}, Case{1, "photo_out.png"}}) {
-        f.options.format = c.format;
+    for (const Case& c : {Case{ExportFormat::Tim, "photo_out.tim"}, Case{ExportFormat::IndexedPng, "photo_out.png"}}) {
+        f.options.exportOptions.format = c.format;
         EXPECT_NE(f.run("photo.png", c.output), "") << c.output;
         EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png"})) << c.output;
     }
     // A full-colour Aseprite file needs no palette file and is written.
-    f.options.format = 3;
+    f.options.exportOptions.format = ExportFormat::Aseprite;
     EXPECT_EQ(f.run("photo.png", "photo_out.aseprite"), "");
     EXPECT_EQ(f.folder.entries(), (std::vector<std::string>{"photo.png", "photo_out.aseprite"}));
 }
@@ -158,23 +158,23 @@ TEST(BatchImageJobTest, AnOutputWhosePaletteFileCannotBeMadeWritesNothing) {
 TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
-    f.options.paletteFile = 1;
-    f.options.layout = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
+    f.options.exportOptions.profile = 1;
     // A palette file goes only with a format that stores a palette.
     ASSERT_EQ(f.run("Flat.PNG", "a.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "a.png.meta"));
     EXPECT_FALSE(fs::exists(f.folder / "a.gpl"));
 
-    f.options.format = 1;
-    f.options.layout = 2;
+    f.options.exportOptions.format = ExportFormat::IndexedPng;
+    f.options.exportOptions.profile = 2;
     ASSERT_EQ(f.run("Flat.PNG", "b.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "b.gpl"));
     EXPECT_TRUE(fs::exists(f.folder / "b.png.import"));
 
     // No engine file beside a TIM.
-    f.options.format = 2;
-    f.options.layout = 1;
-    f.options.paletteFile = 2;
+    f.options.exportOptions.format = ExportFormat::Tim;
+    f.options.exportOptions.profile = 1;
+    f.options.exportOptions.paletteFile = PaletteFileKind::Hex;
     ASSERT_EQ(f.run("Flat.PNG", "c.tim"), "");
     EXPECT_TRUE(fs::exists(f.folder / "c.hex"));
     EXPECT_FALSE(fs::exists(f.folder / "c.tim.meta"));
@@ -184,7 +184,7 @@ TEST(BatchImageJobTest, AtlasModeHandsTheImageOverAndWritesNothing) {
     JobFixture f;
     TestSupport::writeSamplePng(f.folder / "in.png", 40, 20);
     f.options.pixelSize = 2;
-    f.options.scale = 2;
+    f.options.exportOptions.scale = 2;
     Image atlasImage{};
     ASSERT_EQ(processBatchImage(f.path("in.png"), f.path("out.png"), f.options, f.context, &atlasImage), "");
     EXPECT_EQ(atlasImage.width, 40);
@@ -203,8 +203,10 @@ std::string tgaBytes(const TestImage& image) {
     return bytes;
 }
 
-// A PNG or JPEG is reduced while it is decoded when the settings allow; a
-// TGA of the same pixels is decoded whole. Both must write the same bytes.
+// A PNG or JPEG is reduced while it is decoded when the settings allow (and
+// mapped to the palette as the cell rows come, when the settings allow
+// that too), with the decoder on the same thread or on its own; a TGA of
+// the same pixels is decoded whole. All must write the same bytes.
 TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     JobFixture f;
     const TestImage picture = TestImages::noise(75, 53, 9, false, 11);
@@ -223,39 +225,48 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     struct Case {
         const char* name;
         int filter;
-        int dither;
+        DitherMode dither;
         int exportSize;
         bool palette;
-        bool reduced;  // whether the PNG takes the row-by-row road
+        bool reduced;    // whether the PNG takes the row-by-row road
+        bool processed;  // and runs the cell stages while it loads
     };
     const Case cases[] = {
-        {"box", DownscaleMethod::Box, DitherMode::None, 1, false, true},
-        {"box at source size", DownscaleMethod::Box, DitherMode::None, 0, false, true},
-        {"nearest with a dithered palette", DownscaleMethod::Nearest, DitherMode::FloydSteinberg, 1, true, true},
-        {"most common reads the whole image", DownscaleMethod::Mode, DitherMode::None, 1, true, false},
+        {"box", DownscaleMethod::Box, DitherMode::None, 1, false, true, false},
+        {"box at source size", DownscaleMethod::Box, DitherMode::None, 0, false, true, false},
+        {"nearest with a dithered palette", DownscaleMethod::Nearest, DitherMode::FloydSteinberg, 1, true, true, true},
+        {"box with a palette at source size", DownscaleMethod::Box, DitherMode::Bayer4, 0, true, true, true},
+        {"most common reads the whole image", DownscaleMethod::Mode, DitherMode::None, 1, true, false, false},
     };
     for (const Case& c : cases) {
         f.options.filter = c.filter;
         f.options.dither = c.dither;
-        f.options.exportSize = c.exportSize;
+        f.options.exportOptions.size = c.exportSize;
         f.options.pixelSize = 3;
         f.options.palette = c.palette ? "four" : "";
-        const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context);
-        EXPECT_EQ(png.reduced, c.reduced) << c.name;
-        EXPECT_EQ(png.image.empty(), c.reduced) << c.name;
-        EXPECT_FALSE(loadBatchImage(f.path("same.tga"), f.options, f.context).reduced) << c.name;
+        for (const bool split : {false, true}) {
+            const std::string label = std::string(c.name) + (split ? ", decoder on its own thread" : "");
+            const BatchLoadThreads threads{split};
+            const BatchImageLoad png = loadBatchImage(f.path("same.png"), f.options, f.context, nullptr, threads);
+            EXPECT_EQ(png.reduced, c.reduced) << label;
+            EXPECT_EQ(png.processed, c.processed) << label;
+            EXPECT_EQ(png.image.empty(), c.reduced) << label;
+            EXPECT_FALSE(loadBatchImage(f.path("same.tga"), f.options, f.context, nullptr, threads).reduced) << label;
 
-        ASSERT_EQ(f.run("same.png", "from_png.png"), "") << c.name;
-        ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << c.name;
-        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"), TestSupport::readBytes(f.folder / "from_tga.png"))
-            << c.name;
+            ASSERT_EQ(f.run("same.png", "from_png.png", threads), "") << label;
+            ASSERT_EQ(f.run("same.tga", "from_tga.png"), "") << label;
+            EXPECT_EQ(TestSupport::readBytes(f.folder / "from_png.png"),
+                      TestSupport::readBytes(f.folder / "from_tga.png"))
+                << label;
 
-        EXPECT_EQ(loadBatchImage(f.path("photo.jpg"), f.options, f.context).reduced, c.reduced) << c.name;
-        ASSERT_EQ(f.run("photo.jpg", "from_jpg.png"), "") << c.name;
-        ASSERT_EQ(f.run("photo.tga", "from_jpg_pixels.png"), "") << c.name;
-        EXPECT_EQ(TestSupport::readBytes(f.folder / "from_jpg.png"),
-                  TestSupport::readBytes(f.folder / "from_jpg_pixels.png"))
-            << c.name << " (JPEG)";
+            EXPECT_EQ(loadBatchImage(f.path("photo.jpg"), f.options, f.context, nullptr, threads).reduced, c.reduced)
+                << label;
+            ASSERT_EQ(f.run("photo.jpg", "from_jpg.png", threads), "") << label;
+            ASSERT_EQ(f.run("photo.tga", "from_jpg_pixels.png"), "") << label;
+            EXPECT_EQ(TestSupport::readBytes(f.folder / "from_jpg.png"),
+                      TestSupport::readBytes(f.folder / "from_jpg_pixels.png"))
+                << label << " (JPEG)";
+        }
     }
 }
 
@@ -264,10 +275,13 @@ TEST(BatchImageJobTest, AStoppedLoadGivesUpWithTheUsualMessage) {
     TestSupport::writeSamplePng(f.folder / "in.png", 64, 64);
     f.options.pixelSize = 4;
     const std::atomic<bool> stop{true};
-    const BatchImageLoad load = loadBatchImage(f.path("in.png"), f.options, f.context, &stop);
-    EXPECT_EQ(load.error, "Could not read the image.");
-    EXPECT_TRUE(load.image.empty());
-    EXPECT_TRUE(load.cells.empty());
+    for (const bool split : {false, true}) {
+        const BatchImageLoad load = loadBatchImage(f.path("in.png"), f.options, f.context, &stop, BatchLoadThreads{split});
+        EXPECT_EQ(load.error, "Could not read the image.") << split;
+        EXPECT_TRUE(load.image.empty()) << split;
+        EXPECT_TRUE(load.cells.empty()) << split;
+        EXPECT_FALSE(load.processed) << split;
+    }
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST(BatchInputsTest, OutputsAreUniqueFileNamesInTheOutputFolder) {
     for (const PlanCase& c : cases) {
         BatchOptions options;
         options.out = "out";
-        options.nameTemplate = c.nameTemplate;
-        options.format = c.format;
+        options.exportOptions.nameTemplate = c.nameTemplate;
+        options.exportOptions.format = ExportFormat(c.format);
         options.glb = c.glb;
         options.suffix = c.suffix;
         EXPECT_EQ(planBatchOutputs(options, asInputs(c.inputs)), c.expected) << c.what;
@@ -158,7 +158,7 @@ TEST(BatchInputsTest, StillImagesGoToTheLayoutsTextureFolder) {
     for (const auto& [layout, expected] : cases) {
         BatchOptions options;
         options.out = "out";
-        options.layout = layout;
+        options.exportOptions.profile = layout;
         EXPECT_EQ(planBatchOutputs(options, asInputs({"a.png", "b.gif"})), expected) << layout;
         options.glb = true;
         EXPECT_EQ(planBatchOutputs(options, asInputs({"m.glb"})), (Paths{"out/m_processed.glb"})) << layout;
@@ -170,7 +170,7 @@ TEST(BatchInputsTest, AtlasNamesAndPaths) {
     options.out = "o";
     EXPECT_EQ(batchAtlasNames(options, asInputs({"x/photo.png", "y/photo.jpg", "z/#?.png", "w/m.tar.gz"})),
               (Paths{"photo", "photo", "image", "m.tar.gz"}));
-    options.nameTemplate = "{name}_{map}_v";
+    options.exportOptions.nameTemplate = "{name}_{map}_v";
     EXPECT_EQ(batchAtlasNames(options, asInputs({"x/photo.png"})), (Paths{"photo_v"}));
 
     options.atlas = "my/sheet";
@@ -199,9 +199,9 @@ TEST(BatchInputsTest, SideFilesFollowFormatPaletteFileAndLayout) {
     };
     for (const SideCase& c : cases) {
         BatchOptions options;
-        options.format = c.format;
-        options.paletteFile = c.paletteFile;
-        options.layout = c.layout;
+        options.exportOptions.format = ExportFormat(c.format);
+        options.exportOptions.paletteFile = PaletteFileKind(c.paletteFile);
+        options.exportOptions.profile = c.layout;
         Paths list;
         appendSideFiles(options, c.path, list);
         EXPECT_EQ(list, c.expected) << c.path << " format " << c.format;

@@ -7,6 +7,7 @@
 #include "export/gltf_validator.h"
 #include "models/model_asset.h"
 #include "model_samples.h"
+#include "models/fbx_fixtures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
@@ -85,6 +86,33 @@ TEST(BatchModelCommandTest, ModelsThatCannotBeReadGiveOneLineEach) {
               "box.gltf: Missing file: box0.bin\n"
               "far.glb: Quorvel could not read mesh data from: far.glb; Some vertex positions are not finite "
               "numbers. Re-export the model.\n");
+}
+
+// FBX files that make the reader abort or take gigabytes fail their own
+// input only: one line each, nothing written for them, the others written.
+TEST(BatchModelCommandTest, FbxFilesThatBreakTheReaderFailOnlyThemselves) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    const fs::path fixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "models" / "data";
+    fs::copy_file(fixtures / "reader_abort.fbx", folder / "broken.fbx");
+    fs::copy_file(fixtures / "reader_unbounded_allocation.fbx", folder / "greedy.fbx");
+    ModelFixtures::writeFile(folder / "good.fbx", FbxFixtures::binaryTriangle({0, 0, 0}, {0.5, 0.25, 1}));
+    ModelSamples::writeColoredObj(folder / "tiles.obj");
+    const ProgramRun run =
+        runGlb(folder, {"--batch", "broken.fbx", "good.fbx", "greedy.fbx", "tiles.obj", "--out", "out", "--glb"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "good.fbx -> out/good_processed.glb\n"
+              "tiles.obj -> out/tiles_processed.glb\n");
+    EXPECT_EQ(run.err,
+              "broken.fbx: Quorvel could not read the FBX file: broken.fbx; The file is damaged.\n"
+              "good.fbx: rebuilt, which leaves out metallic, roughness and emissive factors\n"
+              "greedy.fbx: Quorvel could not read the FBX file: greedy.fbx; Reading it needed more memory than the "
+              "limit.\n");
+    EXPECT_FALSE(fs::exists(folder / "out" / "broken_processed.glb"));
+    EXPECT_FALSE(fs::exists(folder / "out" / "greedy_processed.glb"));
+    for (const char* name : {"good", "tiles"})
+        GltfValidator::expectValid(folder / "out" / (std::string(name) + "_processed.glb"));
 }
 
 TEST(BatchModelCommandTest, WithoutADisplayTheRunStopsBeforeAnyInput) {

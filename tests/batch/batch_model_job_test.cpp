@@ -45,7 +45,7 @@ std::set<uint32_t> imageColours(const Image& image) {
 
 const ModelAsset::MaterialImage* imageOfSlot(const ModelAsset::LoadedModel& model, int slot) {
     for (const ModelAsset::MaterialImage& image : model.images)
-        if (image.slot == slot) return &image;
+        if (image.slot == MapSlot(slot)) return &image;
     return nullptr;
 }
 
@@ -81,7 +81,7 @@ TEST(BatchModelJobTest, AnUntexturedObjIsBakedAndWrittenWithItsTextures) {
     ASSERT_EQ(written.images.size(), 2u);
     std::set<uint32_t> colors;
     for (const ModelAsset::MaterialImage& image : written.images) {
-        EXPECT_EQ(image.slot, 0);
+        EXPECT_EQ(image.slot, MapSlot::Albedo);
         const std::set<uint32_t> these = imageColours(image.image.image);
         colors.insert(these.begin(), these.end());
     }
@@ -119,17 +119,17 @@ TEST(BatchModelJobTest, AGltfKeepsItsGeometryAndGetsProcessedTextures) {
 
 // TIM and Aseprite have no place in a GLB: the textures go in as PNG.
 TEST(BatchModelJobTest, FormatsAModelCannotHoldBecomePng) {
-    for (const int format : {2, 3}) {
+    for (const ExportFormat format : {ExportFormat::Tim, ExportFormat::Aseprite}) {
         ModelJob job;
-        job.options.format = format;
+        job.options.exportOptions.format = format;
         ModelSamples::writeTexturedGltf(job.folder / "panel.gltf");
-        ASSERT_EQ(job.run("panel.gltf", "panel_processed.glb"), "") << format;
+        ASSERT_EQ(job.run("panel.gltf", "panel_processed.glb"), "") << int(format);
         const ModelAsset::LoadedModel written =
             ModelAsset::loadModelForDocument(job.path("panel_processed.glb"), nullptr, nullptr);
-        ASSERT_EQ(written.error, "") << format;
+        ASSERT_EQ(written.error, "") << int(format);
         const ModelAsset::MaterialImage* base = imageOfSlot(written, 0);
-        ASSERT_NE(base, nullptr) << format;
-        EXPECT_EQ(base->image.image.width, 4) << format;
+        ASSERT_NE(base, nullptr) << int(format);
+        EXPECT_EQ(base->image.image.width, 4) << int(format);
     }
 }
 

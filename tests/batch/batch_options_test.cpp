@@ -20,12 +20,12 @@ TEST(BatchOptionsTest, DefaultsMatchTheCommandsDocumentedDefaults) {
     const BatchOptions options;
     EXPECT_TRUE(options.inputs.empty());
     EXPECT_EQ(options.pixelSize, 0);
-    EXPECT_EQ(options.exportSize, 1);
-    EXPECT_EQ(options.scale, 1);
-    EXPECT_EQ(options.format, 0);
+    EXPECT_EQ(options.exportOptions.size, 1);
+    EXPECT_EQ(options.exportOptions.scale, 1);
+    EXPECT_EQ(options.exportOptions.format, ExportFormat::Png);
     EXPECT_EQ(options.suffix, "_processed");
-    EXPECT_EQ(options.atlasPadding, 1);
-    EXPECT_EQ(options.atlasExtrude, 0);
+    EXPECT_EQ(options.exportOptions.atlasPadding, 1);
+    EXPECT_EQ(options.exportOptions.atlasExtrude, 0);
     EXPECT_TRUE(options.sizeFit);
     EXPECT_FALSE(options.filter.has_value());
     EXPECT_FALSE(options.dither.has_value());
@@ -37,7 +37,7 @@ TEST(BatchOptionsTest, InputsAreThePlainArgumentsRightAfterBatch) {
     ASSERT_EQ(parse({"--out", "o", "--batch", "a.png", "-", "dir", "--scale", "2"}, options), "");
     EXPECT_EQ(options.inputs, (Args{"a.png", "-", "dir"}));
     EXPECT_EQ(options.out, "o");
-    EXPECT_EQ(options.scale, 2);
+    EXPECT_EQ(options.exportOptions.scale, 2);
 
     BatchOptions twice;
     ASSERT_EQ(parse({"--batch", "a.png", "--out", "o", "--batch", "b.png"}, twice), "");
@@ -60,23 +60,23 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(o.palette, "PICO-8");
     EXPECT_EQ(o.pixelSize, 7);
     EXPECT_EQ(o.filter, 3);
-    EXPECT_EQ(o.dither, 15);
-    EXPECT_EQ(o.exportSize, 0);
-    EXPECT_EQ(o.scale, 8);
-    EXPECT_EQ(o.format, 3);
-    EXPECT_EQ(o.layout, 2);
+    EXPECT_EQ(o.dither, DitherMode::Knoll);
+    EXPECT_EQ(o.exportOptions.size, 0);
+    EXPECT_EQ(o.exportOptions.scale, 8);
+    EXPECT_EQ(o.exportOptions.format, ExportFormat::Aseprite);
+    EXPECT_EQ(o.exportOptions.profile, 2);
     EXPECT_EQ(o.atlas, "sheet");
-    EXPECT_EQ(o.atlasPadding, 16);
-    EXPECT_EQ(o.atlasExtrude, 0);
-    EXPECT_EQ(o.nameTemplate, "{name}-x");
+    EXPECT_EQ(o.exportOptions.atlasPadding, 16);
+    EXPECT_EQ(o.exportOptions.atlasExtrude, 0);
+    EXPECT_EQ(o.exportOptions.nameTemplate, "{name}-x");
     EXPECT_EQ(o.suffix, "");
-    EXPECT_EQ(o.paletteFile, 3);
+    EXPECT_EQ(o.exportOptions.paletteFile, PaletteFileKind::Pal);
 
     BatchOptions later;
     ASSERT_EQ(parse({"--batch", "--format", "tim", "--format", "indexed-png", "--layout", "custom", "--glb"}, later),
               "");
-    EXPECT_EQ(later.format, 1);
-    EXPECT_EQ(later.layout, 0);
+    EXPECT_EQ(later.exportOptions.format, ExportFormat::IndexedPng);
+    EXPECT_EQ(later.exportOptions.profile, 0);
     EXPECT_TRUE(later.glb);
 }
 
@@ -94,10 +94,10 @@ TEST(BatchOptionsTest, NameTablesAreSearchedByExactName) {
     for (int i = 0; i < 16; ++i) {
         BatchOptions o;
         ASSERT_EQ(parse({"--batch", "--dither", ditherNames[i]}, o), "");
-        EXPECT_EQ(o.dither, i);
+        EXPECT_EQ(o.dither, DitherMode(i));
     }
     EXPECT_EQ(BatchOptionNames::valuedOptions().size(), 17u);
-    EXPECT_EQ(BatchOptionNames::nameOf(BatchOptionNames::ditherModes(), 16), nullptr);
+    EXPECT_EQ(DitherModes::word(DitherMode(16)), nullptr);
 }
 
 struct PixelSizeCase {
@@ -207,20 +207,20 @@ TEST(BatchOptionsTest, AValueIsTakenWhateverItLooksLike) {
 TEST(BatchOptionsTest, NameTemplateKeepsOnlyPrintableWholeUtf8) {
     BatchOptions o;
     ASSERT_EQ(parse({"--batch", "--name", std::string("a\tb\nc\xff" "d\x7f" "e")}, o), "");
-    EXPECT_EQ(o.nameTemplate, "abcde");
+    EXPECT_EQ(o.exportOptions.nameTemplate, "abcde");
 
     const std::string longAscii(200, 'n');
     ASSERT_EQ(parse({"--batch", "--name", longAscii}, o), "");
-    EXPECT_EQ(o.nameTemplate, std::string(120, 'n'));
+    EXPECT_EQ(o.exportOptions.nameTemplate, std::string(120, 'n'));
 
     // 119 ASCII bytes and then a two-byte letter: the letter would pass 120.
     const std::string cut = std::string(119, 'n') + "\xc3\xa9" + "tail";
     ASSERT_EQ(parse({"--batch", "--name", cut}, o), "");
-    EXPECT_EQ(o.nameTemplate, std::string(119, 'n'));
+    EXPECT_EQ(o.exportOptions.nameTemplate, std::string(119, 'n'));
 
     // Overlong and surrogate forms are dropped byte by byte.
     ASSERT_EQ(parse({"--batch", "--name", std::string("x\xe0\x80\x80y\xed\xa0\x80z\xf4\x90\x80\x80w")}, o), "");
-    EXPECT_EQ(o.nameTemplate, "xyzw");
+    EXPECT_EQ(o.exportOptions.nameTemplate, "xyzw");
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
         std::string assets = {};  // the program's assets folder, when not the usual one
     };
     const std::vector<Case> cases = {
-        {[](BatchOptions& o) { o.inputs.clear(); o.out.clear(); o.scale = 3; }, "No input files."},
-        {[](BatchOptions& o) { o.out.clear(); o.scale = 3; }, "No output folder."},
-        {[](BatchOptions& o) { o.scale = 3; o.recipe = "missing.json"; }, "Scale must be 1, 2, 4 or 8."},
+        {[](BatchOptions& o) { o.inputs.clear(); o.out.clear(); o.exportOptions.scale = 3; }, "No input files."},
+        {[](BatchOptions& o) { o.out.clear(); o.exportOptions.scale = 3; }, "No output folder."},
+        {[](BatchOptions& o) { o.exportOptions.scale = 3; o.recipe = "missing.json"; }, "Scale must be 1, 2, 4 or 8."},
         {[&](BatchOptions& o) { o.out = path("file/o"); o.recipe = "missing.json"; },
          "Could not create the output folder: " + path("file/o")},
         {[&](BatchOptions& o) { o.recipe = path("missing.json"); o.palette = "nothing"; },
@@ -70,10 +70,18 @@ TEST_F(BatchRunnerTest, RunErrorsComeInTheirOrderBeforeAnyInput) {
          "No palette with that name or file: PICO-8. The built-in palettes are missing: " +
              path("assets-without-palettes/palettes"),
          path("assets-without-palettes")},
-        {[&](BatchOptions& o) { o.inputs = {path("empty")}; o.format = 2; o.atlas = "s"; },
+        {[&](BatchOptions& o) {
+             o.inputs = {path("empty")};
+             o.exportOptions.format = ExportFormat::Tim;
+             o.atlas = "s";
+         },
          "No images in the input folders."},
         {[&](BatchOptions& o) { o.glb = true; o.inputs = {path("empty")}; }, "No models in the input folders."},
-        {[](BatchOptions& o) { o.format = 2; o.atlas = "s"; }, "An atlas is PNG or Indexed PNG."},
+        {[](BatchOptions& o) {
+             o.exportOptions.format = ExportFormat::Tim;
+             o.atlas = "s";
+         },
+         "An atlas is PNG or Indexed PNG."},
     };
     for (const Case& c : cases) {
         BatchOptions options;
@@ -99,9 +107,9 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     BatchOptions options;
     options.inputs = {path("in"), path("missing.png")};
     options.out = path("out");
-    options.format = 1;
-    options.paletteFile = 2;
-    options.layout = 2;
+    options.exportOptions.format = ExportFormat::IndexedPng;
+    options.exportOptions.paletteFile = PaletteFileKind::Hex;
+    options.exportOptions.profile = 2;
     Recorder recorder;
     const BatchRunner::Result result = recorder.run(options);
 
@@ -187,9 +195,9 @@ TEST_F(BatchRunnerTest, AnAtlasHoldsTheImagesThatWorked) {
     options.out = path("out");
     options.atlas = "sheet";
     options.pixelSize = 2;
-    options.format = 1;
-    options.paletteFile = 1;
-    options.layout = 1;
+    options.exportOptions.format = ExportFormat::IndexedPng;
+    options.exportOptions.paletteFile = PaletteFileKind::Gpl;
+    options.exportOptions.profile = 1;
     Recorder recorder;
     const BatchRunner::Result result = recorder.run(options);
     EXPECT_EQ(result.error, "");
@@ -226,8 +234,8 @@ TEST_F(BatchRunnerTest, PlannedOutputsListMainFilesThenSideFiles) {
     BatchOptions options;
     options.inputs = {folder.path().string()};
     options.out = "o";
-    options.format = 2;
-    options.paletteFile = 3;
+    options.exportOptions.format = ExportFormat::Tim;
+    options.exportOptions.paletteFile = PaletteFileKind::Pal;
     EXPECT_EQ(plannedBatchOutputs(options), (Paths{"o/a_processed.tim", "o/b_processed.gif", "o/a_processed.pal"}));
     EXPECT_FALSE(fs::exists("o"));
 }
@@ -302,7 +310,7 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
 
     context.hasRecipe = true;
     context.recipe.settings.pixelSize = 5;
-    context.recipe.settings.ditherMode = 3;
+    context.recipe.settings.ditherMode = DitherMode::Bayer4;
     options.palette = "PICO-8";
     options.sizeWidth = 320;
     options.sizeHeight = 200;
@@ -316,7 +324,7 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
     EXPECT_EQ(s.targetHeight, 200);
     EXPECT_FALSE(s.targetKeepAspect);
     EXPECT_EQ(s.downscaleMethod, 4);
-    EXPECT_EQ(s.ditherMode, 3);
+    EXPECT_EQ(s.ditherMode, DitherMode::Bayer4);
 
     // The palette goes along only when the settings switch it on.
     context.library.palettes.push_back(Palette{});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ const std::string blueNoisePath = QUORVEL_SOURCE_DIR "/assets/blue_noise/blue_no
 const std::vector<Color> fourColours{{0, 0, 0, 255}, {255, 255, 255, 255}, {200, 40, 40, 255}, {40, 90, 220, 255}};
 
 // Every mode but None, with the kind of each.
-std::vector<int> allModes() {
-    std::vector<int> modes;
-    for (int m = 1; m < DitherMode::Count; ++m) modes.push_back(m);
+std::vector<DitherMode> allModes() {
+    std::vector<DitherMode> modes;
+    for (int m = 1; m < ditherModeCount; ++m) modes.push_back(DitherMode(m));
     return modes;
 }
 
-bool isDiffusion(int mode) { return !Dither::kernelFor(mode).empty(); }
+bool isDiffusion(DitherMode mode) { return !Dither::kernelFor(mode).empty(); }
 
 bool inPalette(Color c, const std::vector<Color>& palette) {
     return std::any_of(palette.begin(), palette.end(),
@@ -39,7 +40,7 @@ OwnedImage loadedBlueNoise() {
     return noise;
 }
 
-TestImage dithered(const TestImage& source, const PaletteMatcher& matcher, int mode, float strength,
+TestImage dithered(const TestImage& source, const PaletteMatcher& matcher, DitherMode mode, float strength,
                    const DitherOptions& options = {}, const Image* blueNoise = nullptr) {
     TestImage copy = source.clone();
     applyDither(copy.image, matcher, mode, strength, options, blueNoise);
@@ -66,7 +67,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
     };
     for (const Variant& v : variants) {
         const PaletteMatcher matcher(palette, v.colorMatch, 1 << 20);
-        for (int mode : allModes())
+        for (DitherMode mode : allModes())
             for (float strength : {0.5f, 1.0f, 2.0f}) {
                 const TestImage out = dithered(source, matcher, mode, strength, v.options, &noise.image);
                 for (int y = 0; y < 45; ++y)
@@ -74,9 +75,9 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
                         const Color in = source.at(x, y), got = out.at(x, y);
                         ASSERT_EQ(got.a, in.a);
                         if (in.a == 0) {
-                            ASSERT_EQ(got, in) << v.name << " mode " << mode;
+                            ASSERT_EQ(got, in) << v.name << " mode " << int(mode);
                         } else {
-                            ASSERT_TRUE(inPalette(got, palette)) << v.name << " mode " << mode << " at " << x << "," << y;
+                            ASSERT_TRUE(inPalette(got, palette)) << v.name << " mode " << int(mode) << " at " << x << "," << y;
                         }
                     }
             }
@@ -88,9 +89,10 @@ TEST(Dither, StrengthZeroIsNearestMappingAndOtherModesDoNothing) {
     const PaletteMatcher matcher(fourColours, ColorMatch::Oklab, 0);
     TestImage nearest = source.clone();
     mapToNearestColors(nearest.image, matcher);
-    for (int mode : allModes())
-        for (float strength : {0.0f, -1.0f}) EXPECT_EQ(dithered(source, matcher, mode, strength).colors(), nearest.colors()) << mode;
-    for (int mode : {int(DitherMode::None), 16, -3}) EXPECT_EQ(dithered(source, matcher, mode, 1.0f).colors(), source.colors()) << mode;
+    for (DitherMode mode : allModes())
+        for (float strength : {0.0f, -1.0f}) EXPECT_EQ(dithered(source, matcher, mode, strength).colors(), nearest.colors()) << int(mode);
+    for (DitherMode mode : {DitherMode::None, DitherMode(16), DitherMode(-3)})
+        EXPECT_EQ(dithered(source, matcher, mode, 1.0f).colors(), source.colors()) << int(mode);
     // An empty palette changes nothing either.
     const PaletteMatcher empty(std::vector<Color>{}, ColorMatch::Rgb, 0);
     EXPECT_EQ(dithered(source, empty, DitherMode::FloydSteinberg, 1.0f).colors(), source.colors());
@@ -102,9 +104,9 @@ TEST(Dither, DiffusionStrengthAboveOneActsAsOne) {
     TestImage source(40, 30);
     std::memcpy(source.image.data, photo.image.data, size_t(40) * 30 * 4);
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
-    for (int mode : allModes()) {
+    for (DitherMode mode : allModes()) {
         if (!isDiffusion(mode)) continue;
-        EXPECT_EQ(dithered(source, matcher, mode, 2.0f).colors(), dithered(source, matcher, mode, 1.0f).colors()) << mode;
+        EXPECT_EQ(dithered(source, matcher, mode, 2.0f).colors(), dithered(source, matcher, mode, 1.0f).colors()) << int(mode);
     }
 }
 
@@ -121,7 +123,7 @@ TEST(Dither, DiffusionMatchesWorkedExamples) {
     const Color hidden{124, 119, 165, 0}, halfB{40, 90, 220, 128};
     struct Case {
         const char* name;
-        int mode;
+        DitherMode mode;
         int colorMatch;
         bool serpentine;
         std::vector<Color> expected;
@@ -158,12 +160,12 @@ TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
     const PaletteMatcher matcher(fourColours, ColorMatch::Oklab, 0);
     DitherOptions options;
     options.tileSafe = true;
-    for (int mode : allModes()) {
+    for (DitherMode mode : allModes()) {
         if (!isDiffusion(mode)) continue;
         const TestImage one = dithered(source, matcher, mode, 1.0f, options);
         const TestImage two = dithered(shifted, matcher, mode, 1.0f, options);
         for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 13; ++x) ASSERT_EQ(two.at(x, y), one.at((x + 5) % 13, (y + 3) % 9)) << mode;
+            for (int x = 0; x < 13; ++x) ASSERT_EQ(two.at(x, y), one.at((x + 5) % 13, (y + 3) % 9)) << int(mode);
         // Without tile safety the cut shows.
         options.tileSafe = false;
         const TestImage plainOne = dithered(source, matcher, mode, 1.0f, options);
@@ -172,7 +174,7 @@ TEST(Dither, TileSafeDiffusionIgnoresWhereTheTextureWasCut) {
         bool differs = false;
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 13; ++x) differs |= !(plainTwo.at(x, y) == plainOne.at((x + 5) % 13, (y + 3) % 9));
-        EXPECT_TRUE(differs) << mode;
+        EXPECT_TRUE(differs) << int(mode);
     }
 }
 
@@ -189,10 +191,10 @@ TEST(Dither, PatternPixelsAlreadyInThePaletteStay) {
     TestImage source = TestImages::noise(16, 16, 8);
     for (int i = 0; i < 256; i += 3) source.pixels()[i] = fourColours[size_t(i) % 4];
     const PaletteMatcher matcher(fourColours, ColorMatch::Rgb, 0);
-    for (int mode : allModes()) {
+    for (DitherMode mode : allModes()) {
         if (isDiffusion(mode)) continue;
         const TestImage out = dithered(source, matcher, mode, 1.0f, {2, true, 0.3f, 0.3f, true}, &noise.image);
-        for (int i = 0; i < 256; i += 3) EXPECT_EQ(out.pixels()[i], source.pixels()[i]) << mode;
+        for (int i = 0; i < 256; i += 3) EXPECT_EQ(out.pixels()[i], source.pixels()[i]) << int(mode);
     }
 }
 
@@ -216,7 +218,8 @@ TEST(Dither, Matrices) {
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 64; ++i) EXPECT_EQ(sorted[size_t(i)], i);
     struct Size {
-        int mode, width, height, levels;
+        DitherMode mode;
+        int width, height, levels;
     };
     for (Size s : {Size{DitherMode::Ps1, 4, 4, 8}, {DitherMode::ClusteredDot, 8, 8, 64}, {DitherMode::Checker, 2, 2, 2},
                    {DitherMode::Lines, 1, 4, 4}, {DitherMode::Knoll, 8, 8, 64}}) {
@@ -224,7 +227,7 @@ TEST(Dither, Matrices) {
         EXPECT_EQ(m.width, s.width);
         EXPECT_EQ(m.height, s.height);
         EXPECT_EQ(m.levels, s.levels);
-        for (int32_t v : m.values) EXPECT_TRUE(v >= 0 && v < s.levels) << s.mode;
+        for (int32_t v : m.values) EXPECT_TRUE(v >= 0 && v < s.levels) << int(s.mode);
     }
 }
 
@@ -259,12 +262,12 @@ TEST(Dither, ToneWeights) {
 TEST(Dither, ShadowsZeroLeavesBlackUndithered) {
     const TestImage dark(8, 8, Color{0, 0, 13, 255});
     const PaletteMatcher matcher(std::vector<Color>{{0, 0, 0, 255}, {0, 0, 40, 255}}, ColorMatch::Rgb, 0);
-    for (int mode : {DitherMode::FloydSteinberg, DitherMode::Bayer2, DitherMode::Bayer8, DitherMode::Stucki}) {
+    for (DitherMode mode : {DitherMode::FloydSteinberg, DitherMode::Bayer2, DitherMode::Bayer8, DitherMode::Stucki}) {
         const TestImage full = dithered(dark, matcher, mode, 1.0f);
         const std::vector<Color> colors = full.colors();
-        EXPECT_TRUE(std::any_of(colors.begin(), colors.end(), [](Color c) { return c.b == 40; })) << mode;
+        EXPECT_TRUE(std::any_of(colors.begin(), colors.end(), [](Color c) { return c.b == 40; })) << int(mode);
         const TestImage faded = dithered(dark, matcher, mode, 1.0f, {1, true, 0.0f, 1.0f, false});
-        for (const Color& c : faded.colors()) EXPECT_EQ(c.b, 0) << mode;
+        for (const Color& c : faded.colors()) EXPECT_EQ(c.b, 0) << int(mode);
     }
 }
 
@@ -302,6 +305,24 @@ TEST(Dither, BlueNoise) {
     EXPECT_TRUE(unnamed.empty());
     for (const Image* absent : std::initializer_list<const Image*>{nullptr, &missing.image})
         EXPECT_EQ(dithered(gradient, matcher, DitherMode::BlueNoise, 1.0f, {}, absent).colors(), bayer8.colors());
+}
+
+// The Settings window shows a mode's rows by the table's family, the
+// pipeline dithers by the kernels and matrices: the two must agree, and the
+// command line must tell every mode apart.
+TEST(Dither, ModeTableAgreesWithTheKernelsAndItsWordsAreDistinct) {
+    std::set<std::string> words;
+    for (const DitherModes::Row& row : DitherModes::all()) {
+        SCOPED_TRACE(row.label);
+        const DitherModes::Family family = DitherModes::family(row.mode);
+        EXPECT_EQ(family == DitherModes::Family::ErrorDiffusion, !Dither::kernelFor(row.mode).empty());
+        EXPECT_EQ(family == DitherModes::Family::Pattern, !Dither::patternMatrix(row.mode).values.empty());
+        EXPECT_TRUE(words.insert(row.word).second);
+        EXPECT_EQ(DitherModes::fromWord(row.word), row.mode);
+    }
+    EXPECT_EQ(words.size(), size_t(ditherModeCount));
+    EXPECT_EQ(DitherModes::family(DitherMode(-1)), DitherModes::Family::Off);
+    EXPECT_STREQ(DitherModes::label(DitherMode(ditherModeCount)), "");
 }
 
 }  // namespace

@@ -77,25 +77,25 @@ TEST(UpscaleInteger, BlocksAndLimits) {
 
 TEST(ResizeNearest, SamplesByFloor) {
     const TestImage image = TestImages::photoLike(7, 5, 1);
-    TestImage same(resizeNearest(image.image, 7, 5));
+    TestImage same(nearestResizedCopy(image.image, 7, 5));
     EXPECT_EQ(same.bytes(), image.bytes());
 
-    TestImage half(resizeNearest(image.image, 3, 2));
+    TestImage half(nearestResizedCopy(image.image, 3, 2));
     ASSERT_FALSE(half.empty());
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(half.at(x, y), image.at(x * 7 / 3, y * 5 / 2));
 
-    TestImage grown(resizeNearest(image.image, 15, 11));
+    TestImage grown(nearestResizedCopy(image.image, 15, 11));
     ASSERT_FALSE(grown.empty());
     EXPECT_EQ(grown.at(14, 10), image.at(6, 4));
     EXPECT_EQ(grown.at(2, 2), image.at(0, 0));
     EXPECT_EQ(grown.at(3, 3), image.at(1, 1));
 
-    EXPECT_TRUE(TestImage(resizeNearest(image.image, 0, 5)).empty());
-    EXPECT_TRUE(TestImage(resizeNearest(image.image, 16385, 1)).empty());
+    EXPECT_TRUE(TestImage(nearestResizedCopy(image.image, 0, 5)).empty());
+    EXPECT_TRUE(TestImage(nearestResizedCopy(image.image, 16385, 1)).empty());
     Image gray = image.image;
     gray.format = PixelFormat::Grayscale;
-    EXPECT_TRUE(TestImage(resizeNearest(gray, 3, 3)).empty());
+    EXPECT_TRUE(TestImage(nearestResizedCopy(gray, 3, 3)).empty());
 }
 
 }  // namespace

@@ -195,8 +195,8 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
     s.artifactNoise = 0.3f;
     s.wearGrime = 0.4f;
     for (int outline : {int(OutlineMode::Edges), int(OutlineMode::Outer)})
-        for (int mode = 0; mode < DitherMode::Count; ++mode) {
-            s.ditherMode = mode;
+        for (int mode = 0; mode < ditherModeCount; ++mode) {
+            s.ditherMode = DitherMode(mode);
             s.outlineMode = outline;
             s.outlineSelective = mode % 2 == 0;
             s.tileSafe = mode % 3 == 0;
@@ -217,14 +217,14 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
     s.limitColors = 8;
     s.colorReplaceEnabled = false;  // its wide tolerance would merge most colours
     s.outlineMode = OutlineMode::None;
-    for (int mode : {int(DitherMode::None), int(DitherMode::FloydSteinberg), int(DitherMode::Bayer4)}) {
+    for (DitherMode mode : {DitherMode::None, DitherMode::FloydSteinberg, DitherMode::Bayer4}) {
         s.ditherMode = mode;
         const Result r = run(source.image, s);
         std::set<uint32_t> distinct;
         for (const Color& c : r.cells.colors())
             if (c.a != 0) distinct.insert(packColor(c.r, c.g, c.b, 0));
-        EXPECT_LE(distinct.size(), 8u) << mode;
-        EXPECT_GE(distinct.size(), 4u) << mode;
+        EXPECT_LE(distinct.size(), 8u) << int(mode);
+        EXPECT_GE(distinct.size(), 4u) << int(mode);
     }
 }
 
@@ -535,16 +535,16 @@ TEST(ProcessImage, MapRecipeForRole) {
          false},
     };
     struct Role {
-        int32_t role;
+        MapSlot role;
         bool asColor;
         bool keepsAll;
     };
     const Role roles[] = {
-        {MaterialMap::Albedo, false, true},     {MaterialMap::Emission, false, true},
-        {MaterialMap::Normal, true, true},      {MaterialMap::Height, true, true},
-        {MaterialMap::Metalness, false, false}, {MaterialMap::Normal, false, false},
-        {MaterialMap::Roughness, false, false}, {MaterialMap::Occlusion, false, false},
-        {MaterialMap::Height, false, false},    {11, false, false},
+        {MapSlot::Albedo, false, true},     {MapSlot::Emission, false, true},
+        {MapSlot::Normal, true, true},      {MapSlot::Height, true, true},
+        {MapSlot::Metalness, false, false}, {MapSlot::Normal, false, false},
+        {MapSlot::Roughness, false, false}, {MapSlot::Occlusion, false, false},
+        {MapSlot::Height, false, false},    {MapSlot::Unnamed, false, false},
     };
     S everything, keptByDataMaps;
     for (const Change& c : changes) {
@@ -552,7 +552,7 @@ TEST(ProcessImage, MapRecipeForRole) {
         if (c.dataMapsKeep) c.apply(keptByDataMaps);
     }
     for (const Role& r : roles) {
-        SCOPED_TRACE(testing::Message() << "role " << r.role << (r.asColor ? " as colour" : ""));
+        SCOPED_TRACE(testing::Message() << "role " << int(r.role) << (r.asColor ? " as colour" : ""));
         for (const Change& c : changes) {
             S changed;
             c.apply(changed);
@@ -575,7 +575,7 @@ TEST(ProcessImage, NormalMapRoleIgnoresPaletteAndDither) {
     s.downscaleMethod = DownscaleMethod::Mode;
     s.preserveAlpha = false;
     s.outlineMode = OutlineMode::Inner;
-    const Result r = run(source.image, mapRecipeForRole(s, MaterialMap::Normal, false), &six);
+    const Result r = run(source.image, mapRecipeForRole(s, MapSlot::Normal, false), &six);
     TestImage expected = boxCells(source.image, 4);
     fillTransparentEdges(expected.image);
     EXPECT_EQ(r.cells.colors(), expected.colors());

@@ -37,7 +37,8 @@ TEST(ProcessingSettings, SanitizerTable) {
         {"posterize 1", [](auto& s) { s.posterizeLevels = 1; }, [](auto& s) { return s.posterizeLevels == 2; }},
         {"posterize 0", [](auto& s) { s.posterizeLevels = 0; }, [](auto& s) { return s.posterizeLevels == 0; }},
         {"posterize 40", [](auto& s) { s.posterizeLevels = 40; }, [](auto& s) { return s.posterizeLevels == 32; }},
-        {"dither 16", [](auto& s) { s.ditherMode = 16; }, [](auto& s) { return s.ditherMode == 0; }},
+        {"dither 16", [](auto& s) { s.ditherMode = DitherMode(16); },
+         [](auto& s) { return s.ditherMode == DitherMode::None; }},
         {"match -1", [](auto& s) { s.colorMatch = -1; }, [](auto& s) { return s.colorMatch == 1; }},
         {"mask source 3", [](auto& s) { s.maskSource = 3; }, [](auto& s) { return s.maskSource == 0; }},
         {"pixel size 0", [](auto& s) { s.pixelSize = 0; }, [](auto& s) { return s.pixelSize == 1; }},
@@ -100,13 +101,13 @@ TEST(ProcessingSettings, EqualityIgnoresUnusedRuleSlotsAndNanIsUnequal) {
 }
 
 TEST(ProcessingSettings, CommandLineWordsRoundTrip) {
-    for (int v = 0; v < DitherMode::Count; ++v)
-        EXPECT_EQ(SettingsLabels::ditherFromWord(SettingsLabels::ditherWord(v)), v);
+    for (int v = 0; v < ditherModeCount; ++v)
+        EXPECT_EQ(DitherModes::fromWord(DitherModes::word(DitherMode(v))), DitherMode(v));
     for (int v = 0; v < DownscaleMethod::Count; ++v)
         EXPECT_EQ(SettingsLabels::downscaleFromWord(SettingsLabels::downscaleWord(v)), v);
-    EXPECT_EQ(SettingsLabels::ditherFromWord("floyd"), -1);
-    EXPECT_EQ(SettingsLabels::ditherWord(16), nullptr);
-    EXPECT_STREQ(SettingsLabels::ditherMode(14), "Jarvis-Judice-Ninke");
+    EXPECT_EQ(DitherModes::fromWord("floyd"), std::nullopt);
+    EXPECT_EQ(DitherModes::word(DitherMode(16)), nullptr);
+    EXPECT_STREQ(DitherModes::label(DitherMode::Jarvis), "Jarvis-Judice-Ninke");
 }
 
 }  // namespace

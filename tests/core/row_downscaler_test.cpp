@@ -11,9 +11,9 @@
 
 namespace {
 
-Image streamed(const TestImage& source, const CellGrid& grid, int method, bool linear) {
+OwnedImage streamed(const TestImage& source, const CellGrid& grid, int method, bool linear) {
     RowDownscaler downscaler;
-    if (!downscaler.start(grid, method, linear, source.image.width, source.image.height)) return Image{};
+    if (!downscaler.start(grid, method, linear, source.image.width, source.image.height)) return OwnedImage{};
     const auto* bytes = static_cast<const uint8_t*>(source.image.data);
     for (int y = 0; y < source.image.height; ++y) downscaler.addRow(y, bytes + size_t(y) * size_t(source.image.width) * 4);
     return downscaler.finish();
@@ -131,7 +131,7 @@ TEST(RowDownscaler, PipelineFromStreamedCellsEqualsTheWholePipeline) {
         ProcessInputs inputs;
         inputs.palette = c.palette;
         const ProcessOutput whole = processImage(source.image, c.settings, inputs);
-        const Image cells = streamed(source, grid, c.settings.downscaleMethod, c.settings.linearAverage);
+        const Image cells = streamed(source, grid, c.settings.downscaleMethod, c.settings.linearAverage).release();
         const ProcessOutput rows = PixelPipeline::processCells(
             PixelPipeline::cellsFromReduction(cells, grid, c.settings), c.settings, inputs);
         ASSERT_FALSE(whole.cells.empty()) << c.name;

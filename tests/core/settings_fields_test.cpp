@@ -23,7 +23,9 @@ Overload(F...) -> Overload<F...>;
 void changeInRange(const Field& field, ProcessingSettings& s) {
     std::visit(Overload{[&](const BoolField& f) { s.*f.member = !(s.*f.member); },
                         [&](const IntField& f) { s.*f.member = s.*f.member == f.lo ? f.lo + 1 : f.lo; },
-                        [&](const EnumField& f) { s.*f.member = (s.*f.member + 1) % f.count; },
+                        [&]<typename E>(const ChoiceField<E>& f) {
+                            s.*f.member = E((int32_t(s.*f.member) + 1) % f.count);
+                        },
                         [&](const FloatField& f) {
                             // A quarter of the way keeps the black point below the white point.
                             const float quarter = f.lo + (f.hi - f.lo) / 4.0f;

@@ -130,9 +130,9 @@ TEST(LookSheet, NoLooksAndBadInput) {
     EXPECT_EQ(only.at(10 + 5, 28 + 3), only.at(10 + 4, 28 + 2));
 
     for (int scale : {0, 3, 16, -1})
-        EXPECT_EQ(LookSheet::render(t, library, {}, {}, scale, noBlueNoise).data, nullptr) << scale;
+        EXPECT_TRUE(LookSheet::render(t, library, {}, {}, scale, noBlueNoise).empty()) << scale;
     const TextureEntry none;
-    EXPECT_EQ(LookSheet::render(none, library, {}, {}, 1, noBlueNoise).data, nullptr);
+    EXPECT_TRUE(LookSheet::render(none, library, {}, {}, 1, noBlueNoise).empty());
 }
 
 TEST(LookSheet, SmallerCellsAreCentredOverTheBody) {
@@ -172,7 +172,7 @@ TEST(LookSheet, TooLargeForAnyCapIsRefusedBeforeProcessing) {
     PaletteLibrary library;
     const TextureEntry t = textureOf(TestImages::solid(4096, 4096, Color{1, 2, 3, 255}));
     std::vector<Preset> looks(5, quickLook("x", 1));
-    EXPECT_EQ(LookSheet::render(t, library, looks, {}, 4, noBlueNoise).data, nullptr);
+    EXPECT_TRUE(LookSheet::render(t, library, looks, {}, 4, noBlueNoise).empty());
 }
 
 TEST(LookSheet, GeometryAndCaps) {
@@ -193,7 +193,7 @@ TEST(LookSheet, GeometryAndCaps) {
             ASSERT_FALSE(direct.empty());
             const int longer = std::max(twoStep.width(), twoStep.height());
             if (cap > 0 && longer > cap)
-                ImageOps::resizeNearest(twoStep.image, std::max(1, twoStep.width() * cap / longer),
+                ImageOps::resizeNearestInPlace(twoStep.image, std::max(1, twoStep.width() * cap / longer),
                                         std::max(1, twoStep.height() * cap / longer));
             EXPECT_EQ(direct.colors(), twoStep.colors()) << scale << " " << cap;
         }

@@ -41,7 +41,8 @@ TEST(Looks, EraValues) {
     struct Case {
         int32_t id;
         const char* name;
-        int32_t pixelSize, posterize, dither;
+        int32_t pixelSize, posterize;
+        DitherMode dither;
         float contrast, saturation, blur, ditherStrength;
         int32_t outline;
     };
@@ -148,7 +149,7 @@ TEST(Looks, FloodedCathedral) {
     EXPECT_EQ(p.name, "Flooded Cathedral");
     EXPECT_EQ(p.settings.pixelSize, 4);
     EXPECT_EQ(p.settings.posterizeLevels, 7);
-    EXPECT_EQ(p.settings.ditherMode, 3);
+    EXPECT_EQ(p.settings.ditherMode, DitherMode::Bayer4);
     EXPECT_EQ(p.settings.ditherStrength, 1.1f);
     EXPECT_EQ(p.settings.outlineMode, OutlineMode::Inner);
     EXPECT_EQ(p.settings.outlineThreshold, 0.52f);
@@ -222,7 +223,7 @@ TEST(Looks, RandomLookMatchesTheReferenceDraws) {
         const ProcessingSettings& s = p.settings;
         EXPECT_EQ(s.pixelSize, c.pixelSize);
         EXPECT_EQ(s.posterizeLevels, c.posterize);
-        EXPECT_EQ(s.ditherMode, c.dither);
+        EXPECT_EQ(s.ditherMode, DitherMode(c.dither));
         EXPECT_EQ(s.contrast, c.contrast);
         EXPECT_EQ(s.saturation, c.saturation);
         EXPECT_EQ(s.brightness, c.brightness);
@@ -246,7 +247,8 @@ TEST(Looks, RandomLookIsRepeatableAndBounded) {
     EXPECT_NE(jsonOf(randomLook(0, nullptr, 0)), jsonOf(randomLook(0, nullptr, 1)));
     EXPECT_EQ(randomLook(9, nullptr, 1).name, "PS1 Horror Surprise");
     EXPECT_EQ(randomLook(4, nullptr, 1).name, "Late 90s PC Surprise");
-    const std::set<int32_t> dithers = {0, 1, 2, 3, 5};
+    const std::set<DitherMode> dithers = {DitherMode::None, DitherMode::FloydSteinberg, DitherMode::Bayer2,
+                                          DitherMode::Bayer4, DitherMode::BlueNoise};
     for (uint32_t seed = 0; seed < 400; ++seed) {
         const ProcessingSettings s = randomLook(int32_t(seed % 5), nullptr, seed).settings;
         EXPECT_GE(s.pixelSize, 1);

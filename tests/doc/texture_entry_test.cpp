@@ -27,7 +27,8 @@ std::shared_ptr<const std::vector<SharedImage>> twoFrames() {
 // An entry with a finished result, as after a processing job.
 TextureEntry processedEntry() {
     TextureEntry entry;
-    entry.source = sharedOf(TestImage(4, 4, Color{1, 2, 3, 255}), 0);  // transparency tested: none
+    entry.source = sharedOf(TestImage(4, 4, Color{1, 2, 3, 255}));
+    entry.sourceTransparency = SourceTransparency::Opaque;  // tested
     entry.result = sharedOf(TestImage(4, 4, Color{9, 9, 9, 255}));
     entry.resultCells = sharedOf(TestImage(2, 2, Color{9, 9, 9, 255}));
     entry.resultXEdges = {0, 2, 4};
@@ -49,14 +50,14 @@ TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
              TextureRecords::replaceSource(e, sharedOf(TestImage(5, 5), 1), nullptr);
              return true;
          }, true},
-        // The first frame carries its delay (80 ms), which must not read as a cached answer.
+        // The first frame carries its delay (80 ms), which stays with the frame list.
         {"new frames", [](TextureEntry& e) {
              TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2), 0), twoFrames());
              return true;
          }, true},
         {"another frame shown", [](TextureEntry& e) {
              TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2)), twoFrames());
-             e.source.durationMs = 1;  // the matcher scanned the first frame
+             e.sourceTransparency = SourceTransparency::Some;  // the matcher scanned the first frame
              e.result = sharedOf(TestImage(3, 2));
              return TextureRecords::showFrame(e, 1);
          }, false},
@@ -69,6 +70,7 @@ TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
     for (const Case& c : cases) {
         TextureEntry entry = processedEntry();
         ASSERT_TRUE(c.change(entry)) << c.name;
+        EXPECT_EQ(entry.sourceTransparency, SourceTransparency::Unknown) << c.name;
         EXPECT_EQ(entry.source.durationMs, -1) << c.name;
         EXPECT_TRUE(entry.needsProcessing) << c.name;
         EXPECT_EQ(entry.result.image.data == entry.source.image.data, c.resultShowsSource) << c.name;

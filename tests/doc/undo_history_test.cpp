@@ -114,7 +114,7 @@ TEST(UndoHistory, GroupsPushOnlyWhatChanged) {
     EXPECT_FALSE(history.groupOpen);
 
     DocumentSettingsSnapshot scaled = settings;
-    scaled.exportScale = 4;
+    scaled.exportOptions.scale = 4;
     beginUndoGroup(history, "Export Scale", settings);
     endUndoGroup(history, scaled);
     ASSERT_EQ(history.undo.size(), 1u);
@@ -159,7 +159,7 @@ TEST(UndoHistory, AContinuousEditAmendsItsStep) {
 
     const DocumentSettingsSnapshot settings;
     DocumentSettingsSnapshot changed = settings;
-    changed.atlasPadding = 3;
+    changed.exportOptions.atlasPadding = 3;
     beginUndoGroup(history, "Padding", settings);
     recordEdit(history, settingsRecord(0, 4, 5));
     EXPECT_FALSE(canAmendNewestEdit(history, 0));  // group open

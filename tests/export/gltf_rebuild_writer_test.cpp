@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "gltf_validator.h"
 #include "model_writer_fixtures.h"
@@ -97,22 +98,22 @@ TEST(GltfRebuild, WithoutTexturesOnlyFactorsAndVertexData) {
     struct Case {
         const char* name;
         bool enabled;
-        int mapType;
+        std::optional<MapSlot> mapType;
         bool validImage;
     };
     const Case cases[] = {
-        {"no texture at all", true, -1, true},
-        {"texture disabled", false, Models::MapAlbedo, true},
-        {"roughness map only", true, Models::MapRoughness, true},
-        {"no valid image", true, Models::MapAlbedo, false},
+        {"no texture at all", true, std::nullopt, true},
+        {"texture disabled", false, MapSlot::Albedo, true},
+        {"roughness map only", true, MapSlot::Roughness, true},
+        {"no valid image", true, MapSlot::Albedo, false},
     };
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
         Document document;
         document.model.meshes.push_back(WriterFixtures::quad());
         document.model.materials.push_back(WriterFixtures::material({255, 0, 0, 255}));
-        if (c.mapType >= 0) {
-            auto& texture = document.addTexture(0, c.mapType, c.validImage ? TestImages::solid(2, 2, {}) : TestImage(),
+        if (c.mapType) {
+            auto& texture = document.addTexture(0, *c.mapType, c.validImage ? TestImages::solid(2, 2, {}) : TestImage(),
                                                 c.validImage ? TestImages::solid(2, 2, {}) : TestImage());
             texture.exportEnabled = c.enabled;
         }
@@ -131,11 +132,11 @@ TEST(GltfRebuild, FirstTextureOfAMaterialMapWinsAndMapsFindTheirSlots) {
     TestSupport::TempFolder folder;
     Document document;
     WriterFixtures::texturedQuad(document);
-    document.addTexture(0, Models::MapAlbedo, TestImages::solid(8, 8, {}), TestImages::solid(8, 8, {}));
-    document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {128, 128, 255, 255}));
-    document.addTexture(0, Models::MapOcclusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapEmission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapMetalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Albedo, TestImages::solid(8, 8, {}), TestImages::solid(8, 8, {}));
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {128, 128, 255, 255}));
+    document.addTexture(0, MapSlot::Occlusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Emission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Metalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     const Written out = writeGlb(document, folder / "m.glb");
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.root["images"].size(), 4u);
@@ -234,10 +235,10 @@ TEST(GltfRebuild, IndexedPngOfTooManyColoursIsWrittenAsRgba) {
     TestSupport::TempFolder folder;
     Document document;
     document.model.meshes.push_back(WriterFixtures::quad());
-    document.settings.exportFormat = 1;
+    document.settings.exportFormat = ExportFormat::IndexedPng;
     TestImage busy = TestImages::noise(32, 32, 7);
-    document.addTexture(0, Models::MapAlbedo, busy.clone(), busy.clone());
-    document.addTexture(0, Models::MapNormal, TestImages::solid(4, 4, {1, 2, 3, 255}),
+    document.addTexture(0, MapSlot::Albedo, busy.clone(), busy.clone());
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(4, 4, {1, 2, 3, 255}),
                         TestImages::solid(4, 4, {1, 2, 3, 255}));
     const Written out = writeGlb(document, folder / "m.glb");
     ASSERT_TRUE(out.ok);
@@ -288,7 +289,7 @@ TEST(GltfRebuild, TemplatedNamesAndPercentEncodedUris) {
     TestSupport::TempFolder folder;
     Document document;
     WriterFixtures::texturedQuad(document);
-    document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     document.settings.templatedFileNames = {"crate diffuse.png", "crate normal.png"};
     ASSERT_TRUE(GltfRebuild::writeGltfRebuild(document.input(), (folder / "m.gltf").string(), false, 1));
     const json root = json::parse(TestSupport::readBytes(folder / "m.gltf"));
@@ -316,7 +317,7 @@ TEST(GltfRebuild, RefusesWhatCannotBeWritten) {
     EXPECT_FALSE(GltfRebuild::writeGltfRebuild(empty.input(), (folder / "m.glb").string(), true, 1));
     Document huge;
     huge.model.meshes.push_back(WriterFixtures::quad());
-    huge.addTexture(0, Models::MapAlbedo, TestImages::solid(4096, 1, {}), TestImages::solid(4096, 1, {}));
+    huge.addTexture(0, MapSlot::Albedo, TestImages::solid(4096, 1, {}), TestImages::solid(4096, 1, {}));
     EXPECT_FALSE(GltfRebuild::writeGltfRebuild(huge.input(), (folder / "m.glb").string(), true, 8));  // 32768 wide
     EXPECT_TRUE(folder.entries().empty());
 }

@@ -63,7 +63,7 @@ Document documentFor(const std::filesystem::path& source, size_t materials) {
 }
 
 // A texture of glTF material `material` whose source is the file's image.
-TextureEntry& addTexture(Document& document, int material, int map, Color source, Color result, int side = 4) {
+TextureEntry& addTexture(Document& document, int material, MapSlot map, Color source, Color result, int side = 4) {
     return document.addTexture(material + 1, map, TestImages::solid(side, side, source),
                                TestImages::solid(side, side, result));
 }
@@ -136,7 +136,7 @@ TEST(GltfRewrite, KeepsMemberOrderExtensionsAndAnimations) {
 })";
     ModelFixtures::writeFile(folder / "m.gltf", text);
     Document document = documentFor(folder / "m.gltf", 1);
-    addTexture(document, 0, Models::MapAlbedo, Red, Blue);
+    addTexture(document, 0, MapSlot::Albedo, Red, Blue);
     GltfExportOptions options;
     options.binary = false;
     Output out = rewrite(document, folder / "out/m.gltf", options);
@@ -193,9 +193,9 @@ TEST(GltfRewrite, UnchangedTexturesStayByteIdentical) {
     };
     for (const Case& c : cases) {
         Document document = documentFor(folder / "m.glb", 1);
-        TextureEntry& albedo = addTexture(document, 0, Models::MapAlbedo, Red, c.albedoResult);
+        TextureEntry& albedo = addTexture(document, 0, MapSlot::Albedo, Red, c.albedoResult);
         if (c.edited) albedo.sourceEdits.push_back(SourceEdit{});
-        addTexture(document, 0, Models::MapNormal, Blue, Blue);
+        addTexture(document, 0, MapSlot::Normal, Blue, Blue);
         GltfExportOptions options;
         options.scale = c.scale;
         Output out = rewrite(document, folder / "out.glb", options);
@@ -236,9 +236,9 @@ TEST(GltfRewrite, SharedTextureIsSplitAndIdenticalOutputsShareAnImage) {
     // Material 0 changes, material 1 keeps the file's image, material 2
     // ends up with the same pixels as material 0.
     Document document = documentFor(folder / "m.glb", 3);
-    addTexture(document, 0, Models::MapAlbedo, Red, Green);
-    addTexture(document, 1, Models::MapAlbedo, Red, Red);
-    addTexture(document, 2, Models::MapAlbedo, Blue, Green);
+    addTexture(document, 0, MapSlot::Albedo, Red, Green);
+    addTexture(document, 1, MapSlot::Albedo, Red, Red);
+    addTexture(document, 2, MapSlot::Albedo, Blue, Green);
     Output out = rewrite(document, folder / "out.glb");
     ASSERT_TRUE(out.ok) << out.error;
     const ordered_json& textures = out.root()["textures"];
@@ -329,7 +329,7 @@ TEST(GltfRewrite, FailuresWriteNoOutputFile) {
     };
     for (const Case& c : cases) {
         Document document = documentFor(c.sourcePath, c.materials);
-        addTexture(document, 0, Models::MapAlbedo, Red, Blue);
+        addTexture(document, 0, MapSlot::Albedo, Red, Blue);
         const Output out = rewrite(document, folder / "out/o.glb");
         EXPECT_FALSE(out.ok) << c.name;
         EXPECT_EQ(out.error, c.error) << c.name;
@@ -404,7 +404,7 @@ TEST(GltfRewrite, ReplacedEmbeddedImageIsCutFromItsBuffer) {
 
     for (const bool binary : {true, false}) {
         Document document = documentFor(folder / "m.glb", 1);
-        document.addTexture(1, Models::MapAlbedo, noise.clone(), TestImages::solid(64, 64, Green));
+        document.addTexture(1, MapSlot::Albedo, noise.clone(), TestImages::solid(64, 64, Green));
         GltfExportOptions options;
         options.binary = binary;
         const auto path = folder / (binary ? "out.glb" : "out.gltf");
@@ -433,7 +433,7 @@ TEST(GltfRewrite, ImageViewOverlappingAnAccessorIsNotCut) {
     source.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", Source::ref(texture)}}}});
     source.writeGlb(folder / "m.glb");
     Document document = documentFor(folder / "m.glb", 1);
-    addTexture(document, 0, Models::MapAlbedo, Red, Blue, 8);
+    addTexture(document, 0, MapSlot::Albedo, Red, Blue, 8);
     Output out = rewrite(document, folder / "out.glb");
     ASSERT_TRUE(out.ok) << out.error;
     const int newView = out.root()["images"][0]["bufferView"];
@@ -465,9 +465,9 @@ TEST(GltfRewrite, MetallicRoughnessIsPackedFromTheChangedMaps) {
     };
     for (const Case& c : cases) {
         Document document = documentFor(folder / "m.glb", 1);
-        if (c.roughness) addTexture(document, 0, Models::MapRoughness, {}, {111, 0, 0, 255}, 4);
-        if (c.metallic) addTexture(document, 0, Models::MapMetalness, {}, {122, 0, 0, 255}, 4);
-        if (c.occlusion) addTexture(document, 0, Models::MapOcclusion, {}, {133, 0, 0, 255}, 4);
+        if (c.roughness) addTexture(document, 0, MapSlot::Roughness, {}, {111, 0, 0, 255}, 4);
+        if (c.metallic) addTexture(document, 0, MapSlot::Metalness, {}, {122, 0, 0, 255}, 4);
+        if (c.occlusion) addTexture(document, 0, MapSlot::Occlusion, {}, {133, 0, 0, 255}, 4);
         Output out = rewrite(document, folder / "out.glb");
         ASSERT_TRUE(out.ok) << c.name << out.error;
         const ordered_json& material = out.root()["materials"][0];
@@ -486,7 +486,7 @@ TEST(GltfRewrite, AssignedBaseColourGainsATexture) {
     source.addMaterial({{"name", "Plain"}});
     source.writeGlb(folder / "m.glb");
     Document document = documentFor(folder / "m.glb", 1);
-    TextureEntry& assigned = addTexture(document, 0, Models::MapAlbedo, Green, Green);
+    TextureEntry& assigned = addTexture(document, 0, MapSlot::Albedo, Green, Green);
     assigned.assignedPath = "/somewhere/green.png";
     Output out = rewrite(document, folder / "out.glb");
     ASSERT_TRUE(out.ok) << out.error;
@@ -585,7 +585,7 @@ TEST(GltfRewrite, MalformedMembersFailWithoutCrashing) {
         TestSupport::TempFolder folder;
         ModelFixtures::writeFile(folder / "m.gltf", std::string(text));
         Document document = documentFor(folder / "m.gltf", 1);
-        addTexture(document, 0, Models::MapNormal, Red, Blue);
+        addTexture(document, 0, MapSlot::Normal, Red, Blue);
         const Output out = rewrite(document, folder / "out.glb");
         EXPECT_FALSE(out.ok) << text;
         EXPECT_FALSE(out.error.empty()) << text;

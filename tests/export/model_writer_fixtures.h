@@ -60,7 +60,7 @@ inline Models::Mesh triangleList(int vertices, bool withUv, bool withNormals) {
 
 inline Models::Material material(Color albedo) {
     Models::Material out;
-    out.maps[Models::MapAlbedo].color = albedo;
+    out.maps[MapSlot::Albedo].color = albedo;
     return out;
 }
 
@@ -73,7 +73,7 @@ struct Document {
 
     // A textured material map: `source` as the file held it, `result` as
     // processed (full size).
-    TextureEntry& addTexture(int materialIndex, int mapType, TestImage source, TestImage result) {
+    TextureEntry& addTexture(int materialIndex, MapSlot mapType, TestImage source, TestImage result) {
         auto entry = std::make_unique<TextureEntry>();
         entry->name = "tex" + std::to_string(textures.size());
         entry->materialIndex = materialIndex;
@@ -100,7 +100,7 @@ inline void texturedQuad(Document& document) {
     document.model.materials.push_back(material(Color{200, 40, 40, 255}));
     document.model.meshMaterial = {0};
     document.settings.materialNames = {"Crate"};
-    document.addTexture(0, Models::MapAlbedo, TestImages::pattern(4, 4), TestImages::solid(4, 4, Color{9, 99, 199, 255}));
+    document.addTexture(0, MapSlot::Albedo, TestImages::pattern(4, 4), TestImages::solid(4, 4, Color{9, 99, 199, 255}));
 }
 
 }  // namespace WriterFixtures

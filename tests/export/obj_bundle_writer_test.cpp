@@ -144,14 +144,14 @@ TEST(ObjBundle, OnlyUsedMaterialsAreWrittenAndAMissingOneIsNamed) {
 TEST(ObjBundle, MapStatementsNameTheFirstEnabledTextureOfEachMap) {
     Document document;
     WriterFixtures::texturedQuad(document);
-    auto& disabled = document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    auto& disabled = document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     disabled.exportEnabled = false;
-    document.addTexture(0, Models::MapNormal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapOcclusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapMetalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapRoughness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapEmission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
-    document.addTexture(0, Models::MapHeight, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Normal, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Occlusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Metalness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Roughness, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Emission, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
+    document.addTexture(0, MapSlot::Height, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {}));
     const std::vector<std::string> obj = {"map_Kd textures/crate_tex0.png", "map_Ks textures/crate_tex4.png",
                                           "map_Pr textures/crate_tex5.png",
                                           "map_Bump -bm 1.000000 textures/crate_tex2.png",
@@ -214,7 +214,7 @@ TEST(ObjBundle, BundleWritesTexturesObjAndMtlThatLoadBack) {
     WriterFixtures::texturedQuad(document);
     document.model.meshes.push_back(WriterFixtures::triangleList(6, true, true));
     document.model.meshMaterial = {0, 0};
-    document.addTexture(0, Models::MapOcclusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {1, 2, 3, 255}));
+    document.addTexture(0, MapSlot::Occlusion, TestImages::solid(2, 2, {}), TestImages::solid(2, 2, {1, 2, 3, 255}));
     ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 2));
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"crate.mtl", "crate.obj", "crate_tex0.png", "crate_tex1.png"}));
     const DecodedImage texture = decodeImageFile((folder / "crate_tex0.png").string());
@@ -257,30 +257,30 @@ TEST(ObjBundle, LayoutFoldersAndTheirRelativeMapPath) {
 TEST(ObjBundle, TextureFilesByFormatLayoutAndSource) {
     struct Case {
         const char* name;
-        int format;
+        ExportFormat format;
         int profile;
         const char* sourcePath;
         bool expectGreenFlipped;
         bool expectPaletteFile;
     };
     const Case cases[] = {
-        {"indexed PNG of too many colours falls back to PNG", 1, 0, "m.obj", false, false},
-        {"Unreal normal map of a glTF model is flipped", 0, 3, "m.glb", true, false},
-        {"Unreal normal map of an OBJ model is not", 0, 3, "m.obj", false, false},
+        {"indexed PNG of too many colours falls back to PNG", ExportFormat::IndexedPng, 0, "m.obj", false, false},
+        {"Unreal normal map of a glTF model is flipped", ExportFormat::Png, 3, "m.glb", true, false},
+        {"Unreal normal map of an OBJ model is not", ExportFormat::Png, 3, "m.obj", false, false},
     };
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
         Document document;
         document.model.meshes.push_back(WriterFixtures::quad());
         document.settings.exportFormat = c.format;
-        document.settings.exportPaletteFile = 1;
+        document.settings.exportPaletteFile = PaletteFileKind::Gpl;
         document.settings.exportProfile = c.profile;
         document.settings.sourcePath = c.sourcePath;
         // 300 distinct colours: more than an indexed PNG holds.
         TestImage busy = TestImages::fromFunction(30, 10, [](int x, int y) {
             return Color{uint8_t(x * 8), uint8_t(100 + y), uint8_t(x + y * 30), 255};
         });
-        document.addTexture(0, Models::MapNormal, busy.clone(), busy.clone());
+        document.addTexture(0, MapSlot::Normal, busy.clone(), busy.clone());
         ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1)) << c.name;
         const std::filesystem::path textureFolder = c.profile == 3 ? folder / "Textures" : folder.path();
         const DecodedImage written = decodeImageFile((textureFolder / "crate_tex0.png").string());

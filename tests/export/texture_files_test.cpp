@@ -58,10 +58,10 @@ TEST(TextureFiles, UpscaleMakesBlocksOfEqualPixels) {
 TEST(TextureFiles, FormatFromTheChosenExtension) {
     struct Case {
         std::string path;
-        int format;
+        ExportFormat format;
         bool ok;
         std::string expectedPath;
-        int expectedFormat;
+        ExportFormat expectedFormat;
     };
     const Case cases[] = {
         {"out/tex", ExportFormat::Tim, true, "out/tex.tim", ExportFormat::Tim},
@@ -76,7 +76,7 @@ TEST(TextureFiles, FormatFromTheChosenExtension) {
     };
     for (const Case& c : cases) {
         std::string path = c.path;
-        int format = c.format;
+        ExportFormat format = c.format;
         std::string error;
         EXPECT_EQ(TextureExport::exportFormatFromExtension(path, format, &error), c.ok) << c.path;
         EXPECT_EQ(path, c.expectedPath);
@@ -128,8 +128,8 @@ TEST(TextureFiles, GreenInversionTouchesOnlyGreen) {
 TEST(TextureFiles, SideFilesByFormatAndLayout) {
     struct Case {
         const char* name;
-        int format;
-        int paletteFile;
+        ExportFormat format;
+        PaletteFileKind paletteFile;
         int layout;
         std::vector<std::string> expected;  // every file in the folder
     };
@@ -163,7 +163,7 @@ TEST(TextureFiles, WrittenFilesReadBack) {
     const TestImage image = TestImages::pattern(20, 12, true);
     std::string error;
     for (const char* name : {"a.png", "b.png"}) {
-        const int format = name[0] == 'a' ? ExportFormat::Png : ExportFormat::IndexedPng;
+        const ExportFormat format = name[0] == 'a' ? ExportFormat::Png : ExportFormat::IndexedPng;
         ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / name).string(), 2, format, {}, 0, &error))
             << error;
         if (TestSupport::toolAvailable("pngcheck")) {

@@ -112,25 +112,27 @@ TEST(AsepriteEncoder, SizeLimitsAndRefusals) {
 TEST(EncodeImage, DispatchByFormatNumber) {
     TestImage img = TestImages::fromFunction(5, 3, [](int x, int y) { return Color{uint8_t(x * 40), uint8_t(y * 80), 3, 255}; });
     const std::vector<uint8_t> pngSignature = {0x89, 'P', 'N', 'G'};
-    struct Case { int format; size_t magicAt; std::vector<uint8_t> magic; };
+    struct Case { ExportFormat format; size_t magicAt; std::vector<uint8_t> magic; };
     const Case cases[] = {
         {ExportFormat::Png, 0, pngSignature},
-        {7, 0, pngSignature},
-        {-1, 0, pngSignature},
+        {ExportFormat(7), 0, pngSignature},
+        {ExportFormat(-1), 0, pngSignature},
         {ExportFormat::IndexedPng, 0, pngSignature},
         {ExportFormat::Tim, 0, {0x10, 0, 0, 0}},
         {ExportFormat::Aseprite, 4, {0xE0, 0xA5}},
     };
     for (const Case& c : cases) {
         std::string message;
-        const std::vector<uint8_t> bytes = ExportFormat::encodeImage(img.image, c.format, &message);
-        ASSERT_GE(bytes.size(), c.magicAt + c.magic.size()) << c.format;
-        EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin() + long(c.magicAt))) << c.format;
-        EXPECT_TRUE(message.empty()) << c.format;
+        const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(img.image, c.format, &message);
+        ASSERT_GE(bytes.size(), c.magicAt + c.magic.size()) << int(c.format);
+        EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin() + long(c.magicAt))) << int(c.format);
+        EXPECT_TRUE(message.empty()) << int(c.format);
     }
-    const TestSupport::DecodedPng indexed = TestSupport::decodePng(ExportFormat::encodeImage(img.image, 1));
+    const TestSupport::DecodedPng indexed =
+        TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::IndexedPng));
     EXPECT_EQ(indexed.colorType, 3);
-    const TestSupport::DecodedPng rgba = TestSupport::decodePng(ExportFormat::encodeImage(img.image, 0));
+    const TestSupport::DecodedPng rgba =
+        TestSupport::decodePng(ExportEncoding::encodeImage(img.image, ExportFormat::Png));
     EXPECT_EQ(rgba.colorType, 6);
 }
 
@@ -138,17 +140,17 @@ TEST(EncodeImage, MessagesOfEachEncoder) {
     TestImage grey = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     ImageOps::convert(grey.image, PixelFormat::Grayscale);
     std::string message;
-    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Png, &message).empty());
+    EXPECT_TRUE(ExportEncoding::encodeImage(grey.image, ExportFormat::Png, &message).empty());
     EXPECT_EQ(message, "The image could not be encoded.");
-    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, 9, &message).empty());
+    EXPECT_TRUE(ExportEncoding::encodeImage(grey.image, ExportFormat(9), &message).empty());
     EXPECT_EQ(message, "The image could not be encoded.");
-    EXPECT_TRUE(ExportFormat::encodeImage(grey.image, ExportFormat::Tim, &message).empty());
+    EXPECT_TRUE(ExportEncoding::encodeImage(grey.image, ExportFormat::Tim, &message).empty());
     EXPECT_EQ(message, "The image has no pixels to write.");
     TestImage many = TestImages::fromFunction(30, 10, [](int x, int y) { return Color{uint8_t(x), uint8_t(y), 7, 255}; });
-    EXPECT_TRUE(ExportFormat::encodeImage(many.image, ExportFormat::IndexedPng, &message).empty());
+    EXPECT_TRUE(ExportEncoding::encodeImage(many.image, ExportFormat::IndexedPng, &message).empty());
     EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
     TestImage tooWide = TestImages::solid(1025, 1, Color{});
-    EXPECT_TRUE(ExportFormat::encodeImage(tooWide.image, ExportFormat::Tim, &message).empty());
+    EXPECT_TRUE(ExportEncoding::encodeImage(tooWide.image, ExportFormat::Tim, &message).empty());
     EXPECT_EQ(message, "TIM images are at most 1024x512.");
 }
 
@@ -157,11 +159,12 @@ TEST(EncodeImage, IndependentReaderAcceptsOurPngs) {
     TestSupport::TempFolder dir;
     TestImage few = TestImages::fromFunction(9, 4, [](int x, int y) { return Color{uint8_t(x & 1 ? 255 : 0), 0, 0, uint8_t(y ? 255 : 0)}; });
     TestImage full = TestImages::fromFunction(33, 17, [](int x, int y) { return Color{uint8_t(x * 7), uint8_t(y * 13), uint8_t(x ^ y), uint8_t(200 + y)}; });
-    struct Case { const char* name; const Image* image; int format; };
-    for (Case c : {Case{"few.png", &few.image, 1}, {"full.png", &full.image, 0}, {"full_indexed_fallback.png", &full.image, 7}}) {
+    struct Case { const char* name; const Image* image; ExportFormat format; };
+    for (Case c : {Case{"few.png", &few.image, ExportFormat::IndexedPng}, {"full.png", &full.image, ExportFormat::Png},
+                   {"full_indexed_fallback.png", &full.image, ExportFormat(7)}}) {
         const std::string path = (dir / c.name).string();
         TestSupport::writeBytes(path, [&] {
-            const std::vector<uint8_t> b = ExportFormat::encodeImage(*c.image, c.format);
+            const std::vector<uint8_t> b = ExportEncoding::encodeImage(*c.image, c.format);
             return std::string(b.begin(), b.end());
         }());
         std::string output;

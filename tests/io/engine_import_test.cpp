@@ -234,7 +234,7 @@ TEST(EngineImport, TextureKind) {
         {0, 0, false, KindColor},   {0, 5, false, KindColor},     {0, 3, true, KindColor},
         {0, 3, false, KindData},    {1, 1, false, KindData},      {0, 6, false, KindData},
     };
-    for (const Case& c : cases) EXPECT_EQ(engineTextureKind(c.material, c.map, c.asColor), c.kind) << c.map;
+    for (const Case& c : cases) EXPECT_EQ(engineTextureKind(c.material, MapSlot(c.map), c.asColor), c.kind) << c.map;
 }
 
 TEST(EngineImport, WriteSidecarPerLayout) {

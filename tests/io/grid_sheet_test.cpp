@@ -89,10 +89,10 @@ TEST(GridSheet, OtherLayoutsAreConvertedOnACopy) {
 }
 
 TEST(GridSheet, EmptyResults) {
-    EXPECT_EQ(composeGridSheet({}, 1).data, nullptr);
-    EXPECT_EQ(composeGridSheet({Image{}, Image{}}, 1).data, nullptr);
+    EXPECT_TRUE(composeGridSheet({}, 1).empty());
+    EXPECT_TRUE(composeGridSheet({Image{}, Image{}}, 1).empty());
     TestImage huge = TestImages::solid(16384, 1, Color{});
-    EXPECT_EQ(composeGridSheet({huge.image, huge.image}, 2).data, nullptr);
+    EXPECT_TRUE(composeGridSheet({huge.image, huge.image}, 2).empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
+#include "platform/owned_image.h"
 #include "platform/process_state.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -8,6 +9,8 @@
 #include <libdeflate.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <random>
 
@@ -140,17 +143,16 @@ TEST(PngEncoder, IndexedRefusals) {
     EXPECT_EQ(message, "More than 256 colors. Turn on a palette or a color limit.");
     EXPECT_TRUE(encodeIndexedPng(tooMany.view(), nullptr).empty());
 
-    Image rgb = ImageOps::generateColor(2, 2, Color{1, 2, 3, 255});
-    ImageOps::convert(rgb, PixelFormat::Rgb8);
+    OwnedImage rgb = ImageOps::generateColor(2, 2, Color{1, 2, 3, 255});
+    ImageOps::convert(rgb.image, PixelFormat::Rgb8);
     const Image noPixels{nullptr, 4, 4, 1, PixelFormat::Rgba8};
-    for (const Image& bad : {rgb, noPixels}) {
+    for (const Image& bad : {rgb.image, noPixels}) {
         message.clear();
         EXPECT_TRUE(encodeIndexedPng(bad, &message).empty());
         EXPECT_EQ(message, "The image has no pixels to write.");
         EXPECT_TRUE(encodePngRgba(bad).empty());
         EXPECT_TRUE(filterScanlines(bad).empty());
     }
-    ImageOps::unload(rgb);
 }
 
 TEST(PngEncoder, PaletteOrderIsByAlphaThenFirstSeen) {
@@ -243,13 +245,71 @@ TEST(PngEncoder, ZlibStreamAndChunkFraming) {
     EXPECT_EQ(chunk, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
 }
 
+// The rows inside a true-colour file's IDAT, inflated.
+std::vector<uint8_t> idatRows(const std::vector<uint8_t>& png, size_t rowsSize, uint8_t header[2]) {
+    // Signature, IHDR (25 bytes): the single IDAT follows.
+    const size_t at = 8 + 25;
+    const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    EXPECT_EQ(std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8), "IDAT");
+    const uint8_t* stream = png.data() + at + 8;
+    header[0] = stream[0];
+    header[1] = stream[1];
+    std::vector<uint8_t> rows(rowsSize);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    const auto rc = libdeflate_zlib_decompress(d, stream, length, rows.data(), rows.size(), nullptr);
+    libdeflate_free_decompressor(d);
+    EXPECT_EQ(rc, LIBDEFLATE_SUCCESS);
+    return rows;
+}
+
+// A file of at most 256 colours (a palette or dither result) goes out with
+// every row unfiltered, which compresses such images smaller and faster;
+// any other with the heuristic's filters. The stream's header names the
+// level written, and the pixels read back the same either way.
+TEST(PngEncoder, FewColoursGoUnfilteredOthersByTheHeuristic) {
+    struct Case {
+        const char* name;
+        OwnedPixels image;
+        bool unfiltered;
+    };
+    const Case cases[] = {
+        {"256 colours", makeImage(32, 24, [](int x, int y) { return Color{uint8_t(x * 8), uint8_t(y % 8 * 32), 0, 255}; }),
+         true},
+        {"two colours", makeImage(9, 7, [](int x, int y) { return (x + y) % 2 ? Color{255, 0, 0, 255} : Color{0, 0, 255, 128}; }),
+         true},
+        {"257 colours", makeImage(257, 3, [](int x, int) { return Color{uint8_t(x), uint8_t(x / 256), 7, 255}; }), false},
+        {"noise", noiseImage(40, 11, 3), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = encodePngRgba(c.image.view());
+        const size_t rowBytes = size_t(c.image.width) * 4 + 1;
+        uint8_t header[2] = {};
+        const std::vector<uint8_t> rows = idatRows(file, rowBytes * size_t(c.image.height), header);
+        std::vector<uint8_t> expected = referenceFilter(c.image);
+        if (c.unfiltered)
+            for (int y = 0; y < c.image.height; ++y) {
+                expected[size_t(y) * rowBytes] = 0;
+                std::memcpy(&expected[size_t(y) * rowBytes + 1], &c.image.pixels[size_t(y) * (rowBytes - 1)],
+                            rowBytes - 1);
+            }
+        EXPECT_EQ(rows, expected) << c.name;
+        // FLEVEL 1 ("fast") for level 2, and a header that is a multiple of 31.
+        EXPECT_EQ(header[0], 0x78) << c.name;
+        EXPECT_EQ(header[1] >> 6, pngFileCompressionLevel < 2 ? 0 : pngFileCompressionLevel < 6 ? 1 : 2) << c.name;
+        EXPECT_EQ((header[0] * 256 + header[1]) % 31, 0) << c.name;
+        const auto back = decodePng(file);
+        ASSERT_TRUE(back.ok) << c.name << ": " << back.error;
+        EXPECT_EQ(back.rgba, c.image.pixels) << c.name;
+    }
+}
+
 TEST(PngEncoder, SavePngConvertsACopyAndWritesAtomically) {
     TempFolder folder;
-    Image rgb = ImageOps::generateColor(3, 2, Color{200, 100, 50, 255});
-    ImageOps::convert(rgb, PixelFormat::Rgb8);
+    OwnedImage rgb = ImageOps::generateColor(3, 2, Color{200, 100, 50, 255});
+    ImageOps::convert(rgb.image, PixelFormat::Rgb8);
     const std::string path = (folder / "out.png").string();
-    ASSERT_TRUE(savePng(rgb, path));
-    EXPECT_EQ(rgb.format, PixelFormat::Rgb8);
+    ASSERT_TRUE(savePng(rgb.image, path));
+    EXPECT_EQ(rgb.image.format, PixelFormat::Rgb8);
     const auto decoded = decodePng([&] {
         const std::string bytes = TestSupport::readBytes(path);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -258,7 +318,6 @@ TEST(PngEncoder, SavePngConvertsACopyAndWritesAtomically) {
     EXPECT_EQ(decoded.rgba, (std::vector<uint8_t>{200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255,
                                                    200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255}));
     EXPECT_TRUE(TestSupport::pngcheckPasses(path));
-    ImageOps::unload(rgb);
 
     EXPECT_FALSE(savePng(Image{}, path));
     // A failed write keeps the old file and leaves nothing else behind.

@@ -131,9 +131,9 @@ namespace {
 Models::Model threeMaterialModel() {
     Models::Model model;
     model.materials = {Models::defaultMaterial(), Models::defaultMaterial(), Models::defaultMaterial()};
-    model.materials[0].maps[Models::MapAlbedo].texture = Texture2D{};
-    model.materials[2].maps[Models::MapAlbedo].texture = Texture2D{};
-    model.materials[2].maps[Models::MapAlbedo].color = Color{255, 0, 0, 255};
+    model.materials[0].maps[MapSlot::Albedo].texture = 0;
+    model.materials[2].maps[MapSlot::Albedo].texture = 0;
+    model.materials[2].maps[MapSlot::Albedo].color = Color{255, 0, 0, 255};
     model.meshes = {flatTriangles(5), flatTriangles(1)};
     model.meshMaterial = {0, 2};
     return model;
@@ -149,13 +149,13 @@ TEST(ColorBakeModel, BakeRestoreBakeIsIdentical) {
     EXPECT_EQ(first.textures[1].name, "Material 2 - Colors");
     EXPECT_EQ(first.textures[0].width, 12);
     EXPECT_TRUE(model.meshes[0].colors.empty());
-    EXPECT_EQ(model.materials[2].maps[Models::MapAlbedo].color, (Color{255, 255, 255, 255}));
+    EXPECT_EQ(model.materials[2].maps[MapSlot::Albedo].color, (Color{255, 255, 255, 255}));
     const std::vector<float> bakedUv(model.meshes[0].texcoords.begin(), model.meshes[0].texcoords.end());
 
     ColorBake::restoreModel(model, first.saved);
     EXPECT_FALSE(first.saved);
     EXPECT_EQ(model.meshes[0].colors.size(), 15u * 4);
-    EXPECT_EQ(model.materials[2].maps[Models::MapAlbedo].color, (Color{255, 0, 0, 255}));
+    EXPECT_EQ(model.materials[2].maps[MapSlot::Albedo].color, (Color{255, 0, 0, 255}));
 
     const ColorBake::BakeResult second = ColorBake::bakeModel(model, rows, false);
     ASSERT_EQ(second.textures.size(), 2u);
@@ -166,7 +166,7 @@ TEST(ColorBakeModel, BakeRestoreBakeIsIdentical) {
 
 TEST(ColorBakeModel, RefusedWithoutChange) {
     Models::Model textured = threeMaterialModel();
-    textured.materials[1].maps[Models::MapAlbedo].texture = Texture2D{42, 4, 4, 1, 7};
+    textured.materials[1].maps[MapSlot::Albedo].texture = 42;
     EXPECT_FALSE(ColorBake::bakeModel(textured, {}, false).saved);
     EXPECT_EQ(textured.meshes[0].colors.size(), 15u * 4);
 

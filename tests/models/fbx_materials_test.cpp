@@ -87,7 +87,7 @@ TEST(FbxMaterials, MaterialSlotsTable) {
         EXPECT_FALSE(loaded.info.fromGltf);
         // The default material: the default texture on a white map 0.
         const Models::Material& last = loaded.model.materials.back();
-        EXPECT_EQ(last.maps[0].texture.id, Models::defaultTextureId);
+        EXPECT_EQ(last.maps[0].texture, Models::defaultTextureId);
         EXPECT_EQ(last.maps[0].color.r, 255);
     }
 }
@@ -125,7 +125,7 @@ TEST(FbxMaterials, DiffuseColourTable) {
     }
 }
 
-Texture fileTexture(const std::string& property, const std::string& relative) {
+Texture referencedTexture(const std::string& property, const std::string& relative) {
     Texture t;
     t.property = property;
     t.relativeName = relative;
@@ -150,28 +150,28 @@ TEST(FbxMaterials, TexturesTable) {
     broken.embedded = true;
     broken.content = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
     const std::vector<Case> cases = {
-        {"beside the model", {fileTexture("DiffuseColor", "wood.png")}, {{"model/wood.png", 2}}, {{0, 2}}, {}},
+        {"beside the model", {referencedTexture("DiffuseColor", "wood.png")}, {{"model/wood.png", 2}}, {{0, 2}}, {}},
         {"backslashes and another case, found in textures",
-         {fileTexture("DiffuseColor", "C:\\art\\Wood.PNG")}, {{"model/textures/wood.png", 3}}, {{0, 3}}, {}},
+         {referencedTexture("DiffuseColor", "C:\\art\\Wood.PNG")}, {{"model/textures/wood.png", 3}}, {{0, 3}}, {}},
         {"absolute name deep inside the model folder",
-         {fileTexture("DiffuseColor", "{folder}/deep/er/wood.png")}, {{"model/deep/er/wood.png", 4}}, {{0, 4}}, {}},
+         {referencedTexture("DiffuseColor", "{folder}/deep/er/wood.png")}, {{"model/deep/er/wood.png", 4}}, {{0, 4}}, {}},
         {"absolute name outside the model folder is never opened",
-         {fileTexture("DiffuseColor", "{outer}/secret.png")}, {{"secret.png", 5}}, {}, {"secret.png"}},
-        {"relative name climbing out", {fileTexture("DiffuseColor", "../secret.png")}, {{"secret.png", 5}}, {},
+         {referencedTexture("DiffuseColor", "{outer}/secret.png")}, {{"secret.png", 5}}, {}, {"secret.png"}},
+        {"relative name climbing out", {referencedTexture("DiffuseColor", "../secret.png")}, {{"secret.png", 5}}, {},
          {"secret.png"}},
         {"absolute name through a link that leaves the folder",
-         {fileTexture("DiffuseColor", "{folder}/link/deep.png")}, {{"elsewhere/deep.png", 6}}, {}, {"deep.png"}},
+         {referencedTexture("DiffuseColor", "{folder}/link/deep.png")}, {{"elsewhere/deep.png", 6}}, {}, {"deep.png"}},
         {"embedded without extension decodes as PNG", {embedded}, {}, {{0, 3}}, {}},
         {"embedded that cannot be decoded and has no name", {broken}, {}, {}, {"embedded image"}},
         {"the same missing file listed once",
-         {fileTexture("DiffuseColor", "gone.png"), fileTexture("NormalMap", "sub\\gone.png")}, {}, {}, {"gone.png"}},
+         {referencedTexture("DiffuseColor", "gone.png"), referencedTexture("NormalMap", "sub\\gone.png")}, {}, {}, {"gone.png"}},
         {"PBR base colour texture before the classic one",
-         {fileTexture("DiffuseColor", "a.png"), fileTexture("Maya|baseColor", "b.png")},
+         {referencedTexture("DiffuseColor", "a.png"), referencedTexture("Maya|baseColor", "b.png")},
          {{"model/a.png", 2}, {"model/b.png", 5}}, {{0, 5}}, {}},
         {"the six maps",
-         {fileTexture("NormalMap", "n.png"), fileTexture("EmissiveColor", "e.png"),
-          fileTexture("Maya|diffuseRoughness", "r.png"), fileTexture("Maya|metalness", "m.png"),
-          fileTexture("Maya|TEX_ao_map", "o.png"), fileTexture("DiffuseColor", "d.png")},
+         {referencedTexture("NormalMap", "n.png"), referencedTexture("EmissiveColor", "e.png"),
+          referencedTexture("Maya|diffuseRoughness", "r.png"), referencedTexture("Maya|metalness", "m.png"),
+          referencedTexture("Maya|TEX_ao_map", "o.png"), referencedTexture("DiffuseColor", "d.png")},
          {{"model/n.png", 2}, {"model/e.png", 5}, {"model/r.png", 3}, {"model/m.png", 1}, {"model/o.png", 4},
           {"model/d.png", 6}},
          {{0, 6}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, {}},
@@ -201,17 +201,16 @@ TEST(FbxMaterials, TexturesTable) {
         const LoadedMaterials loaded = load(folder / "m.fbx", scene);
         ASSERT_EQ(loaded.model.materials.size(), 2u) << loaded.error;
         std::map<int, int> slots;
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
-            const Texture2D& texture = loaded.model.materials[0].maps[size_t(slot)].texture;
-            if (!Models::isPlaceholderId(texture.id)) continue;
-            const OwnedImage& image = loaded.images.images[texture.id - Models::firstPlaceholderId];
-            EXPECT_EQ(image.width(), texture.width);
-            slots[slot] = texture.width;
+        for (int slot = 0; slot < mapSlotCount; ++slot) {
+            const TextureId texture = loaded.model.materials[0].maps[size_t(slot)].texture;
+            if (!Models::isPlaceholderId(texture)) continue;
+            const OwnedImage& image = loaded.images.images[texture - Models::firstPlaceholderId];
+            slots[slot] = image.width();
         }
         EXPECT_EQ(slots, c.slots);
         EXPECT_EQ(loaded.info.missingTextures, c.missing);
         EXPECT_EQ(loaded.images.images.size(), c.slots.size());
-        if (c.slots.count(0) == 0) EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, Models::defaultTextureId);
+        if (c.slots.count(0) == 0) EXPECT_EQ(loaded.model.materials[0].maps[0].texture, Models::defaultTextureId);
     }
 }
 
@@ -248,7 +247,7 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     writeFile(folder / "wood.png", solidPng(2, 2, Color{200, 100, 50, 255}));
     FbxFixtures::Scene scene;
     FbxFixtures::Material material = named("Wood");
-    material.textures = {fileTexture("DiffuseColor", "wood.png"), fileTexture("NormalMap", "missing.png")};
+    material.textures = {referencedTexture("DiffuseColor", "wood.png"), referencedTexture("NormalMap", "missing.png")};
     scene.materials = {material};
     MeshNode node = FbxFixtures::cube();
     node.materials = {0};
@@ -266,10 +265,10 @@ TEST(FbxDocument, LoadsThroughTheDocumentRoad) {
     EXPECT_EQ(ModelAsset::materialName(loaded.importInfo, 1), "Material 1");
     ASSERT_EQ(loaded.images.size(), 1u);
     EXPECT_EQ(loaded.images[0].material, 0);
-    EXPECT_EQ(loaded.images[0].slot, 0);
+    EXPECT_EQ(loaded.images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(loaded.images[0].image.width(), 2);
     // The placeholder has been swapped out of the material.
-    EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, 0u);
+    EXPECT_EQ(loaded.model.materials[0].maps[0].texture, 0u);
 }
 
 TEST(FbxScene, StoredImageTextTable) {

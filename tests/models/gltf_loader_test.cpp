@@ -19,14 +19,14 @@ using TestSupport::TempFolder;
 
 namespace {
 
-struct Loaded {
+struct LoadedGltf {
     Models::Model model;
     Models::DeferredImageList list;
     bool hasMesh() const { return Models::hasVertexData(model); }
 };
 
-Loaded loadFile(const std::filesystem::path& path) {
-    Loaded out;
+LoadedGltf loadFile(const std::filesystem::path& path) {
+    LoadedGltf out;
     out.model = Models::loadModelFile(path.string(), out.list);
     return out;
 }
@@ -155,7 +155,7 @@ TEST(GltfLoader, ChecksTable) {
         TempFolder folder;
         writeFile(folder / "m.glb", c.file());
         LogCapture log;
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         EXPECT_EQ(loaded.hasMesh(), c.loads);
         if (*c.logLine) EXPECT_TRUE(log.contains(c.logLine));
         if (c.check) c.check(loaded.model);
@@ -185,7 +185,7 @@ TEST(GltfLoader, ExternalBufferMustHoldItsDeclaredLength) {
 TEST(GltfLoader, EmbeddedBufferLoads) {
     TempFolder folder;
     writeFile(folder / "m.gltf", oneQuad().gltfEmbedded());
-    Loaded loaded = loadFile(folder / "m.gltf");
+    LoadedGltf loaded = loadFile(folder / "m.gltf");
     ASSERT_EQ(loaded.model.meshes.size(), 1u);
     EXPECT_EQ(loaded.model.meshes[0].vertexCount, 4);
     EXPECT_EQ(loaded.model.meshes[0].triangleCount, 2);
@@ -201,7 +201,7 @@ TEST(GltfLoader, TwoNodesOfTwoPrimitivesGiveFourTransformedMeshes) {
     b.addNode({{"mesh", b.addMesh(json::array({lines}))}});
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
-    Loaded loaded = loadFile(folder / "m.glb");
+    LoadedGltf loaded = loadFile(folder / "m.glb");
     ASSERT_EQ(loaded.model.meshes.size(), 4u);
     EXPECT_FLOAT_EQ(loaded.model.meshes[0].positions[0], 0.0f);
     EXPECT_FLOAT_EQ(loaded.model.meshes[2].positions[0], 10.0f);
@@ -222,12 +222,12 @@ TEST(GltfLoader, MetallicRoughnessSplitsAndFactorsBecomeColours) {
     b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
-    Loaded loaded = loadFile(folder / "m.glb");
+    LoadedGltf loaded = loadFile(folder / "m.glb");
     ASSERT_EQ(loaded.model.materials.size(), 2u);
     const Models::Material& m = loaded.model.materials[1];
     EXPECT_EQ(m.maps[0].color, (Color{127, 255, 0, 255}));
-    EXPECT_EQ(m.maps[3].texture.id, Models::firstPlaceholderId);
-    EXPECT_EQ(m.maps[1].texture.id, Models::firstPlaceholderId + 1);
+    EXPECT_EQ(m.maps[3].texture, Models::firstPlaceholderId);
+    EXPECT_EQ(m.maps[1].texture, Models::firstPlaceholderId + 1);
     EXPECT_FLOAT_EQ(m.maps[1].value, 0.25f);
     EXPECT_FLOAT_EQ(m.maps[3].value, 1.0f);
     ASSERT_EQ(loaded.list.images.size(), 2u);
@@ -260,7 +260,7 @@ TEST(GltfLoader, ThirtyTwoBitIndicesAreNeverCut) {
         b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
         TempFolder folder;
         writeFile(folder / "m.glb", b.glb());
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         ASSERT_EQ(loaded.model.meshes.size(), 1u);
         GltfFinish::finishGltfModel(loaded.model, (folder / "m.glb").string());
         const Models::Mesh& mesh = loaded.model.meshes[0];
@@ -288,7 +288,7 @@ TEST(GltfFinish, MirroredNodeTurnsWindingAndTangentsUnlessSkinned) {
         }
         TempFolder folder;
         writeFile(folder / "m.glb", b.glb());
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         const Models::ModelImportInfo info = GltfFinish::finishGltfModel(loaded.model, (folder / "m.glb").string());
         const Models::Mesh& mesh = loaded.model.meshes[0];
         EXPECT_EQ(std::vector<uint16_t>(mesh.indices.begin(), mesh.indices.end()),
@@ -314,7 +314,7 @@ TEST(GltfFinish, FactsNamesAndMissingTextures) {
     b.addNode({{"mesh", b.addMesh(json::array({a, quadPrimitive(b, 1, 1)}))}});
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
-    Loaded loaded = loadFile(folder / "m.glb");
+    LoadedGltf loaded = loadFile(folder / "m.glb");
     const Models::ModelImportInfo info = GltfFinish::finishGltfModel(loaded.model, (folder / "m.glb").string());
     EXPECT_EQ(info.materialNames, (std::vector<std::string>{"", "Wood", ""}));
     EXPECT_EQ(info.missingTextures, (std::vector<std::string>{"tex ture.png", "embedded image"}));
@@ -341,7 +341,7 @@ TEST(GltfLoader, ImageUrisStayInsideTheModelFolder) {
         const int material = b.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
         b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
         ModelFixtures::writeFile(outer / "inner/m.glb", b.glb());
-        Loaded loaded = loadFile(outer / "inner/m.glb");
+        LoadedGltf loaded = loadFile(outer / "inner/m.glb");
         EXPECT_EQ(loaded.list.images.size(), uri == "ok.png" || uri == "in.png" ? 1u : 0u);
     }
 }
@@ -415,14 +415,14 @@ TEST(GltfLoader, SamplerWrapModesTable) {
         b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
         TempFolder folder;
         writeFile(folder / "m.glb", b.glb());
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         ASSERT_TRUE(loaded.hasMesh());
-        for (const int slot : {Models::MapAlbedo, Models::MapMetalness, Models::MapNormal, Models::MapRoughness,
-                               Models::MapOcclusion, Models::MapEmission}) {
-            const Models::MaterialMap& map = loaded.model.materials[1].maps[size_t(slot)];
-            EXPECT_NE(map.texture.id, 0u) << slot;
-            EXPECT_EQ(map.wrapS, c.s) << slot;
-            EXPECT_EQ(map.wrapT, c.t) << slot;
+        for (const MapSlot slot : {MapSlot::Albedo, MapSlot::Metalness, MapSlot::Normal, MapSlot::Roughness,
+                                   MapSlot::Occlusion, MapSlot::Emission}) {
+            const Models::MaterialMap& map = loaded.model.materials[1].maps[slot];
+            EXPECT_NE(map.texture, 0u) << int(slot);
+            EXPECT_EQ(map.wrapS, c.s) << int(slot);
+            EXPECT_EQ(map.wrapT, c.t) << int(slot);
         }
     }
 }
@@ -434,14 +434,14 @@ TEST(ModelAsset, MaterialImagesLeaveThePlaceholders) {
     b.addNode({{"mesh", b.addMesh(json::array({quadPrimitive(b, 1, material)}))}});
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
-    Loaded loaded = loadFile(folder / "m.glb");
+    LoadedGltf loaded = loadFile(folder / "m.glb");
     std::vector<ModelAsset::MaterialImage> images = ModelAsset::extractMaterialImages(loaded.model, loaded.list, Models::ModelImportInfo{});
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].material, 1);
-    EXPECT_EQ(images[0].slot, 0);
+    EXPECT_EQ(images[0].slot, MapSlot::Albedo);
     EXPECT_EQ(images[0].image.width(), 3);
     EXPECT_FALSE(images[0].plain);
-    EXPECT_EQ(loaded.model.materials[1].maps[0].texture.id, 0u);
+    EXPECT_EQ(loaded.model.materials[1].maps[0].texture, 0u);
     EXPECT_EQ(ModelAsset::materialName(Models::ModelImportInfo{}, 1), "Material 1");
 }
 
@@ -476,7 +476,7 @@ TEST(GltfLoader, DataUriImages) {
         TempFolder folder;
         writeFile(folder / "m.glb", b.glb());
         LogCapture log;
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         EXPECT_EQ(loaded.list.images.size(), valid ? 1u : 0u);
         EXPECT_EQ(log.contains("IMAGE: glTF data URI is not a valid image"), !valid);
     }
@@ -493,7 +493,7 @@ TEST(GltfLoader, ByteTexcoordsAreNormalisedUnlessQuantised) {
         b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
         TempFolder folder;
         writeFile(folder / "m.glb", b.glb());
-        Loaded loaded = loadFile(folder / "m.glb");
+        LoadedGltf loaded = loadFile(folder / "m.glb");
         ASSERT_EQ(loaded.model.meshes.size(), 1u);
         EXPECT_FLOAT_EQ(loaded.model.meshes[0].texcoords[0], quantised ? 255.0f : 1.0f);
         EXPECT_FLOAT_EQ(loaded.model.meshes[0].texcoords[2], quantised ? 51.0f : 0.2f);
@@ -510,7 +510,7 @@ TEST(GltfLoader, SkinnedFileBindsJointChildrenAndReadsOneSkin) {
     TempFolder folder;
     writeFile(folder / "m.glb", b.glb());
     LogCapture log;
-    Loaded loaded = loadFile(folder / "m.glb");
+    LoadedGltf loaded = loadFile(folder / "m.glb");
     ASSERT_EQ(loaded.model.bones.size(), 2u);
     EXPECT_EQ(loaded.model.bones[1].name, "arm");
     EXPECT_EQ(loaded.model.bones[1].parent, 0);

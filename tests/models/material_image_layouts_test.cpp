@@ -24,7 +24,7 @@ using TextureLayouts::Layout;
 
 const ModelAsset::MaterialImage* imageOf(const ModelAsset::LoadedModel& loaded, int material, int slot) {
     for (const ModelAsset::MaterialImage& image : loaded.images)
-        if (image.material == material && image.slot == slot) return &image;
+        if (image.material == material && image.slot == MapSlot(slot)) return &image;
     return nullptr;
 }
 
@@ -126,7 +126,7 @@ TEST(MaterialImageLayouts, ObjAndFbxImagesComeOutRgba8) {
         const ModelAsset::MaterialImage& image = loaded.images[0];
         EXPECT_EQ(image.name, "Skin - Diffuse");
         // Only glTF names wraps; these repeat.
-        const Models::MaterialMap& map = loaded.model.materials[size_t(image.material)].maps[Models::MapAlbedo];
+        const Models::MaterialMap& map = loaded.model.materials[size_t(image.material)].maps[MapSlot::Albedo];
         EXPECT_EQ(map.wrapS, TextureWrap::Repeat);
         EXPECT_EQ(map.wrapT, TextureWrap::Repeat);
         EXPECT_TRUE(isValidRgba8(image.image.image));
@@ -141,11 +141,11 @@ TEST(MaterialImageLayouts, AnImageThatCannotBeStoredIsSkippedWithItsName) {
     model.materials.resize(1);
     Models::DeferredImageList list;
     Image odd{std::malloc(2 * 2 * 2), 2, 2, 1, 3};
-    model.materials[0].maps[Models::MapAlbedo].texture = list.add(OwnedImage(odd));
+    model.materials[0].maps[MapSlot::Albedo].texture = list.add(OwnedImage(odd));
     TestImage rgb = TextureLayouts::picture(Layout::RgbPng, 2, 2);
-    Image rgbPixels = ImageOps::copy(rgb.image);
-    ImageOps::convert(rgbPixels, PixelFormat::Rgb8);
-    model.materials[0].maps[Models::MapNormal].texture = list.add(OwnedImage(rgbPixels));
+    OwnedImage rgbPixels = ImageOps::copy(rgb.image);
+    ImageOps::convert(rgbPixels.image, PixelFormat::Rgb8);
+    model.materials[0].maps[MapSlot::Normal].texture = list.add(std::move(rgbPixels));
     Models::ModelImportInfo info;
     info.materialNames = {"Hull"};
 
@@ -155,7 +155,7 @@ TEST(MaterialImageLayouts, AnImageThatCannotBeStoredIsSkippedWithItsName) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].name, "Hull - Normal");
     EXPECT_EQ(TextureLayouts::largestDifference(images[0].image.image, rgb.image), 0);
-    EXPECT_EQ(model.materials[0].maps[Models::MapAlbedo].texture.id, 0u);
+    EXPECT_EQ(model.materials[0].maps[MapSlot::Albedo].texture, 0u);
 }
 
 }  // namespace

@@ -61,13 +61,15 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json materials = nlohmann::ordered_json::array();
     for (size_t i = 0; i < model.materials.size(); ++i) {
         nlohmann::ordered_json maps = nlohmann::ordered_json::array();
-        for (int slot = 0; slot < Models::materialMapCount; ++slot) {
+        for (int slot = 0; slot < mapSlotCount; ++slot) {
             const Models::MaterialMap& map = model.materials[i].maps[size_t(slot)];
-            if (!Models::isPlaceholderId(map.texture.id)) continue;
+            if (!Models::isPlaceholderId(map.texture)) continue;
+            const size_t index = map.texture - Models::firstPlaceholderId;
+            const OwnedImage* image = index < list.images.size() ? &list.images[index] : nullptr;
             maps.push_back({{"slot", slot},
-                            {"image", map.texture.id - Models::firstPlaceholderId},
-                            {"width", map.texture.width},
-                            {"height", map.texture.height}});
+                            {"image", index},
+                            {"width", image ? image->width() : 0},
+                            {"height", image ? image->height() : 0}});
         }
         const Color c = model.materials[i].maps[0].color;
         materials.push_back({{"name", i < info.materialNames.size() ? info.materialNames[i] : std::string()},

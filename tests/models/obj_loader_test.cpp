@@ -157,8 +157,8 @@ TEST(ObjLoader, DiffuseTextureDecodesIntoTheList) {
     writeFile(folder / "m.mtl", "newmtl A\nmap_Kd wood.png\n");
     ObjLoad loaded = loadObj(folder, "mtllib m.mtl\n" + square + "usemtl A\nf 1 2 3\n");
     ASSERT_EQ(loaded.list.images.size(), 1u);
-    EXPECT_EQ(loaded.model.materials[0].maps[0].texture.id, Models::firstPlaceholderId);
-    EXPECT_EQ(loaded.model.materials[0].maps[0].texture.height, 3);
+    EXPECT_EQ(loaded.model.materials[0].maps[0].texture, Models::firstPlaceholderId);
+    EXPECT_EQ(loaded.list.images[0].height(), 3);
 }
 
 }  // namespace

@@ -122,12 +122,12 @@ TEST(DeferredImages, PlaceholdersAndProgress) {
     Models::DeferredImageList list;
     list.progress = &progress;
     list.total = 4;
-    EXPECT_EQ(list.add(OwnedImage{}).id, 0u);
+    EXPECT_EQ(list.add(OwnedImage{}), 0u);
     EXPECT_EQ(progress.load(), -1.0f);
-    auto image = [] { return OwnedImage(ImageOps::generateColor(2, 2, Color{1, 2, 3, 255})); };
-    EXPECT_EQ(list.add(image()).id, 0x7F000000u);
+    auto image = [] { return ImageOps::generateColor(2, 2, Color{1, 2, 3, 255}); };
+    EXPECT_EQ(list.add(image()), 0x7F000000u);
     EXPECT_FLOAT_EQ(progress.load(), 0.25f);
-    EXPECT_EQ(list.add(image()).id, 0x7F000001u);
+    EXPECT_EQ(list.add(image()), 0x7F000001u);
     for (int i = 0; i < 3; ++i) list.add(image());
     EXPECT_FLOAT_EQ(progress.load(), 1.0f);
     EXPECT_EQ(list.loaded, 5);
@@ -143,12 +143,12 @@ TEST(DeferredImages, CancelledLoadReadsNoImage) {
     std::atomic<bool> cancel{true};
     Models::DeferredImageList list;
     list.cancelFlag = &cancel;
-    EXPECT_EQ(list.loadImage((folder / "wood.png").string()).id, 0u);
+    EXPECT_EQ(list.loadImage((folder / "wood.png").string()), 0u);
     Models::Model model = Models::loadModelFile((folder / "m.obj").string(), list);
     ObjMaterialMaps::loadObjMaterialMaps(model, (folder / "m.obj").string(), list);
     EXPECT_TRUE(list.images.empty());
     cancel = false;
-    EXPECT_EQ(list.loadImage((folder / "wood.png").string()).id, 0x7F000000u);
+    EXPECT_EQ(list.loadImage((folder / "wood.png").string()), 0x7F000000u);
 }
 
 TEST(ObjMaterialMaps, FindsMapsByNameAndMergesAlpha) {
@@ -168,9 +168,9 @@ TEST(ObjMaterialMaps, FindsMapsByNameAndMergesAlpha) {
     EXPECT_EQ(info.missingTextures, (std::vector<std::string>{"gone.png"}));
     EXPECT_FALSE(info.fromGltf);
     const Models::Material& oak = model.materials[0];
-    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[0].texture.id));
-    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[2].texture.id));
-    const OwnedImage& merged = list.images[oak.maps[0].texture.id - Models::firstPlaceholderId];
+    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[0].texture));
+    ASSERT_TRUE(Models::isPlaceholderId(oak.maps[2].texture));
+    const OwnedImage& merged = list.images[oak.maps[0].texture - Models::firstPlaceholderId];
     ASSERT_EQ(merged.width(), 2);
     const auto* pixels = static_cast<const uint8_t*>(merged.image.data);
     for (int p = 0; p < 4; ++p) {
@@ -199,7 +199,7 @@ TEST(ModelLoad, DispatchByLowerCaseExtension) {
     const Models::Model other = Models::loadModelFile((folder / "m.txt").string(), list);
     EXPECT_TRUE(other.meshes.empty());
     ASSERT_EQ(other.materials.size(), 1u);
-    EXPECT_EQ(other.materials[0].maps[0].texture.id, Models::defaultTextureId);
+    EXPECT_EQ(other.materials[0].maps[0].texture, Models::defaultTextureId);
     EXPECT_EQ(other.materials[0].maps[1].color, (Color{255, 255, 255, 255}));
 }
 

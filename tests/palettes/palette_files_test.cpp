@@ -39,8 +39,8 @@ TEST(PaletteFiles, TextForms) {
               "GIMP Palette\nName: Retro\nColumns: 16\n#\n255   0   0\t#FF0000\n  0 128 255\t#0080FF\n");
     EXPECT_EQ(writePaletteText(retro, PaletteFileKind::Pal, "Retro"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 128 255\r\n");
     EXPECT_EQ(writePaletteText(retro, PaletteFileKind::Hex, "Retro"), "ff0000\n0080ff\n");
-    EXPECT_EQ(writePaletteText(retro, 0, "Retro"), "");
-    EXPECT_EQ(writePaletteText(retro, 4, "Retro"), "");
+    EXPECT_EQ(writePaletteText(retro, PaletteFileKind::None, "Retro"), "");
+    EXPECT_EQ(writePaletteText(retro, PaletteFileKind(4), "Retro"), "");
     // Alpha is never written.
     EXPECT_EQ(writePaletteText({{1, 2, 3, 0}}, PaletteFileKind::Hex, ""), "010203\n");
 }
@@ -103,11 +103,11 @@ TEST(PaletteFiles, SwatchImage) {
     EXPECT_EQ(swatch.at(4 * 32, 32), (Color{}));  // after the last colour
     EXPECT_EQ(swatch.at(511, 63), (Color{}));
 
-    EXPECT_EQ(makePaletteSwatchImage({}).data, nullptr);
+    EXPECT_TRUE(makePaletteSwatchImage({}).empty());
     // 16384 colours at 8 pixels: 128 x 8192, still allowed; far more is not.
     TestImage tall(makePaletteSwatchImage(ramp(16384)));
     EXPECT_EQ(tall.image.height, 8192);
-    EXPECT_EQ(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).data, nullptr);
+    EXPECT_TRUE(makePaletteSwatchImage(std::vector<Color>(16 * 2049, Color{})).empty());
 }
 
 TEST(PaletteFiles, SwatchPngIsReadable) {
@@ -126,13 +126,13 @@ TEST(PaletteFiles, SwatchPngIsReadable) {
 }
 
 TEST(PaletteFiles, FilePath) {
-    struct Case { std::string path; int kind; std::string out; };
+    struct Case { std::string path; int kind; std::string out; };  // kinds as stored
     const Case cases[] = {
         {"out/brick.png", 1, "out/brick.gpl"}, {"out.d/brick", 2, "out.d/brick.hex"},
         {"brick.tar.png", 3, "brick.tar.pal"}, {"out/brick.png", 0, "out/brick.none"},
         {"out/brick.png", 9, "out/brick.none"}, {".hidden", 1, ".gpl"},
     };
-    for (const Case& c : cases) EXPECT_EQ(paletteFilePath(c.path, c.kind), c.out) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(paletteFilePath(c.path, PaletteFileKind(c.kind)), c.out) << c.path;
 }
 
 TEST(PaletteFiles, ColoursTheExportedFileStores) {
@@ -145,7 +145,7 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
     EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::IndexedPng), indexed);
     EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::Aseprite), indexed);
     EXPECT_TRUE(imageColorsForPaletteFile(img.image, ExportFormat::Png).empty());
-    EXPECT_TRUE(imageColorsForPaletteFile(img.image, 8).empty());
+    EXPECT_TRUE(imageColorsForPaletteFile(img.image, ExportFormat(8)).empty());
 
     // TIM: ascending 16-bit values without 0, widened; partial alpha listed again.
     TestImage tim = TestImages::fromFunction(4, 1, [](int x, int) {
@@ -201,8 +201,8 @@ TEST(PaletteFiles, UnknownKindsAndFormatsWriteNothing) {
     TestSupport::TempFolder dir;
     TestImage few = TestImages::solid(2, 2, Color{1, 2, 3, 255});
     const std::string out = (dir / "brick.png").string();
-    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, 7, out));
-    EXPECT_TRUE(writePaletteFileForImage(few.image, 9, PaletteFileKind::Gpl, out));
+    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat::IndexedPng, PaletteFileKind(7), out));
+    EXPECT_TRUE(writePaletteFileForImage(few.image, ExportFormat(9), PaletteFileKind::Gpl, out));
     EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -41,7 +41,7 @@ TEST(PaletteRoundTrip, WrittenFilesReadBackToTheSameColours) {
 }
 
 TEST(PaletteRoundTrip, PaletteFileBesideAnExportReadsBack) {
-    for (const int kind : {PaletteFileKind::Gpl, PaletteFileKind::Hex, PaletteFileKind::Pal}) {
+    for (const PaletteFileKind kind : {PaletteFileKind::Gpl, PaletteFileKind::Hex, PaletteFileKind::Pal}) {
         const std::vector<Color> colors{Color{10, 20, 30, 255}, Color{200, 100, 0, 255}};
         const std::string text = PaletteFiles::writePaletteText(colors, kind, "sprite");
         const std::string extension = kind == PaletteFileKind::Gpl ? ".gpl" : kind == PaletteFileKind::Hex ? ".hex" : ".pal";

@@ -46,12 +46,12 @@ int themeIndex(const AppSettings& s) { return s.themeIndex; }
 int layoutVersion(const AppSettings& s) { return s.layoutVersion; }
 int tileCount(const AppSettings& s) { return s.preview.tileCount; }
 int background(const AppSettings& s) { return s.preview.background; }
-int exportScale(const AppSettings& s) { return s.exportScale; }
-int exportProfile(const AppSettings& s) { return s.exportProfile; }
-int exportFormat(const AppSettings& s) { return s.exportFormat; }
-int paletteFile(const AppSettings& s) { return s.exportPaletteFile; }
-int atlasPadding(const AppSettings& s) { return s.atlasPadding; }
-int atlasExtrude(const AppSettings& s) { return s.atlasExtrude; }
+int exportScale(const AppSettings& s) { return s.exportOptions.scale; }
+int exportProfile(const AppSettings& s) { return s.exportOptions.profile; }
+int exportFormat(const AppSettings& s) { return int(s.exportOptions.format); }
+int paletteFile(const AppSettings& s) { return int(s.exportOptions.paletteFile); }
+int atlasPadding(const AppSettings& s) { return s.exportOptions.atlasPadding; }
+int atlasExtrude(const AppSettings& s) { return s.exportOptions.atlasExtrude; }
 
 float uiScale(const AppSettings& s) { return s.uiPreferences.scale; }
 float orbit(const AppSettings& s) { return s.uiPreferences.orbitSensitivity; }
@@ -63,7 +63,7 @@ bool hasPosition(const AppSettings& s) { return s.hasPosition; }
 bool liveReimport(const AppSettings& s) { return s.liveReimport; }
 bool anyPanel(const AppSettings& s) { return s.histogram || s.budget || s.gifExport; }
 bool allPanels(const AppSettings& s) { return s.histogram && s.budget && s.gifExport; }
-bool sizeNative(const AppSettings& s) { return s.sizeNative; }
+bool sizeNative(const AppSettings& s) { return s.exportOptions.size == ExportSize::Native; }
 bool splitView(const AppSettings& s) { return s.preview.splitView; }
 bool fit(const AppSettings& s) { return s.preview.fit; }
 bool sectionAdjust(const AppSettings& s) { return s.uiPreferences.sections[UiSection::Adjust]; }
@@ -72,7 +72,7 @@ bool sectionSize(const AppSettings& s) { return s.uiPreferences.sections[UiSecti
 std::string customFile(const AppSettings& s) { return s.themeCustomFile; }
 std::string language(const AppSettings& s) { return s.uiPreferences.language; }
 std::string foldersLast(const AppSettings& s) { return s.foldersLast; }
-std::string nameTemplate(const AppSettings& s) { return s.nameTemplate; }
+std::string nameTemplate(const AppSettings& s) { return s.exportOptions.nameTemplate; }
 std::string favorites(const AppSettings& s) {
     std::string joined;
     for (const std::string& id : s.uiPreferences.favoritePalettes) joined += id + ";";
@@ -249,6 +249,7 @@ TEST(AppSettings, BoolReadRules) {
         {R"({"export": {"size": "native"}})", sizeNative, true},
         {R"({"export": {"size": "Native"}})", sizeNative, false},
         {R"({"export": {"size": "anything"}})", sizeNative, false},
+        {R"({"export": {"size": "native "}})", sizeNative, false},
         {R"({"export": {"size": 1}})", sizeNative, true},
     });
 }
@@ -336,18 +337,16 @@ TEST(AppSettings, NamesOfEnumerations) {
         {2, "tim", "hex", "checker"},   {3, "aseprite", "pal", "dark"},  {4, "png", "none", "dark"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(exportFormatName(c.value), c.format) << c.value;
-        EXPECT_STREQ(paletteFileName(c.value), c.paletteFile) << c.value;
+        EXPECT_STREQ(ExportFormats::row(ExportFormat(c.value)).word, c.format) << c.value;
+        EXPECT_STREQ(PaletteFileKinds::row(PaletteFileKind(c.value)).word, c.paletteFile) << c.value;
         EXPECT_STREQ(previewBackgroundName(c.value), c.background) << c.value;
         if (c.value >= 0 && c.value <= 3) {
-            EXPECT_EQ(parseExportFormat(c.format), c.value);
-            EXPECT_EQ(parsePaletteFileKind(c.paletteFile), c.value);
+            EXPECT_EQ(ExportFormats::fromWord(c.format), ExportFormat(c.value));
+            EXPECT_EQ(PaletteFileKinds::fromWord(c.paletteFile), PaletteFileKind(c.value));
         }
     }
-    EXPECT_EQ(parseExportFormat("Png"), 0);
-    EXPECT_EQ(parsePaletteFileKind(""), 0);
-    EXPECT_TRUE(isNativeExportSize("native"));
-    EXPECT_FALSE(isNativeExportSize("native "));
+    EXPECT_FALSE(ExportFormats::fromWord("Png"));
+    EXPECT_FALSE(PaletteFileKinds::fromWord(""));
 }
 
 TEST(AppSettings, DefaultsWriteTheGoldenText) {
@@ -362,9 +361,9 @@ TEST(AppSettings, WriteForm) {
     s.preview.zoom = 0.1f;
     s.uiPreferences.scale = 0.75f;
     s.uiPreferences.language = "d\xC0" "e";
-    s.exportProfile = 3;
-    s.sizeNative = false;
-    s.exportFormat = 9;
+    s.exportOptions.profile = ExportNames::LayoutUnreal;
+    s.exportOptions.size = ExportSize::Source;
+    s.exportOptions.format = ExportFormat(9);
     s.preview.background = PreviewBackground::Checker;
     s.layoutVersion = 1;
     s.budget = true;
@@ -423,8 +422,8 @@ TEST(AppSettings, WrittenTextReadsBackToTheSameText) {
     edited.uiPreferences.language = "pt-BR";
     edited.preview.zoom = 0.1f;
     edited.preview.tileCount = 3;
-    edited.exportFormat = 2;
-    edited.nameTemplate = "{name}_\xC3\xA9";
+    edited.exportOptions.format = ExportFormat::Tim;
+    edited.exportOptions.nameTemplate = "{name}_\xC3\xA9";
     edited.shortcuts = {{"Undo", "Ctrl+U"}, {"Old action", "Ctrl+O"}};
 
     const std::string sources[] = {

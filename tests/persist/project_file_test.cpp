@@ -66,19 +66,19 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
              .dump(),
          true, "",
          [](const ProjectData& p) {
-             EXPECT_EQ(p.exportScale, 1);
-             EXPECT_EQ(p.atlasPadding, 16);
-             EXPECT_EQ(p.atlasExtrude, 0);
-             EXPECT_FLOAT_EQ(p.normalMapStrength, 0.1f);
-             EXPECT_EQ(p.exportFormat, 0);
-             EXPECT_EQ(p.exportProfile, 2);
-             EXPECT_EQ(p.exportSize, 1);
-             EXPECT_EQ(p.exportPaletteFile, 3);
+             EXPECT_EQ(p.exportOptions.scale, 1);
+             EXPECT_EQ(p.exportOptions.atlasPadding, 16);
+             EXPECT_EQ(p.exportOptions.atlasExtrude, 0);
+             EXPECT_FLOAT_EQ(p.exportOptions.normalMapStrength, 0.1f);
+             EXPECT_EQ(p.exportOptions.format, ExportFormat::Png);
+             EXPECT_EQ(p.exportOptions.profile, ExportNames::LayoutGodot);
+             EXPECT_EQ(p.exportOptions.size, ExportSize::Native);
+             EXPECT_EQ(p.exportOptions.paletteFile, PaletteFileKind::Pal);
          }},
         {"tim in lower case", projectWith({{"exportFormat", "tim"}, {"atlasPadding", -2}}).dump(), true, "",
          [](const ProjectData& p) {
-             EXPECT_EQ(p.exportFormat, 2);
-             EXPECT_EQ(p.atlasPadding, 0);
+             EXPECT_EQ(p.exportOptions.format, ExportFormat::Tim);
+             EXPECT_EQ(p.exportOptions.atlasPadding, 0);
          }},
         {"preview block without resolution", projectWith({{"authenticityPreview", {{"fogColor", {0.5, 2.0}}}}}).dump(),
          true, "",
@@ -145,13 +145,13 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
         TempFolder temp;
         writeBytes(temp / "p.quorvel", c.text);
         ProjectData out;
-        out.exportNameTemplate = "untouched";
+        out.exportOptions.nameTemplate = "untouched";
         std::string error;
         const bool ok = ProjectSerializer::fromJson((temp / "p.quorvel").string(), out, &error);
         ASSERT_EQ(ok, c.ok) << error;
         if (!ok) {
             EXPECT_EQ(error, c.error);
-            EXPECT_EQ(out.exportNameTemplate, "untouched");
+            EXPECT_EQ(out.exportOptions.nameTemplate, "untouched");
         } else {
             c.check(out);
         }
@@ -164,7 +164,7 @@ ProjectData sampleRecord(const std::string& assetPath) {
     record.standaloneMode = true;
     ProjectSerializer::ProjectTextureRecord texture;
     texture.name = "image.png";
-    texture.key = ProjectSerializer::textureKey(-1, 0, texture.name);
+    texture.key = ProjectSerializer::textureKey(-1, MapSlot::Albedo, texture.name);
     texture.settings.pixelSize = 7;
     record.textures.push_back(texture);
     return record;

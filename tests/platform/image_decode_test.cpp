@@ -152,12 +152,10 @@ std::vector<uint8_t> referenceRgba(const TempFolder& folder, const std::filesyst
 }
 
 std::vector<uint8_t> asRgba8(const Image& image) {
-    Image copy = ImageOps::copy(image);
-    ImageOps::convert(copy, PixelFormat::Rgba8);
-    const uint8_t* p = static_cast<const uint8_t*>(copy.data);
-    std::vector<uint8_t> pixels(p, p + ImageOps::dataSize(copy));
-    ImageOps::unload(copy);
-    return pixels;
+    OwnedImage copy = ImageOps::copy(image);
+    ImageOps::convert(copy.image, PixelFormat::Rgba8);
+    const uint8_t* p = static_cast<const uint8_t*>(copy.image.data);
+    return std::vector<uint8_t>(p, p + ImageOps::dataSize(copy.image));
 }
 
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

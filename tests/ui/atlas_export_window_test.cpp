@@ -86,7 +86,9 @@ protected:
     bool texturesSettled() {
         if (int(app.state.textures.size()) != textureCount) return false;
         for (const auto& texture : app.state.textures)
-            if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
+            if (texture->needsProcessing || texture->processing ||
+                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                return false;
         return true;
     }
 };

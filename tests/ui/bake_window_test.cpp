@@ -23,7 +23,9 @@ protected:
     bool texturesSettled() {
         if (app.state.textures.empty()) return false;
         for (const auto& texture : app.state.textures)
-            if (texture->needsProcessing || texture->processing || texture->resultTexture.id == 0) return false;
+            if (texture->needsProcessing || texture->processing ||
+                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                return false;
         return true;
     }
 

@@ -14,6 +14,10 @@
 #include "app/model_operations.h"
 #include "app/model_view_rules.h"
 #include "batch/model_samples.h"
+#include "gpu/frame.h"
+#include "gpu/screenshot.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "io/png_encoder.h"
 #include "program_frame.h"
 #include "support/test_images.h"
@@ -127,7 +131,7 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     // normal map's density (not their automatic sizes), the retro preview's
     // fog and low-res render, and a message about it on the status line.
     for (size_t i = 0; i < app.state.textures.size(); ++i)
-        if (app.state.textures[i]->mapType == 2) app.state.activeTexture = int(i);
+        if (app.state.textures[i]->mapType == MapSlot::Normal) app.state.activeTexture = int(i);
     ASSERT_TRUE(matchTexelDensity(app.state, &app.undoHistory));
     app.state.retroPreview.fog = true;
     app.state.retroPreview.lowResFramebuffer = true;

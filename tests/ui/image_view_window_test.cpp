@@ -8,18 +8,19 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "core/texture_upload.h"
+#include "gpu/frame.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/screenshot.h"
+#include "gpu/texture_upload.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "platform/clock.h"
-#include "platform/frame.h"
-#include "platform/gpu_texture.h"
 #include "platform/process_state.h"
-#include "platform/screenshot.h"
 #include "platform/text.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "support/window_frame.h"
 #include "support/window_run.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
@@ -60,8 +61,9 @@ protected:
     void TearDown() override {
         if (!Window::isOpen()) return;
         for (auto& entry : state.textures) {
-            GpuTexture::unload(entry->sourceTexture);
-            GpuTexture::unload(entry->resultTexture);
+            GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
+            GpuTexture::unload(gpu.source);
+            GpuTexture::unload(gpu.result);
         }
         ImageViewUi::release(view);
         UiBackend::shutdown();
@@ -73,8 +75,9 @@ protected:
         copyToSharedImage(entry->source, TestImages::solid(width, height, sourceColour).image);
         copyToSharedImage(entry->result, TestImages::solid(width, height, resultColour).image);
         entry->needsProcessing = false;
-        ASSERT_TRUE(uploadTexture(entry->source, entry->sourceTexture));
-        ASSERT_TRUE(uploadTexture(entry->result, entry->resultTexture));
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        ASSERT_TRUE(uploadTexture(entry->source.image, gpu.source));
+        ASSERT_TRUE(uploadTexture(entry->result.image, gpu.result));
         state.textures.push_back(std::move(entry));
         state.activeTexture = 0;
         state.generation = 1;

@@ -12,12 +12,12 @@
 
 namespace {
 
-struct Frame {
+struct MainFrame {
     HeadlessUi ui;
     Application app;
     UiPanels panels;
 
-    explicit Frame(ImVec2 display) {
+    explicit MainFrame(ImVec2 display) {
         ImGui::GetIO().DisplaySize = display;
         DockHostUi::registerSettingsHandler(panels.dock);
     }
@@ -51,7 +51,7 @@ struct Frame {
 };
 
 TEST(MainUi, FirstFrameLaysOutTheColumnsAboveTheStatusBar) {
-    Frame frame(ImVec2(1920, 1080));
+    MainFrame frame(ImVec2(1920, 1080));
     frame.openModel(2);
     frame.run();
     EXPECT_FALSE(frame.app.state.layoutPending);
@@ -79,30 +79,30 @@ TEST(MainUi, ColumnsFollowTheDocument) {
     struct Case {
         const char* name;
         float width, height;
-        std::function<void(Frame&)> open;
+        std::function<void(MainFrame&)> open;
         Span textures, model, image, settings;  // x and width of each drawn window; none when not drawn
     };
-    const auto normalMapOnly = [](Frame& f) {
+    const auto normalMapOnly = [](MainFrame& f) {
         f.openModel(1);
-        f.app.state.textures[0]->mapType = 2;
+        f.app.state.textures[0]->mapType = MapSlot::Normal;
     };
     const std::vector<Case> cases = {
-        {"nothing open: the empty state takes the width", 1920, 1080, [](Frame&) {}, none, none, {0, 1920}, none},
-        {"an image takes all but Settings", 1920, 1080, [](Frame& f) { f.openImage(); }, none, none, {0, 1600},
+        {"nothing open: the empty state takes the width", 1920, 1080, [](MainFrame&) {}, none, none, {0, 1920}, none},
+        {"an image takes all but Settings", 1920, 1080, [](MainFrame& f) { f.openImage(); }, none, none, {0, 1600},
          {1600, 320}},
-        {"a model with one texture: 3D and image", 1920, 1080, [](Frame& f) { f.openModel(1); }, none, {0, 864},
+        {"a model with one texture: 3D and image", 1920, 1080, [](MainFrame& f) { f.openModel(1); }, none, {0, 864},
          {864, 736}, {1600, 320}},
-        {"a model with several textures: the Textures column too", 1920, 1080, [](Frame& f) { f.openModel(3); },
+        {"a model with several textures: the Textures column too", 1920, 1080, [](MainFrame& f) { f.openModel(3); },
          {0, 220}, {220, 745}, {965, 635}, {1600, 320}},
         {"a model whose material lacks a base colour", 1920, 1080, normalMapOnly, {0, 220}, {220, 745}, {965, 635},
          {1600, 320}},
-        {"1000 wide, an image", 1000, 600, [](Frame& f) { f.openImage(); }, none, none, {0, 680}, {680, 320}},
-        {"1000 wide, a model: 3D and image as tabs, the 3D view shown", 1000, 600, [](Frame& f) { f.openModel(3); },
+        {"1000 wide, an image", 1000, 600, [](MainFrame& f) { f.openImage(); }, none, none, {0, 680}, {680, 320}},
+        {"1000 wide, a model: 3D and image as tabs, the 3D view shown", 1000, 600, [](MainFrame& f) { f.openModel(3); },
          {0, 220}, {220, 460}, none, {680, 320}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame frame(ImVec2(c.width, c.height));
+        MainFrame frame(ImVec2(c.width, c.height));
         c.open(frame);
         frame.run();
         frame.run();
@@ -125,7 +125,7 @@ TEST(MainUi, ColumnsFollowTheDocument) {
 // The default layout follows a window made narrow: 3D and image become tabs
 // and the Settings column keeps its width.
 TEST(MainUi, ANarrowedWindowSharesItsColumnsAsTabs) {
-    Frame frame(ImVec2(1600, 900));
+    MainFrame frame(ImVec2(1600, 900));
     frame.openModel(3);
     frame.run();
     EXPECT_NE(DockLayout::leafOf(frame.panels.dock.layout, DockLayout::modelWindow),
@@ -155,7 +155,7 @@ TEST(MainUi, ANarrowedWindowSharesItsColumnsAsTabs) {
 }
 
 TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
-    Frame frame(ImVec2(1920, 1080));
+    MainFrame frame(ImVec2(1920, 1080));
     frame.openModel(2);
     frame.app.state.uiPreferences.scale = 1.0f;
     const auto floating = [] {
@@ -190,7 +190,7 @@ TEST(MainUi, UiSizeChangeRescalesWindowsAndRebuildsTheLayout) {
 }
 
 TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
-    Frame frame(ImVec2(1280, 720));
+    MainFrame frame(ImVec2(1280, 720));
     frame.openModel(2);
     frame.run();
     const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
@@ -206,7 +206,7 @@ TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
 }
 
 TEST(MainUi, FocusRequestSelectsTheTab) {
-    Frame frame(ImVec2(1280, 720));
+    MainFrame frame(ImVec2(1280, 720));
     frame.openModel(1);
     frame.run();
     frame.run();
@@ -222,7 +222,7 @@ TEST(MainUi, FocusRequestSelectsTheTab) {
 }
 
 TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
-    Frame frame(ImVec2(1920, 1080));
+    MainFrame frame(ImVec2(1920, 1080));
     frame.openImage();
     frame.run();
     frame.app.state.focusViewToggleRequested = true;
@@ -240,7 +240,7 @@ TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
 }
 
 TEST(MainUi, DividerDragMovesTheColumnEdge) {
-    Frame frame(ImVec2(1920, 1080));
+    MainFrame frame(ImVec2(1920, 1080));
     frame.openImage();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(1600, 500);  // on the Settings column's edge
@@ -273,7 +273,7 @@ TEST(MainUi, DividerDragMovesTheColumnEdge) {
 }
 
 TEST(MainUi, ClickingATabShowsItsWindow) {
-    Frame frame(ImVec2(1280, 720));
+    MainFrame frame(ImVec2(1280, 720));
     frame.openModel(2);
     ImGuiIO& io = ImGui::GetIO();
     frame.run();
@@ -303,7 +303,7 @@ namespace {
 // The frame-model and auto-rotate shortcuts act only over the 3D view; with
 // the pointer elsewhere the frame drops them.
 TEST(MainUi, ViewRequestsAwayFromThe3DViewAreDropped) {
-    Frame frame(ImVec2(1920, 1080));
+    MainFrame frame(ImVec2(1920, 1080));
     frame.openModel(1);
     frame.run();
     AppState& state = frame.app.state;

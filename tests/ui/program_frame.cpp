@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/frame.h"
-#include "platform/screenshot.h"
-#include "platform/ui_backend.h"
-#include "platform/window.h"
+#include "gpu/frame.h"
+#include "gpu/screenshot.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
 #include "ui/main_ui.h"
 
 void ProgramFrameTest::SetUp() {

@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
+#include "support/window_frame.h"
 #include "support/window_run.h"
 #include "ui/ui_panels.h"
 

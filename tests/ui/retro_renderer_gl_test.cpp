@@ -9,11 +9,12 @@
 #include <cstdlib>
 
 #include "app/model_view_rules.h"
-#include "platform/gpu_mesh.h"
-#include "platform/gpu_texture.h"
-#include "platform/render_target.h"
-#include "platform/retro_shader.h"
+#include "gpu/gpu_mesh.h"
+#include "gpu/gpu_texture.h"
+#include "gpu/render_target.h"
+#include "gpu/retro_shader.h"
 #include "support/test_images.h"
+#include "support/window_frame.h"
 #include "support/window_run.h"
 
 namespace {
@@ -126,9 +127,10 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     state.modelLoaded = true;
     auto entry = std::make_unique<TextureEntry>();
     entry->materialIndex = 0;
-    entry->mapType = 0;
+    entry->mapType = MapSlot::Albedo;
     const Color red{200, 40, 40, 255};
-    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image, entry->resultTexture));
+    ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image,
+                                   GpuTextures::pairOf(state.gpuTextures, entry->id).result));
     state.textures.push_back(std::move(entry));
 
     RenderTarget::Target target;
@@ -147,7 +149,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     EXPECT_EQ(pixels[inside + 1], red.g);
     EXPECT_EQ(pixels[inside + 2], red.b);
 
-    GpuTexture::unload(state.textures[0]->resultTexture);
+    GpuTexture::unload(GpuTextures::pairOf(state.gpuTextures, state.textures[0]->id).result);
     RenderTarget::unload(target);
     RetroPreviewRenderer::release(renderer);
     EXPECT_EQ(renderer.plainProgram.id, 0u);
@@ -191,8 +193,10 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         mesh.texcoords.assign({0, 0, 2, 0, 2, 2, 0, 0, 2, 2, 0, 2});
         model->meshes.push_back(std::move(mesh));
         model->materials.push_back(Models::defaultMaterial());
-        Models::MaterialMap& map = model->materials[0].maps[Models::MapAlbedo];
-        map.texture = source;
+        Models::MaterialMap& map = model->materials[0].maps[MapSlot::Albedo];
+        const TextureId mapTexture = TextureRecords::newTextureId();
+        GpuTextures::pairOf(state.gpuTextures, mapTexture).result = source;
+        map.texture = mapTexture;
         map.wrapS = c.s;
         map.wrapT = c.t;
         model->meshMaterial = {0};
@@ -200,9 +204,8 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         state.modelLoaded = true;
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
-        entry->mapType = Models::MapAlbedo;
-        entry->sourceTexture = source;
-        entry->resultTexture = processed;
+        entry->mapType = MapSlot::Albedo;
+        GpuTextures::pairOf(state.gpuTextures, entry->id) = GpuTexturePair{source, processed};
         state.textures.push_back(std::move(entry));
 
         RetroPreviewRenderer::Frame frame;

@@ -61,14 +61,14 @@ TEST(SettingsSections, WhatAFrameShows) {
         {"nothing matches; the Looks row stays", "zzqx", [](TextureEntry&) {},
          {"No settings match. Esc clears the search.", "Random"}, {"Pixel size"}},
         {"a normal map shows Size, the notice and Advanced", "",
-         [](TextureEntry& t) { t.mapType = 2; },
+         [](TextureEntry& t) { t.mapType = MapSlot::Normal; },
          {"Normal map. Only Size and transparency apply.", "Transparency cutoff"},
          {"Dither", "Exposure", "Grime"}},
-        {"a data map is named so", "", [](TextureEntry& t) { t.mapType = 9; },
+        {"a data map is named so", "", [](TextureEntry& t) { t.mapType = MapSlot::Prefilter; },
          {"Data map. Only Size and transparency apply."}, {}},
         {"a normal map processed as colour shows every section", "",
          [](TextureEntry& t) {
-             t.mapType = 2;
+             t.mapType = MapSlot::Normal;
              t.processAsColor = true;
          },
          {"Dither", "Exposure", "Grime"}, {"Only Size and transparency apply."}},

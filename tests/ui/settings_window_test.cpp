@@ -17,7 +17,8 @@ class SettingsWindowProgram : public ProgramFrameTest {
 protected:
     bool settled() {
         const TextureEntry* texture = activeTextureEntry(app.state);
-        return texture && !texture->needsProcessing && !texture->processing && texture->resultTexture.id != 0;
+        return texture && !texture->needsProcessing && !texture->processing &&
+               GpuTextures::resultId(app.state.gpuTextures, texture->id) != 0;
     }
 
     // Frames until the active texture is processed, then a screenshot of

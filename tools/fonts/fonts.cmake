@@ -1,5 +1,5 @@
 # Fonts, made at build time from Debian's Noto packages (scripts/install-deps.sh):
-# the UI fonts compiled into the platform library, and the Chinese and Japanese
+# the UI fonts compiled into the gpu library, and the Chinese and Japanese
 # faces taken out of their collections into the assets folder beside the program.
 find_program(QUORVEL_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT QUORVEL_FONT_PYTHON)
@@ -28,7 +28,7 @@ add_custom_command(OUTPUT ${ui_font_source}
           --medium ${QUORVEL_NOTO_MEDIUM} --cjk ${QUORVEL_NOTO_CJK} --out ${ui_font_source}
   DEPENDS ${fonts_tools}/embed_ui_fonts.py ${QUORVEL_NOTO_REGULAR} ${QUORVEL_NOTO_MEDIUM} ${QUORVEL_NOTO_CJK}
   COMMENT "Subsetting the UI fonts")
-target_sources(quorvel_platform PRIVATE ${ui_font_source})
+target_sources(quorvel_gpu PRIVATE ${ui_font_source})
 
 set(cjk_outputs "")
 foreach(pair "sc;Noto Sans CJK SC" "jp;Noto Sans CJK JP")

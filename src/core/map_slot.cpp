@@ -1,0 +1,66 @@
+#include "core/map_slot.h"
+
+#include <cstddef>
+
+namespace MapSlots {
+namespace {
+
+using enum MapSlot;
+
+constexpr Row rows[] = {
+    {Albedo, "Diffuse", "diffuse", "", true},
+    {Metalness, "Metallic", "metallic", "Metallic or specular map", false},
+    {Normal, "Normal", "normal", "Normal map", false},
+    {Roughness, "Roughness", "roughness", "Roughness map", false},
+    {Occlusion, "Occlusion", "occlusion", "Occlusion map", false},
+    {Emission, "Emission", "emission", "", true},
+    {Height, "Height", "height", "Height map", false},
+    {Cubemap, "Map", "", "Data map", false},
+    {Irradiance, "Map", "", "Data map", false},
+    {Prefilter, "Map", "", "Data map", false},
+    {Brdf, "Map", "", "Data map", false},
+    {Unnamed, "Map", "", "Data map", false},
+};
+
+constexpr bool inNumberOrder() {
+    for (size_t i = 0; i < std::size(rows); ++i)
+        if (int32_t(rows[i].slot) != int32_t(i)) return false;
+    return true;
+}
+static_assert(std::size(rows) == size_t(mapSlotCount), "a map slot has no row");
+static_assert(inNumberOrder(), "map slot rows out of number order");
+
+const Row* rowOf(MapSlot slot) {
+    const int32_t n = int32_t(slot);
+    return n >= 0 && n < mapSlotCount ? &rows[n] : nullptr;
+}
+
+}  // namespace
+
+std::span<const Row> all() { return rows; }
+
+bool known(MapSlot slot) { return rowOf(slot) != nullptr; }
+
+const char* name(MapSlot slot, bool metalness) {
+    if (slot == Metalness && !metalness) return "Specular";
+    const Row* row = rowOf(slot);
+    return row ? row->name : "Map";
+}
+
+const char* fileWord(MapSlot slot, bool metalness) {
+    if (slot == Metalness && !metalness) return "specular";
+    const Row* row = rowOf(slot);
+    return row ? row->word : "";
+}
+
+const char* dataMapNotice(MapSlot slot) {
+    const Row* row = rowOf(slot);
+    return row ? row->dataMapNotice : "Data map";
+}
+
+bool holdsColour(MapSlot slot) {
+    const Row* row = rowOf(slot);
+    return row && row->colour;
+}
+
+}  // namespace MapSlots

@@ -1,0 +1,168 @@
+#include "gpu/gpu_texture.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+
+#include "gpu/gl_errors.h"
+#include "platform/trace_log.h"
+
+namespace GpuTexture {
+
+bool create(const Image& image, Texture2D& out) {
+    if (image.format != 7 || !image.data || image.width < 1 || image.height < 1) return false;
+    GlErrors::clearPending();
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return false;
+    const int levels = image.mipmaps > 1 ? image.mipmaps : 1;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Mip levels follow each other in the image's buffer, each half the last.
+    const unsigned char* level = static_cast<const unsigned char*>(image.data);
+    int width = image.width, height = image.height;
+    for (int i = 0; i < levels; ++i) {
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+        level += static_cast<size_t>(width) * height * 4;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &id);
+        return false;
+    }
+    out = Texture2D{id, image.width, image.height, levels, 7};
+    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | %d mipmaps)", id, image.width,
+                   image.height, levels);
+    return true;
+}
+
+void update(const Texture2D& texture, const Image& image) {
+    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (image.width != texture.width || image.height != texture.height) return;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool allocate(int width, int height, Texture2D& out) {
+    if (width < 1 || height < 1) return false;
+    GlErrors::clearPending();
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return false;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &id);
+        return false;
+    }
+    out = Texture2D{id, width, height, 1, 7};
+    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | 1 mipmaps)", id, width, height);
+    return true;
+}
+
+void updateRows(const Texture2D& texture, const Image& image, int firstRow, int rowCount) {
+    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (image.width != texture.width || image.height != texture.height) return;
+    if (firstRow < 0 || rowCount < 1 || firstRow + rowCount > image.height) return;
+    const unsigned char* rows = static_cast<const unsigned char*>(image.data) + size_t(firstRow) * image.width * 4;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, image.width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void unload(Texture2D& texture) {
+    if (texture.id == 0) return;
+    GLuint id = texture.id;
+    glDeleteTextures(1, &id);
+    TraceLog::info("TEXTURE: [ID %u] Unloaded texture data from VRAM (GPU)", id);
+    texture = Texture2D{};
+}
+
+void setRepeat(const Texture2D& texture) {
+    if (texture.id == 0) return;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+namespace {
+
+GLint glWrap(TextureWrap wrap) {
+    switch (wrap) {
+        case TextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+        case TextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+unsigned createSampler(TextureWrap wrapS, TextureWrap wrapT) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (sampler == 0) return 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap(wrapS));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap(wrapT));
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteSamplers(1, &sampler);
+        return 0;
+    }
+    return sampler;
+}
+
+void bindSampler(int unit, unsigned sampler) { glBindSampler(GLuint(unit), sampler); }
+
+void deleteSampler(unsigned& sampler) {
+    if (sampler == 0) return;
+    GLuint id = sampler;
+    glDeleteSamplers(1, &id);
+    sampler = 0;
+}
+
+bool buildMipmaps(const Texture2D& texture) {
+    if (texture.id == 0 || texture.width < 1 || texture.height < 1) return false;
+    int levels = 1;
+    for (int side = std::max(texture.width, texture.height); side > 1; side /= 2) ++levels;
+    GlErrors::clearPending();
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) return false;
+    TraceLog::info("TEXTURE: [ID %u] Mipmaps generated automatically, total: %d", texture.id, levels);
+    return true;
+}
+
+unsigned createMinifyingSampler() {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    if (sampler == 0) return 0;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return sampler;
+}
+
+}  // namespace GpuTexture

@@ -1,0 +1,133 @@
+// FBX files that break the FBX reader, opened in the real program on a
+// display of its own: one makes the reader abort, one makes it take
+// gigabytes. Each open fails with the FBX message and its reason, and the
+// program goes on with its document as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pixels of red status text: the right half of the window's last rows.
+int redStatusPixels(const TestSupport::DecodedPng& png) {
+    int count = 0;
+    for (uint32_t y = 878; y < 900 && y < png.height; ++y)
+        for (uint32_t x = 800; x < 1600 && x < png.width; ++x) {
+            const size_t at = (size_t(y) * png.width + x) * 4;
+            count += png.rgba[at] > 180 && png.rgba[at + 1] < 130 && png.rgba[at + 2] < 130;
+        }
+    return count;
+}
+
+// Pixels of the shot whose red is well above their blue, and the other way.
+std::pair<int, int> redAndBlueCounts(const TestSupport::DecodedPng& png) {
+    int red = 0, blue = 0;
+    for (size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
+        const int r = png.rgba[i], b = png.rgba[i + 2];
+        red += r > b + 80;
+        blue += b > r + 80;
+    }
+    return {red, blue};
+}
+
+TEST(FbxOpenWindow, AFileThatBreaksTheReaderLeavesTheDocumentOpen) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const fs::path data = temp / "data";
+    fs::create_directories(data);
+    fs::create_directories(temp / "bin");
+    const fs::path fixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "models" / "data";
+    fs::copy_file(fixtures / "reader_abort.fbx", temp / "broken.fbx");
+    fs::copy_file(fixtures / "reader_unbounded_allocation.fbx", temp / "greedy.fbx");
+    // The Open dialog: gives the answers in turn.
+    TestSupport::writeBytes(temp / "bin" / "zenity", R"sh(#!/bin/sh
+n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
+echo $n >"$OUT/asked.count"
+sed -n "${n}p" "$OUT/answers"
+)sh");
+    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
+    TestSupport::writeBytes(temp / "answers",
+                            (temp / "broken.fbx").string() + "\n" + (temp / "greedy.fbx").string() + "\n");
+
+    TestSupport::Environment env = TestSupport::windowEnvironment(data);
+    for (auto& [name, value] : env)
+        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
+    env.emplace_back("PROGRAM", QUORVEL_BINARY);
+    env.emplace_back("OUT", temp.path().string());
+    const char* script = R"sh(
+        convert -size 256x128 gradient:red-blue "png24:$OUT/rose.png" || exit 3
+        PATH="$OUT/bin:$PATH" QUORVEL_EXIT_AFTER_FRAMES=100000 QUORVEL_FRAME_LOG="$OUT/frames.log" \
+            LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$OUT/rose.png" 2>"$OUT/err.txt" & pid=$!
+        frames() { wc -l <"$OUT/frames.log" 2>/dev/null || echo 0; }
+        await_frames() {
+            target=$(($(frames) + $1))
+            for i in $(seq 600); do [ "$(frames)" -ge $target ] && return 0; sleep 0.05; done
+            return 1
+        }
+        await_title() {
+            for i in $(seq 300); do xdotool search --name "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
+            return 1
+        }
+        await_log() {
+            for i in $(seq 600); do grep -qF "$1" "$OUT/err.txt" && return 0; sleep 0.1; done
+            return 1
+        }
+        press() {
+            xdotool windowfocus --sync "$w" keydown "$1"
+            await_frames 6 || return 1
+            xdotool keyup "$1"
+        }
+        shoot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png"; }
+        quit() { kill $pid; wait $pid; exit $1; }
+        await_title '^rose\.png - Quorvel Mosaicor' || quit 4
+        w=$(xdotool search --name '^rose\.png - Quorvel Mosaicor' | head -n 1)
+        await_frames 30 || quit 5
+        shoot before
+        press ctrl+o || quit 6
+        await_log 'The file is damaged.' || quit 7
+        await_frames 20 || quit 8
+        shoot damaged
+        press ctrl+o || quit 9
+        await_log 'Reading it needed more memory than the limit.' || quit 10
+        await_frames 20 || quit 11
+        shoot memory
+        # Still running, still showing the image it had.
+        kill -0 $pid || exit 12
+        await_title '^rose\.png - Quorvel Mosaicor' || quit 13
+        quit 0)sh";
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+    const std::string err = TestSupport::readBytes(temp / "err.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err << err;
+    EXPECT_NE(err.find("Quorvel could not read the FBX file:\n" + (temp / "broken.fbx").string() +
+                       "\n\nThe file is damaged."),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Quorvel could not read the FBX file:\n" + (temp / "greedy.fbx").string() +
+                       "\n\nReading it needed more memory than the limit."),
+              std::string::npos)
+        << err;
+    for (const char* shot : {"before", "damaged", "memory"}) {
+        SCOPED_TRACE(shot);
+        const std::string bytes = TestSupport::readBytes(temp / (std::string(shot) + ".png"));
+        const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(png.ok) << png.error;
+        // The gradient is still on screen: its red end and its blue end.
+        const auto [red, blue] = redAndBlueCounts(png);
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(blue, 2000);
+        // The status bar says why in red once an open has failed.
+        if (std::string(shot) == "before") EXPECT_LT(redStatusPixels(png), 20);
+        else EXPECT_GT(redStatusPixels(png), 200);
+    }
+}
+
+}  // namespace
