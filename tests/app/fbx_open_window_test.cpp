@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -41,8 +42,6 @@ std::pair<int, int> redAndBlueCounts(const TestSupport::DecodedPng& png) {
 TEST(FbxOpenWindow, AFileThatBreaksTheReaderLeavesTheDocumentOpen) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    const fs::path data = temp / "data";
-    fs::create_directories(data);
     fs::create_directories(temp / "bin");
     const fs::path fixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "models" / "data";
     fs::copy_file(fixtures / "reader_abort.fbx", temp / "broken.fbx");
@@ -57,56 +56,31 @@ sed -n "${n}p" "$OUT/answers"
     TestSupport::writeBytes(temp / "answers",
                             (temp / "broken.fbx").string() + "\n" + (temp / "greedy.fbx").string() + "\n");
 
-    TestSupport::Environment env = TestSupport::windowEnvironment(data);
-    for (auto& [name, value] : env)
-        if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
-    env.emplace_back("PROGRAM", QUORVEL_BINARY);
-    env.emplace_back("OUT", temp.path().string());
-    const char* script = R"sh(
-        convert -size 256x128 gradient:red-blue "png24:$OUT/rose.png" || exit 3
-        PATH="$OUT/bin:$PATH" QUORVEL_EXIT_AFTER_FRAMES=100000 QUORVEL_FRAME_LOG="$OUT/frames.log" \
-            LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$OUT/rose.png" 2>"$OUT/err.txt" & pid=$!
-        frames() { wc -l <"$OUT/frames.log" 2>/dev/null || echo 0; }
-        await_frames() {
-            target=$(($(frames) + $1))
-            for i in $(seq 600); do [ "$(frames)" -ge $target ] && return 0; sleep 0.05; done
-            return 1
-        }
-        await_title() {
-            for i in $(seq 300); do xdotool search --name "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
-            return 1
-        }
-        await_log() {
-            for i in $(seq 600); do grep -qF "$1" "$OUT/err.txt" && return 0; sleep 0.1; done
-            return 1
-        }
-        press() {
-            xdotool windowfocus --sync "$w" keydown "$1"
-            await_frames 6 || return 1
-            xdotool keyup "$1"
-        }
-        shoot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png"; }
-        quit() { kill $pid; wait $pid; exit $1; }
-        await_title '^rose\.png - Quorvel Mosaicor' || quit 4
-        w=$(xdotool search --name '^rose\.png - Quorvel Mosaicor' | head -n 1)
-        await_frames 30 || quit 5
-        shoot before
-        press ctrl+o || quit 6
-        await_log 'The file is damaged.' || quit 7
-        await_frames 20 || quit 8
-        shoot damaged
-        press ctrl+o || quit 9
-        await_log 'Reading it needed more memory than the limit.' || quit 10
-        await_frames 20 || quit 11
-        shoot memory
+    TestSupport::WindowScript script;
+    script.environment = {{"PATH", (temp / "bin").string() + ":" + std::getenv("PATH")},
+                          {"QUORVEL_EXIT_AFTER_FRAMES", "100000"}};
+    script.lines = R"sh(
+        logged() { grep -qF "$1" "$OUT/err.txt"; }
+        convert -size 256x128 gradient:red-blue "png24:$OUT/rose.png" || fail "no gradient"
+        launch "$OUT/rose.png"
+        await_title '^rose\.png - Quorvel Mosaicor' || fail "no window"
+        await_frames 30 || fail "no frames"
+        shot before
+        press ctrl+o || fail "first open"
+        await logged 'The file is damaged.' || fail "no damaged message"
+        await_frames 20 || fail "no frames after the first open"
+        shot damaged
+        press ctrl+o || fail "second open"
+        await logged 'Reading it needed more memory than the limit.' || fail "no memory message"
+        await_frames 20 || fail "no frames after the second open"
+        shot memory
         # Still running, still showing the image it had.
-        kill -0 $pid || exit 12
-        await_title '^rose\.png - Quorvel Mosaicor' || quit 13
-        quit 0)sh";
-    const TestSupport::ProgramRun run = TestSupport::runProgram(
-        "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "bash", "-c", script}, {}, env);
+        kill -0 $pid || fail "the program ended"
+        await_title '^rose\.png - Quorvel Mosaicor' || fail "the title changed"
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
     const std::string err = TestSupport::readBytes(temp / "err.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.err << err;
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_NE(err.find("Quorvel could not read the FBX file:\n" + (temp / "broken.fbx").string() +
                        "\n\nThe file is damaged."),
               std::string::npos)
