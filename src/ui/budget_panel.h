@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "app/vram_budget.h"
+#include "app/export/vram_budget.h"
 
 struct BudgetPanelState {
     VramBudget::Budget budget;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/live_preview.h"
-#include "app/shortcuts.h"
+#include "app/jobs/live_preview.h"
+#include "app/input/shortcuts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
@@ -23,12 +23,12 @@ constexpr Preset Presets[] = {{"Front", 90, 0},  {"Back", -90, 0},   {"Left", 18
 constexpr int PresetCount = int(sizeof(Presets) / sizeof(Presets[0]));
 
 void refitForDocument(ModelViewPanel& view, const AppState& state) {
-    if (view.seenGeneration == state.generation) return;
-    view.seenGeneration = state.generation;
+    if (view.seenGeneration == state.document.generation) return;
+    view.seenGeneration = state.document.generation;
     view.modelCentre = Vec3{};
     float framing = 5.0f;
-    if (state.model) {
-        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*state.model, 45.0f);
+    if (state.document.model) {
+        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*state.document.model, 45.0f);
         if (fit.ok) {
             view.modelCentre = fit.centre;
             framing = fit.distance;
@@ -106,8 +106,8 @@ void drawRetroOptions(AppState& state) {
     checkboxRow("15-bit color", s.color15Bit, "5 bits per channel with the PS1 4x4 dither.");
     checkboxRow("Wireframe", s.wireframeOverlay, nullptr);
     if (ImGui::Button(trLabel("Reset"))) s = RetroPreviewSettings{};
-    const bool documentOpen = !state.textures.empty() || !state.currentFilePath.empty();
-    if (!ModelViewRules::renderSettingsEqual(before, s) && documentOpen) state.dirty = true;
+    const bool documentOpen = !state.document.textures.empty() || !state.document.filePath.empty();
+    if (!ModelViewRules::renderSettingsEqual(before, s) && documentOpen) state.document.dirty = true;
     ImGui::EndPopup();
 }
 
@@ -236,8 +236,8 @@ void updateAnimation(ModelViewPanel& view, AppState& state, float frameSeconds) 
 void handleMouse(ModelViewPanel& view, AppState& state, float displayHeight) {
     ImGuiIO& io = ImGui::GetIO();
     ModelViewRules::Orbit& o = view.orbit;
-    if (state.frameModelRequested) frameModel(view);
-    if (state.autoRotateToggleRequested) view.autoRotate = !view.autoRotate;
+    if (state.requests.frameModelRequested) frameModel(view);
+    if (state.requests.autoRotateToggleRequested) view.autoRotate = !view.autoRotate;
     const float shift = io.KeyShift ? 3.0f : 1.0f;
     if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
         const float m = shift * state.uiPreferences.orbitSensitivity;
@@ -292,7 +292,7 @@ void choosePreset(ModelViewPanel& view, int k) {
 void poseModel(ModelViewPanel& view, AppState& state, int clip, float time) {
     const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
     if (!rig) return;
-    ClipPlayback::poseModel(view.playback.pose, *rig, *state.model, clip, time);
+    ClipPlayback::poseModel(view.playback.pose, *rig, *state.document.model, clip, time);
     RetroPreviewRenderer::syncScene(view.renderer, state);
     RetroPreviewRenderer::uploadPose(view.renderer, state);
 }
@@ -310,7 +310,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     const float frameSeconds = ImGui::GetIO().DeltaTime;
     updateAnimation(view, state, frameSeconds);
     view.advancing = view.playback.advancing;
-    if (view.autoRotate && state.modelLoaded) {
+    if (view.autoRotate && state.document.modelLoaded) {
         view.orbit.targetAzimuth += frameSeconds * 30.0f;
         view.presetIndex = -1;
         view.advancing = true;
@@ -371,13 +371,13 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.projection = view.camera.ortho ? 1 : 0;
     key.uploadHash = ModelViewRules::textureUploadHash(state);
     key.materialHash = RetroPreviewRenderer::stateHash(state);
-    key.generation = state.generation;
+    key.generation = state.document.generation;
     key.picture = size;
     key.settings = settings;
     key.clear = ModelViewRules::clearColor(settings, lightBackground);
     key.lightBackground = lightBackground;
     key.showGrid = view.showGrid;
-    key.modelOpen = state.modelLoaded;
+    key.modelOpen = state.document.modelLoaded;
     key.poseCount = view.playback.poseCount;
     if (ModelViewRules::needsRender(view.picture, key)) {
         RenderTarget::setNearest(view.renderTarget, settings.lowResFramebuffer && settings.nearestUpscale);

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/clip_playback.h"
-#include "app/model_view_rules.h"
-#include "app/turntable_settings.h"
+#include "app/view/clip_playback.h"
+#include "app/view/model_view_rules.h"
+#include "app/view/turntable_settings.h"
 #include "gpu/render_target.h"
 #include "ui/retro_preview_renderer.h"
 

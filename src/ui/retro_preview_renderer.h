@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 #include "gpu/gpu_mesh.h"
 #include "gpu/render_target.h"
 #include "gpu/retro_shader.h"

@@ -2,8 +2,8 @@
 // Random and Reset. Each button or choice runs its own undoable operation.
 #include <imgui.h>
 
-#include "app/looks_section.h"
-#include "app/settings_operations.h"
+#include "app/settings/looks_section.h"
+#include "app/settings/settings_operations.h"
 #include "platform/text.h"
 #include "ui/settings_window.h"
 #include "ui/widgets.h"
@@ -42,7 +42,7 @@ bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& 
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Reset"))) {
         looks.choice = 0;
-        changed = resetTextureSettings(state, library, history, state.activeTexture) || changed;
+        changed = resetTextureSettings(state, library, history, state.document.activeTexture) || changed;
     }
     Widgets::helpTooltip(tr("Back to the default settings. Undo brings them back."));
     return changed;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/shortcuts.h"
+#include "app/input/shortcuts.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
@@ -89,20 +89,20 @@ void drawFixedKeys() {
 }  // namespace
 
 void draw(ShortcutsPanel& panel, AppState& state) {
-    if (panel.capturing && !state.captureShortcut) stop(panel, state);
-    if (!state.shortcutsOpen) {
+    if (panel.capturing && !state.windows.captureShortcut) stop(panel, state);
+    if (!state.windows.shortcutsOpen) {
         if (panel.capturing) stop(panel, state);
         return;
     }
     Widgets::setNextWindowDefaultRect(620, 600);
-    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &state.shortcutsOpen);
+    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &state.windows.shortcutsOpen);
     if (!shown) {
         if (panel.capturing) stop(panel, state);
         ImGui::End();
         return;
     }
     if (panel.capturing) {
-        if (state.shortcutCaptured) {
+        if (state.windows.shortcutCaptured) {
             captureKeys(panel, state);
             if (!panel.capturing) setKeyboardNavigation(true);
         }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/shortcuts_panel.h"
+#include "app/input/shortcuts_panel.h"
 
 namespace ShortcutsWindow {
 

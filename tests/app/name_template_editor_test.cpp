@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/name_template_editor.h"
-#include "app/undo_commands.h"
+#include "app/export/name_template_editor.h"
+#include "app/document/undo_commands.h"
 #include "edit_fixtures.h"
 
 using NameTemplateEditor::Editor;
@@ -46,7 +46,7 @@ TEST(NameTemplateEditor, CommitTable) {
         NameTemplateEditor::commit(editor, state, &history);
         EXPECT_FALSE(editor.dirty);
         EXPECT_EQ(state.exportOptions.nameTemplate, c.stored);
-        EXPECT_EQ(state.dirty, c.steps == 1);
+        EXPECT_EQ(state.document.dirty, c.steps == 1);
         ASSERT_EQ(history.undo.size(), c.steps);
         if (c.steps) EXPECT_EQ(history.undo.back().label, "File Names");
     }
@@ -88,7 +88,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
 
 TEST(NameTemplateEditor, PreviewUsesTheTypedTextAndLeavesTheDocument) {
     AppState state;
-    state.documentName = "ship";
+    state.document.name = "ship";
     state.exportOptions.nameTemplate = "{name}";
     auto texture = EditFixtures::stillTexture(4, 4, "hull.png");
     Editor editor;

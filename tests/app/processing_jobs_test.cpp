@@ -1,11 +1,11 @@
 // Processing jobs with their tasks held back by the test: one job at a time,
 // edits while a job runs, superseded jobs, failures, and the deferred actions
 // that wait for them.
-#include "app/processing_jobs.h"
+#include "app/jobs/processing_jobs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/deferred_actions.h"
+#include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
 #include "support/test_images.h"
 
@@ -50,7 +50,7 @@ struct Document {
     FakeTextureGpu gpu;
 
     explicit Document(int textureCount) {
-        state.gpu = gpu.gpu();
+        state.services.gpu = gpu.gpu();
         held.installIn(jobs);
         for (int i = 0; i < textureCount; ++i) {
             auto texture = std::make_unique<TextureEntry>();
@@ -60,9 +60,9 @@ struct Document {
             EXPECT_TRUE(adoptImage(texture->source, pixels));
             texture->result = texture->source;
             texture->settings.pixelSize = 4;
-            state.textures.push_back(std::move(texture));
+            state.document.textures.push_back(std::move(texture));
         }
-        state.activeTexture = textureCount > 0 ? 0 : -1;
+        state.document.activeTexture = textureCount > 0 ? 0 : -1;
     }
     // One frame's processing steps, then the deferred actions.
     void frame() {
@@ -71,7 +71,7 @@ struct Document {
         startProcessingJob(jobs, state, library);
         flushDeferredActions(state);
     }
-    TextureEntry& texture(size_t i) { return *state.textures[i]; }
+    TextureEntry& texture(size_t i) { return *state.document.textures[i]; }
 };
 
 TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
@@ -102,7 +102,7 @@ TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
 
 TEST(ProcessingJobsTest, TheActiveTextureGoesFirst) {
     Document doc(3);
-    doc.state.activeTexture = 2;
+    doc.state.document.activeTexture = 2;
     doc.frame();
     ASSERT_EQ(doc.held.launched(), 1u);
     EXPECT_EQ(doc.held.held->front()->input.textureIndex, 2);
@@ -153,7 +153,7 @@ TEST(ProcessingJobsTest, AnExportWaitingForASupersededJobStillRuns) {
         int exports = 0;
         runWhenProcessed(doc.state, [&] { ++exports; });
         EXPECT_EQ(doc.state.status.text, "Processing, then export");
-        ++doc.state.generation;
+        ++doc.state.document.generation;
         if (finishesFirst) doc.held.finishAll();
         doc.frame();
         for (int i = 0; i < 3; ++i) {

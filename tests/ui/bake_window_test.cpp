@@ -96,10 +96,10 @@ protected:
     }
 
     bool texturesSettled() {
-        if (app.state.textures.empty()) return false;
-        for (const auto& texture : app.state.textures)
+        if (app.state.document.textures.empty()) return false;
+        for (const auto& texture : app.state.document.textures)
             if (texture->needsProcessing || texture->processing ||
-                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                GpuTextures::resultId(app.state.services.gpuTextures, texture->id) == 0)
                 return false;
         return true;
     }
@@ -145,9 +145,9 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     }
     ColoredObj::write(data / "cube.obj");
     app.openFile((data / "cube.obj").string());
-    for (int i = 0; i < 600 && !app.state.modelLoaded; ++i) frame();
-    ASSERT_TRUE(app.state.modelLoaded);
-    ASSERT_TRUE(app.state.textures.empty());
+    for (int i = 0; i < 600 && !app.state.document.modelLoaded; ++i) frame();
+    ASSERT_TRUE(app.state.document.modelLoaded);
+    ASSERT_TRUE(app.state.document.textures.empty());
     const CubePixels unbaked = cubeInView("before");
     EXPECT_GT(unbaked.red, 200);
     EXPECT_GT(unbaked.blue, 200);
@@ -158,8 +158,8 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     // Held over frames: a menu item acts on the release.
     xdotool("mousedown 1");
     xdotool("mouseup 1");
-    ASSERT_TRUE(app.state.colorsBaked) << app.state.status.text;
-    ASSERT_EQ(app.state.textures.size(), 2u);
+    ASSERT_TRUE(app.state.document.colorsBaked) << app.state.status.text;
+    ASSERT_EQ(app.state.document.textures.size(), 2u);
     for (int i = 0; i < 600 && !texturesSettled(); ++i) frame();
     ASSERT_TRUE(texturesSettled());
     const CubePixels baked = cubeInView("after");
@@ -168,8 +168,8 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
 
     xdotool("mousemove 800 450 keydown ctrl keydown z");
     xdotool("keyup z keyup ctrl");
-    EXPECT_FALSE(app.state.colorsBaked);
-    EXPECT_TRUE(app.state.textures.empty());
+    EXPECT_FALSE(app.state.document.colorsBaked);
+    EXPECT_TRUE(app.state.document.textures.empty());
     const CubePixels undone = cubeInView("undone");
     EXPECT_GT(undone.red, 200);
     EXPECT_GT(undone.blue, 200);

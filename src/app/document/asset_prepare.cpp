@@ -1,11 +1,11 @@
-#include "app/asset_prepare.h"
+#include "app/document/asset_prepare.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "anim/frame_files.h"
-#include "app/model_document.h"
+#include "app/document/model_document.h"
 #include "anim/gif_reader.h"
 #include "anim/sprite_sheet.h"
 #include "io/file_types.h"

@@ -1,12 +1,12 @@
-#include "app/clipboard_actions.h"
+#include "app/document/clipboard_actions.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
 
-#include "app/deferred_actions.h"
-#include "app/pasted_store.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/document/pasted_store.h"
 #include "gpu/clipboard_image.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
@@ -39,7 +39,7 @@ SharedImage copyImage(const AppState& state, const TextureEntry& texture) {
 }
 
 void startClipboardCopy(AppState& state) {
-    const TextureEntry* texture = activeTextureEntry(state);
+    const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture || copyRunning()) return;
     const SharedImage image = copyImage(state, *texture);
     if (!isValidRgba8(image.image)) {
@@ -124,7 +124,7 @@ void pasteFromClipboard(AppState& state) {
 
 void copyToClipboard(AppState& state) {
     if (copyRunning()) return;
-    if (!activeTextureEntry(state)) {
+    if (!activeTextureEntry(state.document)) {
         setStatus(state, tr("Nothing to copy. Open a file first."), StatusKind::Info);
         return;
     }

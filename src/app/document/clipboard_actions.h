@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/open_files.h"
-#include "app/pasted_references.h"
+#include "app/document/open_files.h"
+#include "app/document/pasted_references.h"
 
 namespace ClipboardActions {
 

@@ -1,4 +1,4 @@
-#include "app/color_bake_document.h"
+#include "app/document/color_bake_document.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,13 +13,13 @@ namespace {
 
 std::vector<std::string> rowNames(const AppState& state, size_t materials) {
     std::vector<std::string> names(materials);
-    for (const MaterialRow& row : state.materialRows)
+    for (const MaterialRow& row : state.document.materialRows)
         if (row.materialIndex >= 0 && size_t(row.materialIndex) < materials) names[size_t(row.materialIndex)] = row.name;
     return names;
 }
 
 void releaseGpu(AppState& state, const TextureEntry& entry) {
-    GpuTextures::release(state.gpuTextures, entry.id, state.gpu);
+    GpuTextures::release(state.services.gpuTextures, entry.id, state.services.gpu);
 }
 
 // One entry for one material's palette image; null when the image cannot
@@ -33,9 +33,9 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     SharedImage image;
     if (!copyToSharedImage(image, view)) return nullptr;
     TextureRecords::replaceSource(*entry, image, nullptr);
-    if (state.gpu.upload) {
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
-        if (!state.gpu.upload(entry->source.image, gpu.source) || !state.gpu.upload(entry->result.image, gpu.result)) {
+    if (state.services.gpu.upload) {
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
+        if (!state.services.gpu.upload(entry->source.image, gpu.source) || !state.services.gpu.upload(entry->result.image, gpu.result)) {
             releaseGpu(state, *entry);
             return nullptr;
         }
@@ -50,20 +50,20 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
 // A new object with the same content, so GPU copies keyed by identity are
 // made again.
 void renewModel(AppState& state) {
-    state.model = std::make_shared<Models::Model>(std::move(*state.model));
+    state.document.model = std::make_shared<Models::Model>(std::move(*state.document.model));
 }
 
 }  // namespace
 
 bool bakeable(const AppState& state) {
-    return state.modelLoaded && !state.documentIsImage && state.model && !state.model->meshes.empty() &&
-           !state.model->materials.empty();
+    return state.document.modelLoaded && !state.document.isImage && state.document.model && !state.document.model->meshes.empty() &&
+           !state.document.model->materials.empty();
 }
 
 bool bake(AppState& state) {
-    if (!bakeable(state) || !state.textures.empty() || state.bakeSaved) return false;
-    Models::Model& model = *state.model;
-    BakeResult result = bakeModel(model, rowNames(state, model.materials.size()), state.modelInfo.fromGltf);
+    if (!bakeable(state) || !state.document.textures.empty() || state.document.bakeSaved) return false;
+    Models::Model& model = *state.document.model;
+    BakeResult result = bakeModel(model, rowNames(state, model.materials.size()), state.document.modelInfo.fromGltf);
     if (!result.saved) return false;
 
     std::vector<std::unique_ptr<TextureEntry>> made;
@@ -80,44 +80,44 @@ bool bake(AppState& state) {
     for (std::unique_ptr<TextureEntry>& entry : made) {
         const int32_t material = entry->materialIndex;
         model.materials[size_t(material)].maps[MapSlot::Albedo].texture = entry->id;
-        const int32_t index = int32_t(state.textures.size());
-        for (MaterialRow& row : state.materialRows)
+        const int32_t index = int32_t(state.document.textures.size());
+        for (MaterialRow& row : state.document.materialRows)
             if (row.materialIndex == material) row.textureIndices.push_back(index);
-        state.textures.push_back(std::move(entry));
+        state.document.textures.push_back(std::move(entry));
     }
-    state.bakeSaved = std::move(result.saved);
+    state.document.bakeSaved = std::move(result.saved);
     renewModel(state);
-    state.activeTexture = 0;
-    state.activeMaterialIndex = state.textures[0]->materialIndex;
-    state.activePaletteIndex = state.textures[0]->paletteIndex;
+    state.document.activeTexture = 0;
+    state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
+    state.activePaletteIndex = state.document.textures[0]->paletteIndex;
     return true;
 }
 
 void restore(AppState& state) {
-    if (!state.bakeSaved) return;
+    if (!state.document.bakeSaved) return;
     std::vector<TextureId> freed;
-    for (std::unique_ptr<TextureEntry>& entry : state.textures) {
+    for (std::unique_ptr<TextureEntry>& entry : state.document.textures) {
         if (!entry) continue;
         freed.push_back(entry->id);
         releaseGpu(state, *entry);
     }
-    if (state.model) {
-        restoreModel(*state.model, state.bakeSaved);
+    if (state.document.model) {
+        restoreModel(*state.document.model, state.document.bakeSaved);
         // A texture added on another map after the bake goes with the baked
         // ones; its map must not keep naming the freed texture.
-        for (Models::Material& material : state.model->materials)
+        for (Models::Material& material : state.document.model->materials)
             for (Models::MaterialMap& map : material.maps)
                 if (map.texture != 0 && std::find(freed.begin(), freed.end(), map.texture) != freed.end())
                     map.texture = 0;
         renewModel(state);
     }
-    state.bakeSaved.reset();
-    state.textures.clear();
-    for (MaterialRow& row : state.materialRows) row.textureIndices.clear();
-    state.activeTexture = -1;
-    state.activeMaterialIndex = -1;
+    state.document.bakeSaved.reset();
+    state.document.textures.clear();
+    for (MaterialRow& row : state.document.materialRows) row.textureIndices.clear();
+    state.document.activeTexture = -1;
+    state.document.activeMaterialIndex = -1;
     state.activePaletteIndex = -1;
-    ++state.generation;
+    ++state.document.generation;
 }
 
 }  // namespace ColorBake

@@ -1,12 +1,12 @@
 // The colour bake as the open document sees it: the model's colours become
 // one texture entry per material (listed in its material row and shown on
 // the model), and restore takes them out again and puts the unbaked meshes
-// back. The presence of AppState::bakeSaved means the model is baked.
+// back. The presence of Document::bakeSaved means the model is baked.
 //
 // The model record is replaced by a new object whenever its meshes change,
 // so a holder of GPU copies of the meshes (the 3D view) sees by identity
-// that it must upload them again. GPU textures go through state.gpu; with an
-// empty `state.gpu.upload` (no graphics context, as in a headless job) the
+// that it must upload them again. GPU textures go through state.services.gpu; with an
+// empty `state.services.gpu.upload` (no graphics context, as in a headless job) the
 // entries get no GPU textures and the bake is still complete on the CPU.
 // User-interface thread only.
 #pragma once

@@ -1,9 +1,9 @@
-#include "app/document_commit.h"
+#include "app/document/document_commit.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "app/model_document.h"
+#include "app/document/model_document.h"
 #include "core/auto_pixel_size.h"
 #include "io/file_types.h"
 #include "platform/text.h"
@@ -84,16 +84,16 @@ void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextur
 void applyAutoPixelSize(AppState& state, TextureEntry& texture) {
     texture.needsProcessing = true;
     texture.autoPixelSize = autoPixelSize(std::max(texture.source.image.width, texture.source.image.height));
-    texture.settings.pixelSize = state.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
+    texture.settings.pixelSize = state.document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
 }
 
 bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state) {
     error = asset.error;
     if (!error.empty()) return false;
-    while (!uploadStep(asset, 1000.0, state.gpu, state.gpuTextures)) {
+    while (!uploadStep(asset, 1000.0, state.services.gpu, state.services.gpuTextures)) {
     }
     if (!asset.isImage) return ModelDocument::commit(error, asset, state);
-    if (asset.textures.empty() || GpuTextures::sourceId(state.gpuTextures, asset.textures.front()->id) == 0) {
+    if (asset.textures.empty() || GpuTextures::sourceId(state.services.gpuTextures, asset.textures.front()->id) == 0) {
         error = tr("Quorvel loaded the image but could not create its preview textures.\n\n"
                    "Your graphics device may be out of memory, or the image may exceed its texture-size limit.");
         TraceLog::warning("%s", error.c_str());
@@ -104,12 +104,12 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     asset.textures.clear();
     asset.texturesDone = 0;
     applyAutoPixelSize(state, *texture);
-    state.textures.push_back(std::move(texture));
-    state.activeTexture = 0;
-    state.documentIsImage = true;
-    state.documentName = documentNameOf(asset.path);
-    state.currentFilePath = asset.path;
-    state.focusWindowRequest = "Image###Image";
+    state.document.textures.push_back(std::move(texture));
+    state.document.activeTexture = 0;
+    state.document.isImage = true;
+    state.document.name = documentNameOf(asset.path);
+    state.document.filePath = asset.path;
+    state.requests.focusWindowRequest = "Image###Image";
     if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
     return true;
 }
@@ -118,32 +118,32 @@ void unloadCurrentAsset(AppState& state) {
     // The status line spoke of what is going: the old document, or an open
     // that failed or was cancelled. Warnings from before any document (the
     // start-up's) are not about one and stay.
-    const bool documentOpen = !state.currentFilePath.empty() || !state.textures.empty() || state.modelLoaded;
+    const bool documentOpen = !state.document.filePath.empty() || !state.document.textures.empty() || state.document.modelLoaded;
     if (documentOpen || state.status.kind != StatusKind::Warning) state.status = StatusMessage{};
-    ++state.documentSerial;
-    state.colorsBaked = false;
-    state.bakeSaved.reset();
+    ++state.document.serial;
+    state.document.colorsBaked = false;
+    state.document.bakeSaved.reset();
     if (!state.afterProcessingActions.empty()) {
         state.afterProcessingActions.clear();
         setStatus(state, "Export canceled. Another file was opened.", StatusKind::Warning);
     }
     // A loaded document waiting for its commit keeps its textures in the
     // cache too: only the open document's ids go.
-    for (std::unique_ptr<TextureEntry>& texture : state.textures)
-        if (texture) GpuTextures::release(state.gpuTextures, texture->id, state.gpu);
-    for (const TextureId extra : state.extraMapTextures) GpuTextures::release(state.gpuTextures, extra, state.gpu);
-    state.extraMapTextures.clear();
-    state.textures.clear();
-    state.activeTexture = -1;
-    state.activeMaterialIndex = -1;
+    for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
+        if (texture) GpuTextures::release(state.services.gpuTextures, texture->id, state.services.gpu);
+    for (const TextureId extra : state.document.extraMapTextures) GpuTextures::release(state.services.gpuTextures, extra, state.services.gpu);
+    state.document.extraMapTextures.clear();
+    state.document.textures.clear();
+    state.document.activeTexture = -1;
+    state.document.activeMaterialIndex = -1;
     state.activePaletteIndex = -1;
-    state.modelLoaded = false;
-    state.model.reset();
-    state.modelInfo = Models::ModelImportInfo{};
-    state.materialRows.clear();
-    state.modelIsGltf = false;
-    state.metallicWorkflow = false;
-    state.currentFilePath.clear();
-    state.documentName.clear();
-    state.documentIsImage = false;
+    state.document.modelLoaded = false;
+    state.document.model.reset();
+    state.document.modelInfo = Models::ModelImportInfo{};
+    state.document.materialRows.clear();
+    state.document.modelIsGltf = false;
+    state.document.metallicWorkflow = false;
+    state.document.filePath.clear();
+    state.document.name.clear();
+    state.document.isImage = false;
 }

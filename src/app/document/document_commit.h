@@ -1,7 +1,7 @@
 // Moving a PreparedAsset onto the graphics card and into AppState as the open
 // document, and taking the open document out again. User-interface thread
-// only; every GPU call goes through state.gpu / the TextureGpu given, and the
-// GPU textures are kept in state.gpuTextures / the cache given, under each
+// only; every GPU call goes through state.services.gpu / the TextureGpu given, and the
+// GPU textures are kept in state.services.gpuTextures / the cache given, under each
 // texture's id.
 //
 // Uploads run in units small enough for the load poll to spread them over
@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
-#include "app/gpu_texture_cache.h"
-#include "app/texture_gpu.h"
+#include "app/document/asset_prepare.h"
+#include "app/document/gpu_texture_cache.h"
+#include "app/document/texture_gpu.h"
 
 namespace DocumentCommit {
 // Bytes of pixels one upload unit moves at most (at least one row).

@@ -1,10 +1,10 @@
-#include "app/document_load.h"
+#include "app/document/document_load.h"
 
 #include <exception>
 #include <utility>
 
-#include "app/document_commit.h"
-#include "app/open_files.h"
+#include "app/document/document_commit.h"
+#include "app/document/open_files.h"
 #include "io/file_types.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -36,7 +36,7 @@ std::unique_ptr<PreparedAsset> take(AssetFuture& future) {
 }
 
 void freeAsset(std::unique_ptr<PreparedAsset> asset, AppState& state) {
-    if (asset) releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
+    if (asset) releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
         }
     }
     PreparedAsset& asset = *load->received;
-    if (asset.error.empty() && !uploadStep(asset, loads.uploadBudgetSeconds, state.gpu, state.gpuTextures)) {
+    if (asset.error.empty() && !uploadStep(asset, loads.uploadBudgetSeconds, state.services.gpu, state.services.gpuTextures)) {
         state.progressOverlay.fraction = uploadFraction(asset);
         return;
     }
@@ -154,7 +154,7 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
         loads.lastAssetStamp = asset.stamp;
     }
     if (finished->request.onLoaded) finished->request.onLoaded(asset);
-    releasePreparedAsset(asset, state.gpu, state.gpuTextures);
+    releasePreparedAsset(asset, state.services.gpu, state.services.gpuTextures);
 }
 
 void drainLoads(DocumentLoads& loads, AppState& state) {

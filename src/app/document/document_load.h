@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
-#include "app/load_request.h"
+#include "app/document/asset_prepare.h"
+#include "app/document/load_request.h"
 
 using AssetFuture = std::future<std::unique_ptr<PreparedAsset>>;
 

@@ -1,14 +1,14 @@
-#include "app/file_reload.h"
+#include "app/document/file_reload.h"
 
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/document_commit.h"
-#include "app/file_watch.h"
-#include "app/project_apply.h"
-#include "app/project_capture.h"
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/document/document_commit.h"
+#include "app/document/file_watch.h"
+#include "app/project/project_apply.h"
+#include "app/project/project_capture.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "persist/project_data.h"
@@ -23,7 +23,7 @@ using ProjectSerializer::textureKey;
 
 std::vector<std::string> textureKeys(const AppState& state) {
     std::vector<std::string> keys;
-    for (const auto& texture : state.textures) keys.push_back(texture ? textureKey(*texture) : std::string());
+    for (const auto& texture : state.document.textures) keys.push_back(texture ? textureKey(*texture) : std::string());
     return keys;
 }
 
@@ -47,9 +47,9 @@ void keepEarlierRecords(AppState& state, const nlohmann::json& earlier) {
     nlohmann::json merged = nlohmann::json::array();
     for (const nlohmann::json& record : earlier)
         if (std::find(keys.begin(), keys.end(), keyOf(record)) == keys.end()) merged.push_back(record);
-    if (state.keptTextureRecords.is_array())
-        for (const nlohmann::json& record : state.keptTextureRecords) merged.push_back(record);
-    state.keptTextureRecords = std::move(merged);
+    if (state.document.keptTextureRecords.is_array())
+        for (const nlohmann::json& record : state.document.keptTextureRecords) merged.push_back(record);
+    state.document.keptTextureRecords = std::move(merged);
 }
 
 bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
@@ -62,17 +62,17 @@ bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
 }  // namespace
 
 std::shared_ptr<const FrameRecipe> reloadRecipe(const AppState& state) {
-    const TextureEntry* active = state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size()
-                                     ? state.textures[size_t(state.activeTexture)].get()
+    const TextureEntry* active = state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size()
+                                     ? state.document.textures[size_t(state.document.activeTexture)].get()
                                      : nullptr;
-    if (!active || !active->frames || !state.frameRecipe) return nullptr;
-    const int kind = state.frameRecipe->kind;
+    if (!active || !active->frames || !state.document.frameRecipe) return nullptr;
+    const int kind = state.document.frameRecipe->kind;
     if (kind != FrameRecipeKind::SpriteSheet && kind != FrameRecipeKind::FileSequence) return nullptr;
-    return std::make_shared<const FrameRecipe>(*state.frameRecipe);
+    return std::make_shared<const FrameRecipe>(*state.document.frameRecipe);
 }
 
 void resetWatchBaseline(Application& app) {
-    const std::string& path = app.state.currentFilePath;
+    const std::string& path = app.state.document.filePath;
     uint64_t print = 0;
     if (!path.empty())
         print = app.loads.lastAssetPath == path && app.loads.lastAssetStamp != 0 ? app.loads.lastAssetStamp
@@ -81,45 +81,45 @@ void resetWatchBaseline(Application& app) {
 }
 
 void trackCurrentFile(Application& app) {
-    if (app.state.currentFilePath == app.watch.watchedPath) return;
-    app.watch.watchedPath = app.state.currentFilePath;
+    if (app.state.document.filePath == app.watch.watchedPath) return;
+    app.watch.watchedPath = app.state.document.filePath;
     if (!app.watch.watchedPath.empty())
-        app.state.fileDialogs.currentFileFolder = pathToUtf8(pathFromUtf8(app.watch.watchedPath).parent_path());
+        app.state.services.fileDialogs.currentFileFolder = pathToUtf8(pathFromUtf8(app.watch.watchedPath).parent_path());
     resetWatchBaseline(app);
 }
 
 void watchStep(Application& app) {
     if (app.loads.pendingLoad) return;
     AppState& state = app.state;
-    if (state.reloadRequested) {
-        state.reloadRequested = false;
+    if (state.requests.reloadRequested) {
+        state.requests.reloadRequested = false;
         reloadCurrentFile(app);
         return;
     }
     const double now = Clock::now();
-    if (!state.liveReimport || state.currentFilePath.empty() || now - app.watch.lastWatchCheck < 0.25) return;
+    if (!state.liveReimport || state.document.filePath.empty() || now - app.watch.lastWatchCheck < 0.25) return;
     app.watch.lastWatchCheck = now;
     int64_t time = 0;
-    if (!FileWatch::lastWriteTime(state.currentFilePath, time)) return;
-    const std::string path = state.currentFilePath;
+    if (!FileWatch::lastWriteTime(state.document.filePath, time)) return;
+    const std::string path = state.document.filePath;
     const auto step = FileWatch::decide(app.watch, time, [&] { return FileWatch::fileFingerprint(path); });
     if (step == FileWatch::WatchStep::Reload) reloadCurrentFile(app);
 }
 
 void reloadCurrentFile(Application& app) {
     AppState& state = app.state;
-    if (state.currentFilePath.empty()) return;
-    const std::string path = state.currentFilePath;
+    if (state.document.filePath.empty()) return;
+    const std::string path = state.document.filePath;
     int64_t time = FileWatch::unreadableTime;
     if (!FileWatch::lastWriteTime(path, time)) time = FileWatch::unreadableTime;
-    const int32_t generation = state.generation;
+    const int32_t generation = state.document.generation;
     AssetLoadRequest request;
     request.path = path;
     request.showProgress = 0;
     request.frames = reloadRecipe(state);
     request.onCanceled = [&app, time] { FileWatch::noteLoadFailed(app.watch, time); };
     request.onLoaded = [&app, path, generation, time](PreparedAsset& asset) {
-        if (app.state.generation != generation || app.state.currentFilePath != path) return;
+        if (app.state.document.generation != generation || app.state.document.filePath != path) return;
         if (!asset.error.empty()) {
             const std::string text = asset.message.empty() ? asset.error : asset.message;
             TraceLog::warning("Reimport failed: %s", text.c_str());
@@ -137,14 +137,14 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     // The document as a project would keep it; applied back onto the new
     // file below, so settings, palettes, masks and image edits survive.
     ProjectSerializer::ProjectData kept = ProjectSerializer::capture(state);
-    const nlohmann::json keptRecords = state.keptTextureRecords;
-    const std::string projectPath = state.projectPath;
-    const bool wasDirty = state.dirty;
-    const std::string path = state.currentFilePath;
-    const int32_t activeMaterial = state.activeMaterialIndex;
+    const nlohmann::json keptRecords = state.document.keptTextureRecords;
+    const std::string projectPath = state.document.projectPath;
+    const bool wasDirty = state.document.dirty;
+    const std::string path = state.document.filePath;
+    const int32_t activeMaterial = state.document.activeMaterialIndex;
     const std::vector<std::string> keys = textureKeys(state);
     std::vector<TextureCounters> counters;
-    for (const auto& texture : state.textures)
+    for (const auto& texture : state.document.textures)
         counters.push_back(texture ? TextureCounters{texture->textureGeneration, texture->maskGeneration,
                                                      texture->frameIndex}
                                    : TextureCounters{});
@@ -158,7 +158,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         const std::string reason = describeOpenFailure(path, app.lastLoadError);
         TraceLog::warning("Reimport failed: %s", reason.c_str());
         setStatus(state, formatText("Reimport failed: %s", reason.c_str()), StatusKind::Error);
-        for (auto& texture : state.textures)
+        for (auto& texture : state.document.textures)
             if (texture && texture->processing) {
                 texture->processing = false;
                 texture->needsProcessing = true;
@@ -168,10 +168,10 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     }
 
     if (kept.colorsBaked) {
-        state.colorsBaked = true;
-        const ModelHooks& hooks = state.modelHooks;
-        if (!(hooks.bakeHeld && hooks.bakeHeld()) && !(hooks.bake && hooks.bake())) state.colorsBaked = false;
-        kept.colorsBaked = state.colorsBaked;  // a failed bake is not tried twice
+        state.document.colorsBaked = true;
+        const ModelHooks& hooks = state.services.modelHooks;
+        if (!(hooks.bakeHeld && hooks.bakeHeld()) && !(hooks.bake && hooks.bake())) state.document.colorsBaked = false;
+        kept.colorsBaked = state.document.colorsBaked;  // a failed bake is not tried twice
     }
 
     const bool sameList = textureKeys(state) == keys;
@@ -183,8 +183,8 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
             app.undoHistory.redo.clear();
         }
         // New counts past the old ones, so views keyed on them draw again.
-        for (size_t i = 0; i < state.textures.size(); ++i) {
-            TextureEntry* texture = state.textures[i].get();
+        for (size_t i = 0; i < state.document.textures.size(); ++i) {
+            TextureEntry* texture = state.document.textures[i].get();
             if (!texture) continue;
             texture->textureGeneration = counters[i].uploads + 1;
             texture->maskGeneration = counters[i].masks + 1;
@@ -194,17 +194,17 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     } else {
         resetHistoryForNewDocument(state, app.undoHistory);
     }
-    for (auto& texture : state.textures)
+    for (auto& texture : state.document.textures)
         if (texture) texture->needsProcessing = true;
     applyLoadedProject(state, kept, app.paletteLibrary);
     keepEarlierRecords(state, keptRecords);
-    if (sameList) state.activeMaterialIndex = activeMaterial;
-    state.projectPath = projectPath;
+    if (sameList) state.document.activeMaterialIndex = activeMaterial;
+    state.document.projectPath = projectPath;
     if (wasDirty) {
-        state.dirty = true;
+        state.document.dirty = true;
     } else {
-        state.dirty = false;
-        state.cleanSignature = ProjectSerializer::changeSignature(state);
+        state.document.dirty = false;
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state);
     }
     resetWatchBaseline(app);
     const std::string name = displayName(path);

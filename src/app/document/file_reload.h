@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
+#include "app/document/asset_prepare.h"
 
 struct Application;
 

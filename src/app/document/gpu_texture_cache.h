@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "app/texture_gpu.h"
+#include "app/document/texture_gpu.h"
 #include "gpu/texture.h"
 #include "platform/texture_ref.h"
 

@@ -1,9 +1,9 @@
-#include "app/image_edits.h"
+#include "app/document/image_edits.h"
 
 #include <algorithm>
 
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "core/auto_pixel_size.h"
 #include "doc/texture_image_edits.h"
 #include "gpu/texture_upload.h"
@@ -14,8 +14,8 @@
 namespace {
 
 TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.textures.size()) return nullptr;
-    return state.textures[size_t(index)].get();
+    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
+    return state.document.textures[size_t(index)].get();
 }
 
 // Within the image limits and RGBA8 once converted; the size is checked
@@ -38,7 +38,7 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     if (!texture) return;
     TextureRecords::replaceSource(*texture, image, std::move(frames));
     if (Window::isOpen()) {
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture->id);
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
         if (gpu.source.id != 0) uploadTexture(texture->source.image, gpu.source);
         if (gpu.result.id != 0) uploadTexture(texture->result.image, gpu.result);
     }
@@ -46,10 +46,10 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     // The pixel size follows the automatic one until the user picks another.
     if (texture->autoPixelSize == texture->settings.pixelSize) texture->settings.pixelSize = automatic;
     texture->autoPixelSize = automatic;
-    ++state.generation;
+    ++state.document.generation;
     texture->needsProcessing = true;
     texture->processing = false;
-    state.dirty = true;
+    state.document.dirty = true;
 }
 
 void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
@@ -83,7 +83,7 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
         return refuseEdit(state, "This image has too many edits. Export it and open the result to go on.");
     if (!becomesValidRgba8(image.image))
         return refuseEdit(state, "The new image is over the size limit. Nothing changed.");
-    if (Window::isOpen() && !uploadTexture(image.image, GpuTextures::pairOf(state.gpuTextures, texture->id).source))
+    if (Window::isOpen() && !uploadTexture(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture->id).source))
         return refuseEdit(state, "The graphics card could not hold the new image. Nothing changed.");
 
     SharedImage newMask;
@@ -104,14 +104,14 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
     beginUndoGroup(history, state, label);
     recordEdit(history, std::move(record));
     endUndoGroup(history, state);
-    state.dirty = true;
+    state.document.dirty = true;
     if (trimUndoMemory(history))
         setStatus(state, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
     return true;
 }
 
 bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path) {
-    if (path.empty() || generation != state.generation) return false;
+    if (path.empty() || generation != state.document.generation) return false;
     const TextureEntry* texture = textureAt(state, index);
     if (!texture) return false;
     SharedImage mask;
@@ -138,17 +138,17 @@ bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<i
 
 void uploadChangedImages(AppState& state) {
     const bool context = Window::isOpen();
-    for (const auto& entry : state.textures) {
+    for (const auto& entry : state.document.textures) {
         if (!entry || !entry->imageChanged) continue;
         TextureEntry& texture = *entry;
         texture.imageChanged = false;
         if (!context) continue;
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture.id);
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture.id);
         uploadTexture(texture.source.image, gpu.source);
         uploadTexture(texture.result.image, gpu.result);
         ++texture.textureGeneration;
         const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
-        if (state.modelLoaded && mapped && state.modelHooks.setMaterialMap)
-            state.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
+        if (state.document.modelLoaded && mapped && state.services.modelHooks.setMaterialMap)
+            state.services.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
     }
 }

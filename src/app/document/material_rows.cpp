@@ -1,7 +1,7 @@
-#include "app/material_rows.h"
+#include "app/document/material_rows.h"
 
 #include "app/app_state.h"
-#include "app/missing_companion.h"
+#include "app/document/missing_companion.h"
 
 namespace MaterialRows {
 
@@ -10,23 +10,23 @@ bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.emp
 bool needsBaseColor(const AppState& state, const MaterialRow& row) {
     if (!row.used) return false;
     for (const int32_t index : row.textureIndices) {
-        if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
-        if (state.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
+        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) continue;
+        if (state.document.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
     }
     return true;
 }
 
 void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
-    const bool valid = index >= 0 && size_t(index) < state.textures.size() && state.textures[size_t(index)];
-    state.activeTexture = valid ? index : -1;
-    state.activePaletteIndex = valid ? state.textures[size_t(index)]->paletteIndex : -1;
-    state.activeMaterialIndex = materialRow;
+    const bool valid = index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
+    state.document.activeTexture = valid ? index : -1;
+    state.activePaletteIndex = valid ? state.document.textures[size_t(index)]->paletteIndex : -1;
+    state.document.activeMaterialIndex = materialRow;
 }
 
 bool panelWanted(const AppState& state) {
-    if (!state.modelLoaded) return false;
-    if (state.textures.size() >= 2) return true;
-    for (const MaterialRow& row : state.materialRows)
+    if (!state.document.modelLoaded) return false;
+    if (state.document.textures.size() >= 2) return true;
+    for (const MaterialRow& row : state.document.materialRows)
         if (needsBaseColor(state, row)) return true;
     return false;
 }
@@ -34,10 +34,10 @@ bool panelWanted(const AppState& state) {
 bool missingLineShown(const AppState& state, const std::string& missingFile) {
     if (missingFile.empty()) return false;
     bool assigned = false;
-    for (const auto& entry : state.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
+    for (const auto& entry : state.document.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
     if (!assigned) return true;
-    if (state.materialRows.empty()) return false;
-    for (const MaterialRow& row : state.materialRows)
+    if (state.document.materialRows.empty()) return false;
+    for (const MaterialRow& row : state.document.materialRows)
         if (needsBaseColor(state, row)) return true;
     return false;
 }

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "doc/material_row.h"
+
 struct AppState;
 
-struct MaterialRow {
-    std::string name;
-    int32_t materialIndex = -1;
-    std::vector<int32_t> textureIndices;  // positions in AppState::textures
-    bool used = false;                    // some mesh draws with it
-};
 
 namespace MaterialRows {
 

@@ -1,7 +1,7 @@
-#include "app/model_document.h"
+#include "app/document/model_document.h"
 
-#include "app/document_commit.h"
-#include "app/material_rows.h"
+#include "app/document/document_commit.h"
+#include "app/document/material_rows.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "models/anim_rig.h"
@@ -80,17 +80,17 @@ void uploadPlainMaps(PreparedAsset& asset, AppState& state) {
     for (PreparedAsset::PlainMap& plain : asset.plainMaps) {
         const Image& image = plain.image.image;
         Texture2D texture;
-        if (image.width > 0 && image.height > 0 && state.gpu.allocate(image.width, image.height, texture))
-            state.gpu.uploadRows(texture, image, 0, image.height);
+        if (image.width > 0 && image.height > 0 && state.services.gpu.allocate(image.width, image.height, texture))
+            state.services.gpu.uploadRows(texture, image, 0, image.height);
         else TraceLog::warning("IMAGE: Data is not valid to load texture");
         plain.image = OwnedImage{};
         if (texture.id == 0) continue;
         const TextureId id = TextureRecords::newTextureId();
-        GpuTextures::pairOf(state.gpuTextures, id).result = texture;
-        state.extraMapTextures.push_back(id);
-        if (plain.material >= 0 && size_t(plain.material) < state.model->materials.size() &&
+        GpuTextures::pairOf(state.services.gpuTextures, id).result = texture;
+        state.document.extraMapTextures.push_back(id);
+        if (plain.material >= 0 && size_t(plain.material) < state.document.model->materials.size() &&
             MapSlots::known(plain.slot))
-            state.model->materials[size_t(plain.material)].maps[plain.slot].texture = id;
+            state.document.model->materials[size_t(plain.material)].maps[plain.slot].texture = id;
     }
     asset.plainMaps.clear();
 }
@@ -106,42 +106,42 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     for (std::unique_ptr<TextureEntry>& texture : asset.textures) {
         // One whose GPU textures could not be made was logged by the upload;
         // the model opens without it rather than list a texture nothing shows.
-        if (!texture || GpuTextures::sourceId(state.gpuTextures, texture->id) == 0) continue;
+        if (!texture || GpuTextures::sourceId(state.services.gpuTextures, texture->id) == 0) continue;
         applyAutoPixelSize(state, *texture);
-        state.textures.push_back(std::move(texture));
+        state.document.textures.push_back(std::move(texture));
     }
     asset.textures.clear();
     asset.texturesDone = 0;
-    state.model = std::move(asset.model);
-    state.modelInfo = std::move(asset.importInfo);
-    state.modelIsGltf = state.modelInfo.fromGltf;
+    state.document.model = std::move(asset.model);
+    state.document.modelInfo = std::move(asset.importInfo);
+    state.document.modelIsGltf = state.document.modelInfo.fromGltf;
     // glTF's second map holds metalness; the other formats' holds specular.
-    state.metallicWorkflow = state.modelInfo.fromGltf;
-    state.materialRows = buildMaterialRows(*state.model, state.modelInfo, state.textures);
+    state.document.metallicWorkflow = state.document.modelInfo.fromGltf;
+    state.document.materialRows = buildMaterialRows(*state.document.model, state.document.modelInfo, state.document.textures);
     uploadPlainMaps(asset, state);
-    state.modelLoaded = true;
-    state.documentIsImage = false;
-    state.documentName = documentNameOf(asset.path);
-    state.currentFilePath = asset.path;
-    state.activeTexture = state.textures.empty() ? -1 : 0;
-    if (state.activeTexture >= 0) {
-        state.activePaletteIndex = state.textures[0]->paletteIndex;
-        state.activeMaterialIndex = state.textures[0]->materialIndex;
+    state.document.modelLoaded = true;
+    state.document.isImage = false;
+    state.document.name = documentNameOf(asset.path);
+    state.document.filePath = asset.path;
+    state.document.activeTexture = state.document.textures.empty() ? -1 : 0;
+    if (state.document.activeTexture >= 0) {
+        state.activePaletteIndex = state.document.textures[0]->paletteIndex;
+        state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
     }
-    state.focusWindowRequest = "3D###3D";
+    state.requests.focusWindowRequest = "3D###3D";
     if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
-    if (!state.modelInfo.missingTextures.empty())
-        setStatus(state, formatText("Textures that could not be loaded: %s", joined(state.modelInfo.missingTextures).c_str()),
+    if (!state.document.modelInfo.missingTextures.empty())
+        setStatus(state, formatText("Textures that could not be loaded: %s", joined(state.document.modelInfo.missingTextures).c_str()),
                   StatusKind::Warning);
-    else if (state.modelInfo.rig && !state.modelInfo.rig->message.empty())
-        setStatus(state, state.modelInfo.rig->message, StatusKind::Warning);
+    else if (state.document.modelInfo.rig && !state.document.modelInfo.rig->message.empty())
+        setStatus(state, state.document.modelInfo.rig->message, StatusKind::Warning);
     return true;
 }
 
 int64_t triangleCount(const AppState& state) {
-    if (!state.model) return 0;
+    if (!state.document.model) return 0;
     int64_t total = 0;
-    for (const Models::Mesh& mesh : state.model->meshes) total += mesh.triangleCount;
+    for (const Models::Mesh& mesh : state.document.model->meshes) total += mesh.triangleCount;
     return total;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
+#include "app/document/asset_prepare.h"
 
 namespace ModelDocument {
 

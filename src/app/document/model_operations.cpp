@@ -1,10 +1,10 @@
-#include "app/model_operations.h"
+#include "app/document/model_operations.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "core/cell_grid.h"
 #include "platform/text.h"
 
@@ -30,10 +30,10 @@ int pixelSizeForDensity(double density, double target) {
 }
 
 bool matchTexelDensity(AppState& state, UndoHistory* history) {
-    const TextureEntry* active = activeTextureEntry(state);
-    if (!active || !state.modelLoaded) return false;
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (!active || !state.document.modelLoaded) return false;
     const std::vector<MaterialTexelDensity> densities =
-        state.modelHooks.texelDensities ? state.modelHooks.texelDensities() : std::vector<MaterialTexelDensity>{};
+        state.services.modelHooks.texelDensities ? state.services.modelHooks.texelDensities() : std::vector<MaterialTexelDensity>{};
     const CellGrid grid = buildCellGrid(active->source.image.width, active->source.image.height, active->settings);
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
@@ -44,7 +44,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
     int counted = 0;
     double lowest = target;
     double highest = target;
-    std::vector<int> indices(state.textures.size());
+    std::vector<int> indices(state.document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
     const bool changed = applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
         const double pixels = double(texture.source.image.width) * double(texture.source.image.height);
@@ -65,28 +65,28 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
 }
 
 void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
-    if (bake == state.colorsBaked) return;
-    const ModelHooks& model = state.modelHooks;
+    if (bake == state.document.colorsBaked) return;
+    const ModelHooks& model = state.services.modelHooks;
     if (bake) {
         const bool bakeable = !model.bakeable || model.bakeable();
-        if (!state.modelLoaded || state.documentIsImage || !state.textures.empty() || !bakeable) return;
+        if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable) return;
     }
     beginUndoGroup(history, state, bake ? "Bake Colors" : "Remove Baked Colors");
     const bool held = model.bakeHeld && model.bakeHeld();
     if (!bake) {
         // Undo re-bakes, which makes new textures; these put their state back.
         history.pending.documentSnapshots.clear();
-        for (const auto& texture : state.textures)
+        for (const auto& texture : state.document.textures)
             history.pending.documentSnapshots.push_back(texture ? makeEditSnapshot(*texture) : EditSnapshot{});
-        state.colorsBaked = false;
+        state.document.colorsBaked = false;
         if (held && model.restore) model.restore();
-        state.dirty = true;
+        state.document.dirty = true;
         endUndoGroup(history, state);
         return;
     }
-    state.colorsBaked = true;
-    if (!held && !(model.bake && model.bake())) state.colorsBaked = false;
-    state.dirty = true;
+    state.document.colorsBaked = true;
+    if (!held && !(model.bake && model.bake())) state.document.colorsBaked = false;
+    state.document.dirty = true;
     endUndoGroup(history, state);
-    if (!state.colorsBaked) setStatus(state, tr("Could not bake this model's colors."), StatusKind::Error);
+    if (!state.document.colorsBaked) setStatus(state, tr("Could not bake this model's colors."), StatusKind::Error);
 }

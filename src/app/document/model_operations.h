@@ -1,7 +1,7 @@
 // Texture operations that only a 3D model gives meaning to: matching every
 // texture's pixel size to the active texture's texel density, and baking the
 // model's colours into textures (and taking the bake back). They reach the
-// model through AppState::modelHooks; without a model they do nothing, or
+// model through AppServices::modelHooks; without a model they do nothing, or
 // say why. User-interface thread only.
 #pragma once
 

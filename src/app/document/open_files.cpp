@@ -1,19 +1,19 @@
-#include "app/open_files.h"
+#include "app/document/open_files.h"
 
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "anim/natural_order.h"
-#include "app/asset_prepare.h"
-#include "app/autosave.h"
-#include "app/document_commit.h"
-#include "app/missing_companion.h"
-#include "app/palette_import.h"
-#include "app/project_flows.h"
-#include "app/quit_confirm.h"
+#include "app/document/asset_prepare.h"
+#include "app/project/autosave.h"
+#include "app/document/document_commit.h"
+#include "app/document/missing_companion.h"
+#include "app/document/palette_import.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "models/companion_files.h"
@@ -114,8 +114,8 @@ void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dr
         if (!firstModel && isModelExtension(extension)) firstModel = &path;
     }
     if (!firstModel && images.size() >= 2) {
-        state.batchInputsRequest.insert(state.batchInputsRequest.end(), images.begin(), images.end());
-        state.batchOpen = true;
+        state.requests.batchInputsRequest.insert(state.requests.batchInputsRequest.end(), images.begin(), images.end());
+        state.windows.batchOpen = true;
         return;
     }
     openFile(context, firstModel ? *firstModel : dropped.front());
@@ -123,13 +123,13 @@ void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dr
 
 void takePendingFramePaths(OpenContext& context) {
     AppState& state = context.state;
-    if (state.pendingFramePaths.empty() || !state.prompts.empty()) return;
+    if (state.requests.pendingFramePaths.empty() || !state.prompts.empty()) return;
     auto recipe = std::make_shared<FrameRecipe>();
     recipe->kind = FrameRecipeKind::FileSequence;
-    recipe->delayMs = state.pendingFrameDelayMs;
+    recipe->delayMs = state.requests.pendingFrameDelayMs;
     recipe->skipEmpty = true;
-    recipe->paths = std::move(state.pendingFramePaths);
-    state.pendingFramePaths.clear();
+    recipe->paths = std::move(state.requests.pendingFramePaths);
+    state.requests.pendingFramePaths.clear();
     std::sort(recipe->paths.begin(), recipe->paths.end(), naturalLess);
     const int count = int(recipe->paths.size());
     if (count < 2) {
@@ -143,34 +143,34 @@ void takePendingFramePaths(OpenContext& context) {
 }
 
 std::string showOpenDialog(AppState& state) {
-    if (!state.openFileDialog) return {};
+    if (!state.services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                                    "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
-    const std::string answer = state.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
+    const std::string answer = state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
     const std::vector<std::string> paths = splitPatterns(answer);
     if (paths.empty()) return {};
     if (paths.size() == 1) return paths.front();
     bool anyImage = false;
     for (const std::string& path : paths) {
         if (!isImageExtension(lowerExtension(path))) continue;
-        state.batchInputsRequest.push_back(path);
+        state.requests.batchInputsRequest.push_back(path);
         anyImage = true;
     }
-    if (anyImage) state.batchOpen = true;
+    if (anyImage) state.windows.batchOpen = true;
     return {};
 }
 
 bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames) {
     AppState& state = context.state;
     const auto cancelModalLoad = [&state] {
-        if (state.progressOverlay.active && state.progressOverlay.modal && state.cancelPendingLoad)
-            state.cancelPendingLoad();
+        if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
+            state.services.cancelPendingLoad();
     };
     cancelModalLoad();
     OpenContext captured = context;
     const auto open = [captured, path, frames]() mutable {
         AppState& target = captured.state;
-        if (target.cancelPendingLoad) target.cancelPendingLoad();
+        if (target.services.cancelPendingLoad) target.services.cancelPendingLoad();
         openWithCallback(
             captured, path, !frames,
             [&target](bool ok, const std::string& message) {
@@ -189,7 +189,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
                       std::shared_ptr<const FrameRecipe> frames) {
     AppState& state = context.state;
     const std::string extension = lowerExtension(path);
-    if (state.requestLoad) {
+    if (state.services.requestLoad) {
         AssetLoadRequest request;
         request.path = path;
         request.showProgress = 1;
@@ -200,8 +200,8 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
             const std::string loadedPath = asset.path;
             const bool loaded = asset.error.empty();
             if (commitPreparedAsset(captured.lastLoadError, asset, captured.state)) {
-                captured.state.frameRecipe = frames;
-                if (!captured.state.currentFilePath.empty()) finishOpen(captured, addToRecent);
+                captured.state.document.frameRecipe = frames;
+                if (!captured.state.document.filePath.empty()) finishOpen(captured, addToRecent);
                 if (completion) completion(true, {});
                 return;
             }
@@ -212,7 +212,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
             else if (loaded && !captured.lastLoadError.empty()) completion(false, captured.lastLoadError);
             else completion(false, describeOpenFailure(loadedPath, captured.lastLoadError));
         };
-        state.requestLoad(std::move(request));
+        state.services.requestLoad(std::move(request));
         return;
     }
     std::unique_ptr<PreparedAsset> asset;
@@ -222,10 +222,10 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
     if (asset) {
         loaded = asset->error.empty();
         ok = commitPreparedAsset(context.lastLoadError, *asset, state);
-        releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
+        releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
     }
-    if (ok) state.frameRecipe = frames;
-    if (ok && !state.currentFilePath.empty()) {
+    if (ok) state.document.frameRecipe = frames;
+    if (ok && !state.document.filePath.empty()) {
         finishOpen(context, addToRecent);
         if (completion) completion(true, {});
         return;
@@ -238,18 +238,18 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
 void finishOpen(OpenContext& context, bool addToRecent) {
     AppState& state = context.state;
     resetHistoryForNewDocument(state, context.undoHistory);
-    setCurrentFileFolder(state.fileDialogs, state.currentFilePath);
-    state.projectPath.clear();
-    state.projectDocument.reset();
-    state.keptTextureRecords = nullptr;
+    setCurrentFileFolder(state.services.fileDialogs, state.document.filePath);
+    state.document.projectPath.clear();
+    state.document.projectDocument.reset();
+    state.document.keptTextureRecords = nullptr;
     // The retro preview belongs to the document (a project brings its own).
     state.retroPreview = RetroPreviewSettings{};
-    state.dirty = false;
-    state.cleanSignature = state.projectSignature ? state.projectSignature() : std::string();
+    state.document.dirty = false;
+    state.document.cleanSignature = state.services.projectSignature ? state.services.projectSignature() : std::string();
     if (addToRecent) {
-        addRecentFile(context.recentFiles, state.currentFilePath);
+        addRecentFile(context.recentFiles, state.document.filePath);
         saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
     }
     Companions::warnAboutMissingCompanion(state);
-    if (lowerExtension(state.currentFilePath) == ".gif") state.showGifExportRequest = true;
+    if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;
 }

@@ -41,7 +41,7 @@ void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dr
 // no question waits: sorted naturally, 2..2000 of them open as one animation.
 void takePendingFramePaths(OpenContext& context);
 
-// The "Open Model or Image" dialog through state.openFileDialog: the one path
+// The "Open Model or Image" dialog through state.services.openFileDialog: the one path
 // chosen, or empty (cancelled, no dialog, or several files, whose images then
 // go to the Batch window's inputs).
 std::string showOpenDialog(AppState& state);

@@ -1,6 +1,6 @@
-#include "app/palette_import.h"
+#include "app/document/palette_import.h"
 
-#include "app/palette_references.h"
+#include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "platform/text.h"

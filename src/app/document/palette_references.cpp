@@ -1,15 +1,15 @@
-#include "app/palette_references.h"
+#include "app/document/palette_references.h"
 
-#include "app/settings_operations.h"
+#include "app/settings/settings_operations.h"
 
 bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
-    if (!activeTextureEntry(state)) {
+    if (!activeTextureEntry(state.document)) {
         state.activePaletteIndex = index;
         return false;
     }
     const bool valid = index >= 0 && size_t(index) < library.palettes.size();
     const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
-    return applyToTexturesWithUndo(state, &undo, {state.activeTexture}, [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
         texture.settings.paletteEnabled = true;
         texture.paletteIndex = index;
         texture.paletteId = id;
@@ -19,7 +19,7 @@ bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory&
 bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
     bool changed = false;
     const int count = int(library.palettes.size());
-    for (const auto& entry : state.textures) {
+    for (const auto& entry : state.document.textures) {
         if (!entry) continue;
         TextureEntry& texture = *entry;
         const int old = texture.paletteIndex;
@@ -37,7 +37,7 @@ bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
             texture.needsProcessing = true;
         }
     }
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     state.activePaletteIndex = active ? active->paletteIndex : -1;
     return changed;
 }

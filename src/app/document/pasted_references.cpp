@@ -1,4 +1,4 @@
-#include "app/pasted_references.h"
+#include "app/document/pasted_references.h"
 
 #include <system_error>
 
@@ -14,15 +14,15 @@ namespace PastedStore {
 
 KnownReferences knownReferences(const AppState& state) {
     KnownReferences known;
-    if (!state.currentFilePath.empty()) known.paths.push_back(state.currentFilePath);
-    for (const auto& texture : state.textures) {
+    if (!state.document.filePath.empty()) known.paths.push_back(state.document.filePath);
+    for (const auto& texture : state.document.textures) {
         if (!texture) continue;
         if (!texture->maskPath.empty()) known.paths.push_back(texture->maskPath);
         if (!texture->assignedPath.empty()) known.paths.push_back(texture->assignedPath);
     }
-    if (state.frameRecipe)
-        known.paths.insert(known.paths.end(), state.frameRecipe->paths.begin(), state.frameRecipe->paths.end());
-    if (!state.projectPath.empty()) known.projectFiles.push_back(state.projectPath);
+    if (state.document.frameRecipe)
+        known.paths.insert(known.paths.end(), state.document.frameRecipe->paths.begin(), state.document.frameRecipe->paths.end());
+    if (!state.document.projectPath.empty()) known.projectFiles.push_back(state.document.projectPath);
     if (state.recentFilesRef)
         for (const std::string& path : *state.recentFilesRef)
             if (lowerExtension(path) == ".quorvel") known.projectFiles.push_back(path);

@@ -1,11 +1,11 @@
-#include "app/replace_image.h"
+#include "app/document/replace_image.h"
 
 #include <chrono>
 
-#include "app/document_commit.h"
-#include "app/image_edits.h"
-#include "app/model_document.h"
-#include "app/undo_commands.h"
+#include "app/document/document_commit.h"
+#include "app/document/image_edits.h"
+#include "app/document/model_document.h"
+#include "app/document/undo_commands.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "models/model_asset.h"
@@ -22,17 +22,17 @@ ReplacementPick& pick() {
 bool pending() { return pick().future.valid(); }
 
 bool menuItemShown(const AppState& state) {
-    return state.modelLoaded && state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size() &&
-           state.textures[size_t(state.activeTexture)];
+    return state.document.modelLoaded && state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size() &&
+           state.document.textures[size_t(state.document.activeTexture)];
 }
 
 bool menuItemEnabled(const AppState& state) {
-    return menuItemShown(state) && !pending() && state.textures[size_t(state.activeTexture)]->materialIndex >= 0;
+    return menuItemShown(state) && !pending() && state.document.textures[size_t(state.document.activeTexture)]->materialIndex >= 0;
 }
 
 void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
-    if (pending() || !state.openFileDialog) return;
-    const std::string path = state.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
+    if (pending() || !state.services.openFileDialog) return;
+    const std::string path = state.services.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
                                                   tr("Image Files"), false);
     if (path.empty()) return;
     startRead(state, material, slot, path);
@@ -44,7 +44,7 @@ void startRead(AppState& state, int32_t material, MapSlot slot, const std::strin
     p.path = path;
     p.material = material;
     p.slot = slot;
-    p.generation = state.generation;
+    p.generation = state.document.generation;
     p.future = std::async(std::launch::async, loadReplacementImage, path);
 }
 
@@ -59,7 +59,7 @@ void pollReplacementImage(AppState& state, UndoHistory& history) {
     if (!p.future.valid()) return;
     if (p.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     const std::shared_ptr<TextureData> data = p.future.get();
-    if (p.generation != state.generation) return;
+    if (p.generation != state.document.generation) return;
     if (data) {
         replaceMaterialImage(state, history, p.material, p.slot, data->image, p.path);
         return;
@@ -73,8 +73,8 @@ void pollReplacementImage(AppState& state, UndoHistory& history) {
 namespace {
 
 int32_t feedingTexture(const AppState& state, int32_t material, MapSlot slot) {
-    for (size_t i = state.textures.size(); i-- > 0;) {
-        const TextureEntry* entry = state.textures[i].get();
+    for (size_t i = state.document.textures.size(); i-- > 0;) {
+        const TextureEntry* entry = state.document.textures[i].get();
         if (entry && entry->materialIndex == material && entry->mapType == slot) return int32_t(i);
     }
     return -1;
@@ -84,30 +84,30 @@ int32_t feedingTexture(const AppState& state, int32_t material, MapSlot slot) {
 
 int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, const SharedImage& image,
                               const std::string& path) {
-    if (!state.model || !state.modelLoaded || !MapSlots::known(slot) || slot == MapSlot::Unnamed ||
+    if (!state.document.model || !state.document.modelLoaded || !MapSlots::known(slot) || slot == MapSlot::Unnamed ||
         !isValidRgba8(image.image))
         return -1;
-    if (material < 0 || size_t(material) >= state.model->materials.size()) return -1;
+    if (material < 0 || size_t(material) >= state.document.model->materials.size()) return -1;
     const int32_t existing = feedingTexture(state, material, slot);
     if (existing >= 0) {
         setTextureImage(state, existing, nullptr, image);
-        state.textures[size_t(existing)]->assignedPath = path;
+        state.document.textures[size_t(existing)]->assignedPath = path;
         return existing;
     }
     auto entry = std::make_unique<TextureEntry>();
-    entry->name = ModelDocument::textureName(ModelAsset::materialName(state.modelInfo, material), slot,
-                                             state.modelIsGltf);
+    entry->name = ModelDocument::textureName(ModelAsset::materialName(state.document.modelInfo, material), slot,
+                                             state.document.modelIsGltf);
     entry->materialIndex = material;
     entry->mapType = slot;
     entry->assignedPath = path;
     TextureRecords::replaceSource(*entry, image, nullptr);
     entry->imageChanged = true;
     applyAutoPixelSize(state, *entry);
-    state.textures.push_back(std::move(entry));
-    const int32_t index = int32_t(state.textures.size()) - 1;
-    for (MaterialRow& row : state.materialRows)
+    state.document.textures.push_back(std::move(entry));
+    const int32_t index = int32_t(state.document.textures.size()) - 1;
+    for (MaterialRow& row : state.document.materialRows)
         if (row.materialIndex == material) row.textureIndices.push_back(index);
-    state.dirty = true;
+    state.document.dirty = true;
     return index;
 }
 
@@ -116,15 +116,15 @@ void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t materia
     const std::string name = sanitizeUtf8(displayName(path));
     const int32_t before = feedingTexture(state, material, slot);
     EditSnapshot snapshot;
-    if (before >= 0) snapshot = makeEditSnapshot(*state.textures[size_t(before)]);
+    if (before >= 0) snapshot = makeEditSnapshot(*state.document.textures[size_t(before)]);
     const int32_t index = addMaterialMapTexture(state, material, slot, image, path);
     if (index < 0) {
         setStatus(state, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
         return;
     }
     if (before >= 0) recordImageReplacement(state, history, index, std::move(snapshot), "Replace Image");
-    state.activeTexture = index;
-    state.activePaletteIndex = state.textures[size_t(index)]->paletteIndex;
+    state.document.activeTexture = index;
+    state.activePaletteIndex = state.document.textures[size_t(index)]->paletteIndex;
     refreshDirtyFlag(state);
     setStatus(state, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }

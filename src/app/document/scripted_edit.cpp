@@ -1,4 +1,4 @@
-#include "app/scripted_edit.h"
+#include "app/document/scripted_edit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +11,12 @@ bool requested() {
 }
 
 bool applyOnce(AppState& state, bool& done) {
-    if (done || state.currentFilePath.empty() || state.dirty || state.progressOverlay.active) return false;
-    if (state.textures.empty() || !state.textures.front()) return false;
-    TextureEntry& texture = *state.textures.front();
+    if (done || state.document.filePath.empty() || state.document.dirty || state.progressOverlay.active) return false;
+    if (state.document.textures.empty() || !state.document.textures.front()) return false;
+    TextureEntry& texture = *state.document.textures.front();
     texture.settings.pixelSize += 1;
     texture.needsProcessing = true;
-    state.dirty = true;
+    state.document.dirty = true;
     done = true;
     return true;
 }

@@ -1,4 +1,4 @@
-#include "app/texture_gpu.h"
+#include "app/document/texture_gpu.h"
 
 #include "gpu/gpu_texture.h"
 #include "gpu/texture_upload.h"

@@ -1,8 +1,8 @@
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 
 #include <algorithm>
 
-#include "app/image_edits.h"
+#include "app/document/image_edits.h"
 #include "core/member_count.h"
 #include "platform/text.h"
 
@@ -13,7 +13,7 @@ DocumentSettingsSnapshot captureDocumentSettings(const AppState& state) {
     DocumentSettingsSnapshot s;
     s.retroPreview = state.retroPreview;
     s.exportOptions = state.exportOptions;
-    s.colorsBaked = state.colorsBaked;
+    s.colorsBaked = state.document.colorsBaked;
     s.liveReimport = state.liveReimport;
     return s;
 }
@@ -21,7 +21,7 @@ DocumentSettingsSnapshot captureDocumentSettings(const AppState& state) {
 void restoreDocumentSettings(const DocumentSettingsSnapshot& s, AppState& state) {
     state.retroPreview = s.retroPreview;
     state.exportOptions = s.exportOptions;
-    state.colorsBaked = s.colorsBaked;
+    state.document.colorsBaked = s.colorsBaked;
     state.liveReimport = s.liveReimport;
 }
 
@@ -36,8 +36,8 @@ void endUndoGroup(UndoHistory& history, const AppState& state) {
 namespace {
 
 TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.textures.size()) return nullptr;
-    return state.textures[size_t(index)].get();
+    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
+    return state.document.textures[size_t(index)].get();
 }
 
 int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& library) {
@@ -47,7 +47,7 @@ int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& libr
 }
 
 void setActivePaletteFromActiveTexture(AppState& state) {
-    if (const TextureEntry* active = activeTextureEntry(state)) state.activePaletteIndex = active->paletteIndex;
+    if (const TextureEntry* active = activeTextureEntry(state.document)) state.activePaletteIndex = active->paletteIndex;
 }
 
 bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }
@@ -56,31 +56,31 @@ bool sourceChanged(const EditRecord& record) { return record.before.source.owner
 void selectSteppedTexture(AppState& state, const UndoEntry& entry) {
     if (entry.records.empty()) return;
     const bool activeTouched = std::any_of(entry.records.begin(), entry.records.end(), [&](const EditRecord& r) {
-        return r.textureIndex == state.activeTexture;
+        return r.textureIndex == state.document.activeTexture;
     });
     if (activeTouched) return;
     const int first = entry.records.front().textureIndex;
     if (const TextureEntry* texture = textureAt(state, first)) {
-        state.activeTexture = first;
-        state.activeMaterialIndex = texture->materialIndex;
+        state.document.activeTexture = first;
+        state.document.activeMaterialIndex = texture->materialIndex;
     }
 }
 
 // colorsBaked was restored by the step; the model follows it. Without model
 // support there is nothing to follow.
 void syncBakedColors(AppState& state) {
-    const ModelHooks& model = state.modelHooks;
+    const ModelHooks& model = state.services.modelHooks;
     if (!model.bake || !model.restore || !model.bakeHeld) return;
     const bool held = model.bakeHeld();
-    if (state.colorsBaked && !held) {
-        if (!model.bake()) state.colorsBaked = false;
-    } else if (!state.colorsBaked && held) {
+    if (state.document.colorsBaked && !held) {
+        if (!model.bake()) state.document.colorsBaked = false;
+    } else if (!state.document.colorsBaked && held) {
         model.restore();
     }
 }
 
 bool anyImageChanged(const AppState& state) {
-    return std::any_of(state.textures.begin(), state.textures.end(),
+    return std::any_of(state.document.textures.begin(), state.document.textures.end(),
                        [](const auto& texture) { return texture && texture->imageChanged; });
 }
 
@@ -120,7 +120,7 @@ void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index
         t.assignedPath = target.assignedPath;
         if (target.frames != t.frames) {
             // A job still running on the old frames must not land.
-            ++state.generation;
+            ++state.document.generation;
             t.processing = false;
             t.colorCache.reset();
         }
@@ -149,7 +149,7 @@ void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     if (entry.hasDocumentSettings) restoreDocumentSettings(entry.before, state);
     selectSteppedTexture(state, entry);
     setActivePaletteFromActiveTexture(state);
-    state.dirty = true;
+    state.document.dirty = true;
     history.redo.push_back(std::move(entry));
 }
 
@@ -162,7 +162,7 @@ void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     if (entry.hasDocumentSettings) restoreDocumentSettings(entry.after, state);
     selectSteppedTexture(state, entry);
     setActivePaletteFromActiveTexture(state);
-    state.dirty = true;
+    state.document.dirty = true;
     history.undo.push_back(std::move(entry));
 }
 
@@ -212,11 +212,11 @@ std::string redoMenuLabel(const UndoHistory& history) {
 }
 
 void refreshDirtyFlag(AppState& state) {
-    if (state.cleanSignature.empty() || !state.projectSignature) {
-        state.dirty = true;
+    if (state.document.cleanSignature.empty() || !state.services.projectSignature) {
+        state.document.dirty = true;
         return;
     }
-    state.dirty = state.projectSignature() != state.cleanSignature;
+    state.document.dirty = state.services.projectSignature() != state.document.cleanSignature;
 }
 
 void resetHistoryForNewDocument(AppState& state, UndoHistory& history) {
@@ -224,13 +224,13 @@ void resetHistoryForNewDocument(AppState& state, UndoHistory& history) {
     history.redo.clear();
     history.groupOpen = false;
     history.pending = UndoEntry{};
-    ++state.generation;
-    if (const TextureEntry* active = activeTextureEntry(state)) {
+    ++state.document.generation;
+    if (const TextureEntry* active = activeTextureEntry(state.document)) {
         state.activePaletteIndex = active->paletteIndex;
-        state.activeMaterialIndex = active->materialIndex;
+        state.document.activeMaterialIndex = active->materialIndex;
     } else {
-        state.activeTexture = -1;
+        state.document.activeTexture = -1;
         state.activePaletteIndex = -1;
     }
-    state.focusWindowRequest = state.documentIsImage ? "Image###Image" : "3D###3D";
+    state.requests.focusWindowRequest = state.document.isImage ? "Image###Image" : "3D###3D";
 }

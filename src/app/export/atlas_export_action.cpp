@@ -1,11 +1,11 @@
-#include "app/atlas_export_action.h"
+#include "app/export/atlas_export_action.h"
 
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
-#include "app/deferred_actions.h"
-#include "app/texture_naming.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/export/texture_naming.h"
 #include "export/texture_files.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
@@ -25,7 +25,7 @@ bool isColorTexture(const TextureEntry& entry) {
 bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job) {
     job = {};
     if (!isValidExportScale(scale)) return false;
-    for (const auto& entry : state.textures) {
+    for (const auto& entry : state.document.textures) {
         if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
         const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportOptions.size);
         if (!isValidRgba8(image.image)) continue;
@@ -45,16 +45,16 @@ bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& jo
 }
 
 bool exportSpriteAtlasDialog(AppState& state) {
-    if (state.textures.size() < 2 || !state.exportSaveDialog) return false;
+    if (state.document.textures.size() < 2 || !state.services.exportSaveDialog) return false;
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
-        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.documentName), "atlas") + "_atlas.png";
-    const std::string path = state.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "atlas") + "_atlas.png";
+    const std::string path = state.services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
     if (path.empty()) return false;
 
     AtlasExportRequest request;
     request.state = &state;
-    request.generation = state.generation;
+    request.generation = state.document.generation;
     request.path = path;
     request.scale = state.exportOptions.scale;
     runWhenProcessed(state, [request] { runAtlasExportRequest(request); });
@@ -63,7 +63,7 @@ bool exportSpriteAtlasDialog(AppState& state) {
 
 void runAtlasExportRequest(const AtlasExportRequest& request) {
     AppState& state = *request.state;
-    if (state.generation != request.generation) return;
+    if (state.document.generation != request.generation) return;
     AtlasExport::AtlasJob job;
     if (!collectAtlasJob(state, request.scale, job)) {
         setStatus(state, AtlasExport::buildFailedText, StatusKind::Error);
@@ -71,7 +71,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
     }
     job.path = request.path;
     bool everyTexture = true;
-    for (const auto& entry : state.textures)
+    for (const auto& entry : state.document.textures)
         if (entry && !entry->exportEnabled) everyTexture = false;
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string path = request.path;
@@ -84,7 +84,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
                 return;
             }
             setStatusWithFolder(target, formatText("Saved %s", fileName.c_str()), path);
-            target.markCleanRequested = everyTexture;
+            target.requests.markCleanRequested = everyTexture;
         });
 }
 

@@ -1,4 +1,4 @@
-#include "app/model_export_actions.h"
+#include "app/export/model_export_actions.h"
 
 #include <filesystem>
 #include <memory>
@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
-#include "app/deferred_actions.h"
-#include "app/texture_naming.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/export/texture_naming.h"
 #include "batch/model_export_choice.h"
 #include "export/gltf_rebuild_writer.h"
 #include "export/gltf_rewrite_writer.h"
@@ -32,9 +32,9 @@ std::string joined(const std::vector<std::string>& items) {
 // A model export that wrote every texture counts as saving the document.
 void requestMarkClean(AppState& state) {
     bool everyTexture = true;
-    for (const std::unique_ptr<TextureEntry>& texture : state.textures)
+    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
         if (texture && !texture->exportEnabled) everyTexture = false;
-    state.markCleanRequested = everyTexture;
+    state.requests.markCleanRequested = everyTexture;
 }
 
 bool entryExists(const std::string& path) {
@@ -70,12 +70,12 @@ void deferRebuild(AppState& state, const DocumentStamp& stamp, const std::string
 
 ModelExport::Input exportInput(const AppState& state) {
     ModelExport::Input input;
-    input.model = state.modelLoaded ? state.model.get() : nullptr;
-    input.documentName = state.documentName;
-    input.sourcePath = state.currentFilePath;
-    for (const MaterialRow& row : state.materialRows) input.materialNames.push_back(row.name);
-    input.fromGltf = state.modelInfo.fromGltf;
-    for (const std::unique_ptr<TextureEntry>& texture : state.textures)
+    input.model = state.document.modelLoaded ? state.document.model.get() : nullptr;
+    input.documentName = state.document.name;
+    input.sourcePath = state.document.filePath;
+    for (const MaterialRow& row : state.document.materialRows) input.materialNames.push_back(row.name);
+    input.fromGltf = state.document.modelInfo.fromGltf;
+    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
         if (texture) input.textures.push_back(texture.get());
     input.templatedFileNames = TextureNaming::planTemplatedTextureFiles(state);
     if (!input.templatedFileNames.empty())
@@ -90,8 +90,8 @@ ModelExport::Input exportInput(const AppState& state) {
 
 std::vector<std::string> listRebuildLosses(const AppState& state, bool objTarget) {
     std::vector<const TextureEntry*> textures;
-    for (const std::unique_ptr<TextureEntry>& texture : state.textures) textures.push_back(texture.get());
-    return ModelExportChoice::rebuildLosses(state.modelInfo, state.model.get(), textures, objTarget);
+    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures) textures.push_back(texture.get());
+    return ModelExportChoice::rebuildLosses(state.document.modelInfo, state.document.model.get(), textures, objTarget);
 }
 
 void confirmDropData(AppState& state, const std::vector<std::string>& losses, std::function<void()> proceed) {
@@ -108,19 +108,19 @@ void confirmDropData(AppState& state, const std::vector<std::string>& losses, st
     enqueuePrompt(state, std::move(prompt));
 }
 
-DocumentStamp documentStamp(const AppState& state) { return DocumentStamp{state.generation, state.documentSerial}; }
+DocumentStamp documentStamp(const AppState& state) { return DocumentStamp{state.document.generation, state.document.serial}; }
 
 bool isSameDocument(const AppState& state, const DocumentStamp& stamp) {
-    return state.generation == stamp.generation && state.documentSerial == stamp.serial;
+    return state.document.generation == stamp.generation && state.document.serial == stamp.serial;
 }
 
 bool exportGltfAction(AppState& state) {
-    if (!state.modelLoaded || !state.exportSaveDialog) return false;
+    if (!state.document.modelLoaded || !state.services.exportSaveDialog) return false;
     // A model export writes on this thread; not beside a running texture export.
     if (BackgroundExport::refuseWhileRunning(state)) return false;
-    const std::string stem = ExportNames::safeFileStem(state.documentName, "model");
+    const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
     std::string path =
-        state.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
+        state.services.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
     if (path.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (extension.empty()) path += ".glb";
@@ -129,7 +129,7 @@ bool exportGltfAction(AppState& state) {
     const std::string fileName = fileNameOf(path);
     const DocumentStamp stamp = documentStamp(state);
 
-    if (isGltfPath(state.currentFilePath) && !state.colorsBaked) {
+    if (isGltfPath(state.document.filePath) && !state.document.colorsBaked) {
         deferGltfExport(state, fileName, [&state, stamp, path, options, fileName] {
             runKeepSourceTask(state, stamp, path, options, fileName);
         });
@@ -184,11 +184,11 @@ void exportModelAction(AppState& state) {
 }
 
 void exportObjAction(AppState& state) {
-    if (!state.exportFolderDialog) return;
+    if (!state.services.exportFolderDialog) return;
     if (BackgroundExport::refuseWhileRunning(state)) return;
-    const std::string folder = state.exportFolderDialog("Select Export Directory");
+    const std::string folder = state.services.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
-    const std::string stem = ExportNames::safeFileStem(state.documentName, "model");
+    const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
     const std::string objPath =
         ExportNames::engineModelFolder(folder, state.exportOptions.profile) + "/" + stem + ".obj";
     if (!entryExists(objPath)) {

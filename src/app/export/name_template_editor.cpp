@@ -1,9 +1,9 @@
-#include "app/name_template_editor.h"
+#include "app/export/name_template_editor.h"
 
 #include <cstring>
 
-#include "app/texture_naming.h"
-#include "app/undo_commands.h"
+#include "app/export/texture_naming.h"
+#include "app/document/undo_commands.h"
 #include "io/export_names.h"
 
 namespace NameTemplateEditor {
@@ -28,7 +28,7 @@ void commit(Editor& editor, AppState& state, UndoHistory* history) {
     if (cleaned == state.exportOptions.nameTemplate) return;
     if (history) beginUndoGroup(*history, state, "File Names");
     state.exportOptions.nameTemplate = cleaned;
-    state.dirty = true;
+    state.document.dirty = true;
     if (history) endUndoGroup(*history, state);
 }
 

@@ -1,9 +1,9 @@
-#include "app/normal_map_action.h"
+#include "app/export/normal_map_action.h"
 
 #include <string>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
+#include "app/jobs/background_export.h"
 #include "export/normal_map_export.h"
 #include "export/texture_files.h"
 #include "io/export_names.h"
@@ -14,12 +14,12 @@
 namespace ExportActions {
 
 void exportNormalMapAction(AppState& state) {
-    const TextureEntry* entry = activeTextureEntry(state);
-    if (!entry || !isValidRgba8(entry->source.image) || !state.exportSaveDialog) return;
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !isValidRgba8(entry->source.image) || !state.services.exportSaveDialog) return;
     if (BackgroundExport::refuseWhileRunning(state)) return;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
-    std::string path = state.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
+    std::string path = state.services.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
     if (path.empty()) return;
     if (lowerExtension(path).empty()) path += ".png";
 

@@ -1,9 +1,9 @@
-#include "app/sheet_export_actions.h"
+#include "app/export/sheet_export_actions.h"
 
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
+#include "app/jobs/background_export.h"
 #include "export/sheet_image.h"
 #include "export/texture_files.h"
 #include "io/export_names.h"
@@ -19,8 +19,8 @@ bool hasSheetImages(const TextureEntry& entry) {
 }
 
 std::string askSheetPath(AppState& state, const char* title, const std::string& defaultName) {
-    if (!state.exportSaveDialog) return {};
-    return state.exportSaveDialog(title, defaultName, "*.png", "PNG Image");
+    if (!state.services.exportSaveDialog) return {};
+    return state.services.exportSaveDialog(title, defaultName, "*.png", "PNG Image");
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
 }
 
 bool exportCompareSheetAction(AppState& state, int scale) {
-    const TextureEntry* entry = activeTextureEntry(state);
+    const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !hasSheetImages(*entry)) return false;
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
@@ -61,17 +61,17 @@ bool exportCompareSheetAction(AppState& state, int scale) {
 }
 
 bool exportReviewSheetAction(AppState& state, int scale) {
-    if (state.textures.empty()) return false;
+    if (state.document.textures.empty()) return false;
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string defaultName =
-        state.documentName.empty()
+        state.document.name.empty()
             ? std::string("review_sheet.png")
-            : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.documentName), "texture") +
+            : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "texture") +
                   "_review.png";
     const std::string path = askSheetPath(state, "Export Review Sheet", defaultName);
     if (path.empty()) return false;
     std::vector<const TextureEntry*> rows;
-    for (const auto& entry : state.textures)
+    for (const auto& entry : state.document.textures)
         if (entry && hasSheetImages(*entry)) rows.push_back(entry.get());
     // Nothing to show is not a size problem; the too-large advice would mislead.
     if (rows.empty()) {

@@ -1,7 +1,7 @@
-#include "app/texture_export_actions.h"
+#include "app/export/texture_export_actions.h"
 
-#include "app/deferred_actions.h"
-#include "app/processing_jobs.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/jobs/processing_jobs.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
-#include "app/texture_naming.h"
+#include "app/jobs/background_export.h"
+#include "app/export/texture_naming.h"
 #include "export/gltf_export_options.h"
 #include "export/unique_output_paths.h"
 #include "io/engine_import.h"
@@ -29,7 +29,7 @@ namespace {
 // Unreal, for glTF models, whose normal maps are OpenGL-style.
 bool wantsGreenFlip(const AppState& state, const TextureEntry& entry) {
     return state.exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
-           entry.materialIndex >= 0 && isGltfPath(state.currentFilePath);
+           entry.materialIndex >= 0 && isGltfPath(state.document.filePath);
 }
 
 bool entryExists(const std::string& path) {
@@ -61,13 +61,13 @@ TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEnt
 }
 
 bool exportTextureAction(AppState& state, int scale) {
-    const TextureEntry* entry = activeTextureEntry(state);
+    const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     TextureExportRequest request;
     request.state = &state;
-    request.textureIndex = state.activeTexture;
-    request.generation = state.generation;
+    request.textureIndex = state.document.activeTexture;
+    request.generation = state.document.generation;
     request.scale = scale;
     request.exportSize = state.exportOptions.size;
     request.format = state.exportOptions.format;
@@ -75,10 +75,10 @@ bool exportTextureAction(AppState& state, int scale) {
     std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
     if (name.empty()) name = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_pixel";
     name += TextureExport::formatExtension(request.format);
-    if (!state.exportSaveDialog) return false;
+    if (!state.services.exportSaveDialog) return false;
     const ExportFormats::Row& format = ExportFormats::row(request.format);
     std::string path =
-        state.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
+        state.services.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
     if (path.empty()) return false;
     std::string error;
     if (!TextureExport::exportFormatFromExtension(path, request.format, &error)) {
@@ -92,16 +92,16 @@ bool exportTextureAction(AppState& state, int scale) {
 
 void runTextureExportRequest(const TextureExportRequest& request) {
     AppState& state = *request.state;
-    if (state.generation != request.generation) return;
-    if (request.textureIndex < 0 || size_t(request.textureIndex) >= state.textures.size()) return;
-    const TextureEntry* entry = state.textures[size_t(request.textureIndex)].get();
+    if (state.document.generation != request.generation) return;
+    if (request.textureIndex < 0 || size_t(request.textureIndex) >= state.document.textures.size()) return;
+    const TextureEntry* entry = state.document.textures[size_t(request.textureIndex)].get();
     if (!entry) return;
 
     TextureExport::ExportItem item = makeExportItem(state, *entry, request.exportSize, request.path);
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string success = singleExportSuccessText(fileName, item.image.image.width * request.scale,
                                                         item.image.image.height * request.scale, request.format);
-    const bool onlyTexture = state.textures.size() == 1;
+    const bool onlyTexture = state.document.textures.size() == 1;
     const std::string path = request.path;
     const int scale = request.scale;
     const ExportFormat format = request.format;
@@ -117,17 +117,17 @@ void runTextureExportRequest(const TextureExportRequest& request) {
             }
             setStatusWithFolder(target, success, path);
             // Writing the only texture of a plain image counts as saving it.
-            target.markCleanRequested = onlyTexture;
+            target.requests.markCleanRequested = onlyTexture;
         });
 }
 
 bool exportAllTexturesAction(AppState& state, int scale) {
-    if (state.textures.empty()) return false;
+    if (state.document.textures.empty()) return false;
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     ExportAllRequest request;
     std::vector<std::string> stems;
-    for (size_t i = 0; i < state.textures.size(); ++i) {
-        const TextureEntry* entry = state.textures[i].get();
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || !entry->exportEnabled || !isValidRgba8(entry->source.image)) continue;
         std::string stem = TextureNaming::expandTextureNameTemplate(state, *entry);
         if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state, *entry);
@@ -138,8 +138,8 @@ bool exportAllTexturesAction(AppState& state, int scale) {
         setStatus(state, "No textures are enabled for export.", StatusKind::Error);
         return false;
     }
-    if (!state.exportFolderDialog) return false;
-    const std::string chosen = state.exportFolderDialog("Select Export Directory");
+    if (!state.services.exportFolderDialog) return false;
+    const std::string chosen = state.services.exportFolderDialog("Select Export Directory");
     if (chosen.empty()) return false;
 
     const std::string folder = ExportNames::engineTextureFolder(chosen, state.exportOptions.profile);
@@ -157,7 +157,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
         if (entryExists(path)) ++existing;
 
     request.state = &state;
-    request.generation = state.generation;
+    request.generation = state.document.generation;
     request.scale = scale;
     request.exportSize = state.exportOptions.size;
     request.format = state.exportOptions.format;
@@ -181,16 +181,16 @@ bool exportAllTexturesAction(AppState& state, int scale) {
 
 void runExportAllRequest(const ExportAllRequest& request) {
     AppState& state = *request.state;
-    if (state.generation != request.generation) return;
+    if (state.document.generation != request.generation) return;
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
         const int index = request.textureIndices[k];
-        if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
-        items.push_back(makeExportItem(state, *state.textures[size_t(index)], request.exportSize, request.paths[k]));
+        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) continue;
+        items.push_back(makeExportItem(state, *state.document.textures[size_t(index)], request.exportSize, request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());
-    const bool everyTexture = items.size() == state.textures.size();
+    const bool everyTexture = items.size() == state.document.textures.size();
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
@@ -205,7 +205,7 @@ void runExportAllRequest(const ExportAllRequest& request) {
                 return;
             }
             setStatusWithFolder(target, formatText("Textures saved: %d", outcome.written), firstPath);
-            target.markCleanRequested = everyTexture && outcome.written == count;
+            target.requests.markCleanRequested = everyTexture && outcome.written == count;
         });
 }
 

@@ -1,4 +1,4 @@
-#include "app/texture_naming.h"
+#include "app/export/texture_naming.h"
 
 #include "app/app_state.h"
 #include "export/unique_output_paths.h"
@@ -9,7 +9,7 @@ namespace TextureNaming {
 namespace {
 
 std::string modelStem(const AppState& state) {
-    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.documentName), "");
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "");
 }
 
 std::string textureStem(const TextureEntry& entry) {
@@ -32,9 +32,9 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
     values.name = textureStem(entry);
     if (entry.materialIndex >= 0) {
         // The last row of that material, its name as the model gives it.
-        for (const MaterialRow& row : state.materialRows)
+        for (const MaterialRow& row : state.document.materialRows)
             if (row.materialIndex == entry.materialIndex) values.material = row.name;
-        values.map = MapSlots::fileWord(entry.mapType, state.metallicWorkflow);
+        values.map = MapSlots::fileWord(entry.mapType, state.document.metallicWorkflow);
     }
     return ExportNames::expandNameTemplate(state.exportOptions.nameTemplate, values);
 }
@@ -42,7 +42,7 @@ std::string expandTextureNameTemplate(const AppState& state, const TextureEntry&
 std::vector<std::string> planTemplatedTextureFiles(const AppState& state) {
     if (state.exportOptions.nameTemplate.empty()) return {};
     std::vector<std::string> stems;
-    for (const auto& entry : state.textures)
+    for (const auto& entry : state.document.textures)
         if (entry) stems.push_back(expandTextureNameTemplate(state, *entry));
     std::vector<std::string> files = planUniqueOutputPaths("", stems, ".png", "");
     for (std::string& file : files) file.erase(0, 1);

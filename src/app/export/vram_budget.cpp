@@ -1,4 +1,4 @@
-#include "app/vram_budget.h"
+#include "app/export/vram_budget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +25,8 @@ Budget computeVramBudget(const AppState& state, int framebufferWidth, int frameb
     budget.triangles = triangles;
     budget.framebufferBytes = int64_t(std::max(0, framebufferWidth)) * std::max(0, framebufferHeight) * 2;
     const int scale = std::max(1, state.exportOptions.scale);
-    for (size_t i = 0; i < state.textures.size(); ++i) {
-        const TextureEntry* entry = state.textures[i].get();
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || !entry->exportEnabled) continue;
         const Image& cells = entry->resultCells.image;
         const Image& full = entry->result.image;
@@ -46,13 +46,13 @@ Budget computeVramBudget(const AppState& state, int framebufferWidth, int frameb
 
 uint64_t budgetKey(const AppState& state, int framebufferWidth, int framebufferHeight) {
     uint32_t h = 0;
-    for (const auto& entry : state.textures) h = (h ^ uint32_t(entry ? entry->textureGeneration : 0)) * 16777619u;
+    for (const auto& entry : state.document.textures) h = (h ^ uint32_t(entry ? entry->textureGeneration : 0)) * 16777619u;
     uint64_t key = h;
     const ExportOptions& chosen = state.exportOptions;
-    for (const int64_t part : {int64_t(state.generation), int64_t(chosen.scale), int64_t(chosen.size),
+    for (const int64_t part : {int64_t(state.document.generation), int64_t(chosen.scale), int64_t(chosen.size),
                                int64_t(framebufferWidth), int64_t(framebufferHeight)})
         key = key * 31 + uint64_t(part);
-    for (const auto& entry : state.textures) key = key * 2 + ((entry && entry->exportEnabled) ? 1 : 0);
+    for (const auto& entry : state.document.textures) key = key * 2 + ((entry && entry->exportEnabled) ? 1 : 0);
     return key;
 }
 

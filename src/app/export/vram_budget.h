@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vram_cost.h"
+#include "app/export/vram_cost.h"
 
 struct AppState;
 

@@ -1,4 +1,4 @@
-#include "app/vram_cost.h"
+#include "app/export/vram_cost.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "app/shortcut_dispatch.h"
+#include "app/input/shortcut_dispatch.h"
 
 #include "app/application.h"
-#include "app/clipboard_actions.h"
-#include "app/project_flows.h"
-#include "app/quit_confirm.h"
-#include "app/settings_operations.h"
-#include "app/shortcuts.h"
-#include "app/texture_export_actions.h"
-#include "app/undo_commands.h"
+#include "app/document/clipboard_actions.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
+#include "app/settings/settings_operations.h"
+#include "app/input/shortcuts.h"
+#include "app/export/texture_export_actions.h"
+#include "app/document/undo_commands.h"
 #include "gpu/input.h"
 #include "gpu/ui_backend.h"
 #include "gpu/window.h"
@@ -35,16 +35,16 @@ void info(AppState& state, const char* text) { setStatus(state, tr(text), Status
 }  // namespace
 
 int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
-    if (ui.modalOpen) state.captureShortcut = false;
-    if (!state.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
+    if (ui.modalOpen) state.windows.captureShortcut = false;
+    if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
     if (keys.altOrSuper) return -1;
-    if (state.captureShortcut) {
+    if (state.windows.captureShortcut) {
         const Key key = Shortcuts::capturedKeyForFrame(keys);
         if (key == Key::None) return -1;
-        state.shortcutCaptured = true;
-        state.capturedKey = key;
-        state.capturedCtrl = keys.ctrl;
-        state.capturedShift = keys.shift;
+        state.windows.shortcutCaptured = true;
+        state.windows.capturedKey = key;
+        state.windows.capturedCtrl = keys.ctrl;
+        state.windows.capturedShift = keys.shift;
         return -1;
     }
     return Shortcuts::actionForFrame(keys);
@@ -52,18 +52,18 @@ int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& 
 
 int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
                    const std::function<std::string(int)>& layoutName) {
-    if (ui.modalOpen) state.captureShortcut = false;
+    if (ui.modalOpen) state.windows.captureShortcut = false;
     // Keys typed into a field or pressed over a modal were the UI's.
-    if (!state.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
+    if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
         queue.presses.clear();
         return -1;
     }
     while (!queue.presses.empty()) {
         const KeyQueue::Press press = queue.presses.front();
         queue.presses.pop_front();
-        const bool capturing = state.captureShortcut;
+        const bool capturing = state.windows.captureShortcut;
         const int action = dispatchKeys(state, ui, frameOf(press, layoutName));
-        if (action >= 0 || (capturing && state.shortcutCaptured)) return action;
+        if (action >= 0 || (capturing && state.windows.shortcutCaptured)) return action;
     }
     return -1;
 }
@@ -80,8 +80,8 @@ void handleShortcuts(Application& app) {
 void runShortcutAction(Application& app, int action) {
     namespace A = Shortcuts::Action;
     AppState& state = app.state;
-    const bool fileOpen = !state.currentFilePath.empty();
-    const bool noTexture = state.textures.empty();
+    const bool fileOpen = !state.document.filePath.empty();
+    const bool noTexture = state.document.textures.empty();
     switch (action) {
         case A::Open: {
             OpenContext context = app.openContext();
@@ -90,8 +90,8 @@ void runShortcutAction(Application& app, int action) {
         }
         case A::SaveProject:
             if (!fileOpen) info(state, "Nothing to save. Open a file first.");
-            else if (!state.saveDocument) info(state, "Saving projects is not built yet.");
-            else state.saveDocument();
+            else if (!state.services.saveDocument) info(state, "Saving projects is not built yet.");
+            else state.services.saveDocument();
             break;
         case A::SaveProjectAs:
             // Asks even with a project open: the copy is a new file, never the open one.
@@ -118,12 +118,12 @@ void runShortcutAction(Application& app, int action) {
             break;
         case A::Reload:
             if (!fileOpen) info(state, "Nothing to reload. Open a file first.");
-            else state.reloadRequested = true;
+            else state.requests.reloadRequested = true;
             break;
         case A::FullScreen: Window::toggleBorderlessFullscreen(); break;
         case A::Quit: confirmQuitWhileBusy(state); break;
-        case A::ShortcutsWindow: state.shortcutsOpen = !state.shortcutsOpen; break;
-        case A::SearchSettings: state.focusSettingsSearch = true; break;
+        case A::ShortcutsWindow: state.windows.shortcutsOpen = !state.windows.shortcutsOpen; break;
+        case A::SearchSettings: state.requests.focusSettingsSearch = true; break;
         case A::Compare: state.previewOptions.splitView = !state.previewOptions.splitView; break;
         case A::Grid: state.previewOptions.pixelGrid = !state.previewOptions.pixelGrid; break;
         case A::Tile:
@@ -132,22 +132,22 @@ void runShortcutAction(Application& app, int action) {
             break;
         case A::PixelSizeDown: stepActivePixelSize(state, app.undoHistory, -1); break;
         case A::PixelSizeUp: stepActivePixelSize(state, app.undoHistory, 1); break;
-        case A::PreviousPalette: state.paletteStep = -1; break;
-        case A::NextPalette: state.paletteStep = 1; break;
+        case A::PreviousPalette: state.requests.paletteStep = -1; break;
+        case A::NextPalette: state.requests.paletteStep = 1; break;
         case A::PaletteToggle: {
-            const TextureEntry* texture = activeTextureEntry(state);
+            const TextureEntry* texture = activeTextureEntry(state.document);
             if (!texture) break;
             if (texture->paletteIndex < 0) info(state, "Pick a palette first.");
-            else toggleTexturePalette(state, app.undoHistory, {state.activeTexture});
+            else toggleTexturePalette(state, app.undoHistory, {state.document.activeTexture});
             break;
         }
         case A::PasteImage: ClipboardActions::pasteFromClipboard(state); break;
         case A::CopyImage: ClipboardActions::copyToClipboard(state); break;
-        case A::FrameModel: state.frameModelRequested = true; break;
-        case A::AutoRotate: state.autoRotateToggleRequested = true; break;
-        case A::FocusView: state.focusViewToggleRequested = true; break;
+        case A::FrameModel: state.requests.frameModelRequested = true; break;
+        case A::AutoRotate: state.requests.autoRotateToggleRequested = true; break;
+        case A::FocusView: state.requests.focusViewToggleRequested = true; break;
         default:
-            if (action >= A::Fit && action <= A::ZoomOut) state.viewCommand = action - A::Fit + 1;
+            if (action >= A::Fit && action <= A::ZoomOut) state.requests.viewCommand = action - A::Fit + 1;
             break;
     }
 }

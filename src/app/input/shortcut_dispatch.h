@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/shortcuts.h"
+#include "app/input/shortcuts.h"
 #include "gpu/key_queue.h"
 
 struct Application;

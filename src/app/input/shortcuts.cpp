@@ -1,4 +1,4 @@
-#include "app/shortcuts.h"
+#include "app/input/shortcuts.h"
 
 #include <algorithm>
 #include <array>

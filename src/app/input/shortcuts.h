@@ -2,7 +2,7 @@
 // 89 bindable key names, the current bindings (user-interface thread only,
 // built from the defaults on first use), parsing and saving of binding
 // texts, and the clash rules used at start and by the Shortcuts window.
-// A combination is a key (app/keys.h) with Ctrl and Shift.
+// A combination is a key (app/input/keys.h) with Ctrl and Shift.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
+#include "app/input/keys.h"
 
 namespace Shortcuts {
 

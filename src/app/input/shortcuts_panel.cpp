@@ -1,6 +1,6 @@
-#include "app/shortcuts_panel.h"
+#include "app/input/shortcuts_panel.h"
 
-#include "app/shortcuts.h"
+#include "app/input/shortcuts.h"
 #include "platform/text.h"
 
 namespace ShortcutsPanelRules {
@@ -31,20 +31,20 @@ void startCapture(ShortcutsPanel& panel, AppState& state, int action) {
     panel.editedAction = action;
     panel.message.clear();
     panel.capturing = true;
-    state.captureShortcut = true;
-    state.shortcutCaptured = false;
+    state.windows.captureShortcut = true;
+    state.windows.shortcutCaptured = false;
 }
 
 void stopCapture(ShortcutsPanel& panel, AppState& state) {
     panel.capturing = false;
     panel.message.clear();
-    state.captureShortcut = false;
-    state.shortcutCaptured = false;
+    state.windows.captureShortcut = false;
+    state.windows.shortcutCaptured = false;
 }
 
 void captureKeys(ShortcutsPanel& panel, AppState& state) {
-    state.shortcutCaptured = false;
-    const Shortcuts::ShortcutBinding pressed = combination(state.capturedKey, state.capturedCtrl, state.capturedShift);
+    state.windows.shortcutCaptured = false;
+    const Shortcuts::ShortcutBinding pressed = combination(state.windows.capturedKey, state.windows.capturedCtrl, state.windows.capturedShift);
     const std::string label = combinationLabel(pressed.key, pressed.ctrl, pressed.shift);
     if (Shortcuts::isRefusedShortcutKey(pressed)) {
         panel.message = formatText("%s is kept by the app. Press another.", label.c_str());

@@ -1,4 +1,4 @@
-#include "app/background_export.h"
+#include "app/jobs/background_export.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,10 +42,10 @@ void report(AppState& state, const Job& job, const Outcome& outcome) {
         return;
     }
     if (job.onDone) job.onDone(state, outcome);
-    if (!state.markCleanRequested) return;
-    const bool generationChanged = state.generation != job.generationAtStart;
-    const bool signatureChanged = state.projectSignature && state.projectSignature() != job.signatureAtStart;
-    if (generationChanged || signatureChanged) state.markCleanRequested = false;
+    if (!state.requests.markCleanRequested) return;
+    const bool generationChanged = state.document.generation != job.generationAtStart;
+    const bool signatureChanged = state.services.projectSignature && state.services.projectSignature() != job.signatureAtStart;
+    if (generationChanged || signatureChanged) state.requests.markCleanRequested = false;
 }
 
 void finish(AppState& state) {
@@ -76,8 +76,8 @@ bool start(AppState& state, std::string label, int total, JobFunction job, DoneH
     running->label = std::move(label);
     running->total = total;
     running->startTime = Clock::now();
-    running->generationAtStart = state.generation;
-    if (state.projectSignature) running->signatureAtStart = state.projectSignature();
+    running->generationAtStart = state.document.generation;
+    if (state.services.projectSignature) running->signatureAtStart = state.services.projectSignature();
     running->progress = std::make_shared<Progress>();
     running->onDone = std::move(onDone);
     try {
@@ -134,8 +134,8 @@ void cancelAndWait(AppState& state) {
 }
 
 void installHooks(AppState& state) {
-    state.isExportRunning = [&state] { return isRunning(state) && !isCanceling(state); };
-    state.cancelExport = [&state] {
+    state.services.isExportRunning = [&state] { return isRunning(state) && !isCanceling(state); };
+    state.services.cancelExport = [&state] {
         if (state.exportJob) state.exportJob->progress->cancel.exchange(true);
     };
 }

@@ -1,10 +1,10 @@
-#include "app/deferred_actions.h"
+#include "app/jobs/deferred_actions.h"
 
 #include <utility>
 #include <vector>
 
-#include "app/background_export.h"
-#include "app/processing_jobs.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/processing_jobs.h"
 
 void runWhenProcessed(AppState& state, std::function<void()> action) {
     if (!anyTextureWaitsForProcessing(state)) {

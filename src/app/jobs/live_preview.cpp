@@ -1,4 +1,4 @@
-#include "app/live_preview.h"
+#include "app/jobs/live_preview.h"
 
 #include <chrono>
 #include <utility>
@@ -37,7 +37,7 @@ void releaseHolds(AppState& state) {
     bool anyHeld = false;
     for (bool held : view.previewHeld) anyHeld = anyHeld || held;
     if (!anyHeld) return;
-    const TextureEntry* texture = activeTextureEntry(state);
+    const TextureEntry* texture = activeTextureEntry(state.document);
     if (texture && (texture->needsProcessing || texture->processing)) return;
     for (int slot = 0; slot < previewSlotCount; ++slot) {
         if (!view.previewHeld[size_t(slot)]) continue;
@@ -56,7 +56,7 @@ void takeOver(AppState& state, Result& result) {
     Image& image = result.output.expanded.image;
     ensureRgba8(image);
     if (!previewable(image)) return;
-    if (state.gpu.upload && !state.gpu.upload(image, view.previewTexture)) return;
+    if (state.services.gpu.upload && !state.services.gpu.upload(image, view.previewTexture)) return;
     resetSharedImage(view.previewImage);
     shareImagePixels(view.previewImage, image);
     view.previewXEdges = std::move(result.output.xEdges);
@@ -82,8 +82,8 @@ bool collect(LivePreview& preview, AppState& state, bool wanted, const PreviewJo
     preview.jobRunning = false;
     const LivePreviewView& view = state.livePreviewView;
     const bool showable = wanted && result.output.expanded.image.data &&
-                          result.key.generation == state.generation &&
-                          result.key.textureIndex == state.activeTexture &&
+                          result.key.generation == state.document.generation &&
+                          result.key.textureIndex == state.document.activeTexture &&
                           (samePreviewKey(result.key, wantedKey) || onlySlotZeroRequested(view));
     if (showable) takeOver(state, result);
     preview.lastFinished = std::move(result.key);
@@ -94,7 +94,7 @@ bool collect(LivePreview& preview, AppState& state, bool wanted, const PreviewJo
 void startJob(LivePreview& preview, AppState& state, const PreviewJobKey& key, int slot) {
     preview.lastStarted = key;
     preview.jobRunning = true;
-    const TextureEntry& texture = *state.textures[size_t(key.textureIndex)];
+    const TextureEntry& texture = *state.document.textures[size_t(key.textureIndex)];
     PreviewJobInput input;
     input.key = key;
     const PreviewRequest& request = state.livePreviewView.previewRequests[size_t(slot)];
@@ -163,14 +163,14 @@ bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
     for (int i = previewSlotCount - 1; i >= 0 && slot < 0; --i)
         if (view.previewRequested[size_t(i)]) slot = i;
     if (slot < 0) return false;
-    const int32_t index = state.activeTexture;
-    if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) return false;
-    const TextureEntry& texture = *state.textures[size_t(index)];
+    const int32_t index = state.document.activeTexture;
+    if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) return false;
+    const TextureEntry& texture = *state.document.textures[size_t(index)];
     if (!previewable(texture.source.image)) return false;
     const PreviewRequest& request = view.previewRequests[size_t(slot)];
     key = PreviewJobKey{};
     key.textureIndex = index;
-    key.generation = state.generation;
+    key.generation = state.document.generation;
     key.sourcePixels = texture.source.image.data;
     key.maskGeneration = texture.maskGeneration;
     key.mapType = texture.mapType;
@@ -193,11 +193,11 @@ void updateLivePreview(LivePreview& preview, AppState& state) {
     int slot = -1;
     const bool wanted = wantedPreviewKey(state, wantedKey, slot);
     const bool stillRunning = !collect(preview, state, wanted, wantedKey);
-    if (view.previewTextureIndex >= 0 && view.previewGeneration != state.generation) {
+    if (view.previewTextureIndex >= 0 && view.previewGeneration != state.document.generation) {
         dropShownPreview(view);
         preview.hasLastFinished = false;
     }
-    if (stillRunning && preview.jobRunning && state.generation != preview.lastStarted.generation) {
+    if (stillRunning && preview.jobRunning && state.document.generation != preview.lastStarted.generation) {
         preview.superseded.push_back(std::move(preview.current));
         preview.jobRunning = false;
     }
@@ -219,7 +219,7 @@ void unloadLivePreview(LivePreview& preview, AppState& state) {
     waitAll(preview);
     LivePreviewView& view = state.livePreviewView;
     dropShownPreview(view);
-    if (state.gpu.unload) state.gpu.unload(view.previewTexture);
+    if (state.services.gpu.unload) state.services.gpu.unload(view.previewTexture);
     view.previewTexture = Texture2D{};
 }
 
@@ -248,13 +248,13 @@ Result runLivePreviewJob(PreviewJobInput input) {
 // The maps naming the texture's id follow its result in the cache, so the
 // swap there reaches them too.
 PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
-    const TextureEntry* entry = activeTextureEntry(state);
+    const TextureEntry* entry = activeTextureEntry(state.document);
     const Texture2D& preview = state.livePreviewView.previewTexture;
-    if (!entry || !state.modelLoaded || !state.model || preview.id == 0 ||
-        GpuTextures::resultId(state.gpuTextures, entry->id) == 0)
+    if (!entry || !state.document.modelLoaded || !state.document.model || preview.id == 0 ||
+        GpuTextures::resultId(state.services.gpuTextures, entry->id) == 0)
         return;
-    if (!LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) return;
-    Texture2D& result = GpuTextures::pairOf(state.gpuTextures, entry->id).result;
+    if (!LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) return;
+    Texture2D& result = GpuTextures::pairOf(state.services.gpuTextures, entry->id).result;
     textureId_ = entry->id;
     replaced_ = result;
     replacedId_ = replaced_.id;
@@ -264,6 +264,6 @@ PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
 PreviewTextureSwap::~PreviewTextureSwap() {
     if (replacedId_ == 0) return;
     const unsigned previewId = state_.livePreviewView.previewTexture.id;
-    const auto pair = state_.gpuTextures.pairs.find(textureId_);
-    if (pair != state_.gpuTextures.pairs.end() && pair->second.result.id == previewId) pair->second.result = replaced_;
+    const auto pair = state_.services.gpuTextures.pairs.find(textureId_);
+    if (pair != state_.services.gpuTextures.pairs.end() && pair->second.result.id == previewId) pair->second.result = replaced_;
 }

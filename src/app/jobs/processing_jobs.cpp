@@ -1,4 +1,4 @@
-#include "app/processing_jobs.h"
+#include "app/jobs/processing_jobs.h"
 
 #include <exception>
 #include <utility>
@@ -11,16 +11,16 @@
 namespace {
 
 bool isValidIndex(const AppState& state, int32_t index) {
-    return index >= 0 && size_t(index) < state.textures.size() && state.textures[size_t(index)];
+    return index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
 }
 
 bool waits(const TextureEntry& texture) { return texture.needsProcessing && !texture.processing; }
 
 int32_t chooseTexture(const AppState& state) {
-    if (isValidIndex(state, state.activeTexture) && waits(*state.textures[size_t(state.activeTexture)]))
-        return state.activeTexture;
-    for (size_t i = 0; i < state.textures.size(); ++i)
-        if (state.textures[i] && waits(*state.textures[i])) return int32_t(i);
+    if (isValidIndex(state, state.document.activeTexture) && waits(*state.document.textures[size_t(state.document.activeTexture)]))
+        return state.document.activeTexture;
+    for (size_t i = 0; i < state.document.textures.size(); ++i)
+        if (state.document.textures[i] && waits(*state.document.textures[i])) return int32_t(i);
     return -1;
 }
 
@@ -58,7 +58,7 @@ std::string dropResult(ProcessingFuture& future, const char* withoutText) {
 // texture (whatever now stands at its place) waits for a new job, so no path
 // leaves `processing` set and an export waiting for processing never hangs.
 void requeueProcessingTextures(AppState& state) {
-    for (std::unique_ptr<TextureEntry>& texture : state.textures)
+    for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
         if (texture && texture->processing) {
             texture->processing = false;
             texture->needsProcessing = true;
@@ -77,7 +77,7 @@ ProcessingJobs::ProcessingJobs()
       }) {}
 
 bool anyTextureWaitsForProcessing(const AppState& state) {
-    for (const std::unique_ptr<TextureEntry>& texture : state.textures)
+    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
         if (texture && (texture->needsProcessing || texture->processing)) return true;
     return false;
 }
@@ -86,9 +86,9 @@ ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state
                                            int32_t textureIndex) {
     ProcessingJobInput input;
     if (!isValidIndex(state, textureIndex)) return input;
-    TextureEntry& texture = *state.textures[size_t(textureIndex)];
+    TextureEntry& texture = *state.document.textures[size_t(textureIndex)];
     input.textureIndex = textureIndex;
-    input.generation = state.generation;
+    input.generation = state.document.generation;
     input.settings = texture.settings;
     input.mapType = texture.mapType;
     input.processAsColor = texture.processAsColor;
@@ -98,7 +98,7 @@ ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state
         input.paletteIndex = library.indexOfId(input.paletteId);
         if (input.paletteIndex != texture.paletteIndex) {
             texture.paletteIndex = input.paletteIndex;
-            if (textureIndex == state.activeTexture) state.activePaletteIndex = input.paletteIndex;
+            if (textureIndex == state.document.activeTexture) state.activePaletteIndex = input.paletteIndex;
         }
     }
     input.source = texture.source;
@@ -150,7 +150,7 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
 }
 
 void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library) {
-    if (jobs.currentJob.valid() && state.generation != jobs.jobGeneration) {
+    if (jobs.currentJob.valid() && state.document.generation != jobs.jobGeneration) {
         jobs.retiredJobs.push_back(std::move(jobs.currentJob));
         jobs.jobGeneration = 0;
         requeueProcessingTextures(state);
@@ -159,7 +159,7 @@ void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibr
     const int32_t index = chooseTexture(state);
     if (index < 0) return;
     ProcessingJobInput input = buildProcessingJobInput(jobs, state, library, index);
-    TextureEntry& texture = *state.textures[size_t(index)];
+    TextureEntry& texture = *state.document.textures[size_t(index)];
     if (!input.source.image.data) {
         refuseJob(jobs, state, texture, tr("the source image is empty."));
         return;
@@ -182,7 +182,7 @@ void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
     } catch (...) {
         const std::string reason = exceptionText(std::current_exception(), tr("the background worker stopped."));
         jobs.jobGeneration = 0;
-        for (std::unique_ptr<TextureEntry>& texture : state.textures)
+        for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
             if (texture && texture->processing) texture->processing = texture->needsProcessing = false;
         TraceLog::error("Image-processing worker failed: %s", reason.c_str());
         setStatus(state, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
@@ -193,11 +193,11 @@ void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
 
 void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobResult result) {
     jobs.jobGeneration = 0;
-    if (result.generation != state.generation || !isValidIndex(state, result.textureIndex)) {
+    if (result.generation != state.document.generation || !isValidIndex(state, result.textureIndex)) {
         requeueProcessingTextures(state);
         return;
     }
-    TextureEntry& texture = *state.textures[size_t(result.textureIndex)];
+    TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];
     texture.processing = false;
     if (result.source.image.data != texture.source.image.data || result.source.owner != texture.source.owner) {
         texture.needsProcessing = true;
@@ -214,7 +214,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!state.gpu.upload(image.image, GpuTextures::pairOf(state.gpuTextures, texture.id).result)) {
+    } else if (!state.services.gpu.upload(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture.id).result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {

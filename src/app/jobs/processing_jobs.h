@@ -3,7 +3,7 @@
 // is never cancelled; one made stale by a change of the document generation
 // is retired and its result dropped when it finishes. Results are taken over
 // on the user-interface thread, which stores them in the texture and uploads
-// them (state.gpu).
+// them (state.services.gpu).
 //
 // A texture waits for processing while `needsProcessing` (queued) or
 // `processing` (a job for it runs or its result is not taken yet) is set.

@@ -1,4 +1,4 @@
-#include "app/autosave.h"
+#include "app/project/autosave.h"
 
 #include <chrono>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/project_capture.h"
+#include "app/project/project_capture.h"
 #include "io/app_paths.h"
 #include "persist/autosave_files.h"
 #include "persist/project_file.h"
@@ -50,9 +50,9 @@ void reportFailureOnce(AutosaveSchedule& schedule, AppState& state) {
 
 AutosaveStart startAutosaveWrite(AppState& state) {
     waitForAutosaveWrite();
-    if (state.currentFilePath.empty() || !state.dirty) return AutosaveStart::Nothing;
+    if (state.document.filePath.empty() || !state.document.dirty) return AutosaveStart::Nothing;
     AutosaveState& autosave = Autosave::autosaveLock();
-    std::string signature = state.projectPath + "\n" + ProjectSerializer::changeSignature(state);
+    std::string signature = state.document.projectPath + "\n" + ProjectSerializer::changeSignature(state);
     if (signature == autosave.lastSignature) return AutosaveStart::UpToDate;
     Autosave::ensureAutosaveDir();
     const std::string base = Autosave::autosaveBasePath();
@@ -61,12 +61,12 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     // Everything the worker reads is its own copy or shared and never
     // changed in place (the project document as read).
     AutosaveMeta meta;
-    meta.projectPath = state.projectPath;
-    meta.assetPath = state.currentFilePath;
+    meta.projectPath = state.document.projectPath;
+    meta.assetPath = state.document.filePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
     auto write = [record = ProjectSerializer::capture(state),
-                  document = std::shared_ptr<const nlohmann::json>(state.projectDocument),
-                  kept = state.keptTextureRecords, meta = std::move(meta), base] {
+                  document = std::shared_ptr<const nlohmann::json>(state.document.projectDocument),
+                  kept = state.document.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
         if (!ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures)) return false;
         return Autosave::writeAutosaveMeta(meta, base + ".json");
@@ -123,7 +123,7 @@ void updateAutosave(AutosaveSchedule& schedule, AppState& state, double now) {
         else reportFailureOnce(schedule, state);
     }
     if (autosaveWriting()) return;  // one write at a time
-    if (state.dirty && !state.currentFilePath.empty()) {
+    if (state.document.dirty && !state.document.filePath.empty()) {
         if (now - schedule.lastWrite < autosaveIntervalSeconds) return;
         switch (startAutosaveWrite(state)) {
             case AutosaveStart::UpToDate:

@@ -1,10 +1,10 @@
-#include "app/crash_recovery.h"
+#include "app/project/crash_recovery.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/autosave.h"
-#include "app/project_flows.h"
+#include "app/project/autosave.h"
+#include "app/project/project_flows.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -52,14 +52,14 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
         if (recovery.refused->count(recovery.path) == 0) state.status = loadError;
         return;
     }
-    state.projectPath = meta.projectPath;
-    state.dirty = true;
-    state.cleanSignature.clear();
+    state.document.projectPath = meta.projectPath;
+    state.document.dirty = true;
+    state.document.cleanSignature.clear();
     const bool written = autosaveTick(state);
     if (recovery.lock) recovery.lock->release();
     if (written) Autosave::removeAutosaveFiles(recovery.path);
-    state.restartAutosaveRequested = true;
-    setStatus(state, formatText("Recovered %s. Undo history starts here.", state.documentName.c_str()),
+    state.requests.restartAutosaveRequested = true;
+    setStatus(state, formatText("Recovered %s. Undo history starts here.", state.document.name.c_str()),
               StatusKind::Info);
 }
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/open_files.h"
+#include "app/document/open_files.h"
 #include "io/file_lock.h"
 #include "persist/autosave_files.h"
 

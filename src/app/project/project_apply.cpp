@@ -1,11 +1,11 @@
-#include "app/project_apply.h"
+#include "app/project/project_apply.h"
 
 #include "anim/sprite_sheet.h"
-#include "app/asset_prepare.h"
-#include "app/image_edits.h"
-#include "app/palette_references.h"
-#include "app/project_capture.h"
-#include "app/replace_image.h"
+#include "app/document/asset_prepare.h"
+#include "app/document/image_edits.h"
+#include "app/document/palette_references.h"
+#include "app/project/project_capture.h"
+#include "app/document/replace_image.h"
 #include "core/source_edit.h"
 #include "doc/texture_image_edits.h"
 #include "io/app_paths.h"
@@ -40,11 +40,11 @@ void replaySavedEdits(AppState& state, TextureEntry& texture, const ProjectTextu
 }
 
 void settleColorBake(AppState& state, bool baked) {
-    state.colorsBaked = baked;
-    const ModelHooks& hooks = state.modelHooks;
+    state.document.colorsBaked = baked;
+    const ModelHooks& hooks = state.services.modelHooks;
     const bool held = hooks.bakeHeld && hooks.bakeHeld();
     if (baked && !held) {
-        if (!hooks.bake || !hooks.bake()) state.colorsBaked = false;
+        if (!hooks.bake || !hooks.bake()) state.document.colorsBaked = false;
     } else if (!baked && held && hooks.restore) {
         hooks.restore();
     }
@@ -65,7 +65,7 @@ void assignImages(AppState& state, const ProjectData& project) {
             warn(state, formatText("Image not found: %s", record.assignedPath.c_str()));
             continue;
         }
-        TextureEntry& texture = *state.textures[size_t(index)];
+        TextureEntry& texture = *state.document.textures[size_t(index)];
         texture.sourceEdits.clear();
         texture.maskEditBase = 0;
     }
@@ -97,8 +97,8 @@ void recutSheet(AppState& state, TextureEntry& texture, const ProjectTextureReco
 
 void applyTextureRecord(AppState& state, const ProjectData& project, const ProjectTextureRecord& record,
                         TextureEntry& texture) {
-    const bool sheetCase = project.frames.kind == FrameRecipeKind::SpriteSheet && !state.textures.empty() &&
-                           state.textures.front().get() == &texture && texture.sourceEdits.empty() &&
+    const bool sheetCase = project.frames.kind == FrameRecipeKind::SpriteSheet && !state.document.textures.empty() &&
+                           state.document.textures.front().get() == &texture && texture.sourceEdits.empty() &&
                            !record.edits.empty();
     if (sheetCase && texture.frames && texture.loadedImage.image.data)
         setTextureImage(state, 0, nullptr, texture.loadedImage);
@@ -149,13 +149,13 @@ nlohmann::json elementOf(const ProjectData& project, const ProjectTextureRecord&
 }  // namespace
 
 TextureEntry* findTextureForRecord(AppState& state, const ProjectTextureRecord& record) {
-    for (auto& texture : state.textures)
+    for (auto& texture : state.document.textures)
         if (texture && ProjectSerializer::textureKey(*texture) == record.key) return texture.get();
-    for (auto& texture : state.textures)
+    for (auto& texture : state.document.textures)
         if (texture && texture->materialIndex >= 0 && texture->materialIndex == record.materialIndex &&
             texture->mapType == record.mapType)
             return texture.get();
-    for (auto& texture : state.textures)
+    for (auto& texture : state.document.textures)
         if (texture && texture->name == record.name) return texture.get();
     return nullptr;
 }
@@ -167,11 +167,11 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     state.liveReimport = project.liveReimport;
     state.retroPreview = project.retroPreview;
 
-    state.keptTextureRecords = nlohmann::json::array();
+    state.document.keptTextureRecords = nlohmann::json::array();
     for (const ProjectTextureRecord& record : project.textures) {
         TextureEntry* texture = findTextureForRecord(state, record);
         if (!texture) {
-            state.keptTextureRecords.push_back(elementOf(project, record));
+            state.document.keptTextureRecords.push_back(elementOf(project, record));
             continue;
         }
         applyTextureRecord(state, project, record, *texture);
@@ -180,15 +180,15 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
 
     int selected = -1;
     if (!project.selectedTextureKey.empty())
-        for (size_t i = 0; i < state.textures.size() && selected < 0; ++i)
-            if (state.textures[i] && ProjectSerializer::textureKey(*state.textures[i]) == project.selectedTextureKey)
+        for (size_t i = 0; i < state.document.textures.size() && selected < 0; ++i)
+            if (state.document.textures[i] && ProjectSerializer::textureKey(*state.document.textures[i]) == project.selectedTextureKey)
                 selected = int(i);
-    if (selected < 0 && !state.textures.empty()) selected = 0;
+    if (selected < 0 && !state.document.textures.empty()) selected = 0;
     if (selected >= 0) {
-        state.activeTexture = selected;
-        state.activePaletteIndex = state.textures[size_t(selected)]->paletteIndex;
+        state.document.activeTexture = selected;
+        state.activePaletteIndex = state.document.textures[size_t(selected)]->paletteIndex;
     }
-    if (TextureEntry* active = activeTextureEntry(state)) state.activeMaterialIndex = active->materialIndex;
+    if (TextureEntry* active = activeTextureEntry(state.document)) state.document.activeMaterialIndex = active->materialIndex;
     repairPaletteReferences(state, library);
     return true;
 }
@@ -206,10 +206,10 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         }
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
-        state.projectPath = projectPath;
-        state.projectDocument = project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
-        state.dirty = false;
-        state.cleanSignature = ProjectSerializer::changeSignature(state);
+        state.document.projectPath = projectPath;
+        state.document.projectDocument = project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
+        state.document.dirty = false;
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state);
         if (addToRecent) {
             addRecentFile(captured.recentFiles, projectPath);
             saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath());

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/open_files.h"
+#include "app/document/open_files.h"
 #include "palettes/palette_library.h"
 #include "persist/project_data.h"
 

@@ -1,4 +1,4 @@
-#include "app/project_capture.h"
+#include "app/project/project_capture.h"
 
 #include "io/json_text.h"
 #include "persist/project_file.h"
@@ -7,19 +7,19 @@ namespace ProjectSerializer {
 
 ProjectData capture(const AppState& state) {
     ProjectData record;
-    if (state.documentIsImage && state.frameRecipe && !state.textures.empty() && state.textures.front() &&
-        state.textures.front()->frames)
-        record.frames = *state.frameRecipe;
-    record.assetPath = state.currentFilePath;
-    record.standaloneMode = state.documentIsImage;
+    if (state.document.isImage && state.document.frameRecipe && !state.document.textures.empty() && state.document.textures.front() &&
+        state.document.textures.front()->frames)
+        record.frames = *state.document.frameRecipe;
+    record.assetPath = state.document.filePath;
+    record.standaloneMode = state.document.isImage;
     record.exportOptions = state.exportOptions;
-    record.colorsBaked = state.colorsBaked;
+    record.colorsBaked = state.document.colorsBaked;
     record.liveReimport = state.liveReimport;
     record.retroPreview = state.retroPreview;
-    if (state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size() &&
-        state.textures[size_t(state.activeTexture)])
-        record.selectedTextureKey = textureKey(*state.textures[size_t(state.activeTexture)]);
-    for (const auto& texture : state.textures) {
+    if (state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size() &&
+        state.document.textures[size_t(state.document.activeTexture)])
+        record.selectedTextureKey = textureKey(*state.document.textures[size_t(state.document.activeTexture)]);
+    for (const auto& texture : state.document.textures) {
         if (!texture) continue;
         ProjectTextureRecord entry;
         entry.key = textureKey(*texture);
@@ -44,13 +44,13 @@ ProjectData capture(const AppState& state) {
 }
 
 bool writeFile(const AppState& state, const std::string& path) {
-    if (state.currentFilePath.empty()) return false;
-    const nlohmann::json* kept = state.keptTextureRecords.is_array() ? &state.keptTextureRecords : nullptr;
-    return writeFile(capture(state), path, state.projectDocument.get(), kept);
+    if (state.document.filePath.empty()) return false;
+    const nlohmann::json* kept = state.document.keptTextureRecords.is_array() ? &state.document.keptTextureRecords : nullptr;
+    return writeFile(capture(state), path, state.document.projectDocument.get(), kept);
 }
 
 std::string changeSignature(const AppState& state) {
-    nlohmann::json document = toJson(capture(state), state.currentFilePath);
+    nlohmann::json document = toJson(capture(state), state.document.filePath);
     document["ui"].erase("selectedTextureKey");
     for (nlohmann::json& texture : document["textures"]) {
         const auto id = texture.find("paletteId");

@@ -1,15 +1,15 @@
-#include "app/project_flows.h"
+#include "app/project/project_flows.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "app/autosave.h"
-#include "app/document_commit.h"
-#include "app/project_apply.h"
-#include "app/pasted_store.h"
-#include "app/project_capture.h"
-#include "app/quit_confirm.h"
+#include "app/project/autosave.h"
+#include "app/document/document_commit.h"
+#include "app/project/project_apply.h"
+#include "app/document/pasted_store.h"
+#include "app/project/project_capture.h"
+#include "app/project/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -38,7 +38,7 @@ void queueAssetNotFound(OpenContext& context, const std::string& projectPath, co
                                       "*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                       "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
                                   const std::optional<std::string> chosen = openFileDialog(
-                                      captured.state.fileDialogs, "Locate Asset", patterns, "3D Models & Images", false);
+                                      captured.state.services.fileDialogs, "Locate Asset", patterns, "3D Models & Images", false);
                                   if (!chosen || chosen->empty()) return;
                                   ProjectData moved = *project;
                                   moved.assetPath = *chosen;
@@ -56,7 +56,7 @@ void queueAssetNotFound(OpenContext& context, const std::string& projectPath, co
 
 bool openProjectFile(OpenContext& context, const std::string& path) {
     AppState& state = context.state;
-    if (state.cancelPendingLoad) state.cancelPendingLoad();
+    if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     OpenContext captured = context;
     if (!confirmDiscardChanges(state, [captured, path]() mutable { openProjectFile(captured, path); })) return false;
     loadProjectFile(context, path);
@@ -68,9 +68,9 @@ bool openProjectWithDialog(OpenContext& context) {
     OpenContext captured = context;
     if (!confirmDiscardChanges(state, [captured]() mutable { openProjectWithDialog(captured); })) return false;
     const std::optional<std::string> chosen =
-        openFileDialog(state.fileDialogs, "Open Project", projectPatterns, "Quorvel Projects", false);
+        openFileDialog(state.services.fileDialogs, "Open Project", projectPatterns, "Quorvel Projects", false);
     if (!chosen || chosen->empty()) return false;
-    if (state.cancelPendingLoad) state.cancelPendingLoad();
+    if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     loadProjectFile(context, *chosen);
     return true;
 }
@@ -97,7 +97,7 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
     loadProjectAsset(context, projectPath, record, addToRecent,
                      [state, markDirty, continuation](bool ok, const std::string& error) {
                          if (!ok) setStatus(*state, error, StatusKind::Error);
-                         else if (markDirty) state->dirty = true;
+                         else if (markDirty) state->document.dirty = true;
                          if (continuation) continuation(ok);
                      });
 }
@@ -108,23 +108,23 @@ bool openAssetWithDialog(OpenContext& context) {
     if (!confirmDiscardChanges(state, [captured]() mutable { openAssetWithDialog(captured); })) return false;
     const std::string chosen = showOpenDialog(state);
     if (chosen.empty()) return false;
-    state.skipConfirmOnce = true;
+    state.requests.skipConfirmOnce = true;
     return openAssetFile(context, chosen, nullptr);
 }
 
 bool saveProject(AppState& state, const std::string& path) {
     if (path.empty()) return false;
-    if (state.finishProcessing) state.finishProcessing();
+    if (state.services.finishProcessing) state.services.finishProcessing();
     // A pasted image lives in the user-data folder, which prunes itself: the
     // project refers to a copy beside it instead.
-    state.currentFilePath = PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.currentFilePath, path);
+    state.document.filePath = PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
     if (!ProjectSerializer::writeFile(state, path)) {
         setStatus(state, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
-    state.projectPath = path;
-    state.dirty = false;
-    state.cleanSignature = ProjectSerializer::changeSignature(state);
+    state.document.projectPath = path;
+    state.document.dirty = false;
+    state.document.cleanSignature = ProjectSerializer::changeSignature(state);
     if (state.recentFilesRef) {
         addRecentFile(*state.recentFilesRef, path);
         saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath());
@@ -136,10 +136,10 @@ bool saveProject(AppState& state, const std::string& path) {
 
 bool saveProjectAs(AppState& state) {
     std::string proposal = "project.quorvel";
-    if (!state.projectPath.empty()) proposal = state.projectPath;
-    else if (!state.documentName.empty()) proposal = state.documentName + ".quorvel";
+    if (!state.document.projectPath.empty()) proposal = state.document.projectPath;
+    else if (!state.document.name.empty()) proposal = state.document.name + ".quorvel";
     const std::optional<std::string> chosen =
-        saveFileDialog(state.fileDialogs, "Save Project As", proposal, projectPatterns, "Quorvel Projects");
+        saveFileDialog(state.services.fileDialogs, "Save Project As", proposal, projectPatterns, "Quorvel Projects");
     if (!chosen || chosen->empty()) return false;
     std::string path = *chosen;
     if (lowerExtension(path) != ".quorvel") path += ".quorvel";
@@ -147,24 +147,24 @@ bool saveProjectAs(AppState& state) {
 }
 
 bool saveCurrentProject(AppState& state) {
-    return state.projectPath.empty() ? saveProjectAs(state) : saveProject(state, state.projectPath);
+    return state.document.projectPath.empty() ? saveProjectAs(state) : saveProject(state, state.document.projectPath);
 }
 
 bool closeDocument(OpenContext& context) {
     AppState& state = context.state;
-    if (state.cancelPendingLoad) state.cancelPendingLoad();
+    if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     OpenContext captured = context;
     if (!confirmDiscardChanges(state, [captured]() mutable { closeDocument(captured); })) return false;
     unloadCurrentAsset(state);
     context.undoHistory.undo.clear();
     context.undoHistory.redo.clear();
-    ++state.generation;
-    state.projectPath.clear();
-    state.cleanSignature.clear();
-    state.projectDocument.reset();
-    state.keptTextureRecords = nullptr;
-    state.frameRecipe.reset();
-    state.dirty = false;
+    ++state.document.generation;
+    state.document.projectPath.clear();
+    state.document.cleanSignature.clear();
+    state.document.projectDocument.reset();
+    state.document.keptTextureRecords = nullptr;
+    state.document.frameRecipe.reset();
+    state.document.dirty = false;
     removeAutosave();
     setStatus(state, "", StatusKind::Info);
     return true;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/open_files.h"
+#include "app/document/open_files.h"
 #include "persist/project_data.h"
 
 // Cancels a pending load, asks about unsaved changes, then loadProjectFile.

@@ -1,4 +1,4 @@
-#include "app/quit_confirm.h"
+#include "app/project/quit_confirm.h"
 
 #include <memory>
 #include <utility>
@@ -11,31 +11,31 @@ namespace {
 // The name the "discard" question shows: a project file with its extension,
 // else the open image or model without it.
 std::string discardSubject(const AppState& state) {
-    return state.projectPath.empty() ? state.documentName : displayName(state.projectPath);
+    return state.document.projectPath.empty() ? state.document.name : displayName(state.document.projectPath);
 }
 
 }  // namespace
 
 bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) {
-    const bool skip = std::exchange(state.skipConfirmOnce, false);
-    if (!state.dirty || skip) return true;
+    const bool skip = std::exchange(state.requests.skipConfirmOnce, false);
+    if (!state.document.dirty || skip) return true;
 
     // Shared by the buttons; only the chosen one runs it.
     auto next = std::make_shared<std::function<void()>>(std::move(continuation));
     AppState* target = &state;
     auto goOn = [target, next] {
-        target->skipConfirmOnce = true;
+        target->requests.skipConfirmOnce = true;
         if (*next) (*next)();
     };
 
     Prompt prompt;
     prompt.id = "discard";
     prompt.title = "Unsaved changes";
-    if (!state.currentFilePath.empty()) {
+    if (!state.document.filePath.empty()) {
         prompt.message = formatText("Save changes to %s?", discardSubject(state).c_str());
         prompt.buttons.push_back({"Save", [target, goOn] {
                                       // A failed or cancelled save drops the waiting flow.
-                                      if (target->saveDocument && target->saveDocument()) goOn();
+                                      if (target->services.saveDocument && target->services.saveDocument()) goOn();
                                   }});
         prompt.buttons.push_back({"Don't save", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
@@ -60,7 +60,7 @@ void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& i
     prompt.title = title;
     prompt.message = message;
     prompt.buttons.push_back({"Quit", [target, rememberedSkip, goOn = std::move(goOn)] {
-                                  target->skipConfirmOnce = rememberedSkip;
+                                  target->requests.skipConfirmOnce = rememberedSkip;
                                   if (goOn) goOn();
                               }});
     prompt.buttons.push_back({keepLabel, nullptr});
@@ -86,9 +86,9 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
 
     // Kept aside so a pass set before the check survives the busy questions
     // and is spent by the unsaved-changes one.
-    const bool skip = std::exchange(state.skipConfirmOnce, false);
+    const bool skip = std::exchange(state.requests.skipConfirmOnce, false);
 
-    if (!agreed.exportJob && state.isExportRunning && state.isExportRunning()) {
+    if (!agreed.exportJob && state.services.isExportRunning && state.services.isExportRunning()) {
         AgreedStops next = agreed;
         next.exportJob = true;
         askQuitWhileBusy(state, skip, "quit-export", "Export running",
@@ -96,7 +96,7 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
                          [target, next] { checkQuit(*target, next); });
         return false;
     }
-    if (!agreed.batch && state.isBatchRunning && state.isBatchRunning()) {
+    if (!agreed.batch && state.services.isBatchRunning && state.services.isBatchRunning()) {
         AgreedStops next = agreed;
         next.batch = true;
         askQuitWhileBusy(state, skip, "quit-batch", "Batch running",
@@ -105,15 +105,15 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         return false;
     }
 
-    if (state.progressOverlay.active && state.progressOverlay.modal && state.cancelPendingLoad)
-        state.cancelPendingLoad();
-    if (state.finishProcessing) state.finishProcessing();
-    state.skipConfirmOnce = skip;
+    if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
+        state.services.cancelPendingLoad();
+    if (state.services.finishProcessing) state.services.finishProcessing();
+    state.requests.skipConfirmOnce = skip;
     if (!confirmDiscardChanges(state, checkAgain)) return false;
-    if (state.cancelPendingLoad) state.cancelPendingLoad();
-    if (agreed.exportJob && state.cancelExport) state.cancelExport();
-    if (agreed.batch && state.cancelBatch) state.cancelBatch();
-    state.quitRequested = true;
+    if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
+    if (agreed.exportJob && state.services.cancelExport) state.services.cancelExport();
+    if (agreed.batch && state.services.cancelBatch) state.services.cancelBatch();
+    state.requests.quitRequested = true;
     return true;
 }
 

@@ -20,7 +20,7 @@
 // returns false. With a file open it asks "Save changes to %s?" (the project
 // file's name with its extension, else the document name) with "Save",
 // "Don't save" and "Cancel", "Save" being the default and "Cancel" Escape's
-// choice; "Save" goes on only when state.saveDocument saved. With nothing
+// choice; "Save" goes on only when state.services.saveDocument saved. With nothing
 // open it asks "Discard the unsaved changes?" with "Discard" and "Cancel",
 // "Cancel" being both. A question already queued is not queued again.
 bool confirmDiscardChanges(AppState& state, std::function<void()> continuation);

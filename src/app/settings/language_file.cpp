@@ -1,4 +1,4 @@
-#include "app/language_file.h"
+#include "app/settings/language_file.h"
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>

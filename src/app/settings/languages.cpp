@@ -1,11 +1,11 @@
-#include "app/languages.h"
+#include "app/settings/languages.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "app/app_state.h"
-#include "app/language_file.h"
+#include "app/settings/language_file.h"
 #include "app/status_prompts.h"
 #include "gpu/ui_fonts.h"
 #include "io/app_paths.h"

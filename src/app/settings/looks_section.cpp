@@ -1,11 +1,11 @@
-#include "app/looks_section.h"
+#include "app/settings/looks_section.h"
 
 #include <algorithm>
 #include <limits>
 #include <random>
 
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "doc/looks.h"
 
 namespace {
@@ -16,9 +16,9 @@ bool applyAsOneStep(AppState& state, UndoHistory& history, const std::string& la
                     const std::function<bool()>& apply) {
     beginUndoGroup(history, state, label);
     bool changed = apply();
-    if (changed && era >= 0 && state.modelLoaded) {
+    if (changed && era >= 0 && state.document.modelLoaded) {
         state.retroPreview = eraRetroPreviewSettings(era);
-        state.dirty = true;
+        state.document.dirty = true;
     }
     endUndoGroup(history, state);
     return changed;
@@ -59,8 +59,8 @@ int newRandomSeed() {
 }
 
 int shownChoice(LooksState& looks, const AppState& state) {
-    if (looks.generationSeen != state.generation) {
-        looks.generationSeen = state.generation;
+    if (looks.generationSeen != state.document.generation) {
+        looks.generationSeen = state.document.generation;
         looks.choice = 0;
     }
     return looks.choice;
@@ -69,11 +69,11 @@ int shownChoice(LooksState& looks, const AppState& state) {
 bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
                      UndoHistory& history, int index) {
     const std::vector<LookChoice> choices = lookChoices(presets);
-    const TextureEntry* texture = activeTextureEntry(state);
+    const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture || index < 0 || size_t(index) >= choices.size()) return false;
     const LookChoice& choice = choices[size_t(index)];
     looks.choice = index;
-    looks.generationSeen = state.generation;
+    looks.generationSeen = state.document.generation;
     Preset look;
     switch (choice.layer) {
         case LookLayer::None: look = makeNonePreset(*texture); break;
@@ -82,7 +82,7 @@ bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& l
         case LookLayer::Mood: look = makeMoodLook(choice.id, texture); break;
         case LookLayer::SavedPreset: look = presets.presets[size_t(choice.id)]; break;
     }
-    const int active = state.activeTexture;
+    const int active = state.document.activeTexture;
     return applyAsOneStep(state, history, choice.name, eraOfChoice(choice),
                           [&] { return applyLookToTexture(state, library, history, active, look); });
 }
@@ -92,11 +92,11 @@ bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& l
 bool applyRandomLook(LooksState& looks, AppState& state, const PaletteLibrary& library, UndoHistory& history) {
     looks.applied = false;
     looks.randomSeed = std::max(looks.randomSeed, 0);
-    const TextureEntry* texture = activeTextureEntry(state);
+    const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture) return false;
     const int32_t era = LooksSection::eraForSeed(looks.randomSeed);
     const Preset look = randomLook(era, texture, uint32_t(looks.randomSeed));
-    const int active = state.activeTexture;
+    const int active = state.document.activeTexture;
     looks.applied = applyAsOneStep(state, history, "Random Look", era,
                                    [&] { return applyLookToTexture(state, library, history, active, look); });
     return looks.applied;

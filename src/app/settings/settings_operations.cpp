@@ -1,8 +1,8 @@
-#include "app/settings_operations.h"
+#include "app/settings/settings_operations.h"
 
 #include <algorithm>
 
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 #include "doc/texture_presets.h"
 #include "gpu/texture_upload.h"
 #include "gpu/window.h"
@@ -11,17 +11,17 @@
 namespace {
 
 TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.textures.size()) return nullptr;
-    return state.textures[size_t(index)].get();
+    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
+    return state.document.textures[size_t(index)].get();
 }
 
 std::vector<int> allTextureIndices(const AppState& state) {
-    std::vector<int> indices(state.textures.size());
+    std::vector<int> indices(state.document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
     return indices;
 }
 
-std::vector<int> activeOnly(const AppState& state) { return {state.activeTexture}; }
+std::vector<int> activeOnly(const AppState& state) { return {state.document.activeTexture}; }
 
 const char* slotName(int slot) { return slot == 0 ? "A" : "B"; }
 
@@ -54,8 +54,8 @@ bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::v
         records.push_back(std::move(record));
     }
     if (records.empty()) return false;
-    state.dirty = true;
-    if (const TextureEntry* active = activeTextureEntry(state)) state.activePaletteIndex = active->paletteIndex;
+    state.document.dirty = true;
+    if (const TextureEntry* active = activeTextureEntry(state.document)) state.activePaletteIndex = active->paletteIndex;
     if (history) recordEdits(*history, std::move(records));
     return true;
 }
@@ -99,8 +99,8 @@ bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHi
 bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history) {
     beginUndoGroup(history, state, "Reset");
     bool changed = false;
-    for (size_t i = 0; i < state.textures.size(); ++i) {
-        const TextureEntry* texture = state.textures[i].get();
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        const TextureEntry* texture = state.document.textures[i].get();
         if (!texture || isTextureAtDefaults(*texture)) continue;
         changed |= applyLookToTexture(state, library, history, int(i), resetPresetFor(*texture));
     }
@@ -110,7 +110,7 @@ bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, Und
 }
 
 bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     if (!active) return false;
     // Copied first: the active texture is one of those assigned.
     const ProcessingSettings settings = active->settings;
@@ -126,7 +126,7 @@ bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
 }
 
 bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     if (!active || slot < 0 || slot > 1) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
@@ -142,7 +142,7 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
 }
 
 bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
     // Held here: the slot must outlive the assignment even if it replaced it.
     const std::shared_ptr<const SettingsSlot> stored = active->settingsSlots[size_t(slot)];
@@ -169,7 +169,7 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
 }
 
 void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     if (!active) return;
     if (active->settings.sizeMode != SizeMode::PixelSize) {
         setStatus(state, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
@@ -178,7 +178,7 @@ void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
     if (applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
             texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
         }))
-        state.pixelSizeTouched = true;
+        state.document.pixelSizeTouched = true;
 }
 
 bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {
@@ -222,7 +222,7 @@ bool showTextureFrame(AppState& state, int index, int frame) {
     const int wanted = ((frame % count) + count) % count;
     if (wanted == texture->frameIndex) return false;
     TextureRecords::showFrame(*texture, wanted);
-    GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, texture->id);
+    GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
     if (gpu.source.id != 0 && Window::isOpen()) uploadTexture(texture->source.image, gpu.source);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "app/settings_sync.h"
+#include "app/settings/settings_sync.h"
 
 #include <utility>
 
@@ -14,28 +14,28 @@ constexpr double settingsCheckInterval = 1.0;
 }  // namespace
 
 void copySettingsToState(const AppSettings& settings, AppState& state) {
-    state.layoutIsPhone = settings.layoutIsPhone;
+    state.windows.layoutIsPhone = settings.layoutIsPhone;
     state.liveReimport = settings.liveReimport;
-    state.histogramOpen = settings.histogram;
-    state.budgetOpen = settings.budget;
-    state.gifExportOpen = settings.gifExport;
+    state.windows.histogramOpen = settings.histogram;
+    state.windows.budgetOpen = settings.budget;
+    state.windows.gifExportOpen = settings.gifExport;
     state.previewOptions = settings.preview;
     copyUiPreferences(state.uiPreferences, settings.uiPreferences);
     ExportOptionFields::copyKept(settings.exportOptions, ExportOptionFields::Store::Settings, state.exportOptions);
-    state.fileDialogs.lastDialogFolder = settings.foldersLast;
+    state.services.fileDialogs.lastDialogFolder = settings.foldersLast;
 }
 
 void rebuildSettings(AppSettings& settings, const AppState& state, const WindowState& window) {
     settings.layoutVersion = currentLayoutVersion;
-    settings.layoutIsPhone = state.layoutIsPhone;
+    settings.layoutIsPhone = state.windows.layoutIsPhone;
     settings.liveReimport = state.liveReimport;
-    settings.histogram = state.histogramOpen;
-    settings.budget = state.budgetOpen;
-    settings.gifExport = state.gifExportOpen;
+    settings.histogram = state.windows.histogramOpen;
+    settings.budget = state.windows.budgetOpen;
+    settings.gifExport = state.windows.gifExportOpen;
     settings.preview = state.previewOptions;
     copyUiPreferences(settings.uiPreferences, state.uiPreferences);
     ExportOptionFields::copyKept(state.exportOptions, ExportOptionFields::Store::Settings, settings.exportOptions);
-    settings.foldersLast = state.fileDialogs.lastDialogFolder;
+    settings.foldersLast = state.services.fileDialogs.lastDialogFolder;
     settings.themeIndex = state.themeIndex;
     settings.themeCustomFile = state.themeFile;
     // Shortcuts and the last folder have no live owner yet: they stay

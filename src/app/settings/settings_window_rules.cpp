@@ -1,9 +1,9 @@
-#include "app/settings_window_rules.h"
+#include "app/settings/settings_window_rules.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/image_view_rules.h"
+#include "app/view/image_view_rules.h"
 #include "app/status_prompts.h"
 #include "core/cell_grid.h"
 #include "platform/text.h"
@@ -13,7 +13,7 @@ namespace SettingsWindowRules {
 namespace {
 
 bool validIndex(const AppState& state, int32_t index) {
-    return index >= 0 && size_t(index) < state.textures.size() && state.textures[size_t(index)];
+    return index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
 }
 
 EditSnapshot snapshotWithSettings(const TextureEntry& texture, const ProcessingSettings& settings) {
@@ -24,14 +24,14 @@ EditSnapshot snapshotWithSettings(const TextureEntry& texture, const ProcessingS
 
 void endContinuousEdit(EditTracker& tracker, AppState& state, UndoHistory& history, double now) {
     tracker.editing = false;
-    if (state.generation != tracker.editGeneration || !validIndex(state, tracker.editTexture)) {
+    if (state.document.generation != tracker.editGeneration || !validIndex(state, tracker.editTexture)) {
         // An undo, reload or close happened meanwhile: the start no longer
         // describes the texture.
         tracker.editTexture = -1;
         return;
     }
     EditRecord record{tracker.editTexture, tracker.editStart,
-                      makeEditSnapshot(*state.textures[size_t(tracker.editTexture)])};
+                      makeEditSnapshot(*state.document.textures[size_t(tracker.editTexture)])};
     if (!editRecordUnchanged(record)) {
         tracker.lastEditTexture = tracker.editTexture;
         tracker.lastEditTime = now;
@@ -43,7 +43,7 @@ void endContinuousEdit(EditTracker& tracker, AppState& state, UndoHistory& histo
 
 void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, ProcessingSettings settingsBefore,
                   const FrameFacts& facts) {
-    TextureEntry* texture = activeTextureEntry(state);
+    TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture) {
         if (!facts.itemActive && tracker.editing) endContinuousEdit(tracker, state, history, facts.now);
         return;
@@ -55,13 +55,13 @@ void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, P
     const bool changed = !settingsEqual(texture->settings, settingsBefore);
     if (changed) {
         texture->needsProcessing = true;
-        state.dirty = true;
+        state.document.dirty = true;
     }
     if (facts.itemActive) {
         if (tracker.editing) return;
         tracker.editStart = snapshotWithSettings(*texture, settingsBefore);
-        tracker.editTexture = state.activeTexture;
-        tracker.editGeneration = state.generation;
+        tracker.editTexture = state.document.activeTexture;
+        tracker.editGeneration = state.document.generation;
         tracker.editing = true;
         return;
     }
@@ -72,14 +72,14 @@ void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, P
     if (!changed) return;
     EditSnapshot before = snapshotWithSettings(*texture, settingsBefore);
     EditSnapshot after = makeEditSnapshot(*texture);
-    const bool mergeable = facts.doubleClicked && state.activeTexture == tracker.lastEditTexture &&
+    const bool mergeable = facts.doubleClicked && state.document.activeTexture == tracker.lastEditTexture &&
                            facts.now - tracker.lastEditTime <= facts.doubleClickTime;
     tracker.lastEditTexture = -1;
-    if (mergeable && canAmendNewestEdit(history, state.activeTexture)) {
+    if (mergeable && canAmendNewestEdit(history, state.document.activeTexture)) {
         amendNewestEdit(history, std::move(after));
         return;
     }
-    recordEdit(history, EditRecord{state.activeTexture, std::move(before), std::move(after)});
+    recordEdit(history, EditRecord{state.document.activeTexture, std::move(before), std::move(after)});
 }
 
 bool colorSectionsShown(const TextureEntry& texture) {
@@ -144,15 +144,15 @@ void deleteReplaceRule(ProcessingSettings& settings, int index) {
 
 bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
                         Color picked) {
-    if (!validIndex(state, index) || state.textures[size_t(index)].get() != texture) return false;
-    TextureEntry& entry = *state.textures[size_t(index)];
+    if (!validIndex(state, index) || state.document.textures[size_t(index)].get() != texture) return false;
+    TextureEntry& entry = *state.document.textures[size_t(index)];
     if (!entry.settings.colorReplaceEnabled || rule < 0 || rule >= replaceRuleCount(entry.settings)) return false;
     EditSnapshot before = makeEditSnapshot(entry);
     ColorReplaceRule changed = replaceRule(entry.settings, rule);
     changed.from = Vec3{picked.r / 255.0f, picked.g / 255.0f, picked.b / 255.0f};
     setReplaceRule(entry.settings, rule, changed);
     entry.needsProcessing = true;
-    state.dirty = true;
+    state.document.dirty = true;
     recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
     return true;
 }
@@ -174,7 +174,7 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
     settings.gridOffsetX = grid.offsetX;
     settings.gridOffsetY = grid.offsetY;
     settings.downscaleMethod = DownscaleMethod::Mode;
-    state.pixelSizeTouched = true;
+    state.document.pixelSizeTouched = true;
     if (settings.tileSafe && (grid.offsetX != 0 || grid.offsetY != 0))
         setStatus(state,
                   formatText(tr("Found a %d x %d grid, but Tile safe ignores its offset. Turn Tile safe off to line it up."),

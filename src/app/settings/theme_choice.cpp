@@ -1,8 +1,8 @@
-#include "app/theme_choice.h"
+#include "app/settings/theme_choice.h"
 
 #include "app/app_state.h"
 #include "app/status_prompts.h"
-#include "app/themes.h"
+#include "app/settings/themes.h"
 #include "platform/text.h"
 
 namespace ThemeChoice {

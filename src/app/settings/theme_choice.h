@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/theme_files.h"
+#include "app/settings/theme_files.h"
 
 struct AppState;
 

@@ -1,4 +1,4 @@
-#include "app/theme_colors.h"
+#include "app/settings/theme_colors.h"
 
 #include <algorithm>
 #include <cmath>

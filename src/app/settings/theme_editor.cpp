@@ -1,10 +1,10 @@
-#include "app/theme_editor.h"
+#include "app/settings/theme_editor.h"
 
 #include <cstring>
 
 #include "app/app_state.h"
 #include "app/status_prompts.h"
-#include "app/themes.h"
+#include "app/settings/themes.h"
 #include "platform/text.h"
 
 namespace ThemeEditing {

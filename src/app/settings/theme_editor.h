@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/theme_colors.h"
-#include "app/theme_files.h"
+#include "app/settings/theme_colors.h"
+#include "app/settings/theme_files.h"
 
 struct AppState;
 

@@ -1,4 +1,4 @@
-#include "app/theme_files.h"
+#include "app/settings/theme_files.h"
 
 #include <algorithm>
 #include <cerrno>

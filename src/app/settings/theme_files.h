@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "app/themes.h"
+#include "app/settings/themes.h"
 
 namespace ThemeFiles {
 

@@ -1,8 +1,8 @@
-#include "app/themes.h"
+#include "app/settings/themes.h"
 
 #include <cmath>
 
-#include "app/theme_files.h"
+#include "app/settings/theme_files.h"
 
 namespace Themes {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <imgui.h>
 
-#include "app/theme_colors.h"
+#include "app/settings/theme_colors.h"
 #include "platform/image.h"
 
 namespace Themes {

@@ -1,4 +1,4 @@
-#include "app/clip_playback.h"
+#include "app/view/clip_playback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@ constexpr double slowPoseSeconds = 0.008;
 }  // namespace
 
 const ModelAnim::Rig* playableRig(const AppState& state) {
-    if (!state.model) return nullptr;
-    const ModelAnim::Rig* rig = state.modelInfo.rig.get();
+    if (!state.document.model) return nullptr;
+    const ModelAnim::Rig* rig = state.document.modelInfo.rig.get();
     return rig && !rig->clips.empty() ? rig : nullptr;
 }
 
@@ -56,8 +56,8 @@ void setSpeed(Playback& playback, float speed) {
 
 PoseRequest updateAnimation(Playback& playback, const AppState& state, float frameSeconds, double now,
                             bool sheetRunning) {
-    if (playback.poseGeneration != state.generation) {
-        playback.poseGeneration = state.generation;
+    if (playback.poseGeneration != state.document.generation) {
+        playback.poseGeneration = state.document.generation;
         playback.poseDirty = playback.clipActive;
         playback.clipIndex = 0;
         playback.clipTime = 0.0f;

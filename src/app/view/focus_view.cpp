@@ -1,4 +1,4 @@
-#include "app/focus_view.h"
+#include "app/view/focus_view.h"
 
 #include "platform/text.h"
 
@@ -18,19 +18,19 @@ int validMode(int mode, bool modelLoaded, bool hasTextures) {
 }
 
 void serve(AppState& state, int& mode, bool lastHoveredImage, const std::string& keyLabel) {
-    const bool hasTextures = !state.textures.empty();
-    const bool documentOpen = state.modelLoaded || hasTextures;
-    if (state.focusViewToggleRequested && documentOpen) {
-        mode = toggledMode(mode, state.modelLoaded, lastHoveredImage, hasTextures);
+    const bool hasTextures = !state.document.textures.empty();
+    const bool documentOpen = state.document.modelLoaded || hasTextures;
+    if (state.requests.focusViewToggleRequested && documentOpen) {
+        mode = toggledMode(mode, state.document.modelLoaded, lastHoveredImage, hasTextures);
         const std::string message = formatText("Focus view. Press %s to bring the columns back.", keyLabel.c_str());
         if (mode != Off)
             setStatus(state, message, StatusKind::Info);
         else if (state.status.text == message)
             setStatus(state, "", StatusKind::Info);
     }
-    state.focusViewToggleRequested = false;
-    mode = validMode(mode, state.modelLoaded, hasTextures);
-    state.focusViewActive = mode != Off;
+    state.requests.focusViewToggleRequested = false;
+    mode = validMode(mode, state.document.modelLoaded, hasTextures);
+    state.windows.focusViewActive = mode != Off;
     if (mode == ModelAlone && state.colorPick) {
         state.colorPick = nullptr;
         setStatus(state, "Canceled the color pick.", StatusKind::Info);

@@ -1,14 +1,14 @@
-#include "app/frame_rules.h"
+#include "app/view/frame_rules.h"
 
-#include "app/focus_view.h"
-#include "app/material_rows.h"
+#include "app/view/focus_view.h"
+#include "app/document/material_rows.h"
 
 namespace FrameRules {
 
 ShownWindows shownWindows(const AppState& state, int focusMode) {
     ShownWindows shown;
-    const bool documentOpen = state.modelLoaded || !state.textures.empty();
-    shown.model = state.modelLoaded && focusMode != FocusView::ImageAlone;
+    const bool documentOpen = state.document.modelLoaded || !state.document.textures.empty();
+    shown.model = state.document.modelLoaded && focusMode != FocusView::ImageAlone;
     shown.image = focusMode != FocusView::ModelAlone;
     shown.textures = focusMode == FocusView::Off && MaterialRows::panelWanted(state);
     shown.settings = focusMode == FocusView::Off && documentOpen;
@@ -16,18 +16,18 @@ ShownWindows shownWindows(const AppState& state, int focusMode) {
 }
 
 void serveGifExportRequest(AppState& state, float workWidth, float workHeight, float fontSize) {
-    if (!state.showGifExportRequest || state.gifExportOpen) return;
+    if (!state.requests.showGifExportRequest || state.windows.gifExportOpen) return;
     const float unit = fontSize / 18.0f;
     const bool fits = workWidth >= 1200.0f * unit && workHeight >= 600.0f * unit;
-    state.showGifExportRequest = fits;
-    state.gifExportOpen = fits;
+    state.requests.showGifExportRequest = fits;
+    state.windows.gifExportOpen = fits;
 }
 
 bool stepFocusRequest(AppState& state, std::string& target, int& attempts,
                       const std::function<bool(const std::string&)>& exists) {
-    if (!state.focusWindowRequest.empty()) {
-        target = std::move(state.focusWindowRequest);
-        state.focusWindowRequest.clear();
+    if (!state.requests.focusWindowRequest.empty()) {
+        target = std::move(state.requests.focusWindowRequest);
+        state.requests.focusWindowRequest.clear();
         attempts = 0;
     }
     if (target.empty()) return false;

@@ -1,4 +1,4 @@
-#include "app/image_view_rules.h"
+#include "app/view/image_view_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -64,8 +64,8 @@ float nextZoomStep(float zoom, int direction) {
 void applyViewCommand(ImageViewState& view, AppState& state) {
     PreviewOptions& options = state.previewOptions;
     if (view.zoom < 0.0f) view.zoom = options.zoom;
-    const int command = state.viewCommand;
-    state.viewCommand = ViewCommand::None;
+    const int command = state.requests.viewCommand;
+    state.requests.viewCommand = ViewCommand::None;
     const float current = std::max(0.05f, view.zoom);
     switch (command) {
         case ViewCommand::Fit: fitAgain(view, options); break;

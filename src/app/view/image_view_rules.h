@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/image_view_state.h"
+#include "app/view/image_view_state.h"
 #include "persist/app_settings.h"
 #include "persist/recent_files.h"
 #include "platform/image.h"
@@ -30,7 +30,7 @@ float fitZoom(float imageWidth, float imageHeight, float viewWidth, float viewHe
 // below the first.
 float nextZoomStep(float zoom, int direction);
 
-// Takes and clears AppState::viewCommand: fit resets the pan; a zoom turns
+// Takes and clears WindowRequests::viewCommand: fit resets the pan; a zoom turns
 // fit off and scales the pan so the point at the view centre stays. The
 // first call takes the saved zoom.
 void applyViewCommand(ImageViewState& view, AppState& state);

@@ -1,7 +1,7 @@
-#include "app/menu_rules.h"
+#include "app/view/menu_rules.h"
 
-#include "app/color_bake_document.h"
-#include "app/undo_commands.h"
+#include "app/document/color_bake_document.h"
+#include "app/document/undo_commands.h"
 #include "io/file_types.h"
 #include "platform/text.h"
 
@@ -13,18 +13,18 @@ bool isCompactLayout(float width, float height, float fontSize, float itemSpacin
 
 Enables enables(AppState& state) {
     Enables e;
-    const bool fileOpen = !state.currentFilePath.empty();
-    const bool textures = !state.textures.empty();
-    const TextureEntry* active = activeTextureEntry(state);
+    const bool fileOpen = !state.document.filePath.empty();
+    const bool textures = !state.document.textures.empty();
+    const TextureEntry* active = activeTextureEntry(state.document);
     e.reload = e.saveProject = fileOpen;
-    e.close = state.modelLoaded || textures;
+    e.close = state.document.modelLoaded || textures;
     e.copyImage = e.cropAndRotate = e.paletteEditor = e.compareSheet = active != nullptr;
     e.exportTexture = textures;
-    e.exportModel = state.modelLoaded;
-    e.spriteAtlas = state.textures.size() >= 2;
+    e.exportModel = state.document.modelLoaded;
+    e.spriteAtlas = state.document.textures.size() >= 2;
     e.indexedFormats = !active || active->resultColorCount <= 256;
     e.paletteFile = ExportFormats::row(state.exportOptions.format).palette;
-    e.focusView = state.modelLoaded || textures;
+    e.focusView = state.document.modelLoaded || textures;
     return e;
 }
 
@@ -51,13 +51,13 @@ void documentSettingStep(AppState& state, UndoHistory& history, const std::strin
     beginUndoGroup(history, state, label);
     change();
     endUndoGroup(history, state);
-    state.dirty = true;
+    state.document.dirty = true;
 }
 
 void chooseExportSize(AppState& state, int scale, bool source) {
     state.exportOptions.size = source ? ExportSize::Source : ExportSize::Native;
     state.exportOptions.scale = source ? 1 : scale;
-    state.dirty = true;
+    state.document.dirty = true;
 }
 
 void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,
@@ -69,11 +69,11 @@ void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBefore
     beginUndoGroup(history, state, "Normal Map Strength");
     state.exportOptions.normalMapStrength = final;
     endUndoGroup(history, state);
-    state.dirty = true;
+    state.document.dirty = true;
 }
 
 bool bakeColorsShown(const AppState& state) {
-    return state.colorsBaked || (state.textures.empty() && ColorBake::bakeable(state));
+    return state.document.colorsBaked || (state.document.textures.empty() && ColorBake::bakeable(state));
 }
 
 }  // namespace MenuRules

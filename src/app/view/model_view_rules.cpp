@@ -1,10 +1,10 @@
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/app_state.h"
-#include "app/live_preview.h"
+#include "app/jobs/live_preview.h"
 #include "models/model.h"
 #include "platform/text.h"
 
@@ -196,8 +196,8 @@ uint32_t uploadHashStep(uint32_t hash, uint32_t count) { return (hash ^ count) *
 
 uint32_t textureUploadHash(const AppState& state) {
     uint32_t hash = 0;
-    for (const auto& entry : state.textures) hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
-    if (LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation))
+    for (const auto& entry : state.document.textures) hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
+    if (LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation))
         hash = uploadHashStep(hash, uint32_t(state.livePreviewView.previewVersion) + 1u);
     return hash;
 }

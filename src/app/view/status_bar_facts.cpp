@@ -1,10 +1,11 @@
-#include "app/status_bar_facts.h"
+#include "app/view/status_bar_facts.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/vram_cost.h"
+#include "app/export/vram_cost.h"
 #include "io/file_types.h"
+#include "models/model.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -22,8 +23,8 @@ std::string colorsText(int count) {
 }
 
 std::string modelStatsText(const AppState& state) {
-    if (!state.modelLoaded || !state.model) return "";
-    const Models::Model& model = *state.model;
+    if (!state.document.modelLoaded || !state.document.model) return "";
+    const Models::Model& model = *state.document.model;
     long long vertices = 0, triangles = 0;
     for (const Models::Mesh& mesh : model.meshes) {
         vertices += mesh.vertexCount;
@@ -31,7 +32,7 @@ std::string modelStatsText(const AppState& state) {
     }
     return formatText("Meshes: %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d",
                       int(model.meshes.size()), vertices, triangles, int(model.materials.size()),
-                      int(state.textures.size()));
+                      int(state.document.textures.size()));
 }
 
 namespace {
@@ -47,7 +48,7 @@ const Image& exportImage(const TextureEntry& entry) {
 Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     Facts facts;
     bool processing = false, queued = false;
-    for (const auto& entry : state.textures) {
+    for (const auto& entry : state.document.textures) {
         if (!entry) continue;
         processing = processing || entry->processing;
         queued = queued || entry->needsProcessing;
@@ -55,10 +56,10 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     facts.state = processing ? "Processing" : queued ? "Queued" : "Ready";
 
     const TextureEntry* active = nullptr;
-    if (state.activeTexture >= 0 && size_t(state.activeTexture) < state.textures.size())
-        active = state.textures[size_t(state.activeTexture)].get();
-    if (state.modelLoaded)
-        facts.name = displayName(state.currentFilePath);
+    if (state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size())
+        active = state.document.textures[size_t(state.document.activeTexture)].get();
+    if (state.document.modelLoaded)
+        facts.name = displayName(state.document.filePath);
     else if (active)
         facts.name = active->name;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 #include "core/retro_preview_settings.h"
 
 struct TurntableSettings {

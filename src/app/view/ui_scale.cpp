@@ -1,4 +1,4 @@
-#include "app/ui_scale.h"
+#include "app/view/ui_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,25 +41,25 @@ namespace LayoutCheck {
 bool run(AppState& state, Flags& flags, bool savedLayoutKeepable) {
     if (!flags.layoutStarted) {
         flags.layoutStarted = true;
-        if (state.layoutIsPhone) flags.rebuildPending = true;
+        if (state.windows.layoutIsPhone) flags.rebuildPending = true;
     }
-    if (state.resetLayoutRequested) {
-        state.resetLayoutRequested = false;
-        state.histogramOpen = false;
-        state.budgetOpen = false;
-        state.gifExportOpen = false;
-        state.batchRulesOpen = false;
+    if (state.requests.resetLayoutRequested) {
+        state.requests.resetLayoutRequested = false;
+        state.windows.histogramOpen = false;
+        state.windows.budgetOpen = false;
+        state.windows.gifExportOpen = false;
+        state.windows.batchRulesOpen = false;
         flags.rebuildPending = true;
     }
     bool build = flags.rebuildPending;
-    if (state.layoutPending && !flags.rebuildPending) {
+    if (state.requests.layoutPending && !flags.rebuildPending) {
         build = !savedLayoutKeepable;
-        if (!build) state.layoutPending = false;
+        if (!build) state.requests.layoutPending = false;
     }
     if (!build) return false;
-    state.layoutPending = false;
+    state.requests.layoutPending = false;
     flags.rebuildPending = false;
-    state.layoutIsPhone = false;
+    state.windows.layoutIsPhone = false;
     return true;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/dock_layout.h"
+#include "app/view/dock_layout.h"
 
 namespace UiScale {
 
