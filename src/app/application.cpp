@@ -208,7 +208,7 @@ void Application::syncPaletteLibraryChanges() {
 bool Application::busy() const {
     return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
            !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.requests.reloadRequested ||
-           !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this)) ||
+           !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state.document) || (ui.busy && ui.busy(*this)) ||
            BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
 }
 

@@ -30,7 +30,7 @@ bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidt
     const uint64_t key = VramBudget::budgetKey(state, framebufferWidth, framebufferHeight);
     if (panel.valid && panel.key == key) return false;
     panel.budget = VramBudget::computeVramBudget(state, framebufferWidth, framebufferHeight,
-                                                 ModelDocument::triangleCount(state));
+                                                 ModelDocument::triangleCount(state.document));
     panel.key = key;
     panel.valid = true;
     return true;

@@ -284,10 +284,10 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         undo(state, app.undoHistory, app.paletteLibrary);
     if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
         redo(state, app.undoHistory, app.paletteLibrary);
-    if (ReplaceImage::menuItemShown(state)) {
+    if (ReplaceImage::menuItemShown(state.document)) {
         ImGui::Separator();
         if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,
-                            ReplaceImage::menuItemEnabled(state)))
+                            ReplaceImage::menuItemEnabled(state.document)))
             ReplaceImage::chooseReplacementImage(state, active->materialIndex, active->mapType);
     }
     if (active) {
@@ -302,7 +302,7 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str())) resetAllTextureSettings(state, app.paletteLibrary, app.undoHistory);
     }
-    if (MenuRules::bakeColorsShown(state) &&
+    if (MenuRules::bakeColorsShown(state.document) &&
         ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.document.colorsBaked))
         bakeModelColors(state, app.undoHistory, !state.document.colorsBaked);
     ImGui::Separator();

@@ -186,7 +186,7 @@ void drawMainUi(UiPanels& panels, Application& app) {
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
     area.height = std::max(0.0f, area.height - fontSize * 28.0f / 18.0f);
-    const FrameRules::ShownWindows shown = FrameRules::shownWindows(state, panels.focusMode);
+    const FrameRules::ShownWindows shown = FrameRules::shownWindows(state.document, panels.focusMode);
     drawHost(panels, state, shown, area);
 
     ReplaceImage::pollReplacementImage(state, app.undoHistory);

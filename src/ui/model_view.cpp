@@ -22,13 +22,13 @@ constexpr Preset Presets[] = {{"Front", 90, 0},  {"Back", -90, 0},   {"Left", 18
                               {"Top", 90, 89},   {"Bottom", 90, -89}, {"3/4", 45, 30},  {"Isometric", 45, 35.264f}};
 constexpr int PresetCount = int(sizeof(Presets) / sizeof(Presets[0]));
 
-void refitForDocument(ModelViewPanel& view, const AppState& state) {
-    if (view.seenGeneration == state.document.generation) return;
-    view.seenGeneration = state.document.generation;
+void refitForDocument(ModelViewPanel& view, const Document& document) {
+    if (view.seenGeneration == document.generation) return;
+    view.seenGeneration = document.generation;
     view.modelCentre = Vec3{};
     float framing = 5.0f;
-    if (state.document.model) {
-        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*state.document.model, 45.0f);
+    if (document.model) {
+        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*document.model, 45.0f);
         if (fit.ok) {
             view.modelCentre = fit.centre;
             framing = fit.distance;
@@ -131,8 +131,8 @@ void itemTooltip(const char* text) {
 
 // Clip choice, Play/Pause, Rest, the time slider and the speed slider; only
 // for a model with clips.
-void drawClipBar(ModelViewPanel& view, AppState& state) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+void drawClipBar(ModelViewPanel& view, Document& document) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     if (!rig) return;
     ClipPlayback::Playback& playback = view.playback;
     ClipPlayback::clampClipIndex(playback, *rig);
@@ -220,16 +220,16 @@ void drawToolbar(ModelViewPanel& view, AppState& state) {
     nextOnRow(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
     if (flatButton("Camera###cameraoptions", nullptr)) ImGui::OpenPopup("##camera3d");
     drawCameraOptions(view, state);
-    drawClipBar(view, state);
+    drawClipBar(view, state.document);
 }
 
 // The clip time moves, and a pose is made when one is due.
-void updateAnimation(ModelViewPanel& view, AppState& state, float frameSeconds) {
+void updateAnimation(ModelViewPanel& view, Document& document, float frameSeconds) {
     const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(
-        view.playback, state, frameSeconds, Clock::now(), view.directionSheetRunning);
+        view.playback, document, frameSeconds, Clock::now(), view.directionSheetRunning);
     if (!request.due) return;
     const double start = Clock::now();
-    poseModel(view, state, request.clip, request.time);
+    poseModel(view, document, request.clip, request.time);
     ClipPlayback::posed(view.playback, start, Clock::now());
 }
 
@@ -289,12 +289,12 @@ void choosePreset(ModelViewPanel& view, int k) {
     view.orbit.targetAzimuth = ModelViewRules::presetGoalAzimuth(view.orbit.azimuth, Presets[k].azimuth);
 }
 
-void poseModel(ModelViewPanel& view, AppState& state, int clip, float time) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+void poseModel(ModelViewPanel& view, Document& document, int clip, float time) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     if (!rig) return;
-    ClipPlayback::poseModel(view.playback.pose, *rig, *state.document.model, clip, time);
-    RetroPreviewRenderer::syncScene(view.renderer, state);
-    RetroPreviewRenderer::uploadPose(view.renderer, state);
+    ClipPlayback::poseModel(view.playback.pose, *rig, *document.model, clip, time);
+    RetroPreviewRenderer::syncScene(view.renderer, document);
+    RetroPreviewRenderer::uploadPose(view.renderer, document);
 }
 
 void release(ModelViewPanel& view) {
@@ -305,10 +305,10 @@ void release(ModelViewPanel& view) {
 
 void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     (void)focusMode;  // the frame gives the window; its contents are the same
-    refitForDocument(view, state);
+    refitForDocument(view, state.document);
     const float unit = ImGui::GetFontSize() / 18.0f;
     const float frameSeconds = ImGui::GetIO().DeltaTime;
-    updateAnimation(view, state, frameSeconds);
+    updateAnimation(view, state.document, frameSeconds);
     view.advancing = view.playback.advancing;
     if (view.autoRotate && state.document.modelLoaded) {
         view.orbit.targetAzimuth += frameSeconds * 30.0f;

@@ -58,6 +58,6 @@ void choosePreset(ModelViewPanel& view, int k);
 
 // Poses the open model at `clip` (-1: the pose it opened in) and `time`,
 // and writes what moved into its GPU buffers; the next picture is made anew.
-void poseModel(ModelViewPanel& view, AppState& state, int clip, float time);
+void poseModel(ModelViewPanel& view, Document& document, int clip, float time);
 
 }  // namespace ModelView

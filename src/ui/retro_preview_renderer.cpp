@@ -172,26 +172,26 @@ RetroRenderer::MeshArrays arraysOf(const Models::Mesh& mesh) {
 }
 
 // Same model and the same arrays behind every mesh: the GPU copy stands.
-bool sceneCurrent(const RetroRenderer& renderer, const AppState& state) {
-    if (renderer.sceneModel != state.document.model) return false;
-    if (!state.document.model) return true;
-    if (renderer.sceneArrays.size() != state.document.model->meshes.size()) return false;
-    for (size_t i = 0; i < state.document.model->meshes.size(); ++i)
-        if (!(arraysOf(state.document.model->meshes[i]) == renderer.sceneArrays[i])) return false;
+bool sceneCurrent(const RetroRenderer& renderer, const Document& document) {
+    if (renderer.sceneModel != document.model) return false;
+    if (!document.model) return true;
+    if (renderer.sceneArrays.size() != document.model->meshes.size()) return false;
+    for (size_t i = 0; i < document.model->meshes.size(); ++i)
+        if (!(arraysOf(document.model->meshes[i]) == renderer.sceneArrays[i])) return false;
     return true;
 }
 
 }  // namespace
 
-void syncScene(RetroRenderer& renderer, const AppState& state) {
-    if (sceneCurrent(renderer, state)) return;
+void syncScene(RetroRenderer& renderer, const Document& document) {
+    if (sceneCurrent(renderer, document)) return;
     for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
     renderer.meshes.clear();
     renderer.sceneArrays.clear();
-    renderer.sceneModel = state.document.model;
-    if (!state.document.model) return;
-    const bool posed = ClipPlayback::playableRig(state) != nullptr;
-    for (const Models::Mesh& mesh : state.document.model->meshes) {
+    renderer.sceneModel = document.model;
+    if (!document.model) return;
+    const bool posed = ClipPlayback::playableRig(document) != nullptr;
+    for (const Models::Mesh& mesh : document.model->meshes) {
         renderer.sceneArrays.push_back(arraysOf(mesh));
         GpuMesh::Arrays arrays;
         const size_t n = size_t(std::max(0, mesh.vertexCount));
@@ -214,11 +214,11 @@ void syncScene(RetroRenderer& renderer, const AppState& state) {
     }
 }
 
-void uploadPose(RetroRenderer& renderer, const AppState& state) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
-    if (!rig || renderer.sceneModel != state.document.model) return;
-    for (size_t i = 0; i < renderer.meshes.size() && i < state.document.model->meshes.size(); ++i) {
-        const Models::Mesh& mesh = state.document.model->meshes[i];
+void uploadPose(RetroRenderer& renderer, const Document& document) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
+    if (!rig || renderer.sceneModel != document.model) return;
+    for (size_t i = 0; i < renderer.meshes.size() && i < document.model->meshes.size(); ++i) {
+        const Models::Mesh& mesh = document.model->meshes[i];
         if (!renderer.meshes[i].vertexArray || !ClipPlayback::meshPosable(*rig, mesh, i)) continue;
         const size_t floats = size_t(mesh.vertexCount) * 3;
         GpuMesh::updatePositions(renderer.meshes[i], mesh.animPositions.data(),
@@ -273,7 +273,7 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
     const RetroShader::Program& program = renderer.shaderBuilt ? renderer.program : renderer.plainProgram;
     if (program.id != 0) {
         RetroShader::use(program);
-        syncScene(renderer, state);
+        syncScene(renderer, state.document);
         const Models::Model* model = state.document.model.get();
         if (model) {
             const bool gltf = renderer.shaderBuilt && isGltfPath(state.document.filePath);

@@ -14,7 +14,7 @@ bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& 
                       UndoHistory& history) {
     using namespace LooksSection;
     const std::vector<LookChoice> choices = lookChoices(presets);
-    if (shownChoice(looks, state) < 0 || size_t(looks.choice) >= choices.size()) looks.choice = 0;
+    if (shownChoice(looks, state.document) < 0 || size_t(looks.choice) >= choices.size()) looks.choice = 0;
     bool changed = false;
     Widgets::labelColumn(trLabel("Look"), "Applies a ready-made set of settings. Undo takes it back.", false, nullptr);
     const LookChoice& current = choices[size_t(looks.choice)];

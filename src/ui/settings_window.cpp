@@ -119,7 +119,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     facts.doubleClicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     if (!texture) {
         drawNoTexture(state, history);
-        trackChanges(panel.tracker, state, history, ProcessingSettings{}, facts);
+        trackChanges(panel.tracker, state.document, history, ProcessingSettings{}, facts);
         return;
     }
     drawSearchField(state, focus);
@@ -156,7 +156,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     drawExportRow(state, *texture);
     facts.handled = handled;
     facts.itemActive = facts.itemActive || itemActive();
-    trackChanges(panel.tracker, state, history, settingsBefore, facts);
+    trackChanges(panel.tracker, state.document, history, settingsBefore, facts);
 }
 
 }  // namespace SettingsPanelUi

@@ -114,7 +114,7 @@ void draw(UiPanels& panels, AppState& state) {
         separator();
         Widgets::truncatedText(facts.name.c_str(), plan.nameWidth);
         if (state.document.modelLoaded && ImGui::IsItemHovered()) {
-            const std::string stats = StatusBarFacts::modelStatsText(state);
+            const std::string stats = StatusBarFacts::modelStatsText(state.document);
             if (!stats.empty()) Widgets::tooltipText(stats.c_str());
         }
     }

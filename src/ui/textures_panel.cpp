@@ -28,8 +28,8 @@ void rowMenuItems(AppState& state, const TextureEntry& texture) {
 }
 
 void drawMissingRow(AppState& state) {
-    const std::string& missing = Companions::cachedMissingCompanionFile(state);
-    if (!MaterialRows::missingLineShown(state, missing)) return;
+    const std::string& missing = Companions::cachedMissingCompanionFile(state.document);
+    if (!MaterialRows::missingLineShown(state.document, missing)) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", formatText("Missing: %s", missing.c_str()).c_str());
     ImGui::PopStyleColor();
@@ -127,7 +127,7 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
                     MaterialRows::selectTexture(state, index, int32_t(r));
                 ImGui::PopID();
             }
-            if (MaterialRows::needsBaseColor(state, row)) {
+            if (MaterialRows::needsBaseColor(state.document, row)) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
                     state.document.activeMaterialIndex = int32_t(r);

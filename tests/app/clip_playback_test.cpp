@@ -127,7 +127,7 @@ TEST(ClipPlayback, PlayingAdvancesAndWrapsTable) {
         p.playing = true;
         p.clipTime = c.time;
         p.clipSpeed = c.speed;
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, c.frameSeconds, 10.0, false);
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, c.frameSeconds, 10.0, false);
         EXPECT_NEAR(p.clipTime, c.expected, 1e-5);
         EXPECT_TRUE(p.advancing);
         EXPECT_TRUE(request.due);
@@ -172,7 +172,7 @@ TEST(ClipPlayback, FrameRulesTable) {
         AppState state = c.durations.empty() ? AppState{} : stateWithClips(c.durations);
         Playback p = c.before;
         p.poseGeneration = c.newDocument ? state.document.generation - 1 : state.document.generation;
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 0.1f, 10.0, c.sheetRunning);
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, 0.1f, 10.0, c.sheetRunning);
         EXPECT_EQ(request.due, c.due);
         if (request.due) EXPECT_EQ(request.clip, c.clip);
         EXPECT_EQ(p.playing, c.playing);
@@ -186,13 +186,13 @@ TEST(ClipPlayback, SlowPosesAreThrottledToHalfTheFrames) {
     Playback p;
     p.poseGeneration = state.document.generation;
     p.playing = true;
-    ASSERT_TRUE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.0, false).due);
+    ASSERT_TRUE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.0, false).due);
     ClipPlayback::posed(p, 1.0, 1.020);  // 20 ms: the next waits 40 ms from the start
     EXPECT_DOUBLE_EQ(p.nextPoseTime, 1.040);
     EXPECT_EQ(p.poseCount, 1);
-    EXPECT_FALSE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.030, false).due);
+    EXPECT_FALSE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.030, false).due);
     EXPECT_TRUE(p.poseDirty);
-    EXPECT_TRUE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.040, false).due);
+    EXPECT_TRUE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.040, false).due);
     ClipPlayback::posed(p, 1.040, 1.045);  // fast again: no wait
     EXPECT_DOUBLE_EQ(p.nextPoseTime, 0.0);
 }
@@ -221,7 +221,7 @@ TEST(ClipPlayback, APlayingFrameAllocatesNothing) {
     double now = 0.0;
     int poses = 0;
     const auto frame = [&] {
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 1.0f / 60, now, false);
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, 1.0f / 60, now, false);
         if (request.due) {
             ClipPlayback::poseModel(p.pose, *state.document.modelInfo.rig, *state.document.model, request.clip, request.time);
             ClipPlayback::posed(p, now, now);

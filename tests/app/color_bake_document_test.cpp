@@ -272,7 +272,7 @@ TEST(BakeMenuRule, ShownForAModelWithoutTexturesOrWhileBaked) {
     for (const Case& c : cases) {
         AppState state;
         c.arrange(state);
-        EXPECT_EQ(MenuRules::bakeColorsShown(state), c.shown) << c.name;
+        EXPECT_EQ(MenuRules::bakeColorsShown(state.document), c.shown) << c.name;
     }
 }
 

@@ -139,7 +139,7 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
             EXPECT_EQ(ModelExportActions::exportInput(road.state).documentName, c.name);
         }
         EXPECT_EQ(road.proposed, expected);
-        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(road.state, *road.state.document.textures.at(0)), c.textureStem);
+        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(road.state.document, *road.state.document.textures.at(0)), c.textureStem);
     }
 }
 

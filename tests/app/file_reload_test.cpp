@@ -52,7 +52,7 @@ struct ReloadRoad {
     }
     void reimport() {
         std::unique_ptr<PreparedAsset> asset =
-            loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state).get());
+            loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state.document).get());
         ASSERT_TRUE(asset && asset->error.empty());
         FileReload::reimport(app, *asset, 1);
         releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
@@ -200,7 +200,7 @@ TEST(FileReload, OnlySheetsAndNumberedFilesPassTheirRecipe) {
         recipe->kind = c.kind;
         recipe->columns = 3;
         state.document.frameRecipe = recipe;
-        const auto passed = FileReload::reloadRecipe(state);
+        const auto passed = FileReload::reloadRecipe(state.document);
         EXPECT_EQ(passed != nullptr, c.passed) << c.what;
         if (passed) EXPECT_EQ(passed->columns, 3) << c.what;
     }

@@ -118,7 +118,7 @@ TEST(FrameRules, ShownWindowsTable) {
             state.document.textures.back()->mapType = MapSlot(mapType);
         }
         state.document.materialRows = c.materials;
-        const FrameRules::ShownWindows got = FrameRules::shownWindows(state, c.mode);
+        const FrameRules::ShownWindows got = FrameRules::shownWindows(state.document, c.mode);
         EXPECT_EQ(got.model, c.expected.model);
         EXPECT_EQ(got.image, c.expected.image);
         EXPECT_EQ(got.textures, c.expected.textures);

@@ -99,17 +99,17 @@ TEST(LooksSection, TheComboNamesTheLookOfTheOpenDocumentOnly) {
     PresetStore presets;
     UndoHistory history;
     LooksState looks;
-    EXPECT_EQ(shownChoice(looks, state), 0);
+    EXPECT_EQ(shownChoice(looks, state.document), 0);
     const int era = firstOf(lookChoices(presets), LookLayer::Era);
     ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, era));
-    EXPECT_EQ(shownChoice(looks, state), era);
-    EXPECT_EQ(shownChoice(looks, state), era);
+    EXPECT_EQ(shownChoice(looks, state.document), era);
+    EXPECT_EQ(shownChoice(looks, state.document), era);
     // Another document opened (or this one closed) raises the generation.
     ++state.document.generation;
-    EXPECT_EQ(shownChoice(looks, state), 0);
+    EXPECT_EQ(shownChoice(looks, state.document), 0);
     const int target = firstOf(lookChoices(presets), LookLayer::Target);
     ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, target));
-    EXPECT_EQ(shownChoice(looks, state), target);
+    EXPECT_EQ(shownChoice(looks, state.document), target);
 }
 
 TEST(LooksSection, ASeedGivesTheSameLookAgain) {

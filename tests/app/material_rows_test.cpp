@@ -30,23 +30,23 @@ TEST(MaterialRows, WhichRowsShowAndWhichAskForABaseColour) {
     EXPECT_TRUE(listed(threeMaps));
     EXPECT_EQ(threeMaps.textureIndices.size(), 3u);
     EXPECT_FALSE(listed(unusedEmpty));
-    EXPECT_FALSE(needsBaseColor(state, threeMaps));
-    EXPECT_FALSE(needsBaseColor(state, unusedEmpty));
-    EXPECT_TRUE(needsBaseColor(state, usedNoDiffuse));
-    EXPECT_TRUE(needsBaseColor(state, usedEmpty));
+    EXPECT_FALSE(needsBaseColor(state.document, threeMaps));
+    EXPECT_FALSE(needsBaseColor(state.document, unusedEmpty));
+    EXPECT_TRUE(needsBaseColor(state.document, usedNoDiffuse));
+    EXPECT_TRUE(needsBaseColor(state.document, usedEmpty));
 }
 
 TEST(MaterialRows, PanelWantedTable) {
     AppState two = modelWith({0, 1});
-    EXPECT_TRUE(panelWanted(two));
+    EXPECT_TRUE(panelWanted(two.document));
     AppState one = modelWith({0});
     one.document.materialRows = {{"Body", 0, {0}, true}};
-    EXPECT_FALSE(panelWanted(one));
+    EXPECT_FALSE(panelWanted(one.document));
     AppState none = modelWith({});
     none.document.materialRows = {{"Body", 0, {}, true}};
-    EXPECT_TRUE(panelWanted(none));
+    EXPECT_TRUE(panelWanted(none.document));
     none.document.modelLoaded = false;
-    EXPECT_FALSE(panelWanted(none));
+    EXPECT_FALSE(panelWanted(none.document));
 }
 
 TEST(MaterialRows, SelectingSetsTextureRowAndPalette) {
@@ -72,14 +72,14 @@ namespace {
 TEST(MaterialRows, MissingLineGivesWayToTheUsersImages) {
     AppState state = modelWith({});
     state.document.materialRows = {{"Body", 0, {}, true}};
-    EXPECT_FALSE(missingLineShown(state, ""));
-    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+    EXPECT_FALSE(missingLineShown(state.document, ""));
+    EXPECT_TRUE(missingLineShown(state.document, "textures/wood.png"));
     state = modelWith({0});
     state.document.textures[0]->assignedPath = "/x/wood.png";
     state.document.materialRows = {{"Body", 0, {0}, true}};
-    EXPECT_FALSE(missingLineShown(state, "textures/wood.png"));
+    EXPECT_FALSE(missingLineShown(state.document, "textures/wood.png"));
     state.document.materialRows.push_back({"Trim", 1, {}, true});
-    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+    EXPECT_TRUE(missingLineShown(state.document, "textures/wood.png"));
 }
 
 TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {

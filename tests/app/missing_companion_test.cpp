@@ -66,13 +66,13 @@ TEST(MissingCompanion, TheAnswerIsCachedPerDocument) {
     ModelRoad r;
     openAssetFile(r.context, r.writeModel(true), nullptr);
     ASSERT_TRUE(r.state.document.modelLoaded);
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "tex.png");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "tex.png");
     ModelFixtures::writeFile(r.temp / "tex.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "tex.png") << "not read again within a document";
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "tex.png") << "not read again within a document";
     ++r.state.document.generation;
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "");
     AppState nothingOpen;
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(nothingOpen), "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(nothingOpen.document), "");
 }
 
 TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {

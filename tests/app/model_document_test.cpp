@@ -33,7 +33,7 @@ TEST(ModelDocument, TexturedCubeOpensWithItsMaterialRow) {
     EXPECT_TRUE(state.document.modelLoaded);
     ASSERT_TRUE(state.document.model);
     EXPECT_TRUE(state.document.modelIsGltf);
-    EXPECT_EQ(ModelDocument::triangleCount(state), 12);
+    EXPECT_EQ(ModelDocument::triangleCount(state.document), 12);
     // The loader may keep a default material beside the file's own.
     const auto crate = std::find_if(state.document.materialRows.begin(), state.document.materialRows.end(),
                                     [](const MaterialRow& row) { return row.name == "Crate"; });
@@ -49,7 +49,7 @@ TEST(ModelDocument, TexturedCubeOpensWithItsMaterialRow) {
     unloadCurrentAsset(state);
     EXPECT_FALSE(state.document.model);
     EXPECT_TRUE(state.document.materialRows.empty());
-    EXPECT_EQ(ModelDocument::triangleCount(state), 0);
+    EXPECT_EQ(ModelDocument::triangleCount(state.document), 0);
 }
 
 // A texture the GPU refuses is logged and left out: the model opens without

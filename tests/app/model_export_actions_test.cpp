@@ -113,7 +113,7 @@ TEST(ModelExportLosses, EachFactAndMapNamesItsLossInOrder) {
             texture.materialIndex = 0;
             texture.exportEnabled = false;  // counted all the same
         }
-        EXPECT_EQ(ModelExportActions::listRebuildLosses(state, c.objTarget), c.expected) << c.what;
+        EXPECT_EQ(ModelExportActions::listRebuildLosses(state.document, c.objTarget), c.expected) << c.what;
     }
 }
 
@@ -121,7 +121,7 @@ TEST(ModelExportLosses, BonesOfTheModelCountAsASkeleton) {
     AppState state;
     state.document.model = std::make_shared<Models::Model>();
     state.document.model->bones.resize(2);
-    EXPECT_EQ(ModelExportActions::listRebuildLosses(state, false), Labels{"skeleton"});
+    EXPECT_EQ(ModelExportActions::listRebuildLosses(state.document, false), Labels{"skeleton"});
 }
 
 TEST(ModelExportActions, ConfirmDropDataAsksOnlyWhenSomethingIsLost) {

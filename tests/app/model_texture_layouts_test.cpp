@@ -66,11 +66,11 @@ struct Road {
         ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
     }
     void process() {
-        for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state); ++i) {
+        for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state.document); ++i) {
             startProcessingJob(jobs, state, library);
             pollProcessingJob(jobs, state);
         }
-        ASSERT_FALSE(anyTextureWaitsForProcessing(state));
+        ASSERT_FALSE(anyTextureWaitsForProcessing(state.document));
     }
     // Pixel size 2 on every texture, as the user steps it: 8 x 8 becomes
     // 4 x 4 cells.

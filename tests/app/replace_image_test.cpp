@@ -74,14 +74,14 @@ TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
 TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
     ASSERT_EQ(fixture.state.document.materialRows.size(), 1u);
-    EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state, fixture.state.document.materialRows[0]));
+    EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
     replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.document.textures.size(), 1u);
     EXPECT_EQ(fixture.state.document.textures[0]->name, "Body - Diffuse");
     EXPECT_EQ(fixture.state.document.textures[0]->settings.pixelSize, fixture.state.document.textures[0]->autoPixelSize);
     EXPECT_TRUE(fixture.history.undo.empty());
     EXPECT_EQ(fixture.state.document.materialRows[0].textureIndices, std::vector<int32_t>{0});
-    EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state, fixture.state.document.materialRows[0]));
+    EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
 }
 
 TEST(ReplaceImage, RefusedTargetsChangeNothing) {
@@ -120,7 +120,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     EXPECT_EQ(loadReplacementImage(wide), nullptr);
 
     ModelFixture fixture({0});
-    startRead(fixture.state, 0, MapSlot::Albedo, wide);
+    startRead(fixture.state.document, 0, MapSlot::Albedo, wide);
     EXPECT_TRUE(pending());
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.status.text, "Could not open wide.png. Choose a PNG, JPG, BMP or TGA file.");
@@ -128,7 +128,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     fixture.state.status.text.clear();
-    startRead(fixture.state, 0, MapSlot::Albedo, good);
+    startRead(fixture.state.document, 0, MapSlot::Albedo, good);
     fixture.state.document.generation += 1;  // the document changed meanwhile
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.document.textures[0]->source.image.width, 8);
@@ -151,18 +151,18 @@ TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
         ModelFixture fixture({0});
         fixture.state.document.activeTexture = 0;
         c.change(fixture);
-        EXPECT_EQ(menuItemShown(fixture.state), c.shown) << c.what;
-        EXPECT_EQ(menuItemEnabled(fixture.state), c.enabled) << c.what;
+        EXPECT_EQ(menuItemShown(fixture.state.document), c.shown) << c.what;
+        EXPECT_EQ(menuItemEnabled(fixture.state.document), c.enabled) << c.what;
     }
     TestSupport::TempFolder folder;
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     ModelFixture fixture({0});
     fixture.state.document.activeTexture = 0;
-    startRead(fixture.state, 0, MapSlot::Albedo, good);
-    EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
+    startRead(fixture.state.document, 0, MapSlot::Albedo, good);
+    EXPECT_FALSE(menuItemEnabled(fixture.state.document)) << "a pick is pending";
     waitForPick(fixture.state, fixture.history);
-    EXPECT_TRUE(menuItemEnabled(fixture.state));
+    EXPECT_TRUE(menuItemEnabled(fixture.state.document));
 }
 
 // A chosen image in any layout a file holds becomes the RGBA8 image the

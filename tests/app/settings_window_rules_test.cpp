@@ -34,7 +34,7 @@ protected:
         facts.handled = handled;
         facts.now = now;
         now += 0.05;
-        trackChanges(tracker, state, history, before, facts);
+        trackChanges(tracker, state.document, history, before, facts);
     }
 
     void drag(int from, int to) {
@@ -289,7 +289,7 @@ TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
         const TextureEntry* texture = state.document.textures[0].get();
         c.meanwhile(state);
         const bool landed =
-            SettingsWindowRules::setPickedRuleColor(state, history, 0, texture, 1, Color{255, 0, 51, 255});
+            SettingsWindowRules::setPickedRuleColor(state.document, history, 0, texture, 1, Color{255, 0, 51, 255});
         EXPECT_EQ(landed, c.lands);
         EXPECT_EQ(history.undo.size(), c.lands ? 1u : 0u);
         if (c.lands) {

@@ -150,7 +150,7 @@ Widths narrowing(float content, float message) {
 // The tooltip of a model's name: sums over the meshes in 64 bits.
 TEST(StatusBarFacts, ModelStatistics) {
     AppState state;
-    EXPECT_EQ(modelStatsText(state), "");
+    EXPECT_EQ(modelStatsText(state.document), "");
     state.document.modelLoaded = true;
     auto model = std::make_shared<Models::Model>();
     model->meshes.resize(3);
@@ -163,10 +163,10 @@ TEST(StatusBarFacts, ModelStatistics) {
     model->materials.resize(2);
     state.document.model = model;
     state.document.textures.push_back(std::make_unique<TextureEntry>());
-    EXPECT_EQ(modelStatsText(state),
+    EXPECT_EQ(modelStatsText(state.document),
               "Meshes: 3, vertices: 4000000024, triangles: 2000000013, materials: 2, textures: 1");
     state.document.modelLoaded = false;  // an image: no statistics
-    EXPECT_EQ(modelStatsText(state), "");
+    EXPECT_EQ(modelStatsText(state.document), "");
 }
 
 TEST(StatusBarFacts, FactsGiveWayInOrder) {

@@ -25,7 +25,7 @@ TEST(TextureNaming, DefaultStemJoinsModelAndTexture) {
         state.document.name = c.document;
         TextureEntry entry;
         entry.name = c.texture;
-        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(state, entry), c.expected) << c.document << " " << c.texture;
+        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(state.document, entry), c.expected) << c.document << " " << c.texture;
     }
 }
 

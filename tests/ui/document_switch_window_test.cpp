@@ -301,7 +301,7 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 6);
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(app.state.retroPreview, RetroPreviewSettings{}));
     EXPECT_FLOAT_EQ(panels.imageView.split, 0.5f);
-    EXPECT_EQ(LooksSection::shownChoice(panels.settings.looks, app.state), 0);
+    EXPECT_EQ(LooksSection::shownChoice(panels.settings.looks, app.state.document), 0);
     EXPECT_GT(countNear(picture("image"), imageColour), 2000);
 }
 

@@ -105,7 +105,7 @@ TEST(StatusBar, ModelNameShowsTheModelStatistics) {
     bar.state.document.name = "pair";
     bar.state.document.filePath = "/models/pair.glb";
     bar.run();
-    const std::string stats = StatusBarFacts::modelStatsText(bar.state);
+    const std::string stats = StatusBarFacts::modelStatsText(bar.state.document);
     ASSERT_EQ(stats, "Meshes: 2, vertices: 28, triangles: 14, materials: 2, textures: 0");
     float statsWidth = 0.0f;
     bar.ui.rawFrame([&] { statsWidth = ImGui::CalcTextSize(stats.c_str()).x; });

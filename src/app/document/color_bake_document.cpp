@@ -11,9 +11,9 @@ namespace ColorBake {
 
 namespace {
 
-std::vector<std::string> rowNames(const AppState& state, size_t materials) {
+std::vector<std::string> rowNames(const Document& document, size_t materials) {
     std::vector<std::string> names(materials);
-    for (const MaterialRow& row : state.document.materialRows)
+    for (const MaterialRow& row : document.materialRows)
         if (row.materialIndex >= 0 && size_t(row.materialIndex) < materials) names[size_t(row.materialIndex)] = row.name;
     return names;
 }
@@ -49,21 +49,21 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
 
 // A new object with the same content, so GPU copies keyed by identity are
 // made again.
-void renewModel(AppState& state) {
-    state.document.model = std::make_shared<Models::Model>(std::move(*state.document.model));
+void renewModel(Document& document) {
+    document.model = std::make_shared<Models::Model>(std::move(*document.model));
 }
 
 }  // namespace
 
-bool bakeable(const AppState& state) {
-    return state.document.modelLoaded && !state.document.isImage && state.document.model && !state.document.model->meshes.empty() &&
-           !state.document.model->materials.empty();
+bool bakeable(const Document& document) {
+    return document.modelLoaded && !document.isImage && document.model && !document.model->meshes.empty() &&
+           !document.model->materials.empty();
 }
 
 bool bake(AppState& state) {
-    if (!bakeable(state) || !state.document.textures.empty() || state.document.bakeSaved) return false;
+    if (!bakeable(state.document) || !state.document.textures.empty() || state.document.bakeSaved) return false;
     Models::Model& model = *state.document.model;
-    BakeResult result = bakeModel(model, rowNames(state, model.materials.size()), state.document.modelInfo.fromGltf);
+    BakeResult result = bakeModel(model, rowNames(state.document, model.materials.size()), state.document.modelInfo.fromGltf);
     if (!result.saved) return false;
 
     std::vector<std::unique_ptr<TextureEntry>> made;
@@ -86,7 +86,7 @@ bool bake(AppState& state) {
         state.document.textures.push_back(std::move(entry));
     }
     state.document.bakeSaved = std::move(result.saved);
-    renewModel(state);
+    renewModel(state.document);
     state.document.activeTexture = 0;
     state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
     state.activePaletteIndex = state.document.textures[0]->paletteIndex;
@@ -109,7 +109,7 @@ void restore(AppState& state) {
             for (Models::MaterialMap& map : material.maps)
                 if (map.texture != 0 && std::find(freed.begin(), freed.end(), map.texture) != freed.end())
                     map.texture = 0;
-        renewModel(state);
+        renewModel(state.document);
     }
     state.document.bakeSaved.reset();
     state.document.textures.clear();

@@ -16,7 +16,7 @@
 namespace ColorBake {
 
 // A model is open (not a plain image) with at least one mesh and materials.
-bool bakeable(const AppState& state);
+bool bakeable(const Document& document);
 
 // Bakes the open model's colours. False, with the document unchanged, unless
 // the model is bakeable, has no textures, is not baked yet and has some

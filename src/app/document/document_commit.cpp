@@ -81,10 +81,10 @@ void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextur
     asset.rowsDone = 0;
 }
 
-void applyAutoPixelSize(AppState& state, TextureEntry& texture) {
+void applyAutoPixelSize(Document& document, TextureEntry& texture) {
     texture.needsProcessing = true;
     texture.autoPixelSize = autoPixelSize(std::max(texture.source.image.width, texture.source.image.height));
-    texture.settings.pixelSize = state.document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
+    texture.settings.pixelSize = document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
 }
 
 bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state) {
@@ -103,7 +103,7 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     std::unique_ptr<TextureEntry> texture = std::move(asset.textures.front());
     asset.textures.clear();
     asset.texturesDone = 0;
-    applyAutoPixelSize(state, *texture);
+    applyAutoPixelSize(state.document, *texture);
     state.document.textures.push_back(std::move(texture));
     state.document.activeTexture = 0;
     state.document.isImage = true;

@@ -54,4 +54,4 @@ void unloadCurrentAsset(AppState& state);
 // by hand this run (then the default 4). Only a hand edit counts (the pixel
 // size control, its keys, a detected grid): sizes a look, a texel-density
 // match or copied settings chose leave later documents alone.
-void applyAutoPixelSize(AppState& state, TextureEntry& texture);
+void applyAutoPixelSize(Document& document, TextureEntry& texture);

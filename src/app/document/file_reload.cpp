@@ -21,9 +21,9 @@ namespace {
 
 using ProjectSerializer::textureKey;
 
-std::vector<std::string> textureKeys(const AppState& state) {
+std::vector<std::string> textureKeys(const Document& document) {
     std::vector<std::string> keys;
-    for (const auto& texture : state.document.textures) keys.push_back(texture ? textureKey(*texture) : std::string());
+    for (const auto& texture : document.textures) keys.push_back(texture ? textureKey(*texture) : std::string());
     return keys;
 }
 
@@ -36,9 +36,9 @@ struct TextureCounters {
 // Records of the opened project that matched no texture before the reload
 // stay for the next save, beside those the new file leaves unmatched; one
 // whose key a texture now has would be saved twice and goes.
-void keepEarlierRecords(AppState& state, const nlohmann::json& earlier) {
+void keepEarlierRecords(Document& document, const nlohmann::json& earlier) {
     if (!earlier.is_array() || earlier.empty()) return;
-    const std::vector<std::string> keys = textureKeys(state);
+    const std::vector<std::string> keys = textureKeys(document);
     auto keyOf = [](const nlohmann::json& record) {
         if (!record.is_object()) return std::string();
         const auto key = record.find("key");
@@ -47,9 +47,9 @@ void keepEarlierRecords(AppState& state, const nlohmann::json& earlier) {
     nlohmann::json merged = nlohmann::json::array();
     for (const nlohmann::json& record : earlier)
         if (std::find(keys.begin(), keys.end(), keyOf(record)) == keys.end()) merged.push_back(record);
-    if (state.document.keptTextureRecords.is_array())
-        for (const nlohmann::json& record : state.document.keptTextureRecords) merged.push_back(record);
-    state.document.keptTextureRecords = std::move(merged);
+    if (document.keptTextureRecords.is_array())
+        for (const nlohmann::json& record : document.keptTextureRecords) merged.push_back(record);
+    document.keptTextureRecords = std::move(merged);
 }
 
 bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
@@ -61,14 +61,14 @@ bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
 
 }  // namespace
 
-std::shared_ptr<const FrameRecipe> reloadRecipe(const AppState& state) {
-    const TextureEntry* active = state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size()
-                                     ? state.document.textures[size_t(state.document.activeTexture)].get()
+std::shared_ptr<const FrameRecipe> reloadRecipe(const Document& document) {
+    const TextureEntry* active = document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size()
+                                     ? document.textures[size_t(document.activeTexture)].get()
                                      : nullptr;
-    if (!active || !active->frames || !state.document.frameRecipe) return nullptr;
-    const int kind = state.document.frameRecipe->kind;
+    if (!active || !active->frames || !document.frameRecipe) return nullptr;
+    const int kind = document.frameRecipe->kind;
     if (kind != FrameRecipeKind::SpriteSheet && kind != FrameRecipeKind::FileSequence) return nullptr;
-    return std::make_shared<const FrameRecipe>(*state.document.frameRecipe);
+    return std::make_shared<const FrameRecipe>(*document.frameRecipe);
 }
 
 void resetWatchBaseline(Application& app) {
@@ -116,7 +116,7 @@ void reloadCurrentFile(Application& app) {
     AssetLoadRequest request;
     request.path = path;
     request.showProgress = 0;
-    request.frames = reloadRecipe(state);
+    request.frames = reloadRecipe(state.document);
     request.onCanceled = [&app, time] { FileWatch::noteLoadFailed(app.watch, time); };
     request.onLoaded = [&app, path, generation, time](PreparedAsset& asset) {
         if (app.state.document.generation != generation || app.state.document.filePath != path) return;
@@ -142,7 +142,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     const bool wasDirty = state.document.dirty;
     const std::string path = state.document.filePath;
     const int32_t activeMaterial = state.document.activeMaterialIndex;
-    const std::vector<std::string> keys = textureKeys(state);
+    const std::vector<std::string> keys = textureKeys(state.document);
     std::vector<TextureCounters> counters;
     for (const auto& texture : state.document.textures)
         counters.push_back(texture ? TextureCounters{texture->textureGeneration, texture->maskGeneration,
@@ -174,7 +174,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         kept.colorsBaked = state.document.colorsBaked;  // a failed bake is not tried twice
     }
 
-    const bool sameList = textureKeys(state) == keys;
+    const bool sameList = textureKeys(state.document) == keys;
     bool editsRemade = false;
     if (sameList) {
         editsRemade = holdsImageEdit(app.undoHistory.undo) || holdsImageEdit(app.undoHistory.redo);
@@ -197,7 +197,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     for (auto& texture : state.document.textures)
         if (texture) texture->needsProcessing = true;
     applyLoadedProject(state, kept, app.paletteLibrary);
-    keepEarlierRecords(state, keptRecords);
+    keepEarlierRecords(state.document, keptRecords);
     if (sameList) state.document.activeMaterialIndex = activeMaterial;
     state.document.projectPath = projectPath;
     if (wasDirty) {

@@ -22,7 +22,7 @@ void watchStep(Application& app);
 void reloadCurrentFile(Application& app);
 // How the open animation's frames were cut (sprite sheet or numbered files),
 // so the reloaded file is cut the same way; null for anything else.
-std::shared_ptr<const FrameRecipe> reloadRecipe(const AppState& state);
+std::shared_ptr<const FrameRecipe> reloadRecipe(const Document& document);
 // `time` is the reloaded file's last-write time.
 void reimport(Application& app, PreparedAsset& asset, int64_t time);
 

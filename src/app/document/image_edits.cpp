@@ -13,9 +13,9 @@
 
 namespace {
 
-TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
-    return state.document.textures[size_t(index)].get();
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
 }
 
 // Within the image limits and RGBA8 once converted; the size is checked
@@ -34,7 +34,7 @@ bool refuseEdit(AppState& state, const char* message) {
 }  // namespace
 
 void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedImage image) {
-    TextureEntry* texture = textureAt(state, index);
+    TextureEntry* texture = textureAt(state.document, index);
     if (!texture) return;
     TextureRecords::replaceSource(*texture, image, std::move(frames));
     if (Window::isOpen()) {
@@ -54,7 +54,7 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
 
 void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
                                   SharedImage image, const std::string& label) {
-    const TextureEntry* texture = textureAt(state, index);
+    const TextureEntry* texture = textureAt(state.document, index);
     if (!texture) return;
     EditSnapshot before = makeEditSnapshot(*texture);
     setTextureImage(state, index, std::move(frames), std::move(image));
@@ -63,7 +63,7 @@ void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int ind
 
 void recordImageReplacement(AppState& state, UndoHistory& history, int index, EditSnapshot before,
                             const std::string& label) {
-    const TextureEntry* texture = textureAt(state, index);
+    const TextureEntry* texture = textureAt(state.document, index);
     if (!texture) return;
     EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
     beginUndoGroup(history, state, label);
@@ -74,7 +74,7 @@ void recordImageReplacement(AppState& state, UndoHistory& history, int index, Ed
 
 bool applyImageEdit(AppState& state, UndoHistory& history, int index, const SourceEdit& edit, OwnedImage image,
                     OwnedImage mask, const std::string& label) {
-    TextureEntry* texture = textureAt(state, index);
+    TextureEntry* texture = textureAt(state.document, index);
     if (!texture) return refuseEdit(state, "That texture is gone. Nothing changed.");
     if (image.empty()) return refuseEdit(state, "Could not make the new image. Nothing changed.");
     if (texture->frames && !texture->frames->empty())
@@ -112,7 +112,7 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
 
 bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path) {
     if (path.empty() || generation != state.document.generation) return false;
-    const TextureEntry* texture = textureAt(state, index);
+    const TextureEntry* texture = textureAt(state.document, index);
     if (!texture) return false;
     SharedImage mask;
     if (!loadMaskImage(*texture, path, mask)) {

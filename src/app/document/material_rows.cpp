@@ -7,11 +7,11 @@ namespace MaterialRows {
 
 bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.empty(); }
 
-bool needsBaseColor(const AppState& state, const MaterialRow& row) {
+bool needsBaseColor(const Document& document, const MaterialRow& row) {
     if (!row.used) return false;
     for (const int32_t index : row.textureIndices) {
-        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) continue;
-        if (state.document.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
+        if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) continue;
+        if (document.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
     }
     return true;
 }
@@ -23,22 +23,22 @@ void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
     state.document.activeMaterialIndex = materialRow;
 }
 
-bool panelWanted(const AppState& state) {
-    if (!state.document.modelLoaded) return false;
-    if (state.document.textures.size() >= 2) return true;
-    for (const MaterialRow& row : state.document.materialRows)
-        if (needsBaseColor(state, row)) return true;
+bool panelWanted(const Document& document) {
+    if (!document.modelLoaded) return false;
+    if (document.textures.size() >= 2) return true;
+    for (const MaterialRow& row : document.materialRows)
+        if (needsBaseColor(document, row)) return true;
     return false;
 }
 
-bool missingLineShown(const AppState& state, const std::string& missingFile) {
+bool missingLineShown(const Document& document, const std::string& missingFile) {
     if (missingFile.empty()) return false;
     bool assigned = false;
-    for (const auto& entry : state.document.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
+    for (const auto& entry : document.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
     if (!assigned) return true;
-    if (state.document.materialRows.empty()) return false;
-    for (const MaterialRow& row : state.document.materialRows)
-        if (needsBaseColor(state, row)) return true;
+    if (document.materialRows.empty()) return false;
+    for (const MaterialRow& row : document.materialRows)
+        if (needsBaseColor(document, row)) return true;
     return false;
 }
 

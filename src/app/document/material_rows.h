@@ -9,6 +9,7 @@
 #include "doc/material_row.h"
 
 struct AppState;
+struct Document;
 
 
 namespace MaterialRows {
@@ -18,7 +19,7 @@ bool listed(const MaterialRow& row);
 
 // A used row none of whose valid textures is a base colour: it is offered
 // "Choose image...".
-bool needsBaseColor(const AppState& state, const MaterialRow& row);
+bool needsBaseColor(const Document& document, const MaterialRow& row);
 
 // Makes texture `index` the active one, picked in row `materialRow`; an
 // index outside the list clears the selection and the palette.
@@ -26,11 +27,11 @@ void selectTexture(AppState& state, int32_t index, int32_t materialRow);
 
 // The Textures window is shown for two or more textures, or for a used
 // material without a base colour.
-bool panelWanted(const AppState& state);
+bool panelWanted(const Document& document);
 
 // The "Missing: %s" line shows for a missing companion file unless the
 // user's own images already give every used material its base colour.
-bool missingLineShown(const AppState& state, const std::string& missingFile);
+bool missingLineShown(const Document& document, const std::string& missingFile);
 
 // "Locate...": copies the chosen file to where the model expects
 // `reference`, inside the model's folder only, and asks for a reload; a

@@ -5,10 +5,10 @@
 
 namespace Companions {
 
-const std::string& cachedMissingCompanionFile(const AppState& state) {
+const std::string& cachedMissingCompanionFile(const Document& document) {
     static MissingCompanionCache cache;
-    return cachedMissingCompanionFile(cache, uint64_t(uint32_t(state.document.generation)), state.document.filePath,
-                                      state.document.modelLoaded);
+    return cachedMissingCompanionFile(cache, uint64_t(uint32_t(document.generation)), document.filePath,
+                                      document.modelLoaded);
 }
 
 bool copyTextureBesideModel(AppState& state, const std::string& reference, const std::string& locatedFile) {

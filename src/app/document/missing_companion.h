@@ -14,7 +14,7 @@ namespace Companions {
 // The first missing companion of the open model, or "" (also without a
 // model); read from disk again only when the document generation or the
 // open path changed.
-const std::string& cachedMissingCompanionFile(const AppState& state);
+const std::string& cachedMissingCompanionFile(const Document& document);
 
 // Copies `locatedFile` to where the model expects `reference` and asks for
 // the open file to be reloaded; a refusal or failure becomes the error on

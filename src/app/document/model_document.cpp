@@ -107,7 +107,7 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
         // One whose GPU textures could not be made was logged by the upload;
         // the model opens without it rather than list a texture nothing shows.
         if (!texture || GpuTextures::sourceId(state.services.gpuTextures, texture->id) == 0) continue;
-        applyAutoPixelSize(state, *texture);
+        applyAutoPixelSize(state.document, *texture);
         state.document.textures.push_back(std::move(texture));
     }
     asset.textures.clear();
@@ -138,10 +138,10 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     return true;
 }
 
-int64_t triangleCount(const AppState& state) {
-    if (!state.document.model) return 0;
+int64_t triangleCount(const Document& document) {
+    if (!document.model) return 0;
     int64_t total = 0;
-    for (const Models::Mesh& mesh : state.document.model->meshes) total += mesh.triangleCount;
+    for (const Models::Mesh& mesh : document.model->meshes) total += mesh.triangleCount;
     return total;
 }
 

@@ -32,6 +32,6 @@ std::vector<MaterialRow> buildMaterialRows(const Models::Model& model, const Mod
 bool commit(std::string& error, PreparedAsset& asset, AppState& state);
 
 // Triangles of every mesh of the open model; 0 without one.
-int64_t triangleCount(const AppState& state);
+int64_t triangleCount(const Document& document);
 
 }  // namespace ModelDocument

@@ -7,7 +7,7 @@ namespace ModelHooksSetup {
 
 void install(AppState& state) {
     ModelHooks& hooks = state.services.modelHooks;
-    hooks.bakeable = [&state] { return ColorBake::bakeable(state); };
+    hooks.bakeable = [&state] { return ColorBake::bakeable(state.document); };
     hooks.bake = [&state] { return ColorBake::bake(state); };
     hooks.restore = [&state] { ColorBake::restore(state); };
     hooks.bakeHeld = [&state] { return state.document.bakeSaved != nullptr; };

@@ -21,13 +21,13 @@ ReplacementPick& pick() {
 
 bool pending() { return pick().future.valid(); }
 
-bool menuItemShown(const AppState& state) {
-    return state.document.modelLoaded && state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size() &&
-           state.document.textures[size_t(state.document.activeTexture)];
+bool menuItemShown(const Document& document) {
+    return document.modelLoaded && document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size() &&
+           document.textures[size_t(document.activeTexture)];
 }
 
-bool menuItemEnabled(const AppState& state) {
-    return menuItemShown(state) && !pending() && state.document.textures[size_t(state.document.activeTexture)]->materialIndex >= 0;
+bool menuItemEnabled(const Document& document) {
+    return menuItemShown(document) && !pending() && document.textures[size_t(document.activeTexture)]->materialIndex >= 0;
 }
 
 void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
@@ -35,16 +35,16 @@ void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
     const std::string path = state.services.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
                                                   tr("Image Files"), false);
     if (path.empty()) return;
-    startRead(state, material, slot, path);
+    startRead(state.document, material, slot, path);
 }
 
-void startRead(AppState& state, int32_t material, MapSlot slot, const std::string& path) {
+void startRead(Document& document, int32_t material, MapSlot slot, const std::string& path) {
     if (pending()) return;
     ReplacementPick& p = pick();
     p.path = path;
     p.material = material;
     p.slot = slot;
-    p.generation = state.document.generation;
+    p.generation = document.generation;
     p.future = std::async(std::launch::async, loadReplacementImage, path);
 }
 
@@ -72,9 +72,9 @@ void pollReplacementImage(AppState& state, UndoHistory& history) {
 
 namespace {
 
-int32_t feedingTexture(const AppState& state, int32_t material, MapSlot slot) {
-    for (size_t i = state.document.textures.size(); i-- > 0;) {
-        const TextureEntry* entry = state.document.textures[i].get();
+int32_t feedingTexture(const Document& document, int32_t material, MapSlot slot) {
+    for (size_t i = document.textures.size(); i-- > 0;) {
+        const TextureEntry* entry = document.textures[i].get();
         if (entry && entry->materialIndex == material && entry->mapType == slot) return int32_t(i);
     }
     return -1;
@@ -88,7 +88,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, c
         !isValidRgba8(image.image))
         return -1;
     if (material < 0 || size_t(material) >= state.document.model->materials.size()) return -1;
-    const int32_t existing = feedingTexture(state, material, slot);
+    const int32_t existing = feedingTexture(state.document, material, slot);
     if (existing >= 0) {
         setTextureImage(state, existing, nullptr, image);
         state.document.textures[size_t(existing)]->assignedPath = path;
@@ -102,7 +102,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, c
     entry->assignedPath = path;
     TextureRecords::replaceSource(*entry, image, nullptr);
     entry->imageChanged = true;
-    applyAutoPixelSize(state, *entry);
+    applyAutoPixelSize(state.document, *entry);
     state.document.textures.push_back(std::move(entry));
     const int32_t index = int32_t(state.document.textures.size()) - 1;
     for (MaterialRow& row : state.document.materialRows)
@@ -114,7 +114,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, c
 void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, MapSlot slot,
                           const SharedImage& image, const std::string& path) {
     const std::string name = sanitizeUtf8(displayName(path));
-    const int32_t before = feedingTexture(state, material, slot);
+    const int32_t before = feedingTexture(state.document, material, slot);
     EditSnapshot snapshot;
     if (before >= 0) snapshot = makeEditSnapshot(*state.document.textures[size_t(before)]);
     const int32_t index = addMaterialMapTexture(state, material, slot, image, path);

@@ -36,15 +36,15 @@ bool pending();
 
 // Edit > "Replace Image...": shown for a model with an active texture;
 // enabled while no pick is pending and that texture belongs to a material.
-bool menuItemShown(const AppState& state);
-bool menuItemEnabled(const AppState& state);
+bool menuItemShown(const Document& document);
+bool menuItemEnabled(const Document& document);
 
 // Asks for the file ("Choose Image", PNG/JPG/BMP/TGA) and starts reading it;
 // nothing while a pick is pending or when the dialog is cancelled.
 void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot);
 
 // Starts reading `path` for the slot as if the user had chosen it.
-void startRead(AppState& state, int32_t material, MapSlot slot, const std::string& path);
+void startRead(Document& document, int32_t material, MapSlot slot, const std::string& path);
 
 // The task body: the image within the limits, or null.
 std::shared_ptr<TextureData> loadReplacementImage(const std::string& path);

@@ -35,9 +35,9 @@ void endUndoGroup(UndoHistory& history, const AppState& state) {
 
 namespace {
 
-TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
-    return state.document.textures[size_t(index)].get();
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
 }
 
 int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& library) {
@@ -53,16 +53,16 @@ void setActivePaletteFromActiveTexture(AppState& state) {
 bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }
 
 // Keeps the user looking at what the step changed.
-void selectSteppedTexture(AppState& state, const UndoEntry& entry) {
+void selectSteppedTexture(Document& document, const UndoEntry& entry) {
     if (entry.records.empty()) return;
     const bool activeTouched = std::any_of(entry.records.begin(), entry.records.end(), [&](const EditRecord& r) {
-        return r.textureIndex == state.document.activeTexture;
+        return r.textureIndex == document.activeTexture;
     });
     if (activeTouched) return;
     const int first = entry.records.front().textureIndex;
-    if (const TextureEntry* texture = textureAt(state, first)) {
-        state.document.activeTexture = first;
-        state.document.activeMaterialIndex = texture->materialIndex;
+    if (const TextureEntry* texture = textureAt(document, first)) {
+        document.activeTexture = first;
+        document.activeMaterialIndex = texture->materialIndex;
     }
 }
 
@@ -79,16 +79,16 @@ void syncBakedColors(AppState& state) {
     }
 }
 
-bool anyImageChanged(const AppState& state) {
-    return std::any_of(state.document.textures.begin(), state.document.textures.end(),
+bool anyImageChanged(const Document& document) {
+    return std::any_of(document.textures.begin(), document.textures.end(),
                        [](const auto& texture) { return texture && texture->imageChanged; });
 }
 
 }  // namespace
 
-void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
+void applyEditSnapshot(Document& document, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
                        bool imageChanged) {
-    TextureEntry* texture = textureAt(state, index);
+    TextureEntry* texture = textureAt(document, index);
     if (!texture) return;
     TextureEntry& t = *texture;
     const int paletteIndex = resolvePaletteIndex(snapshot, library);
@@ -120,7 +120,7 @@ void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index
         t.assignedPath = target.assignedPath;
         if (target.frames != t.frames) {
             // A job still running on the old frames must not land.
-            ++state.document.generation;
+            ++document.generation;
             t.processing = false;
             t.colorCache.reset();
         }
@@ -145,9 +145,9 @@ void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     UndoEntry entry = std::move(history.undo.back());
     history.undo.pop_back();
     for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record)
-        applyEditSnapshot(state, library, record->textureIndex, record->before, sourceChanged(*record));
+        applyEditSnapshot(state.document, library, record->textureIndex, record->before, sourceChanged(*record));
     if (entry.hasDocumentSettings) restoreDocumentSettings(entry.before, state);
-    selectSteppedTexture(state, entry);
+    selectSteppedTexture(state.document, entry);
     setActivePaletteFromActiveTexture(state);
     state.document.dirty = true;
     history.redo.push_back(std::move(entry));
@@ -158,9 +158,9 @@ void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     UndoEntry entry = std::move(history.redo.back());
     history.redo.pop_back();
     for (const EditRecord& record : entry.records)
-        applyEditSnapshot(state, library, record.textureIndex, record.after, sourceChanged(record));
+        applyEditSnapshot(state.document, library, record.textureIndex, record.after, sourceChanged(record));
     if (entry.hasDocumentSettings) restoreDocumentSettings(entry.after, state);
-    selectSteppedTexture(state, entry);
+    selectSteppedTexture(state.document, entry);
     setActivePaletteFromActiveTexture(state);
     state.document.dirty = true;
     history.undo.push_back(std::move(entry));
@@ -176,10 +176,10 @@ void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
         // Removing baked colours dropped the baked textures; the re-bake made
         // new ones, which take back the state they had.
         for (size_t i = 0; i < undone.documentSnapshots.size(); ++i)
-            applyEditSnapshot(state, library, int(i), undone.documentSnapshots[i], true);
+            applyEditSnapshot(state.document, library, int(i), undone.documentSnapshots[i], true);
         setActivePaletteFromActiveTexture(state);
     }
-    if (anyImageChanged(state)) setStatus(state, formatText("Undid %s.", label.c_str()), StatusKind::Info);
+    if (anyImageChanged(state.document)) setStatus(state, formatText("Undid %s.", label.c_str()), StatusKind::Info);
     uploadChangedImages(state);
     refreshDirtyFlag(state);
 }
@@ -189,7 +189,7 @@ void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
     const std::string label = tr(redoLabel(history).c_str());
     redoLast(history, state, library);
     syncBakedColors(state);
-    if (anyImageChanged(state)) setStatus(state, formatText("Redid %s.", label.c_str()), StatusKind::Info);
+    if (anyImageChanged(state.document)) setStatus(state, formatText("Redid %s.", label.c_str()), StatusKind::Info);
     uploadChangedImages(state);
     refreshDirtyFlag(state);
 }

@@ -21,7 +21,7 @@ void endUndoGroup(UndoHistory& history, const AppState& state);
 // texture keeps its current source (and everything that goes with it). The
 // palette is found again by id (-1 when gone, id kept). The texture is queued
 // when anything the pipeline reads changed. An invalid index does nothing.
-void applyEditSnapshot(AppState& state, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
+void applyEditSnapshot(Document& document, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
                        bool imageChanged);
 
 // Move one step between the lists and apply it; nothing on an empty list.

@@ -62,7 +62,7 @@ GltfExportOptions captureOptions(const AppState& state, bool binary) {
 void deferRebuild(AppState& state, const DocumentStamp& stamp, const std::string& path,
                   const GltfExportOptions& options, const std::string& fileName) {
     deferGltfExport(state, fileName, [&state, stamp, path, options] {
-        if (isSameDocument(state, stamp)) runGltfRebuildTask(state, path, options);
+        if (isSameDocument(state.document, stamp)) runGltfRebuildTask(state, path, options);
     });
 }
 
@@ -88,10 +88,10 @@ ModelExport::Input exportInput(const AppState& state) {
     return input;
 }
 
-std::vector<std::string> listRebuildLosses(const AppState& state, bool objTarget) {
+std::vector<std::string> listRebuildLosses(const Document& document, bool objTarget) {
     std::vector<const TextureEntry*> textures;
-    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures) textures.push_back(texture.get());
-    return ModelExportChoice::rebuildLosses(state.document.modelInfo, state.document.model.get(), textures, objTarget);
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures) textures.push_back(texture.get());
+    return ModelExportChoice::rebuildLosses(document.modelInfo, document.model.get(), textures, objTarget);
 }
 
 void confirmDropData(AppState& state, const std::vector<std::string>& losses, std::function<void()> proceed) {
@@ -108,10 +108,10 @@ void confirmDropData(AppState& state, const std::vector<std::string>& losses, st
     enqueuePrompt(state, std::move(prompt));
 }
 
-DocumentStamp documentStamp(const AppState& state) { return DocumentStamp{state.document.generation, state.document.serial}; }
+DocumentStamp documentStamp(const Document& document) { return DocumentStamp{document.generation, document.serial}; }
 
-bool isSameDocument(const AppState& state, const DocumentStamp& stamp) {
-    return state.document.generation == stamp.generation && state.document.serial == stamp.serial;
+bool isSameDocument(const Document& document, const DocumentStamp& stamp) {
+    return document.generation == stamp.generation && document.serial == stamp.serial;
 }
 
 bool exportGltfAction(AppState& state) {
@@ -127,7 +127,7 @@ bool exportGltfAction(AppState& state) {
     // Any name but .gltf gets GLB bytes, under the name chosen.
     const GltfExportOptions options = captureOptions(state, extension != ".gltf");
     const std::string fileName = fileNameOf(path);
-    const DocumentStamp stamp = documentStamp(state);
+    const DocumentStamp stamp = documentStamp(state.document);
 
     if (isGltfPath(state.document.filePath) && !state.document.colorsBaked) {
         deferGltfExport(state, fileName, [&state, stamp, path, options, fileName] {
@@ -135,7 +135,7 @@ bool exportGltfAction(AppState& state) {
         });
         return true;
     }
-    confirmDropData(state, listRebuildLosses(state, false), [&state, stamp, path, options, fileName] {
+    confirmDropData(state, listRebuildLosses(state.document, false), [&state, stamp, path, options, fileName] {
         deferRebuild(state, stamp, path, options, fileName);
     });
     return true;
@@ -143,7 +143,7 @@ bool exportGltfAction(AppState& state) {
 
 void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::string& path,
                        const GltfExportOptions& options, const std::string& fileName) {
-    if (!isSameDocument(state, stamp)) return;
+    if (!isSameDocument(state.document, stamp)) return;
     std::string error;  // not shown: the rebuild is offered instead
     std::vector<std::string> notCopied;
     if (GltfRewrite::rewriteGltfWithTextures(exportInput(state), path, options, &error, &notCopied)) {
@@ -159,7 +159,7 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
         return;
     }
     // The fallback too must only ever write the document it was set up for.
-    confirmDropData(state, listRebuildLosses(state, false), [&state, stamp, path, options, fileName] {
+    confirmDropData(state, listRebuildLosses(state.document, false), [&state, stamp, path, options, fileName] {
         deferRebuild(state, stamp, path, options, fileName);
     });
 }
@@ -180,7 +180,7 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
 
 void exportModelAction(AppState& state) {
     if (BackgroundExport::refuseWhileRunning(state)) return;
-    confirmDropData(state, listRebuildLosses(state, true), [&state] { exportObjAction(state); });
+    confirmDropData(state, listRebuildLosses(state.document, true), [&state] { exportObjAction(state); });
 }
 
 void exportObjAction(AppState& state) {
@@ -207,10 +207,10 @@ void exportObjAction(AppState& state) {
 
 void deferObjExport(AppState& state, const std::string& folder, const std::string& objPath) {
     const int scale = state.exportOptions.scale;
-    const DocumentStamp stamp = documentStamp(state);
+    const DocumentStamp stamp = documentStamp(state.document);
     const std::string fileName = fileNameOf(objPath);
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
-        if (!isSameDocument(state, stamp)) return;
+        if (!isSameDocument(state.document, stamp)) return;
         if (ObjBundle::exportObjBundle(exportInput(state), folder, scale)) {
             setStatusWithFolder(state, formatText("Saved %s", fileName.c_str()), objPath);
             requestMarkClean(state);

@@ -15,6 +15,7 @@
 #include "export/model_export_input.h"
 
 struct AppState;
+struct Document;
 
 namespace ModelExportActions {
 
@@ -24,7 +25,7 @@ ModelExport::Input exportInput(const AppState& state);
 
 // Translated labels of what a rebuilt glTF (`objTarget` false) or the OBJ
 // bundle (true) leaves out of the open model.
-std::vector<std::string> listRebuildLosses(const AppState& state, bool objTarget);
+std::vector<std::string> listRebuildLosses(const Document& document, bool objTarget);
 
 // Runs `proceed` at once when nothing is lost; otherwise queues "This export
 // drops data" whose "Export" button runs it.
@@ -58,8 +59,8 @@ struct DocumentStamp {
     int32_t generation = 0;
     int32_t serial = 0;
 };
-DocumentStamp documentStamp(const AppState& state);
-bool isSameDocument(const AppState& state, const DocumentStamp& stamp);
+DocumentStamp documentStamp(const Document& document);
+bool isSameDocument(const Document& document, const DocumentStamp& stamp);
 
 // The keep-source export; when the rewrite fails, the rebuild is offered
 // with its losses (and runs only for the same document).

@@ -130,7 +130,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
         const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || !entry->exportEnabled || !isValidRgba8(entry->source.image)) continue;
         std::string stem = TextureNaming::expandTextureNameTemplate(state, *entry);
-        if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state, *entry);
+        if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state.document, *entry);
         request.textureIndices.push_back(int(i));
         stems.push_back(std::move(stem));
     }

@@ -8,8 +8,8 @@ namespace TextureNaming {
 
 namespace {
 
-std::string modelStem(const AppState& state) {
-    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "");
+std::string modelStem(const Document& document) {
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "");
 }
 
 std::string textureStem(const TextureEntry& entry) {
@@ -18,8 +18,8 @@ std::string textureStem(const TextureEntry& entry) {
 
 }  // namespace
 
-std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry) {
-    const std::string model = modelStem(state);
+std::string makeDefaultTextureStem(const Document& document, const TextureEntry& entry) {
+    const std::string model = modelStem(document);
     const std::string texture = textureStem(entry);
     if (!model.empty() && model != texture) return model + "_" + texture;
     return texture;
@@ -28,7 +28,7 @@ std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& en
 std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry) {
     if (state.exportOptions.nameTemplate.empty()) return {};
     NameTemplateValues values;
-    values.model = modelStem(state);
+    values.model = modelStem(state.document);
     values.name = textureStem(entry);
     if (entry.materialIndex >= 0) {
         // The last row of that material, its name as the model gives it.

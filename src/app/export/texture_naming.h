@@ -8,6 +8,7 @@
 #include <vector>
 
 struct AppState;
+struct Document;
 struct TextureEntry;
 
 namespace TextureNaming {
@@ -16,7 +17,7 @@ namespace TextureNaming {
 // safe file name; may be empty) + "_" + the texture's stem (fallback
 // "texture"), or the texture's stem alone when the model stem is empty or
 // the same.
-std::string makeDefaultTextureStem(const AppState& state, const TextureEntry& entry);
+std::string makeDefaultTextureStem(const Document& document, const TextureEntry& entry);
 
 // The export name template filled in for the texture, or empty when the
 // template is empty. "{material}" is the name of the texture's material row

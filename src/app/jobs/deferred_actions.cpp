@@ -7,7 +7,7 @@
 #include "app/jobs/processing_jobs.h"
 
 void runWhenProcessed(AppState& state, std::function<void()> action) {
-    if (!anyTextureWaitsForProcessing(state)) {
+    if (!anyTextureWaitsForProcessing(state.document)) {
         if (action) action();
         return;
     }
@@ -41,6 +41,6 @@ void flushDeferredActions(AppState& state) {
         if (state.afterFrameCountdown < 1) runAll(state.afterFrameActions);
         else --state.afterFrameCountdown;
     }
-    if (!state.afterProcessingActions.empty() && !anyTextureWaitsForProcessing(state))
+    if (!state.afterProcessingActions.empty() && !anyTextureWaitsForProcessing(state.document))
         runAll(state.afterProcessingActions);
 }

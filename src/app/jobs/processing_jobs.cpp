@@ -10,17 +10,17 @@
 
 namespace {
 
-bool isValidIndex(const AppState& state, int32_t index) {
-    return index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
+bool isValidIndex(const Document& document, int32_t index) {
+    return index >= 0 && size_t(index) < document.textures.size() && document.textures[size_t(index)];
 }
 
 bool waits(const TextureEntry& texture) { return texture.needsProcessing && !texture.processing; }
 
-int32_t chooseTexture(const AppState& state) {
-    if (isValidIndex(state, state.document.activeTexture) && waits(*state.document.textures[size_t(state.document.activeTexture)]))
-        return state.document.activeTexture;
-    for (size_t i = 0; i < state.document.textures.size(); ++i)
-        if (state.document.textures[i] && waits(*state.document.textures[i])) return int32_t(i);
+int32_t chooseTexture(const Document& document) {
+    if (isValidIndex(document, document.activeTexture) && waits(*document.textures[size_t(document.activeTexture)]))
+        return document.activeTexture;
+    for (size_t i = 0; i < document.textures.size(); ++i)
+        if (document.textures[i] && waits(*document.textures[i])) return int32_t(i);
     return -1;
 }
 
@@ -57,8 +57,8 @@ std::string dropResult(ProcessingFuture& future, const char* withoutText) {
 // The one job there was no longer counts for the current document: its
 // texture (whatever now stands at its place) waits for a new job, so no path
 // leaves `processing` set and an export waiting for processing never hangs.
-void requeueProcessingTextures(AppState& state) {
-    for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
+void requeueProcessingTextures(Document& document) {
+    for (std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture && texture->processing) {
             texture->processing = false;
             texture->needsProcessing = true;
@@ -76,8 +76,8 @@ ProcessingJobs::ProcessingJobs()
           return std::async(std::launch::async, runProcessingJob, std::move(input));
       }) {}
 
-bool anyTextureWaitsForProcessing(const AppState& state) {
-    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
+bool anyTextureWaitsForProcessing(const Document& document) {
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture && (texture->needsProcessing || texture->processing)) return true;
     return false;
 }
@@ -85,7 +85,7 @@ bool anyTextureWaitsForProcessing(const AppState& state) {
 ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library,
                                            int32_t textureIndex) {
     ProcessingJobInput input;
-    if (!isValidIndex(state, textureIndex)) return input;
+    if (!isValidIndex(state.document, textureIndex)) return input;
     TextureEntry& texture = *state.document.textures[size_t(textureIndex)];
     input.textureIndex = textureIndex;
     input.generation = state.document.generation;
@@ -153,10 +153,10 @@ void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibr
     if (jobs.currentJob.valid() && state.document.generation != jobs.jobGeneration) {
         jobs.retiredJobs.push_back(std::move(jobs.currentJob));
         jobs.jobGeneration = 0;
-        requeueProcessingTextures(state);
+        requeueProcessingTextures(state.document);
     }
     if (jobs.currentJob.valid()) return;
-    const int32_t index = chooseTexture(state);
+    const int32_t index = chooseTexture(state.document);
     if (index < 0) return;
     ProcessingJobInput input = buildProcessingJobInput(jobs, state, library, index);
     TextureEntry& texture = *state.document.textures[size_t(index)];
@@ -193,8 +193,8 @@ void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
 
 void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobResult result) {
     jobs.jobGeneration = 0;
-    if (result.generation != state.document.generation || !isValidIndex(state, result.textureIndex)) {
-        requeueProcessingTextures(state);
+    if (result.generation != state.document.generation || !isValidIndex(state.document, result.textureIndex)) {
+        requeueProcessingTextures(state.document);
         return;
     }
     TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];

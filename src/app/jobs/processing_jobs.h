@@ -73,7 +73,7 @@ struct ProcessingJobs {
 };
 
 // True when any texture is queued or being processed.
-bool anyTextureWaitsForProcessing(const AppState& state);
+bool anyTextureWaitsForProcessing(const Document& document);
 
 // Supersedes a job whose generation is past, then, when no job runs, starts
 // one for the active texture or else the first one waiting. An empty source

@@ -148,14 +148,14 @@ nlohmann::json elementOf(const ProjectData& project, const ProjectTextureRecord&
 
 }  // namespace
 
-TextureEntry* findTextureForRecord(AppState& state, const ProjectTextureRecord& record) {
-    for (auto& texture : state.document.textures)
+TextureEntry* findTextureForRecord(Document& document, const ProjectTextureRecord& record) {
+    for (auto& texture : document.textures)
         if (texture && ProjectSerializer::textureKey(*texture) == record.key) return texture.get();
-    for (auto& texture : state.document.textures)
+    for (auto& texture : document.textures)
         if (texture && texture->materialIndex >= 0 && texture->materialIndex == record.materialIndex &&
             texture->mapType == record.mapType)
             return texture.get();
-    for (auto& texture : state.document.textures)
+    for (auto& texture : document.textures)
         if (texture && texture->name == record.name) return texture.get();
     return nullptr;
 }
@@ -169,7 +169,7 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
 
     state.document.keptTextureRecords = nlohmann::json::array();
     for (const ProjectTextureRecord& record : project.textures) {
-        TextureEntry* texture = findTextureForRecord(state, record);
+        TextureEntry* texture = findTextureForRecord(state.document, record);
         if (!texture) {
             state.document.keptTextureRecords.push_back(elementOf(project, record));
             continue;

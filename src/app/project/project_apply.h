@@ -17,7 +17,7 @@
 #include "persist/project_data.h"
 
 // The texture a record belongs to, or null.
-TextureEntry* findTextureForRecord(AppState& state, const ProjectSerializer::ProjectTextureRecord& record);
+TextureEntry* findTextureForRecord(Document& document, const ProjectSerializer::ProjectTextureRecord& record);
 
 // Applies the record to the open document. Edits are replayed only onto a
 // texture that has none, so applying twice does not double them. Records

@@ -10,8 +10,8 @@ namespace {
 
 // The name the "discard" question shows: a project file with its extension,
 // else the open image or model without it.
-std::string discardSubject(const AppState& state) {
-    return state.document.projectPath.empty() ? state.document.name : displayName(state.document.projectPath);
+std::string discardSubject(const Document& document) {
+    return document.projectPath.empty() ? document.name : displayName(document.projectPath);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) 
     prompt.id = "discard";
     prompt.title = "Unsaved changes";
     if (!state.document.filePath.empty()) {
-        prompt.message = formatText("Save changes to %s?", discardSubject(state).c_str());
+        prompt.message = formatText("Save changes to %s?", discardSubject(state.document).c_str());
         prompt.buttons.push_back({"Save", [target, goOn] {
                                       // A failed or cancelled save drops the waiting flow.
                                       if (target->services.saveDocument && target->services.saveDocument()) goOn();

@@ -58,9 +58,9 @@ int newRandomSeed() {
     return int(device() % uint32_t(std::numeric_limits<int>::max()));
 }
 
-int shownChoice(LooksState& looks, const AppState& state) {
-    if (looks.generationSeen != state.document.generation) {
-        looks.generationSeen = state.document.generation;
+int shownChoice(LooksState& looks, const Document& document) {
+    if (looks.generationSeen != document.generation) {
+        looks.generationSeen = document.generation;
         looks.choice = 0;
     }
     return looks.choice;

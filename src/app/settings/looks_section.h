@@ -48,7 +48,7 @@ int newRandomSeed();
 
 // The choice the combo names: the one applied in this document, or "None"
 // (0) once another document was opened or this one closed.
-int shownChoice(LooksState& looks, const AppState& state);
+int shownChoice(LooksState& looks, const Document& document);
 
 // Applies choice `index` to the active texture in one step labelled with the
 // look's name; with a model open an era-based look also sets the era's retro

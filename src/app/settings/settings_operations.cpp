@@ -10,18 +10,18 @@
 
 namespace {
 
-TextureEntry* textureAt(AppState& state, int index) {
-    if (index < 0 || size_t(index) >= state.document.textures.size()) return nullptr;
-    return state.document.textures[size_t(index)].get();
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
 }
 
-std::vector<int> allTextureIndices(const AppState& state) {
-    std::vector<int> indices(state.document.textures.size());
+std::vector<int> allTextureIndices(const Document& document) {
+    std::vector<int> indices(document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
     return indices;
 }
 
-std::vector<int> activeOnly(const AppState& state) { return {state.document.activeTexture}; }
+std::vector<int> activeOnly(const Document& document) { return {document.activeTexture}; }
 
 const char* slotName(int slot) { return slot == 0 ? "A" : "B"; }
 
@@ -44,7 +44,7 @@ bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::v
                              const TextureAssignment& assign) {
     std::vector<EditRecord> records;
     for (int index : indices) {
-        TextureEntry* texture = textureAt(state, index);
+        TextureEntry* texture = textureAt(state.document, index);
         if (!texture) continue;
         EditSnapshot before = makeEditSnapshot(*texture);
         assign(*texture);
@@ -89,7 +89,7 @@ bool isTextureAtDefaults(const TextureEntry& texture) {
 }
 
 bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index) {
-    const TextureEntry* texture = textureAt(state, index);
+    const TextureEntry* texture = textureAt(state.document, index);
     if (!texture || isTextureAtDefaults(*texture)) return false;
     if (!applyLookToTexture(state, library, history, index, resetPresetFor(*texture))) return false;
     setStatus(state, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
@@ -117,7 +117,7 @@ bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
     const int32_t paletteIndex = active->paletteIndex;
     const std::string paletteId = active->paletteId;
     const std::string recipeId = active->recipeId;
-    return applyToTexturesWithUndo(state, history, allTextureIndices(state), [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state, history, allTextureIndices(state.document), [&](TextureEntry& texture) {
         texture.settings = settings;
         texture.paletteIndex = paletteIndex;
         texture.paletteId = paletteId;
@@ -133,7 +133,7 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
     auto stored = std::make_shared<const SettingsSlot>(
         SettingsSlot{active->settings, active->paletteIndex, active->paletteId, active->recipeId});
     beginUndoGroup(history, state, formatText("Store %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
+    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
         texture.settingsSlots[size_t(slot)] = stored;
     });
     endUndoGroup(history, state);
@@ -152,7 +152,7 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
     beginUndoGroup(history, state, formatText("Recall %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
+    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
         texture.settings = stored->settings;
         texture.paletteId = stored->paletteId;
         texture.recipeId = stored->recipeId;
@@ -175,7 +175,7 @@ void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
         setStatus(state, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
-    if (applyToTexturesWithUndo(state, &history, activeOnly(state), [&](TextureEntry& texture) {
+    if (applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
             texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
         }))
         state.document.pixelSizeTouched = true;
@@ -216,7 +216,7 @@ bool setTextureAsColor(AppState& state, UndoHistory& history, const std::vector<
 }
 
 bool showTextureFrame(AppState& state, int index, int frame) {
-    TextureEntry* texture = textureAt(state, index);
+    TextureEntry* texture = textureAt(state.document, index);
     if (!texture || !texture->frames || texture->frames->empty()) return false;
     const int count = int(texture->frames->size());
     const int wanted = ((frame % count) + count) % count;

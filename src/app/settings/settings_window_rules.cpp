@@ -12,8 +12,8 @@ namespace SettingsWindowRules {
 
 namespace {
 
-bool validIndex(const AppState& state, int32_t index) {
-    return index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
+bool validIndex(const Document& document, int32_t index) {
+    return index >= 0 && size_t(index) < document.textures.size() && document.textures[size_t(index)];
 }
 
 EditSnapshot snapshotWithSettings(const TextureEntry& texture, const ProcessingSettings& settings) {
@@ -22,16 +22,16 @@ EditSnapshot snapshotWithSettings(const TextureEntry& texture, const ProcessingS
     return snapshot;
 }
 
-void endContinuousEdit(EditTracker& tracker, AppState& state, UndoHistory& history, double now) {
+void endContinuousEdit(EditTracker& tracker, Document& document, UndoHistory& history, double now) {
     tracker.editing = false;
-    if (state.document.generation != tracker.editGeneration || !validIndex(state, tracker.editTexture)) {
+    if (document.generation != tracker.editGeneration || !validIndex(document, tracker.editTexture)) {
         // An undo, reload or close happened meanwhile: the start no longer
         // describes the texture.
         tracker.editTexture = -1;
         return;
     }
     EditRecord record{tracker.editTexture, tracker.editStart,
-                      makeEditSnapshot(*state.document.textures[size_t(tracker.editTexture)])};
+                      makeEditSnapshot(*document.textures[size_t(tracker.editTexture)])};
     if (!editRecordUnchanged(record)) {
         tracker.lastEditTexture = tracker.editTexture;
         tracker.lastEditTime = now;
@@ -41,11 +41,11 @@ void endContinuousEdit(EditTracker& tracker, AppState& state, UndoHistory& histo
 
 }  // namespace
 
-void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, ProcessingSettings settingsBefore,
+void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history, ProcessingSettings settingsBefore,
                   const FrameFacts& facts) {
-    TextureEntry* texture = activeTextureEntry(state.document);
+    TextureEntry* texture = activeTextureEntry(document);
     if (!texture) {
-        if (!facts.itemActive && tracker.editing) endContinuousEdit(tracker, state, history, facts.now);
+        if (!facts.itemActive && tracker.editing) endContinuousEdit(tracker, document, history, facts.now);
         return;
     }
     if (facts.handled) {
@@ -55,31 +55,31 @@ void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, P
     const bool changed = !settingsEqual(texture->settings, settingsBefore);
     if (changed) {
         texture->needsProcessing = true;
-        state.document.dirty = true;
+        document.dirty = true;
     }
     if (facts.itemActive) {
         if (tracker.editing) return;
         tracker.editStart = snapshotWithSettings(*texture, settingsBefore);
-        tracker.editTexture = state.document.activeTexture;
-        tracker.editGeneration = state.document.generation;
+        tracker.editTexture = document.activeTexture;
+        tracker.editGeneration = document.generation;
         tracker.editing = true;
         return;
     }
     if (tracker.editing) {
-        endContinuousEdit(tracker, state, history, facts.now);
+        endContinuousEdit(tracker, document, history, facts.now);
         return;
     }
     if (!changed) return;
     EditSnapshot before = snapshotWithSettings(*texture, settingsBefore);
     EditSnapshot after = makeEditSnapshot(*texture);
-    const bool mergeable = facts.doubleClicked && state.document.activeTexture == tracker.lastEditTexture &&
+    const bool mergeable = facts.doubleClicked && document.activeTexture == tracker.lastEditTexture &&
                            facts.now - tracker.lastEditTime <= facts.doubleClickTime;
     tracker.lastEditTexture = -1;
-    if (mergeable && canAmendNewestEdit(history, state.document.activeTexture)) {
+    if (mergeable && canAmendNewestEdit(history, document.activeTexture)) {
         amendNewestEdit(history, std::move(after));
         return;
     }
-    recordEdit(history, EditRecord{state.document.activeTexture, std::move(before), std::move(after)});
+    recordEdit(history, EditRecord{document.activeTexture, std::move(before), std::move(after)});
 }
 
 bool colorSectionsShown(const TextureEntry& texture) {
@@ -142,24 +142,24 @@ void deleteReplaceRule(ProcessingSettings& settings, int index) {
     settings.colorReplaceMoreCount = count - 2;
 }
 
-bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
+bool setPickedRuleColor(Document& document, UndoHistory& history, int index, const TextureEntry* texture, int rule,
                         Color picked) {
-    if (!validIndex(state, index) || state.document.textures[size_t(index)].get() != texture) return false;
-    TextureEntry& entry = *state.document.textures[size_t(index)];
+    if (!validIndex(document, index) || document.textures[size_t(index)].get() != texture) return false;
+    TextureEntry& entry = *document.textures[size_t(index)];
     if (!entry.settings.colorReplaceEnabled || rule < 0 || rule >= replaceRuleCount(entry.settings)) return false;
     EditSnapshot before = makeEditSnapshot(entry);
     ColorReplaceRule changed = replaceRule(entry.settings, rule);
     changed.from = Vec3{picked.r / 255.0f, picked.g / 255.0f, picked.b / 255.0f};
     setReplaceRule(entry.settings, rule, changed);
     entry.needsProcessing = true;
-    state.document.dirty = true;
+    document.dirty = true;
     recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
     return true;
 }
 
 void startRulePick(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule) {
     ImageView::beginColorPick(state, [&state, &history, index, texture, rule](Color picked) {
-        setPickedRuleColor(state, history, index, texture, rule, picked);
+        setPickedRuleColor(state.document, history, index, texture, rule, picked);
     });
 }
 

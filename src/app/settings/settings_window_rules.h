@@ -38,7 +38,7 @@ struct FrameFacts {
 // After the sections: queues the texture and marks the document dirty when
 // its settings differ from `settingsBefore`, and records undo steps. No
 // active texture: only an edit under way is ended.
-void trackChanges(EditTracker& tracker, AppState& state, UndoHistory& history, ProcessingSettings settingsBefore,
+void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history, ProcessingSettings settingsBefore,
                   const FrameFacts& facts);
 
 // Colour sections show for albedo and emission maps, or any map processed as
@@ -72,7 +72,7 @@ void deleteReplaceRule(ProcessingSettings& settings, int index);
 // A colour picked in the view for rule `rule`'s From colour, one undo step.
 // Dropped when the list no longer holds `texture` at `index` or the rule is
 // gone (deleted, or replacement turned off).
-bool setPickedRuleColor(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule,
+bool setPickedRuleColor(Document& document, UndoHistory& history, int index, const TextureEntry* texture, int rule,
                         Color picked);
 
 // The rule's "Pick": a colour pick from the image view (with its hint on the

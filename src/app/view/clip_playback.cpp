@@ -11,9 +11,9 @@ constexpr double slowPoseSeconds = 0.008;
 
 }  // namespace
 
-const ModelAnim::Rig* playableRig(const AppState& state) {
-    if (!state.document.model) return nullptr;
-    const ModelAnim::Rig* rig = state.document.modelInfo.rig.get();
+const ModelAnim::Rig* playableRig(const Document& document) {
+    if (!document.model) return nullptr;
+    const ModelAnim::Rig* rig = document.modelInfo.rig.get();
     return rig && !rig->clips.empty() ? rig : nullptr;
 }
 
@@ -54,10 +54,10 @@ void setSpeed(Playback& playback, float speed) {
     playback.clipSpeed = std::clamp(std::isfinite(speed) ? speed : 1.0f, 0.1f, 3.0f);
 }
 
-PoseRequest updateAnimation(Playback& playback, const AppState& state, float frameSeconds, double now,
+PoseRequest updateAnimation(Playback& playback, const Document& document, float frameSeconds, double now,
                             bool sheetRunning) {
-    if (playback.poseGeneration != state.document.generation) {
-        playback.poseGeneration = state.document.generation;
+    if (playback.poseGeneration != document.generation) {
+        playback.poseGeneration = document.generation;
         playback.poseDirty = playback.clipActive;
         playback.clipIndex = 0;
         playback.clipTime = 0.0f;
@@ -65,7 +65,7 @@ PoseRequest updateAnimation(Playback& playback, const AppState& state, float fra
         playback.clipActive = false;
     }
     playback.advancing = false;
-    const ModelAnim::Rig* rig = playableRig(state);
+    const ModelAnim::Rig* rig = playableRig(document);
     if (!rig) return {};
     clampClipIndex(playback, *rig);
     if (sheetRunning) return {};

@@ -29,7 +29,7 @@ struct Playback {
 };
 
 // The open model's rig when it has at least one clip; null otherwise.
-const ModelAnim::Rig* playableRig(const AppState& state);
+const ModelAnim::Rig* playableRig(const Document& document);
 
 // A clip index past the clip count goes back to 0.
 void clampClipIndex(Playback& playback, const ModelAnim::Rig& rig);
@@ -59,7 +59,7 @@ struct PoseRequest {
 // asked for unless the last one was slow and its pause (twice its time) has
 // not passed. `sheetRunning` holds everything still while a direction sheet
 // renders. The request clears the pending flag; posed() must follow it.
-PoseRequest updateAnimation(Playback& playback, const AppState& state, float frameSeconds, double now,
+PoseRequest updateAnimation(Playback& playback, const Document& document, float frameSeconds, double now,
                             bool sheetRunning);
 
 // Records a pose made from `start` to `end` (clock seconds): the picture is

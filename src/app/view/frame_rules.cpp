@@ -5,12 +5,12 @@
 
 namespace FrameRules {
 
-ShownWindows shownWindows(const AppState& state, int focusMode) {
+ShownWindows shownWindows(const Document& document, int focusMode) {
     ShownWindows shown;
-    const bool documentOpen = state.document.modelLoaded || !state.document.textures.empty();
-    shown.model = state.document.modelLoaded && focusMode != FocusView::ImageAlone;
+    const bool documentOpen = document.modelLoaded || !document.textures.empty();
+    shown.model = document.modelLoaded && focusMode != FocusView::ImageAlone;
     shown.image = focusMode != FocusView::ModelAlone;
-    shown.textures = focusMode == FocusView::Off && MaterialRows::panelWanted(state);
+    shown.textures = focusMode == FocusView::Off && MaterialRows::panelWanted(document);
     shown.settings = focusMode == FocusView::Off && documentOpen;
     return shown;
 }

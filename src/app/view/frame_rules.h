@@ -18,7 +18,7 @@ struct ShownWindows {
 // Textures only without a focus mode, for a model with more than one texture
 // or with a used material that lacks a base colour; Settings only without a
 // focus mode, with a document open.
-ShownWindows shownWindows(const AppState& state, int focusMode);
+ShownWindows shownWindows(const Document& document, int focusMode);
 
 // A GIF Export request opens the window only on a work area of at least
 // 1200 x 600 units; either way the request is consumed.

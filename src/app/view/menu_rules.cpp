@@ -72,8 +72,8 @@ void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBefore
     state.document.dirty = true;
 }
 
-bool bakeColorsShown(const AppState& state) {
-    return state.document.colorsBaked || (state.document.textures.empty() && ColorBake::bakeable(state));
+bool bakeColorsShown(const Document& document) {
+    return document.colorsBaked || (document.textures.empty() && ColorBake::bakeable(document));
 }
 
 }  // namespace MenuRules

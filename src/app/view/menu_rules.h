@@ -61,6 +61,6 @@ struct StrengthDrag {
 // Edit > "Bake colors to texture" is listed while colours are baked, or for
 // an open model (not an image) without textures that has meshes and
 // materials. Always enabled when listed; checked while baked.
-bool bakeColorsShown(const AppState& state);
+bool bakeColorsShown(const Document& document);
 
 }  // namespace MenuRules

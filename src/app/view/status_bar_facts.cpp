@@ -22,9 +22,9 @@ std::string colorsText(int count) {
     return formatText("Colors: %d+", count);
 }
 
-std::string modelStatsText(const AppState& state) {
-    if (!state.document.modelLoaded || !state.document.model) return "";
-    const Models::Model& model = *state.document.model;
+std::string modelStatsText(const Document& document) {
+    if (!document.modelLoaded || !document.model) return "";
+    const Models::Model& model = *document.model;
     long long vertices = 0, triangles = 0;
     for (const Models::Mesh& mesh : model.meshes) {
         vertices += mesh.vertexCount;
@@ -32,7 +32,7 @@ std::string modelStatsText(const AppState& state) {
     }
     return formatText("Meshes: %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d",
                       int(model.meshes.size()), vertices, triangles, int(model.materials.size()),
-                      int(state.document.textures.size()));
+                      int(document.textures.size()));
 }
 
 namespace {

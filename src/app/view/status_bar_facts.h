@@ -38,7 +38,7 @@ std::string colorsText(int count);
 // The open model's statistics, the tooltip of the document name: "Meshes:
 // %d, vertices: %lld, triangles: %lld, materials: %d, textures: %d" (sums
 // over the meshes, 64-bit); empty without a model.
-std::string modelStatsText(const AppState& state);
+std::string modelStatsText(const Document& document);
 
 // Gathers every fact from the state; the zoom shows when the image view is
 // visible and its zoom is above 0.
