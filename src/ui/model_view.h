@@ -4,12 +4,14 @@
 // when its render key changes; a still scene costs one texture draw a frame.
 #pragma once
 
-#include "app/app_state.h"
 #include "app/view/clip_playback.h"
 #include "app/view/model_view_rules.h"
 #include "app/view/turntable_settings.h"
 #include "gpu/render_target.h"
 #include "ui/retro_preview_renderer.h"
+
+struct AppState;
+struct Document;
 
 struct ModelViewPanel {
     RetroRenderer renderer;

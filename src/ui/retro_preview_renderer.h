@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/view/model_view_rules.h"
 #include "gpu/gpu_mesh.h"
 #include "gpu/render_target.h"
 #include "gpu/retro_shader.h"
+
+struct AppState;
+struct Document;
 
 // Lines kept on the GPU between pictures; the arrays keep their capacity so
 // a picture of the same lines allocates nothing.

@@ -2,6 +2,7 @@
 // Random and Reset. Each button or choice runs its own undoable operation.
 #include <imgui.h>
 
+#include "app/app_state.h"
 #include "app/settings/looks_section.h"
 #include "app/settings/settings_operations.h"
 #include "platform/text.h"

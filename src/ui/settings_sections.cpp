@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "app/app_state.h"
 #include "app/document/image_edits.h"
 #include "app/document/model_operations.h"
 #include "app/settings/settings_operations.h"

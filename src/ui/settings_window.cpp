@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/app_state.h"
 #include "app/document/model_operations.h"
 #include "app/settings/settings_operations.h"
 #include "app/export/texture_export_actions.h"

@@ -7,12 +7,13 @@
 
 #include <functional>
 
-#include "app/app_state.h"
 #include "app/settings/looks_section.h"
 #include "app/settings/settings_window_rules.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+
+struct AppState;
 
 struct SettingsPanel {
     bool scrollbarShown = false;  // the region had something to scroll last frame

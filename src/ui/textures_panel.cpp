@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/app_state.h"
 #include "app/document/material_rows.h"
 #include "app/document/missing_companion.h"
 #include "app/document/replace_image.h"

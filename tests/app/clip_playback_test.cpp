@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "app/view/clip_playback.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The background load on the whole open road: open, second open, cancel
 // during the uploads, failed loads, with real load tasks and a fake GPU.
+#include "app/app_state.h"
 #include "app/document/document_load.h"
 
 #include <chrono>

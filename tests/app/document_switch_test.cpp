@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/export/atlas_export_action.h"
 #include "app/project/autosave.h"
 #include "app/document/document_commit.h"

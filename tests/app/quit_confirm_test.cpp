@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "app/project/quit_confirm.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "app/app_state.h"
 #include "app/input/shortcuts.h"
 #include "app/input/shortcut_dispatch.h"
 #include "persist/app_settings.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <future>
 
+#include "app/app_state.h"
 #include "app/jobs/deferred_actions.h"
 #include "app/document/pasted_store.h"
 #include "gpu/clipboard_image.h"

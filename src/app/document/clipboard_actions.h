@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/document/open_files.h"
 #include "app/document/pasted_references.h"
+
+struct AppState;
 
 namespace ClipboardActions {
 

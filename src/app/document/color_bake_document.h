@@ -11,7 +11,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "app/app_state.h"
+struct AppState;
+struct Document;
 
 namespace ColorBake {
 

@@ -1,5 +1,5 @@
-// Moving a PreparedAsset onto the graphics card and into AppState as the open
-// document, and taking the open document out again. User-interface thread
+// Moving a PreparedAsset onto the graphics card and into AppState::document as
+// the open document, and taking the open document out again. User-interface thread
 // only; every GPU call goes through state.services.gpu / the TextureGpu given, and the
 // GPU textures are kept in state.services.gpuTextures / the cache given, under each
 // texture's id.
@@ -11,10 +11,12 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/document/gpu_texture_cache.h"
 #include "app/document/texture_gpu.h"
+
+struct AppState;
+struct Document;
 
 namespace DocumentCommit {
 // Bytes of pixels one upload unit moves at most (at least one row).

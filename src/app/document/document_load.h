@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/document/load_request.h"
+
+struct AppState;
 
 using AssetFuture = std::future<std::unique_ptr<PreparedAsset>>;
 

@@ -6,8 +6,10 @@
 
 #include <memory>
 
-#include "app/app_state.h"
 #include "app/document/asset_prepare.h"
+
+struct AppState;
+struct Document;
 
 struct Application;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/app_state.h"
 #include "app/settings/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/auto_pixel_size.h"

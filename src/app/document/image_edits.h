@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "platform/owned_image.h"
+
+struct AppState;
 
 using SharedFrameList = std::shared_ptr<const std::vector<SharedImage>>;
 

@@ -1,5 +1,5 @@
 // A request to load a document in the background (document_load.h), as
-// callers hand it to the requestLoad hook of AppState.
+// callers hand it to the requestLoad hook of AppServices.
 #pragma once
 
 #include <functional>

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
+struct Document;
 
 namespace Companions {
 

@@ -8,9 +8,13 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/app_state.h"
 #include "app/document/asset_prepare.h"
+#include "doc/material_row.h"
+
+struct AppState;
+struct Document;
 
 namespace ModelDocument {
 

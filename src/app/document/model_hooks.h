@@ -1,5 +1,5 @@
 // What the texture operations need of the open 3D model: its colour bake and
-// its texel density. Held as callables in AppState so the operations work
+// its texel density. Held as callables in AppServices so the operations work
 // before the model record is wired in: an empty hook means "no model
 // support", and each operation then takes its no-model path.
 #pragma once

@@ -4,7 +4,7 @@
 // model is open when it runs; without a model each takes its no-model path.
 #pragma once
 
-#include "app/app_state.h"
+struct AppState;
 
 namespace ModelHooksSetup {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.h"
 #include "app/settings/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/cell_grid.h"

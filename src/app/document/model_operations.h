@@ -5,8 +5,9 @@
 // say why. User-interface thread only.
 #pragma once
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
+
+struct AppState;
 
 // The pixel size that brings a texture of `density` pixels per unit nearest
 // to `target`: floor or ceiling of density / target within 1..32, a tie

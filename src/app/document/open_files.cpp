@@ -1,5 +1,6 @@
 #include "app/document/open_files.h"
 
+#include "app/app_state.h"
 #include "app/document/undo_commands.h"
 
 #include <algorithm>

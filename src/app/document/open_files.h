@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "anim/frame_recipe.h"
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "persist/recent_files.h"
+
+struct AppState;
 
 // What the open flows reach besides the state; the application's members.
 struct OpenContext {

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
+
+struct AppState;
 
 // What a button of the name-clash question holds until it is pressed.
 struct PendingPaletteImport {

@@ -1,5 +1,6 @@
 #include "app/document/palette_references.h"
 
+#include "app/app_state.h"
 #include "app/settings/settings_operations.h"
 
 bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {

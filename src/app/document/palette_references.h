@@ -1,9 +1,10 @@
 // Keeping the textures' palette references in step with the palette library.
 #pragma once
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
+
+struct AppState;
 
 // With an active texture: makes library palette `index` its palette (palette
 // switched on, index and id) as one undo step, and tells whether anything

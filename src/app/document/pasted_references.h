@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "persist/project_data.h"
+
+struct AppState;
 
 namespace PastedStore {
 

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "core/image_records.h"
 #include "doc/undo_history.h"
+
+struct AppState;
+struct Document;
 
 namespace ReplaceImage {
 

@@ -1,5 +1,7 @@
 #include "app/document/scripted_edit.h"
 
+#include "app/app_state.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // document becomes dirty, once per run.
 #pragma once
 
-#include "app/app_state.h"
+struct AppState;
 
 namespace ScriptedEdit {
 

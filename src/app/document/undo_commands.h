@@ -6,9 +6,11 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
+
+struct AppState;
+struct Document;
 
 DocumentSettingsSnapshot captureDocumentSettings(const AppState& state);
 void restoreDocumentSettings(const DocumentSettingsSnapshot& snapshot, AppState& state);

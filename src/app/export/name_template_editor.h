@@ -10,8 +10,9 @@
 #include <array>
 #include <string>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
+
+struct AppState;
 
 namespace NameTemplateEditor {
 

@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/input/shortcuts.h"
 #include "gpu/key_queue.h"
+
+struct AppState;
 
 struct Application;
 

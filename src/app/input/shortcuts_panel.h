@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/input/keys.h"
+
+struct AppState;
 
 namespace ShortcutsPanelRules {
 

@@ -66,7 +66,7 @@ bool isCanceling(const AppState& state);
 // Shutdown: cancels a running job and waits for it; no report, no handler.
 void cancelAndWait(AppState& state);
 
-// Makes AppState's isExportRunning (running and not cancelling) and
+// Makes the services' isExportRunning (running and not cancelling) and
 // cancelExport (sets the flag without a status text) stand for the runner.
 void installHooks(AppState& state);
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
 
 // Runs the action now when no texture waits for processing; otherwise keeps
 // it in afterProcessingActions with the status "Processing, then export".

@@ -13,10 +13,13 @@
 #include <future>
 #include <vector>
 
-#include "app/app_state.h"
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
+#include "doc/texture_entry.h"
+#include "gpu/texture.h"
+
+struct AppState;
 
 // What makes a preview; equal keys give equal pictures.
 struct PreviewJobKey {

@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "core/image_records.h"
+#include "core/map_slot.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"
+
+struct AppState;
+struct Document;
 
 // What a job reads, copied or shared on the user-interface thread.
 struct ProcessingJobInput {

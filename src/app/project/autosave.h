@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
 
 // The whole tick at once, waiting for the write: true when the autosave is
 // up to date (written now, or unchanged since the last write); false when

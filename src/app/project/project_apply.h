@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/document/open_files.h"
 #include "palettes/palette_library.h"
 #include "persist/project_data.h"
+
+struct AppState;
+struct Document;
 
 // The texture a record belongs to, or null.
 TextureEntry* findTextureForRecord(Document& document, const ProjectSerializer::ProjectTextureRecord& record);

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "persist/project_data.h"
+
+struct AppState;
 
 namespace ProjectSerializer {
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/app_state.h"
 #include "app/project/autosave.h"
 #include "app/document/document_commit.h"
 #include "app/project/project_apply.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/app_state.h"
 #include "io/file_types.h"
 #include "platform/text.h"
 

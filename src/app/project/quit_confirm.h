@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
 
 // True when the caller may go ahead now (nothing unsaved, or the one-shot
 // pass was set; the pass is spent either way and the continuation dropped).

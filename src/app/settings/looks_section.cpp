@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "app/app_state.h"
 #include "app/settings/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "doc/looks.h"

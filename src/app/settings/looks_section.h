@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+
+struct AppState;
+struct Document;
 
 struct LooksState {
     int choice = 0;          // index into lookChoices; 0 is "None"

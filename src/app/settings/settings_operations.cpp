@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/app_state.h"
 #include "app/document/undo_commands.h"
 #include "doc/texture_presets.h"
 #include "gpu/texture_upload.h"

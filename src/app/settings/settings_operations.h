@@ -11,10 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
+
+struct AppState;
 
 using TextureAssignment = std::function<void(TextureEntry&)>;
 

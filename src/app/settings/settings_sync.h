@@ -12,8 +12,9 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "persist/app_settings.h"
+
+struct AppState;
 
 // The window as a settings check sees it.
 struct WindowState {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.h"
 #include "app/view/image_view_rules.h"
 #include "app/status_prompts.h"
 #include "core/cell_grid.h"

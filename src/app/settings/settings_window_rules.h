@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
 #include "core/pixel_grid.h"
 #include "core/processing_settings.h"
 #include "doc/undo_history.h"
+
+struct AppState;
+struct Document;
 
 namespace SettingsWindowRules {
 

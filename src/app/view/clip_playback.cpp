@@ -1,5 +1,7 @@
 #include "app/view/clip_playback.h"
 
+#include "doc/document.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "models/anim_pose.h"
 #include "models/anim_rig.h"
+
+struct AppState;
+struct Document;
 
 namespace ClipPlayback {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
 
 namespace FocusView {
 

@@ -2,7 +2,8 @@
 // have to open GIF Export: the frame's decisions that need no window.
 #pragma once
 
-#include "app/app_state.h"
+struct AppState;
+struct Document;
 
 namespace FrameRules {
 

@@ -6,8 +6,11 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
+#include "persist/recent_files.h"
+
+struct AppState;
+struct Document;
 
 namespace MenuRules {
 

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+struct AppState;
+struct Document;
 
 namespace StatusBarFacts {
 

@@ -1,5 +1,7 @@
 #include "app/view/ui_scale.h"
 
+#include "app/app_state.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -3,8 +3,9 @@
 // replaces the saved one. Plain rules; the frame applies them.
 #pragma once
 
-#include "app/app_state.h"
 #include "app/view/dock_layout.h"
+
+struct AppState;
 
 namespace UiScale {
 
