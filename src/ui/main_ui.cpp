@@ -148,7 +148,7 @@ void serveFocusRequest(UiPanels& panels, AppState& state) {
     const auto exists = [&](const std::string& name) {
         return DockHostUi::isShown(panels.dock, name.c_str()) || ImGui::FindWindowByName(name.c_str()) != nullptr;
     };
-    if (!FrameRules::stepFocusRequest(state, panels.focusTarget, panels.focusAttempts, exists)) return;
+    if (!FrameRules::stepFocusRequest(state.requests, panels.focusTarget, panels.focusAttempts, exists)) return;
     if (!DockHostUi::selectWindow(panels.dock, panels.focusTarget.c_str()))
         ImGui::SetWindowFocus(panels.focusTarget.c_str());
     panels.focusTarget.clear();

@@ -34,15 +34,15 @@ bool blankText(const char* text) {
 }
 
 // The search field; Escape inside it clears the text.
-void drawSearchField(AppState& state, bool focus) {
+void drawSearchField(WindowFlags& windows, bool focus) {
     ImGui::SetNextItemWidth(-1.0f);
     if (focus) ImGui::SetKeyboardFocusHere();
     // The "Search settings" shortcut's label joins the hint once shortcuts exist.
     const std::string hint = formatText(tr("Search settings (%s)"), "Ctrl+F");
-    char* text = state.windows.settingsSearch.data();
+    char* text = windows.settingsSearch.data();
     // Escape ends the field's edit in the same frame, so ask before drawing it.
     const bool wasActive = ImGui::GetActiveID() == ImGui::GetID("##settingssearch");
-    ImGui::InputTextWithHint("##settingssearch", hint.c_str(), text, state.windows.settingsSearch.size());
+    ImGui::InputTextWithHint("##settingssearch", hint.c_str(), text, windows.settingsSearch.size());
     if (wasActive && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) text[0] = '\0';
 }
 
@@ -94,7 +94,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 
 void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
-    exportSize(state, texture, width, height);
+    exportSize(state.exportOptions, texture, width, height);
     if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportOptions.format))))
         ExportActions::exportTextureAction(state, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
@@ -104,7 +104,7 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(size.c_str());
-    const std::string tooltip = exportSizeTooltip(state);
+    const std::string tooltip = exportSizeTooltip(state.exportOptions);
     if (!tooltip.empty()) Widgets::helpTooltip(tooltip.c_str());
 }
 
@@ -123,7 +123,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
         trackChanges(panel.tracker, state.document, history, ProcessingSettings{}, facts);
         return;
     }
-    drawSearchField(state, focus);
+    drawSearchField(state.windows, focus);
     bool handled = drawLooksSection(panel.looks, state, library, presets, history);
     const ProcessingSettings settingsBefore = texture->settings;
 

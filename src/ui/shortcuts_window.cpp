@@ -21,7 +21,7 @@ void setKeyboardNavigation(bool on) {
 }
 
 void stop(ShortcutsPanel& panel, AppState& state) {
-    stopCapture(panel, state);
+    stopCapture(panel, state.windows);
     setKeyboardNavigation(true);
 }
 
@@ -46,7 +46,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
             if (editing) {
                 stop(panel, state);
             } else {
-                startCapture(panel, state, d.action);
+                startCapture(panel, state.windows, d.action);
                 setKeyboardNavigation(false);
             }
         }

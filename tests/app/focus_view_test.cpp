@@ -148,14 +148,14 @@ TEST(FrameRules, FocusRequestIsTriedOnElevenFrames) {
     const auto never = [](const std::string&) { return false; };
     state.requests.focusWindowRequest = "Image###Image";
     int frames = 0;
-    while (!FrameRules::stepFocusRequest(state, target, attempts, never) && !target.empty()) ++frames;
+    while (!FrameRules::stepFocusRequest(state.requests, target, attempts, never) && !target.empty()) ++frames;
     EXPECT_EQ(frames, 10);  // the eleventh frame drops it
     EXPECT_TRUE(target.empty());
     EXPECT_TRUE(state.requests.focusWindowRequest.empty());
 
     state.requests.focusWindowRequest = "3D###3D";
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(FrameRules::stepFocusRequest(state, target, attempts, never));
-    EXPECT_TRUE(FrameRules::stepFocusRequest(state, target, attempts, [](const std::string& name) { return name == "3D###3D"; }));  // drawn on the eleventh
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(FrameRules::stepFocusRequest(state.requests, target, attempts, never));
+    EXPECT_TRUE(FrameRules::stepFocusRequest(state.requests, target, attempts, [](const std::string& name) { return name == "3D###3D"; }));  // drawn on the eleventh
     EXPECT_EQ(target, "3D###3D");
 }
 

@@ -40,7 +40,7 @@ TEST(NameTemplateEditor, CommitTable) {
         UndoHistory history;
         state.exportOptions.nameTemplate = c.before;
         Editor editor;
-        NameTemplateEditor::beginDraw(editor, state, 1);
+        NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
         EXPECT_STREQ(editor.text.data(), c.before.c_str());
         type(editor, c.typed);
         NameTemplateEditor::commit(editor, state, &history);
@@ -58,12 +58,12 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     PaletteLibrary library;
     state.exportOptions.nameTemplate = "{name}";
     Editor editor;
-    NameTemplateEditor::beginDraw(editor, state, 1);
+    NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
     type(editor, "{model}_{map}");
     NameTemplateEditor::commit(editor, state, &history);
     undo(state, history, library);
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
-    NameTemplateEditor::beginDraw(editor, state, 2);
+    NameTemplateEditor::beginDraw(editor, state.exportOptions, 2);
     EXPECT_STREQ(editor.text.data(), "{name}");
 }
 
@@ -78,7 +78,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
         AppState state;
         UndoHistory history;
         Editor editor;
-        NameTemplateEditor::beginDraw(editor, state, c.drawnIn);
+        NameTemplateEditor::beginDraw(editor, state.exportOptions, c.drawnIn);
         type(editor, "{name}");
         NameTemplateEditor::commitIfNotDrawn(editor, state, &history, c.frame);
         EXPECT_EQ(state.exportOptions.nameTemplate == "{name}", c.committed) << c.what;

@@ -245,9 +245,9 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
         state.exportOptions.scale = c.scale;
         state.exportOptions.size = c.exportSize;
         int width = 0, height = 0;
-        exportSize(state, texture, width, height);
+        exportSize(state.exportOptions, texture, width, height);
         EXPECT_EQ(width, c.width) << c.scale << " " << c.exportSize;
-        EXPECT_EQ(exportSizeTooltip(state), c.tooltip);
+        EXPECT_EQ(exportSizeTooltip(state.exportOptions), c.tooltip);
     }
     EXPECT_STREQ(exportButtonLabel(ExportFormat::Tim), "Export TIM...");
     EXPECT_STREQ(exportButtonLabel(ExportFormat(9)), "Export PNG...");

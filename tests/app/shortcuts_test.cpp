@@ -242,7 +242,7 @@ TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
     for (const Case& c : cases) {
         AppState state;
         state.windows.captureShortcut = c.capturing;
-        EXPECT_EQ(ShortcutDispatch::dispatchKeys(state, c.ui, c.keys), c.action) << c.what;
+        EXPECT_EQ(ShortcutDispatch::dispatchKeys(state.windows, c.ui, c.keys), c.action) << c.what;
         EXPECT_EQ(state.windows.shortcutCaptured, c.captured) << c.what;
         EXPECT_EQ(state.windows.captureShortcut, c.stillCapturing) << c.what;
         if (c.captured) {

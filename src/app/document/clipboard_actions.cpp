@@ -34,15 +34,15 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at) {
 
 // The image the copy puts on the clipboard: one pixel per cell, or the
 // processed image at the source's size.
-SharedImage copyImage(const AppState& state, const TextureEntry& texture) {
-    if (state.exportOptions.size == ExportSize::Native && texture.resultCells.image.data) return texture.resultCells;
+SharedImage copyImage(const ExportOptions& exportOptions, const TextureEntry& texture) {
+    if (exportOptions.size == ExportSize::Native && texture.resultCells.image.data) return texture.resultCells;
     return texture.result.image.data ? texture.result : texture.source;
 }
 
 void startClipboardCopy(AppState& state) {
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture || copyRunning()) return;
-    const SharedImage image = copyImage(state, *texture);
+    const SharedImage image = copyImage(state.exportOptions, *texture);
     if (!isValidRgba8(image.image)) {
         setStatus(state, tr("Could not encode the image."), StatusKind::Error);
         return;

@@ -48,13 +48,13 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-GltfExportOptions captureOptions(const AppState& state, bool binary) {
+GltfExportOptions captureOptions(const ExportOptions& exportOptions, bool binary) {
     GltfExportOptions options;
     options.binary = binary;
-    options.scale = state.exportOptions.scale;
-    options.exportSize = state.exportOptions.size;
-    options.exportFormat = state.exportOptions.format;
-    options.unlit = state.exportOptions.unlit;
+    options.scale = exportOptions.scale;
+    options.exportSize = exportOptions.size;
+    options.exportFormat = exportOptions.format;
+    options.unlit = exportOptions.unlit;
     return options;
 }
 
@@ -125,7 +125,7 @@ bool exportGltfAction(AppState& state) {
     const std::string extension = lowerExtension(path);
     if (extension.empty()) path += ".glb";
     // Any name but .gltf gets GLB bytes, under the name chosen.
-    const GltfExportOptions options = captureOptions(state, extension != ".gltf");
+    const GltfExportOptions options = captureOptions(state.exportOptions, extension != ".gltf");
     const std::string fileName = fileNameOf(path);
     const DocumentStamp stamp = documentStamp(state.document);
 

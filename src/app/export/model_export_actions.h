@@ -15,6 +15,7 @@
 #include "export/model_export_input.h"
 
 struct AppState;
+struct ExportOptions;
 struct Document;
 
 namespace ModelExportActions {

@@ -14,10 +14,10 @@ std::string typed(const Editor& editor) { return std::string(editor.text.data())
 
 }  // namespace
 
-void beginDraw(Editor& editor, const AppState& state, int frame) {
+void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame) {
     editor.stampFrame = frame;
     if (editor.dirty) return;
-    std::string text = state.exportOptions.nameTemplate;
+    std::string text = exportOptions.nameTemplate;
     if (text.size() > editor.text.size() - 1) text.resize(editor.text.size() - 1);
     editor.text.fill('\0');
     std::memcpy(editor.text.data(), text.data(), text.size());

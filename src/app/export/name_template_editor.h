@@ -13,6 +13,7 @@
 #include "doc/undo_history.h"
 
 struct AppState;
+struct ExportOptions;
 
 namespace NameTemplateEditor {
 
@@ -24,7 +25,7 @@ struct Editor {
 
 // Before drawing: with nothing pending, the text takes the document's
 // template (cut to 127 bytes); the frame is noted.
-void beginDraw(Editor& editor, const AppState& state, int frame);
+void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame);
 
 // The cleaned text into the document as one step (no step without a
 // history); nothing when it equals the template. Not dirty afterwards.

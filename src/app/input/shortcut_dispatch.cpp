@@ -34,17 +34,17 @@ void info(AppState& state, const char* text) { setStatus(state, tr(text), Status
 
 }  // namespace
 
-int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
-    if (ui.modalOpen) state.windows.captureShortcut = false;
-    if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
+int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
+    if (ui.modalOpen) windows.captureShortcut = false;
+    if (!windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
     if (keys.altOrSuper) return -1;
-    if (state.windows.captureShortcut) {
+    if (windows.captureShortcut) {
         const Key key = Shortcuts::capturedKeyForFrame(keys);
         if (key == Key::None) return -1;
-        state.windows.shortcutCaptured = true;
-        state.windows.capturedKey = key;
-        state.windows.capturedCtrl = keys.ctrl;
-        state.windows.capturedShift = keys.shift;
+        windows.shortcutCaptured = true;
+        windows.capturedKey = key;
+        windows.capturedCtrl = keys.ctrl;
+        windows.capturedShift = keys.shift;
         return -1;
     }
     return Shortcuts::actionForFrame(keys);
@@ -62,7 +62,7 @@ int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
         const KeyQueue::Press press = queue.presses.front();
         queue.presses.pop_front();
         const bool capturing = state.windows.captureShortcut;
-        const int action = dispatchKeys(state, ui, frameOf(press, layoutName));
+        const int action = dispatchKeys(state.windows, ui, frameOf(press, layoutName));
         if (action >= 0 || (capturing && state.windows.shortcutCaptured)) return action;
     }
     return -1;

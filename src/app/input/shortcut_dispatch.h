@@ -9,6 +9,7 @@
 #include "gpu/key_queue.h"
 
 struct AppState;
+struct WindowFlags;
 
 struct Application;
 
@@ -26,7 +27,7 @@ struct UiFacts {
 // popup, nor with Alt or Super held; a capture records the first key of the
 // name table (shortcutCaptured and the combination set). Returns the action
 // to run, or -1.
-int dispatchKeys(AppState& state, const UiFacts& ui, const Shortcuts::KeyFrame& keys);
+int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys);
 
 // The waiting presses judged by those rules, oldest first, each with the
 // modifiers it was pressed with: the first that runs an action is taken and

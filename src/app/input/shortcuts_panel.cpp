@@ -28,19 +28,19 @@ std::string combinationLabel(Key key, bool ctrl, bool shift) {
     return Shortcuts::shortcutLabel(combination(key, ctrl, shift), "Ctrl+");
 }
 
-void startCapture(ShortcutsPanel& panel, AppState& state, int action) {
+void startCapture(ShortcutsPanel& panel, WindowFlags& windows, int action) {
     panel.editedAction = action;
     panel.message.clear();
     panel.capturing = true;
-    state.windows.captureShortcut = true;
-    state.windows.shortcutCaptured = false;
+    windows.captureShortcut = true;
+    windows.shortcutCaptured = false;
 }
 
-void stopCapture(ShortcutsPanel& panel, AppState& state) {
+void stopCapture(ShortcutsPanel& panel, WindowFlags& windows) {
     panel.capturing = false;
     panel.message.clear();
-    state.windows.captureShortcut = false;
-    state.windows.shortcutCaptured = false;
+    windows.captureShortcut = false;
+    windows.shortcutCaptured = false;
 }
 
 void captureKeys(ShortcutsPanel& panel, AppState& state) {
@@ -51,7 +51,7 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
         panel.message = formatText("%s is kept by the app. Press another.", label.c_str());
         return;
     }
-    stopCapture(panel, state);
+    stopCapture(panel, state.windows);
     const int edited = panel.editedAction;
     const int holder = Shortcuts::rowHolding(pressed.key, pressed.ctrl, pressed.shift);
     const int other = holder < 0 ? edited : Shortcuts::defaultShortcuts()[static_cast<size_t>(holder)].action;

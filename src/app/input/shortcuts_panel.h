@@ -8,6 +8,7 @@
 #include "app/input/keys.h"
 
 struct AppState;
+struct WindowFlags;
 
 namespace ShortcutsPanelRules {
 
@@ -17,8 +18,8 @@ struct ShortcutsPanel {
     bool capturing = false;
 };
 
-void startCapture(ShortcutsPanel& panel, AppState& state, int action);
-void stopCapture(ShortcutsPanel& panel, AppState& state);
+void startCapture(ShortcutsPanel& panel, WindowFlags& windows, int action);
+void stopCapture(ShortcutsPanel& panel, WindowFlags& windows);
 // Consumes state's captured combination.
 void captureKeys(ShortcutsPanel& panel, AppState& state);
 void confirmResetRow(AppState& state, int action);

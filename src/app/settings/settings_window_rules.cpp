@@ -194,24 +194,24 @@ bool slotMatchesTexture(const TextureEntry& texture, int slot) {
 
 const char* exportButtonLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
 
-void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height) {
+void exportSize(const ExportOptions& exportOptions, const TextureEntry& texture, int& width, int& height) {
     width = texture.source.image.width;
     height = texture.source.image.height;
-    if (texture.settings.enabled && state.exportOptions.size == ExportSize::Native) {
+    if (texture.settings.enabled && exportOptions.size == ExportSize::Native) {
         const CellGrid grid = buildCellGrid(width, height, texture.settings);
         if (grid.columns() >= 1 && grid.rows() >= 1) {
             width = grid.columns();
             height = grid.rows();
         }
     }
-    const int scale = std::max(state.exportOptions.scale, 1);
+    const int scale = std::max(exportOptions.scale, 1);
     width *= scale;
     height *= scale;
 }
 
-std::string exportSizeTooltip(const AppState& state) {
-    const int scale = std::max(state.exportOptions.scale, 1);
-    if (state.exportOptions.size == ExportSize::Source)
+std::string exportSizeTooltip(const ExportOptions& exportOptions) {
+    const int scale = std::max(exportOptions.scale, 1);
+    if (exportOptions.size == ExportSize::Source)
         return formatText(tr("Source size, %dx. Change it in File > Export Size."), scale);
     if (scale > 1) return formatText(tr("Output size, %dx. Change it in File > Export Size."), scale);
     return {};

@@ -14,6 +14,7 @@
 #include "doc/undo_history.h"
 
 struct AppState;
+struct ExportOptions;
 struct Document;
 
 namespace SettingsWindowRules {
@@ -91,8 +92,8 @@ bool slotMatchesTexture(const TextureEntry& texture, int slot);
 // The export row: "Export TIM...", "Export Aseprite..." or "Export PNG...".
 const char* exportButtonLabel(ExportFormat exportFormat);
 // Width and height the export will have.
-void exportSize(const AppState& state, const TextureEntry& texture, int& width, int& height);
+void exportSize(const ExportOptions& exportOptions, const TextureEntry& texture, int& width, int& height);
 // The size text's tooltip; empty when none.
-std::string exportSizeTooltip(const AppState& state);
+std::string exportSizeTooltip(const ExportOptions& exportOptions);
 
 }  // namespace SettingsWindowRules

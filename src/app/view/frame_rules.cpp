@@ -24,11 +24,11 @@ void serveGifExportRequest(AppState& state, float workWidth, float workHeight, f
     state.windows.gifExportOpen = fits;
 }
 
-bool stepFocusRequest(AppState& state, std::string& target, int& attempts,
+bool stepFocusRequest(WindowRequests& requests, std::string& target, int& attempts,
                       const std::function<bool(const std::string&)>& exists) {
-    if (!state.requests.focusWindowRequest.empty()) {
-        target = std::move(state.requests.focusWindowRequest);
-        state.requests.focusWindowRequest.clear();
+    if (!requests.focusWindowRequest.empty()) {
+        target = std::move(requests.focusWindowRequest);
+        requests.focusWindowRequest.clear();
         attempts = 0;
     }
     if (target.empty()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 struct AppState;
+struct WindowRequests;
 struct Document;
 
 namespace FrameRules {
@@ -29,7 +30,7 @@ void serveGifExportRequest(AppState& state, float workWidth, float workHeight, f
 // target is set, a window that `exists` ends it, and a target not found on
 // 11 frames is dropped. True when the target is to be focused now; the
 // caller focuses it and empties the target.
-bool stepFocusRequest(AppState& state, std::string& target, int& attempts,
+bool stepFocusRequest(WindowRequests& requests, std::string& target, int& attempts,
                       const std::function<bool(const std::string&)>& exists);
 
 }  // namespace FrameRules
