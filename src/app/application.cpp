@@ -184,7 +184,8 @@ void Application::installDialogHooks() {
             .value_or(std::string());
     };
     state.services.exportFolderDialog = [this](const std::string& title) {
-        return selectFolderDialog(state.services.fileDialogs, title.c_str(), state.services.fileDialogs.lastDialogFolder)
+        return selectFolderDialog(state.services.fileDialogs, title.c_str(),
+                                  state.services.fileDialogs.lastDialogFolder)
             .value_or(std::string());
     };
 }
@@ -206,10 +207,10 @@ void Application::syncPaletteLibraryChanges() {
 }
 
 bool Application::busy() const {
-    return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
-           !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.requests.reloadRequested ||
-           !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state.document) || (ui.busy && ui.busy(*this)) ||
-           BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
+    return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() || !jobs.retiredJobs.empty() ||
+           !state.afterFrameActions.empty() || state.requests.reloadRequested ||
+           !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state.document) ||
+           (ui.busy && ui.busy(*this)) || BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
 }
 
 void Application::update() {

@@ -51,8 +51,8 @@ struct Document {
     bool modelIsGltf = false;
     bool metallicWorkflow = false;
     std::vector<TextureId> extraMapTextures;  // material maps shown on the model only
-    // What the colour bake replaced (app/document/color_bake_document.h);
-    // null when the model is not baked. Dropping it frees the pre-bake meshes.
+    // What the colour bake replaced; null when the model is not baked.
+    // Dropping it frees the pre-bake meshes.
     std::shared_ptr<ColorBake::Saved> bakeSaved;
     bool colorsBaked = false;
 

@@ -223,7 +223,8 @@ void drawBackground(ImDrawList* draw, const ImageViewState& view, int background
 
 void updateOverlay(ImageViewState& view, AppState& state, const TextureEntry& entry) {
     view.maskSizeMismatch = ImageView::maskSizeMismatch(entry);
-    const MaskOverlayKey key = ImageView::maskOverlayKey(state.document.generation, state.document.activeTexture, entry);
+    const MaskOverlayKey key =
+        ImageView::maskOverlayKey(state.document.generation, state.document.activeTexture, entry);
     const bool wanted = state.previewOptions.maskOverlay;
     if (key == view.overlayKey && (view.overlayValid || !wanted)) return;
     ImageViewUi::releaseOverlay(view);
@@ -376,7 +377,8 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     if (gpu) shown.resultTexture = gpu->result;
     shown.resultImage = &entry.result.image;
     const LivePreviewView& preview = state.livePreviewView;
-    if (preview.previewTexture.id != 0 && LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) {
+    if (preview.previewTexture.id != 0 &&
+        LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) {
         shown.resultTexture = preview.previewTexture;
         shown.resultImage = &preview.previewImage.image;
     }
@@ -626,7 +628,8 @@ void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, co
     if (!entry || !isValidRgba8(entry->source.image)) {
         drawEmptyState(view, state, recent, openers);
     } else {
-        ImageView::noteShownTexture(view, state.previewOptions, state.document.generation, state.document.activeTexture);
+        ImageView::noteShownTexture(view, state.previewOptions, state.document.generation,
+                                    state.document.activeTexture);
         drawImage(view, state, *entry);
     }
 }

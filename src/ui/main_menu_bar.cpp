@@ -114,8 +114,10 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
             ExportActions::exportSpriteAtlasDialog(state);
         if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
-        if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet)) state.requests.lookSheetRequested = true;
-        if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel)) state.windows.turntableOpen = true;
+        if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet))
+            state.requests.lookSheetRequested = true;
+        if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel))
+            state.windows.turntableOpen = true;
         if (!on.exportModel) helpOnHover("Open a model first.");
         ImGui::EndMenu();
     }
@@ -355,7 +357,8 @@ void drawViewMenu(Application& app, const MenuRules::Enables& on) {
     ImGui::Separator();
     if (ImGui::MenuItem(trLabel("Full Screen"), keysOf(A::FullScreen)))
         ShortcutDispatch::runShortcutAction(app, A::FullScreen);
-    if (ImGui::MenuItem(tr("Focus View###focusview"), keysOf(A::FocusView), state.windows.focusViewActive, on.focusView))
+    if (ImGui::MenuItem(tr("Focus View###focusview"), keysOf(A::FocusView), state.windows.focusViewActive,
+                        on.focusView))
         state.requests.focusViewToggleRequested = true;
     if (ImGui::MenuItem(trLabel("Reset Layout"))) state.requests.resetLayoutRequested = true;
 }

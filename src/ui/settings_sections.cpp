@@ -390,7 +390,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             if (ImGui::Button(trLabel("Choose file...")) && state.services.openFileDialog) {
                 const std::string chosen = state.services.openFileDialog(
                     tr("Choose Mask"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
-                if (!chosen.empty()) setMaskFromFile(state, &history, state.document.activeTexture, state.document.generation, chosen);
+                if (!chosen.empty())
+                    setMaskFromFile(state, &history, state.document.activeTexture, state.document.generation, chosen);
                 handled = true;
             }
             ImGui::SameLine();

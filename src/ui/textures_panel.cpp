@@ -95,10 +95,12 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
         if (styledCheckbox(trLabel("Include in export"), exported))
             setTextureExportEnabled(state, history, {state.document.activeTexture}, exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
-        const bool rowValid =
-            state.document.activeMaterialIndex >= 0 && size_t(state.document.activeMaterialIndex) < state.document.materialRows.size();
-        if (rowValid && state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices.size() >= 2) {
-            const std::vector<int>& indices = state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices;
+        const bool rowValid = state.document.activeMaterialIndex >= 0 &&
+                              size_t(state.document.activeMaterialIndex) < state.document.materialRows.size();
+        if (rowValid &&
+            state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices.size() >= 2) {
+            const std::vector<int>& indices =
+                state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices;
             if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
                 applySettingsAndRecipe(state, history, indices, makeEditSnapshot(*active));
                 setTexturePalette(state, history, indices, makeEditSnapshot(*active));
@@ -122,7 +124,9 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
-                if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) continue;
+                if (index < 0 || size_t(index) >= state.document.textures.size() ||
+                    !state.document.textures[size_t(index)])
+                    continue;
                 ImGui::PushID(index);
                 if (drawRow(state, index, index == state.document.activeTexture, state.document.modelIsGltf))
                     MaterialRows::selectTexture(state, index, int32_t(r));

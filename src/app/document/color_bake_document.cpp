@@ -36,7 +36,8 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     TextureRecords::replaceSource(*entry, image, nullptr);
     if (state.services.gpu.upload) {
         GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
-        if (!state.services.gpu.upload(entry->source.image, gpu.source) || !state.services.gpu.upload(entry->result.image, gpu.result)) {
+        if (!state.services.gpu.upload(entry->source.image, gpu.source) ||
+            !state.services.gpu.upload(entry->result.image, gpu.result)) {
             releaseGpu(state, *entry);
             return nullptr;
         }
@@ -64,7 +65,8 @@ bool bakeable(const Document& document) {
 bool bake(AppState& state) {
     if (!bakeable(state.document) || !state.document.textures.empty() || state.document.bakeSaved) return false;
     Models::Model& model = *state.document.model;
-    BakeResult result = bakeModel(model, rowNames(state.document, model.materials.size()), state.document.modelInfo.fromGltf);
+    BakeResult result =
+        bakeModel(model, rowNames(state.document, model.materials.size()), state.document.modelInfo.fromGltf);
     if (!result.saved) return false;
 
     std::vector<std::unique_ptr<TextureEntry>> made;

@@ -119,7 +119,8 @@ void unloadCurrentAsset(AppState& state) {
     // The status line spoke of what is going: the old document, or an open
     // that failed or was cancelled. Warnings from before any document (the
     // start-up's) are not about one and stay.
-    const bool documentOpen = !state.document.filePath.empty() || !state.document.textures.empty() || state.document.modelLoaded;
+    const bool documentOpen =
+        !state.document.filePath.empty() || !state.document.textures.empty() || state.document.modelLoaded;
     if (documentOpen || state.status.kind != StatusKind::Warning) state.status = StatusMessage{};
     ++state.document.serial;
     state.document.colorsBaked = false;
@@ -132,7 +133,8 @@ void unloadCurrentAsset(AppState& state) {
     // cache too: only the open document's ids go.
     for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
         if (texture) GpuTextures::release(state.services.gpuTextures, texture->id, state.services.gpu);
-    for (const TextureId extra : state.document.extraMapTextures) GpuTextures::release(state.services.gpuTextures, extra, state.services.gpu);
+    for (const TextureId extra : state.document.extraMapTextures)
+        GpuTextures::release(state.services.gpuTextures, extra, state.services.gpu);
     state.document.extraMapTextures.clear();
     state.document.textures.clear();
     state.document.activeTexture = -1;

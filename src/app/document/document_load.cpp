@@ -143,7 +143,8 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
         }
     }
     PreparedAsset& asset = *load->received;
-    if (asset.error.empty() && !uploadStep(asset, loads.uploadBudgetSeconds, state.services.gpu, state.services.gpuTextures)) {
+    if (asset.error.empty() &&
+        !uploadStep(asset, loads.uploadBudgetSeconds, state.services.gpu, state.services.gpuTextures)) {
         state.progressOverlay.fraction = uploadFraction(asset);
         return;
     }

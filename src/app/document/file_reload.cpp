@@ -62,9 +62,10 @@ bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
 }  // namespace
 
 std::shared_ptr<const FrameRecipe> reloadRecipe(const Document& document) {
-    const TextureEntry* active = document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size()
-                                     ? document.textures[size_t(document.activeTexture)].get()
-                                     : nullptr;
+    const TextureEntry* active =
+        document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size()
+            ? document.textures[size_t(document.activeTexture)].get()
+            : nullptr;
     if (!active || !active->frames || !document.frameRecipe) return nullptr;
     const int kind = document.frameRecipe->kind;
     if (kind != FrameRecipeKind::SpriteSheet && kind != FrameRecipeKind::FileSequence) return nullptr;
@@ -84,7 +85,8 @@ void trackCurrentFile(Application& app) {
     if (app.state.document.filePath == app.watch.watchedPath) return;
     app.watch.watchedPath = app.state.document.filePath;
     if (!app.watch.watchedPath.empty())
-        app.state.services.fileDialogs.currentFileFolder = pathToUtf8(pathFromUtf8(app.watch.watchedPath).parent_path());
+        app.state.services.fileDialogs.currentFileFolder =
+            pathToUtf8(pathFromUtf8(app.watch.watchedPath).parent_path());
     resetWatchBaseline(app);
 }
 

@@ -84,7 +84,8 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
         return refuseEdit(state, "This image has too many edits. Export it and open the result to go on.");
     if (!becomesValidRgba8(image.image))
         return refuseEdit(state, "The new image is over the size limit. Nothing changed.");
-    if (Window::isOpen() && !uploadTexture(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture->id).source))
+    if (Window::isOpen() &&
+        !uploadTexture(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture->id).source))
         return refuseEdit(state, "The graphics card could not hold the new image. Nothing changed.");
 
     SharedImage newMask;

@@ -11,7 +11,6 @@
 struct AppState;
 struct Document;
 
-
 namespace MaterialRows {
 
 // A row is listed when a mesh uses it or it has textures.

@@ -118,7 +118,8 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.document.modelIsGltf = state.document.modelInfo.fromGltf;
     // glTF's second map holds metalness; the other formats' holds specular.
     state.document.metallicWorkflow = state.document.modelInfo.fromGltf;
-    state.document.materialRows = buildMaterialRows(*state.document.model, state.document.modelInfo, state.document.textures);
+    state.document.materialRows =
+        buildMaterialRows(*state.document.model, state.document.modelInfo, state.document.textures);
     uploadPlainMaps(asset, state);
     state.document.modelLoaded = true;
     state.document.isImage = false;
@@ -132,7 +133,9 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.requests.focusWindowRequest = "3D###3D";
     if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
     if (!state.document.modelInfo.missingTextures.empty())
-        setStatus(state, formatText("Textures that could not be loaded: %s", joined(state.document.modelInfo.missingTextures).c_str()),
+        setStatus(state,
+                  formatText("Textures that could not be loaded: %s",
+                             joined(state.document.modelInfo.missingTextures).c_str()),
                   StatusKind::Warning);
     else if (state.document.modelInfo.rig && !state.document.modelInfo.rig->message.empty())
         setStatus(state, state.document.modelInfo.rig->message, StatusKind::Warning);

@@ -20,7 +20,9 @@ void install(AppState& state) {
         return densities;
     };
     hooks.setMaterialMap = [&state](int materialIndex, MapSlot mapType, TextureId texture) {
-        if (!state.document.model || materialIndex < 0 || size_t(materialIndex) >= state.document.model->materials.size()) return;
+        if (!state.document.model || materialIndex < 0 ||
+            size_t(materialIndex) >= state.document.model->materials.size())
+            return;
         if (!MapSlots::known(mapType)) return;
         state.document.model->materials[size_t(materialIndex)].maps[mapType].texture = texture;
     };

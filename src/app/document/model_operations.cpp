@@ -33,8 +33,9 @@ int pixelSizeForDensity(double density, double target) {
 bool matchTexelDensity(AppState& state, UndoHistory* history) {
     const TextureEntry* active = activeTextureEntry(state.document);
     if (!active || !state.document.modelLoaded) return false;
-    const std::vector<MaterialTexelDensity> densities =
-        state.services.modelHooks.texelDensities ? state.services.modelHooks.texelDensities() : std::vector<MaterialTexelDensity>{};
+    const std::vector<MaterialTexelDensity> densities = state.services.modelHooks.texelDensities
+                                                            ? state.services.modelHooks.texelDensities()
+                                                            : std::vector<MaterialTexelDensity>{};
     const CellGrid grid = buildCellGrid(active->source.image.width, active->source.image.height, active->settings);
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
@@ -70,7 +71,8 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
     const ModelHooks& model = state.services.modelHooks;
     if (bake) {
         const bool bakeable = !model.bakeable || model.bakeable();
-        if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable) return;
+        if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable)
+            return;
     }
     beginUndoGroup(history, state, bake ? "Bake Colors" : "Remove Baked Colors");
     const bool held = model.bakeHeld && model.bakeHeld();

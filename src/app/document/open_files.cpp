@@ -147,7 +147,8 @@ std::string showOpenDialog(AppState& state) {
     if (!state.services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                                    "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
-    const std::string answer = state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
+    const std::string answer =
+        state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
     const std::vector<std::string> paths = splitPatterns(answer);
     if (paths.empty()) return {};
     if (paths.size() == 1) return paths.front();

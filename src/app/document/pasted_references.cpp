@@ -22,7 +22,8 @@ KnownReferences knownReferences(const AppState& state) {
         if (!texture->assignedPath.empty()) known.paths.push_back(texture->assignedPath);
     }
     if (state.document.frameRecipe)
-        known.paths.insert(known.paths.end(), state.document.frameRecipe->paths.begin(), state.document.frameRecipe->paths.end());
+        known.paths.insert(known.paths.end(), state.document.frameRecipe->paths.begin(),
+                           state.document.frameRecipe->paths.end());
     if (!state.document.projectPath.empty()) known.projectFiles.push_back(state.document.projectPath);
     if (state.recentFilesRef)
         for (const std::string& path : *state.recentFilesRef)

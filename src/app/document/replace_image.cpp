@@ -23,18 +23,20 @@ ReplacementPick& pick() {
 bool pending() { return pick().future.valid(); }
 
 bool menuItemShown(const Document& document) {
-    return document.modelLoaded && document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size() &&
+    return document.modelLoaded && document.activeTexture >= 0 &&
+           size_t(document.activeTexture) < document.textures.size() &&
            document.textures[size_t(document.activeTexture)];
 }
 
 bool menuItemEnabled(const Document& document) {
-    return menuItemShown(document) && !pending() && document.textures[size_t(document.activeTexture)]->materialIndex >= 0;
+    return menuItemShown(document) && !pending() &&
+           document.textures[size_t(document.activeTexture)]->materialIndex >= 0;
 }
 
 void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
     if (pending() || !state.services.openFileDialog) return;
-    const std::string path = state.services.openFileDialog(tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
-                                                  tr("Image Files"), false);
+    const std::string path = state.services.openFileDialog(
+        tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
     if (path.empty()) return;
     startRead(state.document, material, slot, path);
 }

@@ -48,7 +48,8 @@ int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& libr
 }
 
 void setActivePaletteFromActiveTexture(AppState& state) {
-    if (const TextureEntry* active = activeTextureEntry(state.document)) state.activePaletteIndex = active->paletteIndex;
+    if (const TextureEntry* active = activeTextureEntry(state.document))
+        state.activePaletteIndex = active->paletteIndex;
 }
 
 bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }

@@ -119,8 +119,8 @@ bool exportGltfAction(AppState& state) {
     // A model export writes on this thread; not beside a running texture export.
     if (BackgroundExport::refuseWhileRunning(state)) return false;
     const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
-    std::string path =
-        state.services.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf", "GLTF Files (*.glb, *.gltf)");
+    std::string path = state.services.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf",
+                                                       "GLTF Files (*.glb, *.gltf)");
     if (path.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (extension.empty()) path += ".glb";

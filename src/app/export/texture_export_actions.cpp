@@ -185,8 +185,10 @@ void runExportAllRequest(const ExportAllRequest& request) {
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
         const int index = request.textureIndices[k];
-        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) continue;
-        items.push_back(makeExportItem(state, *state.document.textures[size_t(index)], request.exportSize, request.paths[k]));
+        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
+            continue;
+        items.push_back(
+            makeExportItem(state, *state.document.textures[size_t(index)], request.exportSize, request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());

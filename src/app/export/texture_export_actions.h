@@ -49,7 +49,6 @@ bool exportAllTexturesAction(AppState& state, int scale);
 void runTextureExportRequest(const TextureExportRequest& request);
 void runExportAllRequest(const ExportAllRequest& request);
 
-
 // "Saved NAME, W x H", with the PS1 texture-page note for a TIM over 256 a side.
 std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,
                                     ExportFormat format);

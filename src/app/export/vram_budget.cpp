@@ -46,7 +46,8 @@ Budget computeVramBudget(const AppState& state, int framebufferWidth, int frameb
 
 uint64_t budgetKey(const AppState& state, int framebufferWidth, int framebufferHeight) {
     uint32_t h = 0;
-    for (const auto& entry : state.document.textures) h = (h ^ uint32_t(entry ? entry->textureGeneration : 0)) * 16777619u;
+    for (const auto& entry : state.document.textures)
+        h = (h ^ uint32_t(entry ? entry->textureGeneration : 0)) * 16777619u;
     uint64_t key = h;
     const ExportOptions& chosen = state.exportOptions;
     for (const int64_t part : {int64_t(state.document.generation), int64_t(chosen.scale), int64_t(chosen.size),

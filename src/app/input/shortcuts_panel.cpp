@@ -45,7 +45,8 @@ void stopCapture(ShortcutsPanel& panel, WindowFlags& windows) {
 
 void captureKeys(ShortcutsPanel& panel, AppState& state) {
     state.windows.shortcutCaptured = false;
-    const Shortcuts::ShortcutBinding pressed = combination(state.windows.capturedKey, state.windows.capturedCtrl, state.windows.capturedShift);
+    const Shortcuts::ShortcutBinding pressed =
+        combination(state.windows.capturedKey, state.windows.capturedCtrl, state.windows.capturedShift);
     const std::string label = combinationLabel(pressed.key, pressed.ctrl, pressed.shift);
     if (Shortcuts::isRefusedShortcutKey(pressed)) {
         panel.message = formatText("%s is kept by the app. Press another.", label.c_str());

@@ -44,7 +44,8 @@ void report(AppState& state, const Job& job, const Outcome& outcome) {
     if (job.onDone) job.onDone(state, outcome);
     if (!state.requests.markCleanRequested) return;
     const bool generationChanged = state.document.generation != job.generationAtStart;
-    const bool signatureChanged = state.services.projectSignature && state.services.projectSignature() != job.signatureAtStart;
+    const bool signatureChanged =
+        state.services.projectSignature && state.services.projectSignature() != job.signatureAtStart;
     if (generationChanged || signatureChanged) state.requests.markCleanRequested = false;
 }
 

@@ -165,7 +165,8 @@ bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
         if (view.previewRequested[size_t(i)]) slot = i;
     if (slot < 0) return false;
     const int32_t index = state.document.activeTexture;
-    if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)]) return false;
+    if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
+        return false;
     const TextureEntry& texture = *state.document.textures[size_t(index)];
     if (!previewable(texture.source.image)) return false;
     const PreviewRequest& request = view.previewRequests[size_t(slot)];
@@ -266,5 +267,6 @@ PreviewTextureSwap::~PreviewTextureSwap() {
     if (replacedId_ == 0) return;
     const unsigned previewId = state_.livePreviewView.previewTexture.id;
     const auto pair = state_.services.gpuTextures.pairs.find(textureId_);
-    if (pair != state_.services.gpuTextures.pairs.end() && pair->second.result.id == previewId) pair->second.result = replaced_;
+    if (pair != state_.services.gpuTextures.pairs.end() && pair->second.result.id == previewId)
+        pair->second.result = replaced_;
 }

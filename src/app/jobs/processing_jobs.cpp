@@ -215,7 +215,8 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!state.services.gpu.upload(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture.id).result)) {
+    } else if (!state.services.gpu.upload(image.image,
+                                          GpuTextures::pairOf(state.services.gpuTextures, texture.id).result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {

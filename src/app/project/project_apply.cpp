@@ -182,14 +182,16 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     int selected = -1;
     if (!project.selectedTextureKey.empty())
         for (size_t i = 0; i < state.document.textures.size() && selected < 0; ++i)
-            if (state.document.textures[i] && ProjectSerializer::textureKey(*state.document.textures[i]) == project.selectedTextureKey)
+            if (state.document.textures[i] &&
+                ProjectSerializer::textureKey(*state.document.textures[i]) == project.selectedTextureKey)
                 selected = int(i);
     if (selected < 0 && !state.document.textures.empty()) selected = 0;
     if (selected >= 0) {
         state.document.activeTexture = selected;
         state.activePaletteIndex = state.document.textures[size_t(selected)]->paletteIndex;
     }
-    if (TextureEntry* active = activeTextureEntry(state.document)) state.document.activeMaterialIndex = active->materialIndex;
+    if (TextureEntry* active = activeTextureEntry(state.document))
+        state.document.activeMaterialIndex = active->materialIndex;
     repairPaletteReferences(state, library);
     return true;
 }
@@ -208,7 +210,8 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
         state.document.projectPath = projectPath;
-        state.document.projectDocument = project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
+        state.document.projectDocument =
+            project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
         state.document.dirty = false;
         state.document.cleanSignature = ProjectSerializer::changeSignature(state);
         if (addToRecent) {

@@ -8,8 +8,8 @@ namespace ProjectSerializer {
 
 ProjectData capture(const AppState& state) {
     ProjectData record;
-    if (state.document.isImage && state.document.frameRecipe && !state.document.textures.empty() && state.document.textures.front() &&
-        state.document.textures.front()->frames)
+    if (state.document.isImage && state.document.frameRecipe && !state.document.textures.empty() &&
+        state.document.textures.front() && state.document.textures.front()->frames)
         record.frames = *state.document.frameRecipe;
     record.assetPath = state.document.filePath;
     record.standaloneMode = state.document.isImage;
@@ -46,7 +46,8 @@ ProjectData capture(const AppState& state) {
 
 bool writeFile(const AppState& state, const std::string& path) {
     if (state.document.filePath.empty()) return false;
-    const nlohmann::json* kept = state.document.keptTextureRecords.is_array() ? &state.document.keptTextureRecords : nullptr;
+    const nlohmann::json* kept =
+        state.document.keptTextureRecords.is_array() ? &state.document.keptTextureRecords : nullptr;
     return writeFile(capture(state), path, state.document.projectDocument.get(), kept);
 }
 

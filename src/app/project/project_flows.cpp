@@ -38,8 +38,9 @@ void queueAssetNotFound(OpenContext& context, const std::string& projectPath, co
                                   static const std::vector<std::string> patterns{
                                       "*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                       "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
-                                  const std::optional<std::string> chosen = openFileDialog(
-                                      captured.state.services.fileDialogs, "Locate Asset", patterns, "3D Models & Images", false);
+                                  const std::optional<std::string> chosen =
+                                      openFileDialog(captured.state.services.fileDialogs, "Locate Asset", patterns,
+                                                     "3D Models & Images", false);
                                   if (!chosen || chosen->empty()) return;
                                   ProjectData moved = *project;
                                   moved.assetPath = *chosen;
@@ -118,7 +119,8 @@ bool saveProject(AppState& state, const std::string& path) {
     if (state.services.finishProcessing) state.services.finishProcessing();
     // A pasted image lives in the user-data folder, which prunes itself: the
     // project refers to a copy beside it instead.
-    state.document.filePath = PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
+    state.document.filePath =
+        PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
     if (!ProjectSerializer::writeFile(state, path)) {
         setStatus(state, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
         return false;

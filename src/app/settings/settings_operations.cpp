@@ -56,7 +56,8 @@ bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::v
     }
     if (records.empty()) return false;
     state.document.dirty = true;
-    if (const TextureEntry* active = activeTextureEntry(state.document)) state.activePaletteIndex = active->paletteIndex;
+    if (const TextureEntry* active = activeTextureEntry(state.document))
+        state.activePaletteIndex = active->paletteIndex;
     if (history) recordEdits(*history, std::move(records));
     return true;
 }
@@ -134,9 +135,9 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
     auto stored = std::make_shared<const SettingsSlot>(
         SettingsSlot{active->settings, active->paletteIndex, active->paletteId, active->recipeId});
     beginUndoGroup(history, state, formatText("Store %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-        texture.settingsSlots[size_t(slot)] = stored;
-    });
+    const bool changed =
+        applyToTexturesWithUndo(state, &history, activeOnly(state.document),
+                                [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
     endUndoGroup(history, state);
     if (changed) setStatus(state, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
@@ -153,12 +154,13 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
     beginUndoGroup(history, state, formatText("Recall %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-        texture.settings = stored->settings;
-        texture.paletteId = stored->paletteId;
-        texture.recipeId = stored->recipeId;
-        texture.paletteIndex = paletteIndex;
-    });
+    const bool changed =
+        applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
+            texture.settings = stored->settings;
+            texture.paletteId = stored->paletteId;
+            texture.recipeId = stored->recipeId;
+            texture.paletteIndex = paletteIndex;
+        });
     endUndoGroup(history, state);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
         setStatus(state, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),

@@ -196,7 +196,8 @@ uint32_t uploadHashStep(uint32_t hash, uint32_t count) { return (hash ^ count) *
 
 uint32_t textureUploadHash(const AppState& state) {
     uint32_t hash = 0;
-    for (const auto& entry : state.document.textures) hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
+    for (const auto& entry : state.document.textures)
+        hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
     if (LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation))
         hash = uploadHashStep(hash, uint32_t(state.livePreviewView.previewVersion) + 1u);
     return hash;
