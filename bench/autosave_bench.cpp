@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/autosave.h"
+#include "app/project/autosave.h"
 #include "platform/owned_image.h"
 #include "platform/trace_log.h"
 
@@ -23,9 +23,9 @@ struct BigDocument {
             if (::mkdtemp(pattern.data())) ::setenv("QUORVEL_MOSAICOR_DATA_DIR", pattern.c_str(), 1);
             return pattern;
         }();
-        state.currentFilePath = folder + "/ship.glb";
-        state.documentName = "ship";
-        state.dirty = true;
+        state.document.filePath = folder + "/ship.glb";
+        state.document.name = "ship";
+        state.document.dirty = true;
         for (int i = 0; i < 10; ++i) {
             auto texture = std::make_unique<TextureEntry>();
             texture->name = "Material " + std::to_string(i);
@@ -37,7 +37,7 @@ struct BigDocument {
             texture->sourceEdits.assign(8, turn);
             texture->settingsSlots[0] = std::make_shared<const SettingsSlot>();
             texture->maskPath = folder + "/mask" + std::to_string(i) + ".png";
-            state.textures.push_back(std::move(texture));
+            state.document.textures.push_back(std::move(texture));
         }
     }
     ~BigDocument() { removeAutosave(); }
@@ -48,7 +48,7 @@ void BM_AutosaveTickChanged(benchmark::State& bench) {
     BigDocument document;
     int pixelSize = 1;
     for (auto _ : bench) {
-        document.state.textures[0]->settings.pixelSize = 1 + (pixelSize++ % 60);
+        document.state.document.textures[0]->settings.pixelSize = 1 + (pixelSize++ % 60);
         benchmark::DoNotOptimize(autosaveTick(document.state));
     }
 }
@@ -60,7 +60,7 @@ void BM_AutosaveStartOnUiThread(benchmark::State& bench) {
     BigDocument document;
     int pixelSize = 1;
     for (auto _ : bench) {
-        document.state.textures[0]->settings.pixelSize = 1 + (pixelSize++ % 60);
+        document.state.document.textures[0]->settings.pixelSize = 1 + (pixelSize++ % 60);
         benchmark::DoNotOptimize(startAutosaveWrite(document.state));
         bench.PauseTiming();
         waitForAutosaveWrite();

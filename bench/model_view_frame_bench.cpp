@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/clip_playback.h"
-#include "app/model_view_rules.h"
+#include "app/view/clip_playback.h"
+#include "app/view/model_view_rules.h"
 #include "ui/retro_preview_renderer.h"
 #include "bending_chain.h"
 
@@ -27,17 +27,17 @@ AppState makeDocument() {
     model->materials.assign(4, Models::defaultMaterial());
     model->meshMaterial = {0};
     ModelAnim::prepareRig(*rig, *model);
-    state.model = model;
-    state.modelLoaded = true;
-    state.modelInfo.rig = rig;
+    state.document.model = model;
+    state.document.modelLoaded = true;
+    state.document.modelInfo.rig = rig;
     for (int i = 0; i < 8; ++i) {
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = i / 2;
         entry->mapType = i % 2;
         entry->textureGeneration = i + 1;
-        state.textures.push_back(std::move(entry));
+        state.document.textures.push_back(std::move(entry));
     }
-    state.activeTexture = 0;
+    state.document.activeTexture = 0;
     return state;
 }
 
@@ -52,11 +52,11 @@ ModelViewRules::RenderKey frameKey(const AppState& state, const ClipPlayback::Pl
     key.fovy = camera.fovy;
     key.uploadHash = ModelViewRules::textureUploadHash(state);
     key.materialHash = RetroPreviewRenderer::stateHash(state);
-    key.generation = state.generation;
+    key.generation = state.document.generation;
     key.picture = ModelViewRules::pictureSize(state.retroPreview, 800, 600);
     key.settings = state.retroPreview;
     key.clear = ModelViewRules::clearColor(state.retroPreview, false);
-    key.modelOpen = state.modelLoaded;
+    key.modelOpen = state.document.modelLoaded;
     key.poseCount = playback.poseCount;
     return key;
 }
@@ -64,7 +64,7 @@ ModelViewRules::RenderKey frameKey(const AppState& state, const ClipPlayback::Pl
 void BM_ViewFramePlayingClip(benchmark::State& bench) {
     AppState state = makeDocument();
     ClipPlayback::Playback playback;
-    playback.poseGeneration = state.generation;
+    playback.poseGeneration = state.document.generation;
     ClipPlayback::togglePlay(playback);
     ModelViewRules::PictureCache cache;
     double now = 0.0;
@@ -72,7 +72,7 @@ void BM_ViewFramePlayingClip(benchmark::State& bench) {
         const ClipPlayback::PoseRequest request =
             ClipPlayback::updateAnimation(playback, state, 1.0f / 60, now, false);
         if (request.due) {
-            ClipPlayback::poseModel(playback.pose, *state.modelInfo.rig, *state.model, request.clip, request.time);
+            ClipPlayback::poseModel(playback.pose, *state.document.modelInfo.rig, *state.document.model, request.clip, request.time);
             ClipPlayback::posed(playback, now, now);
         }
         benchmark::DoNotOptimize(ModelViewRules::needsRender(cache, frameKey(state, playback, 45.0f)));

@@ -2,24 +2,24 @@
 
 #include <cstdlib>
 
-#include "app/background_export.h"
-#include "app/clipboard_actions.h"
-#include "app/crash_recovery.h"
-#include "app/deferred_actions.h"
-#include "app/document_commit.h"
-#include "app/escape_handling.h"
-#include "app/file_reload.h"
-#include "app/imgui_ini.h"
-#include "app/languages.h"
-#include "app/model_hooks_setup.h"
-#include "app/palette_references.h"
-#include "app/project_capture.h"
-#include "app/project_flows.h"
-#include "app/scripted_edit.h"
-#include "app/shortcut_dispatch.h"
-#include "app/shortcuts.h"
-#include "app/themes.h"
-#include "app/window_placement.h"
+#include "app/jobs/background_export.h"
+#include "app/document/clipboard_actions.h"
+#include "app/project/crash_recovery.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/document/document_commit.h"
+#include "app/input/escape_handling.h"
+#include "app/document/file_reload.h"
+#include "app/view/imgui_ini.h"
+#include "app/settings/languages.h"
+#include "app/document/model_hooks_setup.h"
+#include "app/document/palette_references.h"
+#include "app/project/project_capture.h"
+#include "app/project/project_flows.h"
+#include "app/document/scripted_edit.h"
+#include "app/input/shortcut_dispatch.h"
+#include "app/input/shortcuts.h"
+#include "app/settings/themes.h"
+#include "app/view/window_placement.h"
 #include "app/window_requests.h"
 #include "core/blue_noise.h"
 #include "gpu/clipboard_image.h"
@@ -85,18 +85,18 @@ void addWarning(std::string& warnings, const std::string& warning) {
 }  // namespace
 
 bool Application::init() {
-    state.finishProcessing = [this] {
+    state.services.finishProcessing = [this] {
         syncPaletteLibraryChanges();
         finishAllProcessing(jobs, state, paletteLibrary);
     };
-    state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
-    state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
+    state.services.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
+    state.services.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     state.recentFilesRef = &recentFiles;
     installDialogHooks();
     BackgroundExport::installHooks(state);
     ModelHooksSetup::install(state);
-    state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
-    state.saveDocument = [this] { return saveCurrentProject(state); };
+    state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    state.services.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
     std::string warnings;
     addWarning(warnings, SettingsMerge::setAsideUnreadable(appSettingsPath()));
@@ -173,18 +173,19 @@ WindowState Application::windowState() const {
 }
 
 void Application::installDialogHooks() {
-    state.openFileDialog = [this](const std::string& title, const std::vector<std::string>& patterns,
+    state.services.openFileDialog = [this](const std::string& title, const std::vector<std::string>& patterns,
                                   const std::string& description, bool allowMultiple) {
-        return openFileDialog(state.fileDialogs, title.c_str(), patterns, description.c_str(), allowMultiple)
+        return openFileDialog(state.services.fileDialogs, title.c_str(), patterns, description.c_str(), allowMultiple)
             .value_or(std::string());
     };
-    state.exportSaveDialog = [this](const std::string& title, const std::string& defaultName,
+    state.services.exportSaveDialog = [this](const std::string& title, const std::string& defaultName,
                                     const std::string& pattern, const std::string& description) {
-        return saveFileDialog(state.fileDialogs, title.c_str(), defaultName, {pattern}, description.c_str())
+        return saveFileDialog(state.services.fileDialogs, title.c_str(), defaultName, {pattern}, description.c_str())
             .value_or(std::string());
     };
-    state.exportFolderDialog = [this](const std::string& title) {
-        return selectFolderDialog(state.fileDialogs, title.c_str(), state.fileDialogs.lastDialogFolder)
+    state.services.exportFolderDialog = [this](const std::string& title) {
+        return selectFolderDialog(state.services.fileDialogs, title.c_str(),
+                                  state.services.fileDialogs.lastDialogFolder)
             .value_or(std::string());
     };
 }
@@ -206,10 +207,10 @@ void Application::syncPaletteLibraryChanges() {
 }
 
 bool Application::busy() const {
-    return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() ||
-           !jobs.retiredJobs.empty() || !state.afterFrameActions.empty() || state.reloadRequested ||
-           !state.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state) || (ui.busy && ui.busy(*this)) ||
-           BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
+    return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() || !jobs.retiredJobs.empty() ||
+           !state.afterFrameActions.empty() || state.requests.reloadRequested ||
+           !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state.document) ||
+           (ui.busy && ui.busy(*this)) || BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
 }
 
 void Application::update() {
@@ -301,7 +302,7 @@ void Application::idleThrottle() {
 }
 
 void Application::updateWindowTitle() {
-    std::string title = composeWindowTitle(state.projectPath, state.currentFilePath, state.dirty);
+    std::string title = composeWindowTitle(state.document.projectPath, state.document.filePath, state.document.dirty);
     if (title == lastWindowTitle) return;
     Window::setTitle(title);
     lastWindowTitle = std::move(title);
@@ -312,23 +313,23 @@ void Application::handleEscape() {
     in.escapePressed = Input::escapePressed();
     if (!in.escapePressed) return;
     in.textInputWanted = UiBackend::wantsTextInput();
-    in.captureShortcut = state.captureShortcut;
+    in.captureShortcut = state.windows.captureShortcut;
     in.promptQueued = !state.prompts.empty();
     in.modalOverlay = state.progressOverlay.active && state.progressOverlay.modal;
-    in.shortcutsOpen = state.shortcutsOpen;
+    in.shortcutsOpen = state.windows.shortcutsOpen;
     const UiBackend::PopupFacts popups = UiBackend::popupFacts();
     in.modalPopupOpen = popups.modalOpen;
     in.anyPopupOpen = popups.anyOpen;
     const EscapeStep step = decideEscape(in);
     if (step == EscapeStep::None) return;
     if (step == EscapeStep::EndCapture) {
-        state.captureShortcut = false;
+        state.windows.captureShortcut = false;
         return;
     }
     UiBackend::hideNavCursor();
     if (step == EscapeStep::CloseModalPopups) UiBackend::closeTopModalPopup();
-    if (step == EscapeStep::CloseShortcuts) state.shortcutsOpen = false;
-    if (step == EscapeStep::ClearSearch) state.settingsSearch.fill('\0');
+    if (step == EscapeStep::CloseShortcuts) state.windows.shortcutsOpen = false;
+    if (step == EscapeStep::ClearSearch) state.windows.settingsSearch.fill('\0');
 }
 
 void Application::saveLayoutIfWanted() {
@@ -338,19 +339,19 @@ void Application::saveLayoutIfWanted() {
 }
 
 void Application::serveProjectRequests() {
-    if (state.restartAutosaveRequested) {
-        state.restartAutosaveRequested = false;
+    if (state.requests.restartAutosaveRequested) {
+        state.requests.restartAutosaveRequested = false;
         // The recovered file is watched from its fresh load on, also when
         // it has the path that was open before.
         watch.watchedPath.clear();
         FileReload::trackCurrentFile(*this);
         restartAutosave(autosave, Clock::now());
     }
-    if (state.markCleanRequested) {
-        state.markCleanRequested = false;
-        if (state.projectPath.empty()) {
-            state.dirty = false;
-            state.cleanSignature = ProjectSerializer::changeSignature(state);
+    if (state.requests.markCleanRequested) {
+        state.requests.markCleanRequested = false;
+        if (state.document.projectPath.empty()) {
+            state.document.dirty = false;
+            state.document.cleanSignature = ProjectSerializer::changeSignature(state);
         }
     }
 }

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "app/application.h"
-#include "app/quit_confirm.h"
+#include "app/project/quit_confirm.h"
 #include "gpu/window.h"
 #include "platform/trace_log.h"
 
@@ -55,14 +55,14 @@ int run(Application& app, const std::string& fileArgument) {
     if (!app.init()) return 1;
     if (!fileArgument.empty()) app.openFile(fileArgument);
     std::optional<long> remaining = parseFrameBound(std::getenv("QUORVEL_EXIT_AFTER_FRAMES"));
-    while (!app.state.quitRequested) {
+    while (!app.state.requests.quitRequested) {
         if (remaining) {
             if (*remaining < 1) break;
             --*remaining;
         }
         if (Window::closeRequested()) {
             confirmQuitWhileBusy(app.state);
-            if (app.state.quitRequested) break;
+            if (app.state.requests.quitRequested) break;
         }
         app.frame();
     }

@@ -1,12 +1,14 @@
 #include "app/window_requests.h"
 
+#include "app/app_state.h"
+
 void serveUnbuiltWindowRequests(AppState& state) {
-    if (state.batchOpen) {
-        state.batchOpen = false;
+    if (state.windows.batchOpen) {
+        state.windows.batchOpen = false;
         setStatus(state, "The Batch window is not available yet. The files are kept for it.", StatusKind::Warning);
     }
-    if (state.showGifExportRequest) {
-        state.showGifExportRequest = false;
+    if (state.requests.showGifExportRequest) {
+        state.requests.showGifExportRequest = false;
         setStatus(state, "The GIF Export window is not available yet.", StatusKind::Warning);
     }
 }

@@ -1,9 +1,79 @@
-// Requests for windows that are not part of the program yet (Batch, GIF
-// Export): they end in a status line that says so, and what was handed to
-// them (batchInputsRequest) stays in AppState for when they arrive.
+// The windows' flags that last between frames (which windows are open, the
+// Settings search, a shortcut capture) and the one-frame requests that
+// commands leave for the frame to serve (reload, quit, a view command, a
+// window to focus). Plain records in AppState, user-interface thread only.
+// A tool window keeps its own state in its own record (src/tools/<window>/);
+// only whether it is open lives here.
 #pragma once
 
-#include "app/app_state.h"
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Serves batchOpen and showGifExportRequest once each and clears them.
+#include "app/input/keys.h"
+
+struct AppState;
+
+// What the image view is asked to do this frame.
+namespace ViewCommand {
+constexpr int None = 0;
+constexpr int Fit = 1;
+constexpr int Zoom100 = 2;
+constexpr int Zoom200 = 3;
+constexpr int Zoom300 = 4;
+constexpr int Zoom400 = 5;
+constexpr int ZoomIn = 6;
+constexpr int ZoomOut = 7;
+}  // namespace ViewCommand
+
+struct WindowFlags {
+    bool gifExportOpen = false;
+    bool shortcutsOpen = false;
+    bool histogramOpen = false;
+    bool budgetOpen = false;
+    bool batchOpen = false;
+    bool batchRulesOpen = false;
+    bool turntableOpen = false;
+    bool imageToolsOpen = false;
+    int32_t imageToolsMode = -1;  // 0 perspective rip, 1 crop and rotate, -1 never asked
+    bool layoutIsPhone = false;
+    bool focusViewActive = false;
+    std::array<char, 64> settingsSearch{};  // the Settings window's search field, NUL-terminated
+    // The Shortcuts window's key capture.
+    bool captureShortcut = false;
+    bool shortcutCaptured = false;
+    Key capturedKey = Key::None;
+    bool capturedCtrl = false;
+    bool capturedShift = false;
+};
+
+struct WindowRequests {
+    bool showGifExportRequest = false;
+    bool focusSettingsSearch = false;
+    bool paletteEditorRequested = false;
+    bool layoutPending = true;
+    bool resetLayoutRequested = false;
+    bool quitRequested = false;
+    bool reloadRequested = false;
+    bool frameModelRequested = false;
+    bool autoRotateToggleRequested = false;
+    bool focusViewToggleRequested = false;
+    bool skipConfirmOnce = false;  // the next unsaved-changes question passes once
+    bool markCleanRequested = false;
+    bool lookSheetRequested = false;
+    bool restartAutosaveRequested = false;
+    std::vector<std::string> batchInputsRequest;
+    std::vector<std::string> pendingFramePaths;
+    int32_t pendingFrameDelayMs = 100;
+    int32_t viewCommand = ViewCommand::None;
+    int32_t paletteStep = 0;
+    std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
+};
+
+// Requests for windows that are not part of the program yet (Batch, GIF
+// Export): they end in a status line that says so, and what was handed to
+// them (batchInputsRequest) stays for when they arrive. Serves
+// WindowFlags::batchOpen and WindowRequests::showGifExportRequest once each
+// and clears them.
 void serveUnbuiltWindowRequests(AppState& state);

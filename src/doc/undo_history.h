@@ -6,7 +6,7 @@
 // costs only the image it replaced.
 //
 // This half needs no AppState: the commands that read or write the document
-// (groups, undo, redo, applying a snapshot) are in app/undo_commands.h.
+// (groups, undo, redo, applying a snapshot) are in app/document/undo_commands.h.
 #pragma once
 
 #include <array>

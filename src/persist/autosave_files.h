@@ -2,7 +2,7 @@
 // file ("<base>.quorvel"), its description ("<base>.json") and a lock file
 // ("<base>.lock") held open while the copy of the program that wrote them
 // runs. The base name ("recovery-<pid>-<unix seconds>") is made once per
-// process. No AppState here: app/autosave.h decides when to write.
+// process. No AppState here: app/project/autosave.h decides when to write.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Finding autosaves that a crashed or killed copy of the program left
 // behind, and moving a declined one aside. An autosave is an orphan when its
 // lock file can be locked: a running copy holds its own. No AppState here:
-// the question and its answers are app/crash_recovery.h.
+// the question and its answers are app/project/crash_recovery.h.
 #pragma once
 
 #include <string>

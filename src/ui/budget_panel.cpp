@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "app/material_rows.h"
-#include "app/model_document.h"
-#include "app/model_view_rules.h"
+#include "app/app_state.h"
+#include "app/document/material_rows.h"
+#include "app/document/model_document.h"
+#include "app/view/model_view_rules.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
@@ -30,7 +31,7 @@ bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidt
     const uint64_t key = VramBudget::budgetKey(state, framebufferWidth, framebufferHeight);
     if (panel.valid && panel.key == key) return false;
     panel.budget = VramBudget::computeVramBudget(state, framebufferWidth, framebufferHeight,
-                                                 ModelDocument::triangleCount(state));
+                                                 ModelDocument::triangleCount(state.document));
     panel.key = key;
     panel.valid = true;
     return true;
@@ -66,9 +67,9 @@ void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, i
                 ImGui::PushID(row.textureIndex);
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                if (ImGui::Selectable(row.name.c_str(), row.textureIndex == state.activeTexture,
+                if (ImGui::Selectable(row.name.c_str(), row.textureIndex == state.document.activeTexture,
                                       ImGuiSelectableFlags_SpanAllColumns))
-                    MaterialRows::selectTexture(state, row.textureIndex, state.activeMaterialIndex);
+                    MaterialRows::selectTexture(state, row.textureIndex, state.document.activeMaterialIndex);
                 if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.name.c_str());
                 ImGui::TableNextColumn();
                 ImGui::Text("%dx%d", row.cost.width, row.cost.height);
@@ -98,7 +99,7 @@ void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, i
         ImGui::TextUnformatted(tr("Over VRAM"));
         ImGui::PopStyleColor();
     }
-    if (state.modelLoaded) dim(formatText("%lld triangles", static_cast<long long>(budget.triangles)).c_str());
+    if (state.document.modelLoaded) dim(formatText("%lld triangles", static_cast<long long>(budget.triangles)).c_str());
     ImGui::End();
 }
 

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
-#include "app/vram_budget.h"
+#include "app/export/vram_budget.h"
+
+struct AppState;
 
 struct BudgetPanelState {
     VramBudget::Budget budget;

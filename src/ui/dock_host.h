@@ -1,5 +1,5 @@
 // Our column layer in place of docking: each frame it places the windows of
-// the column layout (app/dock_layout.h) at their columns, draws a tab strip
+// the column layout (app/view/dock_layout.h) at their columns, draws a tab strip
 // where two or more shown windows share a column, lets the dividers between
 // columns be dragged, and keeps the layout in the window settings file
 // through the UI library's settings handler ("[QuorvelDock][Main]").
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dock_layout.h"
+#include "app/view/dock_layout.h"
 
 struct DockHost {
     DockLayout::Layout layout;

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
-#include "app/live_preview.h"
+#include "app/jobs/live_preview.h"
 #include "gpu/gpu_texture.h"
 #include "gpu/texture_upload.h"
 #include "io/app_paths.h"
@@ -130,7 +130,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     };
     for (const auto& zoom : zooms) {
         row.place(ViewControls::toolbarToggleWidth(zoom.label), 2.0f * u);
-        if (ViewControls::toolbarToggle(zoom.label, zoom.on, zoom.tooltip)) state.viewCommand = zoom.command;
+        if (ViewControls::toolbarToggle(zoom.label, zoom.on, zoom.tooltip)) state.requests.viewCommand = zoom.command;
     }
 
     row.place(ViewControls::toolbarToggleWidth("Compare"), font);
@@ -169,8 +169,8 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
 
     row.place(ViewControls::toolbarToggleWidth("GIF"), font);
     if (ViewControls::toolbarToggle("GIF", false, "Animate this image and export a GIF, APNG or sprite sheet.")) {
-        state.gifExportOpen = true;
-        state.showGifExportRequest = true;
+        state.windows.gifExportOpen = true;
+        state.requests.showGifExportRequest = true;
     }
 
     if (entry.frames && !entry.frames->empty()) {
@@ -223,7 +223,8 @@ void drawBackground(ImDrawList* draw, const ImageViewState& view, int background
 
 void updateOverlay(ImageViewState& view, AppState& state, const TextureEntry& entry) {
     view.maskSizeMismatch = ImageView::maskSizeMismatch(entry);
-    const MaskOverlayKey key = ImageView::maskOverlayKey(state.generation, state.activeTexture, entry);
+    const MaskOverlayKey key =
+        ImageView::maskOverlayKey(state.document.generation, state.document.activeTexture, entry);
     const bool wanted = state.previewOptions.maskOverlay;
     if (key == view.overlayKey && (view.overlayValid || !wanted)) return;
     ImageViewUi::releaseOverlay(view);
@@ -366,7 +367,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
 
     Shown shown;
     shown.entry = &entry;
-    const GpuTexturePair* gpu = GpuTextures::find(state.gpuTextures, entry.id);
+    const GpuTexturePair* gpu = GpuTextures::find(state.services.gpuTextures, entry.id);
     if (gpu) shown.sourceTexture = gpu->source;
     const bool hasResult = gpu && gpu->result.id != 0;
     shown.hasResult = hasResult;
@@ -376,7 +377,8 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     if (gpu) shown.resultTexture = gpu->result;
     shown.resultImage = &entry.result.image;
     const LivePreviewView& preview = state.livePreviewView;
-    if (preview.previewTexture.id != 0 && LivePreviews::isPreviewSlotCurrent(state, state.activeTexture, state.generation)) {
+    if (preview.previewTexture.id != 0 &&
+        LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) {
         shown.resultTexture = preview.previewTexture;
         shown.resultImage = &preview.previewImage.image;
     }
@@ -438,12 +440,12 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
         ImGui::OpenPopup("##imagemenu");
     if (ImGui::BeginPopup("##imagemenu")) {
         if (ImGui::MenuItem(trLabel("Perspective Rip...###perspectiverip"))) {
-            state.imageToolsOpen = true;
-            state.imageToolsMode = 0;
+            state.windows.imageToolsOpen = true;
+            state.windows.imageToolsMode = 0;
         }
         if (ImGui::MenuItem(trLabel("Crop and Rotate...###cropandrotate"))) {
-            state.imageToolsOpen = true;
-            state.imageToolsMode = 1;
+            state.windows.imageToolsOpen = true;
+            state.windows.imageToolsMode = 1;
         }
         ImGui::EndPopup();
     }
@@ -518,7 +520,7 @@ bool sampleExists(ImageViewState& view, std::string& path) {
 }
 
 void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers) {
-    if (state.modelLoaded) {
+    if (state.document.modelLoaded) {
         ViewControls::emptyStateMessage("No textures in this model", "Its materials use colors only.");
         return;
     }
@@ -622,11 +624,12 @@ void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, co
     ImageView::applyViewCommand(view, state);
     view.visible = windowOpen;
     if (!view.visible) return;
-    TextureEntry* entry = activeTextureEntry(state);
+    TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->source.image)) {
         drawEmptyState(view, state, recent, openers);
     } else {
-        ImageView::noteShownTexture(view, state.previewOptions, state.generation, state.activeTexture);
+        ImageView::noteShownTexture(view, state.previewOptions, state.document.generation,
+                                    state.document.activeTexture);
         drawImage(view, state, *entry);
     }
 }

@@ -1,14 +1,14 @@
 // The "Image###Image" window: the active texture's result beside its
 // original, with zoom, pan, compare, grid, tiles, the mask overlay, the
 // colour pick and the busy bar; with nothing open, the card that offers to
-// open a file. State in ImageViewState, rules in app/image_view_rules.h.
+// open a file. State in ImageViewState, rules in app/view/image_view_rules.h.
 // Inside an ImGui frame on the user-interface thread.
 #pragma once
 
 #include <imgui.h>
 
-#include "app/image_view_rules.h"
-#include "app/image_view_state.h"
+#include "app/view/image_view_rules.h"
+#include "app/view/image_view_state.h"
 #include "persist/recent_files.h"
 
 struct AppState;

@@ -6,20 +6,20 @@
 
 #include <filesystem>
 
-#include "app/atlas_export_action.h"
-#include "app/clipboard_actions.h"
-#include "app/model_export_actions.h"
-#include "app/model_operations.h"
-#include "app/normal_map_action.h"
-#include "app/project_flows.h"
-#include "app/quit_confirm.h"
-#include "app/replace_image.h"
-#include "app/settings_operations.h"
-#include "app/sheet_export_actions.h"
-#include "app/shortcut_dispatch.h"
-#include "app/shortcuts.h"
-#include "app/texture_export_actions.h"
-#include "app/undo_commands.h"
+#include "app/export/atlas_export_action.h"
+#include "app/document/clipboard_actions.h"
+#include "app/export/model_export_actions.h"
+#include "app/document/model_operations.h"
+#include "app/export/normal_map_action.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
+#include "app/document/replace_image.h"
+#include "app/settings/settings_operations.h"
+#include "app/export/sheet_export_actions.h"
+#include "app/input/shortcut_dispatch.h"
+#include "app/input/shortcuts.h"
+#include "app/export/texture_export_actions.h"
+#include "app/document/undo_commands.h"
 #include "io/app_paths.h"
 #include "io/export_option_fields.h"
 #include "io/file_types.h"
@@ -45,7 +45,7 @@ void helpOnHover(const char* text) {
 }
 
 void afterProcessing(AppState& state, const std::function<void()>& action) {
-    if (state.finishProcessing) state.finishProcessing();
+    if (state.services.finishProcessing) state.services.finishProcessing();
     action();
 }
 
@@ -101,8 +101,8 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
         ModelExportActions::exportGltfAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
     if (ImGui::MenuItem(trLabel("Export GIF..."), nullptr, false, on.exportTexture)) {
-        state.gifExportOpen = true;
-        state.showGifExportRequest = true;
+        state.windows.gifExportOpen = true;
+        state.requests.showGifExportRequest = true;
     }
     if (Widgets::beginMenuStyled(trLabel("Export More"))) {
         if (ImGui::MenuItem(trLabel("Compare Sheet..."), nullptr, false, on.compareSheet))
@@ -114,12 +114,14 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
             ExportActions::exportSpriteAtlasDialog(state);
         if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
-        if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet)) state.lookSheetRequested = true;
-        if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel)) state.turntableOpen = true;
+        if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet))
+            state.requests.lookSheetRequested = true;
+        if (ImGui::MenuItem(trLabel("Turntable..."), nullptr, false, on.exportModel))
+            state.windows.turntableOpen = true;
         if (!on.exportModel) helpOnHover("Open a model first.");
         ImGui::EndMenu();
     }
-    if (ImGui::MenuItem(trLabel("Batch..."))) state.batchOpen = true;
+    if (ImGui::MenuItem(trLabel("Batch..."))) state.windows.batchOpen = true;
 }
 
 template <typename T>
@@ -179,7 +181,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
     if (Widgets::beginMenuStyled(trLabel("File Names"))) {
         ImGui::PushItemWidth(ImGui::GetFontSize() * 220.0f / 18.0f);
-        NameTemplateEditor::draw(bar.templateEditor, state, &app.undoHistory, activeTextureEntry(state));
+        NameTemplateEditor::draw(bar.templateEditor, state, &app.undoHistory, activeTextureEntry(state.document));
         ImGui::PopItemWidth();
         ImGui::EndMenu();
     }
@@ -198,8 +200,8 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         choiceItem(app, "Blender", layoutMenu, layout, ExportNames::LayoutBlender);
         ImGui::EndMenu();
     }
-    const std::string lower = lowerExtension(state.currentFilePath);
-    const bool gltf = state.modelLoaded && (lower == ".gltf" || lower == ".glb");
+    const std::string lower = lowerExtension(state.document.filePath);
+    const bool gltf = state.document.modelLoaded && (lower == ".gltf" || lower == ".glb");
     if (ImGui::MenuItem(trLabel("Unlit glTF"), nullptr, state.exportOptions.unlit, gltf))
         MenuRules::documentSettingStep(state, app.undoHistory, ExportOptionFields::of(&ExportOptions::unlit).label,
                                        [&] { state.exportOptions.unlit = !state.exportOptions.unlit; });
@@ -209,7 +211,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         const float before = state.exportOptions.normalMapStrength;
         if (Widgets::sliderFloatCustom(trLabel("Strength"), state.exportOptions.normalMapStrength, 0.1f, 10.0f, "%.1f",
                                        ImGuiSliderFlags_Logarithmic))
-            state.dirty = true;
+            state.document.dirty = true;
         bar.strength.step(state, app.undoHistory, before, ImGui::IsItemActivated(),
                           ImGui::IsItemDeactivatedAfterEdit());
         bool wrap = state.exportOptions.normalMapWrap;
@@ -236,7 +238,7 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
     AppState& state = app.state;
     if (ImGui::MenuItem(trLabel("Open..."), keysOf(A::Open))) ShortcutDispatch::runShortcutAction(app, A::Open);
     drawRecentMenu(bar, app);
-    if (ImGui::MenuItem(trLabel("Reload"), keysOf(A::Reload), false, on.reload)) state.reloadRequested = true;
+    if (ImGui::MenuItem(trLabel("Reload"), keysOf(A::Reload), false, on.reload)) state.requests.reloadRequested = true;
     if (!on.reload) helpOnHover("Open a file first.");
     if (ImGui::MenuItem(trLabel("Auto-reload"), nullptr, state.liveReimport))
         MenuRules::documentSettingStep(state, app.undoHistory, "Auto-reload",
@@ -262,7 +264,7 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
         OpenContext context = app.openContext();
         openProjectWithDialog(context);
     }
-    if (ImGui::MenuItem(MenuRules::saveProjectLabel(state.dirty).c_str(), keysOf(A::SaveProject), false,
+    if (ImGui::MenuItem(MenuRules::saveProjectLabel(state.document.dirty).c_str(), keysOf(A::SaveProject), false,
                         on.saveProject))
         ShortcutDispatch::runShortcutAction(app, A::SaveProject);
     if (!on.saveProject) helpOnHover("Open a file first.");
@@ -279,32 +281,32 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
 
 void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
-    const TextureEntry* active = activeTextureEntry(state);
+    const TextureEntry* active = activeTextureEntry(state.document);
     if (ImGui::MenuItem(undoMenuLabel(app.undoHistory).c_str(), keysOf(A::Undo), false, !app.undoHistory.undo.empty()))
         undo(state, app.undoHistory, app.paletteLibrary);
     if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
         redo(state, app.undoHistory, app.paletteLibrary);
-    if (ReplaceImage::menuItemShown(state)) {
+    if (ReplaceImage::menuItemShown(state.document)) {
         ImGui::Separator();
         if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,
-                            ReplaceImage::menuItemEnabled(state)))
+                            ReplaceImage::menuItemEnabled(state.document)))
             ReplaceImage::chooseReplacementImage(state, active->materialIndex, active->mapType);
     }
     if (active) {
         ImGui::Separator();
         const std::string label = std::string(tr("Reset Settings")) + "###resetsettings";
         if (ImGui::MenuItem(label.c_str(), nullptr, false, !isTextureAtDefaults(*active)))
-            resetTextureSettings(state, app.paletteLibrary, app.undoHistory, state.activeTexture);
+            resetTextureSettings(state, app.paletteLibrary, app.undoHistory, state.document.activeTexture);
     }
-    if (state.textures.size() >= 2) {
+    if (state.document.textures.size() >= 2) {
         ImGui::Separator();
         if (ImGui::MenuItem(trLabel("Apply to all textures"))) applySettingsToAllTextures(state, &app.undoHistory);
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str())) resetAllTextureSettings(state, app.paletteLibrary, app.undoHistory);
     }
-    if (MenuRules::bakeColorsShown(state) &&
-        ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.colorsBaked))
-        bakeModelColors(state, app.undoHistory, !state.colorsBaked);
+    if (MenuRules::bakeColorsShown(state.document) &&
+        ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.document.colorsBaked))
+        bakeModelColors(state, app.undoHistory, !state.document.colorsBaked);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Paste Image###pasteimage"), keysOf(A::PasteImage)))
         ClipboardActions::pasteFromClipboard(state);
@@ -313,18 +315,18 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     if (!on.copyImage) helpOnHover("Open a file first.");
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Perspective Rip...###perspectiverip"))) {
-        state.imageToolsOpen = true;
-        state.imageToolsMode = 0;
+        state.windows.imageToolsOpen = true;
+        state.windows.imageToolsMode = 0;
     }
     helpOnHover("Pick four corners in an image and straighten what they enclose.");
     if (ImGui::MenuItem(tr("Crop and Rotate...###cropandrotate"), nullptr, false, on.cropAndRotate)) {
-        state.imageToolsOpen = true;
-        state.imageToolsMode = 1;
+        state.windows.imageToolsOpen = true;
+        state.windows.imageToolsMode = 1;
     }
     if (!on.cropAndRotate) helpOnHover("Open a file first.");
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Palette Editor...###paletteeditor"), nullptr, false, on.paletteEditor))
-        state.paletteEditorRequested = true;
+        state.requests.paletteEditorRequested = true;
     if (!on.paletteEditor) helpOnHover("Open a file first.");
 }
 
@@ -348,16 +350,17 @@ void drawViewMenu(Application& app, const MenuRules::Enables& on) {
     }
     ThemeMenu::drawLanguageMenu(state);
     ImGui::Separator();
-    ImGui::MenuItem(trLabel("Histogram"), nullptr, &state.histogramOpen);
-    ImGui::MenuItem(trLabel("Budget Estimate"), nullptr, &state.budgetOpen);
-    ImGui::MenuItem(trLabel("Batch Rules"), nullptr, &state.batchRulesOpen, state.modelLoaded);
-    if (!state.modelLoaded) helpOnHover("Open a model first.");
+    ImGui::MenuItem(trLabel("Histogram"), nullptr, &state.windows.histogramOpen);
+    ImGui::MenuItem(trLabel("Budget Estimate"), nullptr, &state.windows.budgetOpen);
+    ImGui::MenuItem(trLabel("Batch Rules"), nullptr, &state.windows.batchRulesOpen, state.document.modelLoaded);
+    if (!state.document.modelLoaded) helpOnHover("Open a model first.");
     ImGui::Separator();
     if (ImGui::MenuItem(trLabel("Full Screen"), keysOf(A::FullScreen)))
         ShortcutDispatch::runShortcutAction(app, A::FullScreen);
-    if (ImGui::MenuItem(tr("Focus View###focusview"), keysOf(A::FocusView), state.focusViewActive, on.focusView))
-        state.focusViewToggleRequested = true;
-    if (ImGui::MenuItem(trLabel("Reset Layout"))) state.resetLayoutRequested = true;
+    if (ImGui::MenuItem(tr("Focus View###focusview"), keysOf(A::FocusView), state.windows.focusViewActive,
+                        on.focusView))
+        state.requests.focusViewToggleRequested = true;
+    if (ImGui::MenuItem(trLabel("Reset Layout"))) state.requests.resetLayoutRequested = true;
 }
 
 }  // namespace
@@ -392,7 +395,7 @@ void draw(MenuBarState& bar, Application& app) {
             ImGui::EndMenu();
         }
         if (Widgets::beginMenuStyled(trLabel("Help"))) {
-            ImGui::MenuItem(trLabel("Shortcuts"), keysOf(A::ShortcutsWindow), &state.shortcutsOpen);
+            ImGui::MenuItem(trLabel("Shortcuts"), keysOf(A::ShortcutsWindow), &state.windows.shortcutsOpen);
             if (ImGui::MenuItem(trLabel("About"))) themes.aboutRequested = true;
             ImGui::EndMenu();
         }

@@ -1,14 +1,14 @@
 // The main menu bar (File, Edit, View, Help) with the export menus, and
 // after it the windows its menus open: About, Shortcuts, theme editor.
-// Drawing only; the decisions live in app/menu_rules.h.
+// Drawing only; the decisions live in app/view/menu_rules.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/application.h"
-#include "app/menu_rules.h"
-#include "app/name_template_editor.h"
+#include "app/view/menu_rules.h"
+#include "app/export/name_template_editor.h"
 #include "ui/shortcuts_window.h"
 
 namespace MainMenuBar {

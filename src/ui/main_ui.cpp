@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "app/focus_view.h"
-#include "app/frame_rules.h"
-#include "app/open_files.h"
-#include "app/project_flows.h"
-#include "app/replace_image.h"
+#include "app/view/focus_view.h"
+#include "app/view/frame_rules.h"
+#include "app/document/open_files.h"
+#include "app/project/project_flows.h"
+#include "app/document/replace_image.h"
 #include "app/status_prompts.h"
-#include "app/themes.h"
-#include "app/ui_scale.h"
+#include "app/settings/themes.h"
+#include "app/view/ui_scale.h"
 #include "ui/dock_host.h"
 #include "ui/image_view.h"
 #include "ui/modals.h"
 #include "ui/status_bar.h"
 #include "ui/ui_panels.h"
 #include "ui/main_menu_bar.h"
-#include "app/shortcuts.h"
+#include "app/input/shortcuts.h"
 #include "gpu/window.h"
 
 namespace {
@@ -148,7 +148,7 @@ void serveFocusRequest(UiPanels& panels, AppState& state) {
     const auto exists = [&](const std::string& name) {
         return DockHostUi::isShown(panels.dock, name.c_str()) || ImGui::FindWindowByName(name.c_str()) != nullptr;
     };
-    if (!FrameRules::stepFocusRequest(state, panels.focusTarget, panels.focusAttempts, exists)) return;
+    if (!FrameRules::stepFocusRequest(state.requests, panels.focusTarget, panels.focusAttempts, exists)) return;
     if (!DockHostUi::selectWindow(panels.dock, panels.focusTarget.c_str()))
         ImGui::SetWindowFocus(panels.focusTarget.c_str());
     panels.focusTarget.clear();
@@ -161,7 +161,7 @@ namespace MainUi {
 void updateUiScale(UiPanels& panels, AppState& state) {
     const float content = Window::contentScale();
     const float chosen = UiScale::chooseScale(state.uiPreferences.scale, content, content);
-    const UiScale::ScaleStep step = UiScale::decideScale(chosen, panels.appliedUiScale, state.layoutPending);
+    const UiScale::ScaleStep step = UiScale::decideScale(chosen, panels.appliedUiScale, state.requests.layoutPending);
     if (!step.changed) return;
     if (step.rescaleWindows) {
         panels.layoutRebuildPending = true;
@@ -186,17 +186,17 @@ void drawMainUi(UiPanels& panels, Application& app) {
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
     area.height = std::max(0.0f, area.height - fontSize * 28.0f / 18.0f);
-    const FrameRules::ShownWindows shown = FrameRules::shownWindows(state, panels.focusMode);
+    const FrameRules::ShownWindows shown = FrameRules::shownWindows(state.document, panels.focusMode);
     drawHost(panels, state, shown, area);
 
     ReplaceImage::pollReplacementImage(state, app.undoHistory);
     if (panels.focusMode == FocusView::ModelAlone) drawModelWindow(panels, state, true, area);
     else if (shown.model) drawModelWindow(panels, state, false, area);
-    state.frameModelRequested = false;
-    state.autoRotateToggleRequested = false;
+    state.requests.frameModelRequested = false;
+    state.requests.autoRotateToggleRequested = false;
     if (shown.image) drawImageWindow(panels, app);
     if (shown.textures) drawTexturesWindow(panels, app);
-    BudgetPanel::draw(panels.budgetPanel, state, state.budgetOpen, panels.modelView.viewWidth,
+    BudgetPanel::draw(panels.budgetPanel, state, state.windows.budgetOpen, panels.modelView.viewWidth,
                       panels.modelView.viewHeight);
     if (shown.settings) drawSettingsWindow(panels, app);
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/modal_rules.h"
+#include "app/view/modal_rules.h"
 #include "app/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 // The two modals above everything else: the busy modal of a document load
 // ("###QuorvelLoad") with its Cancel button, and the front question of the
 // prompt queue ("###QuorvelConfirm"). Drawn once per frame, busy first,
-// right before the status bar. The rules are in app/modal_rules.h.
+// right before the status bar. The rules are in app/view/modal_rules.h.
 #pragma once
 
 struct AppState;

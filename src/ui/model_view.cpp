@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/live_preview.h"
-#include "app/shortcuts.h"
+#include "app/app_state.h"
+#include "app/jobs/live_preview.h"
+#include "app/input/shortcuts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
@@ -22,13 +23,13 @@ constexpr Preset Presets[] = {{"Front", 90, 0},  {"Back", -90, 0},   {"Left", 18
                               {"Top", 90, 89},   {"Bottom", 90, -89}, {"3/4", 45, 30},  {"Isometric", 45, 35.264f}};
 constexpr int PresetCount = int(sizeof(Presets) / sizeof(Presets[0]));
 
-void refitForDocument(ModelViewPanel& view, const AppState& state) {
-    if (view.seenGeneration == state.generation) return;
-    view.seenGeneration = state.generation;
+void refitForDocument(ModelViewPanel& view, const Document& document) {
+    if (view.seenGeneration == document.generation) return;
+    view.seenGeneration = document.generation;
     view.modelCentre = Vec3{};
     float framing = 5.0f;
-    if (state.model) {
-        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*state.model, 45.0f);
+    if (document.model) {
+        const ModelViewRules::Fit fit = ModelViewRules::fitCameraToModel(*document.model, 45.0f);
         if (fit.ok) {
             view.modelCentre = fit.centre;
             framing = fit.distance;
@@ -106,8 +107,8 @@ void drawRetroOptions(AppState& state) {
     checkboxRow("15-bit color", s.color15Bit, "5 bits per channel with the PS1 4x4 dither.");
     checkboxRow("Wireframe", s.wireframeOverlay, nullptr);
     if (ImGui::Button(trLabel("Reset"))) s = RetroPreviewSettings{};
-    const bool documentOpen = !state.textures.empty() || !state.currentFilePath.empty();
-    if (!ModelViewRules::renderSettingsEqual(before, s) && documentOpen) state.dirty = true;
+    const bool documentOpen = !state.document.textures.empty() || !state.document.filePath.empty();
+    if (!ModelViewRules::renderSettingsEqual(before, s) && documentOpen) state.document.dirty = true;
     ImGui::EndPopup();
 }
 
@@ -131,8 +132,8 @@ void itemTooltip(const char* text) {
 
 // Clip choice, Play/Pause, Rest, the time slider and the speed slider; only
 // for a model with clips.
-void drawClipBar(ModelViewPanel& view, AppState& state) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+void drawClipBar(ModelViewPanel& view, Document& document) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     if (!rig) return;
     ClipPlayback::Playback& playback = view.playback;
     ClipPlayback::clampClipIndex(playback, *rig);
@@ -220,24 +221,24 @@ void drawToolbar(ModelViewPanel& view, AppState& state) {
     nextOnRow(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
     if (flatButton("Camera###cameraoptions", nullptr)) ImGui::OpenPopup("##camera3d");
     drawCameraOptions(view, state);
-    drawClipBar(view, state);
+    drawClipBar(view, state.document);
 }
 
 // The clip time moves, and a pose is made when one is due.
-void updateAnimation(ModelViewPanel& view, AppState& state, float frameSeconds) {
+void updateAnimation(ModelViewPanel& view, Document& document, float frameSeconds) {
     const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(
-        view.playback, state, frameSeconds, Clock::now(), view.directionSheetRunning);
+        view.playback, document, frameSeconds, Clock::now(), view.directionSheetRunning);
     if (!request.due) return;
     const double start = Clock::now();
-    poseModel(view, state, request.clip, request.time);
+    poseModel(view, document, request.clip, request.time);
     ClipPlayback::posed(view.playback, start, Clock::now());
 }
 
 void handleMouse(ModelViewPanel& view, AppState& state, float displayHeight) {
     ImGuiIO& io = ImGui::GetIO();
     ModelViewRules::Orbit& o = view.orbit;
-    if (state.frameModelRequested) frameModel(view);
-    if (state.autoRotateToggleRequested) view.autoRotate = !view.autoRotate;
+    if (state.requests.frameModelRequested) frameModel(view);
+    if (state.requests.autoRotateToggleRequested) view.autoRotate = !view.autoRotate;
     const float shift = io.KeyShift ? 3.0f : 1.0f;
     if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
         const float m = shift * state.uiPreferences.orbitSensitivity;
@@ -289,12 +290,12 @@ void choosePreset(ModelViewPanel& view, int k) {
     view.orbit.targetAzimuth = ModelViewRules::presetGoalAzimuth(view.orbit.azimuth, Presets[k].azimuth);
 }
 
-void poseModel(ModelViewPanel& view, AppState& state, int clip, float time) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
+void poseModel(ModelViewPanel& view, Document& document, int clip, float time) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     if (!rig) return;
-    ClipPlayback::poseModel(view.playback.pose, *rig, *state.model, clip, time);
-    RetroPreviewRenderer::syncScene(view.renderer, state);
-    RetroPreviewRenderer::uploadPose(view.renderer, state);
+    ClipPlayback::poseModel(view.playback.pose, *rig, *document.model, clip, time);
+    RetroPreviewRenderer::syncScene(view.renderer, document);
+    RetroPreviewRenderer::uploadPose(view.renderer, document);
 }
 
 void release(ModelViewPanel& view) {
@@ -305,12 +306,12 @@ void release(ModelViewPanel& view) {
 
 void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     (void)focusMode;  // the frame gives the window; its contents are the same
-    refitForDocument(view, state);
+    refitForDocument(view, state.document);
     const float unit = ImGui::GetFontSize() / 18.0f;
     const float frameSeconds = ImGui::GetIO().DeltaTime;
-    updateAnimation(view, state, frameSeconds);
+    updateAnimation(view, state.document, frameSeconds);
     view.advancing = view.playback.advancing;
-    if (view.autoRotate && state.modelLoaded) {
+    if (view.autoRotate && state.document.modelLoaded) {
         view.orbit.targetAzimuth += frameSeconds * 30.0f;
         view.presetIndex = -1;
         view.advancing = true;
@@ -371,13 +372,13 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.projection = view.camera.ortho ? 1 : 0;
     key.uploadHash = ModelViewRules::textureUploadHash(state);
     key.materialHash = RetroPreviewRenderer::stateHash(state);
-    key.generation = state.generation;
+    key.generation = state.document.generation;
     key.picture = size;
     key.settings = settings;
     key.clear = ModelViewRules::clearColor(settings, lightBackground);
     key.lightBackground = lightBackground;
     key.showGrid = view.showGrid;
-    key.modelOpen = state.modelLoaded;
+    key.modelOpen = state.document.modelLoaded;
     key.poseCount = view.playback.poseCount;
     if (ModelViewRules::needsRender(view.picture, key)) {
         RenderTarget::setNearest(view.renderTarget, settings.lowResFramebuffer && settings.nearestUpscale);

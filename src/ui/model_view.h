@@ -4,12 +4,14 @@
 // when its render key changes; a still scene costs one texture draw a frame.
 #pragma once
 
-#include "app/app_state.h"
-#include "app/clip_playback.h"
-#include "app/model_view_rules.h"
-#include "app/turntable_settings.h"
+#include "app/view/clip_playback.h"
+#include "app/view/model_view_rules.h"
+#include "app/view/turntable_settings.h"
 #include "gpu/render_target.h"
 #include "ui/retro_preview_renderer.h"
+
+struct AppState;
+struct Document;
 
 struct ModelViewPanel {
     RetroRenderer renderer;
@@ -58,6 +60,6 @@ void choosePreset(ModelViewPanel& view, int k);
 
 // Poses the open model at `clip` (-1: the pose it opened in) and `time`,
 // and writes what moved into its GPU buffers; the next picture is made anew.
-void poseModel(ModelViewPanel& view, AppState& state, int clip, float time);
+void poseModel(ModelViewPanel& view, Document& document, int clip, float time);
 
 }  // namespace ModelView

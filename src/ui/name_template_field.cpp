@@ -2,13 +2,14 @@
 
 #include <imgui.h>
 
+#include "app/app_state.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
 namespace NameTemplateEditor {
 
 void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* texture) {
-    beginDraw(editor, state, ImGui::GetFrameCount());
+    beginDraw(editor, state.exportOptions, ImGui::GetFrameCount());
     if (ImGui::InputTextWithHint("##nametemplate", tr("{model}_{map}"), editor.text.data(), editor.text.size()))
         editor.dirty = true;
     const bool editing = ImGui::IsItemActive();

@@ -1,9 +1,9 @@
-// The file-name template editor's field (app/name_template_editor.h) drawn
+// The file-name template editor's field (app/export/name_template_editor.h) drawn
 // with ImGui: the "##nametemplate" text field with its hint and help and,
 // for a given texture, the name it would be exported under.
 #pragma once
 
-#include "app/name_template_editor.h"
+#include "app/export/name_template_editor.h"
 
 namespace NameTemplateEditor {
 

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/clip_playback.h"
+#include "app/app_state.h"
+#include "app/view/clip_playback.h"
 #include "export/gltf_export_options.h"
 #include "gpu/gpu_texture.h"
 #include "models/model.h"
@@ -25,11 +26,11 @@ Mat4::Matrix modelMatrix(const Models::Model& model) {
 // The GPU texture standing for a material's map: the processed result of
 // the texture that feeds it (the last one), else its source; 0 when none.
 unsigned mapTexture(const AppState& state, int material, MapSlot slot) {
-    for (size_t i = state.textures.size(); i-- > 0;) {
-        const TextureEntry* entry = state.textures[i].get();
+    for (size_t i = state.document.textures.size(); i-- > 0;) {
+        const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
-        const unsigned result = GpuTextures::resultId(state.gpuTextures, entry->id);
-        return result ? result : GpuTextures::sourceId(state.gpuTextures, entry->id);
+        const unsigned result = GpuTextures::resultId(state.services.gpuTextures, entry->id);
+        return result ? result : GpuTextures::sourceId(state.services.gpuTextures, entry->id);
     }
     return 0;
 }
@@ -172,26 +173,26 @@ RetroRenderer::MeshArrays arraysOf(const Models::Mesh& mesh) {
 }
 
 // Same model and the same arrays behind every mesh: the GPU copy stands.
-bool sceneCurrent(const RetroRenderer& renderer, const AppState& state) {
-    if (renderer.sceneModel != state.model) return false;
-    if (!state.model) return true;
-    if (renderer.sceneArrays.size() != state.model->meshes.size()) return false;
-    for (size_t i = 0; i < state.model->meshes.size(); ++i)
-        if (!(arraysOf(state.model->meshes[i]) == renderer.sceneArrays[i])) return false;
+bool sceneCurrent(const RetroRenderer& renderer, const Document& document) {
+    if (renderer.sceneModel != document.model) return false;
+    if (!document.model) return true;
+    if (renderer.sceneArrays.size() != document.model->meshes.size()) return false;
+    for (size_t i = 0; i < document.model->meshes.size(); ++i)
+        if (!(arraysOf(document.model->meshes[i]) == renderer.sceneArrays[i])) return false;
     return true;
 }
 
 }  // namespace
 
-void syncScene(RetroRenderer& renderer, const AppState& state) {
-    if (sceneCurrent(renderer, state)) return;
+void syncScene(RetroRenderer& renderer, const Document& document) {
+    if (sceneCurrent(renderer, document)) return;
     for (GpuMesh::Mesh& mesh : renderer.meshes) GpuMesh::unload(mesh);
     renderer.meshes.clear();
     renderer.sceneArrays.clear();
-    renderer.sceneModel = state.model;
-    if (!state.model) return;
-    const bool posed = ClipPlayback::playableRig(state) != nullptr;
-    for (const Models::Mesh& mesh : state.model->meshes) {
+    renderer.sceneModel = document.model;
+    if (!document.model) return;
+    const bool posed = ClipPlayback::playableRig(document) != nullptr;
+    for (const Models::Mesh& mesh : document.model->meshes) {
         renderer.sceneArrays.push_back(arraysOf(mesh));
         GpuMesh::Arrays arrays;
         const size_t n = size_t(std::max(0, mesh.vertexCount));
@@ -214,11 +215,11 @@ void syncScene(RetroRenderer& renderer, const AppState& state) {
     }
 }
 
-void uploadPose(RetroRenderer& renderer, const AppState& state) {
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state);
-    if (!rig || renderer.sceneModel != state.model) return;
-    for (size_t i = 0; i < renderer.meshes.size() && i < state.model->meshes.size(); ++i) {
-        const Models::Mesh& mesh = state.model->meshes[i];
+void uploadPose(RetroRenderer& renderer, const Document& document) {
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
+    if (!rig || renderer.sceneModel != document.model) return;
+    for (size_t i = 0; i < renderer.meshes.size() && i < document.model->meshes.size(); ++i) {
+        const Models::Mesh& mesh = document.model->meshes[i];
         if (!renderer.meshes[i].vertexArray || !ClipPlayback::meshPosable(*rig, mesh, i)) continue;
         const size_t floats = size_t(mesh.vertexCount) * 3;
         GpuMesh::updatePositions(renderer.meshes[i], mesh.animPositions.data(),
@@ -273,10 +274,10 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
     const RetroShader::Program& program = renderer.shaderBuilt ? renderer.program : renderer.plainProgram;
     if (program.id != 0) {
         RetroShader::use(program);
-        syncScene(renderer, state);
-        const Models::Model* model = state.model.get();
+        syncScene(renderer, state.document);
+        const Models::Model* model = state.document.model.get();
         if (model) {
-            const bool gltf = renderer.shaderBuilt && isGltfPath(state.currentFilePath);
+            const bool gltf = renderer.shaderBuilt && isGltfPath(state.document.filePath);
             const RetroShader::Look look = renderer.shaderBuilt
                                                ? lookFor(state.retroPreview, target.width, target.height,
                                                          frame.viewWidth, frame.viewHeight, frame.framingDistance, gltf)
@@ -290,10 +291,10 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                                                      : nullptr;
                 unsigned albedo = mapTexture(state, material, MapSlot::Albedo);
                 if (!albedo && record && Models::mapHasTexture(record->maps[MapSlot::Albedo]))
-                    albedo = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Albedo].texture);
+                    albedo = GpuTextures::resultId(state.services.gpuTextures, record->maps[MapSlot::Albedo].texture);
                 unsigned normal = mapTexture(state, material, MapSlot::Normal);
                 if (!normal && record && Models::mapHasTexture(record->maps[MapSlot::Normal]))
-                    normal = GpuTextures::resultId(state.gpuTextures, record->maps[MapSlot::Normal].texture);
+                    normal = GpuTextures::resultId(state.services.gpuTextures, record->maps[MapSlot::Normal].texture);
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
                 bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
@@ -337,13 +338,13 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
 }
 
 uint32_t stateHash(const AppState& state) {
-    if (!state.model || state.model->materials.empty()) return 0;
+    if (!state.document.model || state.document.model->materials.empty()) return 0;
     uint32_t hash = 0x811C9DC5u;
-    for (const Models::Material& material : state.model->materials) {
+    for (const Models::Material& material : state.document.model->materials) {
         for (size_t k = 0; k < 11; ++k) {
             const Models::MaterialMap& map = material.maps[k];
             hash = (hash ^ map.texture) * 16777619u;
-            hash = (hash ^ GpuTextures::resultId(state.gpuTextures, map.texture)) * 16777619u;
+            hash = (hash ^ GpuTextures::resultId(state.services.gpuTextures, map.texture)) * 16777619u;
             const uint32_t color = uint32_t(map.color.r) | uint32_t(map.color.g) << 8 | uint32_t(map.color.b) << 16 |
                                    uint32_t(map.color.a) << 24;
             hash = (hash ^ color) * 16777619u;
@@ -357,7 +358,7 @@ std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer,
                                                         int frameCount, bool transparent, bool includeGrid,
                                                         bool lightBackground) {
     std::vector<std::vector<uint8_t>> frames;
-    if (!state.model) return frames;
+    if (!state.document.model) return frames;
     RenderTarget::Target target;
     if (!RenderTarget::create(width, height, target)) return frames;
     Frame frame;

@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 #include "gpu/gpu_mesh.h"
 #include "gpu/render_target.h"
 #include "gpu/retro_shader.h"
+
+struct AppState;
+struct Document;
 
 // Lines kept on the GPU between pictures; the arrays keep their capacity so
 // a picture of the same lines allocates nothing.
@@ -65,11 +67,11 @@ void release(RetroRenderer& renderer);
 // Uploads the open model's meshes when the model or its mesh arrays changed
 // (drops them when it is gone). Meshes of a model with clips get buffers
 // made for rewriting.
-void syncScene(RetroRenderer& renderer, const AppState& state);
+void syncScene(RetroRenderer& renderer, const Document& document);
 
 // Writes the animated positions and normals of every posed mesh into its
 // GPU buffers (after ClipPlayback::poseModel).
-void uploadPose(RetroRenderer& renderer, const AppState& state);
+void uploadPose(RetroRenderer& renderer, const Document& document);
 
 // The look of one picture of W x H for the document's settings; the snap
 // grid is the low-resolution size even on a full-size picture.

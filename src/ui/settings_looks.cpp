@@ -2,8 +2,9 @@
 // Random and Reset. Each button or choice runs its own undoable operation.
 #include <imgui.h>
 
-#include "app/looks_section.h"
-#include "app/settings_operations.h"
+#include "app/app_state.h"
+#include "app/settings/looks_section.h"
+#include "app/settings/settings_operations.h"
 #include "platform/text.h"
 #include "ui/settings_window.h"
 #include "ui/widgets.h"
@@ -14,7 +15,7 @@ bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& 
                       UndoHistory& history) {
     using namespace LooksSection;
     const std::vector<LookChoice> choices = lookChoices(presets);
-    if (shownChoice(looks, state) < 0 || size_t(looks.choice) >= choices.size()) looks.choice = 0;
+    if (shownChoice(looks, state.document) < 0 || size_t(looks.choice) >= choices.size()) looks.choice = 0;
     bool changed = false;
     Widgets::labelColumn(trLabel("Look"), "Applies a ready-made set of settings. Undo takes it back.", false, nullptr);
     const LookChoice& current = choices[size_t(looks.choice)];
@@ -42,7 +43,7 @@ bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& 
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Reset"))) {
         looks.choice = 0;
-        changed = resetTextureSettings(state, library, history, state.activeTexture) || changed;
+        changed = resetTextureSettings(state, library, history, state.document.activeTexture) || changed;
     }
     Widgets::helpTooltip(tr("Back to the default settings. Undo brings them back."));
     return changed;

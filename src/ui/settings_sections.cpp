@@ -8,9 +8,10 @@
 
 #include <imgui.h>
 
-#include "app/image_edits.h"
-#include "app/model_operations.h"
-#include "app/settings_operations.h"
+#include "app/app_state.h"
+#include "app/document/image_edits.h"
+#include "app/document/model_operations.h"
+#include "app/settings/settings_operations.h"
 #include "core/cell_grid.h"
 #include "core/dither_mode.h"
 #include "core/pixel_grid.h"
@@ -95,7 +96,7 @@ bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary&
                 EditSnapshot chosen = makeEditSnapshot(texture);
                 chosen.paletteIndex = int32_t(i);
                 chosen.paletteId = library.palettes[i].id;
-                changed = setTexturePalette(state, history, {state.activeTexture}, chosen) || changed;
+                changed = setTexturePalette(state, history, {state.document.activeTexture}, chosen) || changed;
             }
             ImGui::PopID();
         }
@@ -153,14 +154,14 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
         if (Widgets::sliderIntRow("Pixel size", pixelSize, 1, 32, pixelSizeDefault(texture), "%d", nullptr) &&
             pixelSize != s.pixelSize) {
             s.pixelSize = pixelSize;
-            state.pixelSizeTouched = true;
+            state.document.pixelSizeTouched = true;
         }
         Widgets::searchRow("Pixel size");
         static const int sizes[] = {1, 2, 3, 4, 6, 8, 12, 16};
         const int clicked = toggleLine(sizes, s.pixelSize);
         if (clicked >= 0) {
             s.pixelSize = sizes[clicked];
-            state.pixelSizeTouched = true;
+            state.document.pixelSizeTouched = true;
         }
     }
     const CellGrid grid = buildCellGrid(sourceWidth, sourceHeight, s);
@@ -175,13 +176,13 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
             applyDetectedGrid(state, s, detectPixelGrid(texture.source.image));
         Widgets::helpTooltip(tr("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels."));
     }
-    if (state.textures.size() >= 2) {
+    if (state.document.textures.size() >= 2) {
         if (Widgets::searchRow("Apply to all textures")) {
             if (ImGui::Button(trLabel("Apply to all textures"), ImVec2(-1.0f, 0.0f)))
                 applySettingsToAllTextures(state, &history);
             Widgets::helpTooltip(tr("Copies these settings and palette to every texture."));
         }
-        if (state.modelLoaded && Widgets::searchRow("Match texel density")) {
+        if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
             if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f))) matchTexelDensity(state, &history);
             Widgets::helpTooltip(tr("Sets each texture's pixel size to get this texture's pixels per world unit."));
         }
@@ -318,7 +319,7 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         bool changed = ImGui::ColorEdit3("##from", from, swatch);
         ImGui::SameLine();
         if (ImGui::SmallButton(trLabel("Pick"))) {
-            startRulePick(state, history, state.activeTexture, &texture, k);
+            startRulePick(state, history, state.document.activeTexture, &texture, k);
         }
         Widgets::helpTooltip(tr("Click the preview to take the From color from the image."));
         ImGui::SameLine();
@@ -386,16 +387,17 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             const size_t slash = path.find_last_of("/\\");
             dimText(path.empty() ? std::string(tr("No file chosen")) : path.substr(slash == std::string::npos ? 0 : slash + 1));
             dimWrapped("Uses alpha if the file has it, otherwise brightness.");
-            if (ImGui::Button(trLabel("Choose file...")) && state.openFileDialog) {
-                const std::string chosen = state.openFileDialog(
+            if (ImGui::Button(trLabel("Choose file...")) && state.services.openFileDialog) {
+                const std::string chosen = state.services.openFileDialog(
                     tr("Choose Mask"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
-                if (!chosen.empty()) setMaskFromFile(state, &history, state.activeTexture, state.generation, chosen);
+                if (!chosen.empty())
+                    setMaskFromFile(state, &history, state.document.activeTexture, state.document.generation, chosen);
                 handled = true;
             }
             ImGui::SameLine();
             ImGui::BeginDisabled(path.empty());
             if (ImGui::Button(trLabel("Clear"))) {
-                clearTextureMask(state, &history, {state.activeTexture});
+                clearTextureMask(state, &history, {state.document.activeTexture});
                 handled = true;
             }
             ImGui::EndDisabled();

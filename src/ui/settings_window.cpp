@@ -7,9 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/model_operations.h"
-#include "app/settings_operations.h"
-#include "app/texture_export_actions.h"
+#include "app/app_state.h"
+#include "app/document/model_operations.h"
+#include "app/settings/settings_operations.h"
+#include "app/export/texture_export_actions.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
@@ -33,15 +34,15 @@ bool blankText(const char* text) {
 }
 
 // The search field; Escape inside it clears the text.
-void drawSearchField(AppState& state, bool focus) {
+void drawSearchField(WindowFlags& windows, bool focus) {
     ImGui::SetNextItemWidth(-1.0f);
     if (focus) ImGui::SetKeyboardFocusHere();
     // The "Search settings" shortcut's label joins the hint once shortcuts exist.
     const std::string hint = formatText(tr("Search settings (%s)"), "Ctrl+F");
-    char* text = state.settingsSearch.data();
+    char* text = windows.settingsSearch.data();
     // Escape ends the field's edit in the same frame, so ask before drawing it.
     const bool wasActive = ImGui::GetActiveID() == ImGui::GetID("##settingssearch");
-    ImGui::InputTextWithHint("##settingssearch", hint.c_str(), text, state.settingsSearch.size());
+    ImGui::InputTextWithHint("##settingssearch", hint.c_str(), text, windows.settingsSearch.size());
     if (wasActive && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) text[0] = '\0';
 }
 
@@ -54,10 +55,10 @@ bool itemActive() {
 }
 
 void drawNoTexture(AppState& state, UndoHistory& history) {
-    if (!state.modelLoaded) return;
+    if (!state.document.modelLoaded) return;
     dimWrapped(tr("This model has no textures to process."));
-    if (state.documentIsImage || !state.textures.empty() ||
-        (state.modelHooks.bakeable && !state.modelHooks.bakeable()))
+    if (state.document.isImage || !state.document.textures.empty() ||
+        (state.services.modelHooks.bakeable && !state.services.modelHooks.bakeable()))
         return;
     if (ImGui::Button(trLabel("Bake colors to texture"), ImVec2(-1.0f, 0.0f))) bakeModelColors(state, history, true);
     Widgets::helpTooltip(tr("Makes one texture per material from vertex and material colors. Replaces the UVs."));
@@ -75,7 +76,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         bool asColor = texture.processAsColor;
         if (Widgets::checkboxRow("Process as color", asColor,
                                  "Runs the whole pipeline. Palette and color settings would corrupt its data.")) {
-            setTextureAsColor(state, history, {state.activeTexture}, asColor);
+            setTextureAsColor(state, history, {state.document.activeTexture}, asColor);
             handled = true;
         }
     } else {
@@ -93,7 +94,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 
 void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
-    exportSize(state, texture, width, height);
+    exportSize(state.exportOptions, texture, width, height);
     if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportOptions.format))))
         ExportActions::exportTextureAction(state, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
@@ -103,26 +104,26 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(size.c_str());
-    const std::string tooltip = exportSizeTooltip(state);
+    const std::string tooltip = exportSizeTooltip(state.exportOptions);
     if (!tooltip.empty()) Widgets::helpTooltip(tooltip.c_str());
 }
 
 void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                   UndoHistory& history) {
-    const bool focus = state.focusSettingsSearch;
-    state.focusSettingsSearch = false;
+    const bool focus = state.requests.focusSettingsSearch;
+    state.requests.focusSettingsSearch = false;
     if (focus) ImGui::SetWindowFocus();
-    TextureEntry* texture = activeTextureEntry(state);
+    TextureEntry* texture = activeTextureEntry(state.document);
     SettingsWindowRules::FrameFacts facts;
     facts.now = Clock::now();
     facts.doubleClickTime = ImGui::GetIO().MouseDoubleClickTime;
     facts.doubleClicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     if (!texture) {
         drawNoTexture(state, history);
-        trackChanges(panel.tracker, state, history, ProcessingSettings{}, facts);
+        trackChanges(panel.tracker, state.document, history, ProcessingSettings{}, facts);
         return;
     }
-    drawSearchField(state, focus);
+    drawSearchField(state.windows, focus);
     bool handled = drawLooksSection(panel.looks, state, library, presets, history);
     const ProcessingSettings settingsBefore = texture->settings;
 
@@ -138,15 +139,15 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     ImGui::BeginChild("##settings", region, false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
     if (!panel.scrollbarShown) ImGui::PopStyleColor();
     panel.scrollbarShown = ImGui::GetScrollMaxY() > 0.0f;
-    if (std::strcmp(panel.lastSearch, state.settingsSearch.data()) != 0) {
+    if (std::strcmp(panel.lastSearch, state.windows.settingsSearch.data()) != 0) {
         ImGui::SetScrollY(0.0f);
         // Always terminated, however long the field's text.
-        const size_t length = strnlen(state.settingsSearch.data(), sizeof(panel.lastSearch) - 1);
-        std::memcpy(panel.lastSearch, state.settingsSearch.data(), length);
+        const size_t length = strnlen(state.windows.settingsSearch.data(), sizeof(panel.lastSearch) - 1);
+        std::memcpy(panel.lastSearch, state.windows.settingsSearch.data(), length);
         panel.lastSearch[length] = '\0';
     }
-    const bool searching = !blankText(state.settingsSearch.data());
-    if (searching) Widgets::beginSearchPass(state.settingsSearch.data());
+    const bool searching = !blankText(state.windows.settingsSearch.data());
+    if (searching) Widgets::beginSearchPass(state.windows.settingsSearch.data());
     drawSections(panel, state, *texture, library, history, handled);
     if (panel.testRow && panel.testRow(state, history)) handled = true;
     if (searching && Widgets::endSearchPass() == 0) dimWrapped(tr("No settings match. Esc clears the search."));
@@ -156,7 +157,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     drawExportRow(state, *texture);
     facts.handled = handled;
     facts.itemActive = facts.itemActive || itemActive();
-    trackChanges(panel.tracker, state, history, settingsBefore, facts);
+    trackChanges(panel.tracker, state.document, history, settingsBefore, facts);
 }
 
 }  // namespace SettingsPanelUi

@@ -1,18 +1,19 @@
 // The Settings window: a search field, the settings sections of the active
 // texture in a scrolling region, and the export row. Rows edit the texture's
-// settings in place; the change tracking (app/settings_window_rules.h) turns
+// settings in place; the change tracking (app/settings/settings_window_rules.h) turns
 // each continuous edit into one undo step and queues the texture.
 // User-interface thread only, inside a UI frame.
 #pragma once
 
 #include <functional>
 
-#include "app/app_state.h"
-#include "app/looks_section.h"
-#include "app/settings_window_rules.h"
+#include "app/settings/looks_section.h"
+#include "app/settings/settings_window_rules.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+
+struct AppState;
 
 struct SettingsPanel {
     bool scrollbarShown = false;  // the region had something to scroll last frame

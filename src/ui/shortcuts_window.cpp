@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "app/shortcuts.h"
+#include "app/app_state.h"
+#include "app/input/shortcuts.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
@@ -20,7 +21,7 @@ void setKeyboardNavigation(bool on) {
 }
 
 void stop(ShortcutsPanel& panel, AppState& state) {
-    stopCapture(panel, state);
+    stopCapture(panel, state.windows);
     setKeyboardNavigation(true);
 }
 
@@ -45,7 +46,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
             if (editing) {
                 stop(panel, state);
             } else {
-                startCapture(panel, state, d.action);
+                startCapture(panel, state.windows, d.action);
                 setKeyboardNavigation(false);
             }
         }
@@ -89,20 +90,20 @@ void drawFixedKeys() {
 }  // namespace
 
 void draw(ShortcutsPanel& panel, AppState& state) {
-    if (panel.capturing && !state.captureShortcut) stop(panel, state);
-    if (!state.shortcutsOpen) {
+    if (panel.capturing && !state.windows.captureShortcut) stop(panel, state);
+    if (!state.windows.shortcutsOpen) {
         if (panel.capturing) stop(panel, state);
         return;
     }
     Widgets::setNextWindowDefaultRect(620, 600);
-    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &state.shortcutsOpen);
+    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &state.windows.shortcutsOpen);
     if (!shown) {
         if (panel.capturing) stop(panel, state);
         ImGui::End();
         return;
     }
     if (panel.capturing) {
-        if (state.shortcutCaptured) {
+        if (state.windows.shortcutCaptured) {
             captureKeys(panel, state);
             if (!panel.capturing) setKeyboardNavigation(true);
         }

@@ -2,8 +2,9 @@
 // row and pressing keys, reset per action and for all, and the fixed keys.
 #pragma once
 
-#include "app/app_state.h"
-#include "app/shortcuts_panel.h"
+#include "app/input/shortcuts_panel.h"
+
+struct AppState;
 
 namespace ShortcutsWindow {
 

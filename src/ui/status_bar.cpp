@@ -4,7 +4,7 @@
 #include <cmath>
 #include <imgui.h>
 
-#include "app/status_bar_facts.h"
+#include "app/view/status_bar_facts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/ui_panels.h"
@@ -113,8 +113,8 @@ void draw(UiPanels& panels, AppState& state) {
     if (plan.showName) {
         separator();
         Widgets::truncatedText(facts.name.c_str(), plan.nameWidth);
-        if (state.modelLoaded && ImGui::IsItemHovered()) {
-            const std::string stats = StatusBarFacts::modelStatsText(state);
+        if (state.document.modelLoaded && ImGui::IsItemHovered()) {
+            const std::string stats = StatusBarFacts::modelStatsText(state.document);
             if (!stats.empty()) Widgets::tooltipText(stats.c_str());
         }
     }

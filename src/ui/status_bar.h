@@ -3,7 +3,7 @@
 // with its buttons. Drawn last each frame; keeps no state of its own.
 #pragma once
 
-#include "app/app_state.h"
+struct AppState;
 
 struct UiPanels;
 

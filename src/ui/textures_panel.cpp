@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-#include "app/material_rows.h"
-#include "app/missing_companion.h"
-#include "app/replace_image.h"
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/app_state.h"
+#include "app/document/material_rows.h"
+#include "app/document/missing_companion.h"
+#include "app/document/replace_image.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 
@@ -28,14 +29,14 @@ void rowMenuItems(AppState& state, const TextureEntry& texture) {
 }
 
 void drawMissingRow(AppState& state) {
-    const std::string& missing = Companions::cachedMissingCompanionFile(state);
-    if (!MaterialRows::missingLineShown(state, missing)) return;
+    const std::string& missing = Companions::cachedMissingCompanionFile(state.document);
+    if (!MaterialRows::missingLineShown(state.document, missing)) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", formatText("Missing: %s", missing.c_str()).c_str());
     ImGui::PopStyleColor();
-    if (ImGui::Button(trLabel("Locate...")) && state.openFileDialog) {
+    if (ImGui::Button(trLabel("Locate...")) && state.services.openFileDialog) {
         const std::string reference = missing;
-        const std::string chosen = state.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
+        const std::string chosen = state.services.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
         MaterialRows::locateMissingFile(state, reference, chosen);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Copies the file next to the model and reloads it."));
@@ -44,7 +45,7 @@ void drawMissingRow(AppState& state) {
 }  // namespace
 
 bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
-    TextureEntry& texture = *state.textures[size_t(index)];
+    TextureEntry& texture = *state.document.textures[size_t(index)];
     const float unit = ImGui::GetFontSize() / 18.0f;
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float rowHeight = 44.0f * unit;
@@ -58,7 +59,7 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     }
     float textX = top.x + 4.0f * unit;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const unsigned thumbnail = GpuTextures::sourceId(state.gpuTextures, texture.id);
+    const unsigned thumbnail = GpuTextures::sourceId(state.services.gpuTextures, texture.id);
     if (thumbnail) {
         const ImVec2 thumb(top.x + 4.0f * unit, top.y + (rowHeight - 32.0f * unit) / 2.0f);
         draw->AddImage(textureId(thumbnail), thumb, ImVec2(thumb.x + 32.0f * unit, thumb.y + 32.0f * unit));
@@ -88,16 +89,18 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
 
 void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
     drawMissingRow(state);
-    TextureEntry* active = activeTextureEntry(state);
+    TextureEntry* active = activeTextureEntry(state.document);
     if (active) {
         bool exported = active->exportEnabled;
         if (styledCheckbox(trLabel("Include in export"), exported))
-            setTextureExportEnabled(state, history, {state.activeTexture}, exported);
+            setTextureExportEnabled(state, history, {state.document.activeTexture}, exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
-        const bool rowValid =
-            state.activeMaterialIndex >= 0 && size_t(state.activeMaterialIndex) < state.materialRows.size();
-        if (rowValid && state.materialRows[size_t(state.activeMaterialIndex)].textureIndices.size() >= 2) {
-            const std::vector<int>& indices = state.materialRows[size_t(state.activeMaterialIndex)].textureIndices;
+        const bool rowValid = state.document.activeMaterialIndex >= 0 &&
+                              size_t(state.document.activeMaterialIndex) < state.document.materialRows.size();
+        if (rowValid &&
+            state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices.size() >= 2) {
+            const std::vector<int>& indices =
+                state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices;
             if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
                 applySettingsAndRecipe(state, history, indices, makeEditSnapshot(*active));
                 setTexturePalette(state, history, indices, makeEditSnapshot(*active));
@@ -108,29 +111,31 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
         ImGui::Separator();
     }
     ImGui::BeginChild("##texturelist");
-    for (size_t r = 0; r < state.materialRows.size(); ++r) {
-        const MaterialRow& row = state.materialRows[r];
+    for (size_t r = 0; r < state.document.materialRows.size(); ++r) {
+        const MaterialRow& row = state.document.materialRows[r];
         if (!MaterialRows::listed(row)) continue;
         ImGui::PushID(int(r));
         ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
-        if (state.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
+        if (state.document.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
         const bool open = ImGui::TreeNodeEx("##material", flags, "%s", row.name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-            state.activeMaterialIndex = int32_t(r);
+            state.document.activeMaterialIndex = int32_t(r);
             if (!row.textureIndices.empty()) MaterialRows::selectTexture(state, row.textureIndices.front(), int32_t(r));
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
-                if (index < 0 || size_t(index) >= state.textures.size() || !state.textures[size_t(index)]) continue;
+                if (index < 0 || size_t(index) >= state.document.textures.size() ||
+                    !state.document.textures[size_t(index)])
+                    continue;
                 ImGui::PushID(index);
-                if (drawRow(state, index, index == state.activeTexture, state.modelIsGltf))
+                if (drawRow(state, index, index == state.document.activeTexture, state.document.modelIsGltf))
                     MaterialRows::selectTexture(state, index, int32_t(r));
                 ImGui::PopID();
             }
-            if (MaterialRows::needsBaseColor(state, row)) {
+            if (MaterialRows::needsBaseColor(state.document, row)) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
-                    state.activeMaterialIndex = int32_t(r);
+                    state.document.activeMaterialIndex = int32_t(r);
                     ReplaceImage::chooseReplacementImage(state, row.materialIndex, MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();

@@ -3,8 +3,9 @@
 // locating a missing file. Keeps no state of its own yet.
 #pragma once
 
-#include "app/app_state.h"
 #include "doc/undo_history.h"
+
+struct AppState;
 
 struct TexturesPanelState {};
 

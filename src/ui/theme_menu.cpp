@@ -4,9 +4,9 @@
 #include <imgui.h>
 #include <string>
 
-#include "app/languages.h"
-#include "app/theme_choice.h"
-#include "app/themes.h"
+#include "app/settings/languages.h"
+#include "app/settings/theme_choice.h"
+#include "app/settings/themes.h"
 #include "io/app_paths.h"
 #include "platform/text.h"
 #include "platform/translator.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/theme_editor.h"
-#include "app/theme_files.h"
+#include "app/settings/theme_editor.h"
+#include "app/settings/theme_files.h"
 
 namespace ThemeMenu {
 

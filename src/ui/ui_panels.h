@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/image_view_state.h"
+#include "app/view/image_view_state.h"
 #include "ui/budget_panel.h"
 #include "ui/dock_host.h"
 #include "ui/main_menu_bar.h"

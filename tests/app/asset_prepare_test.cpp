@@ -1,6 +1,6 @@
 // What a load task makes of a file: still images, GIFs, sprite sheets and
 // frame files as image documents, and the model error texts.
-#include "app/asset_prepare.h"
+#include "app/document/asset_prepare.h"
 
 #include <gtest/gtest.h>
 

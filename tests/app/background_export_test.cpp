@@ -1,4 +1,4 @@
-#include "app/background_export.h"
+#include "app/jobs/background_export.h"
 
 #include <gtest/gtest.h>
 
@@ -192,15 +192,15 @@ TEST(BackgroundExport, MarkCleanSurvivesOnlyAnUnchangedDocument) {
     for (const Case& c : cases) {
         AppState state;
         auto signature = std::make_shared<std::string>("a");
-        if (c.hook) state.projectSignature = [signature] { return *signature; };
+        if (c.hook) state.services.projectSignature = [signature] { return *signature; };
         GatedJob job(1);
         ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 1, job.function(),
-                                            [](AppState& s, const Outcome&) { s.markCleanRequested = true; }));
-        if (c.changeGeneration) ++state.generation;
+                                            [](AppState& s, const Outcome&) { s.requests.markCleanRequested = true; }));
+        if (c.changeGeneration) ++state.document.generation;
         if (c.changeSignature) *signature = "b";
         job.allowed->store(1);
         updateUntilIdle(state);
-        EXPECT_EQ(state.markCleanRequested, c.kept) << c.changeGeneration << c.changeSignature << c.hook;
+        EXPECT_EQ(state.requests.markCleanRequested, c.kept) << c.changeGeneration << c.changeSignature << c.hook;
     }
 }
 
@@ -222,15 +222,15 @@ TEST(BackgroundExport, ShutdownCancelsAndWaitsSilently) {
     GatedJob job(5);
     Handler handler;
     ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 5, job.function(), handler.function()));
-    EXPECT_TRUE(state.isExportRunning());
-    state.cancelExport();  // the quit path: the flag, no text
-    EXPECT_FALSE(state.isExportRunning());
+    EXPECT_TRUE(state.services.isExportRunning());
+    state.services.cancelExport();  // the quit path: the flag, no text
+    EXPECT_FALSE(state.services.isExportRunning());
     EXPECT_EQ(state.status.text, "");
     BackgroundExport::cancelAndWait(state);
     EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(*handler.calls, 0);
-    EXPECT_FALSE(state.isExportRunning());
+    EXPECT_FALSE(state.services.isExportRunning());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/language_file.h"
-#include "app/languages.h"
+#include "app/settings/language_file.h"
+#include "app/settings/languages.h"
 #include "gpu/ui_fonts.h"
 #include "platform/text.h"
 
@@ -230,7 +230,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"documentSettingStep", nullptr, {2}, nullptr},
         {"recordImageReplacement", nullptr, {4}, nullptr},
         {"applyAsOneStep", nullptr, {2}, nullptr},
-        {"menuLabel", nullptr, {1, 2}, "app/undo_commands.cpp"},
+        {"menuLabel", nullptr, {1, 2}, "app/document/undo_commands.cpp"},
         // Helpers of one file.
         {"choiceItem", nullptr, {}, "ui/main_menu_bar.cpp"},
         {"pixelChoiceMenu", nullptr, {1}, "ui/main_menu_bar.cpp"},
@@ -239,9 +239,9 @@ const std::vector<EntryPoint>& entryPoints() {
         {"itemTooltip", nullptr, {}, "ui/model_view.cpp"},
         {"dimWrapped", nullptr, {}, "ui/settings_sections.cpp"},
         {"separatorText", nullptr, {}, "ui/settings_sections.cpp"},
-        {"info", nullptr, {1}, "app/shortcut_dispatch.cpp"},
-        {"refuseEdit", nullptr, {1}, "app/image_edits.cpp"},
-        {"fail", nullptr, {0}, "app/languages.cpp"},
+        {"info", nullptr, {1}, "app/input/shortcut_dispatch.cpp"},
+        {"refuseEdit", nullptr, {1}, "app/document/image_edits.cpp"},
+        {"fail", nullptr, {0}, "app/settings/languages.cpp"},
         {"fail", nullptr, {0}, "export/gltf_rewrite_writer.cpp"},
         {"addNewImage", nullptr, {2}, "export/gltf_rewrite_writer.cpp"},
         {"setError", nullptr, {1}, "export/texture_files.cpp"},
@@ -276,9 +276,9 @@ const std::vector<TextTable>& textTables() {
         {"io/export_format.cpp", "rows", {2, 4, 5}},
         {"io/palette_file_kind.cpp", "rows", {2}},
         {"io/export_option_fields.cpp", "fields", {4}},
-        {"app/themes.cpp", "themes", {0}},
-        {"app/theme_editor.cpp", "roles", {0, 1}},
-        {"app/shortcuts.cpp", "defaults", {1}},
+        {"app/settings/themes.cpp", "themes", {0}},
+        {"app/settings/theme_editor.cpp", "roles", {0, 1}},
+        {"app/input/shortcuts.cpp", "defaults", {1}},
         {"doc/looks.cpp", "eraTable", {}},
         {"doc/looks.cpp", "targetTable", {}},
         {"doc/looks.cpp", "moodTable", {}},
@@ -289,10 +289,10 @@ const std::vector<TextTable>& textTables() {
         {"ui/shortcuts_window.cpp", "rows", {}},
         {"ui/settings_sections.cpp", "sides", {0, 2}},
         // Window names: dock tabs and the placeholders of empty columns.
-        {"app/dock_layout.h", "settingsWindow", {}},
-        {"app/dock_layout.h", "texturesWindow", {}},
-        {"app/dock_layout.h", "modelWindow", {}},
-        {"app/dock_layout.h", "imageWindow", {}},
+        {"app/view/dock_layout.h", "settingsWindow", {}},
+        {"app/view/dock_layout.h", "texturesWindow", {}},
+        {"app/view/dock_layout.h", "modelWindow", {}},
+        {"app/view/dock_layout.h", "imageWindow", {}},
     };
     return tables;
 }
@@ -483,7 +483,7 @@ TEST(TranslatedTextScanner, FindsTheTextsThatGoThroughTranslation) {
          {"Quote mark", "Other mark", "After"}},
         {"argument positions", R"(setStatus(state, "Done now.", kind);
             openFileDialog(dialogs, "Open Model", {"*.png"}, "Model Files", false);
-            state.exportSaveDialog("Export Atlas", name, "*.png", "PNG Image");)",
+            state.services.exportSaveDialog("Export Atlas", name, "*.png", "PNG Image");)",
          {"Done now.", "Open Model", "Model Files", "Export Atlas", "PNG Image"}},
         {"questions", R"(prompt.title = "Unsaved work"; prompt.message = text;
             prompt.buttons.push_back({"Save", [] {}}); prompt.buttons = {{"Export", go}, {"Cancel", {}}};
@@ -504,7 +504,7 @@ TEST(TranslatedTextScanner, FindsTheTextsThatGoThroughTranslation) {
 
 TEST(TranslatedTextScanner, ReadsListedTablesAndOneFileHelpersOnlyWhereTheyLive) {
     const std::string table = R"(constexpr Row defaults[] = {{0, "Open", "Ctrl+O"}, {1, "Save Project", "Ctrl+S"}};)";
-    EXPECT_EQ(keysOf(table, "app/shortcuts.cpp"), (std::vector<std::string>{"Open", "Save Project"}));
+    EXPECT_EQ(keysOf(table, "app/input/shortcuts.cpp"), (std::vector<std::string>{"Open", "Save Project"}));
     EXPECT_TRUE(keysOf(table, "app/elsewhere.cpp").empty());
     const std::string body =
         R"(const char* dataMapNotice(int t) { if (t == 1) return "Normal map"; return "Data map"; })";
@@ -515,7 +515,7 @@ TEST(TranslatedTextScanner, ReadsListedTablesAndOneFileHelpersOnlyWhereTheyLive)
     EXPECT_EQ(keysOf(helper, "io/tim_encoder.cpp"), (std::vector<std::string>{"Other words"}));
     EXPECT_TRUE(keysOf(helper, "models/obj_loader.cpp").empty());
     const std::string names = R"(inline constexpr const char* texturesWindow = "Textures###Textures";)";
-    EXPECT_EQ(keysOf(names, "app/dock_layout.h"), (std::vector<std::string>{"Textures"}));
+    EXPECT_EQ(keysOf(names, "app/view/dock_layout.h"), (std::vector<std::string>{"Textures"}));
 }
 
 // --- The built-in files ------------------------------------------------------

@@ -1,4 +1,5 @@
-#include "app/clip_playback.h"
+#include "app/app_state.h"
+#include "app/view/clip_playback.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,9 @@ AppState stateWithClips(const std::vector<float>& durations) {
     model->meshes.push_back(std::move(mesh));
     auto rig = rigWithClips(durations);
     ModelAnim::prepareRig(*rig, *model);
-    state.model = model;
-    state.modelLoaded = true;
-    state.modelInfo.rig = rig;
+    state.document.model = model;
+    state.document.modelLoaded = true;
+    state.document.modelInfo.rig = rig;
     return state;
 }
 
@@ -123,11 +124,11 @@ TEST(ClipPlayback, PlayingAdvancesAndWrapsTable) {
         SCOPED_TRACE(c.name);
         const AppState state = stateWithClips({c.duration});
         Playback p;
-        p.poseGeneration = state.generation;
+        p.poseGeneration = state.document.generation;
         p.playing = true;
         p.clipTime = c.time;
         p.clipSpeed = c.speed;
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, c.frameSeconds, 10.0, false);
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, c.frameSeconds, 10.0, false);
         EXPECT_NEAR(p.clipTime, c.expected, 1e-5);
         EXPECT_TRUE(p.advancing);
         EXPECT_TRUE(request.due);
@@ -171,8 +172,8 @@ TEST(ClipPlayback, FrameRulesTable) {
         SCOPED_TRACE(c.name);
         AppState state = c.durations.empty() ? AppState{} : stateWithClips(c.durations);
         Playback p = c.before;
-        p.poseGeneration = c.newDocument ? state.generation - 1 : state.generation;
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 0.1f, 10.0, c.sheetRunning);
+        p.poseGeneration = c.newDocument ? state.document.generation - 1 : state.document.generation;
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, 0.1f, 10.0, c.sheetRunning);
         EXPECT_EQ(request.due, c.due);
         if (request.due) EXPECT_EQ(request.clip, c.clip);
         EXPECT_EQ(p.playing, c.playing);
@@ -184,46 +185,46 @@ TEST(ClipPlayback, FrameRulesTable) {
 TEST(ClipPlayback, SlowPosesAreThrottledToHalfTheFrames) {
     const AppState state = stateWithClips({1.0f});
     Playback p;
-    p.poseGeneration = state.generation;
+    p.poseGeneration = state.document.generation;
     p.playing = true;
-    ASSERT_TRUE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.0, false).due);
+    ASSERT_TRUE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.0, false).due);
     ClipPlayback::posed(p, 1.0, 1.020);  // 20 ms: the next waits 40 ms from the start
     EXPECT_DOUBLE_EQ(p.nextPoseTime, 1.040);
     EXPECT_EQ(p.poseCount, 1);
-    EXPECT_FALSE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.030, false).due);
+    EXPECT_FALSE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.030, false).due);
     EXPECT_TRUE(p.poseDirty);
-    EXPECT_TRUE(ClipPlayback::updateAnimation(p, state, 0.01f, 1.040, false).due);
+    EXPECT_TRUE(ClipPlayback::updateAnimation(p, state.document, 0.01f, 1.040, false).due);
     ClipPlayback::posed(p, 1.040, 1.045);  // fast again: no wait
     EXPECT_DOUBLE_EQ(p.nextPoseTime, 0.0);
 }
 
 TEST(ClipPlayback, PosingMovesTheBoundMeshAndRestPutsItBack) {
     AppState state = stateWithClips({1.0f});
-    Models::Mesh& mesh = state.model->meshes[0];
+    Models::Mesh& mesh = state.document.model->meshes[0];
     ClipPlayback::Playback p;
-    ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, 0, 0.5f);
+    ClipPlayback::poseModel(p.pose, *state.document.modelInfo.rig, *state.document.model, 0, 0.5f);
     EXPECT_NEAR(mesh.animPositions[3], 1.5f, 1e-5);  // x of the second corner, moved by 0.5
     EXPECT_NEAR(mesh.positions[3], 1.0f, 1e-6);
-    ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, -1, 0.0f);
+    ClipPlayback::poseModel(p.pose, *state.document.modelInfo.rig, *state.document.model, -1, 0.0f);
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(mesh.animPositions[i], mesh.positions[i]) << i;
 
     Models::Mesh unbound;
-    EXPECT_FALSE(ClipPlayback::meshPosable(*state.modelInfo.rig, unbound, 0));
-    EXPECT_FALSE(ClipPlayback::meshPosable(*state.modelInfo.rig, mesh, 1)) << "no binding for mesh 1";
-    EXPECT_TRUE(ClipPlayback::meshPosable(*state.modelInfo.rig, mesh, 0));
+    EXPECT_FALSE(ClipPlayback::meshPosable(*state.document.modelInfo.rig, unbound, 0));
+    EXPECT_FALSE(ClipPlayback::meshPosable(*state.document.modelInfo.rig, mesh, 1)) << "no binding for mesh 1";
+    EXPECT_TRUE(ClipPlayback::meshPosable(*state.document.modelInfo.rig, mesh, 0));
 }
 
 TEST(ClipPlayback, APlayingFrameAllocatesNothing) {
     AppState state = stateWithClips({1.0f, 2.0f});
     Playback p;
-    p.poseGeneration = state.generation;  // the document is already seen
+    p.poseGeneration = state.document.generation;  // the document is already seen
     ClipPlayback::togglePlay(p);
     double now = 0.0;
     int poses = 0;
     const auto frame = [&] {
-        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state, 1.0f / 60, now, false);
+        const ClipPlayback::PoseRequest request = ClipPlayback::updateAnimation(p, state.document, 1.0f / 60, now, false);
         if (request.due) {
-            ClipPlayback::poseModel(p.pose, *state.modelInfo.rig, *state.model, request.clip, request.time);
+            ClipPlayback::poseModel(p.pose, *state.document.modelInfo.rig, *state.document.model, request.clip, request.time);
             ClipPlayback::posed(p, now, now);
             ++poses;
         }
@@ -235,7 +236,7 @@ TEST(ClipPlayback, APlayingFrameAllocatesNothing) {
     for (int i = 0; i < 120; ++i) frame();
     EXPECT_EQ(TestSupport::allocationCount.load() - before, 0);
     EXPECT_EQ(poses, 121) << "every playing frame poses";
-    EXPECT_NE(state.model->meshes[0].animPositions[3], state.model->meshes[0].positions[3]);
+    EXPECT_NE(state.document.model->meshes[0].animPositions[3], state.document.model->meshes[0].positions[3]);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "app/clipboard_actions.h"
+#include "app/document/clipboard_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/deferred_actions.h"
+#include "app/jobs/deferred_actions.h"
 #include "app/edit_fixtures.h"
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
@@ -81,11 +81,11 @@ TEST(ClipboardActions, CopyWithoutTextureAndCopyWaitsForProcessing) {
     EXPECT_FALSE(copyRunning());
 
     EditFixtures::fillDocument(state, 1);
-    state.textures[0]->needsProcessing = true;
+    state.document.textures[0]->needsProcessing = true;
     copyToClipboard(state);
     EXPECT_FALSE(copyRunning()) << "the copy waits for the processed output";
     ASSERT_EQ(state.afterProcessingActions.size(), 1u);
-    state.textures[0]->needsProcessing = false;
+    state.document.textures[0]->needsProcessing = false;
     // No display for the task: the shared clipboard belongs to the clipboard tests.
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     setenv("DISPLAY", "", 1);

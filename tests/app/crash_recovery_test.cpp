@@ -1,7 +1,7 @@
 // Recovery of an orphaned autosave inside one process: the question, both
 // answers, the next orphan after a refusal, and an autosave that cannot be
 // moved aside.
-#include "app/crash_recovery.h"
+#include "app/project/crash_recovery.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "app/application.h"
-#include "app/autosave.h"
-#include "app/file_watch.h"
-#include "app/document_commit.h"
+#include "app/project/autosave.h"
+#include "app/document/file_watch.h"
+#include "app/document/document_commit.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"
@@ -34,7 +34,7 @@ struct RecoveryRoad {
     FakeTextureGpu gpu;
     OpenContext context{state, lastLoadError, undo, recent, library};
 
-    RecoveryRoad() { state.gpu = gpu.gpu(); }
+    RecoveryRoad() { state.services.gpu = gpu.gpu(); }
     ~RecoveryRoad() {
         removeAutosave();
         unloadCurrentAsset(state);
@@ -48,9 +48,9 @@ fs::path autosaveFolder() { return pathFromUtf8(AppPaths::autosaveDir()); }
 void leaveOrphan(const std::string& image, const std::string& base, int pixelSize, const std::string& project = "") {
     RecoveryRoad writer;
     ASSERT_TRUE(openAssetFile(writer.context, image, nullptr));
-    writer.state.textures.at(0)->settings.pixelSize = pixelSize;
-    writer.state.projectPath = project;
-    writer.state.dirty = true;
+    writer.state.document.textures.at(0)->settings.pixelSize = pixelSize;
+    writer.state.document.projectPath = project;
+    writer.state.document.dirty = true;
     ASSERT_TRUE(autosaveTick(writer.state));
     const fs::path own = pathFromUtf8(Autosave::autosaveBasePath());
     for (const char* extension : {".quorvel", ".json"})
@@ -97,15 +97,15 @@ TEST(CrashRecoveryTest, RecoverRestoresADirtyDocumentAndTakesTheAutosaveOver) {
         EXPECT_EQ(road.state.prompts.size(), 1u);
 
         ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().defaultButton));
-        EXPECT_EQ(road.state.currentFilePath, image);
-        EXPECT_TRUE(road.state.dirty);
-        EXPECT_EQ(road.state.projectPath, project);
-        EXPECT_EQ(road.state.textures.at(0)->settings.pixelSize, 13);
+        EXPECT_EQ(road.state.document.filePath, image);
+        EXPECT_TRUE(road.state.document.dirty);
+        EXPECT_EQ(road.state.document.projectPath, project);
+        EXPECT_EQ(road.state.document.textures.at(0)->settings.pixelSize, 13);
         EXPECT_EQ(road.state.status.text, "Recovered brick. Undo history starts here.");
         EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.quorvel"));
         EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.json"));
         EXPECT_TRUE(fs::exists(pathFromUtf8(Autosave::autosaveBasePath() + ".quorvel")));
-        EXPECT_TRUE(road.state.restartAutosaveRequested);
+        EXPECT_TRUE(road.state.requests.restartAutosaveRequested);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
     ASSERT_TRUE(answerFrontPrompt(road.state, 1));
     EXPECT_TRUE(fs::exists(autosaveFolder() / "declined-2.quorvel"));
     EXPECT_TRUE(road.state.prompts.empty());
-    EXPECT_TRUE(road.state.currentFilePath.empty());
+    EXPECT_TRUE(road.state.document.filePath.empty());
 }
 
 TEST(CrashRecoveryTest, AnAutosaveThatCannotBeMovedIsReportedAndNotOfferedAgain) {
@@ -175,7 +175,7 @@ TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
                                           pathToUtf8(autosaveFolder() / "declined.quorvel") +
                                           ". Open it with File > Open Project.");
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
-    EXPECT_TRUE(road.state.currentFilePath.empty());
+    EXPECT_TRUE(road.state.document.filePath.empty());
 }
 
 // A copy killed during its first autosave left a lock file and a temporary
@@ -213,16 +213,16 @@ TEST(CrashRecoveryTest, TheFrameWatchesTheRecoveredFile) {
         const std::string image = (temp / "brick.png").string();
         ASSERT_TRUE(savePng(TestImages::pattern(16, 12).image, image));
         Application app;
-        app.state.currentFilePath = image;
+        app.state.document.filePath = image;
         app.watch.watchedPath = c.samePathWasOpen ? image : (temp / "before.png").string();
         app.watch.watchedMtime = 1;  // the version seen before the recovery
         app.watch.watchedFingerprint = 7;
         app.watch.candidateMtime = 2;
-        app.state.restartAutosaveRequested = true;
+        app.state.requests.restartAutosaveRequested = true;
         app.serveProjectRequests();
         int64_t time = 0;
         ASSERT_TRUE(FileWatch::lastWriteTime(image, time));
-        EXPECT_FALSE(app.state.restartAutosaveRequested);
+        EXPECT_FALSE(app.state.requests.restartAutosaveRequested);
         EXPECT_EQ(app.watch.watchedPath, image);
         EXPECT_EQ(app.watch.watchedMtime, time);
         EXPECT_EQ(app.watch.watchedFingerprint, FileWatch::fileFingerprint(image));

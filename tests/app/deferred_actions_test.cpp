@@ -1,5 +1,6 @@
 // Deferred actions: when they run relative to processing and to the frames.
-#include "app/deferred_actions.h"
+#include "app/app_state.h"
+#include "app/jobs/deferred_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 void addTexture(AppState& state, bool queued) {
     auto texture = std::make_unique<TextureEntry>();
     texture->needsProcessing = queued;
-    state.textures.push_back(std::move(texture));
+    state.document.textures.push_back(std::move(texture));
 }
 
 TEST(DeferredActionsTest, AnExportRunsAtOnceOrWhenProcessingEnds) {
@@ -19,17 +20,17 @@ TEST(DeferredActionsTest, AnExportRunsAtOnceOrWhenProcessingEnds) {
     EXPECT_EQ(ran, std::vector<std::string>{"now"});
     EXPECT_EQ(state.status.text, "");
 
-    state.textures[0]->needsProcessing = true;
+    state.document.textures[0]->needsProcessing = true;
     runWhenProcessed(state, [&] { ran.push_back("first"); });
     runWhenProcessed(state, [&] { ran.push_back("second"); });
     EXPECT_EQ(state.status.text, "Processing, then export");
     flushDeferredActions(state);
     EXPECT_EQ(ran.size(), 1u);
-    state.textures[0]->needsProcessing = false;
-    state.textures[0]->processing = true;
+    state.document.textures[0]->needsProcessing = false;
+    state.document.textures[0]->processing = true;
     flushDeferredActions(state);
     EXPECT_EQ(ran.size(), 1u);
-    state.textures[0]->processing = false;
+    state.document.textures[0]->processing = false;
     flushDeferredActions(state);
     EXPECT_EQ(ran, (std::vector<std::string>{"now", "first", "second"}));
 }
@@ -44,7 +45,7 @@ TEST(DeferredActionsTest, ANamedActionRunsAtTheSecondFlushAfterItsStatus) {
         int runs = 0;
         deferNamedAction(state, "Exporting ship.glb", [&] { ++runs; });
         if (waits) {
-            state.textures[0]->needsProcessing = false;
+            state.document.textures[0]->needsProcessing = false;
             flushDeferredActions(state);  // the wrapper runs: status set, action queued
         }
         EXPECT_EQ(state.status.text, "Exporting ship.glb");

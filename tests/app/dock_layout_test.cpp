@@ -1,4 +1,4 @@
-#include "app/dock_layout.h"
+#include "app/view/dock_layout.h"
 
 #include <gtest/gtest.h>
 

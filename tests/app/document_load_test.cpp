@@ -1,6 +1,7 @@
 // The background load on the whole open road: open, second open, cancel
 // during the uploads, failed loads, with real load tasks and a fake GPU.
-#include "app/document_load.h"
+#include "app/app_state.h"
+#include "app/document/document_load.h"
 
 #include <chrono>
 #include <limits>
@@ -8,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/document_commit.h"
-#include "app/open_files.h"
-#include "app/settings_operations.h"
+#include "app/document/document_commit.h"
+#include "app/document/open_files.h"
+#include "app/settings/settings_operations.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
 #include "models/model_fixtures.h"
@@ -34,9 +35,9 @@ struct OpenRoad {
     std::vector<std::pair<bool, std::string>> completions;
 
     OpenRoad() {
-        state.gpu = gpu.gpu();
-        state.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
-        state.cancelPendingLoad = [this] { cancelLoad(loads, state); };
+        state.services.gpu = gpu.gpu();
+        state.services.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
+        state.services.cancelPendingLoad = [this] { cancelLoad(loads, state); };
     }
     ~OpenRoad() {
         drainLoads(loads, state);
@@ -75,11 +76,11 @@ TEST(DocumentLoadTest, AnOpenedImageBecomesTheDocumentWithBothTextures) {
     EXPECT_FALSE(road.state.progressOverlay.active);
     ASSERT_EQ(road.completions.size(), 1u);
     EXPECT_TRUE(road.completions[0].first);
-    ASSERT_EQ(road.state.textures.size(), 1u);
-    EXPECT_EQ(road.state.currentFilePath, path);
-    EXPECT_EQ(road.state.activeTexture, 0);
-    EXPECT_EQ(road.state.focusWindowRequest, "Image###Image");
-    EXPECT_TRUE(road.state.textures[0]->needsProcessing);
+    ASSERT_EQ(road.state.document.textures.size(), 1u);
+    EXPECT_EQ(road.state.document.filePath, path);
+    EXPECT_EQ(road.state.document.activeTexture, 0);
+    EXPECT_EQ(road.state.requests.focusWindowRequest, "Image###Image");
+    EXPECT_TRUE(road.state.document.textures[0]->needsProcessing);
     EXPECT_EQ(road.gpu.liveCount(), 2u);
     EXPECT_EQ(road.loads.lastAssetPath, path);
 }
@@ -94,12 +95,12 @@ TEST(DocumentLoadTest, ASecondOpenCancelsTheFirstAndOnlyItIsCommitted) {
     request.path = first;
     request.onLoaded = [](PreparedAsset&) { FAIL() << "the first load completed"; };
     request.onCanceled = [&] { ++firstCanceled; };
-    road.state.requestLoad(std::move(request));
+    road.state.services.requestLoad(std::move(request));
     road.open(second);
     EXPECT_EQ(firstCanceled, 1);
     road.settle();
-    ASSERT_EQ(road.state.textures.size(), 1u);
-    EXPECT_EQ(road.state.currentFilePath, second);
+    ASSERT_EQ(road.state.document.textures.size(), 1u);
+    EXPECT_EQ(road.state.document.filePath, second);
     // The first asset was freed when its task ended; only the document's two
     // textures live.
     EXPECT_EQ(road.gpu.liveCount(), 2u);
@@ -131,7 +132,7 @@ TEST(DocumentLoadTest, CancelDuringTheUploadsFreesEveryTextureAndKeepsTheDocumen
     EXPECT_EQ(road.state.status.text, "Canceled. Nothing was opened.");
     EXPECT_FALSE(road.state.progressOverlay.active);
     EXPECT_EQ(road.gpu.liveCount(), keptTextures);
-    EXPECT_EQ(road.state.currentFilePath, kept);
+    EXPECT_EQ(road.state.document.filePath, kept);
     EXPECT_TRUE(road.completions.size() == 1u);
 }
 
@@ -177,9 +178,9 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
         ASSERT_EQ(road.completions.size(), 2u);
         EXPECT_FALSE(road.completions[1].first);
         EXPECT_EQ(road.completions[1].second, c.message);
-        EXPECT_EQ(road.state.currentFilePath, kept);
-        ASSERT_EQ(road.state.textures.size(), 1u);
-        EXPECT_NE(GpuTextures::sourceId(road.state.gpuTextures, road.state.textures[0]->id), 0u);
+        EXPECT_EQ(road.state.document.filePath, kept);
+        ASSERT_EQ(road.state.document.textures.size(), 1u);
+        EXPECT_NE(GpuTextures::sourceId(road.state.services.gpuTextures, road.state.document.textures[0]->id), 0u);
         EXPECT_EQ(road.gpu.liveCount(), 2u);
         road.gpu.books->refuse = false;
     }
@@ -191,14 +192,14 @@ TEST(DocumentLoadTest, AnOpenAfterAnotherStartsAFreshHistoryAndGeneration) {
     UndoEntry step;
     step.label = "Settings";
     road.undo.undo.push_back(step);
-    road.state.dirty = true;
-    road.state.projectPath = "/old.quorvel";
+    road.state.document.dirty = true;
+    road.state.document.projectPath = "/old.quorvel";
     road.open(writeImage(temp, "a.png", 4, 4, Color{1, 1, 1, 255}));
     road.settle();
     EXPECT_TRUE(road.undo.undo.empty());
-    EXPECT_EQ(road.state.generation, 1);
-    EXPECT_FALSE(road.state.dirty);
-    EXPECT_TRUE(road.state.projectPath.empty());
+    EXPECT_EQ(road.state.document.generation, 1);
+    EXPECT_FALSE(road.state.document.dirty);
+    EXPECT_TRUE(road.state.document.projectPath.empty());
 }
 
 // The next document replaces the open one: a waiting export is dropped with
@@ -209,9 +210,9 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     OpenRoad road;
     road.open(writeImage(temp, "wide.png", 1024, 8, Color{3, 3, 3, 255}));
     road.settle();
-    ASSERT_EQ(road.state.textures.size(), 1u);
-    EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
-    EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 8);
+    ASSERT_EQ(road.state.document.textures.size(), 1u);
+    EXPECT_EQ(road.state.document.textures[0]->autoPixelSize, 8);
+    EXPECT_EQ(road.state.document.textures[0]->settings.pixelSize, 8);
     stepActivePixelSize(road.state, road.undo, -1);  // by hand, with the pixel size key
     int exports = 0;
     road.state.afterProcessingActions.push_back([&] { ++exports; });
@@ -221,10 +222,10 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     EXPECT_EQ(road.state.status.text, "Export canceled. Another file was opened.");
     EXPECT_TRUE(road.state.afterProcessingActions.empty());
     EXPECT_EQ(exports, 0);
-    EXPECT_TRUE(road.state.pixelSizeTouched);
-    EXPECT_EQ(road.state.textures[0]->autoPixelSize, 8);
-    EXPECT_EQ(road.state.textures[0]->settings.pixelSize, 4);
-    EXPECT_EQ(road.state.documentSerial, 2);  // each commit unloads what was open, even nothing
+    EXPECT_TRUE(road.state.document.pixelSizeTouched);
+    EXPECT_EQ(road.state.document.textures[0]->autoPixelSize, 8);
+    EXPECT_EQ(road.state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(road.state.document.serial, 2);  // each commit unloads what was open, even nothing
 }
 
 }  // namespace

@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "app/atlas_export_action.h"
-#include "app/autosave.h"
-#include "app/document_commit.h"
-#include "app/looks_section.h"
-#include "app/model_export_actions.h"
-#include "app/model_operations.h"
-#include "app/model_view_rules.h"
-#include "app/open_files.h"
-#include "app/project_capture.h"
-#include "app/project_flows.h"
-#include "app/quit_confirm.h"
-#include "app/settings_operations.h"
-#include "app/sheet_export_actions.h"
-#include "app/texture_naming.h"
+#include "app/app_state.h"
+#include "app/export/atlas_export_action.h"
+#include "app/project/autosave.h"
+#include "app/document/document_commit.h"
+#include "app/settings/looks_section.h"
+#include "app/export/model_export_actions.h"
+#include "app/document/model_operations.h"
+#include "app/view/model_view_rules.h"
+#include "app/document/open_files.h"
+#include "app/project/project_capture.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
+#include "app/settings/settings_operations.h"
+#include "app/export/sheet_export_actions.h"
+#include "app/export/texture_naming.h"
 #include "batch/model_samples.h"
 #include "fake_texture_gpu.h"
 #include "io/file_types.h"
@@ -52,14 +53,14 @@ struct Road {
     std::vector<std::string> proposed;  // default names of the Save dialogs, in order
 
     Road() {
-        state.gpu = gpu.gpu();
-        state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
-        state.exportSaveDialog = [this](const std::string&, const std::string& name, const std::string&,
+        state.services.gpu = gpu.gpu();
+        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.exportSaveDialog = [this](const std::string&, const std::string& name, const std::string&,
                                         const std::string&) {
             proposed.push_back(name);
             return std::string();
         };
-        state.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
+        state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             proposed.push_back(displayName(request.startPath));
             return std::nullopt;
         };
@@ -73,10 +74,10 @@ struct Road {
         EXPECT_TRUE(savePng(TestImages::pattern(width, height).image, path));
         return path;
     }
-    bool open(const std::string& path) { return openAssetFile(context, path, nullptr) && state.currentFilePath == path; }
+    bool open(const std::string& path) { return openAssetFile(context, path, nullptr) && state.document.filePath == path; }
     int textureOfMap(int mapType) const {
-        for (size_t i = 0; i < state.textures.size(); ++i)
-            if (state.textures[i]->mapType == MapSlot(mapType)) return int(i);
+        for (size_t i = 0; i < state.document.textures.size(); ++i)
+            if (state.document.textures[i]->mapType == MapSlot(mapType)) return int(i);
         return -1;
     }
 };
@@ -119,10 +120,10 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
         const fs::path path = road.temp / c.fileName;
         c.write(path);
         ASSERT_TRUE(road.open(path.string())) << road.state.status.text;
-        EXPECT_EQ(road.state.documentName, c.name);
-        const bool model = road.state.modelLoaded;
+        EXPECT_EQ(road.state.document.name, c.name);
+        const bool model = road.state.document.modelLoaded;
 
-        road.state.dirty = true;
+        road.state.document.dirty = true;
         EXPECT_FALSE(confirmDiscardChanges(road.state, [] {}));
         ASSERT_EQ(road.state.prompts.size(), 1u);
         EXPECT_EQ(road.state.prompts.front().message, "Save changes to " + c.name + "?");
@@ -139,7 +140,7 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
             EXPECT_EQ(ModelExportActions::exportInput(road.state).documentName, c.name);
         }
         EXPECT_EQ(road.proposed, expected);
-        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(road.state, *road.state.textures.at(0)), c.textureStem);
+        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(road.state.document, *road.state.document.textures.at(0)), c.textureStem);
     }
 }
 
@@ -166,7 +167,7 @@ TEST(DocumentSwitch, NameTemplatesFillInTheMaterialAndTheModelsMapNames) {
         ASSERT_TRUE(road.open(path.string())) << road.state.status.text;
         road.state.exportOptions.nameTemplate = "{model}_{material}_{map}";
         std::vector<std::string> stems;
-        for (const auto& texture : road.state.textures)
+        for (const auto& texture : road.state.document.textures)
             stems.push_back(TextureNaming::expandTextureNameTemplate(road.state, *texture));
         EXPECT_EQ(stems, c.stems);
     }
@@ -231,7 +232,7 @@ TEST(DocumentSwitch, ANewDocumentStartsWithTheDefaultRetroPreview) {
     ModelSamples::writeTexturedGltf(road.temp / "other.gltf");
     ASSERT_TRUE(road.open((road.temp / "other.gltf").string()));
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(road.state.retroPreview, RetroPreviewSettings{}));
-    EXPECT_FALSE(road.state.dirty);
+    EXPECT_FALSE(road.state.document.dirty);
 }
 
 struct PixelSizeCase {
@@ -251,12 +252,12 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
          [&](Road& r) {
              openModel(r);
              // The 8 x 8 normal map sets the density: the 16 x 16 base colour gets pixel size 2, not its 1.
-             r.state.activeTexture = r.textureOfMap(2);
-             r.state.modelHooks.texelDensities = [] {
+             r.state.document.activeTexture = r.textureOfMap(2);
+             r.state.services.modelHooks.texelDensities = [] {
                  return std::vector<MaterialTexelDensity>(4, MaterialTexelDensity{1.0, 1.0});
              };
              ASSERT_TRUE(matchTexelDensity(r.state, &r.undo));
-             ASSERT_EQ(r.state.textures.at(size_t(r.textureOfMap(0)))->settings.pixelSize, 2);
+             ASSERT_EQ(r.state.document.textures.at(size_t(r.textureOfMap(0)))->settings.pixelSize, 2);
          },
          8},
         {"an era look",
@@ -264,14 +265,14 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
              LooksState looks;
              ASSERT_TRUE(LooksSection::applyLookChoice(looks, r.state, r.library, r.presets, r.undo, 1));
-             ASSERT_NE(r.state.textures.at(0)->settings.pixelSize, 8);
+             ASSERT_NE(r.state.document.textures.at(0)->settings.pixelSize, 8);
          },
          8},
         {"the pixel size key",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
              stepActivePixelSize(r.state, r.undo, 1);
-             ASSERT_EQ(r.state.textures.at(0)->settings.pixelSize, 9);
+             ASSERT_EQ(r.state.document.textures.at(0)->settings.pixelSize, 9);
          },
          4},
     };
@@ -279,10 +280,10 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
         SCOPED_TRACE(c.what);
         Road road;
         c.onTheFirstDocument(road);
-        road.state.dirty = false;  // the unsaved-changes question is not what this is about
+        road.state.document.dirty = false;  // the unsaved-changes question is not what this is about
         ASSERT_TRUE(road.open(road.image("second.png", 1000, 1000)));
-        EXPECT_EQ(road.state.textures.at(0)->autoPixelSize, 8);
-        EXPECT_EQ(road.state.textures.at(0)->settings.pixelSize, c.expected);
+        EXPECT_EQ(road.state.document.textures.at(0)->autoPixelSize, 8);
+        EXPECT_EQ(road.state.document.textures.at(0)->settings.pixelSize, c.expected);
     }
 }
 
@@ -295,7 +296,7 @@ TEST(DocumentSwitch, AnObjTextureFoundThroughABackslashPathIsNotReportedMissing)
     TestSupport::writeBytes(road.temp / "crate.obj", "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
                                                      "vt 0 0\nvt 1 0\nvt 1 1\nusemtl Wood\nf 1/1 2/2 3/3\n");
     ASSERT_TRUE(road.open((road.temp / "crate.obj").string()));
-    ASSERT_EQ(road.state.textures.size(), 1u);
+    ASSERT_EQ(road.state.document.textures.size(), 1u);
     EXPECT_EQ(road.state.status.text, "");
 }
 

@@ -42,9 +42,9 @@ inline std::unique_ptr<TextureEntry> animatedTexture(int frameCount) {
 
 // A document of `count` still 8 x 8 textures, the first one active.
 inline void fillDocument(AppState& state, int count) {
-    for (int i = 0; i < count; ++i) state.textures.push_back(stillTexture(8, 8));
-    state.activeTexture = 0;
-    state.documentIsImage = count == 1;
+    for (int i = 0; i < count; ++i) state.document.textures.push_back(stillTexture(8, 8));
+    state.document.activeTexture = 0;
+    state.document.isImage = count == 1;
 }
 
 }  // namespace EditFixtures

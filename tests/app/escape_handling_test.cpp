@@ -1,4 +1,4 @@
-#include "app/escape_handling.h"
+#include "app/input/escape_handling.h"
 
 #include <gtest/gtest.h>
 

@@ -28,9 +28,9 @@ inline TextureEntry& addTexture(AppState& state, const std::string& name, int si
     entry->result = shared(TestImages::solid(side, side, color));
     if (withCells) entry->resultCells = shared(TestImages::solid(side / 4, side / 4, color));
     entry->needsProcessing = false;
-    state.textures.push_back(std::move(entry));
-    if (state.activeTexture < 0) state.activeTexture = 0;
-    return *state.textures.back();
+    state.document.textures.push_back(std::move(entry));
+    if (state.document.activeTexture < 0) state.document.activeTexture = 0;
+    return *state.document.textures.back();
 }
 
 // Dialog answers; records the titles and default names asked with.
@@ -38,14 +38,14 @@ struct Dialogs {
     std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
 
     void answerSave(AppState& state, std::string path) const {
-        state.exportSaveDialog = [asked = asked, path](const std::string& title, const std::string& name,
+        state.services.exportSaveDialog = [asked = asked, path](const std::string& title, const std::string& name,
                                                        const std::string& pattern, const std::string&) {
             asked->push_back(title + "|" + name + "|" + pattern);
             return path;
         };
     }
     void answerFolder(AppState& state, std::string folder) const {
-        state.exportFolderDialog = [asked = asked, folder](const std::string& title) {
+        state.services.exportFolderDialog = [asked = asked, folder](const std::string& title) {
             asked->push_back(title);
             return folder;
         };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "app/texture_gpu.h"
+#include "app/document/texture_gpu.h"
 
 struct FakeTextureGpu {
     struct Books {

@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/document_commit.h"
-#include "app/file_reload.h"
-#include "app/image_edits.h"
-#include "app/project_capture.h"
-#include "app/settings_operations.h"
+#include "app/document/document_commit.h"
+#include "app/document/file_reload.h"
+#include "app/document/image_edits.h"
+#include "app/project/project_capture.h"
+#include "app/settings/settings_operations.h"
 #include "core/source_transforms.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
@@ -36,8 +36,8 @@ struct ReloadRoad {
     int noted = 0;  // a value a case keeps from before the reload
 
     ReloadRoad() {
-        state.gpu = gpu.gpu();
-        state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.gpu = gpu.gpu();
+        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
     }
     ~ReloadRoad() { unloadCurrentAsset(state); }
 
@@ -52,12 +52,12 @@ struct ReloadRoad {
     }
     void reimport() {
         std::unique_ptr<PreparedAsset> asset =
-            loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state).get());
+            loadImageAsset(path, nullptr, nullptr, FileReload::reloadRecipe(state.document).get());
         ASSERT_TRUE(asset && asset->error.empty());
         FileReload::reimport(app, *asset, 1);
-        releasePreparedAsset(*asset, state.gpu, state.gpuTextures);
+        releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
     }
-    TextureEntry& texture() { return *state.textures.at(0); }
+    TextureEntry& texture() { return *state.document.textures.at(0); }
     Color pixel(int x, int y) {
         const Image& image = texture().source.image;
         return static_cast<const Color*>(image.data)[y * image.width + x];
@@ -105,7 +105,7 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
          [](ReloadRoad& r) {
              const std::string mask = (r.temp / "mask.png").string();
              ASSERT_TRUE(savePng(TestImages::solid(8, 4, Color{255, 255, 255, 255}).image, mask));
-             ASSERT_TRUE(setMaskFromFile(r.state, &r.app.undoHistory, 0, r.state.generation, mask));
+             ASSERT_TRUE(setMaskFromFile(r.state, &r.app.undoHistory, 0, r.state.document.generation, mask));
          },
          "Reimported %s.", StatusKind::Success, 1,
          [](ReloadRoad& r) {
@@ -126,12 +126,12 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
         {"a waiting export is dropped", [](ReloadRoad& r) { r.state.afterProcessingActions.push_back([] {}); },
          "Reimported %s. The waiting export was canceled, so export again.", StatusKind::Warning, 0,
          [](ReloadRoad& r) { EXPECT_TRUE(r.state.afterProcessingActions.empty()); }},
-        {"an unsaved document stays unsaved", [](ReloadRoad& r) { r.state.dirty = true; }, "Reimported %s.",
-         StatusKind::Success, 0, [](ReloadRoad& r) { EXPECT_TRUE(r.state.dirty); }},
+        {"an unsaved document stays unsaved", [](ReloadRoad& r) { r.state.document.dirty = true; }, "Reimported %s.",
+         StatusKind::Success, 0, [](ReloadRoad& r) { EXPECT_TRUE(r.state.document.dirty); }},
         {"a saved document is clean on the new file", [](ReloadRoad&) {}, "Reimported %s.", StatusKind::Success, 0,
          [](ReloadRoad& r) {
-             EXPECT_FALSE(r.state.dirty);
-             EXPECT_EQ(r.state.cleanSignature, ProjectSerializer::changeSignature(r.state));
+             EXPECT_FALSE(r.state.document.dirty);
+             EXPECT_EQ(r.state.document.cleanSignature, ProjectSerializer::changeSignature(r.state));
          }},
     };
     for (const ReimportCase& c : cases) {
@@ -146,7 +146,7 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
         EXPECT_EQ(r.state.status.kind, c.kind);
         EXPECT_EQ(r.app.undoHistory.undo.size(), c.undoSteps);
         EXPECT_TRUE(r.texture().needsProcessing);
-        EXPECT_EQ(r.state.currentFilePath, r.path);
+        EXPECT_EQ(r.state.document.filePath, r.path);
         c.check(r);
     }
 }
@@ -164,17 +164,17 @@ TEST(FileReload, BakedColoursAreBakedAgainOnce) {
         r.open();
         int bakes = 0;
         bool held = false;
-        r.state.modelHooks.bakeHeld = [&] { return held; };
-        r.state.modelHooks.bake = [&, works = c.bakeWorks] {
+        r.state.services.modelHooks.bakeHeld = [&] { return held; };
+        r.state.services.modelHooks.bake = [&, works = c.bakeWorks] {
             ++bakes;
             held = works;
             return works;
         };
-        r.state.colorsBaked = true;
+        r.state.document.colorsBaked = true;
         r.reimport();
         EXPECT_EQ(bakes, 1);
-        EXPECT_EQ(r.state.colorsBaked, c.bakedAfter);
-        r.state.modelHooks = ModelHooks{};
+        EXPECT_EQ(r.state.document.colorsBaked, c.bakedAfter);
+        r.state.services.modelHooks = ModelHooks{};
     }
 }
 
@@ -194,13 +194,13 @@ TEST(FileReload, OnlySheetsAndNumberedFilesPassTheirRecipe) {
         AppState state;
         auto texture = std::make_unique<TextureEntry>();
         if (c.frames) texture->frames = std::make_shared<std::vector<SharedImage>>(2);
-        state.textures.push_back(std::move(texture));
-        state.activeTexture = 0;
+        state.document.textures.push_back(std::move(texture));
+        state.document.activeTexture = 0;
         auto recipe = std::make_shared<FrameRecipe>();
         recipe->kind = c.kind;
         recipe->columns = 3;
-        state.frameRecipe = recipe;
-        const auto passed = FileReload::reloadRecipe(state);
+        state.document.frameRecipe = recipe;
+        const auto passed = FileReload::reloadRecipe(state.document);
         EXPECT_EQ(passed != nullptr, c.passed) << c.what;
         if (passed) EXPECT_EQ(passed->columns, 3) << c.what;
     }
@@ -226,7 +226,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     r.path = (r.temp / "ship.glb").string();
     writeModel(r.path, {"Hull"});
     r.open();
-    ASSERT_EQ(r.state.textures.size(), 1u);
+    ASSERT_EQ(r.state.document.textures.size(), 1u);
     stepActivePixelSize(r.state, r.app.undoHistory, 1);
     const int pixelSize = r.texture().settings.pixelSize;
     const std::string hull = r.texture().name;
@@ -234,14 +234,14 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
     ASSERT_TRUE(asset && asset->error.empty());
     FileReload::reimport(r.app, *asset, 1);
-    releasePreparedAsset(*asset, r.state.gpu, r.state.gpuTextures);
+    releasePreparedAsset(*asset, r.state.services.gpu, r.state.services.gpuTextures);
     EXPECT_EQ(r.state.status.text,
               formatText("Reimported %s. The texture list changed, so undo history was cleared.", "ship.glb"));
     EXPECT_TRUE(r.app.undoHistory.undo.empty());
-    ASSERT_EQ(r.state.textures.size(), 2u);
-    const auto kept = std::find_if(r.state.textures.begin(), r.state.textures.end(),
+    ASSERT_EQ(r.state.document.textures.size(), 2u);
+    const auto kept = std::find_if(r.state.document.textures.begin(), r.state.document.textures.end(),
                                    [&](const auto& texture) { return texture->name == hull; });
-    ASSERT_NE(kept, r.state.textures.end());
+    ASSERT_NE(kept, r.state.document.textures.end());
     EXPECT_EQ((*kept)->settings.pixelSize, pixelSize);
 }
 
@@ -249,13 +249,13 @@ TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {
     ReloadRoad r;
     r.write(8, 4, red, blue);
     r.open();
-    r.state.keptTextureRecords = nlohmann::json::array(
+    r.state.document.keptTextureRecords = nlohmann::json::array(
         {{{"key", "material:3:map:0:name:Gone"}, {"name", "Gone"}}, {{"key", "standalone:art.png"}}, 7});
     r.reimport();
-    ASSERT_TRUE(r.state.keptTextureRecords.is_array());
-    ASSERT_EQ(r.state.keptTextureRecords.size(), 2u) << r.state.keptTextureRecords.dump();
-    EXPECT_EQ(r.state.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
-    EXPECT_EQ(r.state.keptTextureRecords[1], 7) << "kept as it was, however odd";
+    ASSERT_TRUE(r.state.document.keptTextureRecords.is_array());
+    ASSERT_EQ(r.state.document.keptTextureRecords.size(), 2u) << r.state.document.keptTextureRecords.dump();
+    EXPECT_EQ(r.state.document.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
+    EXPECT_EQ(r.state.document.keptTextureRecords[1], 7) << "kept as it was, however odd";
 }
 
 }  // namespace

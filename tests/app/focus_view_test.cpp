@@ -1,12 +1,13 @@
-#include "app/focus_view.h"
+#include "app/app_state.h"
+#include "app/view/focus_view.h"
 
 #include <gtest/gtest.h>
 
-#include "app/frame_rules.h"
+#include "app/view/frame_rules.h"
 
 namespace {
 
-void openImage(AppState& state) { state.textures.push_back(std::make_unique<TextureEntry>()); }
+void openImage(AppState& state) { state.document.textures.push_back(std::make_unique<TextureEntry>()); }
 
 TEST(FocusView, ToggleTable) {
     struct Case {
@@ -36,30 +37,30 @@ TEST(FocusView, MessageComesAndGoesWithTheMode) {
     AppState state;
     int mode = 0;
     // No document: consumed, nothing changes.
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 0);
-    EXPECT_FALSE(state.focusViewToggleRequested);
+    EXPECT_FALSE(state.requests.focusViewToggleRequested);
 
     openImage(state);
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 2);
-    EXPECT_TRUE(state.focusViewActive);
+    EXPECT_TRUE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "Focus view. Press V to bring the columns back.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
 
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 0);
-    EXPECT_FALSE(state.focusViewActive);
+    EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "");
 
     // A different status set meanwhile stays.
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     setStatus(state, "Exported 3 files.", StatusKind::Success);
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(state.status.text, "Exported 3 files.");
@@ -68,19 +69,19 @@ TEST(FocusView, MessageComesAndGoesWithTheMode) {
 TEST(FocusView, ModelAloneCancelsAColourPickAndEndsWithTheModel) {
     AppState state;
     openImage(state);
-    state.modelLoaded = true;
+    state.document.modelLoaded = true;
     bool picked = false;
     state.colorPick = [&](Color) { picked = true; };
     int mode = 0;
-    state.focusViewToggleRequested = true;
+    state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 1);
     EXPECT_FALSE(state.colorPick);
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
-    state.modelLoaded = false;
+    state.document.modelLoaded = false;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 0);
-    EXPECT_FALSE(state.focusViewActive);
+    EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_FALSE(picked);
 }
 
@@ -112,13 +113,13 @@ TEST(FrameRules, ShownWindowsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.modelLoaded = c.model;
+        state.document.modelLoaded = c.model;
         for (const int mapType : c.mapTypes) {
             openImage(state);
-            state.textures.back()->mapType = MapSlot(mapType);
+            state.document.textures.back()->mapType = MapSlot(mapType);
         }
-        state.materialRows = c.materials;
-        const FrameRules::ShownWindows got = FrameRules::shownWindows(state, c.mode);
+        state.document.materialRows = c.materials;
+        const FrameRules::ShownWindows got = FrameRules::shownWindows(state.document, c.mode);
         EXPECT_EQ(got.model, c.expected.model);
         EXPECT_EQ(got.image, c.expected.image);
         EXPECT_EQ(got.textures, c.expected.textures);
@@ -133,10 +134,10 @@ TEST(FrameRules, GifExportOpensOnlyOnALargeEnoughWindow) {
     };
     for (const Case& c : std::vector<Case>{{1280, 720, 18, true}, {1100, 700, 18, false}, {1280, 720, 27, false}}) {
         AppState state;
-        state.showGifExportRequest = true;
+        state.requests.showGifExportRequest = true;
         FrameRules::serveGifExportRequest(state, c.w, c.h, c.font);
-        EXPECT_EQ(state.gifExportOpen, c.opens) << c.w << "x" << c.h;
-        EXPECT_EQ(state.showGifExportRequest, c.opens);
+        EXPECT_EQ(state.windows.gifExportOpen, c.opens) << c.w << "x" << c.h;
+        EXPECT_EQ(state.requests.showGifExportRequest, c.opens);
     }
 }
 
@@ -145,16 +146,16 @@ TEST(FrameRules, FocusRequestIsTriedOnElevenFrames) {
     std::string target;
     int attempts = 0;
     const auto never = [](const std::string&) { return false; };
-    state.focusWindowRequest = "Image###Image";
+    state.requests.focusWindowRequest = "Image###Image";
     int frames = 0;
-    while (!FrameRules::stepFocusRequest(state, target, attempts, never) && !target.empty()) ++frames;
+    while (!FrameRules::stepFocusRequest(state.requests, target, attempts, never) && !target.empty()) ++frames;
     EXPECT_EQ(frames, 10);  // the eleventh frame drops it
     EXPECT_TRUE(target.empty());
-    EXPECT_TRUE(state.focusWindowRequest.empty());
+    EXPECT_TRUE(state.requests.focusWindowRequest.empty());
 
-    state.focusWindowRequest = "3D###3D";
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(FrameRules::stepFocusRequest(state, target, attempts, never));
-    EXPECT_TRUE(FrameRules::stepFocusRequest(state, target, attempts, [](const std::string& name) { return name == "3D###3D"; }));  // drawn on the eleventh
+    state.requests.focusWindowRequest = "3D###3D";
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(FrameRules::stepFocusRequest(state.requests, target, attempts, never));
+    EXPECT_TRUE(FrameRules::stepFocusRequest(state.requests, target, attempts, [](const std::string& name) { return name == "3D###3D"; }));  // drawn on the eleventh
     EXPECT_EQ(target, "3D###3D");
 }
 

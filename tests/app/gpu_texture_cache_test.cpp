@@ -1,9 +1,10 @@
 // The window's GPU textures kept by texture id, with a GPU that counts them.
-#include "app/gpu_texture_cache.h"
+#include "app/app_state.h"
+#include "app/document/gpu_texture_cache.h"
 
 #include <gtest/gtest.h>
 
-#include "app/document_commit.h"
+#include "app/document/document_commit.h"
 #include "fake_texture_gpu.h"
 #include "support/test_images.h"
 
@@ -48,27 +49,27 @@ TEST(GpuTextureCache, TextureIdsAreNewAndBelowTheReservedRange) {
 TEST(GpuTextureCache, UnloadingTheOpenDocumentLeavesALoadedOneAlone) {
     FakeTextureGpu fake;
     AppState state;
-    state.gpu = fake.gpu();
+    state.services.gpu = fake.gpu();
     const TestImage image(2, 2);
     auto open = std::make_unique<TextureEntry>();
-    GpuTexturePair& openGpu = GpuTextures::pairOf(state.gpuTextures, open->id);
-    ASSERT_TRUE(state.gpu.upload(image.image, openGpu.source));
-    ASSERT_TRUE(state.gpu.upload(image.image, openGpu.result));
+    GpuTexturePair& openGpu = GpuTextures::pairOf(state.services.gpuTextures, open->id);
+    ASSERT_TRUE(state.services.gpu.upload(image.image, openGpu.source));
+    ASSERT_TRUE(state.services.gpu.upload(image.image, openGpu.result));
     const TextureId openId = open->id;
-    state.textures.push_back(std::move(open));
+    state.document.textures.push_back(std::move(open));
     const TextureId plain = TextureRecords::newTextureId();
-    ASSERT_TRUE(state.gpu.upload(image.image, GpuTextures::pairOf(state.gpuTextures, plain).result));
-    state.extraMapTextures.push_back(plain);
+    ASSERT_TRUE(state.services.gpu.upload(image.image, GpuTextures::pairOf(state.services.gpuTextures, plain).result));
+    state.document.extraMapTextures.push_back(plain);
     const TextureEntry loading;
-    ASSERT_TRUE(state.gpu.upload(image.image, GpuTextures::pairOf(state.gpuTextures, loading.id).source));
+    ASSERT_TRUE(state.services.gpu.upload(image.image, GpuTextures::pairOf(state.services.gpuTextures, loading.id).source));
     ASSERT_EQ(fake.liveCount(), 4u);
 
     unloadCurrentAsset(state);
     EXPECT_EQ(fake.liveCount(), 1u);
-    EXPECT_EQ(GpuTextures::find(state.gpuTextures, openId), nullptr);
-    EXPECT_EQ(GpuTextures::find(state.gpuTextures, plain), nullptr);
-    EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, loading.id), 0u);
-    EXPECT_TRUE(state.extraMapTextures.empty());
+    EXPECT_EQ(GpuTextures::find(state.services.gpuTextures, openId), nullptr);
+    EXPECT_EQ(GpuTextures::find(state.services.gpuTextures, plain), nullptr);
+    EXPECT_NE(GpuTextures::sourceId(state.services.gpuTextures, loading.id), 0u);
+    EXPECT_TRUE(state.document.extraMapTextures.empty());
 }
 
 }  // namespace

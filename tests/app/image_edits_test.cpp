@@ -1,4 +1,4 @@
-#include "app/image_edits.h"
+#include "app/document/image_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/edit_fixtures.h"
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 #include "core/source_transforms.h"
 #include "doc/texture_image_edits.h"
 #include "io/png_encoder.h"
@@ -50,9 +50,9 @@ TEST(ImageEdits, RefusedEditsChangeNothingAndSayWhy) {
     const Case cases[] = {
         {"gone", [](AppState&) {}, 3, fine, "That texture is gone. Nothing changed."},
         {"empty", [](AppState&) {}, 0, [] { return OwnedImage(); }, "Could not make the new image. Nothing changed."},
-        {"animated", [](AppState& s) { s.textures[0] = animatedTexture(3); }, 0, fine,
+        {"animated", [](AppState& s) { s.document.textures[0] = animatedTexture(3); }, 0, fine,
          "This edits one image, and this texture has frames. Nothing changed."},
-        {"65th edit", [](AppState& s) { s.textures[0]->sourceEdits.assign(64, cropEdit(8, 8)); }, 0, fine,
+        {"65th edit", [](AppState& s) { s.document.textures[0]->sourceEdits.assign(64, cropEdit(8, 8)); }, 0, fine,
          "This image has too many edits. Export it and open the result to go on."},
         {"too wide", [](AppState&) {}, 0, [] { return claimedImage(16385, 1); },
          "The new image is over the size limit. Nothing changed."},
@@ -64,32 +64,32 @@ TEST(ImageEdits, RefusedEditsChangeNothingAndSayWhy) {
         fillDocument(state, 1);
         c.prepare(state);
         UndoHistory history;
-        const SharedImage before = state.textures[0]->source;
-        const size_t edits = state.textures[0]->sourceEdits.size();
+        const SharedImage before = state.document.textures[0]->source;
+        const size_t edits = state.document.textures[0]->sourceEdits.size();
         EXPECT_FALSE(applyImageEdit(state, history, c.index, cropEdit(4, 4), c.makeImage(), image(4, 4), "Crop"))
             << c.name;
         EXPECT_EQ(state.status.text, c.message) << c.name;
         EXPECT_EQ(state.status.kind, StatusKind::Error) << c.name;
-        EXPECT_EQ(state.textures[0]->source.owner, before.owner) << c.name;
-        EXPECT_EQ(state.textures[0]->sourceEdits.size(), edits) << c.name;
+        EXPECT_EQ(state.document.textures[0]->source.owner, before.owner) << c.name;
+        EXPECT_EQ(state.document.textures[0]->sourceEdits.size(), edits) << c.name;
         EXPECT_TRUE(history.undo.empty()) << c.name;
-        EXPECT_FALSE(state.dirty) << c.name;
+        EXPECT_FALSE(state.document.dirty) << c.name;
     }
 }
 
 TEST(ImageEdits, TheSixtyFourthEditIsAccepted) {
     AppState state;
     fillDocument(state, 1);
-    state.textures[0]->sourceEdits.assign(63, cropEdit(8, 8));
+    state.document.textures[0]->sourceEdits.assign(63, cropEdit(8, 8));
     UndoHistory history;
     EXPECT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 4), image(4, 4), OwnedImage(), "Crop"));
-    EXPECT_EQ(state.textures[0]->sourceEdits.size(), 64u);
+    EXPECT_EQ(state.document.textures[0]->sourceEdits.size(), 64u);
 }
 
 TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     AppState state;
     fillDocument(state, 1);
-    TextureEntry& texture = *state.textures[0];
+    TextureEntry& texture = *state.document.textures[0];
     texture.mask = shared(8, 8, Color{255, 255, 255, 255});
     texture.maskPath = "mask.png";
     texture.resultCells = shared(2, 2);
@@ -109,8 +109,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(texture.sourceEdits.size(), 1u);
     EXPECT_TRUE(texture.needsProcessing);
     EXPECT_FALSE(texture.imageChanged);  // uploaded (no context here: only the flag)
-    EXPECT_TRUE(state.dirty);
-    EXPECT_EQ(state.generation, 0);  // a running job lands, then runs again
+    EXPECT_TRUE(state.document.dirty);
+    EXPECT_EQ(state.document.generation, 0);  // a running job lands, then runs again
     EXPECT_EQ(undoLabel(history), "Crop");
 
     undo(state, history, library);
@@ -119,7 +119,7 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_TRUE(texture.sourceEdits.empty());
     EXPECT_EQ(state.status.text, "Undid Crop.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
-    EXPECT_EQ(state.generation, 0);  // same frame list
+    EXPECT_EQ(state.document.generation, 0);  // same frame list
 
     redo(state, history, library);
     EXPECT_EQ(texture.source.image.width, 4);
@@ -139,14 +139,14 @@ TEST(ImageEdits, AMaskTheEditCannotUseIsDroppedAndTheEditGoesOn) {
     for (const Case& c : cases) {
         AppState state;
         fillDocument(state, 1);
-        state.textures[0]->mask = shared(8, 8);
-        const SharedImage oldMask = state.textures[0]->mask;
-        const int maskGeneration = state.textures[0]->maskGeneration;
+        state.document.textures[0]->mask = shared(8, 8);
+        const SharedImage oldMask = state.document.textures[0]->mask;
+        const int maskGeneration = state.document.textures[0]->maskGeneration;
         UndoHistory history;
         EXPECT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 4), image(4, 4), c.mask(), "Crop")) << c.name;
-        EXPECT_EQ(state.textures[0]->mask.owner, oldMask.owner) << c.name;
-        EXPECT_EQ(state.textures[0]->maskGeneration, maskGeneration) << c.name;
-        EXPECT_EQ(state.textures[0]->source.image.width, 4) << c.name;
+        EXPECT_EQ(state.document.textures[0]->mask.owner, oldMask.owner) << c.name;
+        EXPECT_EQ(state.document.textures[0]->maskGeneration, maskGeneration) << c.name;
+        EXPECT_EQ(state.document.textures[0]->source.image.width, 4) << c.name;
     }
 }
 
@@ -183,7 +183,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
     for (const Case& c : cases) {
         AppState state;
         fillDocument(state, 1);
-        TextureEntry& texture = *state.textures[0];
+        TextureEntry& texture = *state.document.textures[0];
         texture.autoPixelSize = 1;
         texture.settings.pixelSize = c.pixelSize;
         texture.sourceEdits.push_back(cropEdit(8, 8));
@@ -202,7 +202,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         EXPECT_EQ(texture.sourceEdits.size(), 1u) << c.name;
         EXPECT_FALSE(texture.processing) << c.name;
         EXPECT_TRUE(texture.needsProcessing) << c.name;
-        EXPECT_EQ(state.generation, 1) << c.name;
+        EXPECT_EQ(state.document.generation, 1) << c.name;
         EXPECT_EQ(undoLabel(history), "Slice Frames") << c.name;
 
         undo(state, history, library);
@@ -210,7 +210,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         EXPECT_FALSE(texture.frames) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 1) << c.name;
         EXPECT_EQ(texture.settings.pixelSize, c.pixelSize) << c.name;
-        EXPECT_EQ(state.generation, 2) << c.name;  // the frame list changed back
+        EXPECT_EQ(state.document.generation, 2) << c.name;  // the frame list changed back
         EXPECT_EQ(state.status.text, "Undid Slice Frames.") << c.name;
     }
 }
@@ -224,17 +224,17 @@ TEST(ImageEdits, MasksFromFiles) {
 
     AppState state;
     fillDocument(state, 1);
-    state.textures[0]->sourceEdits.assign(3, cropEdit(8, 8));
+    state.document.textures[0]->sourceEdits.assign(3, cropEdit(8, 8));
     UndoHistory history;
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.generation + 1, path));  // the document changed
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.generation, ""));
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.generation, (folder / "none.png").string()));
+    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation + 1, path));  // the document changed
+    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation, ""));
+    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation, (folder / "none.png").string()));
     EXPECT_EQ(state.status.text, "Could not load mask: none.png");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(history.undo.empty());
 
-    ASSERT_TRUE(setMaskFromFile(state, &history, 0, state.generation, path));
-    const TextureEntry& texture = *state.textures[0];
+    ASSERT_TRUE(setMaskFromFile(state, &history, 0, state.document.generation, path));
+    const TextureEntry& texture = *state.document.textures[0];
     EXPECT_EQ(undoLabel(history), "Mask");
     EXPECT_EQ(texture.maskPath, path);
     EXPECT_EQ(texture.maskEditBase, 3);

@@ -1,4 +1,4 @@
-#include "app/image_view_rules.h"
+#include "app/view/image_view_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,9 @@ TEST(ImageViewRules, ViewCommands) {
         ImageViewState view;
         view.zoom = c.zoomBefore;
         view.panX = 10.0f;
-        state.viewCommand = c.command;
+        state.requests.viewCommand = c.command;
         ImageView::applyViewCommand(view, state);
-        EXPECT_EQ(state.viewCommand, ViewCommand::None);
+        EXPECT_EQ(state.requests.viewCommand, ViewCommand::None);
         EXPECT_EQ(state.previewOptions.fit, c.fitAfter) << c.command;
         EXPECT_FLOAT_EQ(view.zoom, c.zoomAfter) << c.command;
         EXPECT_FLOAT_EQ(view.panX, c.panXAfter) << c.command;

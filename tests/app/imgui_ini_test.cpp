@@ -1,4 +1,4 @@
-#include "app/imgui_ini.h"
+#include "app/view/imgui_ini.h"
 
 #include <gtest/gtest.h>
 

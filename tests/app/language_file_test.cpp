@@ -1,6 +1,6 @@
 // Language files and locale names: which entries count, which files fail,
 // which locale gives which language.
-#include "app/language_file.h"
+#include "app/settings/language_file.h"
 
 #include <gtest/gtest.h>
 

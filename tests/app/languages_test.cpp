@@ -1,7 +1,7 @@
 // Choosing and applying a language: files found in the user and built-in
 // folders, the messages for missing files and fonts, the quiet failures of
 // a language taken from the system, and the font that goes with a language.
-#include "app/languages.h"
+#include "app/settings/languages.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -4,10 +4,11 @@
 #include <future>
 #include <vector>
 
-#include "app/live_preview.h"
-#include "app/model_view_rules.h"
+#include "app/jobs/live_preview.h"
+#include "app/view/model_view_rules.h"
 #include "edit_fixtures.h"
 #include "fake_texture_gpu.h"
+#include "models/model.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ struct HeldPreviewJobs {
 class LivePreviewTest : public testing::Test {
 protected:
     void SetUp() override {
-        state.gpu = gpu.gpu();
+        state.services.gpu = gpu.gpu();
         EditFixtures::fillDocument(state, 1);
-        state.generation = 1;
+        state.document.generation = 1;
         preview.launch = [this](PreviewJobInput input) {
             held.inputs.push_back(input);
             held.promises.emplace_back();
@@ -121,7 +122,7 @@ TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
     request(2, 5);
     updateLivePreview(preview, state);  // a job for pixel size 5 runs
     ASSERT_EQ(held.inputs.size(), 2u);
-    state.generation = 2;
+    state.document.generation = 2;
     updateLivePreview(preview, state);
     EXPECT_EQ(state.livePreviewView.previewTextureIndex, -1);
     EXPECT_FALSE(state.livePreviewView.previewImage.image.data);
@@ -160,11 +161,11 @@ TEST_F(LivePreviewTest, NoSlotRequestedIsNeverCurrentEvenWithAnImageHeld) {
 TEST_F(LivePreviewTest, AHeldSlotStaysUntilTheTextureIsProcessed) {
     request(1, 2);
     state.livePreviewView.previewHeld[1] = true;
-    state.textures[0]->needsProcessing = true;
+    state.document.textures[0]->needsProcessing = true;
     updateLivePreview(preview, state);
     releasePreviewSlot(state, 1);
     EXPECT_TRUE(state.livePreviewView.previewRequested[1]);
-    state.textures[0]->needsProcessing = false;
+    state.document.textures[0]->needsProcessing = false;
     updateLivePreview(preview, state);
     EXPECT_FALSE(state.livePreviewView.previewRequested[1]);
     EXPECT_FALSE(state.livePreviewView.previewHeld[1]);
@@ -172,7 +173,7 @@ TEST_F(LivePreviewTest, AHeldSlotStaysUntilTheTextureIsProcessed) {
 
 TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
     // The image records refuse such a size, so only the recorded width says it.
-    state.textures[0]->source.image.width = 16385;
+    state.document.textures[0]->source.image.width = 16385;
     request(2, 2);
     updateLivePreview(preview, state);
     EXPECT_TRUE(held.inputs.empty());
@@ -196,16 +197,16 @@ protected:
         ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
         ASSERT_NE(state.livePreviewView.previewTexture.id, 0u);
         result(state) = Texture2D{77, 4, 4, 1, 7};
-        state.model = std::make_shared<Models::Model>();
-        state.model->materials.resize(1);
-        state.model->materials[0].maps[0].texture = state.textures[0]->id;
-        state.modelLoaded = true;
+        state.document.model = std::make_shared<Models::Model>();
+        state.document.model->materials.resize(1);
+        state.document.model->materials[0].maps[0].texture = state.document.textures[0]->id;
+        state.document.modelLoaded = true;
     }
 
-    static Texture2D& result(AppState& s) { return GpuTextures::pairOf(s.gpuTextures, s.textures[0]->id).result; }
+    static Texture2D& result(AppState& s) { return GpuTextures::pairOf(s.services.gpuTextures, s.document.textures[0]->id).result; }
     // The GPU texture the model's albedo map shows.
     static unsigned shownOnModel(const AppState& s) {
-        return GpuTextures::resultId(s.gpuTextures, s.model->materials[0].maps[0].texture);
+        return GpuTextures::resultId(s.services.gpuTextures, s.document.model->materials[0].maps[0].texture);
     }
 };
 
@@ -217,19 +218,19 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
     };
     const Case cases[] = {
         {"current preview on a model", [](AppState&) {}, true},
-        {"no model", [](AppState& s) { s.modelLoaded = false; }, false},
+        {"no model", [](AppState& s) { s.document.modelLoaded = false; }, false},
         {"no processed texture", [](AppState& s) { result(s) = Texture2D{}; }, false},
         {"slot released", [](AppState& s) { s.livePreviewView.previewRequested[1] = false; }, false},
-        {"made for another document", [](AppState& s) { s.generation = 2; }, false},
-        {"another texture active", [](AppState& s) { s.activeTexture = 5; }, false},
+        {"made for another document", [](AppState& s) { s.document.generation = 2; }, false},
+        {"another texture active", [](AppState& s) { s.document.activeTexture = 5; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState& s = state;
         const Texture2D keptResult = result(s);
-        const bool keptModel = s.modelLoaded;
+        const bool keptModel = s.document.modelLoaded;
         const auto keptRequested = s.livePreviewView.previewRequested;
-        const int32_t keptGeneration = s.generation, keptActive = s.activeTexture;
+        const int32_t keptGeneration = s.document.generation, keptActive = s.document.activeTexture;
         c.change(s);
         const unsigned before = result(s).id;
         const unsigned shownBefore = shownOnModel(s);  // the map shows the result it names
@@ -247,10 +248,10 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
         EXPECT_EQ(result(s).id, before) << "put back when the swap ends";
         EXPECT_EQ(shownOnModel(s), shownBefore) << "the model shows its own map again";
         result(s) = keptResult;
-        s.modelLoaded = keptModel;
+        s.document.modelLoaded = keptModel;
         s.livePreviewView.previewRequested = keptRequested;
-        s.generation = keptGeneration;
-        s.activeTexture = keptActive;
+        s.document.generation = keptGeneration;
+        s.document.activeTexture = keptActive;
     }
 }
 
@@ -262,7 +263,7 @@ TEST_F(PreviewSwapTest, TheRenderKeyFollowsTheCurrentPreview) {
     state.livePreviewView.previewRequested[1] = false;
     const uint32_t without = ModelViewRules::textureUploadHash(state);
     EXPECT_NE(without, newerPreview);
-    EXPECT_EQ(without, ModelViewRules::uploadHashStep(0, uint32_t(state.textures[0]->textureGeneration)));
+    EXPECT_EQ(without, ModelViewRules::uploadHashStep(0, uint32_t(state.document.textures[0]->textureGeneration)));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/looks_section.h"
+#include "app/settings/looks_section.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/edit_fixtures.h"
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 #include "doc/looks.h"
 
 namespace {
@@ -67,11 +67,11 @@ TEST(LooksSection, EachApplyIsOneStepThatUndoTakesBackWholly) {
     for (const Case& c : cases) {
         AppState state;
         fillDocument(state, 1);
-        state.modelLoaded = c.modelOpen;
+        state.document.modelLoaded = c.modelOpen;
         PaletteLibrary library;
         UndoHistory history;
         LooksState looks;
-        const ProcessingSettings before = state.textures[0]->settings;
+        const ProcessingSettings before = state.document.textures[0]->settings;
         const RetroPreviewSettings retroBefore = state.retroPreview;
         const bool changed = c.choice < 0 ? applyRandomLook(looks, state, library, history)
                                           : applyLookChoice(looks, state, library, presets, history, c.choice);
@@ -82,12 +82,12 @@ TEST(LooksSection, EachApplyIsOneStepThatUndoTakesBackWholly) {
         }
         EXPECT_EQ(history.undo.size(), 1u) << c.name;
         EXPECT_EQ(undoLabel(history), c.label) << c.name;
-        EXPECT_FALSE(settingsEqual(state.textures[0]->settings, before)) << c.name;
-        EXPECT_TRUE(state.textures[0]->needsProcessing) << c.name;
-        EXPECT_TRUE(state.dirty) << c.name;
+        EXPECT_FALSE(settingsEqual(state.document.textures[0]->settings, before)) << c.name;
+        EXPECT_TRUE(state.document.textures[0]->needsProcessing) << c.name;
+        EXPECT_TRUE(state.document.dirty) << c.name;
         EXPECT_EQ(!renderSettingsEqual(state.retroPreview, retroBefore), c.retroPreviewSet) << c.name;
         undoLast(history, state, library);
-        EXPECT_TRUE(settingsEqual(state.textures[0]->settings, before)) << c.name;
+        EXPECT_TRUE(settingsEqual(state.document.textures[0]->settings, before)) << c.name;
         EXPECT_TRUE(renderSettingsEqual(state.retroPreview, retroBefore)) << c.name;
     }
 }
@@ -99,17 +99,17 @@ TEST(LooksSection, TheComboNamesTheLookOfTheOpenDocumentOnly) {
     PresetStore presets;
     UndoHistory history;
     LooksState looks;
-    EXPECT_EQ(shownChoice(looks, state), 0);
+    EXPECT_EQ(shownChoice(looks, state.document), 0);
     const int era = firstOf(lookChoices(presets), LookLayer::Era);
     ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, era));
-    EXPECT_EQ(shownChoice(looks, state), era);
-    EXPECT_EQ(shownChoice(looks, state), era);
+    EXPECT_EQ(shownChoice(looks, state.document), era);
+    EXPECT_EQ(shownChoice(looks, state.document), era);
     // Another document opened (or this one closed) raises the generation.
-    ++state.generation;
-    EXPECT_EQ(shownChoice(looks, state), 0);
+    ++state.document.generation;
+    EXPECT_EQ(shownChoice(looks, state.document), 0);
     const int target = firstOf(lookChoices(presets), LookLayer::Target);
     ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, target));
-    EXPECT_EQ(shownChoice(looks, state), target);
+    EXPECT_EQ(shownChoice(looks, state.document), target);
 }
 
 TEST(LooksSection, ASeedGivesTheSameLookAgain) {
@@ -122,7 +122,7 @@ TEST(LooksSection, ASeedGivesTheSameLookAgain) {
         looks.randomSeed = seed;
         applyRandomLook(looks, state, library, history);
         EXPECT_EQ(looks.randomSeed, std::max(seed, 0));
-        return state.textures[0]->settings;
+        return state.document.textures[0]->settings;
     };
     EXPECT_TRUE(settingsEqual(lookOf(4242), lookOf(4242)));
     EXPECT_FALSE(settingsEqual(lookOf(4242), lookOf(4243)));

@@ -1,4 +1,4 @@
-#include "app/material_rows.h"
+#include "app/document/material_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@ using namespace MaterialRows;
 
 AppState modelWith(std::initializer_list<int> mapTypes) {
     AppState state;
-    state.modelLoaded = true;
+    state.document.modelLoaded = true;
     for (const int mapType : mapTypes) {
         auto entry = std::make_unique<TextureEntry>();
         entry->mapType = MapSlot(mapType);
-        entry->paletteIndex = int32_t(state.textures.size()) + 10;
-        state.textures.push_back(std::move(entry));
+        entry->paletteIndex = int32_t(state.document.textures.size()) + 10;
+        state.document.textures.push_back(std::move(entry));
     }
     return state;
 }
@@ -30,33 +30,33 @@ TEST(MaterialRows, WhichRowsShowAndWhichAskForABaseColour) {
     EXPECT_TRUE(listed(threeMaps));
     EXPECT_EQ(threeMaps.textureIndices.size(), 3u);
     EXPECT_FALSE(listed(unusedEmpty));
-    EXPECT_FALSE(needsBaseColor(state, threeMaps));
-    EXPECT_FALSE(needsBaseColor(state, unusedEmpty));
-    EXPECT_TRUE(needsBaseColor(state, usedNoDiffuse));
-    EXPECT_TRUE(needsBaseColor(state, usedEmpty));
+    EXPECT_FALSE(needsBaseColor(state.document, threeMaps));
+    EXPECT_FALSE(needsBaseColor(state.document, unusedEmpty));
+    EXPECT_TRUE(needsBaseColor(state.document, usedNoDiffuse));
+    EXPECT_TRUE(needsBaseColor(state.document, usedEmpty));
 }
 
 TEST(MaterialRows, PanelWantedTable) {
     AppState two = modelWith({0, 1});
-    EXPECT_TRUE(panelWanted(two));
+    EXPECT_TRUE(panelWanted(two.document));
     AppState one = modelWith({0});
-    one.materialRows = {{"Body", 0, {0}, true}};
-    EXPECT_FALSE(panelWanted(one));
+    one.document.materialRows = {{"Body", 0, {0}, true}};
+    EXPECT_FALSE(panelWanted(one.document));
     AppState none = modelWith({});
-    none.materialRows = {{"Body", 0, {}, true}};
-    EXPECT_TRUE(panelWanted(none));
-    none.modelLoaded = false;
-    EXPECT_FALSE(panelWanted(none));
+    none.document.materialRows = {{"Body", 0, {}, true}};
+    EXPECT_TRUE(panelWanted(none.document));
+    none.document.modelLoaded = false;
+    EXPECT_FALSE(panelWanted(none.document));
 }
 
 TEST(MaterialRows, SelectingSetsTextureRowAndPalette) {
     AppState state = modelWith({0, 1});
     selectTexture(state, 1, 3);
-    EXPECT_EQ(state.activeTexture, 1);
+    EXPECT_EQ(state.document.activeTexture, 1);
     EXPECT_EQ(state.activePaletteIndex, 11);
-    EXPECT_EQ(state.activeMaterialIndex, 3);
+    EXPECT_EQ(state.document.activeMaterialIndex, 3);
     selectTexture(state, 5, 0);
-    EXPECT_EQ(state.activeTexture, -1);
+    EXPECT_EQ(state.document.activeTexture, -1);
     EXPECT_EQ(state.activePaletteIndex, -1);
 }
 
@@ -71,15 +71,15 @@ namespace {
 
 TEST(MaterialRows, MissingLineGivesWayToTheUsersImages) {
     AppState state = modelWith({});
-    state.materialRows = {{"Body", 0, {}, true}};
-    EXPECT_FALSE(missingLineShown(state, ""));
-    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+    state.document.materialRows = {{"Body", 0, {}, true}};
+    EXPECT_FALSE(missingLineShown(state.document, ""));
+    EXPECT_TRUE(missingLineShown(state.document, "textures/wood.png"));
     state = modelWith({0});
-    state.textures[0]->assignedPath = "/x/wood.png";
-    state.materialRows = {{"Body", 0, {0}, true}};
-    EXPECT_FALSE(missingLineShown(state, "textures/wood.png"));
-    state.materialRows.push_back({"Trim", 1, {}, true});
-    EXPECT_TRUE(missingLineShown(state, "textures/wood.png"));
+    state.document.textures[0]->assignedPath = "/x/wood.png";
+    state.document.materialRows = {{"Body", 0, {0}, true}};
+    EXPECT_FALSE(missingLineShown(state.document, "textures/wood.png"));
+    state.document.materialRows.push_back({"Trim", 1, {}, true});
+    EXPECT_TRUE(missingLineShown(state.document, "textures/wood.png"));
 }
 
 TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {
@@ -88,19 +88,19 @@ TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {
     const std::string chosen = (folder / "found.png").string();
     std::ofstream(chosen) << "png";
     AppState state;
-    state.currentFilePath = (folder / "model" / "cube.gltf").string();
+    state.document.filePath = (folder / "model" / "cube.gltf").string();
 
     locateMissingFile(state, "../outside.png", chosen);
-    EXPECT_FALSE(state.reloadRequested);
+    EXPECT_FALSE(state.requests.reloadRequested);
     EXPECT_FALSE(std::filesystem::exists(folder / "outside.png"));
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_NE(state.status.text.find("outside the model's folder"), std::string::npos) << state.status.text;
 
     locateMissingFile(state, "", "");  // a cancelled dialog
-    EXPECT_FALSE(state.reloadRequested);
+    EXPECT_FALSE(state.requests.reloadRequested);
 
     locateMissingFile(state, "textures/wood.png", chosen);
-    EXPECT_TRUE(state.reloadRequested);
+    EXPECT_TRUE(state.requests.reloadRequested);
     EXPECT_TRUE(std::filesystem::exists(folder / "model" / "textures" / "wood.png"));
 }
 

@@ -1,9 +1,9 @@
-#include "app/menu_rules.h"
+#include "app/view/menu_rules.h"
 
 #include <gtest/gtest.h>
 
 #include "app/edit_fixtures.h"
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 #include "support/temp_folder.h"
 
 using namespace MenuRules;
@@ -35,13 +35,13 @@ TEST(MenuRules, NothingOpenEnablesTable) {
     EXPECT_TRUE(nothing.indexedFormats) << "no active texture: every format enabled";
 
     EditFixtures::fillDocument(state, 1);
-    state.currentFilePath = "/tmp/a.png";
+    state.document.filePath = "/tmp/a.png";
     const Enables one = enables(state);
     EXPECT_TRUE(one.reload && one.saveProject && one.close && one.copyImage && one.exportTexture);
     EXPECT_FALSE(one.spriteAtlas);
-    state.textures[0]->resultColorCount = 300;
+    state.document.textures[0]->resultColorCount = 300;
     EXPECT_FALSE(enables(state).indexedFormats);
-    state.textures[0]->resultColorCount = 256;
+    state.document.textures[0]->resultColorCount = 256;
     EXPECT_TRUE(enables(state).indexedFormats);
 }
 
@@ -77,7 +77,7 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     }
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo.back().label, "Normal Map Strength");
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.dirty);
     const PaletteLibrary library;
     undoLast(history, state, library);
     EXPECT_FLOAT_EQ(state.exportOptions.normalMapStrength, 1.0f);

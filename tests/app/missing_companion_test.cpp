@@ -3,9 +3,10 @@
 // texture list, and located into place with a reload asked for.
 #include <gtest/gtest.h>
 
-#include "app/document_commit.h"
-#include "app/missing_companion.h"
-#include "app/open_files.h"
+#include "app/app_state.h"
+#include "app/document/document_commit.h"
+#include "app/document/missing_companion.h"
+#include "app/document/open_files.h"
 #include "fake_texture_gpu.h"
 #include "models/model_fixtures.h"
 #include "support/temp_folder.h"
@@ -25,7 +26,7 @@ struct ModelRoad {
     OpenContext context{state, lastLoadError, undo, recent, library};
     TempFolder temp;
 
-    ModelRoad() { state.gpu = gpu.gpu(); }
+    ModelRoad() { state.services.gpu = gpu.gpu(); }
     ~ModelRoad() { unloadCurrentAsset(state); }
 
     // A one-quad .gltf beside its m.bin, its material's image named "tex.png".
@@ -56,7 +57,7 @@ TEST(MissingCompanion, OpenNamesTheMissingFile) {
         ModelRoad r;
         const std::string path = r.writeModel(c.withBin);
         openAssetFile(r.context, path, nullptr);
-        EXPECT_EQ(r.state.modelLoaded, c.opens);
+        EXPECT_EQ(r.state.document.modelLoaded, c.opens);
         EXPECT_EQ(r.state.status.text, c.status);
         EXPECT_EQ(r.state.status.kind, c.kind);
     }
@@ -65,14 +66,14 @@ TEST(MissingCompanion, OpenNamesTheMissingFile) {
 TEST(MissingCompanion, TheAnswerIsCachedPerDocument) {
     ModelRoad r;
     openAssetFile(r.context, r.writeModel(true), nullptr);
-    ASSERT_TRUE(r.state.modelLoaded);
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "tex.png");
+    ASSERT_TRUE(r.state.document.modelLoaded);
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "tex.png");
     ModelFixtures::writeFile(r.temp / "tex.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "tex.png") << "not read again within a document";
-    ++r.state.generation;
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state), "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "tex.png") << "not read again within a document";
+    ++r.state.document.generation;
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "");
     AppState nothingOpen;
-    EXPECT_EQ(Companions::cachedMissingCompanionFile(nothingOpen), "");
+    EXPECT_EQ(Companions::cachedMissingCompanionFile(nothingOpen.document), "");
 }
 
 TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
@@ -91,7 +92,7 @@ TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
         ModelFixtures::writeFile(r.temp / "found.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
         r.state.status = StatusMessage{};
         EXPECT_EQ(Companions::copyTextureBesideModel(r.state, c.reference, (r.temp / "found.png").string()), c.copied);
-        EXPECT_EQ(r.state.reloadRequested, c.copied);
+        EXPECT_EQ(r.state.requests.reloadRequested, c.copied);
         EXPECT_EQ(std::filesystem::exists(r.temp / c.reference), c.copied);
         if (!c.copied) EXPECT_EQ(r.state.status.kind, StatusKind::Error);
     }

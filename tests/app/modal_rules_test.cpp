@@ -1,4 +1,4 @@
-#include "app/modal_rules.h"
+#include "app/view/modal_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,18 @@
-#include "app/model_document.h"
+#include "app/app_state.h"
+#include "app/document/model_document.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "app/document_commit.h"
-#include "app/vram_budget.h"
+#include "app/document/document_commit.h"
+#include "app/export/vram_budget.h"
 #include "fake_texture_gpu.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "textured_cube.h"
+#include "app/document/material_rows.h"
 
 namespace {
 
@@ -26,29 +28,29 @@ TEST(ModelDocument, TexturedCubeOpensWithItsMaterialRow) {
 
     FakeTextureGpu fakeGpu;
     AppState state;
-    state.gpu = fakeGpu.gpu();
+    state.services.gpu = fakeGpu.gpu();
     std::string error;
     ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
-    EXPECT_TRUE(state.modelLoaded);
-    ASSERT_TRUE(state.model);
-    EXPECT_TRUE(state.modelIsGltf);
-    EXPECT_EQ(ModelDocument::triangleCount(state), 12);
+    EXPECT_TRUE(state.document.modelLoaded);
+    ASSERT_TRUE(state.document.model);
+    EXPECT_TRUE(state.document.modelIsGltf);
+    EXPECT_EQ(ModelDocument::triangleCount(state.document), 12);
     // The loader may keep a default material beside the file's own.
-    const auto crate = std::find_if(state.materialRows.begin(), state.materialRows.end(),
+    const auto crate = std::find_if(state.document.materialRows.begin(), state.document.materialRows.end(),
                                     [](const MaterialRow& row) { return row.name == "Crate"; });
-    ASSERT_NE(crate, state.materialRows.end());
+    ASSERT_NE(crate, state.document.materialRows.end());
     EXPECT_TRUE(crate->used);
     EXPECT_EQ(crate->textureIndices, std::vector<int32_t>{0});
-    for (const MaterialRow& row : state.materialRows)
+    for (const MaterialRow& row : state.document.materialRows)
         if (&row != &*crate) EXPECT_FALSE(MaterialRows::listed(row)) << row.name;
-    EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, state.textures[0]->id), 0u);
-    EXPECT_EQ(state.activeTexture, 0);
-    EXPECT_EQ(state.focusWindowRequest, "3D###3D");
+    EXPECT_NE(GpuTextures::sourceId(state.services.gpuTextures, state.document.textures[0]->id), 0u);
+    EXPECT_EQ(state.document.activeTexture, 0);
+    EXPECT_EQ(state.requests.focusWindowRequest, "3D###3D");
 
     unloadCurrentAsset(state);
-    EXPECT_FALSE(state.model);
-    EXPECT_TRUE(state.materialRows.empty());
-    EXPECT_EQ(ModelDocument::triangleCount(state), 0);
+    EXPECT_FALSE(state.document.model);
+    EXPECT_TRUE(state.document.materialRows.empty());
+    EXPECT_EQ(ModelDocument::triangleCount(state.document), 0);
 }
 
 // A texture the GPU refuses is logged and left out: the model opens without
@@ -62,15 +64,15 @@ TEST(ModelDocument, ATextureWithoutGpuTexturesIsLeftOut) {
     FakeTextureGpu fakeGpu;
     fakeGpu.books->refuse = true;
     AppState state;
-    state.gpu = fakeGpu.gpu();
+    state.services.gpu = fakeGpu.gpu();
     TestSupport::LogCapture log;
     std::string error;
     ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
     EXPECT_TRUE(log.contains("WARNING: Skipping texture whose GPU preview could not be created: Crate - Diffuse"));
-    EXPECT_TRUE(state.modelLoaded);
-    EXPECT_TRUE(state.textures.empty());
-    EXPECT_EQ(state.activeTexture, -1);
-    for (const MaterialRow& row : state.materialRows) EXPECT_TRUE(row.textureIndices.empty()) << row.name;
+    EXPECT_TRUE(state.document.modelLoaded);
+    EXPECT_TRUE(state.document.textures.empty());
+    EXPECT_EQ(state.document.activeTexture, -1);
+    for (const MaterialRow& row : state.document.materialRows) EXPECT_TRUE(row.textureIndices.empty()) << row.name;
     EXPECT_EQ(fakeGpu.liveCount(), 0u);
 }
 
@@ -131,14 +133,14 @@ TEST(ModelDocument, APlainMapShowsOnTheModelWithoutBeingATexture) {
     asset->plainMaps.push_back({0, MapSlot::Unnamed, std::move(image)});
     FakeTextureGpu fakeGpu;
     AppState state;
-    state.gpu = fakeGpu.gpu();
+    state.services.gpu = fakeGpu.gpu();
     std::string error;
     ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
-    EXPECT_EQ(state.textures.size(), textures);
-    ASSERT_EQ(state.extraMapTextures.size(), 1u);
-    const TextureId plain = state.extraMapTextures[0];
-    EXPECT_EQ(state.model->materials[0].maps[11].texture, plain);
-    const unsigned id = GpuTextures::resultId(state.gpuTextures, plain);
+    EXPECT_EQ(state.document.textures.size(), textures);
+    ASSERT_EQ(state.document.extraMapTextures.size(), 1u);
+    const TextureId plain = state.document.extraMapTextures[0];
+    EXPECT_EQ(state.document.model->materials[0].maps[11].texture, plain);
+    const unsigned id = GpuTextures::resultId(state.services.gpuTextures, plain);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(fakeGpu.books->live.count(id), 1u);
     unloadCurrentAsset(state);
@@ -180,7 +182,7 @@ TEST(ModelDocument, WarningsAfterOpeningTable) {
         ASSERT_TRUE(asset->error.empty()) << asset->error;
         FakeTextureGpu fakeGpu;
         AppState state;
-        state.gpu = fakeGpu.gpu();
+        state.services.gpu = fakeGpu.gpu();
         std::string error;
         ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
         if (c.status.empty()) {

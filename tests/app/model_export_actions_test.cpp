@@ -1,13 +1,13 @@
-#include "app/model_export_actions.h"
+#include "app/export/model_export_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
-#include "app/deferred_actions.h"
-#include "app/document_commit.h"
+#include "app/document/asset_prepare.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/document/document_commit.h"
 #include "batch/model_samples.h"
 #include "export/gltf_validator.h"
 #include "export_fixtures.h"
@@ -33,7 +33,7 @@ struct ExportRoad {
     AppState state;
     ExportFixtures::Dialogs dialogs;
 
-    ExportRoad() { state.gpu = fakeGpu.gpu(); }
+    ExportRoad() { state.services.gpu = fakeGpu.gpu(); }
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
 
@@ -54,7 +54,7 @@ struct ExportRoad {
     }
     // The results share the sources' pixels: exports may go ahead.
     void markProcessed() {
-        for (auto& texture : state.textures) texture->needsProcessing = false;
+        for (auto& texture : state.document.textures) texture->needsProcessing = false;
     }
     // Enough frames for a deferred export to announce itself and run.
     void runFrames(int frames = 3) {
@@ -106,22 +106,22 @@ TEST(ModelExportLosses, EachFactAndMapNamesItsLossInOrder) {
     };
     for (const Case& c : cases) {
         AppState state;
-        c.facts(state.modelInfo);
+        c.facts(state.document.modelInfo);
         for (const int map : c.maps) {
             TextureEntry& texture = ExportFixtures::addTexture(state, "t", 4, Color{1, 2, 3, 255});
             texture.mapType = MapSlot(map);
             texture.materialIndex = 0;
             texture.exportEnabled = false;  // counted all the same
         }
-        EXPECT_EQ(ModelExportActions::listRebuildLosses(state, c.objTarget), c.expected) << c.what;
+        EXPECT_EQ(ModelExportActions::listRebuildLosses(state.document, c.objTarget), c.expected) << c.what;
     }
 }
 
 TEST(ModelExportLosses, BonesOfTheModelCountAsASkeleton) {
     AppState state;
-    state.model = std::make_shared<Models::Model>();
-    state.model->bones.resize(2);
-    EXPECT_EQ(ModelExportActions::listRebuildLosses(state, false), Labels{"skeleton"});
+    state.document.model = std::make_shared<Models::Model>();
+    state.document.model->bones.resize(2);
+    EXPECT_EQ(ModelExportActions::listRebuildLosses(state.document, false), Labels{"skeleton"});
 }
 
 TEST(ModelExportActions, ConfirmDropDataAsksOnlyWhenSomethingIsLost) {
@@ -210,7 +210,7 @@ TEST(ModelExportActions, AGlbSourceIsKeptWithoutAQuestion) {
     for (const bool allEnabled : {true, false}) {
         ExportRoad road;
         road.openCube();
-        road.state.textures[0]->exportEnabled = allEnabled;
+        road.state.document.textures[0]->exportEnabled = allEnabled;
         road.dialogs.answerSave(road.state, road.path("out.glb"));
         ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
         EXPECT_TRUE(road.state.prompts.empty());
@@ -218,7 +218,7 @@ TEST(ModelExportActions, AGlbSourceIsKeptWithoutAQuestion) {
         EXPECT_TRUE(isGlb(road.folder / "out.glb"));
         EXPECT_EQ(road.state.status.text, "Saved out.glb");
         EXPECT_EQ(road.state.status.kind, StatusKind::Success);
-        EXPECT_EQ(road.state.markCleanRequested, allEnabled);
+        EXPECT_EQ(road.state.requests.markCleanRequested, allEnabled);
     }
 }
 
@@ -232,7 +232,7 @@ TEST(ModelExportActions, AnotherFileOpenedMeanwhileWritesNothing) {
         ModelSamples::writeColoredObj(road.folder / "tiles.obj");
         road.openCube();
         road.dialogs.answerSave(road.state, road.path("cube_out.glb"));
-        if (when == When::WaitingForProcessing) road.state.textures[0]->needsProcessing = true;
+        if (when == When::WaitingForProcessing) road.state.document.textures[0]->needsProcessing = true;
         ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
         if (when == When::FallbackRebuild) {
             fs::remove(road.folder / "cube.glb");  // the rewrite cannot read its source
@@ -309,7 +309,7 @@ TEST(ModelExportActions, TheObjBundleKeepsTheScaleOfTheMomentOfChoice) {
     ExportRoad road;
     road.openCube();
     road.state.exportOptions.scale = 2;
-    road.state.textures[0]->needsProcessing = true;
+    road.state.document.textures[0]->needsProcessing = true;
     road.dialogs.answerFolder(road.state, road.path("out"));
     ModelExportActions::exportObjAction(road.state);
     road.state.exportOptions.scale = 1;

@@ -1,9 +1,9 @@
-#include "app/model_operations.h"
+#include "app/document/model_operations.h"
 
 #include <gtest/gtest.h>
 
 #include "app/edit_fixtures.h"
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 
 namespace {
 
@@ -33,34 +33,34 @@ TEST(ModelOperations, MatchTexelDensity) {
     EXPECT_FALSE(matchTexelDensity(state, &history));  // no model
     EXPECT_TRUE(state.status.text.empty());
 
-    state.modelLoaded = true;
+    state.document.modelLoaded = true;
     EXPECT_FALSE(matchTexelDensity(state, &history));  // no density known
     EXPECT_EQ(state.status.text, "This texture's material has no UVs, so it has no density.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
 
     // Material 0 has 1 unit of world area on the whole texture, material 1
     // the same on a quarter of it, material 2 no UVs.
-    state.modelHooks.texelDensities = [] {
+    state.services.modelHooks.texelDensities = [] {
         return std::vector<MaterialTexelDensity>{{1.0, 1.0}, {1.0, 0.25}, {1.0, 0.0}};
     };
-    state.textures.clear();
-    state.textures.push_back(stillTexture(40, 40));    // 10 x 10 cells of 4 pixels: the target is 10 per unit
-    state.textures.push_back(stillTexture(280, 280));  // sqrt(280 x 280 x 0.25) = 140 per unit
-    state.textures.push_back(stillTexture(64, 64));
-    state.textures[0]->materialIndex = 0;
-    state.textures[1]->materialIndex = 1;
-    state.textures[2]->materialIndex = 2;
-    state.textures[1]->settings.sizeMode = SizeMode::OutputSize;
-    state.textures[1]->settings.pixelHeight = 3;
-    state.textures[2]->settings.pixelSize = 9;
-    state.activeTexture = 0;
+    state.document.textures.clear();
+    state.document.textures.push_back(stillTexture(40, 40));    // 10 x 10 cells of 4 pixels: the target is 10 per unit
+    state.document.textures.push_back(stillTexture(280, 280));  // sqrt(280 x 280 x 0.25) = 140 per unit
+    state.document.textures.push_back(stillTexture(64, 64));
+    state.document.textures[0]->materialIndex = 0;
+    state.document.textures[1]->materialIndex = 1;
+    state.document.textures[2]->materialIndex = 2;
+    state.document.textures[1]->settings.sizeMode = SizeMode::OutputSize;
+    state.document.textures[1]->settings.pixelHeight = 3;
+    state.document.textures[2]->settings.pixelSize = 9;
+    state.document.activeTexture = 0;
 
     EXPECT_TRUE(matchTexelDensity(state, &history));
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
-    EXPECT_EQ(state.textures[1]->settings.pixelSize, 14);
-    EXPECT_EQ(state.textures[1]->settings.sizeMode, SizeMode::PixelSize);
-    EXPECT_EQ(state.textures[1]->settings.pixelHeight, 0);
-    EXPECT_EQ(state.textures[2]->settings.pixelSize, 9);  // no UVs: left alone
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 14);
+    EXPECT_EQ(state.document.textures[1]->settings.sizeMode, SizeMode::PixelSize);
+    EXPECT_EQ(state.document.textures[1]->settings.pixelHeight, 0);
+    EXPECT_EQ(state.document.textures[2]->settings.pixelSize, 9);  // no UVs: left alone
     EXPECT_EQ(state.status.text, "Textures: 2, at 10.0 to 10.0 pixels per unit.");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     ASSERT_EQ(history.undo.size(), 1u);
@@ -80,18 +80,18 @@ struct FakeModel {
     int bakes = 0;
 
     explicit FakeModel(AppState& s) : state(s) {
-        state.modelLoaded = true;
-        state.modelHooks.bakeHeld = [this] { return held; };
-        state.modelHooks.bake = [this] {
+        state.document.modelLoaded = true;
+        state.services.modelHooks.bakeHeld = [this] { return held; };
+        state.services.modelHooks.bake = [this] {
             ++bakes;
             if (!bakeWorks) return false;
             held = true;
-            state.textures.push_back(stillTexture(8, 8, "baked"));
+            state.document.textures.push_back(stillTexture(8, 8, "baked"));
             return true;
         };
-        state.modelHooks.restore = [this] {
+        state.services.modelHooks.restore = [this] {
             held = false;
-            state.textures.clear();
+            state.document.textures.clear();
         };
     }
 };
@@ -103,29 +103,29 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     const PaletteLibrary library;
 
     bakeModelColors(state, history, true);
-    EXPECT_TRUE(state.colorsBaked);
-    ASSERT_EQ(state.textures.size(), 1u);
+    EXPECT_TRUE(state.document.colorsBaked);
+    ASSERT_EQ(state.document.textures.size(), 1u);
     EXPECT_EQ(undoLabel(history), "Bake Colors");
     EXPECT_TRUE(history.undo.back().hasDocumentSettings);
     bakeModelColors(state, history, true);  // already baked
     EXPECT_EQ(history.undo.size(), 1u);
 
-    state.textures[0]->settings.pixelSize = 6;
+    state.document.textures[0]->settings.pixelSize = 6;
     bakeModelColors(state, history, false);
-    EXPECT_FALSE(state.colorsBaked);
-    EXPECT_TRUE(state.textures.empty());
+    EXPECT_FALSE(state.document.colorsBaked);
+    EXPECT_TRUE(state.document.textures.empty());
     EXPECT_EQ(undoLabel(history), "Remove Baked Colors");
     ASSERT_EQ(history.undo.back().documentSnapshots.size(), 1u);
 
     // Undoing the removal bakes again and gives the new texture its state back.
     undo(state, history, library);
-    EXPECT_TRUE(state.colorsBaked);
-    ASSERT_EQ(state.textures.size(), 1u);
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 6);
+    EXPECT_TRUE(state.document.colorsBaked);
+    ASSERT_EQ(state.document.textures.size(), 1u);
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 6);
     EXPECT_EQ(model.bakes, 2);
     redo(state, history, library);
-    EXPECT_FALSE(state.colorsBaked);
-    EXPECT_TRUE(state.textures.empty());
+    EXPECT_FALSE(state.document.colorsBaked);
+    EXPECT_TRUE(state.document.textures.empty());
 }
 
 TEST(ModelOperations, AFailedBakeSaysSoAndRecordsNothing) {
@@ -134,7 +134,7 @@ TEST(ModelOperations, AFailedBakeSaysSoAndRecordsNothing) {
     model.bakeWorks = false;
     UndoHistory history;
     bakeModelColors(state, history, true);
-    EXPECT_FALSE(state.colorsBaked);
+    EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_EQ(state.status.text, "Could not bake this model's colors.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(history.undo.empty());
@@ -143,7 +143,7 @@ TEST(ModelOperations, AFailedBakeSaysSoAndRecordsNothing) {
     AppState image;
     fillDocument(image, 1);
     bakeModelColors(image, history, true);
-    EXPECT_FALSE(image.colorsBaked);
+    EXPECT_FALSE(image.document.colorsBaked);
     EXPECT_TRUE(image.status.text.empty());
 }
 

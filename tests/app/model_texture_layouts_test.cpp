@@ -9,15 +9,15 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/asset_prepare.h"
-#include "app/background_export.h"
-#include "app/deferred_actions.h"
-#include "app/document_commit.h"
-#include "app/model_export_actions.h"
-#include "app/model_view_rules.h"
-#include "app/processing_jobs.h"
-#include "app/settings_operations.h"
-#include "app/texture_export_actions.h"
+#include "app/document/asset_prepare.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/document/document_commit.h"
+#include "app/export/model_export_actions.h"
+#include "app/view/model_view_rules.h"
+#include "app/jobs/processing_jobs.h"
+#include "app/settings/settings_operations.h"
+#include "app/export/texture_export_actions.h"
 #include "export/glb_textures.h"
 #include "export/gltf_validator.h"
 #include "export/texture_files.h"
@@ -43,7 +43,7 @@ struct LayoutsRoad {
     ExportFixtures::Dialogs dialogs;
 
     LayoutsRoad() {
-        state.gpu = fakeGpu.gpu();
+        state.services.gpu = fakeGpu.gpu();
         // Each job runs as it starts.
         jobs.launch = [](ProcessingJobInput input) {
             std::promise<ProcessingJobResult> done;
@@ -66,24 +66,24 @@ struct LayoutsRoad {
         ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
     }
     void process() {
-        for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state); ++i) {
+        for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state.document); ++i) {
             startProcessingJob(jobs, state, library);
             pollProcessingJob(jobs, state);
         }
-        ASSERT_FALSE(anyTextureWaitsForProcessing(state));
+        ASSERT_FALSE(anyTextureWaitsForProcessing(state.document));
     }
     // Pixel size 2 on every texture, as the user steps it: 8 x 8 becomes
     // 4 x 4 cells.
     void coarsen() {
-        for (size_t i = 0; i < state.textures.size(); ++i) {
-            state.activeTexture = int32_t(i);
+        for (size_t i = 0; i < state.document.textures.size(); ++i) {
+            state.document.activeTexture = int32_t(i);
             stepActivePixelSize(state, history, +1);
-            EXPECT_EQ(state.textures[i]->settings.pixelSize, 2) << state.textures[i]->name;
+            EXPECT_EQ(state.document.textures[i]->settings.pixelSize, 2) << state.document.textures[i]->name;
         }
-        state.activeTexture = 0;
+        state.document.activeTexture = 0;
     }
     TextureEntry* texture(MapSlot mapType) {
-        for (auto& entry : state.textures)
+        for (auto& entry : state.document.textures)
             if (entry->mapType == mapType) return entry.get();
         return nullptr;
     }
@@ -98,27 +98,27 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
         road.open(format.layout);
         AppState& state = road.state;
         // Diffuse, metallic, normal, roughness, occlusion, emission.
-        ASSERT_EQ(state.textures.size(), 6u);
-        for (const auto& entry : state.textures) {
+        ASSERT_EQ(state.document.textures.size(), 6u);
+        for (const auto& entry : state.document.textures) {
             SCOPED_TRACE(entry->name);
-            EXPECT_NE(GpuTextures::sourceId(state.gpuTextures, entry->id), 0u);  // also the Textures window's thumbnail
-            EXPECT_NE(GpuTextures::resultId(state.gpuTextures, entry->id), 0u);
+            EXPECT_NE(GpuTextures::sourceId(state.services.gpuTextures, entry->id), 0u);  // also the Textures window's thumbnail
+            EXPECT_NE(GpuTextures::resultId(state.services.gpuTextures, entry->id), 0u);
             EXPECT_TRUE(isValidRgba8(entry->source.image));
         }
         road.process();
         const uint32_t before = ModelViewRules::textureUploadHash(state);
         std::vector<SharedImage> firstResults;  // held, so their pixels stay
-        for (const auto& entry : state.textures) firstResults.push_back(entry->result);
+        for (const auto& entry : state.document.textures) firstResults.push_back(entry->result);
 
         road.coarsen();
         road.process();
         EXPECT_NE(ModelViewRules::textureUploadHash(state), before) << "the 3D view draws again";
-        for (size_t i = 0; i < state.textures.size(); ++i) {
-            const TextureEntry& entry = *state.textures[i];
+        for (size_t i = 0; i < state.document.textures.size(); ++i) {
+            const TextureEntry& entry = *state.document.textures[i];
             SCOPED_TRACE(entry.name);
             EXPECT_FALSE(samePixels(entry.result.image, firstResults[i].image));
             EXPECT_EQ(TextureExport::exportImage(entry).width, 4);
-            const unsigned result = GpuTextures::resultId(state.gpuTextures, entry.id);
+            const unsigned result = GpuTextures::resultId(state.services.gpuTextures, entry.id);
             EXPECT_NE(result, 0u);
             EXPECT_EQ(road.fakeGpu.books->live.count(result), 1u);
         }
@@ -180,10 +180,10 @@ TEST(ModelTextureLayouts, ExportAllWritesOneFilePerEnabledTexture) {
         SCOPED_TRACE(format.name);
         LayoutsRoad road;
         road.open(format.layout);
-        ASSERT_EQ(road.state.textures.size(), 6u);
+        ASSERT_EQ(road.state.document.textures.size(), 6u);
         road.coarsen();
         road.process();
-        road.state.textures[2]->exportEnabled = false;
+        road.state.document.textures[2]->exportEnabled = false;
         fs::create_directory(road.folder / "out");
         road.dialogs.answerFolder(road.state, (road.folder / "out").string());
         ASSERT_TRUE(ExportActions::exportAllTexturesAction(road.state, 1));

@@ -1,4 +1,4 @@
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
-#include "app/atlas_export_action.h"
-#include "app/background_export.h"
-#include "app/deferred_actions.h"
-#include "app/model_export_actions.h"
-#include "app/normal_map_action.h"
-#include "app/sheet_export_actions.h"
-#include "app/texture_export_actions.h"
+#include "app/export/atlas_export_action.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/export/model_export_actions.h"
+#include "app/export/normal_map_action.h"
+#include "app/export/sheet_export_actions.h"
+#include "app/export/texture_export_actions.h"
 #include "export_fixtures.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
@@ -66,7 +66,7 @@ TEST(SheetExportActions, CompareSheetOfTheActiveTexture) {
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, 148u);
     EXPECT_EQ(png.height, 76u);
-    EXPECT_FALSE(state.markCleanRequested);  // sheets are never a save
+    EXPECT_FALSE(state.requests.markCleanRequested);  // sheets are never a save
     if (TestSupport::toolAvailable("pngcheck")) {
         std::string report;
         EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "mine.png").string(), &report)) << report;
@@ -76,7 +76,7 @@ TEST(SheetExportActions, CompareSheetOfTheActiveTexture) {
 TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
     TempFolder folder;
     AppState state;
-    state.documentName = "robot";
+    state.document.name = "robot";
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(state, (folder / "r.png").string());
     EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));  // no textures: nothing asked
@@ -84,7 +84,7 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
 
     // No texture has both images: say so, not that the sheet is too large.
     addTexture(state, "a", 8, {1, 2, 3, 255});
-    resetSharedImage(state.textures[0]->result);
+    resetSharedImage(state.document.textures[0]->result);
     EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));
     EXPECT_EQ(state.status.text, "No texture has both a source and a processed image to review.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -107,7 +107,7 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
         auto entry = std::make_unique<TextureEntry>();
         entry->source = ExportFixtures::shared(TestImages::solid(16384, 1, {1, 1, 1, 255}));
         entry->result = entry->source;
-        wide.textures.push_back(std::move(entry));
+        wide.document.textures.push_back(std::move(entry));
     }
     ExportFixtures::Dialogs().answerSave(wide, (folder / "w.png").string());
     ASSERT_TRUE(ExportActions::exportReviewSheetAction(wide, 8));
@@ -142,7 +142,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
 
     state.exportOptions.scale = 8;
-    state.textures[0]->source = ExportFixtures::shared(TestImages::solid(2048, 2048, {1, 1, 1, 255}));
+    state.document.textures[0]->source = ExportFixtures::shared(TestImages::solid(2048, 2048, {1, 1, 1, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "c.png").string());
     ExportActions::exportNormalMapAction(state);
     finishExport(state);
@@ -153,7 +153,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
 // A model document: base colour, normal and roughness of one material.
 AppState modelDocument() {
     AppState state;
-    state.documentName = "robot";
+    state.document.name = "robot";
     const MapSlot maps[] = {MapSlot::Albedo, MapSlot::Normal, MapSlot::Roughness};
     const char* names[] = {"Body - Diffuse", "Body - Normal", "Body - Roughness"};
     for (int i = 0; i < 3; ++i) {
@@ -186,8 +186,8 @@ TEST(AtlasExportAction, OnlyEnabledColourTexturesGoIn) {
     for (const Case& c : cases) {
         TempFolder folder;
         AppState state = modelDocument();
-        state.textures[1]->processAsColor = c.normalAsColor;
-        state.textures[0]->exportEnabled = c.diffuseEnabled;
+        state.document.textures[1]->processAsColor = c.normalAsColor;
+        state.document.textures[0]->exportEnabled = c.diffuseEnabled;
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "sheet.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
@@ -195,7 +195,7 @@ TEST(AtlasExportAction, OnlyEnabledColourTexturesGoIn) {
         EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Sprite Atlas|robot_atlas.png|*.png"}));
         EXPECT_EQ(state.status.text, "Saved sheet.png");
         EXPECT_EQ(frameNames(folder / "sheet.json"), c.names);
-        EXPECT_EQ(state.markCleanRequested, c.clean);
+        EXPECT_EQ(state.requests.markCleanRequested, c.clean);
         if (TestSupport::toolAvailable("pngcheck")) {
             std::string report;
             EXPECT_TRUE(TestSupport::pngcheckPasses((folder / "sheet.png").string(), &report)) << report;
@@ -215,7 +215,7 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
         state.exportOptions.format = ExportFormat::IndexedPng;
         state.exportOptions.paletteFile = PaletteFileKind::Gpl;
         state.exportOptions.profile = ExportNames::LayoutUnity;
-        if (c.manyColors) state.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
+        if (c.manyColors) state.document.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
         finishExport(state);
@@ -230,7 +230,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     AppState state = modelDocument();
     state.exportOptions.scale = 2;
     state.exportOptions.nameTemplate = "{model}_{map}";
-    state.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
+    state.document.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
     ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
     finishExport(state);
@@ -241,7 +241,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     // One texture too large at the scale fails the whole atlas, before any job.
     state.exportOptions.scale = 8;
     state.exportOptions.size = 0;
-    state.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
+    state.document.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
     ExportActions::exportSpriteAtlasDialog(state);
     EXPECT_FALSE(state.exportJob);
@@ -251,7 +251,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
 
     // The JSON's name is taken by a folder: the PNG stays, the text says so.
     state.exportOptions.scale = 1;
-    state.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
+    state.document.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
     ExportActions::exportSpriteAtlasDialog(state);
@@ -278,7 +278,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
 // far longer than the test needs to look at the running job.
 AppState largeAtlasDocument() {
     AppState state;
-    state.documentName = "robot";
+    state.document.name = "robot";
     for (uint32_t i = 0; i < 4; ++i) {
         TextureEntry& entry = addTexture(state, "Part " + std::to_string(i), 8, {1, 2, 3, 255});
         entry.result = ExportFixtures::shared(TestImages::noise(512, 512, 7 + i));
@@ -333,14 +333,14 @@ TEST(AtlasExportAction, RunsOnTheExportRunnerWithProgressAndCancel) {
 TEST(AtlasExportAction, WaitsForProcessingFirst) {
     TempFolder folder;
     AppState state = modelDocument();
-    state.textures[0]->needsProcessing = true;
+    state.document.textures[0]->needsProcessing = true;
     ExportFixtures::Dialogs().answerSave(state, (folder / "later.png").string());
     ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
     EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "Processing, then export");
     flushDeferredActions(state);
     EXPECT_FALSE(state.exportJob);
-    state.textures[0]->needsProcessing = false;
+    state.document.textures[0]->needsProcessing = false;
     flushDeferredActions(state);
     finishExport(state);
     EXPECT_EQ(state.status.text, "Saved later.png");
@@ -368,14 +368,14 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         SCOPED_TRACE(what);
         Clock::ScopedFake clock(100.0);
         AppState state = modelDocument();
-        state.modelLoaded = true;
+        state.document.modelLoaded = true;
         auto asked = std::make_shared<int>(0);
-        state.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
+        state.services.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
                                          const std::string&) {
             ++*asked;
             return std::string();
         };
-        state.exportFolderDialog = [asked](const std::string&) {
+        state.services.exportFolderDialog = [asked](const std::string&) {
             ++*asked;
             return std::string();
         };

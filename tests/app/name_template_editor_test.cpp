@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/name_template_editor.h"
-#include "app/undo_commands.h"
+#include "app/export/name_template_editor.h"
+#include "app/document/undo_commands.h"
 #include "edit_fixtures.h"
 
 using NameTemplateEditor::Editor;
@@ -40,13 +40,13 @@ TEST(NameTemplateEditor, CommitTable) {
         UndoHistory history;
         state.exportOptions.nameTemplate = c.before;
         Editor editor;
-        NameTemplateEditor::beginDraw(editor, state, 1);
+        NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
         EXPECT_STREQ(editor.text.data(), c.before.c_str());
         type(editor, c.typed);
         NameTemplateEditor::commit(editor, state, &history);
         EXPECT_FALSE(editor.dirty);
         EXPECT_EQ(state.exportOptions.nameTemplate, c.stored);
-        EXPECT_EQ(state.dirty, c.steps == 1);
+        EXPECT_EQ(state.document.dirty, c.steps == 1);
         ASSERT_EQ(history.undo.size(), c.steps);
         if (c.steps) EXPECT_EQ(history.undo.back().label, "File Names");
     }
@@ -58,12 +58,12 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     PaletteLibrary library;
     state.exportOptions.nameTemplate = "{name}";
     Editor editor;
-    NameTemplateEditor::beginDraw(editor, state, 1);
+    NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
     type(editor, "{model}_{map}");
     NameTemplateEditor::commit(editor, state, &history);
     undo(state, history, library);
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
-    NameTemplateEditor::beginDraw(editor, state, 2);
+    NameTemplateEditor::beginDraw(editor, state.exportOptions, 2);
     EXPECT_STREQ(editor.text.data(), "{name}");
 }
 
@@ -78,7 +78,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
         AppState state;
         UndoHistory history;
         Editor editor;
-        NameTemplateEditor::beginDraw(editor, state, c.drawnIn);
+        NameTemplateEditor::beginDraw(editor, state.exportOptions, c.drawnIn);
         type(editor, "{name}");
         NameTemplateEditor::commitIfNotDrawn(editor, state, &history, c.frame);
         EXPECT_EQ(state.exportOptions.nameTemplate == "{name}", c.committed) << c.what;
@@ -88,7 +88,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
 
 TEST(NameTemplateEditor, PreviewUsesTheTypedTextAndLeavesTheDocument) {
     AppState state;
-    state.documentName = "ship";
+    state.document.name = "ship";
     state.exportOptions.nameTemplate = "{name}";
     auto texture = EditFixtures::stillTexture(4, 4, "hull.png");
     Editor editor;

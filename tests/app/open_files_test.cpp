@@ -1,6 +1,7 @@
 // Opening files: why a file did not open, what a drop opens, and the numbered
 // frame list's limits.
-#include "app/open_files.h"
+#include "app/app_state.h"
+#include "app/document/open_files.h"
 
 #include <optional>
 
@@ -97,11 +98,11 @@ TEST(OpenFilesTest, DropsOpenOneDocumentOrGoToTheBatch) {
         PaletteLibrary library;
         OpenContext context{state, lastLoadError, undo, recent, library};
         std::vector<std::string> requested;
-        state.requestLoad = [&](AssetLoadRequest request) { requested.push_back(request.path); };
+        state.services.requestLoad = [&](AssetLoadRequest request) { requested.push_back(request.path); };
         handleDroppedFiles(context, c.dropped);
         EXPECT_EQ(requested, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
-        EXPECT_EQ(state.batchInputsRequest, c.batchInputs);
-        EXPECT_EQ(state.batchOpen, !c.batchInputs.empty());
+        EXPECT_EQ(state.requests.batchInputsRequest, c.batchInputs);
+        EXPECT_EQ(state.windows.batchOpen, !c.batchInputs.empty());
     }
 }
 
@@ -113,7 +114,7 @@ TEST(OpenFilesTest, ADropWhileAQuestionWaitsIsRefusedUntilItIsAnswered) {
     PaletteLibrary library;
     OpenContext context{state, lastLoadError, undo, recent, library};
     int loads = 0;
-    state.requestLoad = [&](AssetLoadRequest) { ++loads; };
+    state.services.requestLoad = [&](AssetLoadRequest) { ++loads; };
     Prompt prompt;
     prompt.buttons.push_back({"OK", nullptr});
     enqueuePrompt(state, std::move(prompt));
@@ -142,14 +143,14 @@ TEST(OpenFilesTest, FrameListsAreSortedNaturallyAndBounded) {
         OpenContext context{state, lastLoadError, undo, recent, library};
         AssetLoadRequest request;
         int loads = 0;
-        state.requestLoad = [&](AssetLoadRequest r) {
+        state.services.requestLoad = [&](AssetLoadRequest r) {
             request = std::move(r);
             ++loads;
         };
         const std::vector<std::string> names{"f10.png", "f9.png", "f011.png"};
-        for (size_t i = 0; i < c.count; ++i) state.pendingFramePaths.push_back(i < 3 ? names[i] : "x.png");
+        for (size_t i = 0; i < c.count; ++i) state.requests.pendingFramePaths.push_back(i < 3 ? names[i] : "x.png");
         takePendingFramePaths(context);
-        EXPECT_TRUE(state.pendingFramePaths.empty());
+        EXPECT_TRUE(state.requests.pendingFramePaths.empty());
         EXPECT_EQ(state.status.text, c.status);
         ASSERT_EQ(loads, c.opens ? 1 : 0);
         if (!c.opens) continue;

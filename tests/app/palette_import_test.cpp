@@ -1,4 +1,5 @@
-#include "app/palette_import.h"
+#include "app/app_state.h"
+#include "app/document/palette_import.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"
 #include "support/palette_bytes.h"
@@ -34,8 +35,8 @@ struct ImportScene {
         assignPaletteId(builtin, library.palettes, false);
         library.palettes.push_back(builtin);
         library.loadUserPalettes(AppPaths::userPalettesPath());
-        state.textures.push_back(std::make_unique<TextureEntry>());
-        state.activeTexture = 0;
+        state.document.textures.push_back(std::make_unique<TextureEntry>());
+        state.document.activeTexture = 0;
     }
     ~ImportScene() { fs::remove(AppPaths::userPalettesPath()); }
 
@@ -56,7 +57,7 @@ struct ImportScene {
         }
         FAIL() << "no button " << label;
     }
-    const Palette& active() const { return library.palettes[size_t(state.textures[0]->paletteIndex)]; }
+    const Palette& active() const { return library.palettes[size_t(state.document.textures[0]->paletteIndex)]; }
 };
 
 TEST(PaletteImport, NewPaletteIsSavedSelectedAndReported) {
@@ -66,9 +67,9 @@ TEST(PaletteImport, NewPaletteIsSavedSelectedAndReported) {
     EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
     EXPECT_EQ(scene.active().name, "sunset");
     EXPECT_EQ(scene.active().filename, "sunset.hex");
-    EXPECT_TRUE(scene.state.textures[0]->settings.paletteEnabled);
-    EXPECT_EQ(scene.state.textures[0]->paletteId, scene.active().id);
-    EXPECT_EQ(scene.state.activePaletteIndex, scene.state.textures[0]->paletteIndex);
+    EXPECT_TRUE(scene.state.document.textures[0]->settings.paletteEnabled);
+    EXPECT_EQ(scene.state.document.textures[0]->paletteId, scene.active().id);
+    EXPECT_EQ(scene.state.activePaletteIndex, scene.state.document.textures[0]->paletteIndex);
     ASSERT_EQ(scene.undo.undo.size(), 1u);
     EXPECT_EQ(scene.undo.undo[0].label, "Palette");
     PaletteLibrary reread;
@@ -170,7 +171,7 @@ TEST(PaletteImport, BuiltinNameAndFailures) {
     EXPECT_GE(scene.library.indexOfName("late"), 0);
 
     // Without an active texture the palette only becomes the active palette.
-    scene.state.activeTexture = -1;
+    scene.state.document.activeTexture = -1;
     scene.library.loadErrorPath.clear();
     ASSERT_TRUE(scene.import(scene.file("solo.hex", "010203\n")));
     EXPECT_EQ(scene.state.activePaletteIndex, scene.library.indexOfName("solo"));

@@ -1,4 +1,5 @@
-#include "app/palette_references.h"
+#include "app/app_state.h"
+#include "app/document/palette_references.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
 
@@ -27,7 +28,7 @@ std::unique_ptr<TextureEntry> texture(int index, const std::string& id, bool pal
 
 TEST(AppState, StatusAndPrompts) {
     AppState state;
-    EXPECT_EQ(state.activeTexture, -1);
+    EXPECT_EQ(state.document.activeTexture, -1);
     EXPECT_EQ(state.activePaletteIndex, -1);
     state.status.folder = "/out";
     state.status.actionLabel = "Undo";
@@ -67,26 +68,26 @@ TEST(PaletteReferences, RepairAfterTheLibraryChanged) {
     PaletteLibrary library;
     library.palettes = {palette("builtin:a", "A"), palette("builtin:b", "B"), palette("builtin:c", "C")};
     AppState state;
-    state.textures.push_back(texture(0, "builtin:b", true));     // moved: 0 -> 1, not queued
-    state.textures.push_back(texture(-1, "builtin:c", true));    // found again: queued
-    state.textures.push_back(texture(2, "user:gone-1", true));   // lost: -1, queued
-    state.textures.push_back(texture(1, "", true));              // no id, valid index: kept
-    state.textures.push_back(texture(7, "", true));              // no id, invalid index: -1, not queued
-    state.textures.push_back(texture(-1, "user:gone-2", false)); // still missing: nothing
-    state.textures.push_back(texture(-1, "builtin:a", false));   // found, palette off: not queued
-    state.textures.push_back(nullptr);
-    state.activeTexture = 2;
+    state.document.textures.push_back(texture(0, "builtin:b", true));     // moved: 0 -> 1, not queued
+    state.document.textures.push_back(texture(-1, "builtin:c", true));    // found again: queued
+    state.document.textures.push_back(texture(2, "user:gone-1", true));   // lost: -1, queued
+    state.document.textures.push_back(texture(1, "", true));              // no id, valid index: kept
+    state.document.textures.push_back(texture(7, "", true));              // no id, invalid index: -1, not queued
+    state.document.textures.push_back(texture(-1, "user:gone-2", false)); // still missing: nothing
+    state.document.textures.push_back(texture(-1, "builtin:a", false));   // found, palette off: not queued
+    state.document.textures.push_back(nullptr);
+    state.document.activeTexture = 2;
     state.activePaletteIndex = 5;
     EXPECT_TRUE(repairPaletteReferences(state, library));
     const int expectedIndex[] = {1, 2, -1, 1, -1, -1, 0};
     const bool expectedQueued[] = {false, true, true, false, false, false, false};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(state.textures[size_t(i)]->paletteIndex, expectedIndex[i]) << i;
-        EXPECT_EQ(state.textures[size_t(i)]->needsProcessing, expectedQueued[i]) << i;
+        EXPECT_EQ(state.document.textures[size_t(i)]->paletteIndex, expectedIndex[i]) << i;
+        EXPECT_EQ(state.document.textures[size_t(i)]->needsProcessing, expectedQueued[i]) << i;
     }
     EXPECT_EQ(state.activePaletteIndex, -1);
     EXPECT_FALSE(repairPaletteReferences(state, library));
-    state.activeTexture = 9;
+    state.document.activeTexture = 9;
     repairPaletteReferences(state, library);
     EXPECT_EQ(state.activePaletteIndex, -1);
 }
@@ -100,15 +101,15 @@ TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
     EXPECT_EQ(state.activePaletteIndex, 1);
     EXPECT_TRUE(undo.undo.empty());
 
-    state.textures.push_back(texture(-1, "", false));
-    state.activeTexture = 0;
+    state.document.textures.push_back(texture(-1, "", false));
+    state.document.activeTexture = 0;
     EXPECT_TRUE(selectLibraryPalette(state, library, undo, 1));
-    const TextureEntry& t = *state.textures[0];
+    const TextureEntry& t = *state.document.textures[0];
     EXPECT_EQ(t.paletteIndex, 1);
     EXPECT_EQ(t.paletteId, "builtin:b");
     EXPECT_TRUE(t.settings.paletteEnabled);
     EXPECT_TRUE(t.needsProcessing);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.dirty);
     ASSERT_EQ(undo.undo.size(), 1u);
     EXPECT_EQ(undo.undo[0].label, "Palette");
     EXPECT_EQ(undo.undo[0].records[0].before.paletteIndex, -1);
@@ -117,7 +118,7 @@ TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
     EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));  // no change, no step
     EXPECT_EQ(undo.undo.size(), 1u);
     EXPECT_TRUE(selectLibraryPalette(state, library, undo, 7));  // not a palette: no id
-    EXPECT_EQ(state.textures[0]->paletteId, "");
+    EXPECT_EQ(state.document.textures[0]->paletteId, "");
     EXPECT_EQ(undo.undo.size(), 2u);
 }
 

@@ -1,7 +1,7 @@
 // Pruning the pasted store spares what work still depends on: a file the
 // open document, an autosave or a known project refers to survives even
 // when it is the oldest of the folder.
-#include "app/pasted_references.h"
+#include "app/document/pasted_references.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <functional>
 
-#include "app/pasted_store.h"
+#include "app/document/pasted_store.h"
 #include "persist/autosave_files.h"
 #include "persist/project_file.h"
 #include "support/temp_folder.h"

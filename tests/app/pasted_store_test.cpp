@@ -1,4 +1,4 @@
-#include "app/pasted_store.h"
+#include "app/document/pasted_store.h"
 
 #include <gtest/gtest.h>
 

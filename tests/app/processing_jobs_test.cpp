@@ -1,11 +1,12 @@
 // Processing jobs with their tasks held back by the test: one job at a time,
 // edits while a job runs, superseded jobs, failures, and the deferred actions
 // that wait for them.
-#include "app/processing_jobs.h"
+#include "app/app_state.h"
+#include "app/jobs/processing_jobs.h"
 
 #include <gtest/gtest.h>
 
-#include "app/deferred_actions.h"
+#include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
 #include "support/test_images.h"
 
@@ -42,15 +43,15 @@ struct HeldJobs {
     }
 };
 
-struct Document {
+struct JobsDocument {
     AppState state;
     PaletteLibrary library;
     ProcessingJobs jobs;
     HeldJobs held;
     FakeTextureGpu gpu;
 
-    explicit Document(int textureCount) {
-        state.gpu = gpu.gpu();
+    explicit JobsDocument(int textureCount) {
+        state.services.gpu = gpu.gpu();
         held.installIn(jobs);
         for (int i = 0; i < textureCount; ++i) {
             auto texture = std::make_unique<TextureEntry>();
@@ -60,9 +61,9 @@ struct Document {
             EXPECT_TRUE(adoptImage(texture->source, pixels));
             texture->result = texture->source;
             texture->settings.pixelSize = 4;
-            state.textures.push_back(std::move(texture));
+            state.document.textures.push_back(std::move(texture));
         }
-        state.activeTexture = textureCount > 0 ? 0 : -1;
+        state.document.activeTexture = textureCount > 0 ? 0 : -1;
     }
     // One frame's processing steps, then the deferred actions.
     void frame() {
@@ -71,11 +72,11 @@ struct Document {
         startProcessingJob(jobs, state, library);
         flushDeferredActions(state);
     }
-    TextureEntry& texture(size_t i) { return *state.textures[i]; }
+    TextureEntry& texture(size_t i) { return *state.document.textures[i]; }
 };
 
 TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
-    Document doc(1);
+    JobsDocument doc(1);
     doc.frame();
     ASSERT_EQ(doc.held.launched(), 1u);
     EXPECT_TRUE(doc.texture(0).processing);
@@ -101,8 +102,8 @@ TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
 }
 
 TEST(ProcessingJobsTest, TheActiveTextureGoesFirst) {
-    Document doc(3);
-    doc.state.activeTexture = 2;
+    JobsDocument doc(3);
+    doc.state.document.activeTexture = 2;
     doc.frame();
     ASSERT_EQ(doc.held.launched(), 1u);
     EXPECT_EQ(doc.held.held->front()->input.textureIndex, 2);
@@ -113,7 +114,7 @@ TEST(ProcessingJobsTest, TheActiveTextureGoesFirst) {
 }
 
 TEST(ProcessingJobsTest, AnEmptySourceIsReportedAndNotRetried) {
-    Document doc(1);
+    JobsDocument doc(1);
     resetSharedImage(doc.texture(0).source);
     doc.frame();
     EXPECT_EQ(doc.held.launched(), 0u);
@@ -128,7 +129,7 @@ TEST(ProcessingJobsTest, AnEmptySourceIsReportedAndNotRetried) {
 }
 
 TEST(ProcessingJobsTest, AFailedUploadIsReportedOnceTheTextureIsDone) {
-    Document doc(1);
+    JobsDocument doc(1);
     doc.frame();
     doc.gpu.books->refuse = true;
     doc.held.finish(0);
@@ -147,13 +148,13 @@ TEST(ProcessingJobsTest, AFailedUploadIsReportedOnceTheTextureIsDone) {
 TEST(ProcessingJobsTest, AnExportWaitingForASupersededJobStillRuns) {
     for (const bool finishesFirst : {false, true}) {
         SCOPED_TRACE(finishesFirst ? "finishes before it is retired" : "retired while running");
-        Document doc(1);
+        JobsDocument doc(1);
         doc.frame();
         ASSERT_EQ(doc.held.launched(), 1u);
         int exports = 0;
         runWhenProcessed(doc.state, [&] { ++exports; });
         EXPECT_EQ(doc.state.status.text, "Processing, then export");
-        ++doc.state.generation;
+        ++doc.state.document.generation;
         if (finishesFirst) doc.held.finishAll();
         doc.frame();
         for (int i = 0; i < 3; ++i) {

@@ -9,16 +9,16 @@
 #include <thread>
 
 #include "app/application.h"
-#include "app/autosave.h"
-#include "app/document_commit.h"
-#include "app/model_document.h"
-#include "app/pasted_store.h"
-#include "app/open_files.h"
-#include "app/project_apply.h"
-#include "app/project_capture.h"
-#include "app/project_flows.h"
-#include "app/shortcut_dispatch.h"
-#include "app/undo_commands.h"
+#include "app/project/autosave.h"
+#include "app/document/document_commit.h"
+#include "app/document/model_document.h"
+#include "app/document/pasted_store.h"
+#include "app/document/open_files.h"
+#include "app/project/project_apply.h"
+#include "app/project/project_capture.h"
+#include "app/project/project_flows.h"
+#include "app/input/shortcut_dispatch.h"
+#include "app/document/undo_commands.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"
@@ -51,11 +51,11 @@ struct ProjectRoad {
     std::vector<std::optional<std::string>> dialogAnswers;
 
     ProjectRoad() {
-        state.gpu = gpu.gpu();
+        state.services.gpu = gpu.gpu();
         state.recentFilesRef = &recent;
-        state.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
-        state.saveDocument = [this] { return saveCurrentProject(state); };
-        state.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
+        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.saveDocument = [this] { return saveCurrentProject(state); };
+        state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogs.push_back(request);
             if (dialogAnswers.empty()) return std::nullopt;
             std::optional<std::string> answer = dialogAnswers.front();
@@ -74,9 +74,9 @@ struct ProjectRoad {
     }
     void open(const std::string& path) {
         ASSERT_TRUE(openAssetFile(context, path, nullptr));
-        ASSERT_EQ(state.currentFilePath, path);
+        ASSERT_EQ(state.document.filePath, path);
     }
-    TextureEntry& first() { return *state.textures.at(0); }
+    TextureEntry& first() { return *state.document.textures.at(0); }
 };
 
 struct SignatureCase {
@@ -87,10 +87,10 @@ struct SignatureCase {
 
 TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
     const std::vector<SignatureCase> cases = {
-        {"another texture selected", [](ProjectRoad& r) { r.state.activeTexture = 1; }, false},
+        {"another texture selected", [](ProjectRoad& r) { r.state.document.activeTexture = 1; }, false},
         {"palette library reordered behind an id",
          [](ProjectRoad& r) { r.first().paletteIndex = 9; }, false},
-        {"a project file somewhere", [](ProjectRoad& r) { r.state.projectPath = "/else/where.quorvel"; }, false},
+        {"a project file somewhere", [](ProjectRoad& r) { r.state.document.projectPath = "/else/where.quorvel"; }, false},
         {"pixel size", [](ProjectRoad& r) { r.first().settings.pixelSize += 3; }, true},
         {"export scale", [](ProjectRoad& r) { r.state.exportOptions.scale = 4; }, true},
         {"mask path", [](ProjectRoad& r) { r.first().maskPath = "/m.png"; }, true},
@@ -105,8 +105,8 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
         road.first().paletteId = "pico-8";
         auto second = std::make_unique<TextureEntry>();
         second->name = "second";
-        road.state.textures.push_back(std::move(second));
-        road.state.activeTexture = 0;
+        road.state.document.textures.push_back(std::move(second));
+        road.state.document.activeTexture = 0;
         const std::string before = ProjectSerializer::changeSignature(road.state);
         c.change(road);
         EXPECT_EQ(ProjectSerializer::changeSignature(road.state) != before, c.changesSignature);
@@ -117,14 +117,14 @@ TEST(ProjectsTest, UndoingBackToTheSavedStateIsClean) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
     ASSERT_TRUE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
-    EXPECT_FALSE(road.state.dirty);
+    EXPECT_FALSE(road.state.document.dirty);
     const int saved = road.first().settings.pixelSize;
     road.first().settings.pixelSize = saved + 2;
     refreshDirtyFlag(road.state);
-    EXPECT_TRUE(road.state.dirty);
+    EXPECT_TRUE(road.state.document.dirty);
     road.first().settings.pixelSize = saved;
     refreshDirtyFlag(road.state);
-    EXPECT_FALSE(road.state.dirty);
+    EXPECT_FALSE(road.state.document.dirty);
 }
 
 ProjectSerializer::ProjectData recordFor(ProjectRoad& road) {
@@ -186,10 +186,10 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         model->materials.resize(1);
         model->meshes.resize(1);
         model->meshMaterial = {0};
-        road.state.model = model;
-        road.state.modelInfo.materialNames = {"Body"};
-        road.state.modelLoaded = true;
-        road.state.currentFilePath = (road.temp / "ship.glb").string();
+        road.state.document.model = model;
+        road.state.document.modelInfo.materialNames = {"Body"};
+        road.state.document.modelLoaded = true;
+        road.state.document.filePath = (road.temp / "ship.glb").string();
         auto diffuse = std::make_unique<TextureEntry>();
         diffuse->name = ModelDocument::textureName("Body", MapSlot::Albedo, false);
         diffuse->materialIndex = 0;
@@ -198,13 +198,13 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         pixels.image = owner->image;
         pixels.owner = owner;
         TextureRecords::replaceSource(*diffuse, pixels, nullptr);
-        road.state.textures.push_back(std::move(diffuse));
-        road.state.materialRows = ModelDocument::buildMaterialRows(*model, road.state.modelInfo, road.state.textures);
+        road.state.document.textures.push_back(std::move(diffuse));
+        road.state.document.materialRows = ModelDocument::buildMaterialRows(*model, road.state.document.modelInfo, road.state.document.textures);
 
         const std::string assigned = (road.temp / "plates.png").string();
         if (c.fileExists) ASSERT_TRUE(savePng(TestImages::pattern(24, 20).image, assigned));
         ProjectSerializer::ProjectData project;
-        project.assetPath = road.state.currentFilePath;
+        project.assetPath = road.state.document.filePath;
         ProjectSerializer::ProjectTextureRecord record;
         record.name = ModelDocument::textureName("Body", c.mapType, false);
         record.key = ProjectSerializer::textureKey(c.material, c.mapType, record.name);
@@ -215,16 +215,16 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         project.textures.push_back(record);
         applyLoadedProject(road.state, project, road.library);
 
-        ASSERT_EQ(road.state.textures.size(), c.texturesAfter);
+        ASSERT_EQ(road.state.document.textures.size(), c.texturesAfter);
         EXPECT_EQ(road.state.status.text == "Image not found: " + assigned, c.warned) << road.state.status.text;
         if (c.warned) continue;
-        const TextureEntry& texture = *road.state.textures.back();
+        const TextureEntry& texture = *road.state.document.textures.back();
         EXPECT_EQ(texture.mapType, c.mapType);
         EXPECT_EQ(texture.assignedPath, assigned);
         EXPECT_EQ(texture.source.image.width, 24);
         EXPECT_EQ(texture.settings.pixelSize, 5);  // the record found the texture it made
-        const std::vector<int32_t>& fed = road.state.materialRows.at(0).textureIndices;
-        EXPECT_NE(std::find(fed.begin(), fed.end(), int32_t(road.state.textures.size() - 1)), fed.end());
+        const std::vector<int32_t>& fed = road.state.document.materialRows.at(0).textureIndices;
+        EXPECT_NE(std::find(fed.begin(), fed.end(), int32_t(road.state.document.textures.size() - 1)), fed.end());
     }
 }
 
@@ -233,18 +233,18 @@ TEST(ProjectsTest, AProjectOpensAppliedAndClean) {
     const std::string image = road.image("brick.png");
     road.open(image);
     road.first().settings.pixelSize = 11;
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     const std::string path = (road.temp / "brick.quorvel").string();
     ASSERT_TRUE(saveProject(road.state, path));
     closeDocument(road.context);
-    EXPECT_TRUE(road.state.currentFilePath.empty());
-    EXPECT_TRUE(road.state.projectPath.empty());
+    EXPECT_TRUE(road.state.document.filePath.empty());
+    EXPECT_TRUE(road.state.document.projectPath.empty());
 
     ASSERT_TRUE(openProjectFile(road.context, path));
-    EXPECT_EQ(road.state.currentFilePath, image);
-    EXPECT_EQ(road.state.projectPath, path);
+    EXPECT_EQ(road.state.document.filePath, image);
+    EXPECT_EQ(road.state.document.projectPath, path);
     EXPECT_EQ(road.first().settings.pixelSize, 11);
-    EXPECT_FALSE(road.state.dirty);
+    EXPECT_FALSE(road.state.document.dirty);
     ASSERT_FALSE(road.recent.empty());
     EXPECT_EQ(road.recent.front(), path);
 }
@@ -252,7 +252,7 @@ TEST(ProjectsTest, AProjectOpensAppliedAndClean) {
 TEST(ProjectsTest, TwoOpensWhileDirtyAskOneQuestion) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     const std::string other = road.image("other.png");
     EXPECT_FALSE(openAssetFile(road.context, other, nullptr));
     EXPECT_FALSE(openAssetFile(road.context, other, nullptr));
@@ -268,18 +268,18 @@ TEST(ProjectsTest, OpenWithTheDialogAsksBeforeTheDialogShows) {
     road.open(road.image("brick.png"));
     const std::string other = road.image("other.png");
     int dialogs = 0;
-    road.state.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&, bool) {
+    road.state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&, bool) {
         ++dialogs;
         return other;
     };
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     EXPECT_FALSE(openAssetWithDialog(road.context));
     EXPECT_EQ(dialogs, 0);
     ASSERT_EQ(road.state.prompts.size(), 1u);
     EXPECT_EQ(road.state.prompts.front().id, "discard");
 
     road.state.prompts.clear();
-    road.state.dirty = false;
+    road.state.document.dirty = false;
     EXPECT_TRUE(openAssetWithDialog(road.context));
     EXPECT_EQ(dialogs, 1);
 }
@@ -288,23 +288,23 @@ TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenU
     ProjectRoad road;
     const std::string first = road.image("brick.png");
     road.open(first);
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     const std::string other = road.image("other.png");
     ASSERT_FALSE(openAssetFile(road.context, other, nullptr));
     road.dialogAnswers = {std::nullopt};
     ASSERT_TRUE(answerFrontPrompt(road.state, 0));  // "Save"
     ASSERT_EQ(road.dialogs.size(), 1u);
     EXPECT_EQ(road.dialogs[0].kind, FileDialogRequest::Kind::Save);
-    EXPECT_EQ(road.state.currentFilePath, first);
-    EXPECT_TRUE(road.state.dirty);
-    EXPECT_FALSE(road.state.skipConfirmOnce);
+    EXPECT_EQ(road.state.document.filePath, first);
+    EXPECT_TRUE(road.state.document.dirty);
+    EXPECT_FALSE(road.state.requests.skipConfirmOnce);
 
     // Saved this time: the open goes on.
     ASSERT_FALSE(openAssetFile(road.context, other, nullptr));
     road.dialogAnswers = {(road.temp / "mine").string()};
     ASSERT_TRUE(answerFrontPrompt(road.state, 0));
     EXPECT_TRUE(fs::exists(road.temp / "mine.quorvel"));
-    EXPECT_EQ(road.state.currentFilePath, other);
+    EXPECT_EQ(road.state.document.filePath, other);
 }
 
 // A pasted document's file lives in the store, which prunes itself: the
@@ -334,7 +334,7 @@ TEST(ProjectsTest, SavingAPastedDocumentKeepsItsImageBesideTheProject) {
         ASSERT_TRUE(saveProject(road.state, project));
         const std::string expected =
             c.pasted ? (road.temp / "work" / pathFromUtf8(image).filename()).string() : image;
-        EXPECT_EQ(road.state.currentFilePath, expected);
+        EXPECT_EQ(road.state.document.filePath, expected);
         EXPECT_TRUE(fs::exists(expected));
         ProjectSerializer::ProjectData saved;
         ASSERT_TRUE(ProjectSerializer::fromJson(project, saved, nullptr));
@@ -364,7 +364,7 @@ TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
         const std::string originalBytes = TestSupport::readBytes(original);
         road.first().settings.pixelSize += 3;
         refreshDirtyFlag(road.state);
-        ASSERT_TRUE(road.state.dirty);
+        ASSERT_TRUE(road.state.document.dirty);
 
         if (c.chosen) road.dialogAnswers = {(road.temp / *c.chosen).string()};
         ShortcutDispatch::runShortcutAction(road.app, Shortcuts::Action::SaveProjectAs);
@@ -373,8 +373,8 @@ TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
         EXPECT_EQ(road.dialogs[0].title, "Save Project As");
         EXPECT_EQ(road.dialogs[0].startPath, original);
         EXPECT_EQ(TestSupport::readBytes(original), originalBytes);
-        EXPECT_EQ(road.state.projectPath, (road.temp / c.openProject).string());
-        EXPECT_EQ(road.state.dirty, !c.chosen);
+        EXPECT_EQ(road.state.document.projectPath, (road.temp / c.openProject).string());
+        EXPECT_EQ(road.state.document.dirty, !c.chosen);
         if (!c.chosen) continue;
         ProjectSerializer::ProjectData copy;
         ASSERT_TRUE(ProjectSerializer::fromJson((road.temp / c.openProject).string(), copy, nullptr));
@@ -404,15 +404,15 @@ TEST(ProjectsTest, SaveAsProposesANameAndAddsTheExtensionOnlyWhenMissing) {
         SCOPED_TRACE(c.what);
         ProjectRoad road;
         road.open(road.image("model.png"));
-        if (c.documentName != "(as opened)") road.state.documentName = c.documentName;
-        if (!c.projectPath.empty()) road.state.projectPath = (road.temp / "keep.quorvel").string();
+        if (c.documentName != "(as opened)") road.state.document.name = c.documentName;
+        if (!c.projectPath.empty()) road.state.document.projectPath = (road.temp / "keep.quorvel").string();
         road.dialogAnswers = {(road.temp / c.chosen).string()};
         ASSERT_TRUE(saveProjectAs(road.state));
         ASSERT_EQ(road.dialogs.size(), 1u);
         const std::string& start = road.dialogs[0].startPath;
         ASSERT_GE(start.size(), c.proposedEnding.size());
         EXPECT_EQ(start.substr(start.size() - c.proposedEnding.size()), c.proposedEnding);
-        EXPECT_EQ(road.state.projectPath, (road.temp / c.savedName).string());
+        EXPECT_EQ(road.state.document.projectPath, (road.temp / c.savedName).string());
         EXPECT_TRUE(fs::exists(road.temp / c.savedName));
     }
 }
@@ -420,14 +420,14 @@ TEST(ProjectsTest, SaveAsProposesANameAndAddsTheExtensionOnlyWhenMissing) {
 TEST(ProjectsTest, AFailedSaveKeepsTheStateAndSaysSo) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     ProcessState::Scoped hook(&SafeFileFaults::setHook, [](SafeFileFaults::Step step, const fs::path&) {
         return step == SafeFileFaults::Step::Replace;
     });
     EXPECT_FALSE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
     EXPECT_EQ(road.state.status.text, "Could not save project: brick.quorvel");
-    EXPECT_TRUE(road.state.dirty);
-    EXPECT_TRUE(road.state.projectPath.empty());
+    EXPECT_TRUE(road.state.document.dirty);
+    EXPECT_TRUE(road.state.document.projectPath.empty());
     EXPECT_EQ(road.state.status.kind, StatusKind::Error);
 }
 
@@ -441,7 +441,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     EXPECT_FALSE(autosaveTick(road.state));  // nothing open
     road.open(road.image("brick.png"));
     EXPECT_FALSE(autosaveTick(road.state));  // nothing unsaved
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     auto counter = std::make_shared<WriteCounter>();
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [counter](SafeFileFaults::Step step, const fs::path& path) {
@@ -474,7 +474,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
 TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     ProcessState::Scoped hook(&SafeFileFaults::setHook, [](SafeFileFaults::Step step, const fs::path&) {
         return step == SafeFileFaults::Step::CreateTemp;
     });
@@ -523,7 +523,7 @@ struct HeldWrite {
 TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     auto held = std::make_shared<HeldWrite>();
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
@@ -554,7 +554,7 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
 TEST(ProjectsTest, RemovingTheAutosaveWaitsForTheWriteInFlight) {
     ProjectRoad road;
     road.open(road.image("brick.png"));
-    road.state.dirty = true;
+    road.state.document.dirty = true;
     auto held = std::make_shared<HeldWrite>();
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });

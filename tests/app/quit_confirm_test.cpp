@@ -1,4 +1,5 @@
-#include "app/quit_confirm.h"
+#include "app/app_state.h"
+#include "app/project/quit_confirm.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,15 @@ TEST(QuitConfirm, DiscardQuestionForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.dirty = c.dirty;
-        state.skipConfirmOnce = c.skip;
-        state.currentFilePath = c.currentFilePath;
-        state.projectPath = c.projectPath;
-        state.documentName = c.documentName;
+        state.document.dirty = c.dirty;
+        state.requests.skipConfirmOnce = c.skip;
+        state.document.filePath = c.currentFilePath;
+        state.document.projectPath = c.projectPath;
+        state.document.name = c.documentName;
         int ran = 0;
         EXPECT_EQ(confirmDiscardChanges(state, [&ran] { ++ran; }), c.goAhead);
         EXPECT_EQ(ran, 0);  // going ahead is the caller's; a question holds it
-        EXPECT_FALSE(state.skipConfirmOnce);  // the pass is spent either way
+        EXPECT_FALSE(state.requests.skipConfirmOnce);  // the pass is spent either way
         if (c.message.empty()) {
             EXPECT_TRUE(state.prompts.empty());
             continue;
@@ -105,10 +106,10 @@ TEST(QuitConfirm, DiscardAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.dirty = true;
-        if (c.fileOpen) state.currentFilePath = "/p/shed.png";
+        state.document.dirty = true;
+        if (c.fileOpen) state.document.filePath = "/p/shed.png";
         int saves = 0;
-        if (c.save != Save::None) state.saveDocument = [&saves, &c] {
+        if (c.save != Save::None) state.services.saveDocument = [&saves, &c] {
             ++saves;
             return c.save == Save::Succeeds;
         };
@@ -123,14 +124,14 @@ TEST(QuitConfirm, DiscardAnswers) {
         EXPECT_EQ(saves, c.saves);
         EXPECT_EQ(repeats, c.repeated ? 1 : 0);
         EXPECT_EQ(passedAgain, c.repeated);
-        EXPECT_FALSE(state.skipConfirmOnce);
+        EXPECT_FALSE(state.requests.skipConfirmOnce);
         EXPECT_TRUE(state.prompts.empty());
     }
 }
 
 TEST(QuitConfirm, DiscardAskedOnce) {
     AppState state;
-    state.dirty = true;
+    state.document.dirty = true;
     EXPECT_FALSE(confirmDiscardChanges(state, [] {}));
     EXPECT_FALSE(confirmDiscardChanges(state, [] {}));
     EXPECT_EQ(state.prompts.size(), 1u);
@@ -143,18 +144,18 @@ struct Busy {
     bool batching = false;
 
     void install(AppState& state) {
-        state.isExportRunning = [this] { return exporting; };
-        state.cancelExport = [this] {
+        state.services.isExportRunning = [this] { return exporting; };
+        state.services.cancelExport = [this] {
             calls.push_back("cancel export");
             exporting = false;  // a cancelled export no longer counts as running
         };
-        state.isBatchRunning = [this] { return batching; };
-        state.cancelBatch = [this] {
+        state.services.isBatchRunning = [this] { return batching; };
+        state.services.cancelBatch = [this] {
             calls.push_back("cancel batch");
             batching = false;
         };
-        state.cancelPendingLoad = [this] { calls.push_back("cancel load"); };
-        state.finishProcessing = [this] { calls.push_back("finish processing"); };
+        state.services.cancelPendingLoad = [this] { calls.push_back("cancel load"); };
+        state.services.finishProcessing = [this] { calls.push_back("finish processing"); };
     }
 };
 
@@ -179,21 +180,21 @@ TEST(QuitConfirm, NothingInTheWayQuitsAtOnce) {
         state.progressOverlay.active = c.overlayActive;
         state.progressOverlay.modal = c.overlayModal;
         EXPECT_TRUE(confirmQuitWhileBusy(state));
-        EXPECT_TRUE(state.quitRequested);
+        EXPECT_TRUE(state.requests.quitRequested);
         EXPECT_TRUE(state.prompts.empty());
         EXPECT_EQ(busy.calls, c.calls);
     }
     // Without any hook installed as well.
     AppState bare;
     EXPECT_TRUE(confirmQuitWhileBusy(bare));
-    EXPECT_TRUE(bare.quitRequested);
+    EXPECT_TRUE(bare.requests.quitRequested);
 }
 
 TEST(QuitConfirm, UnsavedChangesAskedAfterLoadAndProcessing) {
     AppState state;
     Busy busy;
     busy.install(state);
-    state.dirty = true;
+    state.document.dirty = true;
     state.progressOverlay.active = true;
     EXPECT_FALSE(confirmQuitWhileBusy(state));
     EXPECT_EQ(busy.calls, (std::vector<std::string>{"cancel load", "finish processing"}));
@@ -201,10 +202,10 @@ TEST(QuitConfirm, UnsavedChangesAskedAfterLoadAndProcessing) {
     EXPECT_FALSE(confirmQuitWhileBusy(state));
     ASSERT_EQ(state.prompts.size(), 1u);
     EXPECT_EQ(state.prompts.front().id, "discard");
-    EXPECT_FALSE(state.quitRequested);
+    EXPECT_FALSE(state.requests.quitRequested);
 
     answer(state, "Discard");
-    EXPECT_TRUE(state.quitRequested);
+    EXPECT_TRUE(state.requests.quitRequested);
     EXPECT_TRUE(state.prompts.empty());
 }
 
@@ -224,15 +225,15 @@ TEST(QuitConfirm, SaveOnQuit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.dirty = true;
-        state.currentFilePath = "/p/shed.png";
-        state.saveDocument = [&state, &c] {
-            if (c.saved) state.dirty = false;
+        state.document.dirty = true;
+        state.document.filePath = "/p/shed.png";
+        state.services.saveDocument = [&state, &c] {
+            if (c.saved) state.document.dirty = false;
             return c.saved;
         };
         EXPECT_FALSE(confirmQuitWhileBusy(state));
         answer(state, c.button);
-        EXPECT_EQ(state.quitRequested, c.quits);
+        EXPECT_EQ(state.requests.quitRequested, c.quits);
         EXPECT_TRUE(state.prompts.empty());
     }
 }
@@ -270,14 +271,14 @@ TEST(QuitConfirm, BusyQuestions) {
         EXPECT_TRUE(busy.calls.empty());  // nothing cancelled or waited for while asking
 
         answer(state, c.keep);
-        EXPECT_FALSE(state.quitRequested);
+        EXPECT_FALSE(state.requests.quitRequested);
         EXPECT_TRUE(busy.calls.empty());
         EXPECT_EQ(busy.exporting, c.exporting);
         EXPECT_EQ(busy.batching, c.batching);
 
         EXPECT_FALSE(confirmQuitWhileBusy(state));
         answer(state, "Quit");
-        EXPECT_TRUE(state.quitRequested);
+        EXPECT_TRUE(state.requests.quitRequested);
         ASSERT_FALSE(busy.calls.empty());
         EXPECT_EQ(busy.calls.back(), c.exporting ? "cancel export" : "cancel batch");
     }
@@ -309,10 +310,10 @@ TEST(QuitConfirm, BusyWorkStopsOnlyWhenTheQuitGoesAhead) {
         busy.install(state);
         busy.exporting = c.exporting;
         busy.batching = !c.exporting;
-        state.dirty = true;
-        state.currentFilePath = "/p/rose.png";
-        state.saveDocument = [&state, &c] {
-            if (c.saveSucceeds) state.dirty = false;
+        state.document.dirty = true;
+        state.document.filePath = "/p/rose.png";
+        state.services.saveDocument = [&state, &c] {
+            if (c.saveSucceeds) state.document.dirty = false;
             return c.saveSucceeds;
         };
         EXPECT_FALSE(confirmQuitWhileBusy(state));
@@ -322,7 +323,7 @@ TEST(QuitConfirm, BusyWorkStopsOnlyWhenTheQuitGoesAhead) {
         EXPECT_EQ(busy.exporting, c.exporting);  // nothing stopped while the question shows
         EXPECT_EQ(busy.batching, !c.exporting);
         answer(state, c.unsavedAnswer);
-        EXPECT_EQ(state.quitRequested, c.quits);
+        EXPECT_EQ(state.requests.quitRequested, c.quits);
         EXPECT_TRUE(state.prompts.empty());
         EXPECT_EQ(busy.exporting, c.exporting && !c.quits);
         EXPECT_EQ(busy.batching, !c.exporting && !c.quits);
@@ -340,7 +341,7 @@ TEST(QuitConfirm, BlockersAskedInTurn) {
     busy.install(state);
     busy.exporting = true;
     busy.batching = true;
-    state.dirty = true;
+    state.document.dirty = true;
     EXPECT_FALSE(confirmQuitWhileBusy(state));
     ASSERT_EQ(state.prompts.size(), 1u);
     EXPECT_EQ(state.prompts.front().id, "quit-export");
@@ -351,7 +352,7 @@ TEST(QuitConfirm, BlockersAskedInTurn) {
     ASSERT_EQ(state.prompts.size(), 1u);
     EXPECT_EQ(state.prompts.front().id, "discard");
     answer(state, "Discard");
-    EXPECT_TRUE(state.quitRequested);
+    EXPECT_TRUE(state.requests.quitRequested);
     // Processing is finished before the question and again by the check its
     // answer repeats.
     // The agreed stops come last, once the quit goes ahead.
@@ -378,14 +379,14 @@ TEST(QuitConfirm, OneShotPassAcrossBusyQuestions) {
         Busy busy;
         busy.install(state);
         busy.batching = true;
-        state.dirty = true;
-        state.skipConfirmOnce = true;
+        state.document.dirty = true;
+        state.requests.skipConfirmOnce = true;
         EXPECT_FALSE(confirmQuitWhileBusy(state));
-        EXPECT_FALSE(state.skipConfirmOnce);
+        EXPECT_FALSE(state.requests.skipConfirmOnce);
         answer(state, c.busyAnswer);
-        EXPECT_EQ(state.quitRequested, c.quits);
+        EXPECT_EQ(state.requests.quitRequested, c.quits);
         EXPECT_TRUE(state.prompts.empty());  // no unsaved-changes question either way
-        EXPECT_FALSE(state.skipConfirmOnce);
+        EXPECT_FALSE(state.requests.skipConfirmOnce);
     }
 }
 
@@ -394,7 +395,7 @@ TEST(QuitConfirm, InterceptorAskedFirst) {
     Busy busy;
     busy.install(state);
     busy.batching = true;
-    state.skipConfirmOnce = true;
+    state.requests.skipConfirmOnce = true;
     std::function<void()> held;
     bool editorSaved = false;
     state.quitInterceptor = [&](std::function<void()> continuation) {
@@ -405,7 +406,7 @@ TEST(QuitConfirm, InterceptorAskedFirst) {
     EXPECT_FALSE(confirmQuitWhileBusy(state));
     EXPECT_TRUE(state.prompts.empty());
     EXPECT_TRUE(busy.calls.empty());
-    EXPECT_TRUE(state.skipConfirmOnce);  // untouched until the interceptor lets the check go on
+    EXPECT_TRUE(state.requests.skipConfirmOnce);  // untouched until the interceptor lets the check go on
 
     // The editor's own question answered: its continuation checks again and
     // reaches the batch.
@@ -415,7 +416,7 @@ TEST(QuitConfirm, InterceptorAskedFirst) {
     ASSERT_EQ(state.prompts.size(), 1u);
     EXPECT_EQ(state.prompts.front().id, "quit-batch");
     answer(state, "Quit");
-    EXPECT_TRUE(state.quitRequested);
+    EXPECT_TRUE(state.requests.quitRequested);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
-#include "app/replace_image.h"
+#include "app/app_state.h"
+#include "app/document/replace_image.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
-#include "app/model_document.h"
+#include "app/document/model_document.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
+#include "app/document/material_rows.h"
 
 namespace {
 
@@ -24,14 +26,14 @@ struct ModelFixture {
     UndoHistory history;
 
     explicit ModelFixture(std::initializer_list<int> mapTypes) {
-        state.gpu = fakeGpu.gpu();
+        state.services.gpu = fakeGpu.gpu();
         auto model = std::make_shared<Models::Model>();
         model->materials.resize(1);
         model->meshes.resize(1);
         model->meshMaterial = {0};
-        state.model = model;
-        state.modelInfo.materialNames = {"Body"};
-        state.modelLoaded = true;
+        state.document.model = model;
+        state.document.modelInfo.materialNames = {"Body"};
+        state.document.modelLoaded = true;
         for (const int mapType : mapTypes) {
             auto entry = std::make_unique<TextureEntry>();
             entry->name = ModelDocument::textureName("Body", MapSlot(mapType), false);
@@ -43,9 +45,9 @@ struct ModelFixture {
             image.image = owner->image;
             image.owner = owner;
             TextureRecords::replaceSource(*entry, image, nullptr);
-            state.textures.push_back(std::move(entry));
+            state.document.textures.push_back(std::move(entry));
         }
-        state.materialRows = ModelDocument::buildMaterialRows(*model, state.modelInfo, state.textures);
+        state.document.materialRows = ModelDocument::buildMaterialRows(*model, state.document.modelInfo, state.document.textures);
     }
 };
 
@@ -60,27 +62,27 @@ SharedImage sharedSolid(int width, int height) {
 TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     ModelFixture fixture({0, 2});
     replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4), "/somewhere/new.png");
-    const TextureEntry& texture = *fixture.state.textures[0];
+    const TextureEntry& texture = *fixture.state.document.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
     EXPECT_EQ(texture.settings.pixelSize, 7);
     EXPECT_EQ(texture.assignedPath, "/somewhere/new.png");
     ASSERT_EQ(fixture.history.undo.size(), 1u);
     EXPECT_EQ(fixture.history.undo.back().label, "Replace Image");
-    EXPECT_EQ(fixture.state.activeTexture, 0);
+    EXPECT_EQ(fixture.state.document.activeTexture, 0);
     EXPECT_EQ(fixture.state.status.text, "Assigned new.png. Save the project to keep it.");
 }
 
 TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
-    ASSERT_EQ(fixture.state.materialRows.size(), 1u);
-    EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
+    ASSERT_EQ(fixture.state.document.materialRows.size(), 1u);
+    EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
     replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
-    ASSERT_EQ(fixture.state.textures.size(), 1u);
-    EXPECT_EQ(fixture.state.textures[0]->name, "Body - Diffuse");
-    EXPECT_EQ(fixture.state.textures[0]->settings.pixelSize, fixture.state.textures[0]->autoPixelSize);
+    ASSERT_EQ(fixture.state.document.textures.size(), 1u);
+    EXPECT_EQ(fixture.state.document.textures[0]->name, "Body - Diffuse");
+    EXPECT_EQ(fixture.state.document.textures[0]->settings.pixelSize, fixture.state.document.textures[0]->autoPixelSize);
     EXPECT_TRUE(fixture.history.undo.empty());
-    EXPECT_EQ(fixture.state.materialRows[0].textureIndices, std::vector<int32_t>{0});
-    EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state, fixture.state.materialRows[0]));
+    EXPECT_EQ(fixture.state.document.materialRows[0].textureIndices, std::vector<int32_t>{0});
+    EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
 }
 
 TEST(ReplaceImage, RefusedTargetsChangeNothing) {
@@ -96,10 +98,10 @@ TEST(ReplaceImage, RefusedTargetsChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModelFixture fixture({0});
-        if (!c.model) fixture.state.model.reset();
+        if (!c.model) fixture.state.document.model.reset();
         replaceMaterialImage(fixture.state, fixture.history, c.material, c.slot, sharedSolid(4, 4), "/x/a.png");
-        EXPECT_EQ(fixture.state.textures.size(), 1u);
-        EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
+        EXPECT_EQ(fixture.state.document.textures.size(), 1u);
+        EXPECT_EQ(fixture.state.document.textures[0]->source.image.width, 8);
         EXPECT_TRUE(fixture.history.undo.empty());
         EXPECT_EQ(fixture.state.status.text, "Could not use a.png on this material.");
     }
@@ -119,7 +121,7 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     EXPECT_EQ(loadReplacementImage(wide), nullptr);
 
     ModelFixture fixture({0});
-    startRead(fixture.state, 0, MapSlot::Albedo, wide);
+    startRead(fixture.state.document, 0, MapSlot::Albedo, wide);
     EXPECT_TRUE(pending());
     waitForPick(fixture.state, fixture.history);
     EXPECT_EQ(fixture.state.status.text, "Could not open wide.png. Choose a PNG, JPG, BMP or TGA file.");
@@ -127,10 +129,10 @@ TEST(ReplaceImage, ReadsRefuseOversizeFilesAndLateResultsAreDropped) {
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     fixture.state.status.text.clear();
-    startRead(fixture.state, 0, MapSlot::Albedo, good);
-    fixture.state.generation += 1;  // the document changed meanwhile
+    startRead(fixture.state.document, 0, MapSlot::Albedo, good);
+    fixture.state.document.generation += 1;  // the document changed meanwhile
     waitForPick(fixture.state, fixture.history);
-    EXPECT_EQ(fixture.state.textures[0]->source.image.width, 8);
+    EXPECT_EQ(fixture.state.document.textures[0]->source.image.width, 8);
     EXPECT_TRUE(fixture.state.status.text.empty());
 }
 
@@ -142,26 +144,26 @@ TEST(ReplaceImage, EditMenuItemShownAndEnabledTable) {
         bool enabled;
     } cases[] = {
         {"a model texture", [](ModelFixture&) {}, true, true},
-        {"no active texture", [](ModelFixture& f) { f.state.activeTexture = -1; }, false, false},
-        {"no model", [](ModelFixture& f) { f.state.modelLoaded = false; }, false, false},
-        {"a texture of no material", [](ModelFixture& f) { f.state.textures[0]->materialIndex = -1; }, true, false},
+        {"no active texture", [](ModelFixture& f) { f.state.document.activeTexture = -1; }, false, false},
+        {"no model", [](ModelFixture& f) { f.state.document.modelLoaded = false; }, false, false},
+        {"a texture of no material", [](ModelFixture& f) { f.state.document.textures[0]->materialIndex = -1; }, true, false},
     };
     for (const Case& c : cases) {
         ModelFixture fixture({0});
-        fixture.state.activeTexture = 0;
+        fixture.state.document.activeTexture = 0;
         c.change(fixture);
-        EXPECT_EQ(menuItemShown(fixture.state), c.shown) << c.what;
-        EXPECT_EQ(menuItemEnabled(fixture.state), c.enabled) << c.what;
+        EXPECT_EQ(menuItemShown(fixture.state.document), c.shown) << c.what;
+        EXPECT_EQ(menuItemEnabled(fixture.state.document), c.enabled) << c.what;
     }
     TestSupport::TempFolder folder;
     const std::string good = (folder / "good.png").string();
     ASSERT_TRUE(savePng(TestImages::solid(4, 4, Color{1, 1, 1, 255}).image, good));
     ModelFixture fixture({0});
-    fixture.state.activeTexture = 0;
-    startRead(fixture.state, 0, MapSlot::Albedo, good);
-    EXPECT_FALSE(menuItemEnabled(fixture.state)) << "a pick is pending";
+    fixture.state.document.activeTexture = 0;
+    startRead(fixture.state.document, 0, MapSlot::Albedo, good);
+    EXPECT_FALSE(menuItemEnabled(fixture.state.document)) << "a pick is pending";
     waitForPick(fixture.state, fixture.history);
-    EXPECT_TRUE(menuItemEnabled(fixture.state));
+    EXPECT_TRUE(menuItemEnabled(fixture.state.document));
 }
 
 // A chosen image in any layout a file holds becomes the RGBA8 image the

@@ -1,4 +1,4 @@
-#include "app/settings_operations.h"
+#include "app/settings/settings_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/edit_fixtures.h"
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ TEST(SettingsOperations, WhatAChangeQueuesAndHowItIsLabelled) {
         UndoHistory history;
         const bool changed = applyToTexturesWithUndo(state, &history, {-1, 0, 5}, c.assign);
         EXPECT_EQ(changed, c.label != nullptr) << c.name;
-        EXPECT_EQ(state.dirty, changed) << c.name;
-        EXPECT_EQ(state.textures[0]->needsProcessing, c.queued) << c.name;
+        EXPECT_EQ(state.document.dirty, changed) << c.name;
+        EXPECT_EQ(state.document.textures[0]->needsProcessing, c.queued) << c.name;
         ASSERT_EQ(history.undo.size(), c.label ? 1u : 0u) << c.name;
         if (c.label) EXPECT_EQ(undoLabel(history), c.label) << c.name;
     }
@@ -62,7 +62,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
 
     Preset same;
     same.id = "r";
-    state.textures[0]->recipeId = "r";
+    state.document.textures[0]->recipeId = "r";
     EXPECT_FALSE(applyLookToTexture(state, library, history, 0, same));
     EXPECT_TRUE(history.undo.empty());
 
@@ -74,7 +74,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     EXPECT_TRUE(applyPresetToTextures(state, library, &history, {0, 1}, missing));
     EXPECT_EQ(state.status.text, "Palette not found: gone.gpl");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
-    EXPECT_EQ(state.textures[1]->paletteIndex, -1);
+    EXPECT_EQ(state.document.textures[1]->paletteIndex, -1);
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].records.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Recipe");
@@ -88,7 +88,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     found.id = "found";
     found.paletteId = "builtin:a";
     EXPECT_TRUE(applyPresetToTextures(state, library, nullptr, {1}, found));
-    EXPECT_EQ(state.textures[1]->paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[1]->paletteIndex, 0);
     EXPECT_TRUE(state.status.text.empty());
     EXPECT_EQ(history.undo.size(), 1u);  // no history given
 }
@@ -99,34 +99,34 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     AppState state;
     fillDocument(state, 3);
     UndoHistory history;
-    for (auto& texture : state.textures) texture->autoPixelSize = 2;
-    state.textures[0]->settings.pixelSize = 2;
-    state.textures[0]->recipeId = "kept";  // at defaults despite its recipe
-    state.textures[1]->settings.pixelSize = 9;
-    state.textures[1]->paletteIndex = 0;
-    state.textures[1]->paletteId = "builtin:a";
-    state.textures[2]->settings.ditherMode = DitherMode::Bayer4;
-    state.textures[2]->settings.pixelSize = 2;
+    for (auto& texture : state.document.textures) texture->autoPixelSize = 2;
+    state.document.textures[0]->settings.pixelSize = 2;
+    state.document.textures[0]->recipeId = "kept";  // at defaults despite its recipe
+    state.document.textures[1]->settings.pixelSize = 9;
+    state.document.textures[1]->paletteIndex = 0;
+    state.document.textures[1]->paletteId = "builtin:a";
+    state.document.textures[2]->settings.ditherMode = DitherMode::Bayer4;
+    state.document.textures[2]->settings.pixelSize = 2;
 
     EXPECT_FALSE(resetTextureSettings(state, library, history, 0));
     EXPECT_FALSE(resetTextureSettings(state, library, history, 7));
     EXPECT_TRUE(history.undo.empty());
 
-    state.textures[1]->name = "wall";
+    state.document.textures[1]->name = "wall";
     EXPECT_TRUE(resetTextureSettings(state, library, history, 1));
     EXPECT_EQ(state.status.text, "Reset wall. Undo brings the settings back.");
-    EXPECT_EQ(state.textures[1]->settings.pixelSize, 2);
-    EXPECT_EQ(state.textures[1]->paletteId, "builtin:a");
-    EXPECT_EQ(state.textures[1]->paletteIndex, 0);
-    EXPECT_EQ(state.textures[1]->recipeId, "");
+    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 2);
+    EXPECT_EQ(state.document.textures[1]->paletteId, "builtin:a");
+    EXPECT_EQ(state.document.textures[1]->paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[1]->recipeId, "");
 
-    state.textures[1]->settings.pixelSize = 5;
+    state.document.textures[1]->settings.pixelSize = 5;
     EXPECT_TRUE(resetAllTextureSettings(state, library, history));
     EXPECT_EQ(state.status.text, "Reset all textures. Undo brings the settings back.");
     ASSERT_EQ(history.undo.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Reset");
     EXPECT_EQ(history.undo.back().records.size(), 2u);
-    EXPECT_EQ(state.textures[0]->recipeId, "kept");
+    EXPECT_EQ(state.document.textures[0]->recipeId, "kept");
     EXPECT_FALSE(resetAllTextureSettings(state, library, history));
     EXPECT_EQ(history.undo.size(), 2u);
 }
@@ -136,18 +136,18 @@ TEST(SettingsOperations, ApplyToAllCopiesTheActiveTexture) {
     fillDocument(state, 1);
     UndoHistory history;
     EXPECT_FALSE(applySettingsToAllTextures(state, &history));  // one texture: nothing to copy to
-    state.textures.push_back(stillTexture(8, 8));
-    state.textures.push_back(nullptr);
-    state.textures[0]->settings.pixelSize = 11;
-    state.textures[0]->paletteId = "builtin:x";
-    state.textures[0]->recipeId = "r";
+    state.document.textures.push_back(stillTexture(8, 8));
+    state.document.textures.push_back(nullptr);
+    state.document.textures[0]->settings.pixelSize = 11;
+    state.document.textures[0]->paletteId = "builtin:x";
+    state.document.textures[0]->recipeId = "r";
     EXPECT_TRUE(applySettingsToAllTextures(state, &history));
-    EXPECT_EQ(state.textures[1]->settings.pixelSize, 11);
-    EXPECT_EQ(state.textures[1]->paletteId, "builtin:x");
-    EXPECT_EQ(state.textures[1]->recipeId, "r");
+    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 11);
+    EXPECT_EQ(state.document.textures[1]->paletteId, "builtin:x");
+    EXPECT_EQ(state.document.textures[1]->recipeId, "r");
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].records.size(), 1u);
-    state.activeTexture = 2;  // an empty entry is no active texture
+    state.document.activeTexture = 2;  // an empty entry is no active texture
     EXPECT_FALSE(applySettingsToAllTextures(state, &history));
 }
 
@@ -157,7 +157,7 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
-    TextureEntry& texture = *state.textures[0];
+    TextureEntry& texture = *state.document.textures[0];
     EXPECT_FALSE(storeSettingsSlot(state, history, 2));
     EXPECT_FALSE(recallSettingsSlot(state, library, history, 1));  // empty slot
 
@@ -209,18 +209,18 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
         AppState state;
         fillDocument(state, 1);
         UndoHistory history;
-        state.textures[0]->settings.pixelSize = c.from;
+        state.document.textures[0]->settings.pixelSize = c.from;
         stepActivePixelSize(state, history, c.step);
-        EXPECT_EQ(state.textures[0]->settings.pixelSize, c.to) << c.from << " " << c.step;
+        EXPECT_EQ(state.document.textures[0]->settings.pixelSize, c.to) << c.from << " " << c.step;
         EXPECT_EQ(history.undo.size(), c.steps) << c.from << " " << c.step;
     }
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
-    state.textures[0]->settings.sizeMode = SizeMode::OutputSize;
+    state.document.textures[0]->settings.sizeMode = SizeMode::OutputSize;
     stepActivePixelSize(state, history, 1);
     EXPECT_EQ(state.status.text, "Pixel size keys work with Pixel size, not Output size.");
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
 }
 
 TEST(SettingsOperations, TexturePanelFields) {
@@ -235,12 +235,12 @@ TEST(SettingsOperations, TexturePanelFields) {
     EXPECT_TRUE(applySettingsAndRecipe(state, history, {0, 1}, chosen));
     EXPECT_TRUE(setTexturePalette(state, history, {0, 1}, chosen));
     EXPECT_EQ(history.undo.size(), 2u);  // the button makes two steps
-    EXPECT_TRUE(state.textures[1]->settings.paletteEnabled);
-    EXPECT_EQ(state.textures[1]->recipeId, "mat");
+    EXPECT_TRUE(state.document.textures[1]->settings.paletteEnabled);
+    EXPECT_EQ(state.document.textures[1]->recipeId, "mat");
     EXPECT_EQ(state.activePaletteIndex, 2);
 
     EXPECT_TRUE(toggleTexturePalette(state, history, {1}));
-    EXPECT_FALSE(state.textures[1]->settings.paletteEnabled);
+    EXPECT_FALSE(state.document.textures[1]->settings.paletteEnabled);
     EXPECT_TRUE(setTextureExportEnabled(state, history, {0}, false));
     EXPECT_FALSE(setTextureExportEnabled(state, history, {0}, false));
     EXPECT_TRUE(setTextureAsColor(state, history, {1}, true));
@@ -255,14 +255,14 @@ TEST(SettingsOperations, ShowTextureFrameWrapsAround) {
     const Case cases[] = {{-1, 9}, {12, 2}, {-11, 9}, {0, -1}, {9, 9}};
     for (const Case& c : cases) {
         AppState state;
-        state.textures.push_back(animatedTexture(10));
+        state.document.textures.push_back(animatedTexture(10));
         const bool changed = showTextureFrame(state, 0, c.frame);
-        const TextureEntry& texture = *state.textures[0];
+        const TextureEntry& texture = *state.document.textures[0];
         EXPECT_EQ(changed, c.shown >= 0) << c.frame;
         EXPECT_EQ(texture.frameIndex, c.shown >= 0 ? c.shown : 0) << c.frame;
         EXPECT_EQ(texture.source.owner, (*texture.frames)[size_t(texture.frameIndex)].owner) << c.frame;
         EXPECT_EQ(texture.needsProcessing, changed) << c.frame;
-        EXPECT_FALSE(state.dirty);
+        EXPECT_FALSE(state.document.dirty);
     }
     AppState still;
     fillDocument(still, 1);

@@ -1,4 +1,5 @@
-#include "app/settings_sync.h"
+#include "app/app_state.h"
+#include "app/settings/settings_sync.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,15 @@ TEST(SettingsSync, EachFieldCopiesAndRebuilds) {
     };
     const Case cases[] = {
         {"layoutIsPhone", [](AppSettings& s) { s.layoutIsPhone = true; },
-         [](const AppState& st) { return st.layoutIsPhone; }},
+         [](const AppState& st) { return st.windows.layoutIsPhone; }},
         {"liveReimport", [](AppSettings& s) { s.liveReimport = false; },
          [](const AppState& st) { return !st.liveReimport; }},
         {"panels histogram", [](AppSettings& s) { s.histogram = true; },
-         [](const AppState& st) { return st.histogramOpen && !st.budgetOpen && !st.gifExportOpen; }},
+         [](const AppState& st) { return st.windows.histogramOpen && !st.windows.budgetOpen && !st.windows.gifExportOpen; }},
         {"panels budget", [](AppSettings& s) { s.budget = true; },
-         [](const AppState& st) { return st.budgetOpen && !st.histogramOpen && !st.gifExportOpen; }},
+         [](const AppState& st) { return st.windows.budgetOpen && !st.windows.histogramOpen && !st.windows.gifExportOpen; }},
         {"panels gifExport", [](AppSettings& s) { s.gifExport = true; },
-         [](const AppState& st) { return st.gifExportOpen && !st.histogramOpen && !st.budgetOpen; }},
+         [](const AppState& st) { return st.windows.gifExportOpen && !st.windows.histogramOpen && !st.windows.budgetOpen; }},
         {"preview splitView", [](AppSettings& s) { s.preview.splitView = false; },
          [](const AppState& st) { return !st.previewOptions.splitView; }},
         {"preview pixelGrid", [](AppSettings& s) { s.preview.pixelGrid = true; },
@@ -159,8 +160,8 @@ TEST(SettingsSync, DialogFolderTravelsThroughTheState) {
     settings.foldersLast = "/home/me/pictures";
     AppState state;
     copySettingsToState(settings, state);
-    EXPECT_EQ(state.fileDialogs.lastDialogFolder, "/home/me/pictures");
-    state.fileDialogs.lastDialogFolder = "/home/me/exports";
+    EXPECT_EQ(state.services.fileDialogs.lastDialogFolder, "/home/me/pictures");
+    state.services.fileDialogs.lastDialogFolder = "/home/me/exports";
     rebuildSettings(settings, state, placedWindow);
     EXPECT_EQ(settings.foldersLast, "/home/me/exports");
 }

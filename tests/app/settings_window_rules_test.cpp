@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/image_view_rules.h"
-#include "app/settings_window_rules.h"
+#include "app/view/image_view_rules.h"
+#include "app/settings/settings_window_rules.h"
 #include "edit_fixtures.h"
 
 namespace {
@@ -17,24 +17,24 @@ class SettingsTracking : public testing::Test {
 protected:
     void SetUp() override {
         EditFixtures::fillDocument(state, 1);
-        state.generation = 1;
+        state.document.generation = 1;
     }
 
-    ProcessingSettings& settings() { return state.textures[0]->settings; }
+    ProcessingSettings& settings() { return state.document.textures[0]->settings; }
 
     // One frame of the window: `edit` runs as a row would, then the tracking.
     void frame(const std::function<void(ProcessingSettings&)>& edit, bool active, bool doubleClicked = false,
                bool handled = false) {
         // With the texture gone, the row had nothing to edit.
-        const ProcessingSettings before = state.textures.empty() ? ProcessingSettings{} : settings();
-        if (edit && !state.textures.empty()) edit(settings());
+        const ProcessingSettings before = state.document.textures.empty() ? ProcessingSettings{} : settings();
+        if (edit && !state.document.textures.empty()) edit(settings());
         FrameFacts facts;
         facts.itemActive = active;
         facts.doubleClicked = doubleClicked;
         facts.handled = handled;
         facts.now = now;
         now += 0.05;
-        trackChanges(tracker, state, history, before, facts);
+        trackChanges(tracker, state.document, history, before, facts);
     }
 
     void drag(int from, int to) {
@@ -56,8 +56,8 @@ TEST_F(SettingsTracking, ADragOfManyFramesIsOneStep) {
     EXPECT_EQ(history.undo[0].label, "Settings");
     EXPECT_EQ(history.undo[0].records[0].before.settings.pixelSize, 4);
     EXPECT_EQ(history.undo[0].records[0].after.settings.pixelSize, 9);
-    EXPECT_TRUE(state.textures[0]->needsProcessing);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.textures[0]->needsProcessing);
+    EXPECT_TRUE(state.document.dirty);
 }
 
 TEST_F(SettingsTracking, ADoubleClickResetJoinsTheDragItFollows) {
@@ -97,7 +97,7 @@ TEST_F(SettingsTracking, OneFrameEditsAreOneStepEachAndHandledOnesNone) {
 
 TEST_F(SettingsTracking, AnEditAcrossANewGenerationRecordsNothing) {
     frame([](ProcessingSettings& s) { s.pixelSize = 6; }, true);
-    state.generation = 2;
+    state.document.generation = 2;
     frame(nullptr, false);
     EXPECT_TRUE(history.undo.empty());
     EXPECT_FALSE(tracker.editing);
@@ -105,8 +105,8 @@ TEST_F(SettingsTracking, AnEditAcrossANewGenerationRecordsNothing) {
 
 TEST_F(SettingsTracking, AnEditWhoseTextureWentRecordsNothing) {
     frame([](ProcessingSettings& s) { s.pixelSize = 6; }, true);
-    state.textures.clear();
-    state.activeTexture = -1;
+    state.document.textures.clear();
+    state.document.activeTexture = -1;
     frame(nullptr, false);
     EXPECT_TRUE(history.undo.empty());
     EXPECT_FALSE(tracker.editing);
@@ -217,7 +217,7 @@ TEST(DetectGrid, FoundGridsSetTheSizeAndSaySo) {
             EXPECT_EQ(settings.pixelHeight, 0);
             EXPECT_EQ(settings.gridOffsetY, 2);
             EXPECT_EQ(settings.downscaleMethod, DownscaleMethod::Mode);
-            EXPECT_TRUE(state.pixelSizeTouched);
+            EXPECT_TRUE(state.document.pixelSizeTouched);
         } else {
             EXPECT_TRUE(settingsEqual(settings, before));
         }
@@ -239,15 +239,15 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
     for (const Case& c : cases) {
         AppState state;
         EditFixtures::fillDocument(state, 1);
-        TextureEntry& texture = *state.textures[0];
+        TextureEntry& texture = *state.document.textures[0];
         texture.source = EditFixtures::shared(256, 128);
         texture.settings.pixelSize = 4;
         state.exportOptions.scale = c.scale;
         state.exportOptions.size = c.exportSize;
         int width = 0, height = 0;
-        exportSize(state, texture, width, height);
+        exportSize(state.exportOptions, texture, width, height);
         EXPECT_EQ(width, c.width) << c.scale << " " << c.exportSize;
-        EXPECT_EQ(exportSizeTooltip(state), c.tooltip);
+        EXPECT_EQ(exportSizeTooltip(state.exportOptions), c.tooltip);
     }
     EXPECT_STREQ(exportButtonLabel(ExportFormat::Tim), "Export TIM...");
     EXPECT_STREQ(exportButtonLabel(ExportFormat(9)), "Export PNG...");
@@ -274,28 +274,28 @@ TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
     };
     const Case cases[] = {
         {"nothing changed", [](AppState&) {}, true},
-        {"rule deleted", [](AppState& s) { SettingsWindowRules::deleteReplaceRule(s.textures[0]->settings, 1); }, false},
+        {"rule deleted", [](AppState& s) { SettingsWindowRules::deleteReplaceRule(s.document.textures[0]->settings, 1); }, false},
         {"another texture at its place",
-         [](AppState& s) { s.textures.insert(s.textures.begin(), EditFixtures::stillTexture(8, 8)); }, false},
-        {"replacement off", [](AppState& s) { s.textures[0]->settings.colorReplaceEnabled = false; }, false},
+         [](AppState& s) { s.document.textures.insert(s.document.textures.begin(), EditFixtures::stillTexture(8, 8)); }, false},
+        {"replacement off", [](AppState& s) { s.document.textures[0]->settings.colorReplaceEnabled = false; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
         UndoHistory history;
         EditFixtures::fillDocument(state, 1);
-        state.textures[0]->settings.colorReplaceEnabled = true;
-        SettingsWindowRules::addReplaceRule(state.textures[0]->settings);
-        const TextureEntry* texture = state.textures[0].get();
+        state.document.textures[0]->settings.colorReplaceEnabled = true;
+        SettingsWindowRules::addReplaceRule(state.document.textures[0]->settings);
+        const TextureEntry* texture = state.document.textures[0].get();
         c.meanwhile(state);
         const bool landed =
-            SettingsWindowRules::setPickedRuleColor(state, history, 0, texture, 1, Color{255, 0, 51, 255});
+            SettingsWindowRules::setPickedRuleColor(state.document, history, 0, texture, 1, Color{255, 0, 51, 255});
         EXPECT_EQ(landed, c.lands);
         EXPECT_EQ(history.undo.size(), c.lands ? 1u : 0u);
         if (c.lands) {
-            EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 1).from.z, 0.2f);
-            EXPECT_TRUE(state.textures[0]->needsProcessing);
-            EXPECT_TRUE(state.dirty);
+            EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 1).from.z, 0.2f);
+            EXPECT_TRUE(state.document.textures[0]->needsProcessing);
+            EXPECT_TRUE(state.document.dirty);
         }
     }
 }
@@ -306,9 +306,9 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     AppState state;
     UndoHistory history;
     EditFixtures::fillDocument(state, 1);
-    state.textures[0]->settings.colorReplaceEnabled = true;
-    SettingsWindowRules::addReplaceRule(state.textures[0]->settings);
-    const TextureEntry* texture = state.textures[0].get();
+    state.document.textures[0]->settings.colorReplaceEnabled = true;
+    SettingsWindowRules::addReplaceRule(state.document.textures[0]->settings);
+    const TextureEntry* texture = state.document.textures[0].get();
     SettingsWindowRules::startRulePick(state, history, 0, texture, 0);
     SettingsWindowRules::startRulePick(state, history, 0, texture, 1);
     EXPECT_EQ(state.status.text, "Click the preview to pick a color. Esc cancels.");
@@ -318,8 +318,8 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     EXPECT_FALSE(state.colorPick);
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(history.undo.size(), 1u);
-    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 1).from.y, 1.0f);
-    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.textures[0]->settings, 0).from.y, 0.0f);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 1).from.y, 1.0f);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 0).from.y, 0.0f);
 }
 
 }  // namespace

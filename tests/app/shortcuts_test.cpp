@@ -1,5 +1,6 @@
-#include "app/shortcuts.h"
-#include "app/shortcut_dispatch.h"
+#include "app/app_state.h"
+#include "app/input/shortcuts.h"
+#include "app/input/shortcut_dispatch.h"
 #include "persist/app_settings.h"
 
 #define GLFW_INCLUDE_NONE  // the key codes only
@@ -240,13 +241,13 @@ TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.captureShortcut = c.capturing;
-        EXPECT_EQ(ShortcutDispatch::dispatchKeys(state, c.ui, c.keys), c.action) << c.what;
-        EXPECT_EQ(state.shortcutCaptured, c.captured) << c.what;
-        EXPECT_EQ(state.captureShortcut, c.stillCapturing) << c.what;
+        state.windows.captureShortcut = c.capturing;
+        EXPECT_EQ(ShortcutDispatch::dispatchKeys(state.windows, c.ui, c.keys), c.action) << c.what;
+        EXPECT_EQ(state.windows.shortcutCaptured, c.captured) << c.what;
+        EXPECT_EQ(state.windows.captureShortcut, c.stillCapturing) << c.what;
         if (c.captured) {
-            EXPECT_EQ(state.capturedCtrl, c.keys.ctrl) << c.what;
-            EXPECT_EQ(state.capturedShift, c.keys.shift) << c.what;
+            EXPECT_EQ(state.windows.capturedCtrl, c.keys.ctrl) << c.what;
+            EXPECT_EQ(state.windows.capturedShift, c.keys.shift) << c.what;
         }
     }
 }
@@ -323,15 +324,15 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
     {
         SCOPED_TRACE("a capture takes the first press it can record; the rest wait");
         AppState state;
-        state.captureShortcut = true;
+        state.windows.captureShortcut = true;
         KeyQueue::Queue queue;
         KeyQueue::record(queue, 341, press, 0);  // Ctrl itself has no name
         KeyQueue::record(queue, 'K', press, ctrlMod);
         KeyQueue::record(queue, 'G', press, 0);
         EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), -1);
-        EXPECT_TRUE(state.shortcutCaptured);
-        EXPECT_EQ(state.capturedKey, Key::K);
-        EXPECT_TRUE(state.capturedCtrl);
+        EXPECT_TRUE(state.windows.shortcutCaptured);
+        EXPECT_EQ(state.windows.capturedKey, Key::K);
+        EXPECT_TRUE(state.windows.capturedCtrl);
         ASSERT_EQ(queue.presses.size(), 1u);
         EXPECT_EQ(queue.presses.front().key, 'G');
     }

@@ -1,10 +1,12 @@
-#include "app/status_bar_facts.h"
+#include "app/app_state.h"
+#include "app/view/status_bar_facts.h"
 
 #include <gtest/gtest.h>
 
-#include "app/vram_cost.h"
+#include "app/export/vram_cost.h"
 #include "core/image_records.h"
 #include "support/test_images.h"
+#include "models/model.h"
 
 namespace {
 
@@ -86,9 +88,9 @@ TEST(StatusBarFacts, GatheredFactsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
-        state.textures[0]->resultHasTransparency = c.transparent;
-        state.activeTexture = 0;
+        state.document.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
+        state.document.textures[0]->resultHasTransparency = c.transparent;
+        state.document.activeTexture = 0;
         state.exportOptions.size = c.exportSize;
         state.exportOptions.scale = c.exportScale;
         const Facts facts = gather(state, c.viewVisible, c.zoom);
@@ -106,28 +108,28 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     EXPECT_EQ(facts.name, "");
     EXPECT_EQ(facts.texts, (std::array<std::string, Fact::Count>{}));
 
-    state.textures.push_back(texture("a", 4, 4, 0, 0, 3));
-    state.textures.push_back(texture("b", 4, 4, 0, 0, 3));
-    state.textures[1]->needsProcessing = true;
-    state.activeTexture = 0;
+    state.document.textures.push_back(texture("a", 4, 4, 0, 0, 3));
+    state.document.textures.push_back(texture("b", 4, 4, 0, 0, 3));
+    state.document.textures[1]->needsProcessing = true;
+    state.document.activeTexture = 0;
     EXPECT_STREQ(gather(state, false, 0).state, "Queued");
-    state.textures[0]->processing = true;
+    state.document.textures[0]->processing = true;
     EXPECT_STREQ(gather(state, false, 0).state, "Processing");
     EXPECT_EQ(gather(state, false, 0).texts[Fact::Size], "4 x 4");  // no cells: the full-size result
 
     // A model goes by its file's name, extension and all.
-    state.modelLoaded = true;
-    state.currentFilePath = "/models/ship.gltf";
-    state.documentName = "ship";
+    state.document.modelLoaded = true;
+    state.document.filePath = "/models/ship.gltf";
+    state.document.name = "ship";
     EXPECT_EQ(gather(state, false, 0).name, "ship.gltf");
 
     // A texture with no valid result shows its name and nothing else.
-    state.modelLoaded = false;
-    resetSharedImage(state.textures[0]->result);
+    state.document.modelLoaded = false;
+    resetSharedImage(state.document.textures[0]->result);
     facts = gather(state, true, 1.0f);
     EXPECT_EQ(facts.name, "a");
     EXPECT_EQ(facts.texts, (std::array<std::string, Fact::Count>{}));
-    state.activeTexture = 5;
+    state.document.activeTexture = 5;
     EXPECT_EQ(gather(state, true, 1.0f).name, "");
 }
 
@@ -149,8 +151,8 @@ Widths narrowing(float content, float message) {
 // The tooltip of a model's name: sums over the meshes in 64 bits.
 TEST(StatusBarFacts, ModelStatistics) {
     AppState state;
-    EXPECT_EQ(modelStatsText(state), "");
-    state.modelLoaded = true;
+    EXPECT_EQ(modelStatsText(state.document), "");
+    state.document.modelLoaded = true;
     auto model = std::make_shared<Models::Model>();
     model->meshes.resize(3);
     model->meshes[0].vertexCount = 24;
@@ -160,12 +162,12 @@ TEST(StatusBarFacts, ModelStatistics) {
     model->meshes[2].vertexCount = 2'000'000'000;
     model->meshes[2].triangleCount = 1;
     model->materials.resize(2);
-    state.model = model;
-    state.textures.push_back(std::make_unique<TextureEntry>());
-    EXPECT_EQ(modelStatsText(state),
+    state.document.model = model;
+    state.document.textures.push_back(std::make_unique<TextureEntry>());
+    EXPECT_EQ(modelStatsText(state.document),
               "Meshes: 3, vertices: 4000000024, triangles: 2000000013, materials: 2, textures: 1");
-    state.modelLoaded = false;  // an image: no statistics
-    EXPECT_EQ(modelStatsText(state), "");
+    state.document.modelLoaded = false;  // an image: no statistics
+    EXPECT_EQ(modelStatsText(state.document), "");
 }
 
 TEST(StatusBarFacts, FactsGiveWayInOrder) {

@@ -1,4 +1,4 @@
-#include "app/texture_export_actions.h"
+#include "app/export/texture_export_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/background_export.h"
+#include "app/jobs/background_export.h"
 #include "export_fixtures.h"
 #include "io/encode_image.h"
 #include "io/export_names.h"
@@ -128,7 +128,7 @@ TEST(TextureExportActions, AnExportWaitsForProcessingAndDropsAChangedDocument) {
         ASSERT_EQ(state.afterProcessingActions.size(), 1u);
         EXPECT_FALSE(state.exportJob);
         entry.needsProcessing = false;
-        if (changeDocument) ++state.generation;  // an undo restored images meanwhile
+        if (changeDocument) ++state.document.generation;  // an undo restored images meanwhile
         for (auto& action : state.afterProcessingActions) action();
         finishTextureExport(state);
         EXPECT_EQ(fs::exists(folder / "a.png"), !changeDocument);
@@ -146,7 +146,7 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
         finishTextureExport(state);
         EXPECT_EQ(state.status.text, exportSize == 1 ? "Saved a.png, 16 x 16" : "Saved a.png, 64 x 64");
         // The only texture of a plain image: writing it counts as saving it.
-        EXPECT_TRUE(state.markCleanRequested);
+        EXPECT_TRUE(state.requests.markCleanRequested);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
         TempFolder folder;
         AppState state;
         state.exportOptions.profile = c.layout;
-        state.currentFilePath = "/models/" + std::string(c.model);
+        state.document.filePath = "/models/" + std::string(c.model);
         TextureEntry& entry = addTexture(state, "n", 4, {10, 0, 30, 255});
         entry.materialIndex = c.materialIndex;
         entry.mapType = MapSlot(c.mapType);
@@ -185,7 +185,7 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
 TEST(TextureExportActions, ExportAllNamesFilesAfterModelAndTexture) {
     TempFolder folder;
     AppState state;
-    state.documentName = "robot";
+    state.document.name = "robot";
     addTexture(state, "Wood", 8, {1, 2, 3, 255});
     addTexture(state, "wood", 8, {4, 5, 6, 255});
     ExportFixtures::Dialogs dialogs;
@@ -195,7 +195,7 @@ TEST(TextureExportActions, ExportAllNamesFilesAfterModelAndTexture) {
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"robot_Wood_pixel.png", "robot_wood_2_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 2");
     EXPECT_EQ(state.status.folder, (folder / "robot_Wood_pixel.png").string());
-    EXPECT_TRUE(state.markCleanRequested);
+    EXPECT_TRUE(state.requests.markCleanRequested);
     EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Select Export Directory"}));
     for (const std::string& file : tree(folder.path())) {
         if (!TestSupport::toolAvailable("pngcheck")) break;
@@ -223,7 +223,7 @@ TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
     for (const Case& c : cases) {
         TempFolder folder;
         AppState state;
-        state.documentName = "robot";
+        state.document.name = "robot";
         state.exportOptions.profile = c.layout;
         addTexture(state, "a", 8, {1, 2, 3, 255});
         addTexture(state, "b", 8, {4, 5, 6, 255});
@@ -261,14 +261,14 @@ TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     AppState state;
     state.exportOptions.nameTemplate = "{name}";
     for (const char* name : {"a", "b", "c", "d", "e"}) addTexture(state, name, 8, {1, 2, 3, 255});
-    resetSharedImage(state.textures[2]->result);
+    resetSharedImage(state.document.textures[2]->result);
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
     ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
     finishTextureExport(state);
     EXPECT_EQ(state.status.text, "4 of 5 written. c.png: The texture has no processed image.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png"}));
-    EXPECT_FALSE(state.markCleanRequested);
+    EXPECT_FALSE(state.requests.markCleanRequested);
 }
 
 TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
@@ -284,7 +284,7 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
     finishTextureExport(state);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"b_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 1");
-    EXPECT_FALSE(state.markCleanRequested);  // not every texture was written
+    EXPECT_FALSE(state.requests.markCleanRequested);  // not every texture was written
 
     // A file where the layout's folder should be.
     state.exportOptions.profile = ExportNames::LayoutUnreal;

@@ -1,4 +1,4 @@
-#include "app/texture_naming.h"
+#include "app/export/texture_naming.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(TextureNaming, DefaultStemJoinsModelAndTexture) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.documentName = c.document;
+        state.document.name = c.document;
         TextureEntry entry;
         entry.name = c.texture;
-        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(state, entry), c.expected) << c.document << " " << c.texture;
+        EXPECT_EQ(TextureNaming::makeDefaultTextureStem(state.document, entry), c.expected) << c.document << " " << c.texture;
     }
 }
 
@@ -49,9 +49,9 @@ TEST(TextureNaming, TemplateValues) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.documentName = "robot";
+        state.document.name = "robot";
         state.exportOptions.nameTemplate = c.nameTemplate;
-        state.metallicWorkflow = c.metallic;
+        state.document.metallicWorkflow = c.metallic;
         TextureEntry entry;
         entry.name = "Wood";
         entry.materialIndex = c.materialIndex;
@@ -62,10 +62,10 @@ TEST(TextureNaming, TemplateValues) {
 
 TEST(TextureNaming, TemplatedFilesAreUniqueAndCoverEveryTexture) {
     AppState state;
-    state.documentName = "robot";
+    state.document.name = "robot";
     EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state).empty());
     for (const char* name : {"Wood", "wood", "Metal"}) ExportFixtures::addTexture(state, name, 4, {1, 2, 3, 255});
-    state.textures[2]->exportEnabled = false;
+    state.document.textures[2]->exportEnabled = false;
     EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state).empty());
     state.exportOptions.nameTemplate = "{name}";
     EXPECT_EQ(TextureNaming::planTemplatedTextureFiles(state),

@@ -1,11 +1,11 @@
 // The theme editor's logic: roles pulling their shades along, contrast
 // warnings, restoring the starting theme, saving and replacing.
-#include "app/theme_editor.h"
+#include "app/settings/theme_editor.h"
 
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "app/theme_choice.h"
+#include "app/settings/theme_choice.h"
 #include "support/temp_folder.h"
 #include "support/working_folder.h"
 

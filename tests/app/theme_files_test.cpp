@@ -1,6 +1,6 @@
 // Theme files: what is read, clamped, skipped or refused; how the list is
 // built across the two folders; where and in what form a theme is saved.
-#include "app/theme_files.h"
+#include "app/settings/theme_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // Theme maths and derivation: contrast ratios, the contrast fix-ups of the
 // finishing step, the seeds' special cases and the scaled metrics.
-#include "app/themes.h"
+#include "app/settings/themes.h"
 
 #include <gtest/gtest.h>
 
-#include "app/theme_colors.h"
+#include "app/settings/theme_colors.h"
 
 using ThemeColors::Rgb;
 namespace Col = Themes::Col;

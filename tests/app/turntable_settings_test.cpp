@@ -1,4 +1,4 @@
-#include "app/turntable_settings.h"
+#include "app/view/turntable_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "app/ui_scale.h"
+#include "app/app_state.h"
+#include "app/view/ui_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -88,23 +89,23 @@ TEST(LayoutCheck, WhenTheDefaultLayoutIsBuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        state.layoutPending = c.layoutPending;
-        state.resetLayoutRequested = c.reset;
-        state.layoutIsPhone = c.phone;
-        state.histogramOpen = state.budgetOpen = state.gifExportOpen = state.batchRulesOpen = state.batchOpen = true;
+        state.requests.layoutPending = c.layoutPending;
+        state.requests.resetLayoutRequested = c.reset;
+        state.windows.layoutIsPhone = c.phone;
+        state.windows.histogramOpen = state.windows.budgetOpen = state.windows.gifExportOpen = state.windows.batchRulesOpen = state.windows.batchOpen = true;
         LayoutCheck::Flags flags{c.started, c.pendingRebuild};
         EXPECT_EQ(LayoutCheck::run(state, flags, c.keepable), c.build);
         EXPECT_TRUE(flags.layoutStarted);
         EXPECT_FALSE(flags.rebuildPending);
-        EXPECT_FALSE(state.layoutPending);
-        EXPECT_FALSE(state.layoutIsPhone);  // saved back as false
-        EXPECT_FALSE(state.resetLayoutRequested);
+        EXPECT_FALSE(state.requests.layoutPending);
+        EXPECT_FALSE(state.windows.layoutIsPhone);  // saved back as false
+        EXPECT_FALSE(state.requests.resetLayoutRequested);
         // Reset Layout closes the tool windows, but not the Batch window.
-        EXPECT_EQ(state.histogramOpen, !c.reset);
-        EXPECT_EQ(state.budgetOpen, !c.reset);
-        EXPECT_EQ(state.gifExportOpen, !c.reset);
-        EXPECT_EQ(state.batchRulesOpen, !c.reset);
-        EXPECT_TRUE(state.batchOpen);
+        EXPECT_EQ(state.windows.histogramOpen, !c.reset);
+        EXPECT_EQ(state.windows.budgetOpen, !c.reset);
+        EXPECT_EQ(state.windows.gifExportOpen, !c.reset);
+        EXPECT_EQ(state.windows.batchRulesOpen, !c.reset);
+        EXPECT_TRUE(state.windows.batchOpen);
         // The next frame does nothing more.
         EXPECT_FALSE(LayoutCheck::run(state, flags, c.keepable));
     }

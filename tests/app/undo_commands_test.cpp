@@ -1,11 +1,11 @@
-#include "app/undo_commands.h"
+#include "app/document/undo_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/edit_fixtures.h"
-#include "app/settings_operations.h"
+#include "app/settings/settings_operations.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
 
@@ -31,7 +31,7 @@ Palette paletteWithId(const std::string& id) {
 TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAfter) {
     AppState state;
     fillDocument(state, 1);
-    state.textures[0]->settings.pixelSize = 4;
+    state.document.textures[0]->settings.pixelSize = 4;
     UndoHistory history;
     const PaletteLibrary library;
     beginUndoGroup(history, state, "Two Steps");
@@ -42,16 +42,16 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
     ASSERT_EQ(history.undo[0].records.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Two Steps");
 
-    state.textures[0]->needsProcessing = false;
+    state.document.textures[0]->needsProcessing = false;
     undo(state, history, library);
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
-    EXPECT_TRUE(state.textures[0]->needsProcessing);
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_TRUE(state.document.textures[0]->needsProcessing);
     EXPECT_TRUE(state.status.text.empty());  // settings only: no status line
     EXPECT_EQ(redoLabel(history), "Two Steps");
     EXPECT_TRUE(history.undo.empty());
 
     redo(state, history, library);
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 8);
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 8);
     EXPECT_EQ(history.undo.size(), 1u);
     EXPECT_TRUE(history.redo.empty());
 }
@@ -59,47 +59,47 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
 TEST(UndoCommands, UndoingBackToTheSavedStateMakesTheDocumentClean) {
     AppState state;
     fillDocument(state, 1);
-    state.projectSignature = [&] { return std::to_string(state.textures[0]->settings.pixelSize); };
+    state.services.projectSignature = [&] { return std::to_string(state.document.textures[0]->settings.pixelSize); };
     UndoHistory history;
     const PaletteLibrary library;
     setPixelSize(state, history, 0, 5);
-    state.cleanSignature = state.projectSignature();  // saved here
-    state.dirty = false;
+    state.document.cleanSignature = state.services.projectSignature();  // saved here
+    state.document.dirty = false;
     setPixelSize(state, history, 0, 9);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.dirty);
 
     undo(state, history, library);
-    EXPECT_FALSE(state.dirty);
+    EXPECT_FALSE(state.document.dirty);
     undo(state, history, library);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.dirty);
     redo(state, history, library);
-    EXPECT_FALSE(state.dirty);
+    EXPECT_FALSE(state.document.dirty);
 
-    state.cleanSignature.clear();  // never saved: always unsaved
+    state.document.cleanSignature.clear();  // never saved: always unsaved
     redo(state, history, library);
     undo(state, history, library);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_TRUE(state.document.dirty);
 }
 
 TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
     AppState state;
-    state.textures.push_back(animatedTexture(8));
-    state.activeTexture = 0;
+    state.document.textures.push_back(animatedTexture(8));
+    state.document.activeTexture = 0;
     UndoHistory history;
     const PaletteLibrary library;
     ASSERT_TRUE(showTextureFrame(state, 0, 3));
     setPixelSize(state, history, 0, 7);
     ASSERT_TRUE(showTextureFrame(state, 0, 5));
-    const auto frames = state.textures[0]->frames;
-    const int generation = state.generation;
+    const auto frames = state.document.textures[0]->frames;
+    const int generation = state.document.generation;
 
     undo(state, history, library);
-    const TextureEntry& texture = *state.textures[0];
+    const TextureEntry& texture = *state.document.textures[0];
     EXPECT_EQ(texture.frameIndex, 5);
     EXPECT_EQ(texture.source.owner, (*frames)[5].owner);
     EXPECT_EQ(texture.frames, frames);
     EXPECT_EQ(texture.settings.pixelSize, 4);
-    EXPECT_EQ(state.generation, generation);
+    EXPECT_EQ(state.document.generation, generation);
     EXPECT_TRUE(state.status.text.empty());
 }
 
@@ -109,8 +109,8 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     PaletteLibrary library;
     library.palettes = {paletteWithId("builtin:a"), paletteWithId("builtin:b")};
     UndoHistory history;
-    state.textures[0]->paletteIndex = 1;
-    state.textures[0]->paletteId = "builtin:b";
+    state.document.textures[0]->paletteIndex = 1;
+    state.document.textures[0]->paletteId = "builtin:b";
     applyToTexturesWithUndo(state, &history, {0}, [](TextureEntry& t) {
         t.paletteIndex = 0;
         t.paletteId = "builtin:a";
@@ -118,34 +118,34 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     library.palettes.erase(library.palettes.begin() + 1);
 
     undo(state, history, library);
-    EXPECT_EQ(state.textures[0]->paletteIndex, -1);
-    EXPECT_EQ(state.textures[0]->paletteId, "builtin:b");
+    EXPECT_EQ(state.document.textures[0]->paletteIndex, -1);
+    EXPECT_EQ(state.document.textures[0]->paletteId, "builtin:b");
     EXPECT_EQ(state.activePaletteIndex, -1);
     redo(state, history, library);
-    EXPECT_EQ(state.textures[0]->paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[0]->paletteIndex, 0);
     EXPECT_EQ(state.activePaletteIndex, 0);
 }
 
 TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
     AppState state;
     fillDocument(state, 3);
-    state.textures[2]->materialIndex = 7;
-    state.textures[2]->paletteIndex = -1;
+    state.document.textures[2]->materialIndex = 7;
+    state.document.textures[2]->paletteIndex = -1;
     UndoHistory history;
     const PaletteLibrary library;
     setPixelSize(state, history, 2, 12);
-    state.activeTexture = 1;
+    state.document.activeTexture = 1;
     undo(state, history, library);
-    EXPECT_EQ(state.activeTexture, 2);
-    EXPECT_EQ(state.activeMaterialIndex, 7);
+    EXPECT_EQ(state.document.activeTexture, 2);
+    EXPECT_EQ(state.document.activeMaterialIndex, 7);
 
     // A record whose texture has gone since is skipped; the rest applies.
     setPixelSize(state, history, 0, 3);
     history.undo.back().records.push_back(history.undo.back().records.front());
     history.undo.back().records.back().textureIndex = 9;
     undo(state, history, library);
-    EXPECT_EQ(state.textures[0]->settings.pixelSize, 4);
-    EXPECT_EQ(state.activeTexture, 0);
+    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.activeTexture, 0);
 }
 
 TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
@@ -163,7 +163,7 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_FALSE(state.retroPreview.fog);
     EXPECT_TRUE(state.status.text.empty());
-    EXPECT_FALSE(state.textures[0]->needsProcessing);
+    EXPECT_FALSE(state.document.textures[0]->needsProcessing);
     redo(state, history, library);
     EXPECT_EQ(state.exportOptions.scale, 4);
     EXPECT_TRUE(state.retroPreview.fog);
@@ -197,20 +197,20 @@ TEST(UndoCommands, ANewDocumentForgetsEveryStep) {
     for (const Case& c : cases) {
         AppState state;
         fillDocument(state, 1);
-        state.textures[0]->paletteIndex = 2;
-        state.textures[0]->materialIndex = 3;
-        state.documentIsImage = c.image;
-        state.activeTexture = c.active;
+        state.document.textures[0]->paletteIndex = 2;
+        state.document.textures[0]->materialIndex = 3;
+        state.document.isImage = c.image;
+        state.document.activeTexture = c.active;
         UndoHistory history;
         setPixelSize(state, history, 0, 9);
         history.redo.push_back(history.undo.front());
         resetHistoryForNewDocument(state, history);
         EXPECT_TRUE(history.undo.empty());
         EXPECT_TRUE(history.redo.empty());
-        EXPECT_EQ(state.generation, 1);
+        EXPECT_EQ(state.document.generation, 1);
         EXPECT_EQ(state.activePaletteIndex, c.activePalette);
-        EXPECT_EQ(state.activeTexture, c.active == 0 ? 0 : -1);
-        EXPECT_EQ(state.focusWindowRequest, c.focus);
+        EXPECT_EQ(state.document.activeTexture, c.active == 0 ? 0 : -1);
+        EXPECT_EQ(state.requests.focusWindowRequest, c.focus);
     }
 }
 

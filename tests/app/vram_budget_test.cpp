@@ -1,4 +1,4 @@
-#include "app/vram_budget.h"
+#include "app/export/vram_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ TEST(VramBudget, ColourCountTable) {
 
 TEST(VramBudget, RowsFollowExportScaleAndFlags) {
     AppState state;
-    state.textures.push_back(textureOf("wall", TestImages::solid(200, 200, Color{10, 20, 30, 255})));
-    state.textures.push_back(textureOf("skipped", TestImages::solid(8, 8, Color{1, 1, 1, 255})));
-    state.textures.back()->exportEnabled = false;
-    state.textures.push_back(textureOf("small", TestImages::solid(64, 64, Color{5, 5, 5, 255})));
+    state.document.textures.push_back(textureOf("wall", TestImages::solid(200, 200, Color{10, 20, 30, 255})));
+    state.document.textures.push_back(textureOf("skipped", TestImages::solid(8, 8, Color{1, 1, 1, 255})));
+    state.document.textures.back()->exportEnabled = false;
+    state.document.textures.push_back(textureOf("small", TestImages::solid(64, 64, Color{5, 5, 5, 255})));
     state.exportOptions.scale = 2;
 
     const Budget budget = computeVramBudget(state, 320, 240, 12);
@@ -62,8 +62,8 @@ TEST(VramBudget, RowsFollowExportScaleAndFlags) {
 
 TEST(VramBudget, OutputSizeUsesOnePixelPerCell) {
     AppState state;
-    state.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
-    copyToSharedImage(state.textures[0]->resultCells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
+    state.document.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
+    copyToSharedImage(state.document.textures[0]->resultCells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
     state.exportOptions.size = 1;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 16);
     state.exportOptions.size = 0;
@@ -80,19 +80,19 @@ TEST(VramBudget, EmptyAndNegativeFramebuffer) {
 
 TEST(VramBudget, KeyChangesWithWhatTheEstimateReads) {
     AppState state;
-    state.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
+    state.document.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
     const uint64_t base = budgetKey(state, 320, 240);
     EXPECT_EQ(budgetKey(state, 320, 240), base);
     const std::function<void(AppState&)> changes[] = {
-        [](AppState& s) { s.textures[0]->exportEnabled = false; },
-        [](AppState& s) { s.textures[0]->textureGeneration += 1; },
-        [](AppState& s) { s.generation += 1; },
+        [](AppState& s) { s.document.textures[0]->exportEnabled = false; },
+        [](AppState& s) { s.document.textures[0]->textureGeneration += 1; },
+        [](AppState& s) { s.document.generation += 1; },
         [](AppState& s) { s.exportOptions.scale = 2; },
         [](AppState& s) { s.exportOptions.size = ExportSize::Source; },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         AppState changed;
-        changed.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
+        changed.document.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
         changes[i](changed);
         EXPECT_NE(budgetKey(changed, 320, 240), base) << i;
     }

@@ -84,10 +84,10 @@ protected:
     fs::path frameLog() const { return temp / "frames.log"; }
 
     bool texturesSettled() {
-        if (int(app.state.textures.size()) != textureCount) return false;
-        for (const auto& texture : app.state.textures)
+        if (int(app.state.document.textures.size()) != textureCount) return false;
+        for (const auto& texture : app.state.document.textures)
             if (texture->needsProcessing || texture->processing ||
-                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                GpuTextures::resultId(app.state.services.gpuTextures, texture->id) == 0)
                 return false;
         return true;
     }
@@ -101,7 +101,7 @@ TEST_F(AtlasExportWindowProgram, TheAtlasOfLargeTexturesNeverStallsTheWindow) {
 
     const fs::path atlas = temp / "big_atlas.png";
     int dialogs = 0;
-    app.state.fileDialogs.run = [&](const FileDialogRequest&) -> std::optional<std::string> {
+    app.state.services.fileDialogs.run = [&](const FileDialogRequest&) -> std::optional<std::string> {
         ++dialogs;
         return atlas.string();
     };

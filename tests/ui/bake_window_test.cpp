@@ -21,10 +21,10 @@ struct CubePixels {
 class BakeWindowProgram : public ProgramFrameTest {
 protected:
     bool texturesSettled() {
-        if (app.state.textures.empty()) return false;
-        for (const auto& texture : app.state.textures)
+        if (app.state.document.textures.empty()) return false;
+        for (const auto& texture : app.state.document.textures)
             if (texture->needsProcessing || texture->processing ||
-                GpuTextures::resultId(app.state.gpuTextures, texture->id) == 0)
+                GpuTextures::resultId(app.state.services.gpuTextures, texture->id) == 0)
                 return false;
         return true;
     }
@@ -52,8 +52,8 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     if (!onPrivateDisplay()) return;
     ColoredObj::write(temp / "cube.obj");
     app.openFile((temp / "cube.obj").string());
-    ASSERT_TRUE(drawUntil([&] { return app.state.modelLoaded; }));
-    ASSERT_TRUE(app.state.textures.empty());
+    ASSERT_TRUE(drawUntil([&] { return app.state.document.modelLoaded; }));
+    ASSERT_TRUE(app.state.document.textures.empty());
     const CubePixels unbaked = cubeInView("before");
     EXPECT_GT(unbaked.red, 200);
     EXPECT_GT(unbaked.blue, 200);
@@ -63,8 +63,8 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     ASSERT_TRUE(hoverItem("##Menu_00", trLabel("Bake colors to texture")));
     // Held over frames: a menu item acts on the release.
     click();
-    ASSERT_TRUE(app.state.colorsBaked) << app.state.status.text;
-    ASSERT_EQ(app.state.textures.size(), 2u);
+    ASSERT_TRUE(app.state.document.colorsBaked) << app.state.status.text;
+    ASSERT_EQ(app.state.document.textures.size(), 2u);
     ASSERT_TRUE(drawUntil([&] { return texturesSettled(); }));
     const CubePixels baked = cubeInView("after");
     EXPECT_GT(baked.red, 200);
@@ -72,8 +72,8 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
 
     pointerTo(800, 450);
     press("ctrl+z");
-    EXPECT_FALSE(app.state.colorsBaked);
-    EXPECT_TRUE(app.state.textures.empty());
+    EXPECT_FALSE(app.state.document.colorsBaked);
+    EXPECT_TRUE(app.state.document.textures.empty());
     const CubePixels undone = cubeInView("undone");
     EXPECT_GT(undone.red, 200);
     EXPECT_GT(undone.blue, 200);

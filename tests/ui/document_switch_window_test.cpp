@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/looks_section.h"
-#include "app/model_operations.h"
-#include "app/model_view_rules.h"
+#include "app/settings/looks_section.h"
+#include "app/document/model_operations.h"
+#include "app/view/model_view_rules.h"
 #include "batch/model_samples.h"
 #include "gpu/frame.h"
 #include "gpu/screenshot.h"
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ProgramFrameTest::SetUp();
         // The Open dialog answers with the file the test names.
-        app.state.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
+        app.state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogTitles.push_back(request.title);
             if (dialogAnswer.empty()) return std::nullopt;
             return dialogAnswer;
@@ -51,7 +51,7 @@ protected:
     bool loading() const { return app.state.progressOverlay.active; }
     bool settled() {
         if (loading()) return false;
-        for (const auto& texture : app.state.textures)
+        for (const auto& texture : app.state.document.textures)
             if (texture->needsProcessing || texture->processing) return false;
         return true;
     }
@@ -92,28 +92,28 @@ TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry
     const std::string image = writeImage("leaf.png", 96, 64);
     app.openFile(image);
     settle();
-    ASSERT_EQ(app.state.textures.size(), 1u);
+    ASSERT_EQ(app.state.document.textures.size(), 1u);
 
     // The pixel size key makes a change to lose.
     press("bracketright");
     settle();
-    ASSERT_TRUE(app.state.dirty);
+    ASSERT_TRUE(app.state.document.dirty);
 
     chooseFromFileMenu("Close");
     ASSERT_EQ(app.state.prompts.size(), 1u);
     EXPECT_EQ(app.state.prompts.front().message, "Save changes to leaf?");
     picture("question");
     answerDontSave();
-    ASSERT_TRUE(app.state.textures.empty());
-    ASSERT_TRUE(app.state.currentFilePath.empty());
+    ASSERT_TRUE(app.state.document.textures.empty());
+    ASSERT_TRUE(app.state.document.filePath.empty());
     picture("closed");
 
     // The empty view lists the file under Recent: click it once.
     ASSERT_TRUE(hoverItem("Image###Image", "##recent", {0}));
     click();
     settle();
-    ASSERT_EQ(app.state.textures.size(), 1u) << app.state.status.text;
-    EXPECT_EQ(app.state.currentFilePath, image);
+    ASSERT_EQ(app.state.document.textures.size(), 1u) << app.state.status.text;
+    EXPECT_EQ(app.state.document.filePath, image);
     EXPECT_EQ(app.state.status.text.find("could not create its preview textures"), std::string::npos)
         << app.state.status.text;
     EXPECT_GT(countNear(picture("reopened"), imageColour), 2000);
@@ -124,14 +124,14 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     ModelSamples::writeTexturedGltf(temp / "panel.gltf");
     app.openFile((temp / "panel.gltf").string());
     settle();
-    ASSERT_TRUE(app.state.modelLoaded);
-    ASSERT_GE(app.state.textures.size(), 2u);
+    ASSERT_TRUE(app.state.document.modelLoaded);
+    ASSERT_GE(app.state.document.textures.size(), 2u);
 
     // The model's own state: its textures' pixel sizes matched to the
     // normal map's density (not their automatic sizes), the retro preview's
     // fog and low-res render, and a message about it on the status line.
-    for (size_t i = 0; i < app.state.textures.size(); ++i)
-        if (app.state.textures[i]->mapType == MapSlot::Normal) app.state.activeTexture = int(i);
+    for (size_t i = 0; i < app.state.document.textures.size(); ++i)
+        if (app.state.document.textures[i]->mapType == MapSlot::Normal) app.state.document.activeTexture = int(i);
     ASSERT_TRUE(matchTexelDensity(app.state, &app.undoHistory));
     app.state.retroPreview.fog = true;
     app.state.retroPreview.lowResFramebuffer = true;
@@ -162,14 +162,14 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     answerDontSave();
     settle();
     EXPECT_EQ(dialogTitles, std::vector<std::string>{"Open Model or Image"});
-    ASSERT_EQ(app.state.currentFilePath, image);
-    ASSERT_EQ(app.state.textures.size(), 1u);
+    ASSERT_EQ(app.state.document.filePath, image);
+    ASSERT_EQ(app.state.document.textures.size(), 1u);
     EXPECT_EQ(app.state.status.text, "");
-    EXPECT_EQ(app.state.textures[0]->autoPixelSize, 6);
-    EXPECT_EQ(app.state.textures[0]->settings.pixelSize, 6);
+    EXPECT_EQ(app.state.document.textures[0]->autoPixelSize, 6);
+    EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 6);
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(app.state.retroPreview, RetroPreviewSettings{}));
     EXPECT_FLOAT_EQ(panels.imageView.split, 0.5f);
-    EXPECT_EQ(LooksSection::shownChoice(panels.settings.looks, app.state), 0);
+    EXPECT_EQ(LooksSection::shownChoice(panels.settings.looks, app.state.document), 0);
     EXPECT_GT(countNear(picture("image"), imageColour), 2000);
 }
 

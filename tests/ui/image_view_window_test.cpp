@@ -60,8 +60,8 @@ protected:
     }
     void TearDown() override {
         if (!Window::isOpen()) return;
-        for (auto& entry : state.textures) {
-            GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        for (auto& entry : state.document.textures) {
+            GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
             GpuTexture::unload(gpu.source);
             GpuTexture::unload(gpu.result);
         }
@@ -75,12 +75,12 @@ protected:
         copyToSharedImage(entry->source, TestImages::solid(width, height, sourceColour).image);
         copyToSharedImage(entry->result, TestImages::solid(width, height, resultColour).image);
         entry->needsProcessing = false;
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         ASSERT_TRUE(uploadTexture(entry->source.image, gpu.source));
         ASSERT_TRUE(uploadTexture(entry->result.image, gpu.result));
-        state.textures.push_back(std::move(entry));
-        state.activeTexture = 0;
-        state.generation = 1;
+        state.document.textures.push_back(std::move(entry));
+        state.document.activeTexture = 0;
+        state.document.generation = 1;
     }
 
     // One frame of the view and the modals, kept as a screenshot in `shot`
@@ -170,7 +170,7 @@ TEST_F(ImageViewWindow, TileShowsOnlyTheResult) {
 // a grid line every 32 screen pixels, none while the grid is off.
 TEST_F(ImageViewWindow, GridLinesLieBetweenOutputPixels) {
     openImage(16, 16);
-    TextureEntry& entry = *state.textures[0];
+    TextureEntry& entry = *state.document.textures[0];
     copyToSharedImage(entry.resultCells, TestImages::solid(4, 4, resultColour).image);
     entry.resultXEdges = entry.resultYEdges = {0, 4, 8, 12, 16};
     state.previewOptions.splitView = false;

@@ -30,16 +30,16 @@ struct MainFrame {
     // A model with `textures` base-colour textures, each feeding a used
     // material; no meshes (the 3D view draws an empty scene).
     void openModel(int textures) {
-        app.state.modelLoaded = true;
+        app.state.document.modelLoaded = true;
         for (int i = 0; i < textures; ++i) {
-            app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
-            app.state.materialRows.push_back(MaterialRow{"Material", i, {i}, true});
+            app.state.document.textures.push_back(EditFixtures::stillTexture(64, 64));
+            app.state.document.materialRows.push_back(MaterialRow{"Material", i, {i}, true});
         }
-        app.state.activeTexture = textures > 0 ? 0 : -1;
+        app.state.document.activeTexture = textures > 0 ? 0 : -1;
     }
     void openImage() {
-        app.state.textures.push_back(EditFixtures::stillTexture(64, 64));
-        app.state.activeTexture = 0;
+        app.state.document.textures.push_back(EditFixtures::stillTexture(64, 64));
+        app.state.document.activeTexture = 0;
     }
     // Left edge and width of the column holding `window`.
     std::pair<float, float> column(const char* window) const {
@@ -54,7 +54,7 @@ TEST(MainUi, FirstFrameLaysOutTheColumnsAboveTheStatusBar) {
     MainFrame frame(ImVec2(1920, 1080));
     frame.openModel(2);
     frame.run();
-    EXPECT_FALSE(frame.app.state.layoutPending);
+    EXPECT_FALSE(frame.app.state.requests.layoutPending);
     EXPECT_EQ(frame.column(DockLayout::texturesWindow), std::make_pair(0.0f, 220.0f));
     EXPECT_EQ(frame.column(DockLayout::modelWindow), std::make_pair(220.0f, 745.0f));
     EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(965.0f, 635.0f));
@@ -84,7 +84,7 @@ TEST(MainUi, ColumnsFollowTheDocument) {
     };
     const auto normalMapOnly = [](MainFrame& f) {
         f.openModel(1);
-        f.app.state.textures[0]->mapType = MapSlot::Normal;
+        f.app.state.document.textures[0]->mapType = MapSlot::Normal;
     };
     const std::vector<Case> cases = {
         {"nothing open: the empty state takes the width", 1920, 1080, [](MainFrame&) {}, none, none, {0, 1920}, none},
@@ -198,11 +198,11 @@ TEST(MainUi, ResetLayoutRestoresTheDefaultColumns) {
     frame.panels.dock.layout.nodes[0].share = 0.5f;  // a dragged divider
     frame.run();
     EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(640.0f, 640.0f));
-    frame.app.state.resetLayoutRequested = true;
-    frame.app.state.histogramOpen = true;
+    frame.app.state.requests.resetLayoutRequested = true;
+    frame.app.state.windows.histogramOpen = true;
     frame.run();
     EXPECT_EQ(frame.column(DockLayout::settingsWindow), std::make_pair(960.0f, 320.0f));
-    EXPECT_FALSE(frame.app.state.histogramOpen);
+    EXPECT_FALSE(frame.app.state.windows.histogramOpen);
 }
 
 TEST(MainUi, FocusRequestSelectsTheTab) {
@@ -213,7 +213,7 @@ TEST(MainUi, FocusRequestSelectsTheTab) {
     const int middle = DockLayout::leafOf(frame.panels.dock.layout, DockLayout::imageWindow);
     const DockLayout::Node& node = frame.panels.dock.layout.nodes[size_t(middle)];
     EXPECT_EQ(node.windows[size_t(node.selected)], DockLayout::modelWindow);
-    frame.app.state.focusWindowRequest = DockLayout::imageWindow;
+    frame.app.state.requests.focusWindowRequest = DockLayout::imageWindow;
     frame.run();
     EXPECT_EQ(node.windows[size_t(node.selected)], DockLayout::imageWindow);
     EXPECT_TRUE(frame.panels.focusTarget.empty());
@@ -225,7 +225,7 @@ TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
     MainFrame frame(ImVec2(1920, 1080));
     frame.openImage();
     frame.run();
-    frame.app.state.focusViewToggleRequested = true;
+    frame.app.state.requests.focusViewToggleRequested = true;
     frame.run();
     frame.run();
     EXPECT_EQ(frame.panels.focusMode, 2);
@@ -234,7 +234,7 @@ TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
     ASSERT_NE(image, nullptr);
     EXPECT_FLOAT_EQ(image->Size.x, 1920.0f);
     EXPECT_FALSE(ImGui::FindWindowByName(DockLayout::settingsWindow)->Active);
-    frame.app.state.focusViewToggleRequested = true;
+    frame.app.state.requests.focusViewToggleRequested = true;
     frame.run();
     EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(0.0f, 1600.0f));
 }
@@ -307,12 +307,12 @@ TEST(MainUi, ViewRequestsAwayFromThe3DViewAreDropped) {
     frame.openModel(1);
     frame.run();
     AppState& state = frame.app.state;
-    state.frameModelRequested = true;
-    state.autoRotateToggleRequested = true;
+    state.requests.frameModelRequested = true;
+    state.requests.autoRotateToggleRequested = true;
     ImGui::GetIO().MousePos = ImVec2(1700, 500);  // over the Settings column
     frame.run();
-    EXPECT_FALSE(state.frameModelRequested);
-    EXPECT_FALSE(state.autoRotateToggleRequested);
+    EXPECT_FALSE(state.requests.frameModelRequested);
+    EXPECT_FALSE(state.requests.autoRotateToggleRequested);
     EXPECT_FALSE(frame.panels.modelView.autoRotate);
     frame.run();
     EXPECT_FALSE(frame.panels.modelView.autoRotate) << "not served a frame late";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/gpu_texture_cache.h"
+#include "app/document/gpu_texture_cache.h"
 #include "gpu/frame.h"
 #include "gpu/gpu_texture.h"
 #include "gpu/screenshot.h"
@@ -51,8 +51,8 @@ protected:
     }
     void TearDown() override {
         if (!Window::isOpen()) return;
-        for (auto& entry : state.textures) {
-            GpuTexturePair& pair = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        for (auto& entry : state.document.textures) {
+            GpuTexturePair& pair = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
             GpuTexture::unload(pair.source);
             GpuTexture::unload(pair.result);
         }
@@ -66,13 +66,13 @@ protected:
         copyToSharedImage(entry->source, source.image);
         copyToSharedImage(entry->result, result.image);
         entry->needsProcessing = false;
-        GpuTexturePair& pair = GpuTextures::pairOf(state.gpuTextures, entry->id);
+        GpuTexturePair& pair = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         ASSERT_TRUE(uploadTexture(entry->source.image, pair.source));
         ASSERT_TRUE(uploadTexture(entry->result.image, pair.result));
         entry->textureGeneration = 1;
-        state.textures.push_back(std::move(entry));
-        state.activeTexture = 0;
-        state.generation = 1;
+        state.document.textures.push_back(std::move(entry));
+        state.document.activeTexture = 0;
+        state.document.generation = 1;
     }
 
     TestSupport::DecodedPng drawFrames(int frames) {
@@ -184,7 +184,7 @@ TEST_F(OriginalSamplingWindow, ZoomedInTheOriginalStaysSharp) {
 // once the result is on screen they are built and it averages.
 TEST_F(OriginalSamplingWindow, LevelsWaitUntilTheResultIsShown) {
     open(fineChecker(1024), TestImages::solid(1024, 1024, {0, 0, 0, 255}));
-    TextureEntry& entry = *state.textures[0];
+    TextureEntry& entry = *state.document.textures[0];
     entry.needsProcessing = true;
     const auto greyCount = [&](const TestSupport::DecodedPng& png) {
         int grey = 0;
@@ -211,9 +211,9 @@ TEST_F(OriginalSamplingWindow, LevelsWaitUntilTheResultIsShown) {
 TEST_F(OriginalSamplingWindow, NewSourcePixelsRebuildTheLevels) {
     open(fineChecker(1024), TestImages::solid(1024, 1024, {0, 0, 0, 255}));
     drawFrames(2);
-    TextureEntry& entry = *state.textures[0];
+    TextureEntry& entry = *state.document.textures[0];
     copyToSharedImage(entry.source, TestImages::solid(1024, 1024, {255, 255, 255, 255}).image);
-    uploadTexture(entry.source.image, GpuTextures::pairOf(state.gpuTextures, entry.id).source);
+    uploadTexture(entry.source.image, GpuTextures::pairOf(state.services.gpuTextures, entry.id).source);
     ++entry.textureGeneration;
     const TestSupport::DecodedPng screen = drawFrames(2);
     ASSERT_TRUE(screen.ok) << screen.error;

@@ -1,5 +1,6 @@
 // The retro shader on a real GL context (the test display; see window_run.h),
 // read back from a render target and checked against the CPU formulas.
+#include "app/app_state.h"
 #include "ui/retro_preview_renderer.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "app/model_view_rules.h"
+#include "app/view/model_view_rules.h"
 #include "gpu/gpu_mesh.h"
 #include "gpu/gpu_texture.h"
 #include "gpu/render_target.h"
@@ -16,6 +17,7 @@
 #include "support/test_images.h"
 #include "support/window_frame.h"
 #include "support/window_run.h"
+#include "models/model.h"
 
 namespace {
 
@@ -123,15 +125,15 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     model->meshes.push_back(std::move(mesh));
     model->materials.push_back(Models::defaultMaterial());
     model->meshMaterial = {0};
-    state.model = model;
-    state.modelLoaded = true;
+    state.document.model = model;
+    state.document.modelLoaded = true;
     auto entry = std::make_unique<TextureEntry>();
     entry->materialIndex = 0;
     entry->mapType = MapSlot::Albedo;
     const Color red{200, 40, 40, 255};
     ASSERT_TRUE(GpuTexture::create(TestImages::solid(2, 2, red).image,
-                                   GpuTextures::pairOf(state.gpuTextures, entry->id).result));
-    state.textures.push_back(std::move(entry));
+                                   GpuTextures::pairOf(state.services.gpuTextures, entry->id).result));
+    state.document.textures.push_back(std::move(entry));
 
     RenderTarget::Target target;
     ASSERT_TRUE(RenderTarget::create(16, 16, target));
@@ -149,7 +151,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     EXPECT_EQ(pixels[inside + 1], red.g);
     EXPECT_EQ(pixels[inside + 2], red.b);
 
-    GpuTexture::unload(GpuTextures::pairOf(state.gpuTextures, state.textures[0]->id).result);
+    GpuTexture::unload(GpuTextures::pairOf(state.services.gpuTextures, state.document.textures[0]->id).result);
     RenderTarget::unload(target);
     RetroPreviewRenderer::release(renderer);
     EXPECT_EQ(renderer.plainProgram.id, 0u);
@@ -195,18 +197,18 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         model->materials.push_back(Models::defaultMaterial());
         Models::MaterialMap& map = model->materials[0].maps[MapSlot::Albedo];
         const TextureId mapTexture = TextureRecords::newTextureId();
-        GpuTextures::pairOf(state.gpuTextures, mapTexture).result = source;
+        GpuTextures::pairOf(state.services.gpuTextures, mapTexture).result = source;
         map.texture = mapTexture;
         map.wrapS = c.s;
         map.wrapT = c.t;
         model->meshMaterial = {0};
-        state.model = model;
-        state.modelLoaded = true;
+        state.document.model = model;
+        state.document.modelLoaded = true;
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = 0;
         entry->mapType = MapSlot::Albedo;
-        GpuTextures::pairOf(state.gpuTextures, entry->id) = GpuTexturePair{source, processed};
-        state.textures.push_back(std::move(entry));
+        GpuTextures::pairOf(state.services.gpuTextures, entry->id) = GpuTexturePair{source, processed};
+        state.document.textures.push_back(std::move(entry));
 
         RetroPreviewRenderer::Frame frame;
         frame.clear = ModelViewRules::clearColor(state.retroPreview, false);

@@ -110,8 +110,8 @@ TEST(SettingsSections, WhatAFrameShows) {
         AppState state;
         fillDocument(state, 1);
         state.uiPreferences.sections.fill(true);
-        std::strncpy(state.settingsSearch.data(), c.search, state.settingsSearch.size() - 1);
-        c.setup(*state.textures[0]);
+        std::strncpy(state.windows.settingsSearch.data(), c.search, state.windows.settingsSearch.size() - 1);
+        c.setup(*state.document.textures[0]);
         SettingsPanel panel;
         const std::string shown = shownTexts(state, panel);
         for (const char* text : c.shown) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
@@ -123,7 +123,7 @@ TEST(SettingsSections, NoTextureShowsNothingButTheModelNotice) {
     AppState state;
     SettingsPanel panel;
     EXPECT_EQ(shownTexts(state, panel).find("Random"), std::string::npos);
-    state.modelLoaded = true;
+    state.document.modelLoaded = true;
     EXPECT_NE(shownTexts(state, panel).find("This model has no textures to process."), std::string::npos);
 }
 

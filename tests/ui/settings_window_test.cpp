@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/settings_operations.h"
-#include "app/undo_commands.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
 #include "program_frame.h"
 
 namespace {
@@ -16,9 +16,9 @@ namespace {
 class SettingsWindowProgram : public ProgramFrameTest {
 protected:
     bool settled() {
-        const TextureEntry* texture = activeTextureEntry(app.state);
+        const TextureEntry* texture = activeTextureEntry(app.state.document);
         return texture && !texture->needsProcessing && !texture->processing &&
-               GpuTextures::resultId(app.state.gpuTextures, texture->id) != 0;
+               GpuTextures::resultId(app.state.services.gpuTextures, texture->id) != 0;
     }
 
     // Frames until the active texture is processed, then a screenshot of
@@ -67,14 +67,14 @@ protected:
 TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBack) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.textures.empty(); });
-    ASSERT_FALSE(app.state.textures.empty());
+    drawUntil([&] { return !app.state.document.textures.empty(); });
+    ASSERT_FALSE(app.state.document.textures.empty());
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
 
-    const int pixelSize = app.state.textures[0]->settings.pixelSize == 16 ? 12 : 16;
+    const int pixelSize = app.state.document.textures[0]->settings.pixelSize == 16 ? 12 : 16;
     editThroughTheWindow([pixelSize](AppState& state, UndoHistory&) {
-        activeTextureEntry(state)->settings.pixelSize = pixelSize;
+        activeTextureEntry(state.document)->settings.pixelSize = pixelSize;
         return false;
     });
     const std::string bigger = settledPicture();
@@ -83,10 +83,10 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
 
     ASSERT_GE(app.paletteLibrary.palettes.size(), 1u);
     editThroughTheWindow([this](AppState& state, UndoHistory& history) {
-        EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state));
+        EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state.document));
         chosen.paletteIndex = 0;
         chosen.paletteId = app.paletteLibrary.palettes[0].id;
-        return setTexturePalette(state, history, {state.activeTexture}, chosen);
+        return setTexturePalette(state, history, {state.document.activeTexture}, chosen);
     });
     const std::string paletted = settledPicture();
     EXPECT_NE(paletted, bigger);
@@ -102,22 +102,22 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
 TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.textures.empty(); });
-    ASSERT_FALSE(app.state.textures.empty());
+    drawUntil([&] { return !app.state.document.textures.empty(); });
+    ASSERT_FALSE(app.state.document.textures.empty());
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
-    const ProcessingSettings before = app.state.textures[0]->settings;
+    const ProcessingSettings before = app.state.document.textures[0]->settings;
     ASSERT_GE(panels.settings.looks.randomButtonX, 0.0f);
 
     clickAt(panels.settings.looks.randomButtonX, panels.settings.looks.randomButtonY);
     ASSERT_EQ(app.undoHistory.undo.size(), 1u);  // the look's own step, not a second one
     EXPECT_EQ(undoLabel(app.undoHistory), "Random Look");
-    EXPECT_FALSE(settingsEqual(app.state.textures[0]->settings, before));
+    EXPECT_FALSE(settingsEqual(app.state.document.textures[0]->settings, before));
     EXPECT_NE(settledPicture(), original);
 
     pressCtrlZ();
     EXPECT_TRUE(app.undoHistory.undo.empty());
-    EXPECT_TRUE(settingsEqual(app.state.textures[0]->settings, before));
+    EXPECT_TRUE(settingsEqual(app.state.document.textures[0]->settings, before));
     EXPECT_EQ(settledPicture(), original);
 }
 
@@ -126,11 +126,11 @@ TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
 TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.textures.empty(); });
-    ASSERT_FALSE(app.state.textures.empty());
+    drawUntil([&] { return !app.state.document.textures.empty(); });
+    ASSERT_FALSE(app.state.document.textures.empty());
     for (const int size : {5, 7, 9}) {
         editThroughTheWindow([size](AppState& state, UndoHistory&) {
-            activeTextureEntry(state)->settings.pixelSize = size;
+            activeTextureEntry(state.document)->settings.pixelSize = size;
             return false;
         });
     }
@@ -145,7 +145,7 @@ TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     };
     sendKeys("ctrl+z", 1);
     EXPECT_EQ(app.undoHistory.undo.size(), 2u);
-    EXPECT_EQ(app.state.textures[0]->settings.pixelSize, 7);
+    EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 7);
     // Two bursts before the next frame: two steps, one a frame.
     sendKeys("ctrl+z ctrl+z", 3);
     EXPECT_EQ(app.undoHistory.undo.size(), 0u);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/status_bar_facts.h"
+#include "app/view/status_bar_facts.h"
 #include "headless_ui.h"
 #include "ui/ui_panels.h"
 
@@ -100,22 +100,22 @@ TEST(StatusBar, ModelNameShowsTheModelStatistics) {
     model->meshes[1].vertexCount = 4;
     model->meshes[1].triangleCount = 2;
     model->materials.resize(2);
-    bar.state.model = model;
-    bar.state.modelLoaded = true;
-    bar.state.documentName = "pair";
-    bar.state.currentFilePath = "/models/pair.glb";
+    bar.state.document.model = model;
+    bar.state.document.modelLoaded = true;
+    bar.state.document.name = "pair";
+    bar.state.document.filePath = "/models/pair.glb";
     bar.run();
-    const std::string stats = StatusBarFacts::modelStatsText(bar.state);
+    const std::string stats = StatusBarFacts::modelStatsText(bar.state.document);
     ASSERT_EQ(stats, "Meshes: 2, vertices: 28, triangles: 14, materials: 2, textures: 0");
     float statsWidth = 0.0f;
     bar.ui.rawFrame([&] { statsWidth = ImGui::CalcTextSize(stats.c_str()).x; });
     EXPECT_FLOAT_EQ(tooltipOverTheName(bar), statsWidth);
 
-    bar.state.model.reset();
-    bar.state.modelLoaded = false;
-    bar.state.textures.push_back(std::make_unique<TextureEntry>());
-    bar.state.textures[0]->name = "photo.png";
-    bar.state.activeTexture = 0;
+    bar.state.document.model.reset();
+    bar.state.document.modelLoaded = false;
+    bar.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    bar.state.document.textures[0]->name = "photo.png";
+    bar.state.document.activeTexture = 0;
     EXPECT_EQ(tooltipOverTheName(bar), 0.0f);
 }
 

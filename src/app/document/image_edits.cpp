@@ -1,0 +1,156 @@
+#include "app/document/image_edits.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/settings/settings_operations.h"
+#include "app/document/undo_commands.h"
+#include "core/auto_pixel_size.h"
+#include "doc/texture_image_edits.h"
+#include "gpu/texture_upload.h"
+#include "gpu/window.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+
+namespace {
+
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
+}
+
+// Within the image limits and RGBA8 once converted; the size is checked
+// before any conversion touches the pixels.
+bool becomesValidRgba8(Image& image) {
+    if (!image.data || !ImageLimits::fits(image.width, image.height)) return false;
+    ensureRgba8(image);
+    return isValidRgba8(image);
+}
+
+bool refuseEdit(AppState& state, const char* message) {
+    setStatus(state, tr(message), StatusKind::Error);
+    return false;
+}
+
+}  // namespace
+
+void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedImage image) {
+    TextureEntry* texture = textureAt(state.document, index);
+    if (!texture) return;
+    TextureRecords::replaceSource(*texture, image, std::move(frames));
+    if (Window::isOpen()) {
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
+        if (gpu.source.id != 0) uploadTexture(texture->source.image, gpu.source);
+        if (gpu.result.id != 0) uploadTexture(texture->result.image, gpu.result);
+    }
+    const int automatic = autoPixelSize(std::max(texture->source.image.width, texture->source.image.height));
+    // The pixel size follows the automatic one until the user picks another.
+    if (texture->autoPixelSize == texture->settings.pixelSize) texture->settings.pixelSize = automatic;
+    texture->autoPixelSize = automatic;
+    ++state.document.generation;
+    texture->needsProcessing = true;
+    texture->processing = false;
+    state.document.dirty = true;
+}
+
+void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
+                                  SharedImage image, const std::string& label) {
+    const TextureEntry* texture = textureAt(state.document, index);
+    if (!texture) return;
+    EditSnapshot before = makeEditSnapshot(*texture);
+    setTextureImage(state, index, std::move(frames), std::move(image));
+    recordImageReplacement(state, history, index, std::move(before), label);
+}
+
+void recordImageReplacement(AppState& state, UndoHistory& history, int index, EditSnapshot before,
+                            const std::string& label) {
+    const TextureEntry* texture = textureAt(state.document, index);
+    if (!texture) return;
+    EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
+    beginUndoGroup(history, state, label);
+    recordEdit(history, std::move(record));
+    endUndoGroup(history, state);
+    trimUndoMemory(history);
+}
+
+bool applyImageEdit(AppState& state, UndoHistory& history, int index, const SourceEdit& edit, OwnedImage image,
+                    OwnedImage mask, const std::string& label) {
+    TextureEntry* texture = textureAt(state.document, index);
+    if (!texture) return refuseEdit(state, "That texture is gone. Nothing changed.");
+    if (image.empty()) return refuseEdit(state, "Could not make the new image. Nothing changed.");
+    if (texture->frames && !texture->frames->empty())
+        return refuseEdit(state, "This edits one image, and this texture has frames. Nothing changed.");
+    if (texture->sourceEdits.size() >= size_t(maxSourceEdits))
+        return refuseEdit(state, "This image has too many edits. Export it and open the result to go on.");
+    if (!becomesValidRgba8(image.image))
+        return refuseEdit(state, "The new image is over the size limit. Nothing changed.");
+    if (Window::isOpen() &&
+        !uploadTexture(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture->id).source))
+        return refuseEdit(state, "The graphics card could not hold the new image. Nothing changed.");
+
+    SharedImage newMask;
+    if (!mask.empty() && becomesValidRgba8(mask.image)) {
+        Image pixels = mask.release();
+        shareImagePixels(newMask, pixels);
+    }
+    mask.reset();
+
+    EditSnapshot before = makeEditSnapshot(*texture);
+    SharedImage newSource;
+    Image pixels = image.release();
+    shareImagePixels(newSource, pixels);
+    TextureRecords::addSourceEdit(*texture, edit, newSource, newMask.owner ? &newMask : nullptr);
+    uploadChangedImages(state);
+
+    EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
+    beginUndoGroup(history, state, label);
+    recordEdit(history, std::move(record));
+    endUndoGroup(history, state);
+    state.document.dirty = true;
+    if (trimUndoMemory(history))
+        setStatus(state, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
+    return true;
+}
+
+bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path) {
+    if (path.empty() || generation != state.document.generation) return false;
+    const TextureEntry* texture = textureAt(state.document, index);
+    if (!texture) return false;
+    SharedImage mask;
+    if (!loadMaskImage(*texture, path, mask)) {
+        setStatus(state, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
+        return false;
+    }
+    return applyToTexturesWithUndo(state, history, {index}, [&](TextureEntry& t) {
+        t.mask = mask;
+        t.maskPath = path;
+        t.maskEditBase = int32_t(t.sourceEdits.size());
+        ++t.maskGeneration;
+    });
+}
+
+bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<int>& indices) {
+    return applyToTexturesWithUndo(state, history, indices, [](TextureEntry& t) {
+        resetSharedImage(t.mask);
+        t.maskPath.clear();
+        t.maskEditBase = 0;
+        ++t.maskGeneration;
+    });
+}
+
+void uploadChangedImages(AppState& state) {
+    const bool context = Window::isOpen();
+    for (const auto& entry : state.document.textures) {
+        if (!entry || !entry->imageChanged) continue;
+        TextureEntry& texture = *entry;
+        texture.imageChanged = false;
+        if (!context) continue;
+        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture.id);
+        uploadTexture(texture.source.image, gpu.source);
+        uploadTexture(texture.result.image, gpu.result);
+        ++texture.textureGeneration;
+        const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
+        if (state.document.modelLoaded && mapped && state.services.modelHooks.setMaterialMap)
+            state.services.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
+    }
+}

@@ -1,0 +1,58 @@
+// The operations that change a texture's images rather than its settings:
+// a new image or frame list, an image edit from Image Tools (crop, quarter
+// turn, flip, perspective rip), the mask image, and the GPU copies of changed
+// images. Images handed in become the operation's, kept or freed on every
+// path; replacing an image never copies pixels (the undo snapshots share
+// them). User-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/undo_history.h"
+#include "platform/owned_image.h"
+
+struct AppState;
+
+using SharedFrameList = std::shared_ptr<const std::vector<SharedImage>>;
+
+// Gives the texture a new image, or frames (null or empty for a still image)
+// cut from `image`: the source and the shown result become the first frame
+// (or the image), the pixel size follows the new automatic size while the
+// user had not chosen another, the document generation rises, the texture is
+// queued and the document dirty. Edits stay; no undo step. An invalid index
+// does nothing.
+void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedImage image);
+
+// setTextureImage as one undo step labelled `label`.
+void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
+                                  SharedImage image, const std::string& label);
+
+// Records the change of texture `index` (which must be valid) since `before`
+// as one step labelled `label`, then trims the history's image memory.
+void recordImageReplacement(AppState& state, UndoHistory& history, int index, EditSnapshot before,
+                            const std::string& label);
+
+// Makes `image` the source of a still texture as the result of `edit`, with
+// `mask` as its new mask when that is a valid image (else the mask stays),
+// as one step labelled `label`. Refused, with an error on the status line and
+// nothing changed, for a gone texture, an empty image, a texture with frames,
+// a 65th edit, an image outside the limits or one the GPU cannot take.
+bool applyImageEdit(AppState& state, UndoHistory& history, int index, const SourceEdit& edit, OwnedImage image,
+                    OwnedImage mask, const std::string& label);
+
+// "Choose Mask": the file as the texture's mask (stretched to the source) as
+// one "Mask" step. False for an empty path, an index that is gone, or when
+// the document changed since the choice began (`generation`); a file that
+// cannot be read says "Could not load mask: %s". True when the texture
+// changed.
+bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path);
+
+// Removes the listed textures' masks as one step.
+bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<int>& indices);
+
+// Refreshes the GPU copies of every texture whose image changed (and the
+// model's map that shows it). Without a graphics context only the flags are
+// cleared.
+void uploadChangedImages(AppState& state);

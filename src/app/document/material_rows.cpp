@@ -1,0 +1,51 @@
+#include "app/document/material_rows.h"
+
+#include "app/app_state.h"
+#include "app/document/missing_companion.h"
+
+namespace MaterialRows {
+
+bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.empty(); }
+
+bool needsBaseColor(const Document& document, const MaterialRow& row) {
+    if (!row.used) return false;
+    for (const int32_t index : row.textureIndices) {
+        if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) continue;
+        if (document.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
+    }
+    return true;
+}
+
+void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
+    const bool valid =
+        index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
+    state.document.activeTexture = valid ? index : -1;
+    state.activePaletteIndex = valid ? state.document.textures[size_t(index)]->paletteIndex : -1;
+    state.document.activeMaterialIndex = materialRow;
+}
+
+bool panelWanted(const Document& document) {
+    if (!document.modelLoaded) return false;
+    if (document.textures.size() >= 2) return true;
+    for (const MaterialRow& row : document.materialRows)
+        if (needsBaseColor(document, row)) return true;
+    return false;
+}
+
+bool missingLineShown(const Document& document, const std::string& missingFile) {
+    if (missingFile.empty()) return false;
+    bool assigned = false;
+    for (const auto& entry : document.textures) assigned = assigned || (entry && !entry->assignedPath.empty());
+    if (!assigned) return true;
+    if (document.materialRows.empty()) return false;
+    for (const MaterialRow& row : document.materialRows)
+        if (needsBaseColor(document, row)) return true;
+    return false;
+}
+
+void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile) {
+    if (chosenFile.empty()) return;
+    Companions::copyTextureBesideModel(state, reference, chosenFile);
+}
+
+}  // namespace MaterialRows

@@ -1,0 +1,29 @@
+// The open model's missing companion file (a glTF's buffer or image, an
+// OBJ's material library or texture; models/companion_files.h) as the
+// application uses it: one cached answer per document for the texture list,
+// the warning after an open, and "Locate..." that copies the chosen file into
+// place and reloads the model. User-interface thread only.
+#pragma once
+
+#include <string>
+
+struct AppState;
+struct Document;
+
+namespace Companions {
+
+// The first missing companion of the open model, or "" (also without a
+// model); read from disk again only when the document generation or the
+// open path changed.
+const std::string& cachedMissingCompanionFile(const Document& document);
+
+// Copies `locatedFile` to where the model expects `reference` and asks for
+// the open file to be reloaded; a refusal or failure becomes the error on
+// the status line and false.
+bool copyTextureBesideModel(AppState& state, const std::string& reference, const std::string& locatedFile);
+
+// After a successful open: the warning "Missing file: %s" when a companion
+// of the open file is missing; nothing otherwise.
+void warnAboutMissingCompanion(AppState& state);
+
+}  // namespace Companions

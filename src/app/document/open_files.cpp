@@ -1,0 +1,257 @@
+#include "app/document/open_files.h"
+
+#include "app/app_state.h"
+#include "app/document/undo_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "anim/natural_order.h"
+#include "app/document/asset_prepare.h"
+#include "app/project/autosave.h"
+#include "app/document/document_commit.h"
+#include "app/document/missing_companion.h"
+#include "app/document/palette_import.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
+#include "io/app_paths.h"
+#include "io/file_types.h"
+#include "models/companion_files.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int maxFramePaths = 2000;
+
+std::string oneLine(std::string text, const std::string& path, const std::string& name) {
+    std::string line;
+    for (char c : text) {
+        const char blank = (c == '\n' || c == '\r') ? ' ' : c;
+        if (blank == ' ' && !line.empty() && line.back() == ' ') continue;
+        line += blank;
+    }
+    if (!path.empty())
+        if (size_t at = line.find(path); at != std::string::npos) line.replace(at, path.size(), name);
+    return line;
+}
+
+std::string describeImageFailure(const std::string& path, const std::string& name) {
+    int width = 0, height = 0;
+    if (probeImageSize(path, width, height)) {
+        if (width > ImageLimits::maxSide || height > ImageLimits::maxSide)
+            return formatText("That image is %dx%d. The limit is %d pixels per side.", width, height,
+                              ImageLimits::maxSide);
+        const long long pixels = static_cast<long long>(width) * height;
+        if (pixels > ImageLimits::maxPixels)
+            return formatText("That image is %lld MP. The limit is %lld MP.", (pixels + 999999) / 1000000,
+                              static_cast<long long>(ImageLimits::maxPixels / 1000000));
+    }
+    return formatText("%s is damaged or not a supported image.", name.c_str());
+}
+
+}  // namespace
+
+std::string describeOpenFailure(const std::string& path, const std::string& loaderError) {
+    const std::string name = displayName(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return formatText("File not found: %s", name.c_str());
+    if (std::filesystem::is_directory(status)) return formatText("%s is a folder. Open a file inside it.", name.c_str());
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        return formatText("That file is empty: %s", name.c_str());
+    const std::string extension = lowerExtension(path);
+    if (isPaletteExtension(extension))
+        return formatText("Import %s with the + next to the palette search.", name.c_str());
+    if (extension == ".gif")
+        return loaderError.empty() ? formatText("%s is damaged or not a supported image.", name.c_str()) : loaderError;
+    if (isImageExtension(extension)) return describeImageFailure(path, name);
+    if (isModelExtension(extension)) {
+        const std::string missing = Companions::missingCompanionFile(path);
+        if (!missing.empty()) return formatText("Missing file: %s", missing.c_str());
+        std::string line = oneLine(loaderError, path, name);
+        return line.empty() ? formatText("%s is damaged or not a supported model.", name.c_str()) : line;
+    }
+    return formatText("Quorvel cannot open this file type: %s", name.c_str());
+}
+
+std::vector<std::string> splitPatterns(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('|', start), text.size());
+        if (end > start) items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+void openFile(OpenContext& context, const std::string& path) {
+    const std::string extension = lowerExtension(path);
+    if (extension == ".quorvel") {
+        openProjectFile(context, path);
+    } else if (isModelExtension(extension) || isImageExtension(extension)) {
+        openAssetFile(context, path, nullptr);
+    } else if (isPaletteExtension(extension)) {
+        importPaletteFile(context.state, context.paletteLibrary, context.undoHistory, path);
+    } else {
+        setStatus(context.state, describeOpenFailure(path, {}), StatusKind::Error);
+    }
+}
+
+void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return;
+    AppState& state = context.state;
+    if (!state.prompts.empty()) {
+        setStatusUntilPromptsDone(state, "Answer the question first, then drop the file again.");
+        return;
+    }
+    std::vector<std::string> images;
+    const std::string* firstModel = nullptr;
+    for (const std::string& path : dropped) {
+        const std::string extension = lowerExtension(path);
+        if (isImageExtension(extension)) images.push_back(path);
+        if (!firstModel && isModelExtension(extension)) firstModel = &path;
+    }
+    if (!firstModel && images.size() >= 2) {
+        state.requests.batchInputsRequest.insert(state.requests.batchInputsRequest.end(), images.begin(), images.end());
+        state.windows.batchOpen = true;
+        return;
+    }
+    openFile(context, firstModel ? *firstModel : dropped.front());
+}
+
+void takePendingFramePaths(OpenContext& context) {
+    AppState& state = context.state;
+    if (state.requests.pendingFramePaths.empty() || !state.prompts.empty()) return;
+    auto recipe = std::make_shared<FrameRecipe>();
+    recipe->kind = FrameRecipeKind::FileSequence;
+    recipe->delayMs = state.requests.pendingFrameDelayMs;
+    recipe->skipEmpty = true;
+    recipe->paths = std::move(state.requests.pendingFramePaths);
+    state.requests.pendingFramePaths.clear();
+    std::sort(recipe->paths.begin(), recipe->paths.end(), naturalLess);
+    const int count = int(recipe->paths.size());
+    if (count < 2) {
+        setStatus(state, "Choose at least two files.", StatusKind::Warning);
+    } else if (count > maxFramePaths) {
+        setStatus(state, formatText("Frames: %d. The limit is %d.", count, maxFramePaths), StatusKind::Error);
+    } else {
+        const std::string first = recipe->paths.front();
+        openAssetFile(context, first, std::move(recipe));
+    }
+}
+
+std::string showOpenDialog(AppState& state) {
+    if (!state.services.openFileDialog) return {};
+    static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
+                                                   "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
+    const std::string answer =
+        state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
+    const std::vector<std::string> paths = splitPatterns(answer);
+    if (paths.empty()) return {};
+    if (paths.size() == 1) return paths.front();
+    bool anyImage = false;
+    for (const std::string& path : paths) {
+        if (!isImageExtension(lowerExtension(path))) continue;
+        state.requests.batchInputsRequest.push_back(path);
+        anyImage = true;
+    }
+    if (anyImage) state.windows.batchOpen = true;
+    return {};
+}
+
+bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames) {
+    AppState& state = context.state;
+    const auto cancelModalLoad = [&state] {
+        if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
+            state.services.cancelPendingLoad();
+    };
+    cancelModalLoad();
+    OpenContext captured = context;
+    const auto open = [captured, path, frames]() mutable {
+        AppState& target = captured.state;
+        if (target.services.cancelPendingLoad) target.services.cancelPendingLoad();
+        openWithCallback(
+            captured, path, !frames,
+            [&target](bool ok, const std::string& message) {
+                if (ok) removeAutosave();
+                else setStatus(target, message, StatusKind::Error);
+            },
+            frames);
+    };
+    if (!confirmDiscardChanges(state, open)) return false;
+    auto openNow = open;
+    openNow();
+    return true;
+}
+
+void openWithCallback(OpenContext& context, const std::string& path, bool addToRecent, OpenCompletion completion,
+                      std::shared_ptr<const FrameRecipe> frames) {
+    AppState& state = context.state;
+    const std::string extension = lowerExtension(path);
+    if (state.services.requestLoad) {
+        AssetLoadRequest request;
+        request.path = path;
+        request.showProgress = 1;
+        request.frames = frames;
+        OpenContext captured = context;
+        request.onLoaded = [captured, addToRecent, completion, frames](PreparedAsset& asset) mutable {
+            const std::string message = asset.message;
+            const std::string loadedPath = asset.path;
+            const bool loaded = asset.error.empty();
+            if (commitPreparedAsset(captured.lastLoadError, asset, captured.state)) {
+                captured.state.document.frameRecipe = frames;
+                if (!captured.state.document.filePath.empty()) finishOpen(captured, addToRecent);
+                if (completion) completion(true, {});
+                return;
+            }
+            if (!completion) return;
+            // A file that loaded but could not be installed (no GPU texture)
+            // is not damaged: the commit's own words say why.
+            if (!message.empty()) completion(false, message);
+            else if (loaded && !captured.lastLoadError.empty()) completion(false, captured.lastLoadError);
+            else completion(false, describeOpenFailure(loadedPath, captured.lastLoadError));
+        };
+        state.services.requestLoad(std::move(request));
+        return;
+    }
+    std::unique_ptr<PreparedAsset> asset;
+    if (isModelExtension(extension)) asset = loadModelAsset(path, nullptr, nullptr);
+    else if (isImageExtension(extension)) asset = loadImageAsset(path, nullptr, nullptr, frames.get());
+    bool ok = false, loaded = false;
+    if (asset) {
+        loaded = asset->error.empty();
+        ok = commitPreparedAsset(context.lastLoadError, *asset, state);
+        releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
+    }
+    if (ok) state.document.frameRecipe = frames;
+    if (ok && !state.document.filePath.empty()) {
+        finishOpen(context, addToRecent);
+        if (completion) completion(true, {});
+        return;
+    }
+    if (!completion) return;
+    if (loaded && !context.lastLoadError.empty()) completion(false, context.lastLoadError);
+    else completion(false, describeOpenFailure(path, context.lastLoadError));
+}
+
+void finishOpen(OpenContext& context, bool addToRecent) {
+    AppState& state = context.state;
+    resetHistoryForNewDocument(state, context.undoHistory);
+    setCurrentFileFolder(state.services.fileDialogs, state.document.filePath);
+    state.document.projectPath.clear();
+    state.document.projectDocument.reset();
+    state.document.keptTextureRecords = nullptr;
+    // The retro preview belongs to the document (a project brings its own).
+    state.retroPreview = RetroPreviewSettings{};
+    state.document.dirty = false;
+    state.document.cleanSignature = state.services.projectSignature ? state.services.projectSignature() : std::string();
+    if (addToRecent) {
+        addRecentFile(context.recentFiles, state.document.filePath);
+        saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
+    }
+    Companions::warnAboutMissingCompanion(state);
+    if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;
+}

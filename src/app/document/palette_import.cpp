@@ -1,0 +1,98 @@
+#include "app/document/palette_import.h"
+
+#include "app/app_state.h"
+#include "app/document/palette_references.h"
+#include "io/app_paths.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+
+namespace {
+
+void resumeImport(const PendingPaletteImport& pending, NameClash answer) {
+    PaletteLibrary& library = *pending.library;
+    // The library may have changed while the question waited: look the clash up anew.
+    Palette palette = pending.palette;
+    const PaletteImportResult result =
+        library.addImported(std::move(palette), pending.info, [answer](const std::string&) { return answer; });
+    if (result.canceled) return;
+    addPaletteToLibrary(*pending.state, library, *pending.undo, pending.path, result);
+}
+
+}  // namespace
+
+std::string importSummaryText(const std::string& name, int colors, const PaletteImportInfo& info) {
+    std::string text = info.skipped < 1
+                           ? formatText("Imported %s. Colors: %d.", name.c_str(), colors)
+                           : formatText("Imported %s. Colors: %d. Skipped: %d.", name.c_str(), colors, info.skipped);
+    if (info.approximate > 0) {
+        text += ' ';
+        text += formatText("CMYK or LAB colors that are approximate: %d.", info.approximate);
+    }
+    if (info.truncated) {
+        text += ' ';
+        text += formatText("The image has more colors. Only the first %d were kept.", colors);
+    }
+    return text;
+}
+
+bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path) {
+    Palette palette;
+    PaletteImportInfo info;
+    if (!readPaletteFile(path, palette, &info)) {
+        setStatus(state, formatText("Could not read palette: %s", displayName(path).c_str()), StatusKind::Error);
+        return false;
+    }
+    if (palette.name.empty()) palette.name = fileStem(displayName(path));
+    palette.filename = displayName(path);
+
+    std::string clashName;
+    bool asked = false;
+    Palette probe = palette;
+    const PaletteImportResult result = library.addImported(std::move(probe), info, [&](const std::string& name) {
+        clashName = name;
+        asked = true;
+        return NameClash::Cancel;
+    });
+    if (result.canceled && asked) {
+        const PendingPaletteImport pending{&state, &library, &undo, path, std::move(palette), info};
+        Prompt prompt;
+        prompt.title = "Name in use";
+        prompt.message = formatText("A palette named %s already exists.", clashName.c_str());
+        prompt.buttons.push_back({"Replace", [pending] { resumeImport(pending, NameClash::Replace); }});
+        prompt.buttons.push_back({"Keep both", [pending] { resumeImport(pending, NameClash::KeepBoth); }});
+        prompt.buttons.push_back({"Cancel", nullptr});
+        prompt.defaultButton = 0;
+        prompt.escapeButton = -1;
+        enqueuePrompt(state, std::move(prompt));
+        return false;
+    }
+    return addPaletteToLibrary(state, library, undo, path, result);
+}
+
+bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
+                         const PaletteImportResult& result) {
+    if (result.readFailed) {
+        setStatus(state, formatText("Could not read palette: %s", displayName(path).c_str()), StatusKind::Error);
+        return false;
+    }
+    repairPaletteReferences(state, library);
+    selectLibraryPalette(state, library, undo, result.index);
+    const bool valid = result.index >= 0 && size_t(result.index) < library.palettes.size();
+    const std::string name = valid ? library.palettes[size_t(result.index)].name : displayName(path);
+
+    std::string message;
+    int kind = StatusKind::Info;
+    if (result.alreadyPresent) {
+        message = formatText("%s is already in the library.", name.c_str());
+    } else if (library.save(AppPaths::userPalettesPath())) {
+        const int colors = valid ? int(library.palettes[size_t(result.index)].colors.size()) : 0;
+        message = importSummaryText(name, colors, result.info);
+        const PaletteImportInfo& info = result.info;
+        if (info.skipped > 0 || info.approximate > 0 || info.truncated) kind = StatusKind::Warning;
+    } else {
+        message = tr("Palette added for this session. Quorvel could not save it to user data.");
+        kind = StatusKind::Warning;
+    }
+    setStatus(state, std::move(message), kind);
+    return true;
+}

@@ -1,0 +1,34 @@
+// The interactive import of a palette file into the library: read it, add it
+// (or find it already there), ask the user when a user palette has its name,
+// save the user palettes, make it the active texture's palette and say on the
+// status line what happened.
+#pragma once
+
+#include <string>
+
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+
+struct AppState;
+
+// What a button of the name-clash question holds until it is pressed.
+struct PendingPaletteImport {
+    AppState* state = nullptr;
+    PaletteLibrary* library = nullptr;
+    UndoHistory* undo = nullptr;
+    std::string path;
+    Palette palette;  // as read
+    PaletteImportInfo info;
+};
+
+// True when the import finished and the status line tells its outcome; false
+// on a read failure and when the "Name in use" question was queued.
+bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path);
+
+// Finishes an import whose result is known: selects the palette, saves the
+// user palettes unless it was there already, and sets the status line.
+bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
+                         const PaletteImportResult& result);
+
+// "Imported %s. Colors: %d." with the skipped, approximate and image notes.
+std::string importSummaryText(const std::string& name, int colors, const PaletteImportInfo& info);

@@ -1,0 +1,44 @@
+#include "app/document/palette_references.h"
+
+#include "app/app_state.h"
+#include "app/settings/settings_operations.h"
+
+bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
+    if (!activeTextureEntry(state.document)) {
+        state.activePaletteIndex = index;
+        return false;
+    }
+    const bool valid = index >= 0 && size_t(index) < library.palettes.size();
+    const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
+    return applyToTexturesWithUndo(state, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
+        texture.settings.paletteEnabled = true;
+        texture.paletteIndex = index;
+        texture.paletteId = id;
+    });
+}
+
+bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
+    bool changed = false;
+    const int count = int(library.palettes.size());
+    for (const auto& entry : state.document.textures) {
+        if (!entry) continue;
+        TextureEntry& texture = *entry;
+        const int old = texture.paletteIndex;
+        int now = old;
+        if (!texture.paletteId.empty()) {
+            now = library.indexOfId(texture.paletteId);
+        } else if (old < 0 || old >= count) {
+            now = -1;
+        }
+        if (now == old) continue;
+        texture.paletteIndex = now;
+        changed = true;
+        const bool foundOrLost = (old < 0) != (now < 0);
+        if (!texture.paletteId.empty() && texture.settings.paletteEnabled && foundOrLost) {
+            texture.needsProcessing = true;
+        }
+    }
+    const TextureEntry* active = activeTextureEntry(state.document);
+    state.activePaletteIndex = active ? active->paletteIndex : -1;
+    return changed;
+}

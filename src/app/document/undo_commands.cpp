@@ -1,0 +1,238 @@
+#include "app/document/undo_commands.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/document/image_edits.h"
+#include "core/member_count.h"
+#include "platform/text.h"
+
+// Both copies below name every member of the snapshot.
+static_assert(MemberCount::of<DocumentSettingsSnapshot>() == 4, "a document setting is not copied");
+
+DocumentSettingsSnapshot captureDocumentSettings(const AppState& state) {
+    DocumentSettingsSnapshot s;
+    s.retroPreview = state.retroPreview;
+    s.exportOptions = state.exportOptions;
+    s.colorsBaked = state.document.colorsBaked;
+    s.liveReimport = state.liveReimport;
+    return s;
+}
+
+void restoreDocumentSettings(const DocumentSettingsSnapshot& s, AppState& state) {
+    state.retroPreview = s.retroPreview;
+    state.exportOptions = s.exportOptions;
+    state.document.colorsBaked = s.colorsBaked;
+    state.liveReimport = s.liveReimport;
+}
+
+void beginUndoGroup(UndoHistory& history, const AppState& state, const std::string& label) {
+    beginUndoGroup(history, label, captureDocumentSettings(state));
+}
+
+void endUndoGroup(UndoHistory& history, const AppState& state) {
+    endUndoGroup(history, captureDocumentSettings(state));
+}
+
+namespace {
+
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
+}
+
+int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& library) {
+    if (!snapshot.paletteId.empty()) return library.indexOfId(snapshot.paletteId);
+    const bool valid = snapshot.paletteIndex >= 0 && size_t(snapshot.paletteIndex) < library.palettes.size();
+    return valid ? snapshot.paletteIndex : -1;
+}
+
+void setActivePaletteFromActiveTexture(AppState& state) {
+    if (const TextureEntry* active = activeTextureEntry(state.document))
+        state.activePaletteIndex = active->paletteIndex;
+}
+
+bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }
+
+// Keeps the user looking at what the step changed.
+void selectSteppedTexture(Document& document, const UndoEntry& entry) {
+    if (entry.records.empty()) return;
+    const bool activeTouched = std::any_of(entry.records.begin(), entry.records.end(), [&](const EditRecord& r) {
+        return r.textureIndex == document.activeTexture;
+    });
+    if (activeTouched) return;
+    const int first = entry.records.front().textureIndex;
+    if (const TextureEntry* texture = textureAt(document, first)) {
+        document.activeTexture = first;
+        document.activeMaterialIndex = texture->materialIndex;
+    }
+}
+
+// colorsBaked was restored by the step; the model follows it. Without model
+// support there is nothing to follow.
+void syncBakedColors(AppState& state) {
+    const ModelHooks& model = state.services.modelHooks;
+    if (!model.bake || !model.restore || !model.bakeHeld) return;
+    const bool held = model.bakeHeld();
+    if (state.document.colorsBaked && !held) {
+        if (!model.bake()) state.document.colorsBaked = false;
+    } else if (!state.document.colorsBaked && held) {
+        model.restore();
+    }
+}
+
+bool anyImageChanged(const Document& document) {
+    return std::any_of(document.textures.begin(), document.textures.end(),
+                       [](const auto& texture) { return texture && texture->imageChanged; });
+}
+
+}  // namespace
+
+void applyEditSnapshot(Document& document, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
+                       bool imageChanged) {
+    TextureEntry* texture = textureAt(document, index);
+    if (!texture) return;
+    TextureEntry& t = *texture;
+    const int paletteIndex = resolvePaletteIndex(snapshot, library);
+    const EditSnapshot current = makeEditSnapshot(t);
+    EditSnapshot target = snapshot;
+    if (!imageChanged) target.source = current.source;
+
+    t.settings = target.settings;
+    t.paletteIndex = paletteIndex;
+    t.paletteId = target.paletteId;
+    t.recipeId = target.recipeId;
+    t.exportEnabled = target.exportEnabled;
+    t.processAsColor = target.processAsColor;
+    t.settingsSlots = target.settingsSlots;
+
+    if (!sameMask(current, target)) {
+        t.maskPath = target.maskPath;
+        t.mask = target.mask;
+        t.mask.durationMs = -1;
+        t.maskEditBase = target.maskEditBase;
+        ++t.maskGeneration;
+    }
+
+    if (target.source.owner != current.source.owner) {
+        t.source = target.source;
+        t.source.durationMs = -1;
+        t.sourceTransparency = SourceTransparency::Unknown;
+        t.sourceEdits = target.sourceEdits;
+        t.assignedPath = target.assignedPath;
+        if (target.frames != t.frames) {
+            // A job still running on the old frames must not land.
+            ++document.generation;
+            t.processing = false;
+            t.colorCache.reset();
+        }
+        t.frames = target.frames;
+        t.loadedImage = target.loadedImage;
+        t.frameIndex = target.frameIndex;
+        t.autoPixelSize = target.autoPixelSize;
+        t.result = t.source;
+        t.result.durationMs = -1;
+        resetSharedImage(t.resultCells);
+        t.resultXEdges.clear();
+        t.resultYEdges.clear();
+        t.resultCellMask.clear();
+        t.imageChanged = true;
+    }
+
+    if (editSnapshotsDiffer(current, target)) t.needsProcessing = true;
+}
+
+void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {
+    if (history.undo.empty()) return;
+    UndoEntry entry = std::move(history.undo.back());
+    history.undo.pop_back();
+    for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record)
+        applyEditSnapshot(state.document, library, record->textureIndex, record->before, sourceChanged(*record));
+    if (entry.hasDocumentSettings) restoreDocumentSettings(entry.before, state);
+    selectSteppedTexture(state.document, entry);
+    setActivePaletteFromActiveTexture(state);
+    state.document.dirty = true;
+    history.redo.push_back(std::move(entry));
+}
+
+void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {
+    if (history.redo.empty()) return;
+    UndoEntry entry = std::move(history.redo.back());
+    history.redo.pop_back();
+    for (const EditRecord& record : entry.records)
+        applyEditSnapshot(state.document, library, record.textureIndex, record.after, sourceChanged(record));
+    if (entry.hasDocumentSettings) restoreDocumentSettings(entry.after, state);
+    selectSteppedTexture(state.document, entry);
+    setActivePaletteFromActiveTexture(state);
+    state.document.dirty = true;
+    history.undo.push_back(std::move(entry));
+}
+
+void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library) {
+    if (history.undo.empty()) return;
+    const std::string label = tr(undoLabel(history).c_str());
+    undoLast(history, state, library);
+    syncBakedColors(state);
+    const UndoEntry& undone = history.redo.back();
+    if (!undone.documentSnapshots.empty()) {
+        // Removing baked colours dropped the baked textures; the re-bake made
+        // new ones, which take back the state they had.
+        for (size_t i = 0; i < undone.documentSnapshots.size(); ++i)
+            applyEditSnapshot(state.document, library, int(i), undone.documentSnapshots[i], true);
+        setActivePaletteFromActiveTexture(state);
+    }
+    if (anyImageChanged(state.document)) setStatus(state, formatText("Undid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(state);
+    refreshDirtyFlag(state);
+}
+
+void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) {
+    if (history.redo.empty()) return;
+    const std::string label = tr(redoLabel(history).c_str());
+    redoLast(history, state, library);
+    syncBakedColors(state);
+    if (anyImageChanged(state.document)) setStatus(state, formatText("Redid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(state);
+    refreshDirtyFlag(state);
+}
+
+namespace {
+
+std::string menuLabel(const std::string& label, const char* format, const char* bare, const char* id) {
+    if (label.empty()) return std::string(tr(bare)) + id;
+    return formatText(format, tr(label.c_str()));
+}
+
+}  // namespace
+
+std::string undoMenuLabel(const UndoHistory& history) {
+    return menuLabel(undoLabel(history), "Undo %s###undo", "Undo", "###undo");
+}
+
+std::string redoMenuLabel(const UndoHistory& history) {
+    return menuLabel(redoLabel(history), "Redo %s###redo", "Redo", "###redo");
+}
+
+void refreshDirtyFlag(AppState& state) {
+    if (state.document.cleanSignature.empty() || !state.services.projectSignature) {
+        state.document.dirty = true;
+        return;
+    }
+    state.document.dirty = state.services.projectSignature() != state.document.cleanSignature;
+}
+
+void resetHistoryForNewDocument(AppState& state, UndoHistory& history) {
+    history.undo.clear();
+    history.redo.clear();
+    history.groupOpen = false;
+    history.pending = UndoEntry{};
+    ++state.document.generation;
+    if (const TextureEntry* active = activeTextureEntry(state.document)) {
+        state.activePaletteIndex = active->paletteIndex;
+        state.document.activeMaterialIndex = active->materialIndex;
+    } else {
+        state.document.activeTexture = -1;
+        state.activePaletteIndex = -1;
+    }
+    state.requests.focusWindowRequest = state.document.isImage ? "Image###Image" : "3D###3D";
+}

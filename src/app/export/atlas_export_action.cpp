@@ -1,0 +1,91 @@
+#include "app/export/atlas_export_action.h"
+
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/jobs/background_export.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/export/texture_naming.h"
+#include "export/texture_files.h"
+#include "io/engine_import.h"
+#include "io/export_names.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+namespace ExportActions {
+
+namespace {
+
+bool isColorTexture(const TextureEntry& entry) {
+    return entry.processAsColor || MapSlots::holdsColour(entry.mapType);
+}
+
+}  // namespace
+
+bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job) {
+    job = {};
+    if (!isValidExportScale(scale)) return false;
+    for (const auto& entry : state.document.textures) {
+        if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
+        const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportOptions.size);
+        if (!isValidRgba8(image.image)) continue;
+        // One texture too large fails the whole atlas rather than leaving it out.
+        if (!ImageLimits::fits(int64_t(image.image.width) * scale, int64_t(image.image.height) * scale))
+            return false;
+        std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
+        job.images.push_back({name.empty() ? entry->name : std::move(name), image});
+    }
+    job.scale = scale;
+    job.padding = state.exportOptions.atlasPadding;
+    job.extrude = state.exportOptions.atlasExtrude;
+    job.format = state.exportOptions.format;
+    job.paletteFile = state.exportOptions.paletteFile;
+    job.engine = state.exportOptions.profile;
+    return !job.images.empty();
+}
+
+bool exportSpriteAtlasDialog(AppState& state) {
+    if (state.document.textures.size() < 2 || !state.services.exportSaveDialog) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    const std::string defaultName =
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "atlas") + "_atlas.png";
+    const std::string path = state.services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
+    if (path.empty()) return false;
+
+    AtlasExportRequest request;
+    request.state = &state;
+    request.generation = state.document.generation;
+    request.path = path;
+    request.scale = state.exportOptions.scale;
+    runWhenProcessed(state, [request] { runAtlasExportRequest(request); });
+    return true;
+}
+
+void runAtlasExportRequest(const AtlasExportRequest& request) {
+    AppState& state = *request.state;
+    if (state.document.generation != request.generation) return;
+    AtlasExport::AtlasJob job;
+    if (!collectAtlasJob(state, request.scale, job)) {
+        setStatus(state, AtlasExport::buildFailedText, StatusKind::Error);
+        return;
+    }
+    job.path = request.path;
+    bool everyTexture = true;
+    for (const auto& entry : state.document.textures)
+        if (entry && !entry->exportEnabled) everyTexture = false;
+    const std::string fileName = TextureExport::fileNameOf(request.path);
+    const std::string path = request.path;
+    BackgroundExport::start(
+        state, "Exporting " + fileName, 1,
+        [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
+        [fileName, path, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) {
+                setStatus(target, outcome.error, StatusKind::Error);
+                return;
+            }
+            setStatusWithFolder(target, formatText("Saved %s", fileName.c_str()), path);
+            target.requests.markCleanRequested = everyTexture;
+        });
+}
+
+}  // namespace ExportActions

@@ -1,0 +1,86 @@
+#include "app/export/sheet_export_actions.h"
+
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/jobs/background_export.h"
+#include "export/sheet_image.h"
+#include "export/texture_files.h"
+#include "io/export_names.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+namespace ExportActions {
+
+namespace {
+
+bool hasSheetImages(const TextureEntry& entry) {
+    return isValidRgba8(entry.source.image) && isValidRgba8(entry.result.image);
+}
+
+std::string askSheetPath(AppState& state, const char* title, const std::string& defaultName) {
+    if (!state.services.exportSaveDialog) return {};
+    return state.services.exportSaveDialog(title, defaultName, "*.png", "PNG Image");
+}
+
+}  // namespace
+
+bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& textures, int scale,
+                      const std::string& path, const std::string& successText, const std::string& tooLargeText,
+                      const std::string& writeErrorText) {
+    std::vector<SheetExport::SheetRow> rows;
+    rows.reserve(textures.size());
+    for (const TextureEntry* entry : textures) {
+        SheetExport::SheetRow row{entry->source, entry->result};
+        row.source.durationMs = -1;
+        row.processed.durationMs = -1;
+        rows.push_back(std::move(row));
+    }
+    return BackgroundExport::start(
+        state, "Exporting " + TextureExport::fileNameOf(path), 1,
+        [rows = std::move(rows), scale, path, tooLargeText, writeErrorText](BackgroundExport::Progress& progress) {
+            return SheetExport::runSheetJob(rows, scale, path, tooLargeText, writeErrorText, progress);
+        },
+        [successText, path](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(target, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(target, successText, path);
+        });
+}
+
+bool exportCompareSheetAction(AppState& state, int scale) {
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !hasSheetImages(*entry)) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    const std::string defaultName =
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
+    const std::string path = askSheetPath(state, "Export Compare Sheet", defaultName);
+    if (path.empty()) return false;
+    return startSheetExport(state, {entry}, scale, path, tr("Saved ") + TextureExport::fileNameOf(path),
+                            tr("The compare sheet is too large. Lower Export Scale."),
+                            tr("Quorvel could not write the compare sheet."));
+}
+
+bool exportReviewSheetAction(AppState& state, int scale) {
+    if (state.document.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    const std::string defaultName =
+        state.document.name.empty()
+            ? std::string("review_sheet.png")
+            : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "texture") +
+                  "_review.png";
+    const std::string path = askSheetPath(state, "Export Review Sheet", defaultName);
+    if (path.empty()) return false;
+    std::vector<const TextureEntry*> rows;
+    for (const auto& entry : state.document.textures)
+        if (entry && hasSheetImages(*entry)) rows.push_back(entry.get());
+    // Nothing to show is not a size problem; the too-large advice would mislead.
+    if (rows.empty()) {
+        setStatus(state, "No texture has both a source and a processed image to review.", StatusKind::Error);
+        return false;
+    }
+    return startSheetExport(state, rows, scale, path, tr("Saved ") + TextureExport::fileNameOf(path),
+                            tr("The review sheet is too large. Lower Export Scale."),
+                            tr("Quorvel could not write the review sheet."));
+}
+
+}  // namespace ExportActions

@@ -1,0 +1,214 @@
+#include "app/export/texture_export_actions.h"
+
+#include "app/jobs/deferred_actions.h"
+#include "app/jobs/processing_jobs.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/jobs/background_export.h"
+#include "app/export/texture_naming.h"
+#include "export/gltf_export_options.h"
+#include "export/unique_output_paths.h"
+#include "io/engine_import.h"
+#include "io/export_names.h"
+#include "io/safe_file.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace ExportActions {
+
+namespace {
+
+// Engines that read normal maps the other way up get their green inverted:
+// Unreal, for glTF models, whose normal maps are OpenGL-style.
+bool wantsGreenFlip(const AppState& state, const TextureEntry& entry) {
+    return state.exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
+           entry.materialIndex >= 0 && isGltfPath(state.document.filePath);
+}
+
+bool entryExists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(pathFromUtf8(path), ec);
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,
+                                    ExportFormat format) {
+    const std::string size = std::to_string(scaledWidth) + " x " + std::to_string(scaledHeight);
+    if (format == ExportFormat::Tim && (scaledWidth > 256 || scaledHeight > 256))
+        return formatText("Saved %s, %s. Over the 256x256 PS1 texture page.", fileName.c_str(), size.c_str());
+    return formatText("Saved %s, %s", fileName.c_str(), size.c_str());
+}
+
+TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, int exportSize,
+                                         std::string path) {
+    TextureExport::ExportItem item;
+    item.image = TextureExport::exportSharedImage(entry, exportSize);
+    item.path = std::move(path);
+    item.options.paletteFileKind = state.exportOptions.paletteFile;
+    item.options.engine = state.exportOptions.profile;
+    item.options.flipGreen = wantsGreenFlip(state, entry);
+    item.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
+    return item;
+}
+
+bool exportTextureAction(AppState& state, int scale) {
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !isValidRgba8(entry->source.image)) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    TextureExportRequest request;
+    request.state = &state;
+    request.textureIndex = state.document.activeTexture;
+    request.generation = state.document.generation;
+    request.scale = scale;
+    request.exportSize = state.exportOptions.size;
+    request.format = state.exportOptions.format;
+
+    std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
+    if (name.empty()) name = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_pixel";
+    name += TextureExport::formatExtension(request.format);
+    if (!state.services.exportSaveDialog) return false;
+    const ExportFormats::Row& format = ExportFormats::row(request.format);
+    std::string path =
+        state.services.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
+    if (path.empty()) return false;
+    std::string error;
+    if (!TextureExport::exportFormatFromExtension(path, request.format, &error)) {
+        setStatus(state, error, StatusKind::Error);
+        return false;
+    }
+    request.path = std::move(path);
+    runWhenProcessed(state, [request] { runTextureExportRequest(request); });
+    return true;
+}
+
+void runTextureExportRequest(const TextureExportRequest& request) {
+    AppState& state = *request.state;
+    if (state.document.generation != request.generation) return;
+    if (request.textureIndex < 0 || size_t(request.textureIndex) >= state.document.textures.size()) return;
+    const TextureEntry* entry = state.document.textures[size_t(request.textureIndex)].get();
+    if (!entry) return;
+
+    TextureExport::ExportItem item = makeExportItem(state, *entry, request.exportSize, request.path);
+    const std::string fileName = TextureExport::fileNameOf(request.path);
+    const std::string success = singleExportSuccessText(fileName, item.image.image.width * request.scale,
+                                                        item.image.image.height * request.scale, request.format);
+    const bool onlyTexture = state.document.textures.size() == 1;
+    const std::string path = request.path;
+    const int scale = request.scale;
+    const ExportFormat format = request.format;
+    BackgroundExport::start(
+        state, "Exporting " + fileName, 1,
+        [item = std::move(item), scale, format](BackgroundExport::Progress& progress) {
+            return TextureExport::runSingleTextureJob(item, scale, format, progress);
+        },
+        [success, path, onlyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) {
+                setStatus(target, outcome.error, StatusKind::Error);
+                return;
+            }
+            setStatusWithFolder(target, success, path);
+            // Writing the only texture of a plain image counts as saving it.
+            target.requests.markCleanRequested = onlyTexture;
+        });
+}
+
+bool exportAllTexturesAction(AppState& state, int scale) {
+    if (state.document.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    ExportAllRequest request;
+    std::vector<std::string> stems;
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        const TextureEntry* entry = state.document.textures[i].get();
+        if (!entry || !entry->exportEnabled || !isValidRgba8(entry->source.image)) continue;
+        std::string stem = TextureNaming::expandTextureNameTemplate(state, *entry);
+        if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state.document, *entry);
+        request.textureIndices.push_back(int(i));
+        stems.push_back(std::move(stem));
+    }
+    if (request.textureIndices.empty()) {
+        setStatus(state, "No textures are enabled for export.", StatusKind::Error);
+        return false;
+    }
+    if (!state.services.exportFolderDialog) return false;
+    const std::string chosen = state.services.exportFolderDialog("Select Export Directory");
+    if (chosen.empty()) return false;
+
+    const std::string folder = ExportNames::engineTextureFolder(chosen, state.exportOptions.profile);
+    std::error_code ec;
+    fs::create_directories(pathFromUtf8(folder), ec);
+    if (!fs::is_directory(pathFromUtf8(folder), ec)) {
+        setStatus(state, "The export folder could not be created.", StatusKind::Error);
+        return false;
+    }
+    const std::string suffix = state.exportOptions.nameTemplate.empty() ? "_pixel" : "";
+    request.paths =
+        planUniqueOutputPaths(folder, stems, TextureExport::formatExtension(state.exportOptions.format), suffix);
+    int existing = 0;
+    for (const std::string& path : request.paths)
+        if (entryExists(path)) ++existing;
+
+    request.state = &state;
+    request.generation = state.document.generation;
+    request.scale = scale;
+    request.exportSize = state.exportOptions.size;
+    request.format = state.exportOptions.format;
+    auto run = [request] {
+        AppState& target = *request.state;
+        runWhenProcessed(target, [request] { runExportAllRequest(request); });
+    };
+    if (existing == 0) {
+        run();
+        return true;
+    }
+    Prompt prompt;
+    prompt.title = "Replace files?";
+    prompt.message = formatText("Files with these names already in that folder: %d", existing);
+    prompt.buttons = {{"Replace", run}, {"Cancel", {}}};
+    prompt.defaultButton = 1;
+    prompt.escapeButton = -1;
+    enqueuePrompt(state, std::move(prompt));
+    return true;
+}
+
+void runExportAllRequest(const ExportAllRequest& request) {
+    AppState& state = *request.state;
+    if (state.document.generation != request.generation) return;
+    std::vector<TextureExport::ExportItem> items;
+    for (size_t k = 0; k < request.textureIndices.size(); ++k) {
+        const int index = request.textureIndices[k];
+        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
+            continue;
+        items.push_back(
+            makeExportItem(state, *state.document.textures[size_t(index)], request.exportSize, request.paths[k]));
+    }
+    const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
+    const int count = int(items.size());
+    const bool everyTexture = items.size() == state.document.textures.size();
+    const int scale = request.scale;
+    const ExportFormat format = request.format;
+    BackgroundExport::start(
+        state, "Exporting", count,
+        [items = std::move(items), scale, format](BackgroundExport::Progress& progress) {
+            return TextureExport::runExportAllJob(items, scale, format, progress);
+        },
+        [count, firstPath, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) {
+                setStatus(target, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
+                          StatusKind::Error);
+                return;
+            }
+            setStatusWithFolder(target, formatText("Textures saved: %d", outcome.written), firstPath);
+            target.requests.markCleanRequested = everyTexture && outcome.written == count;
+        });
+}
+
+}  // namespace ExportActions

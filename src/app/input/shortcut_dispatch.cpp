@@ -1,0 +1,155 @@
+#include "app/input/shortcut_dispatch.h"
+
+#include "app/application.h"
+#include "app/document/clipboard_actions.h"
+#include "app/project/project_flows.h"
+#include "app/project/quit_confirm.h"
+#include "app/settings/settings_operations.h"
+#include "app/input/shortcuts.h"
+#include "app/export/texture_export_actions.h"
+#include "app/document/undo_commands.h"
+#include "gpu/input.h"
+#include "gpu/ui_backend.h"
+#include "gpu/window.h"
+#include "platform/text.h"
+
+namespace ShortcutDispatch {
+namespace {
+
+Shortcuts::KeyFrame frameOf(const KeyQueue::Press& press, const std::function<std::string(int)>& layoutName) {
+    Shortcuts::KeyFrame frame;
+    frame.ctrl = press.ctrl;
+    frame.shift = press.shift;
+    frame.altOrSuper = press.altOrSuper;
+    // The queue holds the window's key codes, which the named keys carry.
+    frame.pressedOnLayout = [key = Key(press.key), &layoutName](Key wanted) {
+        return Shortcuts::isKeyPressedOnLayout(
+            wanted, [key](Key physical) { return physical == key; },
+            [&layoutName](Key physical) { return layoutName ? layoutName(int(physical)) : std::string(); });
+    };
+    return frame;
+}
+
+void info(AppState& state, const char* text) { setStatus(state, tr(text), StatusKind::Info); }
+
+}  // namespace
+
+int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
+    if (ui.modalOpen) windows.captureShortcut = false;
+    if (!windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
+    if (keys.altOrSuper) return -1;
+    if (windows.captureShortcut) {
+        const Key key = Shortcuts::capturedKeyForFrame(keys);
+        if (key == Key::None) return -1;
+        windows.shortcutCaptured = true;
+        windows.capturedKey = key;
+        windows.capturedCtrl = keys.ctrl;
+        windows.capturedShift = keys.shift;
+        return -1;
+    }
+    return Shortcuts::actionForFrame(keys);
+}
+
+int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+                   const std::function<std::string(int)>& layoutName) {
+    if (ui.modalOpen) state.windows.captureShortcut = false;
+    // Keys typed into a field or pressed over a modal were the UI's.
+    if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
+        queue.presses.clear();
+        return -1;
+    }
+    while (!queue.presses.empty()) {
+        const KeyQueue::Press press = queue.presses.front();
+        queue.presses.pop_front();
+        const bool capturing = state.windows.captureShortcut;
+        const int action = dispatchKeys(state.windows, ui, frameOf(press, layoutName));
+        if (action >= 0 || (capturing && state.windows.shortcutCaptured)) return action;
+    }
+    return -1;
+}
+
+void handleShortcuts(Application& app) {
+    UiFacts ui;
+    ui.modalOpen = UiBackend::popupFacts().modalOpen;
+    ui.textInput = UiBackend::wantsTextInput();
+    ui.itemActive = UiBackend::anyItemActive();
+    const int action = dispatchQueued(app.state, ui, Input::keyPresses(), Input::keyLayoutName);
+    if (action >= 0) runShortcutAction(app, action);
+}
+
+void runShortcutAction(Application& app, int action) {
+    namespace A = Shortcuts::Action;
+    AppState& state = app.state;
+    const bool fileOpen = !state.document.filePath.empty();
+    const bool noTexture = state.document.textures.empty();
+    switch (action) {
+        case A::Open: {
+            OpenContext context = app.openContext();
+            openAssetWithDialog(context);
+            break;
+        }
+        case A::SaveProject:
+            if (!fileOpen) info(state, "Nothing to save. Open a file first.");
+            else if (!state.services.saveDocument) info(state, "Saving projects is not built yet.");
+            else state.services.saveDocument();
+            break;
+        case A::SaveProjectAs:
+            // Asks even with a project open: the copy is a new file, never the open one.
+            if (!fileOpen) info(state, "Nothing to save. Open a file first.");
+            else saveProjectAs(state);
+            break;
+        case A::ExportPng:
+            if (noTexture) info(state, "Nothing to export. Open a file first.");
+            else ExportActions::exportTextureAction(state, state.exportOptions.scale);
+            break;
+        case A::ExportAll:
+            if (noTexture) info(state, "Nothing to export. Open a file first.");
+            else ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
+            break;
+        case A::Undo:
+            if (state.undoInterceptor && state.undoInterceptor(false)) break;
+            if (state.toolUndo && state.toolUndo()) break;
+            undo(state, app.undoHistory, app.paletteLibrary);
+            break;
+        case A::Redo:
+            if (state.undoInterceptor && state.undoInterceptor(true)) break;
+            if (state.toolRedo && state.toolRedo()) break;
+            redo(state, app.undoHistory, app.paletteLibrary);
+            break;
+        case A::Reload:
+            if (!fileOpen) info(state, "Nothing to reload. Open a file first.");
+            else state.requests.reloadRequested = true;
+            break;
+        case A::FullScreen: Window::toggleBorderlessFullscreen(); break;
+        case A::Quit: confirmQuitWhileBusy(state); break;
+        case A::ShortcutsWindow: state.windows.shortcutsOpen = !state.windows.shortcutsOpen; break;
+        case A::SearchSettings: state.requests.focusSettingsSearch = true; break;
+        case A::Compare: state.previewOptions.splitView = !state.previewOptions.splitView; break;
+        case A::Grid: state.previewOptions.pixelGrid = !state.previewOptions.pixelGrid; break;
+        case A::Tile:
+            state.previewOptions.tile = !state.previewOptions.tile;
+            state.previewOptions.fit = true;
+            break;
+        case A::PixelSizeDown: stepActivePixelSize(state, app.undoHistory, -1); break;
+        case A::PixelSizeUp: stepActivePixelSize(state, app.undoHistory, 1); break;
+        case A::PreviousPalette: state.requests.paletteStep = -1; break;
+        case A::NextPalette: state.requests.paletteStep = 1; break;
+        case A::PaletteToggle: {
+            const TextureEntry* texture = activeTextureEntry(state.document);
+            if (!texture) break;
+            if (texture->paletteIndex < 0) info(state, "Pick a palette first.");
+            else toggleTexturePalette(state, app.undoHistory, {state.document.activeTexture});
+            break;
+        }
+        case A::PasteImage: ClipboardActions::pasteFromClipboard(state); break;
+        case A::CopyImage: ClipboardActions::copyToClipboard(state); break;
+        case A::FrameModel: state.requests.frameModelRequested = true; break;
+        case A::AutoRotate: state.requests.autoRotateToggleRequested = true; break;
+        case A::FocusView: state.requests.focusViewToggleRequested = true; break;
+        default:
+            if (action >= A::Fit && action <= A::ZoomOut) state.requests.viewCommand = action - A::Fit + 1;
+            break;
+    }
+}
+
+}  // namespace ShortcutDispatch

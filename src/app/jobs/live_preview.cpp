@@ -1,0 +1,272 @@
+#include "app/jobs/live_preview.h"
+
+#include <chrono>
+#include <utility>
+
+#include "app/app_state.h"
+#include "core/normal_map.h"
+#include "core/process_image.h"
+#include "platform/image_limits.h"
+
+namespace {
+
+using Result = LivePreview::Result;
+
+bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Within 1..16384 a side, at most 64 Mi pixels, 8-bit RGBA.
+bool previewable(const Image& image) {
+    if (!image.data || image.width < 1 || image.height < 1) return false;
+    if (image.width > ImageLimits::maxSide || image.height > ImageLimits::maxSide) return false;
+    if (int64_t(image.width) * image.height > ImageLimits::maxPixels) return false;
+    return isValidRgba8(image);
+}
+
+bool finished(const std::future<Result>& future) {
+    return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void dropShownPreview(LivePreviewView& view) {
+    resetSharedImage(view.previewImage);
+    view.previewXEdges.clear();
+    view.previewYEdges.clear();
+    view.previewTextureIndex = -1;
+}
+
+void releaseHolds(AppState& state) {
+    LivePreviewView& view = state.livePreviewView;
+    bool anyHeld = false;
+    for (bool held : view.previewHeld) anyHeld = anyHeld || held;
+    if (!anyHeld) return;
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (texture && (texture->needsProcessing || texture->processing)) return;
+    for (int slot = 0; slot < previewSlotCount; ++slot) {
+        if (!view.previewHeld[size_t(slot)]) continue;
+        view.previewHeld[size_t(slot)] = false;
+        LivePreviews::releasePreviewSlot(state, slot);
+    }
+}
+
+bool onlySlotZeroRequested(const LivePreviewView& view) {
+    return view.previewRequested[0] && !view.previewRequested[1] && !view.previewRequested[2];
+}
+
+// Takes the result over as the shown preview when it still fits.
+void takeOver(AppState& state, Result& result) {
+    LivePreviewView& view = state.livePreviewView;
+    Image& image = result.output.expanded.image;
+    ensureRgba8(image);
+    if (!previewable(image)) return;
+    if (state.services.gpu.upload && !state.services.gpu.upload(image, view.previewTexture)) return;
+    resetSharedImage(view.previewImage);
+    shareImagePixels(view.previewImage, image);
+    view.previewXEdges = std::move(result.output.xEdges);
+    view.previewYEdges = std::move(result.output.yEdges);
+    view.previewTextureIndex = result.key.textureIndex;
+    view.previewGeneration = result.key.generation;
+    ++view.previewVersion;
+}
+
+// Drops finished superseded jobs; false while the current job still runs.
+bool collect(LivePreview& preview, AppState& state, bool wanted, const PreviewJobKey& wantedKey) {
+    for (size_t i = 0; i < preview.superseded.size();) {
+        if (finished(preview.superseded[i])) {
+            preview.superseded[i].get();
+            preview.superseded.erase(preview.superseded.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    if (!preview.current.valid()) return true;
+    if (!finished(preview.current)) return false;
+    Result result = preview.current.get();
+    preview.jobRunning = false;
+    const LivePreviewView& view = state.livePreviewView;
+    const bool showable = wanted && result.output.expanded.image.data &&
+                          result.key.generation == state.document.generation &&
+                          result.key.textureIndex == state.document.activeTexture &&
+                          (samePreviewKey(result.key, wantedKey) || onlySlotZeroRequested(view));
+    if (showable) takeOver(state, result);
+    preview.lastFinished = std::move(result.key);
+    preview.hasLastFinished = true;
+    return true;
+}
+
+void startJob(LivePreview& preview, AppState& state, const PreviewJobKey& key, int slot) {
+    preview.lastStarted = key;
+    preview.jobRunning = true;
+    const TextureEntry& texture = *state.document.textures[size_t(key.textureIndex)];
+    PreviewJobInput input;
+    input.key = key;
+    const PreviewRequest& request = state.livePreviewView.previewRequests[size_t(slot)];
+    if (request.usePalette) input.palette = request.palette;
+    input.source = texture.source;
+    if (previewable(texture.mask.image)) input.mask = texture.mask;
+    try {
+        preview.current = preview.launch(std::move(input));
+    } catch (...) {
+        // Silent: the next frame tries again.
+        preview.jobRunning = false;
+    }
+}
+
+void waitAll(LivePreview& preview) {
+    if (preview.current.valid()) preview.current.get();
+    for (std::future<Result>& job : preview.superseded)
+        if (job.valid()) job.get();
+    preview.superseded.clear();
+    preview.jobRunning = false;
+}
+
+}  // namespace
+
+bool samePreviewKey(const PreviewJobKey& a, const PreviewJobKey& b) {
+    if (a.textureIndex != b.textureIndex || a.generation != b.generation || a.sourcePixels != b.sourcePixels ||
+        a.maskGeneration != b.maskGeneration || a.mapType != b.mapType || a.processAsColor != b.processAsColor ||
+        a.usePalette != b.usePalette || a.paletteColors.size() != b.paletteColors.size())
+        return false;
+    if (!settingsEqual(a.settings, b.settings)) return false;
+    for (size_t i = 0; i < a.paletteColors.size(); ++i)
+        if (!sameColor(a.paletteColors[i], b.paletteColors[i])) return false;
+    return true;
+}
+
+LivePreview::LivePreview()
+    : launch([](PreviewJobInput input) {
+          return std::async(std::launch::async, LivePreviews::runLivePreviewJob, std::move(input));
+      }) {}
+
+LivePreview::~LivePreview() { waitAll(*this); }
+
+namespace LivePreviews {
+
+void copyPreviewRequest(PreviewRequest& slot, const PreviewRequest& request) { slot = request; }
+
+void releasePreviewSlot(AppState& state, int slot) {
+    if (slot < 0 || slot >= previewSlotCount) return;
+    LivePreviewView& view = state.livePreviewView;
+    if (!view.previewRequested[size_t(slot)] || view.previewHeld[size_t(slot)]) return;
+    view.previewRequested[size_t(slot)] = false;
+    view.previewRequests[size_t(slot)] = PreviewRequest{};
+}
+
+bool isPreviewSlotCurrent(const AppState& state, int32_t textureIndex, int32_t generation) {
+    const LivePreviewView& view = state.livePreviewView;
+    bool requested = false;
+    for (bool slot : view.previewRequested) requested = requested || slot;
+    return requested && previewable(view.previewImage.image) && view.previewTextureIndex == textureIndex &&
+           view.previewGeneration == generation;
+}
+
+bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
+    const LivePreviewView& view = state.livePreviewView;
+    slot = -1;
+    for (int i = previewSlotCount - 1; i >= 0 && slot < 0; --i)
+        if (view.previewRequested[size_t(i)]) slot = i;
+    if (slot < 0) return false;
+    const int32_t index = state.document.activeTexture;
+    if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
+        return false;
+    const TextureEntry& texture = *state.document.textures[size_t(index)];
+    if (!previewable(texture.source.image)) return false;
+    const PreviewRequest& request = view.previewRequests[size_t(slot)];
+    key = PreviewJobKey{};
+    key.textureIndex = index;
+    key.generation = state.document.generation;
+    key.sourcePixels = texture.source.image.data;
+    key.maskGeneration = texture.maskGeneration;
+    key.mapType = texture.mapType;
+    key.processAsColor = texture.processAsColor;
+    if (request.useSettings) {
+        key.settings = request.settings;
+    } else {
+        key.settings = texture.settings;
+        key.settings.paletteEnabled = request.paletteEnabled;
+    }
+    key.usePalette = request.usePalette && !request.palette.colors.empty();
+    if (key.usePalette) key.paletteColors = request.palette.colors;
+    return true;
+}
+
+void updateLivePreview(LivePreview& preview, AppState& state) {
+    LivePreviewView& view = state.livePreviewView;
+    releaseHolds(state);
+    PreviewJobKey wantedKey;
+    int slot = -1;
+    const bool wanted = wantedPreviewKey(state, wantedKey, slot);
+    const bool stillRunning = !collect(preview, state, wanted, wantedKey);
+    if (view.previewTextureIndex >= 0 && view.previewGeneration != state.document.generation) {
+        dropShownPreview(view);
+        preview.hasLastFinished = false;
+    }
+    if (stillRunning && preview.jobRunning && state.document.generation != preview.lastStarted.generation) {
+        preview.superseded.push_back(std::move(preview.current));
+        preview.jobRunning = false;
+    }
+    if (!wanted) {
+        if (view.previewImage.image.data) dropShownPreview(view);
+        preview.hasLastFinished = false;
+        view.previewBusy = false;
+        return;
+    }
+    if (preview.hasLastFinished && samePreviewKey(wantedKey, preview.lastFinished)) {
+        view.previewBusy = false;
+        return;
+    }
+    view.previewBusy = true;
+    if (!preview.current.valid()) startJob(preview, state, wantedKey, slot);
+}
+
+void unloadLivePreview(LivePreview& preview, AppState& state) {
+    waitAll(preview);
+    LivePreviewView& view = state.livePreviewView;
+    dropShownPreview(view);
+    if (state.services.gpu.unload) state.services.gpu.unload(view.previewTexture);
+    view.previewTexture = Texture2D{};
+}
+
+Result runLivePreviewJob(PreviewJobInput input) {
+    Result result;
+    try {
+        const PreviewJobKey& key = input.key;
+        const ProcessingSettings settings = mapRecipeForRole(key.settings, key.mapType, key.processAsColor);
+        ProcessInputs inputs;
+        if (key.usePalette) inputs.palette = &input.palette;
+        if (input.mask.image.data) inputs.maskImage = &input.mask.image;
+        result.output = processImage(input.source.image, settings, inputs);
+        if (key.mapType == MapSlot::Normal && !key.processAsColor) {
+            if (result.output.expanded.image.data) renormalizeNormalMap(result.output.expanded.image);
+            if (result.output.cells.image.data) renormalizeNormalMap(result.output.cells.image);
+        }
+    } catch (...) {
+        result.output = ProcessOutput{};
+    }
+    result.key = std::move(input.key);
+    return result;
+}
+
+}  // namespace LivePreviews
+
+// The maps naming the texture's id follow its result in the cache, so the
+// swap there reaches them too.
+PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    const Texture2D& preview = state.livePreviewView.previewTexture;
+    if (!entry || !state.document.modelLoaded || !state.document.model || preview.id == 0 ||
+        GpuTextures::resultId(state.services.gpuTextures, entry->id) == 0)
+        return;
+    if (!LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) return;
+    Texture2D& result = GpuTextures::pairOf(state.services.gpuTextures, entry->id).result;
+    textureId_ = entry->id;
+    replaced_ = result;
+    replacedId_ = replaced_.id;
+    result = preview;
+}
+
+PreviewTextureSwap::~PreviewTextureSwap() {
+    if (replacedId_ == 0) return;
+    const unsigned previewId = state_.livePreviewView.previewTexture.id;
+    const auto pair = state_.services.gpuTextures.pairs.find(textureId_);
+    if (pair != state_.services.gpuTextures.pairs.end() && pair->second.result.id == previewId)
+        pair->second.result = replaced_;
+}

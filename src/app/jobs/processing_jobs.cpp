@@ -1,0 +1,278 @@
+#include "app/jobs/processing_jobs.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/app_state.h"
+#include "core/normal_map.h"
+#include "core/process_image.h"
+#include "platform/text.h"
+#include "platform/trace_log.h"
+
+namespace {
+
+bool isValidIndex(const Document& document, int32_t index) {
+    return index >= 0 && size_t(index) < document.textures.size() && document.textures[size_t(index)];
+}
+
+bool waits(const TextureEntry& texture) { return texture.needsProcessing && !texture.processing; }
+
+int32_t chooseTexture(const Document& document) {
+    if (isValidIndex(document, document.activeTexture) && waits(*document.textures[size_t(document.activeTexture)]))
+        return document.activeTexture;
+    for (size_t i = 0; i < document.textures.size(); ++i)
+        if (document.textures[i] && waits(*document.textures[i])) return int32_t(i);
+    return -1;
+}
+
+void refuseJob(ProcessingJobs& jobs, AppState& state, TextureEntry& texture, const std::string& reason) {
+    jobs.jobGeneration = 0;
+    texture.needsProcessing = false;
+    texture.processing = false;
+    TraceLog::error("Could not process '%s': %s", texture.name.c_str(), reason.c_str());
+    setStatus(state, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()),
+              StatusKind::Error);
+}
+
+std::string exceptionText(std::exception_ptr error, const char* withoutText) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        if (*e.what()) return e.what();
+    } catch (...) {
+    }
+    return withoutText;
+}
+
+// Takes a finished retired or shut-down job and drops it; the message of a
+// worker that failed, or empty.
+std::string dropResult(ProcessingFuture& future, const char* withoutText) {
+    try {
+        future.get();
+        return {};
+    } catch (...) {
+        return exceptionText(std::current_exception(), withoutText);
+    }
+}
+
+// The one job there was no longer counts for the current document: its
+// texture (whatever now stands at its place) waits for a new job, so no path
+// leaves `processing` set and an export waiting for processing never hangs.
+void requeueProcessingTextures(Document& document) {
+    for (std::unique_ptr<TextureEntry>& texture : document.textures)
+        if (texture && texture->processing) {
+            texture->processing = false;
+            texture->needsProcessing = true;
+        }
+}
+
+bool ready(const ProcessingFuture& future) {
+    return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+ProcessingJobs::ProcessingJobs()
+    : launch([](ProcessingJobInput input) {
+          return std::async(std::launch::async, runProcessingJob, std::move(input));
+      }) {}
+
+bool anyTextureWaitsForProcessing(const Document& document) {
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures)
+        if (texture && (texture->needsProcessing || texture->processing)) return true;
+    return false;
+}
+
+ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library,
+                                           int32_t textureIndex) {
+    ProcessingJobInput input;
+    if (!isValidIndex(state.document, textureIndex)) return input;
+    TextureEntry& texture = *state.document.textures[size_t(textureIndex)];
+    input.textureIndex = textureIndex;
+    input.generation = state.document.generation;
+    input.settings = texture.settings;
+    input.mapType = texture.mapType;
+    input.processAsColor = texture.processAsColor;
+    input.paletteId = texture.paletteId;
+    input.paletteIndex = texture.paletteIndex;
+    if (!input.paletteId.empty()) {
+        input.paletteIndex = library.indexOfId(input.paletteId);
+        if (input.paletteIndex != texture.paletteIndex) {
+            texture.paletteIndex = input.paletteIndex;
+            if (textureIndex == state.document.activeTexture) state.activePaletteIndex = input.paletteIndex;
+        }
+    }
+    input.source = texture.source;
+    if (isValidRgba8(texture.mask.image)) input.mask = texture.mask;
+    input.frames = texture.frames;
+    if (input.paletteIndex >= 0 && size_t(input.paletteIndex) < library.palettes.size() &&
+        !library.palettes[size_t(input.paletteIndex)].colors.empty()) {
+        input.hasPalette = true;
+        input.palette = library.palettes[size_t(input.paletteIndex)];
+    }
+    input.blueNoise = jobs.blueNoise;
+    texture.needsProcessing = false;
+    texture.processing = true;
+    return input;
+}
+
+ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
+    ProcessingJobResult result;
+    result.textureIndex = input.textureIndex;
+    result.generation = input.generation;
+    result.settings = input.settings;
+    result.paletteIndex = input.paletteIndex;
+    result.paletteId = input.paletteId;
+    result.source = input.source;
+    try {
+        const ProcessingSettings effective = mapRecipeForRole(input.settings, input.mapType, input.processAsColor);
+        ProcessInputs inputs;
+        if (input.hasPalette) inputs.palette = &input.palette;
+        if (input.mask.image.data) inputs.maskImage = &input.mask.image;
+        if (input.blueNoise) inputs.blueNoise = &input.blueNoise->image;
+        ProcessOutput output = processImage(input.source.image, effective, inputs);
+        if (input.mapType == MapSlot::Normal && !input.processAsColor) {
+            if (output.expanded.image.data) renormalizeNormalMap(output.expanded.image);
+            if (output.cells.image.data) renormalizeNormalMap(output.cells.image);
+        }
+        result.colorCount = TextureRecords::countResultColors(output.cells.image, output.expanded.image);
+        result.image = std::move(output.expanded);
+        result.cells = std::move(output.cells);
+        result.columnEdges = std::move(output.xEdges);
+        result.rowEdges = std::move(output.yEdges);
+        result.cellMask = std::move(output.cellMask);
+        result.hasTransparency = output.hasTransparency;
+        result.outlineNoEdges = output.outlineFoundNothing;
+        if (!result.image.image.data) result.error = tr("Image processing returned no output.");
+    } catch (...) {
+        result.error = exceptionText(std::current_exception(), tr("Unknown image-processing error."));
+    }
+    return result;
+}
+
+void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library) {
+    if (jobs.currentJob.valid() && state.document.generation != jobs.jobGeneration) {
+        jobs.retiredJobs.push_back(std::move(jobs.currentJob));
+        jobs.jobGeneration = 0;
+        requeueProcessingTextures(state.document);
+    }
+    if (jobs.currentJob.valid()) return;
+    const int32_t index = chooseTexture(state.document);
+    if (index < 0) return;
+    ProcessingJobInput input = buildProcessingJobInput(jobs, state, library, index);
+    TextureEntry& texture = *state.document.textures[size_t(index)];
+    if (!input.source.image.data) {
+        refuseJob(jobs, state, texture, tr("the source image is empty."));
+        return;
+    }
+    const int32_t generation = input.generation;
+    try {
+        jobs.currentJob = jobs.launch(std::move(input));
+        jobs.jobGeneration = generation;
+    } catch (...) {
+        refuseJob(jobs, state, texture,
+                  exceptionText(std::current_exception(), tr("the background worker could not be started.")));
+    }
+}
+
+void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
+    if (!ready(jobs.currentJob)) return;
+    ProcessingJobResult result;
+    try {
+        result = jobs.currentJob.get();
+    } catch (...) {
+        const std::string reason = exceptionText(std::current_exception(), tr("the background worker stopped."));
+        jobs.jobGeneration = 0;
+        for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
+            if (texture && texture->processing) texture->processing = texture->needsProcessing = false;
+        TraceLog::error("Image-processing worker failed: %s", reason.c_str());
+        setStatus(state, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
+        return;
+    }
+    applyProcessingResult(jobs, state, std::move(result));
+}
+
+void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobResult result) {
+    jobs.jobGeneration = 0;
+    if (result.generation != state.document.generation || !isValidIndex(state.document, result.textureIndex)) {
+        requeueProcessingTextures(state.document);
+        return;
+    }
+    TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];
+    texture.processing = false;
+    if (result.source.image.data != texture.source.image.data || result.source.owner != texture.source.owner) {
+        texture.needsProcessing = true;
+        return;
+    }
+    const bool samePalette = result.paletteId == texture.paletteId &&
+                             (!result.paletteId.empty() || result.paletteIndex == texture.paletteIndex);
+    const bool done = !texture.needsProcessing && texture.settings == result.settings && samePalette;
+    texture.needsProcessing = !done;
+
+    std::string message;
+    SharedImage image;
+    if (!result.image.image.data) {
+        message = result.error.empty() ? tr("No output image was produced.") : result.error;
+    } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
+        message = tr("The processed image could not be stored.");
+    } else if (!state.services.gpu.upload(image.image,
+                                          GpuTextures::pairOf(state.services.gpuTextures, texture.id).result)) {
+        message = tr("The processed image could not be uploaded to the graphics card.");
+    }
+    if (!message.empty()) {
+        TraceLog::error("Failed to process texture '%s': %s", texture.name.c_str(), message.c_str());
+        if (done)
+            setStatus(state, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
+                      StatusKind::Error);
+        return;
+    }
+    texture.result = std::move(image);
+    texture.result.durationMs = -1;
+    resetSharedImage(texture.resultCells);
+    if (result.cells.image.data) {
+        Image cells = result.cells.release();
+        adoptImage(texture.resultCells, cells);
+    }
+    texture.resultXEdges = std::move(result.columnEdges);
+    texture.resultYEdges = std::move(result.rowEdges);
+    texture.resultCellMask = std::move(result.cellMask);
+    texture.resultHasTransparency = result.hasTransparency;
+    texture.resultOutlineFoundNothing = result.outlineNoEdges;
+    texture.resultColorCount = result.colorCount;
+    ++texture.textureGeneration;
+}
+
+void pollRetiredJobs(ProcessingJobs& jobs) {
+    for (auto it = jobs.retiredJobs.begin(); it != jobs.retiredJobs.end();) {
+        if (!ready(*it)) {
+            ++it;
+            continue;
+        }
+        const std::string failure = dropResult(*it, "");
+        if (!failure.empty()) TraceLog::warning("Discarded image-processing worker failed: %s", failure.c_str());
+        it = jobs.retiredJobs.erase(it);
+    }
+}
+
+void waitProcessingJobs(ProcessingJobs& jobs) {
+    if (jobs.currentJob.valid()) {
+        const std::string failure = dropResult(jobs.currentJob, "");
+        if (!failure.empty()) TraceLog::warning("Image-processing worker failed during shutdown: %s", failure.c_str());
+    }
+    for (ProcessingFuture& future : jobs.retiredJobs) {
+        if (!future.valid()) continue;
+        const std::string failure = dropResult(future, "");
+        if (!failure.empty()) TraceLog::warning("Discarded processing worker failed during shutdown: %s", failure.c_str());
+    }
+    jobs.retiredJobs.clear();
+    jobs.jobGeneration = 0;
+}
+
+void finishAllProcessing(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library) {
+    for (;;) {
+        pollProcessingJob(jobs, state);
+        startProcessingJob(jobs, state, library);
+        if (!jobs.currentJob.valid()) return;
+        jobs.currentJob.wait();
+    }
+}

@@ -1,0 +1,224 @@
+#include "app/project/project_apply.h"
+
+#include "anim/sprite_sheet.h"
+#include "app/app_state.h"
+#include "app/document/asset_prepare.h"
+#include "app/document/image_edits.h"
+#include "app/document/palette_references.h"
+#include "app/project/project_capture.h"
+#include "app/document/replace_image.h"
+#include "core/source_edit.h"
+#include "doc/texture_image_edits.h"
+#include "io/app_paths.h"
+#include "platform/text.h"
+#include "persist/project_file.h"
+#include "platform/trace_log.h"
+
+using ProjectSerializer::ProjectData;
+using ProjectSerializer::ProjectTextureRecord;
+
+namespace {
+
+void warn(AppState& state, const std::string& text) { setStatus(state, text, StatusKind::Warning); }
+
+// Where replaying one record's edits has got to; shared by the two replays
+// around the mask so an edit that did not fit stops both.
+struct EditReplay {
+    bool on = false;
+    size_t next = 0;
+};
+
+void replaySavedEdits(AppState& state, TextureEntry& texture, const ProjectTextureRecord& record, EditReplay& replay,
+                      size_t limit) {
+    while (replay.on && replay.next < limit && replay.next < record.edits.size()) {
+        if (!applyTransformToTexture(texture, record.edits[replay.next])) {
+            warn(state, formatText("A saved image edit does not fit %s. It and any after it were left out.",
+                                   texture.name.c_str()));
+            replay.next = record.edits.size();
+        }
+        ++replay.next;
+    }
+}
+
+void settleColorBake(AppState& state, bool baked) {
+    state.document.colorsBaked = baked;
+    const ModelHooks& hooks = state.services.modelHooks;
+    const bool held = hooks.bakeHeld && hooks.bakeHeld();
+    if (baked && !held) {
+        if (!hooks.bake || !hooks.bake()) state.document.colorsBaked = false;
+    } else if (!baked && held && hooks.restore) {
+        hooks.restore();
+    }
+}
+
+// Each assigned image goes to its material map: the texture that feeds the
+// map takes it, or a texture is added for a map the asset leaves empty.
+void assignImages(AppState& state, const ProjectData& project) {
+    for (const ProjectTextureRecord& record : project.textures) {
+        if (record.assignedPath.empty()) continue;
+        SharedImage image;
+        const int32_t index =
+            loadSharedImage(image, record.assignedPath)
+                ? ReplaceImage::addMaterialMapTexture(state, record.materialIndex, record.mapType, image,
+                                                      record.assignedPath)
+                : -1;
+        if (index < 0) {
+            warn(state, formatText("Image not found: %s", record.assignedPath.c_str()));
+            continue;
+        }
+        TextureEntry& texture = *state.document.textures[size_t(index)];
+        texture.sourceEdits.clear();
+        texture.maskEditBase = 0;
+    }
+}
+
+void applyMask(AppState& state, TextureEntry& texture, const std::string& path) {
+    texture.maskPath = path;
+    ++texture.maskGeneration;
+    if (path.empty()) {
+        resetSharedImage(texture.mask);
+        return;
+    }
+    if (loadMaskImage(texture, path, texture.mask)) return;
+    resetSharedImage(texture.mask);
+    TraceLog::warning("Project mask is missing, invalid, or could not be resized: %s", path.c_str());
+    warn(state, formatText("Mask not found: %s", path.c_str()));
+}
+
+void recutSheet(AppState& state, TextureEntry& texture, const ProjectTextureRecord& record, const FrameRecipe& recipe) {
+    const SharedImage sheet = texture.source;
+    AnimationLoadResult cut = sliceSpriteSheet(sheet.image, recipe, nullptr);
+    if (!cut.source) {
+        warn(state, formatText("Showing the whole sheet. %s", cut.error.c_str()));
+        return;
+    }
+    setTextureImage(state, 0, framesAsSharedImages(*cut.source), sheet);
+    texture.settings.pixelSize = record.settings.pixelSize;
+}
+
+void applyTextureRecord(AppState& state, const ProjectData& project, const ProjectTextureRecord& record,
+                        TextureEntry& texture) {
+    const bool sheetCase = project.frames.kind == FrameRecipeKind::SpriteSheet && !state.document.textures.empty() &&
+                           state.document.textures.front().get() == &texture && texture.sourceEdits.empty() &&
+                           !record.edits.empty();
+    if (sheetCase && texture.frames && texture.loadedImage.image.data)
+        setTextureImage(state, 0, nullptr, texture.loadedImage);
+    texture.settingsSlots[0] = record.slotA;
+    texture.settingsSlots[1] = record.slotB;
+    const bool settingsOrPalette = !settingsEqual(texture.settings, record.settings) ||
+                                   texture.paletteIndex != record.paletteIndex || texture.paletteId != record.paletteId;
+    const bool maskSame = texture.maskPath == record.maskPath;
+    const bool otherDiffer = texture.recipeId != record.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
+    if (record.processAsColor != texture.processAsColor) {
+        texture.processAsColor = record.processAsColor;
+        texture.needsProcessing = true;
+    }
+    if (record.editsUnreadable)
+        warn(state, formatText("Could not read the saved image edits of %s.", texture.name.c_str()));
+    EditReplay replay{texture.sourceEdits.empty() && !record.edits.empty(), 0};
+    replaySavedEdits(state, texture, record, replay, size_t(std::max(0, record.maskEditBase)));
+    texture.maskEditBase = record.maskEditBase;
+    if (settingsOrPalette || otherDiffer) {
+        texture.settings = record.settings;
+        texture.paletteIndex = record.paletteIndex;
+        texture.paletteId = record.paletteId;
+        texture.recipeId = record.recipeId;
+        texture.exportEnabled = record.exportEnabled;
+        if (!maskSame) applyMask(state, texture, record.maskPath);
+        if (settingsOrPalette || !maskSame) texture.needsProcessing = true;
+    }
+    replaySavedEdits(state, texture, record, replay, record.edits.size());
+    if (sheetCase) recutSheet(state, texture, record, project.frames);
+}
+
+// The project document's texture element written for `record`, matched by
+// key as the save's merge would; the record as written now when none.
+nlohmann::json elementOf(const ProjectData& project, const ProjectTextureRecord& record) {
+    if (project.document) {
+        const auto textures = project.document->find("textures");
+        if (textures != project.document->end() && textures->is_array())
+            for (const nlohmann::json& element : *textures)
+                if (element.is_object() && element.value("key", std::string()) == record.key &&
+                    element.contains("key"))
+                    return element;
+    }
+    ProjectData alone;
+    alone.textures.push_back(record);
+    return ProjectSerializer::toJson(alone, {})["textures"][0];
+}
+
+}  // namespace
+
+TextureEntry* findTextureForRecord(Document& document, const ProjectTextureRecord& record) {
+    for (auto& texture : document.textures)
+        if (texture && ProjectSerializer::textureKey(*texture) == record.key) return texture.get();
+    for (auto& texture : document.textures)
+        if (texture && texture->materialIndex >= 0 && texture->materialIndex == record.materialIndex &&
+            texture->mapType == record.mapType)
+            return texture.get();
+    for (auto& texture : document.textures)
+        if (texture && texture->name == record.name) return texture.get();
+    return nullptr;
+}
+
+bool applyLoadedProject(AppState& state, const ProjectData& project, const PaletteLibrary& library) {
+    settleColorBake(state, project.colorsBaked);
+    assignImages(state, project);
+    state.exportOptions = project.exportOptions;
+    state.liveReimport = project.liveReimport;
+    state.retroPreview = project.retroPreview;
+
+    state.document.keptTextureRecords = nlohmann::json::array();
+    for (const ProjectTextureRecord& record : project.textures) {
+        TextureEntry* texture = findTextureForRecord(state.document, record);
+        if (!texture) {
+            state.document.keptTextureRecords.push_back(elementOf(project, record));
+            continue;
+        }
+        applyTextureRecord(state, project, record, *texture);
+    }
+    uploadChangedImages(state);
+
+    int selected = -1;
+    if (!project.selectedTextureKey.empty())
+        for (size_t i = 0; i < state.document.textures.size() && selected < 0; ++i)
+            if (state.document.textures[i] &&
+                ProjectSerializer::textureKey(*state.document.textures[i]) == project.selectedTextureKey)
+                selected = int(i);
+    if (selected < 0 && !state.document.textures.empty()) selected = 0;
+    if (selected >= 0) {
+        state.document.activeTexture = selected;
+        state.activePaletteIndex = state.document.textures[size_t(selected)]->paletteIndex;
+    }
+    if (TextureEntry* active = activeTextureEntry(state.document))
+        state.document.activeMaterialIndex = active->materialIndex;
+    repairPaletteReferences(state, library);
+    return true;
+}
+
+void loadProjectAsset(OpenContext& context, const std::string& projectPath, const ProjectData& record,
+                      bool addToRecent, ProjectLoadContinuation continuation) {
+    auto project = std::make_shared<const ProjectData>(record);
+    std::shared_ptr<const FrameRecipe> recipe;
+    if (record.frames.kind != FrameRecipeKind::None) recipe = std::make_shared<const FrameRecipe>(record.frames);
+    OpenContext captured = context;
+    auto finish = [captured, projectPath, project, addToRecent, continuation](bool ok, const std::string& error) {
+        if (!ok) {
+            if (continuation) continuation(false, error);
+            return;
+        }
+        AppState& state = captured.state;
+        applyLoadedProject(state, *project, captured.paletteLibrary);
+        state.document.projectPath = projectPath;
+        state.document.projectDocument =
+            project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
+        state.document.dirty = false;
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state);
+        if (addToRecent) {
+            addRecentFile(captured.recentFiles, projectPath);
+            saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath());
+        }
+        if (continuation) continuation(true, {});
+    };
+    openWithCallback(context, record.assetPath, false, std::move(finish), std::move(recipe));
+}

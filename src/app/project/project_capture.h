@@ -1,0 +1,28 @@
+// The open document as a project: the record a project file is written from,
+// the file itself, and the change signature by which unsaved changes,
+// autosave and exports tell whether anything that a project keeps changed.
+// User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "persist/project_data.h"
+
+struct AppState;
+
+namespace ProjectSerializer {
+
+// The record of the open document; its `document` stays null.
+ProjectData capture(const AppState& state);
+
+// Writes the open document as the project at `path`, merging the document
+// it was opened from (unknown keys survive) and the texture records that
+// matched no texture. False when nothing is open or the write failed.
+bool writeFile(const AppState& state, const std::string& path);
+
+// A compact text of what a project keeps of the document, without the
+// selection, without palette indices that a palette id stands behind, and
+// independent of where (or whether) a project file exists.
+std::string changeSignature(const AppState& state);
+
+}  // namespace ProjectSerializer

@@ -1,0 +1,123 @@
+#include "app/project/quit_confirm.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/app_state.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+
+namespace {
+
+// The name the "discard" question shows: a project file with its extension,
+// else the open image or model without it.
+std::string discardSubject(const Document& document) {
+    return document.projectPath.empty() ? document.name : displayName(document.projectPath);
+}
+
+}  // namespace
+
+bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) {
+    const bool skip = std::exchange(state.requests.skipConfirmOnce, false);
+    if (!state.document.dirty || skip) return true;
+
+    // Shared by the buttons; only the chosen one runs it.
+    auto next = std::make_shared<std::function<void()>>(std::move(continuation));
+    AppState* target = &state;
+    auto goOn = [target, next] {
+        target->requests.skipConfirmOnce = true;
+        if (*next) (*next)();
+    };
+
+    Prompt prompt;
+    prompt.id = "discard";
+    prompt.title = "Unsaved changes";
+    if (!state.document.filePath.empty()) {
+        prompt.message = formatText("Save changes to %s?", discardSubject(state.document).c_str());
+        prompt.buttons.push_back({"Save", [target, goOn] {
+                                      // A failed or cancelled save drops the waiting flow.
+                                      if (target->services.saveDocument && target->services.saveDocument()) goOn();
+                                  }});
+        prompt.buttons.push_back({"Don't save", goOn});
+        prompt.buttons.push_back({"Cancel", nullptr});
+        prompt.defaultButton = 0;
+        prompt.escapeButton = 2;
+    } else {
+        prompt.message = "Discard the unsaved changes?";
+        prompt.buttons.push_back({"Discard", goOn});
+        prompt.buttons.push_back({"Cancel", nullptr});
+        prompt.defaultButton = 1;
+        prompt.escapeButton = 1;
+    }
+    enqueuePrompt(state, std::move(prompt));
+    return false;
+}
+
+void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
+                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn) {
+    AppState* target = &state;
+    Prompt prompt;
+    prompt.id = id;
+    prompt.title = title;
+    prompt.message = message;
+    prompt.buttons.push_back({"Quit", [target, rememberedSkip, goOn = std::move(goOn)] {
+                                  target->requests.skipConfirmOnce = rememberedSkip;
+                                  if (goOn) goOn();
+                              }});
+    prompt.buttons.push_back({keepLabel, nullptr});
+    prompt.defaultButton = 1;
+    prompt.escapeButton = 1;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+namespace {
+
+// What the user agreed to stop when asked about running work. Nothing is
+// stopped until the quit goes ahead: a later Cancel leaves it all running.
+struct AgreedStops {
+    bool exportJob = false;
+    bool batch = false;
+};
+
+bool checkQuit(AppState& state, AgreedStops agreed) {
+    AppState* target = &state;
+    auto checkAgain = [target, agreed] { checkQuit(*target, agreed); };
+
+    if (state.quitInterceptor && !state.quitInterceptor(checkAgain)) return false;
+
+    // Kept aside so a pass set before the check survives the busy questions
+    // and is spent by the unsaved-changes one.
+    const bool skip = std::exchange(state.requests.skipConfirmOnce, false);
+
+    if (!agreed.exportJob && state.services.isExportRunning && state.services.isExportRunning()) {
+        AgreedStops next = agreed;
+        next.exportJob = true;
+        askQuitWhileBusy(state, skip, "quit-export", "Export running",
+                         "Quit and stop the export? Files already written stay.", "Keep exporting",
+                         [target, next] { checkQuit(*target, next); });
+        return false;
+    }
+    if (!agreed.batch && state.services.isBatchRunning && state.services.isBatchRunning()) {
+        AgreedStops next = agreed;
+        next.batch = true;
+        askQuitWhileBusy(state, skip, "quit-batch", "Batch running",
+                         "Quit and stop the batch? Files already written stay.", "Keep running",
+                         [target, next] { checkQuit(*target, next); });
+        return false;
+    }
+
+    if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
+        state.services.cancelPendingLoad();
+    if (state.services.finishProcessing) state.services.finishProcessing();
+    state.requests.skipConfirmOnce = skip;
+    if (!confirmDiscardChanges(state, checkAgain)) return false;
+    if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
+    if (agreed.exportJob && state.services.cancelExport) state.services.cancelExport();
+    if (agreed.batch && state.services.cancelBatch) state.services.cancelBatch();
+    state.requests.quitRequested = true;
+    return true;
+}
+
+}  // namespace
+
+bool confirmQuitWhileBusy(AppState& state) { return checkQuit(state, AgreedStops{}); }

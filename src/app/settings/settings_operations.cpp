@@ -1,0 +1,231 @@
+#include "app/settings/settings_operations.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/document/undo_commands.h"
+#include "doc/texture_presets.h"
+#include "gpu/texture_upload.h"
+#include "gpu/window.h"
+#include "platform/text.h"
+
+namespace {
+
+TextureEntry* textureAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
+}
+
+std::vector<int> allTextureIndices(const Document& document) {
+    std::vector<int> indices(document.textures.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
+    return indices;
+}
+
+std::vector<int> activeOnly(const Document& document) { return {document.activeTexture}; }
+
+const char* slotName(int slot) { return slot == 0 ? "A" : "B"; }
+
+bool slotHolds(const SettingsSlot& slot, const TextureEntry& texture) {
+    if (!settingsEqual(slot.settings, texture.settings) || slot.paletteId != texture.paletteId) return false;
+    if (slot.paletteId.empty() && slot.paletteIndex != texture.paletteIndex) return false;
+    return slot.recipeId == texture.recipeId;
+}
+
+// The first name the preset keeps for its palette.
+const std::string& presetPaletteName(const Preset& preset) {
+    if (!preset.paletteName.empty()) return preset.paletteName;
+    if (!preset.paletteFilename.empty()) return preset.paletteFilename;
+    return preset.paletteId;
+}
+
+}  // namespace
+
+bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::vector<int>& indices,
+                             const TextureAssignment& assign) {
+    std::vector<EditRecord> records;
+    for (int index : indices) {
+        TextureEntry* texture = textureAt(state.document, index);
+        if (!texture) continue;
+        EditSnapshot before = makeEditSnapshot(*texture);
+        assign(*texture);
+        EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
+        if (editRecordUnchanged(record)) continue;
+        if (editSnapshotsDiffer(record.before, record.after)) texture->needsProcessing = true;
+        records.push_back(std::move(record));
+    }
+    if (records.empty()) return false;
+    state.document.dirty = true;
+    if (const TextureEntry* active = activeTextureEntry(state.document))
+        state.activePaletteIndex = active->paletteIndex;
+    if (history) recordEdits(*history, std::move(records));
+    return true;
+}
+
+bool applyPresetToTextures(AppState& state, const PaletteLibrary& library, UndoHistory* history,
+                           const std::vector<int>& indices, const Preset& preset) {
+    const bool changed = applyToTexturesWithUndo(
+        state, history, indices, [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
+    if (changed && presetNamesPalette(preset) && resolvePresetPalette(preset, library) < 0)
+        setStatus(state, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
+    return changed;
+}
+
+bool applyLookToTexture(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index,
+                        const Preset& preset) {
+    return applyPresetToTextures(state, library, &history, {index}, preset);
+}
+
+Preset resetPresetFor(const TextureEntry& texture) {
+    Preset preset;
+    preset.name = "None";
+    preset.settings = ProcessingSettings{};
+    if (texture.autoPixelSize >= 1) preset.settings.pixelSize = texture.autoPixelSize;
+    preset.paletteIndex = texture.paletteIndex;
+    preset.paletteId = texture.paletteId;
+    return preset;
+}
+
+bool isTextureAtDefaults(const TextureEntry& texture) {
+    return settingsEqual(texture.settings, resetPresetFor(texture).settings);
+}
+
+bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index) {
+    const TextureEntry* texture = textureAt(state.document, index);
+    if (!texture || isTextureAtDefaults(*texture)) return false;
+    if (!applyLookToTexture(state, library, history, index, resetPresetFor(*texture))) return false;
+    setStatus(state, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
+    return true;
+}
+
+bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history) {
+    beginUndoGroup(history, state, "Reset");
+    bool changed = false;
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        const TextureEntry* texture = state.document.textures[i].get();
+        if (!texture || isTextureAtDefaults(*texture)) continue;
+        changed |= applyLookToTexture(state, library, history, int(i), resetPresetFor(*texture));
+    }
+    endUndoGroup(history, state);
+    if (changed) setStatus(state, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
+    return changed;
+}
+
+bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (!active) return false;
+    // Copied first: the active texture is one of those assigned.
+    const ProcessingSettings settings = active->settings;
+    const int32_t paletteIndex = active->paletteIndex;
+    const std::string paletteId = active->paletteId;
+    const std::string recipeId = active->recipeId;
+    return applyToTexturesWithUndo(state, history, allTextureIndices(state.document), [&](TextureEntry& texture) {
+        texture.settings = settings;
+        texture.paletteIndex = paletteIndex;
+        texture.paletteId = paletteId;
+        texture.recipeId = recipeId;
+    });
+}
+
+bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (!active || slot < 0 || slot > 1) return false;
+    const auto& held = active->settingsSlots[size_t(slot)];
+    if (held && slotHolds(*held, *active)) return false;
+    auto stored = std::make_shared<const SettingsSlot>(
+        SettingsSlot{active->settings, active->paletteIndex, active->paletteId, active->recipeId});
+    beginUndoGroup(history, state, formatText("Store %s", slotName(slot)));
+    const bool changed =
+        applyToTexturesWithUndo(state, &history, activeOnly(state.document),
+                                [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
+    endUndoGroup(history, state);
+    if (changed) setStatus(state, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
+    return changed;
+}
+
+bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHistory& history, int slot) {
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
+    // Held here: the slot must outlive the assignment even if it replaced it.
+    const std::shared_ptr<const SettingsSlot> stored = active->settingsSlots[size_t(slot)];
+    int paletteIndex = -1;
+    if (!stored->paletteId.empty())
+        paletteIndex = library.indexOfId(stored->paletteId);
+    else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
+        paletteIndex = stored->paletteIndex;
+    beginUndoGroup(history, state, formatText("Recall %s", slotName(slot)));
+    const bool changed =
+        applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
+            texture.settings = stored->settings;
+            texture.paletteId = stored->paletteId;
+            texture.recipeId = stored->recipeId;
+            texture.paletteIndex = paletteIndex;
+        });
+    endUndoGroup(history, state);
+    if (!stored->paletteId.empty() && paletteIndex < 0) {
+        setStatus(state, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
+                  StatusKind::Warning);
+    } else if (changed) {
+        setStatus(state, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
+    }
+    return changed;
+}
+
+void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (!active) return;
+    if (active->settings.sizeMode != SizeMode::PixelSize) {
+        setStatus(state, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
+        return;
+    }
+    if (applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
+            texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
+        }))
+        state.document.pixelSizeTouched = true;
+}
+
+bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {
+    return applyToTexturesWithUndo(state, &history, indices, [](TextureEntry& texture) {
+        texture.settings.paletteEnabled = !texture.settings.paletteEnabled;
+    });
+}
+
+bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::vector<int>& indices,
+                            const EditSnapshot& snapshot) {
+    return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
+        texture.settings = snapshot.settings;
+        texture.recipeId = snapshot.recipeId;
+    });
+}
+
+bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices,
+                       const EditSnapshot& snapshot) {
+    return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
+        texture.paletteIndex = snapshot.paletteIndex;
+        texture.paletteId = snapshot.paletteId;
+        texture.settings.paletteEnabled = snapshot.paletteIndex >= 0;
+    });
+}
+
+bool setTextureExportEnabled(AppState& state, UndoHistory& history, const std::vector<int>& indices,
+                             bool enabled) {
+    return applyToTexturesWithUndo(state, &history, indices,
+                                   [&](TextureEntry& texture) { texture.exportEnabled = enabled; });
+}
+
+bool setTextureAsColor(AppState& state, UndoHistory& history, const std::vector<int>& indices, bool asColor) {
+    return applyToTexturesWithUndo(state, &history, indices,
+                                   [&](TextureEntry& texture) { texture.processAsColor = asColor; });
+}
+
+bool showTextureFrame(AppState& state, int index, int frame) {
+    TextureEntry* texture = textureAt(state.document, index);
+    if (!texture || !texture->frames || texture->frames->empty()) return false;
+    const int count = int(texture->frames->size());
+    const int wanted = ((frame % count) + count) % count;
+    if (wanted == texture->frameIndex) return false;
+    TextureRecords::showFrame(*texture, wanted);
+    GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
+    if (gpu.source.id != 0 && Window::isOpen()) uploadTexture(texture->source.image, gpu.source);
+    return true;
+}

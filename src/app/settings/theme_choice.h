@@ -1,0 +1,20 @@
+// What the Theme menu does on a click, kept apart from the drawing so tests
+// can call it.
+#pragma once
+
+#include <vector>
+
+#include "app/settings/theme_files.h"
+
+struct AppState;
+
+namespace ThemeChoice {
+
+// Resets, applies the seed, finishes; the index is the choice, the file empty.
+void chooseBuiltInTheme(AppState& appState, int index);
+
+// Applies list[position]'s file; on success it becomes the active theme, else
+// the status line says "Could not load the theme file %s" and nothing changes.
+bool chooseThemeFile(AppState& appState, const std::vector<ThemeFiles::ThemeInfo>& list, int position);
+
+}  // namespace ThemeChoice

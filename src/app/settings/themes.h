@@ -1,0 +1,126 @@
+// Themes: a built-in theme is a seed of five colours, a rounding and two
+// switches, from which every style colour and metric is derived (mixes in
+// OKLab); every theme, built-in, from a file or edited, then passes one
+// finishing step that makes text readable on its backgrounds (4.5:1, the
+// check mark 3:1 on fields), computes the accent colours of our own widgets
+// and scales the metrics to the UI scale.
+//
+// The theme table has 63 colours, numbered as theme files number them; the
+// UI layer here has fewer, so publishing maps those that have an equivalent
+// and the rest (the checked checkbox frame, the link colour...) are read from
+// the table. User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/settings/theme_colors.h"
+#include "platform/image.h"
+
+namespace Themes {
+
+constexpr int colorCount = 63;
+constexpr int builtInCount = 30;
+
+// Theme colour numbers (those of theme files).
+namespace Col {
+constexpr int Text = 0, TextDisabled = 1, WindowBg = 2, ChildBg = 3, PopupBg = 4, Border = 5, BorderShadow = 6,
+              FrameBg = 7, FrameBgHovered = 8, FrameBgActive = 9, TitleBg = 10, TitleBgActive = 11,
+              TitleBgCollapsed = 12, MenuBarBg = 13, ScrollbarBg = 14, ScrollbarGrab = 15,
+              ScrollbarGrabHovered = 16, ScrollbarGrabActive = 17, CheckMark = 18, CheckboxCheckedFrame = 19,
+              SliderGrab = 20, SliderGrabActive = 21, Button = 22, ButtonHovered = 23, ButtonActive = 24,
+              Header = 25, HeaderHovered = 26, HeaderActive = 27, Separator = 28, SeparatorHovered = 29,
+              SeparatorActive = 30, ResizeGrip = 31, ResizeGripHovered = 32, ResizeGripActive = 33,
+              InputTextCursor = 34, TabHovered = 35, Tab = 36, TabSelected = 37, TabSelectedOverline = 38,
+              TabDimmed = 39, TabDimmedSelected = 40, TabDimmedSelectedOverline = 41, DockingPreview = 42,
+              DockingEmptyBg = 43, PlotLines = 44, PlotLinesHovered = 45, PlotHistogram = 46,
+              PlotHistogramHovered = 47, TableHeaderBg = 48, TableBorderStrong = 49, TableBorderLight = 50,
+              TableRowBg = 51, TableRowBgAlt = 52, TextLink = 53, TextSelectedBg = 54, TreeLines = 55,
+              DragDropTarget = 56, DragDropTargetBg = 57, UnsavedMarker = 58, NavCursor = 59,
+              NavWindowingHighlight = 60, NavWindowingDimBg = 61, ModalWindowDimBg = 62;
+}  // namespace Col
+
+struct ThemeSeed {
+    uint32_t background = 0;  // 0x00RRGGBB
+    uint32_t text = 0;
+    uint32_t dimText = 0;
+    uint32_t accent = 0;
+    float rounding = 0.0f;
+    uint32_t field = 0xFFFFFFFF;  // 0xFFFFFFFF: derived from background and text
+    uint8_t strongBorder = 0;
+    uint8_t accentHighlights = 0;
+};
+
+struct BuiltInTheme {
+    const char* name;
+    ThemeSeed seed;
+};
+
+// The 30 built-in themes in menu order: 0-4 main, 5-22 "Retro", 23-29 "OS".
+const std::array<BuiltInTheme, builtInCount>& builtInThemes();
+
+// Metrics the theme sets that this UI layer's style has no field for.
+struct ExtraMetrics {
+    float selectableRounding = 0.0f;
+    float menuItemRounding = 0.0f;
+    float scrollbarPadding = 2.0f;
+    float tabBarBorderSize = 1.0f;
+    float tabBarOverlineSize = 1.0f;
+    float separatorTextBorderSize = 1.0f;
+    ImVec2 separatorTextPadding{0.0f, 4.0f};
+    float dockingSeparatorSize = 1.0f;
+};
+
+// The whole theme: the 63 colours (RGBA), the layer's style metrics (its own
+// colours unused) and the extra metrics.
+struct ThemeStyle {
+    std::array<ImVec4, colorCount> colors{};
+    ImGuiStyle metrics;
+    ExtraMetrics extra;
+    float mainFontScale = 1.0f;
+};
+
+// The colours of our own widgets, recomputed after every theme.
+struct AccentPalette {
+    Color clearColor{0x13, 0x13, 0x14, 255};  // the frame is cleared to it
+    ImVec4 accent, accentHovered, accentActive, accentText;
+    ImVec4 channelRed, channelRedFaint, channelGreen, channelGreenFaint, channelBlue, channelBlueFaint;
+};
+
+// Derives every colour and metric of `style` from the seed.
+void applySeed(ThemeStyle& style, const ThemeSeed& seed);
+// The finishing step (contrast, accents, scale) on `style`.
+void finalize(ThemeStyle& style, float uiScale, AccentPalette& accents);
+// Fills `accents` from a style whose contrast is already finished.
+void deriveAccentPalette(const ThemeStyle& style, AccentPalette& accents);
+
+// The active theme, its accents and the UI scale (1 at start; the UI-scale
+// change sets it and re-applies the theme).
+ThemeStyle& activeStyle();
+AccentPalette& accentPalette();
+float& currentUiScale();
+
+// The active theme: library-default metrics, keeping the font scale.
+void resetImGuiStyle();
+// applySeed on the active theme.
+void applySeedToActive(const ThemeSeed& seed);
+// finalize on the active theme, then publish it to the UI layer.
+void finalizeThemeStyle();
+// Copies the active theme into the UI layer's style (when a UI context
+// exists): the mapped colours, the metrics and the font scale.
+void publish();
+
+// Reset, seed `index` (0..29; seed 0 beyond), finish.
+void applyBuiltIn(int index);
+
+// Start-up and the UI-scale change. 0..29: that built-in theme, `file`
+// emptied. Above: the first listed theme file from position 30 on whose path
+// equals `file` and that loads; nothing changes when none does.
+void applyThemeByIndex(int& themeIndex, std::string& themeFile, int index, const std::string& file);
+
+inline ThemeColors::Rgb rgbOf(const ImVec4& c) { return {c.x, c.y, c.z}; }
+
+}  // namespace Themes

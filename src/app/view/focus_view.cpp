@@ -1,0 +1,41 @@
+#include "app/view/focus_view.h"
+
+#include "app/app_state.h"
+#include "platform/text.h"
+
+namespace FocusView {
+
+int toggledMode(int mode, bool modelLoaded, bool lastHoveredImage, bool hasTextures) {
+    if (mode != Off) return Off;
+    if (!modelLoaded) return ImageAlone;
+    if (!lastHoveredImage) return ModelAlone;
+    return hasTextures ? ImageAlone : ModelAlone;
+}
+
+int validMode(int mode, bool modelLoaded, bool hasTextures) {
+    if (mode == ModelAlone && !modelLoaded) return Off;
+    if (mode == ImageAlone && !hasTextures) return Off;
+    return mode;
+}
+
+void serve(AppState& state, int& mode, bool lastHoveredImage, const std::string& keyLabel) {
+    const bool hasTextures = !state.document.textures.empty();
+    const bool documentOpen = state.document.modelLoaded || hasTextures;
+    if (state.requests.focusViewToggleRequested && documentOpen) {
+        mode = toggledMode(mode, state.document.modelLoaded, lastHoveredImage, hasTextures);
+        const std::string message = formatText("Focus view. Press %s to bring the columns back.", keyLabel.c_str());
+        if (mode != Off)
+            setStatus(state, message, StatusKind::Info);
+        else if (state.status.text == message)
+            setStatus(state, "", StatusKind::Info);
+    }
+    state.requests.focusViewToggleRequested = false;
+    mode = validMode(mode, state.document.modelLoaded, hasTextures);
+    state.windows.focusViewActive = mode != Off;
+    if (mode == ModelAlone && state.colorPick) {
+        state.colorPick = nullptr;
+        setStatus(state, "Canceled the color pick.", StatusKind::Info);
+    }
+}
+
+}  // namespace FocusView

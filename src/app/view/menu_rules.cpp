@@ -1,0 +1,80 @@
+#include "app/view/menu_rules.h"
+
+#include "app/app_state.h"
+#include "app/document/color_bake_document.h"
+#include "app/document/undo_commands.h"
+#include "io/file_types.h"
+#include "platform/text.h"
+
+namespace MenuRules {
+
+bool isCompactLayout(float width, float height, float fontSize, float itemSpacingY) {
+    return width < 700.0f || (width < 1000.0f && height < 700.0f) || height < 28.0f * (fontSize + itemSpacingY);
+}
+
+Enables enables(AppState& state) {
+    Enables e;
+    const bool fileOpen = !state.document.filePath.empty();
+    const bool textures = !state.document.textures.empty();
+    const TextureEntry* active = activeTextureEntry(state.document);
+    e.reload = e.saveProject = fileOpen;
+    e.close = state.document.modelLoaded || textures;
+    e.copyImage = e.cropAndRotate = e.paletteEditor = e.compareSheet = active != nullptr;
+    e.exportTexture = textures;
+    e.exportModel = state.document.modelLoaded;
+    e.spriteAtlas = state.document.textures.size() >= 2;
+    e.indexedFormats = !active || active->resultColorCount <= 256;
+    e.paletteFile = ExportFormats::row(state.exportOptions.format).palette;
+    e.focusView = state.document.modelLoaded || textures;
+    return e;
+}
+
+std::string saveProjectLabel(bool dirty) {
+    return std::string(tr(dirty ? "Save Project *" : "Save Project")) + "###saveproject";
+}
+
+const char* textureExportLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
+
+bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& path, bool exists,
+                      const std::string& listFile) {
+    if (exists) return true;
+    // Copied first: `path` may be an entry of the list being edited.
+    const std::string missing = path;
+    removeRecentFile(recent, missing);
+    saveRecentFiles(recent, listFile);
+    setStatus(state, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
+              StatusKind::Warning);
+    return false;
+}
+
+void documentSettingStep(AppState& state, UndoHistory& history, const std::string& label,
+                         const std::function<void()>& change) {
+    beginUndoGroup(history, state, label);
+    change();
+    endUndoGroup(history, state);
+    state.document.dirty = true;
+}
+
+void chooseExportSize(AppState& state, int scale, bool source) {
+    state.exportOptions.size = source ? ExportSize::Source : ExportSize::Native;
+    state.exportOptions.scale = source ? 1 : scale;
+    state.document.dirty = true;
+}
+
+void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,
+                        bool releasedAfterEdit) {
+    if (activated) strengthBeforeDrag = valueBeforeFrame;
+    if (!releasedAfterEdit) return;
+    const float final = state.exportOptions.normalMapStrength;
+    state.exportOptions.normalMapStrength = strengthBeforeDrag;
+    beginUndoGroup(history, state, "Normal Map Strength");
+    state.exportOptions.normalMapStrength = final;
+    endUndoGroup(history, state);
+    state.document.dirty = true;
+}
+
+bool bakeColorsShown(const Document& document) {
+    return document.colorsBaked || (document.textures.empty() && ColorBake::bakeable(document));
+}
+
+}  // namespace MenuRules

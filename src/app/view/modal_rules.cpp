@@ -1,0 +1,37 @@
+#include "app/view/modal_rules.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "app/app_state.h"
+
+namespace ModalRules {
+
+BusyModalView busyModalView(const AppState& state, double now) {
+    const ProgressOverlay& overlay = state.progressOverlay;
+    BusyModalView view;
+    view.wanted = overlay.active && overlay.modal && state.prompts.empty();
+    view.contentShown = view.wanted && now - overlay.startTime > busyContentDelaySeconds;
+    view.showPercent = overlay.fraction >= 0.0f;
+    view.barFraction = view.showPercent ? std::min(overlay.fraction, 1.0f) : static_cast<float>(-now);
+    return view;
+}
+
+bool busyCancelChosen(const BusyModalView& view, bool cancelPressed, bool escapePressed) {
+    if (!view.contentShown) return false;
+    return cancelPressed || escapePressed;
+}
+
+bool cancelBusyOverlay(AppState& state) {
+    if (!state.progressOverlay.onCancel) return false;
+    // A copy: the callable may end the overlay and with it its own storage.
+    const std::function<void()> cancel = state.progressOverlay.onCancel;
+    cancel();
+    return true;
+}
+
+float questionWrapWidth(float workWidth, float unit) { return std::min(workWidth - 48.0f * unit, 460.0f * unit); }
+
+float modalButtonWidth(float labelButtonWidth, float unit) { return std::max(labelButtonWidth, 90.0f * unit); }
+
+}  // namespace ModalRules

@@ -1,0 +1,11 @@
+#include "doc/document.h"
+
+TextureEntry* activeTextureEntry(Document& document) {
+    if (document.activeTexture < 0 || size_t(document.activeTexture) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(document.activeTexture)].get();
+}
+
+const TextureEntry* activeTextureEntry(const Document& document) {
+    if (document.activeTexture < 0 || size_t(document.activeTexture) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(document.activeTexture)].get();
+}
