@@ -7,7 +7,7 @@
 #include "app/main_loop.h"
 #include "batch/batch_command.h"
 #include "models/fbx_reader_mode.h"
-#include "ui/main_ui.h"
+#include "tools/tool_windows.h"
 
 int main(int argc, char** argv) {
     // The FBX reader process this program starts for itself: before
@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     const std::string file = MainLoop::fileArgument(argc, argv);
     MainLoop::switchToProgramFolder();
     Application app;
-    app.ui = MainUi::hooks();
+    app.ui = ToolWindowsUi::hooks();
     return MainLoop::run(app, file);
 }

@@ -175,7 +175,7 @@ void updateUiScale(UiPanels& panels, AppState& state) {
     ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
-void drawMainUi(UiPanels& panels, Application& app) {
+void drawMainUi(UiPanels& panels, Application& app, const std::function<void(Application&)>& drawTools) {
     AppState& state = app.state;
     updateUiScale(panels, state);
     MainMenuBar::draw(panels.menuBar, app);
@@ -203,6 +203,7 @@ void drawMainUi(UiPanels& panels, Application& app) {
     const DockLayout::Rect work = workArea();
     FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
     serveFocusRequest(panels, state);
+    if (drawTools) drawTools(app);
     // Before the modals: a window that first appears while a modal is open
     // must be one the modal blocks.
     StatusBar::draw(panels, state);
@@ -211,15 +212,20 @@ void drawMainUi(UiPanels& panels, Application& app) {
     DockHostUi::endFrame(panels.dock);
 }
 
-UiLayerHooks hooks() {
+UiLayerHooks hooks(UiLayerHooks tools) {
     auto panels = std::make_shared<UiPanels>();
     UiLayerHooks ui;
-    ui.setup = [panels](Application&) { DockHostUi::registerSettingsHandler(panels->dock); };
-    ui.draw = [panels](Application& app) { drawMainUi(*panels, app); };
-    ui.busy = [panels](const Application&) {
-        return panels->layoutRebuildPending || !panels->focusTarget.empty() || ModelView::busy(panels->modelView);
+    ui.setup = [panels, setupTools = tools.setup](Application& app) {
+        DockHostUi::registerSettingsHandler(panels->dock);
+        if (setupTools) setupTools(app);
     };
-    ui.shutdown = [panels](Application&) {
+    ui.draw = [panels, drawTools = tools.draw](Application& app) { drawMainUi(*panels, app, drawTools); };
+    ui.busy = [panels, toolsBusy = tools.busy](const Application& app) {
+        return panels->layoutRebuildPending || !panels->focusTarget.empty() || ModelView::busy(panels->modelView) ||
+               (toolsBusy && toolsBusy(app));
+    };
+    ui.shutdown = [panels, shutdownTools = tools.shutdown](Application& app) {
+        if (shutdownTools) shutdownTools(app);
         ImageViewUi::release(panels->imageView);
         ModelView::release(panels->modelView);
     };

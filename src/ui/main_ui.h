@@ -4,6 +4,8 @@
 // window-focus request, the busy and question modals and the status bar.
 #pragma once
 
+#include <functional>
+
 #include "app/application.h"
 
 struct UiPanels;
@@ -11,13 +13,17 @@ struct UiPanels;
 namespace MainUi {
 
 // The UI hooks main installs into the Application; they own the frame's
-// record (UiPanels) for the program's run.
-UiLayerHooks hooks();
+// record (UiPanels) for the program's run. `tools` (the floating tool
+// windows of the layer above) are drawn in the frame before the status bar
+// and the modals, so a modal blocks them; their busy and shutdown hooks
+// join the main window's.
+UiLayerHooks hooks(UiLayerHooks tools = {});
 
 // Applies the UI scale preference (or the window's content scale) when it
 // changed: windows and saved sizes rescale and the default layout is rebuilt
 // after the first frame.
 void updateUiScale(UiPanels& panels, AppState& state);
-void drawMainUi(UiPanels& panels, Application& app);
+void drawMainUi(UiPanels& panels, Application& app,
+                const std::function<void(Application&)>& drawTools = {});
 
 }  // namespace MainUi
