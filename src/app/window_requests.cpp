@@ -3,10 +3,6 @@
 #include "app/app_state.h"
 
 void serveUnbuiltWindowRequests(AppState& state) {
-    if (state.windows.batchOpen) {
-        state.windows.batchOpen = false;
-        setStatus(state, "The Batch window is not available yet. The files are kept for it.", StatusKind::Warning);
-    }
     if (state.requests.showGifExportRequest) {
         state.requests.showGifExportRequest = false;
         setStatus(state, "The GIF Export window is not available yet.", StatusKind::Warning);

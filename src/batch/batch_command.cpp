@@ -23,7 +23,7 @@ const char* usageText() {
            "\n"
            "  --recipe FILE            recipe JSON, its first recipe is used\n"
            "  --pixel-size N           pixel size, default: long side / 128, or the recipe's\n"
-           "  --size N|WxH             output size instead of a pixel size. N fits inside N by N\n"
+           "  --size N|WxH|fit:WxH     output size instead of a pixel size. N and fit:WxH keep the aspect\n"
            "  --filter NAME            box, nearest, mode, k-centroid or detail\n"
            "  --dither NAME            none, floyd-steinberg, bayer-2, bayer-4, bayer-8, blue-noise,\n"
            "                           atkinson, sierra-lite, stucki, ps1, clustered-dot,\n"

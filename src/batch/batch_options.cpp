@@ -177,7 +177,10 @@ std::string readOptionValue(const std::string& option, const std::string& value,
 
 }  // namespace
 
-bool parseSizeOption(const std::string& value, BatchOptions& options) {
+bool parseSizeOption(const std::string& fullValue, BatchOptions& options) {
+    // "fit:WxH" keeps the aspect inside a box that is not square.
+    const bool fitPrefix = fullValue.rfind("fit:", 0) == 0;
+    const std::string value = fitPrefix ? fullValue.substr(4) : fullValue;
     const size_t cross = value.find_first_of("xX");
     int width = 0;
     int height = 0;
@@ -191,7 +194,7 @@ bool parseSizeOption(const std::string& value, BatchOptions& options) {
     if (!inRange(width, 1, ImageLimits::maxSide) || !inRange(height, 1, ImageLimits::maxSide)) return false;
     options.sizeWidth = width;
     options.sizeHeight = height;
-    options.sizeFit = cross == std::string::npos;
+    options.sizeFit = fitPrefix || cross == std::string::npos;
     return true;
 }
 

@@ -54,6 +54,6 @@ const char* nameOf(std::span<const NamedValue> table, int value);
 // the console prints them untranslated.
 std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options);
 
-// The value of "--size": "N" fits inside N by N, "WxH" (or "WXH") is exact;
-// each side 1 to 16384. False leaves the three fields as they were.
+// The value of "--size": "N" fits inside N by N, "WxH" (or "WXH") is exact,
+// "fit:WxH" fits inside W by H; each side 1 to 16384. False leaves the three fields as they were.
 bool parseSizeOption(const std::string& value, BatchOptions& options);

@@ -125,6 +125,10 @@ void getSize(int& width, int& height) {
     if (window) glfwGetWindowSize(window, &width, &height);
 }
 
+void hide() {
+    if (window) glfwHideWindow(window);
+}
+
 bool isMaximized() { return window && glfwGetWindowAttrib(window, GLFW_MAXIMIZED) == GLFW_TRUE; }
 
 void maximize() {

@@ -27,6 +27,8 @@ void close();
 
 void setMinSize(int width, int height);
 void setTitle(const std::string& title);
+// Takes the window off the screen while the program finishes work at exit.
+void hide();
 // Only an RGBA8 image becomes the icon; anything else logs a warning.
 bool setIcon(const Image& image);
 

@@ -2,15 +2,16 @@
 
 #include <memory>
 
+#include "tools/batch/batch_window.h"
 #include "ui/main_ui.h"
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {}
+void draw(ToolWindows& tools, Application& app) { BatchWindow::draw(tools.batch, app); }
 
-bool busy(const ToolWindows& tools, const Application& app) { return false; }
+bool busy(const ToolWindows& tools, const Application& app) { return BatchWindow::busy(tools.batch); }
 
-void shutdown(ToolWindows& tools, Application& app) {}
+void shutdown(ToolWindows& tools, Application& app) { BatchWindow::shutdown(tools.batch); }
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/batch/batch_panel.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    BatchPanel batch;
+};
 
 namespace ToolWindowsUi {
 

@@ -130,12 +130,15 @@ struct SizeOptionCase {
     bool fit;
 };
 
-TEST(BatchOptionsTest, SizeIsNOrWByH) {
+TEST(BatchOptionsTest, SizeIsNOrWByHOrFitBox) {
     const SizeOptionCase cases[] = {
         {"256", true, 256, 256, true},   {"320X200", true, 320, 200, false}, {"320x200", true, 320, 200, false},
         {"16384x1", true, 16384, 1, false}, {"x200", false, 0, 0, true},      {"320x", false, 0, 0, true},
         {"0x10", false, 0, 0, true},     {"16385", false, 0, 0, true},       {"10x10x10", false, 0, 0, true},
         {"-5", false, 0, 0, true},       {"", false, 0, 0, true},
+        // A box that is not square keeps the aspect only through "fit:".
+        {"fit:320x200", true, 320, 200, true}, {"fit:64", true, 64, 64, true}, {"fit:", false, 0, 0, true},
+        {"fit:0x5", false, 0, 0, true},        {"FIT:3x2", false, 0, 0, true},
     };
     for (const SizeOptionCase& c : cases) {
         BatchOptions o;

@@ -1,0 +1,287 @@
+#include "tools/batch/batch_panel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/app_state.h"
+#include "io/app_paths.h"
+#include "io/safe_file.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+#include "platform/text.h"
+#include "tools/batch/batch_command_text.h"
+
+namespace BatchPanelLogic {
+namespace {
+
+template <size_t N>
+void copyToBuffer(std::array<char, N>& buffer, const std::string& text) {
+    buffer.fill('\0');
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), N - 1));
+}
+
+// FNV-1a: names a copied command's recipe by what it holds.
+uint64_t contentHash(const std::string& bytes) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The recipe just written to `written`, under a name of its own:
+// "batch-settings-<hash>.json" beside it. The same settings give the same
+// file, so copying the same batch again does not pile files up.
+bool keepRecipeForCommand(const std::string& written, std::string& recipe) {
+    std::string bytes;
+    if (!readTextFile(written, bytes)) return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "batch-settings-%016" PRIx64 ".json", contentHash(bytes));
+    const std::string path = pathToUtf8(pathFromUtf8(written).parent_path() / name);
+    std::string existing;
+    if (!(readTextFile(path, existing) && existing == bytes) && !saveTextFile(path, bytes)) return false;
+    recipe = path;
+    return true;
+}
+
+}  // namespace
+
+int addInputs(BatchPanel& panel, const std::vector<std::string>& paths) {
+    int added = 0;
+    for (const std::string& path : paths) {
+        if (path.empty() || std::find(panel.inputs.begin(), panel.inputs.end(), path) != panel.inputs.end()) continue;
+        panel.inputs.push_back(path);
+        ++added;
+    }
+    return added;
+}
+
+void takeInbox(BatchPanel& panel, AppState& state) {
+    std::vector<std::string>& inbox = state.requests.batchInputsRequest;
+    if (inbox.empty()) return;
+    addInputs(panel, inbox);
+    inbox.clear();
+}
+
+void removeSelected(BatchPanel& panel) {
+    if (panel.selectedInput < 0 || panel.selectedInput >= int(panel.inputs.size())) return;
+    panel.inputs.erase(panel.inputs.begin() + panel.selectedInput);
+    panel.selectedInput = -1;
+}
+
+void clearInputs(BatchPanel& panel) {
+    panel.inputs.clear();
+    panel.selectedInput = -1;
+}
+
+void setOutputFolder(BatchPanel& panel, const std::string& folder) { copyToBuffer(panel.outputFolder, folder); }
+
+const char* blockReason(const BatchPanel& panel) {
+    if (panel.inputs.empty()) return "Add images first.";
+    if (panel.outputFolder[0] == '\0') return "Choose an output folder first.";
+    return nullptr;
+}
+
+void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets) {
+    if (panel.settingsSource == BatchSettingsSource::Current && !activeTextureEntry(state.document))
+        panel.settingsSource = BatchSettingsSource::Defaults;
+    if (panel.settingsSource == BatchSettingsSource::Preset &&
+        (panel.presetIndex < 0 || panel.presetIndex >= int(presets.presets.size())))
+        panel.settingsSource = BatchSettingsSource::Defaults;
+}
+
+std::string batchSettingsPath() { return pathToUtf8(AppPaths::userDataDir() / "batch-settings.json"); }
+
+bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
+                  BatchOptions& out, std::string& error, bool forCommand) {
+    BatchOptions options;
+    options.inputs = panel.inputs;
+    options.out = panel.outputFolder.data();
+    options.pixelSize = panel.pixelSize;
+    options.suffix = panel.suffix.data();
+    ExportOptions& exportOptions = options.exportOptions;
+    exportOptions.size = panel.exportSize;
+    exportOptions.scale = panel.scale;
+    exportOptions.format = ExportFormat(panel.format);
+    exportOptions.paletteFile = PaletteFileKind(panel.paletteFile);
+    exportOptions.nameTemplate = state.exportOptions.nameTemplate;
+    exportOptions.profile = state.exportOptions.profile;
+    if (panel.atlas) {
+        options.atlas = "atlas";
+        exportOptions.atlasPadding = panel.atlasPadding;
+        exportOptions.atlasExtrude = panel.atlasExtrude;
+    }
+    if (panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size())) {
+        const Palette& palette = library.palettes[size_t(panel.paletteIndex)];
+        options.palette = palette.id.empty() ? palette.name : palette.id;
+    }
+
+    const std::string recipePath = batchSettingsPath();
+    if (panel.settingsSource == BatchSettingsSource::Preset) {
+        if (!presets.exportPreset(panel.presetIndex, recipePath)) {
+            error = "Could not prepare the preset.";
+            return false;
+        }
+        options.recipe = recipePath;
+    } else if (panel.settingsSource == BatchSettingsSource::Current) {
+        const TextureEntry* texture = activeTextureEntry(state.document);
+        if (!texture) {
+            error = "Open an image first, or choose Defaults.";
+            return false;
+        }
+        PresetStore store;
+        const bool paletteValid = texture->paletteIndex >= 0 && texture->paletteIndex < int(library.palettes.size());
+        store.addPreset("Batch", texture->settings, paletteValid ? &library.palettes[size_t(texture->paletteIndex)] : nullptr,
+                        texture->paletteIndex);
+        if (!store.exportPreset(0, recipePath)) {
+            error = "Could not prepare the settings.";
+            return false;
+        }
+        options.recipe = recipePath;
+    }
+    if (forCommand && !options.recipe.empty() && !keepRecipeForCommand(recipePath, options.recipe)) {
+        error = panel.settingsSource == BatchSettingsSource::Preset ? "Could not prepare the preset."
+                                                                    : "Could not prepare the settings.";
+        return false;
+    }
+    out = std::move(options);
+    return true;
+}
+
+void startBatch(BatchPanel& panel, BatchOptions options) {
+    panel.hasResult = false;
+    panel.lastOutputFolder = options.out;
+    panel.cancel = std::make_shared<std::atomic<bool>>(false);
+    panel.shared = std::make_shared<BatchPanel::Shared>();
+    std::shared_ptr<BatchPanel::Shared> shared = panel.shared;
+    auto callback = [shared](const BatchRunner::Progress& progress) {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->progress = progress;
+    };
+    panel.job = startBatchJob(std::move(options), std::move(callback), panel.cancel);
+}
+
+void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets) {
+    BatchOptions options;
+    std::string error;
+    if (!buildOptions(panel, state, library, presets, options, error)) {
+        setStatus(state, tr(error.c_str()), StatusKind::Error);
+        return;
+    }
+    int existing = 0;
+    for (const std::string& path : plannedBatchOutputs(options)) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(pathFromUtf8(path), ec))) ++existing;
+    }
+    if (existing == 0) {
+        startBatch(panel, std::move(options));
+        return;
+    }
+    Prompt prompt;
+    prompt.title = "Replace files?";
+    prompt.message = formatText("Files with these names already in that folder: %d", existing);
+    // One batch at a time: a second question answered after the first
+    // started its batch does nothing.
+    prompt.buttons.push_back({"Replace", [&panel, options]() {
+                                  if (!hasJob(panel)) startBatch(panel, options);
+                              }});
+    prompt.buttons.push_back({"Cancel", {}});
+    prompt.defaultButton = 1;
+    prompt.escapeButton = -1;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary& library,
+                        const PresetStore& presets, const std::string& program) {
+    BatchOptions options;
+    std::string error;
+    if (!buildOptions(panel, state, library, presets, options, error, true)) {
+        setStatus(state, tr(error.c_str()), StatusKind::Error);
+        return {};
+    }
+    return BatchCommandText::buildBatchCommandLine(options, program);
+}
+
+std::string programPath() {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("quorvel-mosaicor") : pathToUtf8(program);
+}
+
+std::string resultMessage(const BatchRunner::Result& result) {
+    if (result.failed == 0)
+        return result.canceled ? formatText("Batch: saved %d, canceled", result.saved)
+                               : formatText("Batch: saved %d", result.saved);
+    return result.canceled ? formatText("Batch: saved %d, failed %d, canceled", result.saved, result.failed)
+                           : formatText("Batch: saved %d, failed %d", result.saved, result.failed);
+}
+
+void pollJob(BatchPanel& panel, AppState& state) {
+    if (!panel.job.valid() || panel.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    try {
+        panel.result = panel.job.get();
+    } catch (const std::exception& failure) {
+        // The runner reports its failures in its result; anything else still
+        // ends the run with a message and leaves the window usable.
+        panel.result = BatchRunner::Result{};
+        panel.result.error = formatText("The batch stopped: %s", failure.what());
+    }
+    panel.hasResult = true;
+    const BatchRunner::Result& result = panel.result;
+    if (!result.error.empty()) {
+        setStatus(state, result.error, StatusKind::Error);
+        return;
+    }
+    const std::string message = resultMessage(result);
+    if (result.failed == 0 && !result.outputs.empty())
+        setStatusWithFolder(state, message, result.outputs.front());
+    else
+        setStatus(state, message, result.failed > 0 ? StatusKind::Warning : StatusKind::Info);
+}
+
+bool hasJob(const BatchPanel& panel) { return panel.job.valid(); }
+
+bool isRunning(const BatchPanel& panel) {
+    if (!panel.job.valid() || panel.job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;
+    return !panel.cancel || !panel.cancel->load();
+}
+
+void requestCancel(BatchPanel& panel) {
+    if (panel.cancel) panel.cancel->exchange(true);
+}
+
+bool cancelRequested(const BatchPanel& panel) { return panel.cancel && panel.cancel->load(); }
+
+BatchRunner::Progress progress(const BatchPanel& panel) {
+    if (!panel.shared) return {};
+    const std::lock_guard<std::mutex> lock(panel.shared->mutex);
+    return panel.shared->progress;
+}
+
+float progressFraction(const BatchRunner::Progress& progress) {
+    if (progress.count < 1) return 0.0f;
+    return std::clamp(float(progress.index + 1) / float(progress.count), 0.0f, 1.0f);
+}
+
+bool beginShutdown(BatchPanel& panel) {
+    requestCancel(panel);
+    return panel.job.valid() && panel.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void waitForJob(BatchPanel& panel) {
+    if (!panel.job.valid()) return;
+    panel.job.wait();
+    try {
+        panel.job.get();
+    } catch (const std::exception&) {
+        // Dropped at shutdown like its result.
+    }
+}
+
+}  // namespace BatchPanelLogic

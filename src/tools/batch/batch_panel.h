@@ -1,0 +1,137 @@
+// The Batch window's state and the logic its drawing calls: the input list,
+// the output folder and the settings every image gets, the options they make,
+// the batch running on a task of its own with its progress and cancel flag,
+// and the command text that repeats it. Everything here runs on the
+// user-interface thread except the progress callback, which writes `Shared`
+// under its mutex; tests call it without a window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/export/name_template_editor.h"
+#include "batch/batch_options.h"
+#include "batch/batch_runner.h"
+
+struct AppState;
+struct PaletteLibrary;
+struct PresetStore;
+
+namespace BatchSettingsSource {
+constexpr int Current = 0;
+constexpr int Preset = 1;
+constexpr int Defaults = 2;
+}  // namespace BatchSettingsSource
+
+struct BatchPanel {
+    // The running batch's latest progress; the task writes it, the window
+    // reads it, both only under `mutex`.
+    struct Shared {
+        std::mutex mutex;
+        BatchRunner::Progress progress;
+    };
+
+    std::vector<std::string> inputs;  // files and folders in the order added, no two equal
+    int selectedInput = -1;
+    std::array<char, 1024> outputFolder{};
+    std::array<char, 64> suffix{"_pixel"};
+    int settingsSource = BatchSettingsSource::Current;
+    int presetIndex = -1;
+    int pixelSize = 0;     // 0 automatic, else 1..32
+    int paletteIndex = -1; // -1 the settings' palette, else an index into the library
+    int exportSize = 1;    // 1 "Output", 0 "Source"
+    int scale = 1;
+    int format = 0;        // ExportFormat's numbers
+    int paletteFile = 0;   // PaletteFileKind's numbers
+    NameTemplateEditor::Editor nameTemplate;
+    bool atlas = false;
+    int atlasPadding = 1;
+    int atlasExtrude = 0;
+
+    std::future<BatchRunner::Result> job;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<Shared> shared;
+    bool hasResult = false;
+    BatchRunner::Result result;
+    std::string lastOutputFolder;
+};
+
+namespace BatchPanelLogic {
+
+// Appends the paths not listed yet, in order; how many were added.
+int addInputs(BatchPanel& panel, const std::vector<std::string>& paths);
+
+// Takes the images the application handed over (several dropped or opened at
+// once) into the list and empties the hand-over.
+void takeInbox(BatchPanel& panel, AppState& state);
+
+// Removes the selected row, or empties the list.
+void removeSelected(BatchPanel& panel);
+void clearInputs(BatchPanel& panel);
+
+// Sets the output folder text, cut to the buffer.
+void setOutputFolder(BatchPanel& panel, const std::string& folder);
+
+// Why Process and Copy Command are disabled (English), or null.
+const char* blockReason(const BatchPanel& panel);
+
+// Before drawing the settings: a source that cannot be used becomes Defaults.
+void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets);
+
+// Where the recipe of each Process goes: "batch-settings.json" in the
+// user-data folder, rewritten by every run.
+std::string batchSettingsPath();
+
+// Turns the window into batch options; false with the message (English) in
+// `error`. For a copied command (`forCommand`) the recipe goes to a file of
+// its own named by its content, which later runs leave alone, so a command
+// pasted later still repeats the batch it was copied for.
+bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
+                  BatchOptions& out, std::string& error, bool forCommand = false);
+
+// Starts a batch with these options on a task of its own, with a fresh cancel
+// flag and progress record; the previous result goes.
+void startBatch(BatchPanel& panel, BatchOptions options);
+
+// "Process": builds the options; with every planned file new the batch
+// starts, otherwise the question "Replace files?" waits (Cancel by default).
+void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets);
+
+// "Copy Command": the command text for `program`, or empty after posting the
+// failure on the status line. The caller puts it on the clipboard and
+// reports "Command copied.".
+std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary& library,
+                        const PresetStore& presets, const std::string& program);
+
+// The program's own file, for the copied command.
+std::string programPath();
+
+// First thing each frame: takes a finished batch's result and reports it.
+void pollJob(BatchPanel& panel, AppState& state);
+
+// The status line's message for a finished batch (English format filled).
+std::string resultMessage(const BatchRunner::Result& result);
+
+// A batch runs and has not been told to stop.
+bool isRunning(const BatchPanel& panel);
+// A batch exists whose result has not been taken.
+bool hasJob(const BatchPanel& panel);
+void requestCancel(BatchPanel& panel);
+bool cancelRequested(const BatchPanel& panel);
+
+// A copy of the running batch's latest progress.
+BatchRunner::Progress progress(const BatchPanel& panel);
+// The bar's fraction: 0 before the first report, else (index + 1) / count.
+float progressFraction(const BatchRunner::Progress& progress);
+
+// At the windows' shutdown: asks the batch to stop; true when it still runs
+// (the caller hides the main window, then calls waitForJob).
+bool beginShutdown(BatchPanel& panel);
+void waitForJob(BatchPanel& panel);
+
+}  // namespace BatchPanelLogic

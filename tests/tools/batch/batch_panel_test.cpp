@@ -1,0 +1,307 @@
+// The Batch window's logic without a window: the input list and its
+// hand-over, the options it builds with their recipe files, a real batch on
+// its task with the status line it ends in, the replace question and the
+// copied command.
+#include "tools/batch/batch_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/document/open_files.h"
+#include "io/png_encoder.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+#include "persist/recent_files.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace fs = std::filesystem;
+using namespace BatchPanelLogic;
+
+namespace {
+
+// An 8-bit PNG of colour type `colorType` (0 grey, 2 RGB, 4 grey and alpha)
+// with a gradient, as files users have carry them.
+void writeBatchPanelPng(const fs::path& path, int colorType, int width, int height) {
+    const int channels = colorType == 0 ? 1 : colorType == 4 ? 2 : 3;
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) rows.push_back(uint8_t((x * 7 + y * 3 + c * 40) & 0xff));
+    }
+    const std::vector<uint8_t> bytes = writePng(width, height, 8, colorType, {}, {}, rows);
+    ASSERT_FALSE(bytes.empty());
+    TestSupport::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void waitForBatchPanelJob(BatchPanel& panel, AppState& state) {
+    for (int i = 0; i < 6000 && hasJob(panel); ++i) {
+        pollJob(panel, state);
+        if (hasJob(panel)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(hasJob(panel)) << "the batch never ended";
+}
+
+struct BatchPanelFixture {
+    AppState state;
+    PaletteLibrary library;
+    PresetStore presets;
+};
+
+}  // namespace
+
+TEST(BatchPanelTest, ProcessNeedsImagesAndAFolder) {
+    const struct {
+        std::vector<std::string> inputs;
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {{}, "", "Add images first."},
+        {{}, "out", "Add images first."},
+        {{"a.png"}, "", "Choose an output folder first."},
+        {{"a.png"}, "out", nullptr},
+    };
+    for (const auto& c : cases) {
+        BatchPanel panel;
+        panel.inputs = c.inputs;
+        setOutputFolder(panel, c.folder);
+        const char* reason = blockReason(panel);
+        EXPECT_STREQ(reason ? reason : "", c.reason ? c.reason : "") << c.folder;
+    }
+}
+
+TEST(BatchPanelTest, DroppedImagesJoinTheListOnce) {
+    BatchPanelFixture f;
+    std::string lastLoadError;
+    UndoHistory undo;
+    RecentFiles recent;
+    OpenContext context{f.state, lastLoadError, undo, recent, f.library};
+    BatchPanel panel;
+    handleDroppedFiles(context, {"/d/a.png", "/d/b.jpg", "/d/c.png"});
+    EXPECT_TRUE(f.state.windows.batchOpen);
+    takeInbox(panel, f.state);
+    EXPECT_EQ(panel.inputs, (std::vector<std::string>{"/d/a.png", "/d/b.jpg", "/d/c.png"}));
+    EXPECT_TRUE(f.state.requests.batchInputsRequest.empty());
+    // Two of them again with a new one: only the new one is added.
+    handleDroppedFiles(context, {"/d/b.jpg", "/d/d.png", "/d/a.png"});
+    takeInbox(panel, f.state);
+    EXPECT_EQ(panel.inputs, (std::vector<std::string>{"/d/a.png", "/d/b.jpg", "/d/c.png", "/d/d.png"}));
+
+    panel.selectedInput = 1;
+    removeSelected(panel);
+    EXPECT_EQ(panel.inputs, (std::vector<std::string>{"/d/a.png", "/d/c.png", "/d/d.png"}));
+    EXPECT_EQ(panel.selectedInput, -1);
+    removeSelected(panel);  // nothing selected: nothing removed
+    EXPECT_EQ(panel.inputs.size(), 3u);
+    clearInputs(panel);
+    EXPECT_TRUE(panel.inputs.empty());
+}
+
+TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
+    BatchPanelFixture f;
+    BatchPanel panel;
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);  // no image open
+
+    f.presets.addPreset("Mine", ProcessingSettings{}, nullptr, -1);
+    panel.settingsSource = BatchSettingsSource::Preset;
+    panel.presetIndex = 0;
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
+    f.presets.presets.clear();  // the preset was deleted
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
+}
+
+TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.inputs = {"a.png"};
+    setOutputFolder(panel, "out");
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    panel.pixelSize = 6;
+    panel.exportSize = 0;
+    panel.scale = 4;
+    panel.format = 1;
+    panel.paletteFile = 3;
+    panel.atlas = true;
+    panel.atlasPadding = 3;
+    panel.atlasExtrude = 2;
+    f.state.exportOptions.profile = ExportNames::LayoutUnity;
+    f.state.exportOptions.nameTemplate = "{name}_x";
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.inputs, panel.inputs);
+    EXPECT_EQ(options.out, "out");
+    EXPECT_EQ(options.recipe, "");
+    EXPECT_EQ(options.pixelSize, 6);
+    EXPECT_EQ(options.suffix, "_pixel");
+    EXPECT_EQ(options.exportOptions.size, ExportSize::Source);
+    EXPECT_EQ(options.exportOptions.scale, 4);
+    EXPECT_EQ(options.exportOptions.format, ExportFormat::IndexedPng);
+    EXPECT_EQ(options.exportOptions.paletteFile, PaletteFileKind::Pal);
+    EXPECT_EQ(options.exportOptions.profile, ExportNames::LayoutUnity);
+    EXPECT_EQ(options.exportOptions.nameTemplate, "{name}_x");
+    EXPECT_EQ(options.atlas, "atlas");
+    EXPECT_EQ(options.exportOptions.atlasPadding, 3);
+    EXPECT_EQ(options.exportOptions.atlasExtrude, 2);
+    EXPECT_EQ(options.sizeWidth, 0);
+    EXPECT_FALSE(options.filter.has_value());
+    EXPECT_FALSE(options.glb);
+
+    panel.settingsSource = BatchSettingsSource::Current;
+    EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
+    EXPECT_EQ(error, "Open an image first, or choose Defaults.");
+}
+
+// A copied command names a recipe of its own: a later Process or Copy with
+// other settings rewrites batch-settings.json, never the file a command
+// already pasted somewhere names.
+TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
+    BatchPanelFixture f;
+    f.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    f.state.document.activeTexture = 0;
+    TextureEntry& texture = *f.state.document.textures.front();
+    texture.settings.pixelSize = 5;
+    BatchPanel panel;
+    panel.inputs = {"a.png"};
+    setOutputFolder(panel, "out");
+
+    const std::string first = commandText(panel, f.state, f.library, f.presets, "prog");
+    BatchOptions copied;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, copied, error, true)) << error;
+    ASSERT_NE(first.find("--recipe " + copied.recipe), std::string::npos) << first;
+    EXPECT_NE(copied.recipe, batchSettingsPath());
+    std::string recipeBytes = TestSupport::readBytes(copied.recipe);
+    EXPECT_NE(recipeBytes.find("\"Batch\""), std::string::npos);
+
+    // The same settings name the same file; other settings another one.
+    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), first);
+    texture.settings.pixelSize = 9;
+    BatchOptions later;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, later, error)) << error;
+    EXPECT_EQ(later.recipe, batchSettingsPath());
+    const std::string second = commandText(panel, f.state, f.library, f.presets, "prog");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(TestSupport::readBytes(copied.recipe), recipeBytes);
+    EXPECT_NE(TestSupport::readBytes(batchSettingsPath()), recipeBytes);
+
+    // A failure leaves no text and says why.
+    f.state.document.activeTexture = -1;
+    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+}
+
+TEST(BatchPanelTest, ResultMessages) {
+    const struct {
+        int saved, failed;
+        bool canceled;
+        const char* message;
+    } cases[] = {
+        {2, 0, false, "Batch: saved 2"},
+        {2, 0, true, "Batch: saved 2, canceled"},
+        {2, 1, false, "Batch: saved 2, failed 1"},
+        {0, 3, true, "Batch: saved 0, failed 3, canceled"},
+    };
+    for (const auto& c : cases) {
+        BatchRunner::Result result;
+        result.saved = c.saved;
+        result.failed = c.failed;
+        result.canceled = c.canceled;
+        EXPECT_EQ(resultMessage(result), c.message);
+    }
+    EXPECT_EQ(progressFraction(BatchRunner::Progress{}), 0.0f);
+    BatchRunner::Progress second;
+    second.index = 1;
+    second.count = 4;
+    EXPECT_EQ(progressFraction(second), 0.5f);
+}
+
+TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
+    TestSupport::TempFolder temp;
+    writeBatchPanelPng(temp / "rgb.png", 2, 40, 30);
+    writeBatchPanelPng(temp / "grey.png", 0, 32, 32);
+    writeBatchPanelPng(temp / "grey-alpha.png", 4, 20, 48);
+    TestSupport::writeBytes(temp / "broken.png", "not a png");
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    panel.inputs = {(temp / "rgb.png").string(), (temp / "grey.png").string(), (temp / "grey-alpha.png").string()};
+    setOutputFolder(panel, (temp / "out").string());
+
+    process(panel, f.state, f.library, f.presets);
+    EXPECT_TRUE(f.state.prompts.empty());
+    ASSERT_TRUE(hasJob(panel));
+    waitForBatchPanelJob(panel, f.state);
+    EXPECT_TRUE(panel.hasResult);
+    EXPECT_EQ(panel.result.saved, 3);
+    EXPECT_EQ(f.state.status.text, "Batch: saved 3");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Success);
+    EXPECT_EQ(f.state.status.folder, panel.result.outputs.front());
+    EXPECT_EQ(panel.lastOutputFolder, (temp / "out").string());
+    for (const char* name : {"rgb_pixel.png", "grey_pixel.png", "grey-alpha_pixel.png"})
+        EXPECT_TRUE(fs::exists(temp / "out" / name)) << name;
+
+    // Again: every file is there, so the question comes first, with Cancel
+    // as the default and Escape's answer.
+    process(panel, f.state, f.library, f.presets);
+    EXPECT_FALSE(hasJob(panel));
+    ASSERT_EQ(f.state.prompts.size(), 1u);
+    const Prompt& prompt = f.state.prompts.front();
+    EXPECT_EQ(prompt.title, "Replace files?");
+    EXPECT_EQ(prompt.message, "Files with these names already in that folder: 3");
+    ASSERT_EQ(prompt.buttons.size(), 2u);
+    EXPECT_EQ(prompt.buttons[0].label, "Replace");
+    EXPECT_EQ(prompt.buttons[1].label, "Cancel");
+    EXPECT_EQ(chooseModalButton(prompt, -1, true, -1, false), 1);
+    EXPECT_EQ(chooseModalButton(prompt, -1, false, -1, true), 1);
+    ASSERT_TRUE(answerFrontPrompt(f.state, 1));
+    EXPECT_FALSE(hasJob(panel));
+
+    // One input that fails: a warning without a folder, the error listed.
+    panel.inputs.push_back((temp / "broken.png").string());
+    process(panel, f.state, f.library, f.presets);
+    ASSERT_TRUE(answerFrontPrompt(f.state, 0));  // Replace
+    ASSERT_TRUE(hasJob(panel));
+    EXPECT_FALSE(panel.hasResult);  // the previous result goes at the start
+    waitForBatchPanelJob(panel, f.state);
+    EXPECT_EQ(f.state.status.text, "Batch: saved 3, failed 1");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
+    EXPECT_EQ(f.state.status.folder, "");
+    ASSERT_EQ(panel.result.errors.size(), 1u);
+    EXPECT_NE(panel.result.errors.front().find("broken.png"), std::string::npos);
+}
+
+TEST(BatchPanelTest, CancelStopsBeforeTheNextFile) {
+    TestSupport::TempFolder temp;
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    for (int i = 0; i < 6; ++i) {
+        const fs::path path = temp / ("photo" + std::to_string(i) + ".png");
+        writeBatchPanelPng(path, 2, 64, 64);
+        panel.inputs.push_back(path.string());
+    }
+    setOutputFolder(panel, (temp / "out").string());
+    EXPECT_FALSE(isRunning(panel));
+    process(panel, f.state, f.library, f.presets);
+    ASSERT_TRUE(hasJob(panel));
+    requestCancel(panel);
+    EXPECT_TRUE(cancelRequested(panel));
+    EXPECT_FALSE(isRunning(panel));  // a stopping batch no longer makes the quit ask
+    waitForBatchPanelJob(panel, f.state);
+    EXPECT_TRUE(panel.result.canceled);
+    EXPECT_LT(panel.result.saved, 6);
+    EXPECT_NE(f.state.status.text.find(", canceled"), std::string::npos) << f.state.status.text;
+}
