@@ -28,7 +28,7 @@ void ProgramFrameTest::frame(const std::string& shot) {
     app.update();
     Frame::begin(Color{0x13, 0x13, 0x14, 255});
     UiBackend::newFrame();
-    MainUi::drawMainUi(panels, app);
+    MainUi::drawMainUi(panels, app, drawTools);
     UiBackend::render();
     if (!shot.empty()) {
         lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -51,4 +52,6 @@ protected:
     Application app;
     UiPanels panels;
     std::filesystem::path lastShot;
+    // The tool windows of the layer above, drawn in the frame as main does.
+    std::function<void(Application&)> drawTools;
 };

@@ -1,0 +1,176 @@
+// The Batch window in the program's whole frame, on a display of its own,
+// driven by the pointer: File > Batch... opens it, "Add files..." takes
+// three photos from the dialog stand-in, "..." the output folder, "Process"
+// writes three files while the window shows its progress, and the command
+// "Copy Command" puts on the clipboard, run by sh, writes the same bytes.
+// Two images dropped together open it with them listed.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/document/open_files.h"
+#include "io/png_encoder.h"
+#include "support/batch_fixtures.h"
+#include "support/run_program.h"
+#include "tools/batch/batch_command_text.h"
+#include "tools/batch/batch_window.h"
+#include "tools/tool_windows.h"
+#include "ui/program_frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An 8-bit grey PNG with a gradient.
+void writeBatchWindowGreyPng(const fs::path& path, int width, int height) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) rows.push_back(uint8_t((x * 3 + y * 5) & 0xff));
+    }
+    const std::vector<uint8_t> bytes = writePng(width, height, 8, 0, {}, {}, rows);
+    TestSupport::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+class BatchWindowProgram : public ProgramFrameTest {
+protected:
+    void SetUp() override {
+        ProgramFrameTest::SetUp();
+        if (!inPrivateDisplayChild()) return;
+        drawTools = [this](Application& a) { ToolWindowsUi::draw(tools, a); };
+        app.state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
+            dialogTitles.push_back(request.title);
+            const auto answer = dialogAnswers.find(request.title);
+            if (answer == dialogAnswers.end()) return std::nullopt;
+            return answer->second;
+        };
+    }
+    void TearDown() override {
+        if (inPrivateDisplayChild()) BatchWindow::shutdown(tools.batch);
+        ProgramFrameTest::TearDown();
+    }
+
+    // The shown window whose name holds `part` (a child region's name holds
+    // its parents' names and its own).
+    static const ImGuiWindow* windowNamed(const std::string& part) {
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if (window->Active && std::string(window->Name).find(part) != std::string::npos) return window;
+        return nullptr;
+    }
+
+    // Down the window at `x` pixels from its left edge until `label` is hovered.
+    bool hoverDown(const ImGuiWindow* window, const char* label, float x) {
+        if (!window) return false;
+        return hoverAlong(ImHashStr(label, 0, window->ID), ImVec2(window->Pos.x + x, window->Pos.y + 2.0f),
+                          ImVec2(window->Pos.x + x, window->Pos.y + window->Size.y - 2.0f), 4.0f);
+    }
+    // Across the window at the pointer's height until `label` is hovered.
+    bool hoverAcross(const ImGuiWindow* window, const char* label) {
+        const float y = ImGui::GetIO().MousePos.y;
+        return hoverAlong(ImHashStr(label, 0, window->ID), ImVec2(window->Pos.x + 2.0f, y),
+                          ImVec2(window->Pos.x + window->Size.x - 2.0f, y), 4.0f);
+    }
+
+    // A button at the left of the window or of its options region; with
+    // `after`, the button right of that one.
+    void clickBatchButton(const char* label, const char* region, const char* after = nullptr) {
+        const ImGuiWindow* window =
+            region ? windowNamed(std::string("Batch###Batch/") + region) : settledWindow("Batch###Batch");
+        ASSERT_NE(window, nullptr) << label;
+        ASSERT_TRUE(hoverDown(window, after ? after : label, 14.0f)) << label;
+        if (after) ASSERT_TRUE(hoverAcross(window, label)) << label;
+        click();
+    }
+
+    ToolWindows tools;
+    std::map<std::string, std::string> dialogAnswers;
+    std::vector<std::string> dialogTitles;
+};
+
+std::map<std::string, std::string> batchWindowFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = TestSupport::readBytes(entry.path());
+    return files;
+}
+
+}  // namespace
+
+TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
+    if (!onPrivateDisplay()) return;
+    const fs::path photos = temp / "photos";
+    fs::create_directories(photos);
+    // Big enough that the run lasts a few frames for the progress shot.
+    TestSupport::writeSampleJpg(photos / "harbour.jpg", 1200, 900, 3);
+    TestSupport::writeSamplePng(photos / "market.png", 1000, 1000, 4);
+    writeBatchWindowGreyPng(photos / "fog.png", 900, 1200);
+    const fs::path out = temp / "out folder";
+    dialogAnswers["Add Images"] =
+        (photos / "harbour.jpg").string() + "|" + (photos / "market.png").string() + "|" + (photos / "fog.png").string();
+    dialogAnswers["Output Folder"] = out.string();
+
+    ASSERT_TRUE(hoverItem("##MainMenuBar", "File"));
+    click();
+    ASSERT_TRUE(hoverItem("##Menu_00", "Batch..."));
+    click();
+    ASSERT_TRUE(drawUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
+    picture("opened");
+
+    clickBatchButton("Add files...", "##batchoptions");
+    ASSERT_TRUE(drawUntil([&] { return tools.batch.inputs.size() == 3; }));
+    // The "..." button ends the output folder's row, at the region's right.
+    {
+        const ImGuiWindow* options = windowNamed("Batch###Batch/##batchoptions");
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(hoverDown(options, "...", options->ContentRegionRect.Max.x - options->Pos.x - 8.0f));
+        click();
+    }
+    ASSERT_TRUE(drawUntil([&] { return std::string(tools.batch.outputFolder.data()) == out.string(); }));
+    EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Add Images", "Output Folder"}));
+    // No image is open: the window's source is the defaults.
+    EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Defaults);
+
+    clickBatchButton("Process", nullptr);
+    ASSERT_TRUE(drawUntil([&] { return BatchPanelLogic::hasJob(tools.batch) || tools.batch.hasResult; }));
+    if (BatchPanelLogic::hasJob(tools.batch)) picture("running");
+    ASSERT_TRUE(drawUntil([&] { return tools.batch.hasResult; }, 300.0));
+    picture("done");
+    EXPECT_EQ(app.state.status.text, "Batch: saved 3");
+    EXPECT_EQ(app.state.status.kind, StatusKind::Success);
+    const std::map<std::string, std::string> written = batchWindowFiles(out);
+    ASSERT_EQ(written.size(), 3u);
+    for (const char* name : {"harbour_pixel.png", "market_pixel.png", "fog_pixel.png"})
+        EXPECT_EQ(written.count(name), 1u) << name;
+
+    // The copied command, pasted into sh, writes the same bytes. The test
+    // process is not the program: its path in the text gives way to the
+    // program's.
+    clickBatchButton("Copy Command", nullptr, "Process");
+    ASSERT_TRUE(drawUntil([&] { return app.state.status.text == "Command copied."; }));
+    std::string command = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+    const std::string self = BatchCommandText::quoteArgument(BatchPanelLogic::programPath());
+    ASSERT_EQ(command.rfind(self + " --batch ", 0), 0u) << command;
+    command = BatchCommandText::quoteArgument(QUORVEL_BINARY) + command.substr(self.size());
+    fs::remove_all(out);
+    const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/sh", {"-c", command}, temp.path());
+    EXPECT_EQ(run.exitCode, 0) << command << "\n" << run.err;
+    EXPECT_TRUE(batchWindowFiles(out) == written) << command;
+}
+
+TEST_F(BatchWindowProgram, TwoDroppedImagesOpenTheWindowWithThem) {
+    if (!onPrivateDisplay()) return;
+    TestSupport::writeSamplePng(temp / "a.png", 64, 48, 1);
+    TestSupport::writeSampleJpg(temp / "b.jpg", 48, 64, 2);
+    OpenContext context = app.openContext();
+    handleDroppedFiles(context, {(temp / "a.png").string(), (temp / "b.jpg").string()});
+    ASSERT_TRUE(drawUntil([&] { return windowNamed("/##batchinputs") != nullptr; }));
+    EXPECT_EQ(tools.batch.inputs, (std::vector<std::string>{(temp / "a.png").string(), (temp / "b.jpg").string()}));
+    picture("dropped");
+}
