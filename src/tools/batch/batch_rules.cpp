@@ -1,0 +1,106 @@
+#include "tools/batch/batch_rules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/app_state.h"
+#include "app/settings/settings_operations.h"
+#include "doc/texture_presets.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+#include "platform/image_limits.h"
+
+namespace BatchRules {
+namespace {
+
+std::string lowerAscii(const std::string& text) {
+    std::string lowered = text;
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lowered;
+}
+
+std::string materialNameOf(const AppState& state, const TextureEntry& texture) {
+    const std::vector<MaterialRow>& rows = state.document.materialRows;
+    for (const MaterialRow& row : rows)
+        if (row.materialIndex == texture.materialIndex && texture.materialIndex >= 0) return row.name;
+    return {};
+}
+
+// At least one pixel with alpha below 255; an image the scan cannot read
+// counts as opaque.
+bool hasTransparentPixel(const Image& image) {
+    if (!image.data || !isValidRgba8(image)) return false;
+    const auto* pixels = static_cast<const uint8_t*>(image.data);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < count; ++i)
+        if (pixels[i * 4 + 3] < 255) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ruleTextContains(const std::string& text, const std::string& needle) {
+    if (needle.empty()) return true;
+    return lowerAscii(text).find(lowerAscii(needle)) != std::string::npos;
+}
+
+bool matches(const BatchRule& rule, const AppState& state, TextureEntry& texture) {
+    if (!rule.enabled) return false;
+    if (!ruleTextContains(texture.name, rule.textureNameContains)) return false;
+    if (!ruleTextContains(materialNameOf(state, texture), rule.materialNameContains)) return false;
+    if (rule.mapType >= 0 && rule.mapType != int(texture.mapType)) return false;
+    const int longer = std::max(texture.source.image.width, texture.source.image.height);
+    if (rule.minDimension > 0 && longer < rule.minDimension) return false;
+    if (rule.maxDimension > 0 && longer > rule.maxDimension) return false;
+    if (rule.requireAlpha) {
+        if (texture.sourceTransparency == SourceTransparency::Unknown)
+            texture.sourceTransparency =
+                hasTransparentPixel(texture.source.image) ? SourceTransparency::Some : SourceTransparency::Opaque;
+        if (texture.sourceTransparency != SourceTransparency::Some) return false;
+    }
+    return true;
+}
+
+std::string ruleStatus(const BatchRule& rule, const PaletteLibrary& library, const PresetStore& presets) {
+    if (!rule.recipeId.empty() && !findPresetById(presets.presets, rule.recipeId)) return "Recipe missing";
+    if (!rule.paletteId.empty() && library.indexOfId(rule.paletteId) < 0) return "Palette missing";
+    return {};
+}
+
+bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& library, PresetStore& presets,
+                    UndoHistory* history) {
+    if (!ruleStatus(rule, library, presets).empty()) return false;
+    const Preset* preset = rule.recipeId.empty() ? nullptr : findPresetById(presets.presets, rule.recipeId);
+    const int paletteIndex = rule.paletteId.empty() ? -1 : library.indexOfId(rule.paletteId);
+    std::vector<int> indices;
+    for (size_t i = 0; i < state.document.textures.size(); ++i) {
+        TextureEntry* texture = state.document.textures[i].get();
+        if (texture && matches(rule, state, *texture)) indices.push_back(int(i));
+    }
+    return applyRuleToTextures(state, history, indices, preset, library, rule, paletteIndex);
+}
+
+bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
+                         const PaletteLibrary& library, const BatchRule& rule, int paletteIndex) {
+    return applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
+        if (preset) applyPresetToTexture(*preset, texture, library);
+        if (!rule.paletteId.empty() &&
+            !(texture.paletteIndex == paletteIndex && texture.paletteId == rule.paletteId)) {
+            texture.paletteIndex = paletteIndex;
+            texture.paletteId = rule.paletteId;
+            texture.settings.paletteEnabled = paletteIndex >= 0;
+        }
+        if (rule.exportMode == BatchRuleExport::Include) texture.exportEnabled = true;
+        if (rule.exportMode == BatchRuleExport::Skip) texture.exportEnabled = false;
+    });
+}
+
+const char* mapRoleName(int mapType) {
+    static const char* const names[] = {"Diffuse", "Specular", "Normal", "Roughness", "Occlusion", "Emission", "Height"};
+    if (mapType == -1) return "Any";
+    if (mapType >= 0 && mapType < 7) return names[mapType];
+    return "Map";
+}
+
+}  // namespace BatchRules
