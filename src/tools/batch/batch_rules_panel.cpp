@@ -1,0 +1,150 @@
+#include "tools/batch/batch_rules_panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/document/undo_commands.h"
+#include "io/app_paths.h"
+#include "palettes/palette_library.h"
+#include "palettes/preset_store.h"
+#include "platform/text.h"
+#include "tools/batch/batch_rules.h"
+
+namespace BatchRulesPanelLogic {
+namespace {
+
+void copyText(std::array<char, 128>& buffer, const std::string& text) {
+    buffer.fill('\0');
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
+}
+
+std::string sessionOnly(const std::string& message) {
+    return formatText("%s for this session. Could not save it to user data.", message.c_str());
+}
+
+}  // namespace
+
+void followDefaultName(BatchRulesPanel& panel, const std::string& translated) {
+    if (translated == panel.defaultName) return;
+    if (panel.defaultName == panel.nameText.data()) copyText(panel.nameText, translated);
+    panel.defaultName = translated;
+}
+
+BatchRule editorRule(const BatchRulesPanel& panel, const PaletteLibrary& library, const PresetStore& presets) {
+    BatchRule rule;
+    rule.name = panel.nameText.data();
+    rule.textureNameContains = panel.textureText.data();
+    rule.materialNameContains = panel.materialText.data();
+    rule.mapType = panel.mapType;
+    rule.requireAlpha = panel.requireAlpha;
+    rule.exportMode = panel.exportMode;
+    rule.minDimension = std::max(panel.minSize, 0);
+    rule.maxDimension = std::max(panel.maxSize, 0);
+    if (rule.maxDimension > 0 && rule.maxDimension < rule.minDimension) rule.maxDimension = rule.minDimension;
+    if (panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size()))
+        rule.recipeId = presets.presets[size_t(panel.presetIndex)].id;
+    if (panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size()))
+        rule.paletteId = library.palettes[size_t(panel.paletteIndex)].id;
+    return rule;
+}
+
+int matchCount(const BatchRule& rule, AppState& state) {
+    int count = 0;
+    for (auto& texture : state.document.textures)
+        if (texture && BatchRules::matches(rule, state, *texture)) ++count;
+    return count;
+}
+
+void resetEditor(BatchRulesPanel& panel, const std::string& translatedDefault) {
+    panel = BatchRulesPanel{};
+    panel.defaultName = translatedDefault;
+    copyText(panel.nameText, translatedDefault);
+}
+
+void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets, const PaletteLibrary& library) {
+    if (index < 0 || index >= int(presets.rules.size())) return;
+    const BatchRule& rule = presets.rules[size_t(index)];
+    panel.editIndex = index;
+    copyText(panel.nameText, rule.name);
+    copyText(panel.textureText, rule.textureNameContains);
+    copyText(panel.materialText, rule.materialNameContains);
+    panel.mapType = rule.mapType;
+    panel.minSize = rule.minDimension;
+    panel.maxSize = rule.maxDimension;
+    panel.requireAlpha = rule.requireAlpha;
+    panel.exportMode = rule.exportMode;
+    panel.presetIndex = -1;
+    for (size_t i = 0; i < presets.presets.size(); ++i)
+        if (presets.presets[i].id == rule.recipeId) {
+            panel.presetIndex = int(i);
+            break;
+        }
+    panel.paletteIndex = rule.paletteId.empty() ? -1 : library.indexOfId(rule.paletteId);
+}
+
+bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message) {
+    if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
+        setStatus(state, message, StatusKind::Success);
+        return true;
+    }
+    setStatus(state, sessionOnly(message), StatusKind::Warning);
+    return false;
+}
+
+void saveEditorRule(BatchRulesPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets) {
+    const BatchRule rule = editorRule(panel, library, presets);
+    if (panel.editIndex >= 0 && panel.editIndex < int(presets.rules.size()))
+        presets.updateBatchRule(panel.editIndex, rule);
+    else
+        presets.addBatchRule(rule);
+    saveRulesAndReport(state, presets, formatText("Saved rule %s", rule.name.c_str()));
+    resetEditor(panel, tr("New Rule"));
+}
+
+void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, int index) {
+    if (index < 0 || index >= int(presets.rules.size())) return;
+    const BatchRule deleted = presets.rules[size_t(index)];
+    presets.rules.erase(presets.rules.begin() + index);
+    if (panel.editIndex == index)
+        resetEditor(panel, tr("New Rule"));
+    else if (panel.editIndex > index)
+        --panel.editIndex;
+    const std::string message = formatText("Deleted rule %s", deleted.name.c_str());
+    const bool saved = saveRulesAndReport(state, presets, message);
+    PresetStore* store = &presets;
+    AppState* app = &state;
+    setStatusWithUndo(state, saved ? message : sessionOnly(message), [store, app, deleted, index]() {
+        store->insertBatchRule(index, deleted);
+        const std::string restored = formatText("Restored rule %s", deleted.name.c_str());
+        if (store->saveBatchRules(AppPaths::batchRulesPath()))
+            setStatus(*app, restored, StatusKind::Success);
+        else
+            setStatus(*app, sessionOnly(restored), StatusKind::Warning);
+    });
+    // The warning of a failed save keeps its colour beside the Undo button.
+    if (!saved) state.status.kind = StatusKind::Warning;
+}
+
+int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
+    beginUndoGroup(history, state, "Rules");
+    int applied = 0;
+    int skipped = 0;
+    for (const BatchRule& rule : std::vector<BatchRule>(presets.rules)) {
+        if (!rule.enabled) continue;
+        if (!BatchRules::ruleStatus(rule, library, presets).empty()) {
+            ++skipped;
+            continue;
+        }
+        if (BatchRules::applyBatchRule(rule, state, library, presets, &history)) ++applied;
+    }
+    endUndoGroup(history, state);
+    if (skipped == 0)
+        setStatus(state, formatText("Rules applied: %d.", applied), StatusKind::Info);
+    else
+        setStatus(state, formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
+                  StatusKind::Warning);
+    return applied;
+}
+
+}  // namespace BatchRulesPanelLogic

@@ -1,0 +1,66 @@
+// The Batch Rules window's editor state and the logic its drawing calls: the
+// rule the editor describes, saving it into the user's rule list, loading a
+// saved rule to change it, deleting one with Undo, and applying every saved
+// rule as one undo step. User-interface thread only; tests call it without a
+// window.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "palettes/batch_rule.h"
+
+struct AppState;
+struct PaletteLibrary;
+struct PresetStore;
+struct UndoHistory;
+
+struct BatchRulesPanel {
+    int editIndex = -1;  // the saved rule being changed; -1 while writing a new one
+    std::array<char, 128> nameText{"New Rule"};
+    std::string defaultName = "New Rule";  // the translated default last put into nameText
+    std::array<char, 128> textureText{};
+    std::array<char, 128> materialText{};
+    int mapType = -1;
+    int minSize = 0;  // as typed
+    int maxSize = 0;
+    bool requireAlpha = false;
+    int presetIndex = -1;   // -1 "None"
+    int paletteIndex = -1;  // -1 "No change"
+    int exportMode = BatchRuleExport::Keep;
+};
+
+namespace BatchRulesPanelLogic {
+
+// An untouched default name follows the language (`translated` is "New Rule"
+// through tr); a typed one stays.
+void followDefaultName(BatchRulesPanel& panel, const std::string& translated);
+
+// The rule the editor describes: sizes below 1 are no bound, a maximum below
+// the minimum is raised to it, ids of a valid preset and palette.
+BatchRule editorRule(const BatchRulesPanel& panel, const PaletteLibrary& library, const PresetStore& presets);
+
+// How many textures of the document the rule picks.
+int matchCount(const BatchRule& rule, AppState& state);
+
+void resetEditor(BatchRulesPanel& panel, const std::string& translatedDefault = "New Rule");
+void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets, const PaletteLibrary& library);
+
+// Writes the rule list; posts `message` as a success, or inside "%s for this
+// session. Could not save it to user data." as a warning. True when saved.
+bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message);
+
+// "Save rule" / "Save changes": adds or overwrites, saves, reports, resets.
+void saveEditorRule(BatchRulesPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets);
+
+// Removes rule `index`, keeps the editor on its rule, saves and posts
+// "Deleted rule %s" with an Undo that puts it back at its place. A failed
+// save stays visible: the status is then the warning, still with Undo.
+void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, int index);
+
+// Every enabled saved rule in order as one undo step "Rules"; rules with a
+// missing preset or palette are skipped. Posts the counts; returns the
+// number of rules that changed a texture.
+int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history);
+
+}  // namespace BatchRulesPanelLogic
