@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include "tools/batch/batch_rules_window.h"
 #include "tools/batch/batch_window.h"
 #include "ui/main_ui.h"
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) { BatchWindow::draw(tools.batch, app); }
+void draw(ToolWindows& tools, Application& app) {
+    BatchWindow::draw(tools.batch, app);
+    BatchRulesWindow::draw(tools.batchRules, app);
+}
 
 bool busy(const ToolWindows& tools, const Application& app) { return BatchWindow::busy(tools.batch); }
 

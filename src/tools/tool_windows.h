@@ -6,9 +6,11 @@
 
 #include "app/application.h"
 #include "tools/batch/batch_panel.h"
+#include "tools/batch/batch_rules_panel.h"
 
 struct ToolWindows {
     BatchPanel batch;
+    BatchRulesPanel batchRules;
 };
 
 namespace ToolWindowsUi {

@@ -1,0 +1,167 @@
+#include "tools/batch/batch_rules_window.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "platform/text.h"
+#include "tools/batch/batch_rules.h"
+#include "ui/widgets.h"
+
+namespace BatchRulesWindow {
+namespace {
+
+using namespace BatchRulesPanelLogic;
+
+void textRow(const char* label, const char* id, std::array<char, 128>& text, const char* hint) {
+    Widgets::labelColumn(trLabel(label), nullptr, false, nullptr);
+    ImGui::SetNextItemWidth(-1.0f);
+    if (hint)
+        ImGui::InputTextWithHint(id, tr(hint), text.data(), text.size());
+    else
+        ImGui::InputText(id, text.data(), text.size());
+}
+
+void sizeRow(const char* label, const char* id, int& value, const char* help) {
+    Widgets::labelColumn(trLabel(label), help, false, nullptr);
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::InputInt(id, &value, 1, 8);
+    Widgets::helpTooltip(help);
+}
+
+void drawEditor(BatchRulesPanel& panel, Application& app) {
+    AppState& state = app.state;
+    const PaletteLibrary& library = app.paletteLibrary;
+    PresetStore& presets = app.presetStore;
+    textRow("Name", "##rulename", panel.nameText, nullptr);
+    textRow("Texture has", "##ruletexture", panel.textureText, "any name");
+    textRow("Material has", "##rulematerial", panel.materialText, "any name");
+
+    Widgets::labelColumn(trLabel("Map"), nullptr, false, nullptr);
+    if (Widgets::beginComboFrame("##rulemap", tr(BatchRules::mapRoleName(panel.mapType)))) {
+        for (int role = -1; role <= 6; ++role) {
+            ImGui::PushID(role);
+            if (ImGui::Selectable(tr(BatchRules::mapRoleName(role)), panel.mapType == role)) panel.mapType = role;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    sizeRow("Min size", "##rulemin", panel.minSize, "Smallest side, in pixels. 0 is any.");
+    sizeRow("Max size", "##rulemax", panel.maxSize, "Largest side, in pixels. 0 is any.");
+    Widgets::styledCheckbox(trLabel("Needs alpha"), panel.requireAlpha);
+
+    Widgets::labelColumn(trLabel("Preset"), nullptr, false, nullptr);
+    const bool presetValid = panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size());
+    if (Widgets::beginComboFrame("##rulepreset",
+                                 presetValid ? presets.presets[size_t(panel.presetIndex)].name.c_str() : tr("None"))) {
+        if (ImGui::Selectable(tr("None"), !presetValid)) panel.presetIndex = -1;
+        for (int i = 0; i < int(presets.presets.size()); ++i) {
+            ImGui::PushID(i);
+            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), panel.presetIndex == i)) panel.presetIndex = i;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    Widgets::labelColumn(trLabel("Palette"), nullptr, false, nullptr);
+    const bool paletteValid = panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size());
+    if (Widgets::beginComboFrame("##rulepalette", paletteValid ? library.palettes[size_t(panel.paletteIndex)].name.c_str()
+                                                               : tr("No change"))) {
+        if (ImGui::Selectable(tr("No change"), !paletteValid)) panel.paletteIndex = -1;
+        ImGuiListClipper clipper;
+        clipper.Begin(int(library.palettes.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                ImGui::PushID(i);
+                if (ImGui::Selectable(library.palettes[size_t(i)].name.c_str(), panel.paletteIndex == i))
+                    panel.paletteIndex = i;
+                ImGui::PopID();
+            }
+        }
+        ImGui::EndCombo();
+    }
+    static const char* const exportModes[] = {"No change", "Include", "Skip"};
+    Widgets::comboRow("Export", panel.exportMode, exportModes, 3, nullptr);
+
+    const BatchRule rule = editorRule(panel, library, presets);
+    const int matched = matchCount(rule, state);
+    ImGui::TextUnformatted(
+        formatText("Matches %d of %d textures", matched, int(state.document.textures.size())).c_str());
+    if (Widgets::accentButton(trLabel(panel.editIndex == -1 ? "Save rule" : "Save changes")))
+        saveEditorRule(panel, state, library, presets);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(matched == 0);
+    if (ImGui::Button(trLabel("Apply now")))
+        BatchRules::applyBatchRule(rule, state, app.paletteLibrary, presets, &app.undoHistory);
+    ImGui::EndDisabled();
+    if (matched == 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        Widgets::tooltipText(tr("Matches no textures."));
+    if (panel.editIndex != -1) {
+        ImGui::SameLine();
+        if (ImGui::Button(trLabel("New"))) resetEditor(panel, tr("New Rule"));
+    }
+}
+
+void drawSavedRules(BatchRulesPanel& panel, Application& app) {
+    AppState& state = app.state;
+    PresetStore& presets = app.presetStore;
+    if (presets.rules.empty()) {
+        ImGui::TextUnformatted(tr("No saved rules"));
+        return;
+    }
+    if (ImGui::Button(trLabel("Apply all rules"))) applyAllRules(state, app.paletteLibrary, presets, app.undoHistory);
+    for (int i = 0; i < int(presets.rules.size()); ++i) {
+        const BatchRule rule = presets.rules[size_t(i)];
+        ImGui::PushID(i);
+        ImGui::Separator();
+        ImGui::TextUnformatted(rule.name.c_str());
+        ImGui::Text("%s", formatText("%d matches, %s", matchCount(rule, state), BatchRules::mapRoleName(rule.mapType)).c_str());
+        const std::string status = BatchRules::ruleStatus(rule, app.paletteLibrary, presets);
+        if (!status.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::TextWrapped("%s", tr(status.c_str()));
+            ImGui::PopStyleColor();
+        }
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+        ImGui::BeginDisabled(!status.empty());
+        if (ImGui::SmallButton(trLabel("Apply")))
+            BatchRules::applyBatchRule(rule, state, app.paletteLibrary, presets, &app.undoHistory);
+        ImGui::EndDisabled();
+        if (!status.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            Widgets::tooltipText(tr(status.c_str()));
+        ImGui::SameLine();
+        if (ImGui::SmallButton(trLabel("Change"))) loadRule(panel, i, presets, app.paletteLibrary);
+        ImGui::SameLine();
+        const bool deleted = ImGui::SmallButton(trLabel("Delete"));
+        ImGui::PopStyleVar();
+        ImGui::PopID();
+        if (deleted) {
+            deleteRule(panel, state, presets, i);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void draw(BatchRulesPanel& panel, Application& app) {
+    AppState& state = app.state;
+    if (!state.windows.batchRulesOpen) return;
+    Widgets::setNextWindowDefaultRect(420.0f, 560.0f);
+    if (ImGui::Begin(trLabel("Batch Rules###Batch Rules"), &state.windows.batchRulesOpen)) {
+        if (!state.document.modelLoaded) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::TextWrapped("%s", tr("Rules match a model's textures. Open a model first."));
+            ImGui::PopStyleColor();
+        } else {
+            followDefaultName(panel, tr("New Rule"));
+            drawEditor(panel, app);
+            ImGui::Separator();
+            ImGui::TextUnformatted(tr("Saved rules"));
+            drawSavedRules(panel, app);
+        }
+    }
+    ImGui::End();
+}
+
+}  // namespace BatchRulesWindow
