@@ -45,7 +45,10 @@ void expectSameBatchOptions(const BatchOptions& a, const BatchOptions& b, const 
     EXPECT_EQ(a.recipe, b.recipe) << what;
     EXPECT_EQ(a.pixelSize, b.pixelSize) << what;
     EXPECT_EQ(a.palette, b.palette) << what;
-    EXPECT_TRUE(a.exportOptions == b.exportOptions) << what;
+    // A palette file beside a PNG is never written, so it is not repeated.
+    ExportOptions written = a.exportOptions;
+    if (written.format == ExportFormat::Png) written.paletteFile = PaletteFileKind::None;
+    EXPECT_TRUE(written == b.exportOptions) << what;
     EXPECT_EQ(a.atlas, b.atlas) << what;
     EXPECT_EQ(a.sizeWidth, b.sizeWidth) << what;
     EXPECT_EQ(a.sizeHeight, b.sizeHeight) << what;
