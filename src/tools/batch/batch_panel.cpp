@@ -137,8 +137,8 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
         }
         PresetStore store;
         const bool paletteValid = texture->paletteIndex >= 0 && texture->paletteIndex < int(library.palettes.size());
-        store.addPreset("Batch", texture->settings, paletteValid ? &library.palettes[size_t(texture->paletteIndex)] : nullptr,
-                        texture->paletteIndex);
+        const Palette* palette = paletteValid ? &library.palettes[size_t(texture->paletteIndex)] : nullptr;
+        store.addPreset("Batch", texture->settings, palette, texture->paletteIndex);
         if (!store.exportPreset(0, recipePath)) {
             error = "Could not prepare the settings.";
             return false;

@@ -97,7 +97,8 @@ bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vecto
 }
 
 const char* mapRoleName(int mapType) {
-    static const char* const names[] = {"Diffuse", "Specular", "Normal", "Roughness", "Occlusion", "Emission", "Height"};
+    static const char* const names[] = {"Diffuse",   "Specular", "Normal", "Roughness",
+                                        "Occlusion", "Emission", "Height"};
     if (mapType == -1) return "Any";
     if (mapType >= 0 && mapType < 7) return names[mapType];
     return "Map";

@@ -142,7 +142,8 @@ int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets
     if (skipped == 0)
         setStatus(state, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else
-        setStatus(state, formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
+        setStatus(state,
+                  formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
                   StatusKind::Warning);
     return applied;
 }

@@ -53,20 +53,22 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
 
     Widgets::labelColumn(trLabel("Preset"), nullptr, false, nullptr);
     const bool presetValid = panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size());
-    if (Widgets::beginComboFrame("##rulepreset",
-                                 presetValid ? presets.presets[size_t(panel.presetIndex)].name.c_str() : tr("None"))) {
+    const char* presetShown = presetValid ? presets.presets[size_t(panel.presetIndex)].name.c_str() : tr("None");
+    if (Widgets::beginComboFrame("##rulepreset", presetShown)) {
         if (ImGui::Selectable(tr("None"), !presetValid)) panel.presetIndex = -1;
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), panel.presetIndex == i)) panel.presetIndex = i;
+            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), panel.presetIndex == i))
+                panel.presetIndex = i;
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
     Widgets::labelColumn(trLabel("Palette"), nullptr, false, nullptr);
     const bool paletteValid = panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size());
-    if (Widgets::beginComboFrame("##rulepalette", paletteValid ? library.palettes[size_t(panel.paletteIndex)].name.c_str()
-                                                               : tr("No change"))) {
+    const char* paletteShown =
+        paletteValid ? library.palettes[size_t(panel.paletteIndex)].name.c_str() : tr("No change");
+    if (Widgets::beginComboFrame("##rulepalette", paletteShown)) {
         if (ImGui::Selectable(tr("No change"), !paletteValid)) panel.paletteIndex = -1;
         ImGuiListClipper clipper;
         clipper.Begin(int(library.palettes.size()));
@@ -115,7 +117,9 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::PushID(i);
         ImGui::Separator();
         ImGui::TextUnformatted(rule.name.c_str());
-        ImGui::Text("%s", formatText("%d matches, %s", matchCount(rule, state), BatchRules::mapRoleName(rule.mapType)).c_str());
+        const std::string counted =
+            formatText("%d matches, %s", matchCount(rule, state), BatchRules::mapRoleName(rule.mapType));
+        ImGui::TextUnformatted(counted.c_str());
         const std::string status = BatchRules::ruleStatus(rule, app.paletteLibrary, presets);
         if (!status.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

@@ -184,7 +184,8 @@ void drawSettings(BatchPanel& panel, Application& app) {
     Widgets::helpTooltip("All images in atlas.png with a TexturePacker JSON.");
     if (panel.atlas) {
         Widgets::sliderIntRow("Padding", panel.atlasPadding, 0, 16, 1, "%d", nullptr);
-        Widgets::sliderIntRow("Extrude", panel.atlasExtrude, 0, 8, 0, "%d", "Repeats edge pixels so filtering can't bleed.");
+        Widgets::sliderIntRow("Extrude", panel.atlasExtrude, 0, 8, 0, "%d",
+                              "Repeats edge pixels so filtering can't bleed.");
     }
 }
 

@@ -85,7 +85,8 @@ TEST(BatchCommandTextTest, WritesOnlyOptionsAwayFromTheirDefaults) {
         {"defaults", [](BatchOptions& o) { o.inputs = {"C:\\Pictures\\cat.png"}; },
          "prog --batch 'C:\\Pictures\\cat.png' --out out"},
         {"empty output folder", [](BatchOptions& o) { o.out.clear(); }, "prog --batch a.png --out ''"},
-        {"fit square", [](BatchOptions& o) { o.sizeWidth = o.sizeHeight = 64; }, "prog --batch a.png --out out --size 64"},
+        {"fit square", [](BatchOptions& o) { o.sizeWidth = o.sizeHeight = 64; },
+         "prog --batch a.png --out out --size 64"},
         {"exact square",
          [](BatchOptions& o) {
              o.sizeWidth = o.sizeHeight = 64;
@@ -104,7 +105,8 @@ TEST(BatchCommandTextTest, WritesOnlyOptionsAwayFromTheirDefaults) {
              o.suffix = "_pix";
          },
          "prog --batch a.png --out out --name '{name}_x'"},
-        {"default suffix never written", [](BatchOptions& o) { o.suffix = "_processed"; }, "prog --batch a.png --out out"},
+        {"default suffix never written", [](BatchOptions& o) { o.suffix = "_processed"; },
+         "prog --batch a.png --out out"},
         {"empty suffix", [](BatchOptions& o) { o.suffix.clear(); }, "prog --batch a.png --out out --suffix ''"},
         {"atlas with its default padding and extrude", [](BatchOptions& o) { o.atlas = "atlas"; },
          "prog --batch a.png --out out --atlas atlas"},

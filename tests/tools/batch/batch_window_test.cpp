@@ -112,15 +112,16 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     TestSupport::writeSamplePng(photos / "market.png", 1000, 1000, 4);
     writeBatchWindowGreyPng(photos / "fog.png", 900, 1200);
     const fs::path out = temp / "out folder";
-    dialogAnswers["Add Images"] =
-        (photos / "harbour.jpg").string() + "|" + (photos / "market.png").string() + "|" + (photos / "fog.png").string();
+    dialogAnswers["Add Images"] = (photos / "harbour.jpg").string() + "|" + (photos / "market.png").string() + "|" +
+                                  (photos / "fog.png").string();
     dialogAnswers["Output Folder"] = out.string();
 
     ASSERT_TRUE(hoverItem("##MainMenuBar", "File"));
     click();
     ASSERT_TRUE(hoverItem("##Menu_00", "Batch..."));
     click();
-    ASSERT_TRUE(drawUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
+    ASSERT_TRUE(
+        drawUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
     picture("opened");
 
     clickBatchButton("Add files...", "##batchoptions");
