@@ -2,15 +2,24 @@
 
 #include <memory>
 
+#include "tools/looks/look_sheet_export.h"
 #include "ui/main_ui.h"
+#include "ui/ui_panels.h"
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {}
+void draw(ToolWindows& tools, Application& app) {
+    if (app.state.requests.lookSheetRequested) {
+        app.state.requests.lookSheetRequested = false;
+        LookSheetExport::exportSheet(app.state, app.paletteLibrary,
+                                     app.jobs.blueNoise ? app.jobs.blueNoise->image : Image{});
+    }
+    if (UiPanels* panels = MainUi::panelsOfToolsFrame()) LookGallery::update(tools.looks, panels->settings.looks, app);
+}
 
-bool busy(const ToolWindows& tools, const Application& app) { return false; }
+bool busy(const ToolWindows& tools, const Application& app) { return LookThumbnails::busy(tools.looks.thumbnails); }
 
-void shutdown(ToolWindows& tools, Application& app) {}
+void shutdown(ToolWindows& tools, Application& app) { LookGallery::shutdown(tools.looks); }
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

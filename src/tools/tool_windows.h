@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/looks/look_gallery.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    LookGalleryState looks;
+};
 
 namespace ToolWindowsUi {
 
