@@ -213,6 +213,8 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
         looks.galleryOpen = true;
         looks.galleryFocus = true;
     }
+    looks.galleryButtonX = (ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f;
+    looks.galleryButtonY = (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f;
     Widgets::helpTooltip("Gallery of every look on this image. Hover to try one, click to apply it.");
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Random"))) {

@@ -73,9 +73,10 @@ struct LooksPanel {
     bool galleryFocus = false;
     std::array<char, 64> searchText{};
 
-    // Centre of the Random button on the last frame, in screen pixels of the
-    // program's window; -1 before it was drawn. Lets window tests click it.
+    // Centres of the Random and gallery buttons on the last frame, in screen
+    // pixels of the program's window; -1 before drawn. Window tests click them.
     float randomButtonX = -1.0f, randomButtonY = -1.0f;
+    float galleryButtonX = -1.0f, galleryButtonY = -1.0f;
 };
 
 // The live-preview slot of the gallery's hover preview.

@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace LookThumbnails;
-
 SharedImage lookThumbnailsImage(int width, int height, Color fill = Color{200, 120, 40, 255}) {
     SharedImage image;
     EXPECT_TRUE(copyToSharedImage(image, TestImage(width, height, fill).image));
@@ -41,7 +39,7 @@ TEST(LookThumbnails, TheLongSideIsReducedTo128WithAlphaWeightedBoxes) {
     };
     for (const LookThumbnailsSize& c : {LookThumbnailsSize{1000, 250, 128, 32}, LookThumbnailsSize{10000, 20, 128, 1},
                                         LookThumbnailsSize{20, 10000, 1, 128}, LookThumbnailsSize{129, 129, 128, 128}}) {
-        const OwnedImage small = downscaleToLongSide128(TestImage(c.width, c.height).image);
+        const OwnedImage small = LookThumbnails::downscaleToLongSide128(TestImage(c.width, c.height).image);
         EXPECT_EQ(small.image.width, c.outWidth) << c.width << "x" << c.height;
         EXPECT_EQ(small.image.height, c.outHeight) << c.width << "x" << c.height;
     }
@@ -52,7 +50,7 @@ TEST(LookThumbnails, TheLongSideIsReducedTo128WithAlphaWeightedBoxes) {
     pixels[4] = Color{100, 100, 100, 255};
     pixels[5] = Color{200, 0, 50, 85};
     const TestImage source(256, 1, pixels);
-    OwnedImage small = downscaleToLongSide128(source.image);
+    OwnedImage small = LookThumbnails::downscaleToLongSide128(source.image);
     ASSERT_EQ(small.image.width, 128);
     const Color* out = static_cast<const Color*>(small.image.data);
     EXPECT_EQ(out[0].r, 0);  // a transparent box is black and transparent
@@ -65,7 +63,7 @@ TEST(LookThumbnails, TheLongSideIsReducedTo128WithAlphaWeightedBoxes) {
     // Grey or RGB pixels are not what this reduces.
     OwnedImage grey = ImageOps::allocateRgba8(300, 2);
     grey.image.format = PixelFormat::Grayscale;
-    EXPECT_EQ(downscaleToLongSide128(grey.image).image.data, nullptr);
+    EXPECT_EQ(LookThumbnails::downscaleToLongSide128(grey.image).image.data, nullptr);
 }
 
 TEST(LookThumbnails, SizeSettingsScaleWithTheSmallSource) {
@@ -75,13 +73,13 @@ TEST(LookThumbnails, SizeSettingsScaleWithTheSmallSource) {
     for (const LookThumbnailsScale& c : {LookThumbnailsScale{4, 1}, {16, 2}, {1, 1}, {100, 13}}) {
         ProcessingSettings settings;
         settings.pixelSize = c.pixelSize;
-        EXPECT_EQ(scaledForSmallSource(settings, 0.128f).pixelSize, c.expected) << c.pixelSize;
+        EXPECT_EQ(LookThumbnails::scaledForSmallSource(settings, 0.128f).pixelSize, c.expected) << c.pixelSize;
     }
     ProcessingSettings settings;
     settings.pixelHeight = 3;
     settings.gridOffsetX = -12;
     settings.blurRadius = 2.0f;
-    const ProcessingSettings scaled = scaledForSmallSource(settings, 0.25f);
+    const ProcessingSettings scaled = LookThumbnails::scaledForSmallSource(settings, 0.25f);
     EXPECT_EQ(scaled.pixelHeight, 1);
     EXPECT_EQ(scaled.gridOffsetX, -3);
     EXPECT_FLOAT_EQ(scaled.blurRadius, 0.5f);
@@ -95,10 +93,10 @@ TEST(LookThumbnails, ARenderMakesTheSmallSourceOnceAndKeepsSmallImagesWhole) {
     };
     for (const LookThumbnailsRender& c : {LookThumbnailsRender{1000, 250, 0.128f, 128, 32},
                                           LookThumbnailsRender{64, 32, 1.0f, 64, 32}}) {
-        JobInput input;
+        LookThumbnails::JobInput input;
         input.source = lookThumbnailsImage(c.width, c.height);
         input.request.settings.pixelSize = 16;
-        Result result = runLookThumbnailJob(input);
+        LookThumbnails::Result result = LookThumbnails::runLookThumbnailJob(input);
         ASSERT_TRUE(result.smallSource);
         EXPECT_FLOAT_EQ(result.smallSource->scale, c.scale);
         EXPECT_EQ(result.smallSource->image.image.data != nullptr, c.scale < 1.0f);
@@ -107,108 +105,108 @@ TEST(LookThumbnails, ARenderMakesTheSmallSourceOnceAndKeepsSmallImagesWhole) {
         EXPECT_EQ(result.settings.pixelSize, 16);  // the request's, unscaled
         // The next render shares it.
         input.smallSource = result.smallSource;
-        EXPECT_EQ(runLookThumbnailJob(input).smallSource, result.smallSource);
+        EXPECT_EQ(LookThumbnails::runLookThumbnailJob(input).smallSource, result.smallSource);
     }
 }
 
 TEST(LookThumbnails, OneRenderAtATimeAndTheLeastRecentlyDrawnGoesFirst) {
     AppState state;
     lookThumbnailsDocument(state, 300, 200);
-    Cache cache;
+    LookThumbnails::Cache cache;
     int launches = 0;
-    std::promise<Result> held;
-    cache.launch = [&](JobInput input) {
+    std::promise<LookThumbnails::Result> held;
+    cache.launch = [&](LookThumbnails::JobInput input) {
         ++launches;
         if (launches == 1) return held.get_future();
-        std::promise<Result> done;
-        done.set_value(runLookThumbnailJob(std::move(input)));
+        std::promise<LookThumbnails::Result> done;
+        done.set_value(LookThumbnails::runLookThumbnailJob(std::move(input)));
         return done.get_future();
     };
-    updateLookThumbnails(cache, state);
-    EXPECT_EQ(find(cache, lookThumbnailsRequest(4)), nullptr);
-    EXPECT_EQ(find(cache, lookThumbnailsRequest(5)), nullptr);
-    startPendingRender(cache);
+    LookThumbnails::updateLookThumbnails(cache, state);
+    EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);
+    EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(5)), nullptr);
+    LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 1);
     EXPECT_TRUE(cache.pendingRequests);
-    EXPECT_TRUE(busy(cache));
+    EXPECT_TRUE(LookThumbnails::busy(cache));
     // While the first runs, no second starts.
-    updateLookThumbnails(cache, state);
-    find(cache, lookThumbnailsRequest(5));
-    startPendingRender(cache);
+    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::find(cache, lookThumbnailsRequest(5));
+    LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 1);
-    Result first;
+    LookThumbnails::Result first;
     first.settings = lookThumbnailsRequest(4).settings;
     held.set_value(std::move(first));
-    updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state);
     ASSERT_EQ(cache.thumbs.size(), 1u);
-    ASSERT_NE(find(cache, lookThumbnailsRequest(4)), nullptr);  // found, though its render gave no picture
-    find(cache, lookThumbnailsRequest(5));
-    startPendingRender(cache);
+    ASSERT_NE(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);  // found, though its render gave no picture
+    LookThumbnails::find(cache, lookThumbnailsRequest(5));
+    LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 2);
-    updateLookThumbnails(cache, state);
-    const Thumb* second = find(cache, lookThumbnailsRequest(5));
+    LookThumbnails::updateLookThumbnails(cache, state);
+    const LookThumbnails::Thumb* second = LookThumbnails::find(cache, lookThumbnailsRequest(5));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->image.image.width, 128);
 
     // Fill to 256, then draw all but one again: the 257th evicts that one.
-    cache.thumbs.resize(maxThumbs);
-    for (int i = 2; i < maxThumbs; ++i) cache.thumbs[size_t(i)].settings.pixelSize = 100 + i;
+    cache.thumbs.resize(LookThumbnails::maxThumbs);
+    for (int i = 2; i < LookThumbnails::maxThumbs; ++i) cache.thumbs[size_t(i)].settings.pixelSize = 100 + i;
     ++cache.clock;
-    for (int i = 0; i < maxThumbs; ++i)
+    for (int i = 0; i < LookThumbnails::maxThumbs; ++i)
         if (i != 7) cache.thumbs[size_t(i)].lastUsed = cache.clock;
-    Result next;
+    LookThumbnails::Result next;
     next.settings.pixelSize = 31;
-    adoptResult(cache, next);
-    ASSERT_EQ(cache.thumbs.size(), size_t(maxThumbs));
-    for (const Thumb& thumb : cache.thumbs) EXPECT_NE(thumb.settings.pixelSize, 107);
+    LookThumbnails::adoptResult(cache, next);
+    ASSERT_EQ(cache.thumbs.size(), size_t(LookThumbnails::maxThumbs));
+    for (const LookThumbnails::Thumb& thumb : cache.thumbs) EXPECT_NE(thumb.settings.pixelSize, 107);
     EXPECT_EQ(cache.thumbs.back().settings.pixelSize, 31);
 }
 
 TEST(LookThumbnails, ANewSourceRetiresTheRunningRenderAndDropsItsResult) {
     AppState state;
     lookThumbnailsDocument(state, 300, 200);
-    Cache cache;
-    std::promise<Result> held;
-    cache.launch = [&](JobInput) { return held.get_future(); };
-    updateLookThumbnails(cache, state);
-    find(cache, lookThumbnailsRequest(4));
-    startPendingRender(cache);
+    LookThumbnails::Cache cache;
+    std::promise<LookThumbnails::Result> held;
+    cache.launch = [&](LookThumbnails::JobInput) { return held.get_future(); };
+    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::find(cache, lookThumbnailsRequest(4));
+    LookThumbnails::startPendingRender(cache);
     ASSERT_TRUE(cache.currentJob.valid());
     state.document.textures[0]->source = lookThumbnailsImage(300, 200, Color{1, 2, 3, 255});
-    updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state);
     EXPECT_FALSE(cache.currentJob.valid());
     EXPECT_EQ(cache.retiredJobs.size(), 1u);
     EXPECT_EQ(cache.source.image.data, state.document.textures[0]->source.image.data);
-    held.set_value(Result{});
-    updateLookThumbnails(cache, state);
+    held.set_value(LookThumbnails::Result{});
+    LookThumbnails::updateLookThumbnails(cache, state);
     EXPECT_TRUE(cache.retiredJobs.empty());
     EXPECT_TRUE(cache.thumbs.empty());
 
     // No valid image selected: no key, nothing found or asked for.
     state.document.activeTexture = -1;
-    updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state);
     EXPECT_FALSE(cache.keyValid);
-    EXPECT_EQ(find(cache, lookThumbnailsRequest(4)), nullptr);
+    EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);
     EXPECT_TRUE(cache.requests.empty());
 }
 
 TEST(LookThumbnails, ATaskThatCannotStartRendersAtOnceFromThenOn) {
     AppState state;
     lookThumbnailsDocument(state, 40, 30);
-    Cache cache;
+    LookThumbnails::Cache cache;
     int launches = 0;
-    cache.launch = [&](JobInput) -> std::future<Result> {
+    cache.launch = [&](LookThumbnails::JobInput) -> std::future<LookThumbnails::Result> {
         ++launches;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    updateLookThumbnails(cache, state);
-    find(cache, lookThumbnailsRequest(4));
-    startPendingRender(cache);
+    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::find(cache, lookThumbnailsRequest(4));
+    LookThumbnails::startPendingRender(cache);
     EXPECT_TRUE(cache.asyncFailed);
     ASSERT_EQ(cache.thumbs.size(), 1u);
     EXPECT_EQ(cache.thumbs[0].image.image.width, 40);
-    find(cache, lookThumbnailsRequest(8));
-    startPendingRender(cache);
+    LookThumbnails::find(cache, lookThumbnailsRequest(8));
+    LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 1);
     EXPECT_EQ(cache.thumbs.size(), 2u);
 }
@@ -224,18 +222,18 @@ TEST(LookThumbnails, ALooksPaletteJoinsTheRequestOnlyWhenItIsUsed) {
     Preset look;
     look.paletteIndex = 0;
     look.settings.paletteEnabled = true;
-    const PreviewRequest request = makeLookPreviewEntry(*state.document.textures[0], library, look);
+    const PreviewRequest request = LookThumbnails::makeLookPreviewEntry(*state.document.textures[0], library, look);
     EXPECT_TRUE(request.useSettings);
     ASSERT_TRUE(request.usePalette);
     EXPECT_EQ(request.palette.colors.size(), 2u);
-    Cache cache;
-    updateLookThumbnails(cache, state);
-    find(cache, request);
+    LookThumbnails::Cache cache;
+    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::find(cache, request);
     ASSERT_EQ(cache.requests.size(), 1u);
     EXPECT_EQ(cache.requests[0].colors.size(), 2u);
     PreviewRequest off = request;
     off.settings.paletteEnabled = false;
-    find(cache, off);
+    LookThumbnails::find(cache, off);
     EXPECT_TRUE(cache.requests[1].colors.empty());
 }
 
