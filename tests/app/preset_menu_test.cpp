@@ -151,7 +151,8 @@ TEST(PresetMenu, ExportsSuggestSafeNamesAndReportTheFileWritten) {
     EXPECT_EQ(scene.state.status.text, "Saved everything.json");
     EXPECT_EQ(PresetMenuScene::namesIn(all), std::vector<std::string>{"../../etc/evil"});
 
-    scene.dialogAnswer = (scene.temp / "no-such-folder" / "x.json").string();
+    // Under a file, not a folder: nothing can be written there.
+    scene.dialogAnswer = (scene.temp / "typed-by-user.json" / "x.json").string();
     PresetMenu::exportPreset(scene.state, scene.presets, 0);
     EXPECT_EQ(scene.state.status.text, "Could not export ../../etc/evil");
     PresetMenu::exportAllPresets(scene.state, scene.presets);

@@ -157,13 +157,17 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     // A search: only PS1 Horror under Era. Escape while typing keeps the window.
     const ImGuiWindow* gallery = ImGui::FindWindowByName("Looks###lookgallery");
     ASSERT_NE(gallery, nullptr);
-    clickAt(gallery->ContentRegionRect.Min.x + 60.0f, gallery->ContentRegionRect.Min.y + ImGui::GetFrameHeight() * 0.5f);
+    const float fieldX = gallery->ContentRegionRect.Min.x + 60.0f;
+    const float fieldY = gallery->ContentRegionRect.Min.y + ImGui::GetFrameHeight() * 0.5f;
+    clickAt(fieldX, fieldY);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    press("Escape");
+    EXPECT_TRUE(looks.galleryOpen);
+    clickAt(fieldX, fieldY);
     xdotool("type --delay 60 'ps1 hor'");
     ASSERT_TRUE(drawUntil([&] { return std::string(looks.searchText.data()) == "ps1 hor"; }));
     frame();
     EXPECT_EQ(tools.looks.cellLooks, std::vector<int>{5});
-    press("Escape");
-    EXPECT_TRUE(looks.galleryOpen);
     ASSERT_TRUE(drawUntil([&] { return !LookThumbnails::busy(cache); }));
     frame("search");
 

@@ -46,7 +46,7 @@ TEST(LookSheetExport, TheSuggestedNameDropsTheImageExtensionAndIsSafe) {
     for (const LookSheetExportName& c : {LookSheetExportName{"brick.PNG", "brick_looks.png"},
                                          {"wall.tga", "wall_looks.png"},
                                          {"notes.txt", "notes.txt_looks.png"},
-                                         {"../x/door.jpg", "_.._x_door_looks.png"},
+                                         {"../x/door.jpg", "_x_door_looks.png"},
                                          {"///", "texture_looks.png"},
                                          {"", "texture_looks.png"}}) {
         TextureEntry texture;
@@ -92,7 +92,8 @@ TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
         scene.exportSheet();  // cancelled
         EXPECT_EQ(scene.asked.size(), 1u);
         EXPECT_EQ(scene.state.status.text, "before");
-        scene.answer = (scene.temp / "missing-folder" / "x.png").string();
+        std::ofstream(scene.temp / "plain-file") << "x";
+        scene.answer = (scene.temp / "plain-file" / "x.png").string();  // under a file: not writable
         scene.exportSheet();
         EXPECT_EQ(scene.state.status.text, "Could not write the look sheet.");
     }
