@@ -4,18 +4,31 @@
 
 #include "tools/batch/batch_rules_window.h"
 #include "tools/batch/batch_window.h"
+#include "tools/looks/look_sheet_export.h"
 #include "ui/main_ui.h"
+#include "ui/ui_panels.h"
 
 namespace ToolWindowsUi {
 
 void draw(ToolWindows& tools, Application& app) {
     BatchWindow::draw(tools.batch, app);
     BatchRulesWindow::draw(tools.batchRules, app);
+    if (app.state.requests.lookSheetRequested) {
+        app.state.requests.lookSheetRequested = false;
+        LookSheetExport::exportSheet(app.state, app.paletteLibrary,
+                                     app.jobs.blueNoise ? app.jobs.blueNoise->image : Image{});
+    }
+    if (UiPanels* panels = MainUi::panelsOfToolsFrame()) LookGallery::update(tools.looks, panels->settings.looks, app);
 }
 
-bool busy(const ToolWindows& tools, const Application& app) { return BatchWindow::busy(tools.batch); }
+bool busy(const ToolWindows& tools, const Application& app) {
+    return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails);
+}
 
-void shutdown(ToolWindows& tools, Application& app) { BatchWindow::shutdown(tools.batch); }
+void shutdown(ToolWindows& tools, Application& app) {
+    BatchWindow::shutdown(tools.batch);
+    LookGallery::shutdown(tools.looks);
+}
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

@@ -7,10 +7,12 @@
 #include "app/application.h"
 #include "tools/batch/batch_panel.h"
 #include "tools/batch/batch_rules_panel.h"
+#include "tools/looks/look_gallery.h"
 
 struct ToolWindows {
     BatchPanel batch;
     BatchRulesPanel batchRules;
+    LookGalleryState looks;
 };
 
 namespace ToolWindowsUi {

@@ -175,6 +175,12 @@ void updateUiScale(UiPanels& panels, AppState& state) {
     ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
+namespace {
+UiPanels* drawingPanels = nullptr;  // set while the tool windows draw
+}  // namespace
+
+UiPanels* panelsOfToolsFrame() { return drawingPanels; }
+
 void drawMainUi(UiPanels& panels, Application& app, const std::function<void(Application&)>& drawTools) {
     AppState& state = app.state;
     updateUiScale(panels, state);
@@ -203,7 +209,11 @@ void drawMainUi(UiPanels& panels, Application& app, const std::function<void(App
     const DockLayout::Rect work = workArea();
     FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
     serveFocusRequest(panels, state);
-    if (drawTools) drawTools(app);
+    if (drawTools) {
+        drawingPanels = &panels;
+        drawTools(app);
+        drawingPanels = nullptr;
+    }
     // Before the modals: a window that first appears while a modal is open
     // must be one the modal blocks.
     StatusBar::draw(panels, state);

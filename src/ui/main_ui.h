@@ -23,6 +23,9 @@ UiLayerHooks hooks(UiLayerHooks tools = {});
 // changed: windows and saved sizes rescale and the default layout is rebuilt
 // after the first frame.
 void updateUiScale(UiPanels& panels, AppState& state);
+// The frame's record while the tool windows draw (inside drawTools); null
+// otherwise. The look gallery shares the Looks section's state through it.
+UiPanels* panelsOfToolsFrame();
 void drawMainUi(UiPanels& panels, Application& app,
                 const std::function<void(Application&)>& drawTools = {});
 

@@ -1,52 +1,248 @@
-// The Looks section at the top of the Settings window: the look choice,
-// Random and Reset. Each button or choice runs its own undoable operation.
+// The Looks section at the top of the Settings window: the look combo with
+// the preset menu, the gallery button, Random and Reset, the export options
+// a Target or Mood look suggests, and the Save and Rename preset modals.
+// Each button or choice runs its own undoable operation.
 #include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
 
 #include "app/app_state.h"
 #include "app/settings/looks_section.h"
+#include "app/settings/preset_menu.h"
 #include "app/settings/settings_operations.h"
 #include "platform/text.h"
 #include "ui/settings_window.h"
 #include "ui/widgets.h"
 
+namespace {
+
+float fontUnits(float units) { return units * ImGui::GetFontSize() / 18.0f; }
+
+int randomBetween(int low, int high) {
+    static std::mt19937 engine{std::random_device{}()};
+    return std::uniform_int_distribution<int>(low, high)(engine);
+}
+
+const char* categoryHeading(LookCategory category) {
+    switch (category) {
+        case LookCategory::Quick: return "Quick";
+        case LookCategory::Era: return "Era";
+        case LookCategory::Target: return "Target";
+        case LookCategory::Mood: return "Mood";
+        case LookCategory::MyPresets: return "My presets";
+        default: return nullptr;
+    }
+}
+
+void setHovered(LooksPanel& looks, int index, const Preset& look) {
+    looks.hoveredLook = index;
+    looks.hoveredPreset = look;
+}
+
+// One row of "My presets"; true when hovered. `deleted` is set when the
+// row removed its preset (the store changed under the loop).
+bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteLibrary& library,
+                   PresetStore& presets, UndoHistory& history, bool& deleted) {
+    const Preset preset = presets.presets[size_t(index)];
+    ImGui::PushID(index);
+    if (ImGui::Selectable(preset.name.c_str(), false)) {
+        LooksSection::applyNamedLook(looks, state, library, history, preset.name, preset);
+        LooksSection::releaseLookPreviewAfterApply(state);
+    }
+    const bool hovered = ImGui::IsItemHovered();
+    if (!preset.paletteName.empty()) Widgets::helpTooltip(preset.paletteName.c_str());
+    if (ImGui::BeginPopupContextItem("##preset")) {
+        if (ImGui::MenuItem(trLabel("Rename..."))) {
+            looks.renameIndex = index;
+            PresetMenu::setNameBuffer(looks, preset.name);
+            looks.openRenameModal = true;
+        }
+        if (ImGui::MenuItem(trLabel("Update from current"), nullptr, false,
+                            activeTextureEntry(state.document) != nullptr))
+            PresetMenu::updatePresetFromCurrent(state, library, presets, index);
+        if (ImGui::MenuItem(trLabel("Export..."))) PresetMenu::exportPreset(state, presets, index);
+        if (ImGui::MenuItem(trLabel("Delete"))) deleted = PresetMenu::deletePreset(state, presets, index);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    return hovered;
+}
+
+void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                   UndoHistory& history) {
+    const std::string current = LooksSection::currentLookName(looks, state, library, presets);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0),
+                                        ImVec2(FLT_MAX, ImGui::GetMainViewport()->WorkSize.y * 0.75f));
+    if (!Widgets::beginComboFrame("##look", tr(current.c_str()))) return;
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    const std::vector<LookEntry> list = LooksSection::buildLookList(texture, library, presets);
+    LookCategory previous = LookCategory::None;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const LookEntry& entry = list[i];
+        if (entry.category == LookCategory::MyPresets) break;
+        if (entry.category != previous) SettingsPanelUi::drawLookCategoryHeading(categoryHeading(entry.category));
+        previous = entry.category;
+        ImGui::PushID(int(i));
+        const bool selected = entry.category == LookCategory::None && current == "None";
+        if (ImGui::Selectable(tr(entry.name.c_str()), selected))
+            LooksSection::applyLookListEntry(looks, state, library, history, entry);
+        if (ImGui::IsItemHovered()) setHovered(looks, int(i), entry.look);
+        if (entry.description) Widgets::helpTooltip(entry.description);
+        ImGui::PopID();
+    }
+    SettingsPanelUi::drawLookCategoryHeading("My presets");
+    ImGui::PushID("presets");
+    for (size_t i = 0; i < presets.presets.size(); ++i) {
+        bool deleted = false;
+        const bool hovered = drawPresetRow(looks, int(i), state, library, presets, history, deleted);
+        if (deleted) break;
+        if (hovered) setHovered(looks, firstPresetLookIndex + int(i), presets.presets[i]);
+    }
+    ImGui::PopID();
+    if (presets.presets.empty()) ImGui::TextDisabled("%s", tr("None saved"));
+    ImGui::Separator();
+    if (ImGui::Selectable(trLabel("Save preset..."))) {
+        PresetMenu::setNameBuffer(looks, tr("My Preset"));
+        looks.openSaveModal = true;
+    }
+    if (ImGui::Selectable(trLabel("Import presets..."))) PresetMenu::importPresets(state, presets);
+    if (ImGui::Selectable(trLabel("Export all presets..."))) PresetMenu::exportAllPresets(state, presets);
+    ImGui::EndCombo();
+}
+
+// The name field with Enter, and the two buttons; true when confirmed.
+bool drawNameModalBody(LooksPanel& looks, const char* confirmLabel, bool& close) {
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(fontUnits(280.0f));
+    const bool enter = ImGui::InputText("##name", looks.nameBuffer.data(), looks.nameBuffer.size(),
+                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool typed = PresetMenu::presetNameTyped(looks.nameBuffer.data());
+    ImGui::BeginDisabled(!typed);
+    bool confirmed = Widgets::accentButton(trLabel(confirmLabel), ImVec2(fontUnits(90.0f), 0.0f));
+    ImGui::EndDisabled();
+    if (!typed && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        Widgets::tooltipText(tr("Type a name first."));
+    confirmed = (confirmed || enter) && typed;
+    ImGui::SameLine();
+    const float cancelWidth = std::max(fontUnits(90.0f), Widgets::buttonWidth(tr("Cancel")));
+    if (ImGui::Button(trLabel("Cancel"), ImVec2(cancelWidth, 0.0f)) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+        close = true;
+    return confirmed;
+}
+
+void drawPresetModals(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets) {
+    if (looks.openSaveModal) {
+        ImGui::OpenPopup("###savepreset");
+        looks.openSaveModal = false;
+    }
+    if (looks.openRenameModal) {
+        ImGui::OpenPopup("###renamepreset");
+        looks.openRenameModal = false;
+    }
+    if (ImGui::BeginPopupModal(trLabel("Save preset###savepreset"), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        bool close = false;
+        if (drawNameModalBody(looks, "Save", close)) {
+            ImGui::CloseCurrentPopup();
+            PresetMenu::confirmSavePreset(looks, state, library, presets);
+        }
+        if (close) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    if (ImGui::BeginPopupModal(trLabel("Rename preset###renamepreset"), nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize)) {
+        bool close = false;
+        if (drawNameModalBody(looks, "Rename", close)) {
+            PresetMenu::confirmRenamePreset(looks, state, presets);
+            close = true;
+        }
+        if (close) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+}
+
+bool smallButtonFits(const char* first, const char* second) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = ImGui::CalcTextSize(first).x + ImGui::CalcTextSize(second).x + style.FramePadding.x * 4.0f +
+                        style.ItemSpacing.x * 2.0f;
+    return ImGui::GetItemRectMax().x + width <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+}
+
+void drawExportSuggestion(LooksPanel& looks, AppState& state, UndoHistory& history) {
+    if (!PresetMenu::exportSuggestionShown(looks, state)) return;
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextDisabled("%s", PresetMenu::exportSuggestionText(looks).c_str());
+    if (smallButtonFits(tr("Use"), "x")) ImGui::SameLine();
+    if (ImGui::SmallButton(trLabel("Use"))) PresetMenu::useExportSuggestion(looks, state, history);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("x##suggestion")) looks.suggestionVisible = false;
+    Widgets::helpTooltip("Keep the current export options.");
+}
+
+}  // namespace
+
 namespace SettingsPanelUi {
 
-bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+void drawLookCategoryHeading(const char* label) {
+    if (!label) return;
+    ImGui::Dummy(ImVec2(0.0f, fontUnits(4.0f)));
+    ImGui::TextDisabled("%s", tr(label));
+}
+
+bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                       UndoHistory& history) {
-    using namespace LooksSection;
-    const std::vector<LookChoice> choices = lookChoices(presets);
-    if (shownChoice(looks, state.document) < 0 || size_t(looks.choice) >= choices.size()) looks.choice = 0;
-    bool changed = false;
-    Widgets::labelColumn(trLabel("Look"), "Applies a ready-made set of settings. Undo takes it back.", false, nullptr);
-    const LookChoice& current = choices[size_t(looks.choice)];
-    const char* preview = current.layer == LookLayer::SavedPreset ? current.name.c_str() : tr(current.name.c_str());
-    if (Widgets::beginComboFrame("##look", preview)) {
-        for (size_t i = 0; i < choices.size(); ++i) {
-            if (i > 0 && choices[i].layer != choices[i - 1].layer) ImGui::Separator();
-            const LookChoice& choice = choices[i];
-            const char* name = choice.layer == LookLayer::SavedPreset ? choice.name.c_str() : tr(choice.name.c_str());
-            ImGui::PushID(int(i));
-            if (ImGui::Selectable(name, int(i) == looks.choice))
-                changed = applyLookChoice(looks, state, library, presets, history, int(i)) || changed;
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
+    looks.lookAppliedThisFrame = false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float randomWidth = Widgets::buttonWidth(tr("Random"));
+    const float resetWidth = Widgets::buttonWidth(tr("Reset"));
+    const float galleryWidth = Widgets::buttonWidth(tr("Looks"));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("Look"));
+    ImGui::SameLine(0.0f, style.ItemInnerSpacing.x * 2.0f);
+    const float comboWidth =
+        ImGui::GetContentRegionAvail().x - randomWidth - resetWidth - galleryWidth - style.ItemSpacing.x * 3.0f;
+    const bool oneLine = comboWidth >= fontUnits(96.0f);
+    ImGui::SetNextItemWidth(oneLine ? comboWidth : -1.0f);
+    drawLookCombo(looks, state, library, presets, history);
+    if (oneLine) ImGui::SameLine();
+    const std::string galleryLabel = formatText("%s###gallery", tr("Looks"));
+    if (ImGui::Button(galleryLabel.c_str())) {
+        looks.galleryOpen = true;
+        looks.galleryFocus = true;
     }
+    looks.galleryButtonX = (ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f;
+    looks.galleryButtonY = (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f;
+    Widgets::helpTooltip("Gallery of every look on this image. Hover to try one, click to apply it.");
+    ImGui::SameLine();
     if (ImGui::Button(trLabel("Random"))) {
-        looks.randomSeed = newRandomSeed();
-        changed = applyRandomLook(looks, state, library, history) || changed;
+        looks.randomSeed = randomBetween(1, 99999);
+        looks.randomEra = randomBetween(0, 4);
+        LooksSection::applyRandomLook(looks, state, library, history);
     }
     const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
     looks.randomButtonX = (low.x + high.x) * 0.5f;
     looks.randomButtonY = (low.y + high.y) * 0.5f;
-    Widgets::helpTooltip(tr("A new look from the era settings. Its seed is in Advanced."));
-    ImGui::SameLine();
-    if (ImGui::Button(trLabel("Reset"))) {
-        looks.choice = 0;
-        changed = resetTextureSettings(state, library, history, state.document.activeTexture) || changed;
-    }
-    Widgets::helpTooltip(tr("Back to the default settings. Undo brings them back."));
-    return changed;
+    Widgets::helpTooltip("A new look from a random seed. Undo goes back.");
+    if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + resetWidth <=
+        ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
+        ImGui::SameLine();
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    const bool atDefaults = !texture || isTextureAtDefaults(*texture);
+    const std::string resetLabel = formatText("%s###resetsettings", tr("Reset"));
+    ImGui::BeginDisabled(atDefaults);
+    if (ImGui::Button(resetLabel.c_str()) &&
+        resetTextureSettings(state, library, history, state.document.activeTexture))
+        looks.lookAppliedThisFrame = true;
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        Widgets::tooltipText(atDefaults ? tr("Every setting is at its default.")
+                                        : tr("Puts every setting on this texture back to its default. Undo goes back."));
+    drawExportSuggestion(looks, state, history);
+    drawPresetModals(looks, state, library, presets);
+    return looks.lookAppliedThisFrame;
 }
 
 }  // namespace SettingsPanelUi

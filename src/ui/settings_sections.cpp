@@ -407,14 +407,14 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     }
 
     separatorText("Other");
-    panel.looks.applied = false;
     if (Widgets::rowMatchesSearch("Random seed", "The seed behind Random. Type one to get that look again.")) {
         Widgets::labelColumn(trLabel("Random seed"), "The seed behind Random. Type one to get that look again.",
                              false, nullptr);
         ImGui::SetNextItemWidth(-1.0f);
-        if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue))
-            applyRandomLook(panel.looks, state, library, history);
-        if (panel.looks.applied) handled = true;
+        if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
+            LooksSection::applyRandomLook(panel.looks, state, library, history);
+            handled = true;  // the look's own step, not a settings edit
+        }
     }
 
     if (Widgets::searchRow("Bypass Shows and exports the source image. Hold \\ to compare for a moment. Snapshot A B store recall")) {

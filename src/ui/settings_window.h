@@ -17,7 +17,7 @@ struct AppState;
 
 struct SettingsPanel {
     bool scrollbarShown = false;  // the region had something to scroll last frame
-    LooksState looks;             // the Looks section; Advanced edits its seed
+    LooksPanel looks;             // the Looks section and the gallery; Advanced edits its seed
     SettingsWindowRules::EditTracker tracker;
     char lastSearch[64] = {};
     // Test hook: runs inside the scrolling region as a row would; true when
@@ -33,8 +33,12 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
 void drawExportRow(AppState& state, const TextureEntry& texture);
 // The Looks section above the scrolling region; true when it applied a
 // change as its own undo step.
-bool drawLooksSection(LooksState& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                       UndoHistory& history);
+
+// A little space, then the translated heading dimmed; the look combo and
+// the look gallery head their categories with it.
+void drawLookCategoryHeading(const char* label);
 
 // The sections; `handled` is only ever set.
 void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history);

@@ -263,8 +263,10 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
         {"an era look",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
-             LooksState looks;
-             ASSERT_TRUE(LooksSection::applyLookChoice(looks, r.state, r.library, r.presets, r.undo, 1));
+             LooksPanel looks;
+             const std::vector<LookEntry> list =
+                 LooksSection::buildLookList(activeTextureEntry(r.state.document), r.library, r.presets);
+             LooksSection::applyLookListEntry(looks, r.state, r.library, r.undo, list.at(5));  // the first era
              ASSERT_NE(r.state.document.textures.at(0)->settings.pixelSize, 8);
          },
          8},

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
-#include "app/edit_fixtures.h"
 #include "app/document/undo_commands.h"
+#include "app/edit_fixtures.h"
 #include "doc/looks.h"
 
 namespace {
@@ -14,157 +13,195 @@ namespace {
 using namespace EditFixtures;
 using namespace LooksSection;
 
-// The index of the first choice of `layer` in the list.
-int firstOf(const std::vector<LookChoice>& choices, LookLayer layer) {
-    for (size_t i = 0; i < choices.size(); ++i)
-        if (choices[i].layer == layer) return int(i);
-    return -1;
-}
-
-TEST(LooksSection, ChoicesListNoneThenEveryLayerThenSavedPresets) {
+// A library of one palette, "gameboy.hex" when asked, and a texture using it.
+struct LooksSectionScene {
+    AppState state;
+    PaletteLibrary library;
     PresetStore presets;
-    presets.presets.push_back(Preset{});
-    presets.presets.back().name = "Mine";
-    const std::vector<LookChoice> choices = lookChoices(presets);
-    ASSERT_EQ(choices.size(), 1 + Looks::eraLooks().size() + Looks::targetLooks().size() +
-                                  Looks::moodLooks().size() + 1);
-    EXPECT_EQ(choices.front().name, "None");
-    EXPECT_EQ(choices.back().name, "Mine");
-    EXPECT_EQ(choices.back().layer, LookLayer::SavedPreset);
-    // A mood's retro preview is its target's era.
-    const LookChoice& mood = choices[size_t(firstOf(choices, LookLayer::Mood))];
-    EXPECT_EQ(eraOfChoice(mood), Looks::targetLook(Looks::moodLook(mood.id).baseTarget).baseEra);
-    EXPECT_EQ(eraOfChoice(choices.front()), -1);
-}
+    UndoHistory history;
+    LooksPanel panel;
 
-TEST(LooksSection, EachApplyIsOneStepThatUndoTakesBackWholly) {
-    PresetStore presets;
-    Preset saved;
-    saved.name = "Chunky";
-    saved.settings.pixelSize = 11;
-    presets.presets.push_back(saved);
-    const std::vector<LookChoice> choices = lookChoices(presets);
-    struct Case {
-        const char* name;
-        int choice;  // -1: Random with the seed below
-        bool modelOpen;
-        const char* label;  // nullptr: nothing applied
-        bool retroPreviewSet;
-    };
-    const Case cases[] = {
-        {"era", firstOf(choices, LookLayer::Era), false, choices[1].name.c_str(), false},
-        {"era with a model", firstOf(choices, LookLayer::Era), true, choices[1].name.c_str(), true},
-        {"target with a model", firstOf(choices, LookLayer::Target), true,
-         choices[size_t(firstOf(choices, LookLayer::Target))].name.c_str(), true},
-        {"mood", firstOf(choices, LookLayer::Mood), false,
-         choices[size_t(firstOf(choices, LookLayer::Mood))].name.c_str(), false},
-        {"saved preset with a model", firstOf(choices, LookLayer::SavedPreset), true, "Chunky", false},
-        {"none at defaults", 0, false, nullptr, false},
-        {"past the list", int(choices.size()), false, nullptr, false},
-        {"random", -1, false, "Random Look", false},
-        {"random with a model", -1, true, "Random Look", true},
-    };
-    for (const Case& c : cases) {
-        AppState state;
+    explicit LooksSectionScene(bool gameBoyPalette = false, bool texturePalette = false) {
+        Palette palette;
+        palette.id = gameBoyPalette ? "builtin:gameboy" : "builtin:other";
+        palette.name = "Palette";
+        palette.filename = gameBoyPalette ? "GameBoy.hex" : "other.hex";
+        palette.colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}};
+        library.palettes.push_back(palette);
         fillDocument(state, 1);
-        state.document.modelLoaded = c.modelOpen;
-        PaletteLibrary library;
-        UndoHistory history;
-        LooksState looks;
-        const ProcessingSettings before = state.document.textures[0]->settings;
-        const RetroPreviewSettings retroBefore = state.retroPreview;
-        const bool changed = c.choice < 0 ? applyRandomLook(looks, state, library, history)
-                                          : applyLookChoice(looks, state, library, presets, history, c.choice);
-        EXPECT_EQ(changed, c.label != nullptr) << c.name;
-        if (!c.label) {
-            EXPECT_TRUE(history.undo.empty()) << c.name;
-            continue;
+        if (texturePalette) {
+            TextureEntry& texture = *state.document.textures[0];
+            texture.paletteIndex = 0;
+            texture.paletteId = palette.id;
+            texture.settings.paletteEnabled = true;
         }
-        EXPECT_EQ(history.undo.size(), 1u) << c.name;
-        EXPECT_EQ(undoLabel(history), c.label) << c.name;
-        EXPECT_FALSE(settingsEqual(state.document.textures[0]->settings, before)) << c.name;
-        EXPECT_TRUE(state.document.textures[0]->needsProcessing) << c.name;
-        EXPECT_TRUE(state.document.dirty) << c.name;
-        EXPECT_EQ(!renderSettingsEqual(state.retroPreview, retroBefore), c.retroPreviewSet) << c.name;
-        undoLast(history, state, library);
-        EXPECT_TRUE(settingsEqual(state.document.textures[0]->settings, before)) << c.name;
-        EXPECT_TRUE(renderSettingsEqual(state.retroPreview, retroBefore)) << c.name;
+    }
+    TextureEntry& texture() { return *state.document.textures[0]; }
+    std::vector<LookEntry> list() { return buildLookList(&texture(), library, presets); }
+    const LookEntry& entryNamed(const std::string& name) {
+        static std::vector<LookEntry> kept;
+        kept = list();
+        for (const LookEntry& entry : kept)
+            if (entry.name == name) return entry;
+        ADD_FAILURE() << name;
+        return kept.front();
+    }
+};
+
+TEST(LooksSection, TheListHoldsEighteenLooksInCategoryOrderThenThePresets) {
+    LooksSectionScene scene(true);
+    Preset mine;
+    mine.name = "Mine";
+    scene.presets.presets = {mine, mine};
+    scene.presets.presets[1].name = "Second";
+    const std::vector<LookEntry> list = scene.list();
+    ASSERT_EQ(list.size(), 20u);
+    const std::vector<std::string> firstNames = {"None", "PS1", "SNES", "Game Boy", "Warm", "PS1 Horror"};
+    for (size_t i = 0; i < firstNames.size(); ++i) EXPECT_EQ(list[i].name, firstNames[i]);
+    const LookCategory order[] = {LookCategory::None, LookCategory::Quick, LookCategory::Era, LookCategory::Target,
+                                  LookCategory::Mood, LookCategory::MyPresets};
+    size_t step = 0;
+    for (const LookEntry& entry : list) {
+        while (step < 6 && order[step] != entry.category) ++step;
+        ASSERT_LT(step, 6u) << entry.name << " out of order";
+        // Only era, target and mood looks describe themselves.
+        const bool described = entry.category == LookCategory::Era || entry.category == LookCategory::Target ||
+                               entry.category == LookCategory::Mood;
+        EXPECT_EQ(entry.description != nullptr, described) << entry.name;
+    }
+    EXPECT_EQ(list[firstPresetLookIndex].name, "Mine");
+    EXPECT_EQ(list[firstPresetLookIndex + 1].index, 1);
+    EXPECT_EQ(list[17].name, "Neon Ruin");
+    EXPECT_EQ(list[17].index, 3);
+    // The Game Boy look takes the library's gameboy.hex, keeping the texture's index.
+    EXPECT_EQ(list[3].look.paletteId, "builtin:gameboy");
+    EXPECT_EQ(list[3].look.paletteIndex, scene.texture().paletteIndex);
+    EXPECT_EQ(LooksSectionScene(false).list()[3].look.paletteId, "");
+}
+
+TEST(LooksSection, WarmOnAPaletteTextureKeepsThePaletteButTurnsItOff) {
+    LooksSectionScene scene(false, true);
+    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("Warm"));
+    const TextureEntry& texture = scene.texture();
+    EXPECT_FALSE(texture.settings.paletteEnabled);
+    EXPECT_EQ(texture.paletteIndex, 0);
+    EXPECT_EQ(texture.paletteId, "builtin:other");
+    EXPECT_EQ(texture.settings.pixelSize, 2);
+    EXPECT_FLOAT_EQ(texture.settings.tintStrength, 0.3f);
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Warm");
+    EXPECT_TRUE(scene.panel.lookAppliedThisFrame);
+}
+
+TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
+    struct LooksSectionCase {
+        const char* look;  // nullptr: Random
+        bool modelOpen;
+        const char* label;  // nullptr: the settings change names the step
+        bool retroPreviewSet;
+        bool suggestion;
+    };
+    const LooksSectionCase cases[] = {
+        {"N64 Fog", false, "Look", false, false},
+        {"N64 Fog", true, "Look", true, false},
+        {"Dreamcast UI", true, "Look", true, true},
+        {"Toxic Fog", false, "Look", false, true},
+        {"PS1", true, nullptr, false, false},
+        {nullptr, false, "Random Look", false, false},
+        {nullptr, true, "Random Look", true, false},
+    };
+    for (const LooksSectionCase& c : cases) {
+        SCOPED_TRACE(c.look ? c.look : "Random");
+        LooksSectionScene scene;
+        scene.state.document.modelLoaded = c.modelOpen;
+        scene.state.document.dirty = false;
+        const ProcessingSettings before = scene.texture().settings;
+        const RetroPreviewSettings retroBefore = scene.state.retroPreview;
+        if (c.look)
+            applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed(c.look));
+        else
+            applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+        ASSERT_EQ(scene.history.undo.size(), 1u);
+        if (c.label) EXPECT_EQ(undoLabel(scene.history), c.label);
+        EXPECT_FALSE(settingsEqual(scene.texture().settings, before));
+        EXPECT_EQ(!renderSettingsEqual(scene.state.retroPreview, retroBefore), c.retroPreviewSet);
+        EXPECT_EQ(scene.panel.suggestionVisible, c.suggestion);
+        EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets),
+                  c.look ? c.look : "Random");
+        undoLast(scene.history, scene.state, scene.library);
+        EXPECT_TRUE(settingsEqual(scene.texture().settings, before));
+        EXPECT_TRUE(renderSettingsEqual(scene.state.retroPreview, retroBefore));
     }
 }
 
-TEST(LooksSection, TheComboNamesTheLookOfTheOpenDocumentOnly) {
-    AppState state;
-    fillDocument(state, 1);
-    PaletteLibrary library;
-    PresetStore presets;
-    UndoHistory history;
-    LooksState looks;
-    EXPECT_EQ(shownChoice(looks, state.document), 0);
-    const int era = firstOf(lookChoices(presets), LookLayer::Era);
-    ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, era));
-    EXPECT_EQ(shownChoice(looks, state.document), era);
-    EXPECT_EQ(shownChoice(looks, state.document), era);
-    // Another document opened (or this one closed) raises the generation.
-    ++state.document.generation;
-    EXPECT_EQ(shownChoice(looks, state.document), 0);
-    const int target = firstOf(lookChoices(presets), LookLayer::Target);
-    ASSERT_TRUE(applyLookChoice(looks, state, library, presets, history, target));
-    EXPECT_EQ(shownChoice(looks, state.document), target);
+TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
+    LooksSectionScene scene;
+    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
+    EXPECT_TRUE(scene.panel.suggestionVisible);
+    EXPECT_EQ(scene.panel.suggestionTargetId, 2);
+    EXPECT_EQ(scene.panel.suggestionLayout, 2);
+    EXPECT_EQ(scene.panel.suggestionScale, 1);
+    // An era look hides it again.
+    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("PS1 Horror"));
+    EXPECT_FALSE(scene.panel.suggestionVisible);
+    EXPECT_EQ(scene.panel.randomEra, 0);
 }
 
-TEST(LooksSection, ASeedGivesTheSameLookAgain) {
+TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     const auto lookOf = [](int seed) {
-        AppState state;
-        fillDocument(state, 1);
-        PaletteLibrary library;
-        UndoHistory history;
-        LooksState looks;
-        looks.randomSeed = seed;
-        applyRandomLook(looks, state, library, history);
-        EXPECT_EQ(looks.randomSeed, std::max(seed, 0));
-        return state.document.textures[0]->settings;
+        LooksSectionScene scene;
+        applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("N64 Fog"));
+        scene.panel.randomSeed = seed;
+        applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+        return scene.texture().settings;
     };
     EXPECT_TRUE(settingsEqual(lookOf(4242), lookOf(4242)));
     EXPECT_FALSE(settingsEqual(lookOf(4242), lookOf(4243)));
-    // A typed negative seed is raised to 0.
-    EXPECT_TRUE(settingsEqual(lookOf(-7), lookOf(0)));
-    EXPECT_NE(eraForSeed(0), eraForSeed(1));
+    EXPECT_TRUE(settingsEqual(lookOf(-7), lookOf(0)));  // a negative seed counts as 0
+    LooksSectionScene scene;
+    scene.panel.randomEra = 1;
+    scene.panel.randomSeed = 4242;
+    applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+    EXPECT_TRUE(settingsEqual(scene.texture().settings, lookOf(4242)));
 }
 
-TEST(LooksSection, RandomThatChangesNothingLeavesTheAppliedFlagOffAndNoStep) {
-    AppState state;
-    fillDocument(state, 1);
-    PaletteLibrary library;
-    UndoHistory history;
-    LooksState looks;
-    EXPECT_TRUE(applyRandomLook(looks, state, library, history));
-    EXPECT_TRUE(looks.applied);
-    EXPECT_FALSE(applyRandomLook(looks, state, library, history));
-    EXPECT_FALSE(looks.applied);
-    EXPECT_EQ(history.undo.size(), 1u);
+TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom) {
+    LooksSectionScene scene;
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "None");
+    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("SNES"));
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "SNES");
+    // One edit later the record no longer holds; nothing matches.
+    scene.texture().settings.contrast = 0.77f;
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Custom");
+    // Settings equal to a list look name it without any record.
+    scene.texture().settings = scene.entryNamed("PS1").look.settings;
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "PS1");
+    // A preset named by the recipe id.
+    Preset preset;
+    preset.id = "chunky";
+    preset.name = "Chunky";
+    preset.settings.pixelSize = 11;
+    scene.presets.presets.push_back(preset);
+    scene.texture().settings = preset.settings;
+    scene.texture().recipeId = "chunky";
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Chunky");
+    // A new document generation forgets the applied looks.
+    applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Random");
+    ++scene.state.document.generation;
+    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Custom");
 
     AppState empty;
-    EXPECT_FALSE(applyRandomLook(looks, empty, library, history));
-    EXPECT_FALSE(looks.applied);
-    EXPECT_EQ(history.undo.size(), 1u);
+    LooksPanel panel;
+    EXPECT_EQ(currentLookName(panel, empty, scene.library, scene.presets), "None");
+    applyRandomLook(panel, empty, scene.library, scene.history);
+    EXPECT_FALSE(panel.lookAppliedThisFrame);
 }
 
-TEST(LooksSection, ASavedPresetWhosePaletteIsGoneSaysSo) {
-    PresetStore presets;
-    Preset saved;
-    saved.name = "Faded";
-    saved.settings.pixelSize = 5;
-    saved.paletteName = "Gone";
-    presets.presets.push_back(saved);
-    AppState state;
-    fillDocument(state, 1);
-    PaletteLibrary library;
-    UndoHistory history;
-    LooksState looks;
-    EXPECT_TRUE(applyLookChoice(looks, state, library, presets, history, int(lookChoices(presets).size()) - 1));
-    EXPECT_EQ(state.status.text, "Palette not found: Gone");
-    EXPECT_EQ(state.status.kind, StatusKind::Warning);
-    EXPECT_EQ(looks.choice, int(lookChoices(presets).size()) - 1);
+TEST(LooksSection, ApplyingALookLetsTheGalleryPreviewGoOnceProcessed) {
+    LooksSectionScene scene;
+    scene.state.livePreviewView.previewRequested[lookPreviewSlot] = true;
+    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("PS1"));
+    EXPECT_TRUE(scene.state.livePreviewView.previewHeld[lookPreviewSlot]);
 }
 
 }  // namespace

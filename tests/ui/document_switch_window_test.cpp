@@ -135,8 +135,10 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     ASSERT_TRUE(matchTexelDensity(app.state, &app.undoHistory));
     app.state.retroPreview.fog = true;
     app.state.retroPreview.lowResFramebuffer = true;
-    LooksSection::applyLookChoice(panels.settings.looks, app.state, app.paletteLibrary, app.presetStore,
-                                  app.undoHistory, 1);
+    const std::vector<LookEntry> looks =
+        LooksSection::buildLookList(activeTextureEntry(app.state.document), app.paletteLibrary, app.presetStore);
+    LooksSection::applyLookListEntry(panels.settings.looks, app.state, app.paletteLibrary, app.undoHistory,
+                                     looks.at(5));  // the first era look
     settle();
     const std::string modelMessage = app.state.status.text;
     ASSERT_NE(modelMessage.find("pixels per unit"), std::string::npos) << modelMessage;
@@ -169,7 +171,8 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 6);
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(app.state.retroPreview, RetroPreviewSettings{}));
     EXPECT_FLOAT_EQ(panels.imageView.split, 0.5f);
-    EXPECT_EQ(LooksSection::shownChoice(panels.settings.looks, app.state.document), 0);
+    EXPECT_EQ(LooksSection::currentLookName(panels.settings.looks, app.state, app.paletteLibrary, app.presetStore),
+              "None");
     EXPECT_GT(countNear(picture("image"), imageColour), 2000);
 }
 

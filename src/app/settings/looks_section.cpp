@@ -1,104 +1,216 @@
 #include "app/settings/looks_section.h"
 
 #include <algorithm>
-#include <limits>
-#include <random>
 
 #include "app/app_state.h"
-#include "app/settings/settings_operations.h"
 #include "app/document/undo_commands.h"
+#include "app/settings/settings_operations.h"
 #include "doc/looks.h"
 
 namespace {
 
-// Runs `apply` in one undo step `label`; the era's retro preview joins it
-// when a model is open, so Undo takes both back.
-bool applyAsOneStep(AppState& state, UndoHistory& history, const std::string& label, int32_t era,
-                    const std::function<bool()>& apply) {
-    beginUndoGroup(history, state, label);
-    bool changed = apply();
-    if (changed && era >= 0 && state.document.modelLoaded) {
-        state.retroPreview = eraRetroPreviewSettings(era);
-        state.document.dirty = true;
+Preset quickLookBase(const char* name, const TextureEntry* texture) {
+    Preset look;
+    look.name = name;
+    look.settings = ProcessingSettings{};
+    if (texture) {
+        look.paletteIndex = texture->paletteIndex;
+        look.paletteId = texture->paletteId;
     }
-    endUndoGroup(history, state);
-    return changed;
+    return look;
+}
+
+// With a model open the era's retro preview goes with the look, in its step.
+void setEraRetroPreview(AppState& state, int era) {
+    if (!state.document.modelLoaded) return;
+    state.retroPreview = eraRetroPreviewSettings(std::clamp(era, 0, 4));
+    if (!state.document.filePath.empty() || !state.document.textures.empty()) state.document.dirty = true;
 }
 
 }  // namespace
 
 namespace LooksSection {
 
-std::vector<LookChoice> lookChoices(const PresetStore& presets) {
-    std::vector<LookChoice> choices{{LookLayer::None, 0, "None"}};
-    for (const EraLookInfo& era : Looks::eraLooks()) choices.push_back({LookLayer::Era, era.id, era.name});
+Preset makeNoneQuickLook(const TextureEntry* texture) {
+    Preset look = quickLookBase("None", texture);
+    if (texture && texture->autoPixelSize > 0) look.settings.pixelSize = texture->autoPixelSize;
+    return look;
+}
+
+Preset makePs1QuickLook(const TextureEntry* texture) {
+    Preset look = quickLookBase("PS1", texture);
+    look.settings.pixelSize = 4;
+    look.settings.posterizeLevels = 32;
+    return look;
+}
+
+Preset makeSnesQuickLook(const TextureEntry* texture) {
+    Preset look = quickLookBase("SNES", texture);
+    look.settings.pixelSize = 8;
+    look.settings.contrast = 0.1f;
+    look.settings.saturation = 0.2f;
+    return look;
+}
+
+Preset makeGameBoyQuickLook(const TextureEntry* texture) {
+    Preset look = quickLookBase("Game Boy", texture);
+    look.settings.pixelSize = 16;
+    look.settings.paletteEnabled = true;
+    look.settings.saturation = -1.0f;
+    look.settings.contrast = 0.3f;
+    look.settings.ditherMode = DitherMode::Bayer2;
+    return look;
+}
+
+Preset makeWarmQuickLook(const TextureEntry* texture) {
+    Preset look = quickLookBase("Warm", texture);
+    look.settings.pixelSize = 2;
+    look.settings.contrast = 0.15f;
+    look.settings.tintColor = Vec3{1.0f, 0.95f, 0.85f};
+    look.settings.tintStrength = 0.3f;
+    look.settings.blurRadius = 0.5f;
+    return look;
+}
+
+void appendLookEntry(std::vector<LookEntry>& list, LookCategory category, std::string name,
+                     const char* description, Preset look, int index) {
+    LookEntry entry;
+    entry.category = category;
+    entry.name = std::move(name);
+    entry.description = description;
+    entry.look = std::move(look);
+    entry.index = index;
+    list.push_back(std::move(entry));
+}
+
+std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteLibrary& library,
+                                     const PresetStore& presets) {
+    std::vector<LookEntry> list;
+    list.reserve(size_t(firstPresetLookIndex) + presets.presets.size());
+    appendLookEntry(list, LookCategory::None, "None", nullptr, makeNoneQuickLook(texture), 0);
+    appendLookEntry(list, LookCategory::Quick, "PS1", nullptr, makePs1QuickLook(texture), 0);
+    appendLookEntry(list, LookCategory::Quick, "SNES", nullptr, makeSnesQuickLook(texture), 0);
+    Preset gameBoy = makeGameBoyQuickLook(texture);
+    const int gameBoyPalette = library.indexOfFilename("gameboy.hex");
+    if (gameBoyPalette >= 0) gameBoy.paletteId = library.palettes[size_t(gameBoyPalette)].id;
+    appendLookEntry(list, LookCategory::Quick, "Game Boy", nullptr, std::move(gameBoy), 0);
+    appendLookEntry(list, LookCategory::Quick, "Warm", nullptr, makeWarmQuickLook(texture), 0);
+    int row = 0;
+    for (const EraLookInfo& era : Looks::eraLooks())
+        appendLookEntry(list, LookCategory::Era, era.name, era.description, makeEraLook(era.id, texture), row++);
+    row = 0;
     for (const TargetLookInfo& target : Looks::targetLooks())
-        choices.push_back({LookLayer::Target, target.id, target.name});
-    for (const MoodLookInfo& mood : Looks::moodLooks()) choices.push_back({LookLayer::Mood, mood.id, mood.name});
+        appendLookEntry(list, LookCategory::Target, target.name, target.description,
+                        makeTargetLook(target.id, texture), row++);
+    row = 0;
+    for (const MoodLookInfo& mood : Looks::moodLooks())
+        appendLookEntry(list, LookCategory::Mood, mood.name, mood.description, makeMoodLook(mood.id, texture),
+                        row++);
     for (size_t i = 0; i < presets.presets.size(); ++i)
-        choices.push_back({LookLayer::SavedPreset, int32_t(i), presets.presets[i].name});
-    return choices;
+        appendLookEntry(list, LookCategory::MyPresets, presets.presets[i].name, nullptr, presets.presets[i], int(i));
+    return list;
 }
 
-int32_t eraOfChoice(const LookChoice& choice) {
-    switch (choice.layer) {
-        case LookLayer::Era: return Looks::eraLook(choice.id).id;
-        case LookLayer::Target: return Looks::targetLook(choice.id).baseEra;
-        case LookLayer::Mood: return Looks::targetLook(Looks::moodLook(choice.id).baseTarget).baseEra;
-        default: return -1;
-    }
-}
-
-int32_t eraForSeed(int seed) {
-    const auto eras = Looks::eraLooks();
-    return eras[size_t(std::max(seed, 0)) % eras.size()].id;
-}
-
-int newRandomSeed() {
-    std::random_device device;
-    return int(device() % uint32_t(std::numeric_limits<int>::max()));
-}
-
-int shownChoice(LooksState& looks, const Document& document) {
-    if (looks.generationSeen != document.generation) {
-        looks.generationSeen = document.generation;
-        looks.choice = 0;
-    }
-    return looks.choice;
-}
-
-bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
-                     UndoHistory& history, int index) {
-    const std::vector<LookChoice> choices = lookChoices(presets);
-    const TextureEntry* texture = activeTextureEntry(state.document);
-    if (!texture || index < 0 || size_t(index) >= choices.size()) return false;
-    const LookChoice& choice = choices[size_t(index)];
-    looks.choice = index;
-    looks.generationSeen = state.document.generation;
-    Preset look;
-    switch (choice.layer) {
-        case LookLayer::None: look = makeNonePreset(*texture); break;
-        case LookLayer::Era: look = makeEraLook(choice.id, texture); break;
-        case LookLayer::Target: look = makeTargetLook(choice.id, texture); break;
-        case LookLayer::Mood: look = makeMoodLook(choice.id, texture); break;
-        case LookLayer::SavedPreset: look = presets.presets[size_t(choice.id)]; break;
-    }
+void applyNamedLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
+                    const std::string& name, const Preset& look) {
     const int active = state.document.activeTexture;
-    return applyAsOneStep(state, history, choice.name, eraOfChoice(choice),
-                          [&] { return applyLookToTexture(state, library, history, active, look); });
+    if (!activeTextureEntry(state.document)) return;
+    applyLookToTexture(state, library, history, active, look);
+    if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
+    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(state.document)->settings};
+    panel.lookAppliedThisFrame = true;
+}
+
+void releaseLookPreviewAfterApply(AppState& state) {
+    LivePreviewView& view = state.livePreviewView;
+    if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
+}
+
+void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
+                        const LookEntry& entry) {
+    switch (entry.category) {
+        case LookCategory::Era:
+            panel.randomEra = entry.index;
+            beginUndoGroup(history, state, "Look");
+            setEraRetroPreview(state, entry.index);
+            applyNamedLook(panel, state, library, history, entry.name, entry.look);
+            endUndoGroup(history, state);
+            panel.suggestionVisible = false;
+            break;
+        case LookCategory::Target:
+        case LookCategory::Mood: {
+            const auto targets = Looks::targetLooks();
+            size_t targetRow = 0;
+            if (entry.category == LookCategory::Target) {
+                targetRow = size_t(std::clamp(entry.index, 0, int(targets.size()) - 1));
+            } else {
+                const int base = Looks::moodLooks()[size_t(std::clamp(entry.index, 0, 3))].baseTarget;
+                for (size_t i = 0; i < targets.size(); ++i)
+                    if (targets[i].id == base) {
+                        targetRow = i;
+                        break;
+                    }
+            }
+            const TargetLookInfo& target = targets[targetRow];
+            beginUndoGroup(history, state, "Look");
+            setEraRetroPreview(state, target.baseEra);
+            applyNamedLook(panel, state, library, history, entry.name, entry.look);
+            endUndoGroup(history, state);
+            panel.suggestionVisible = true;
+            panel.suggestionTargetId = target.id;
+            panel.suggestionLayout = target.layout;
+            panel.suggestionScale = target.exportScale;
+            break;
+        }
+        default: applyNamedLook(panel, state, library, history, entry.name, entry.look); break;
+    }
+    releaseLookPreviewAfterApply(state);
+}
+
+void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history) {
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (!texture) return;
+    const int era = std::clamp(panel.randomEra, 0, 4);
+    const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
+    beginUndoGroup(history, state, "Random Look");
+    setEraRetroPreview(state, era);
+    applyNamedLook(panel, state, library, history, "Random", look);
+    endUndoGroup(history, state);
+}
+
+std::string currentLookName(LooksPanel& panel, const AppState& state, const PaletteLibrary& library,
+                            const PresetStore& presets) {
+    if (state.document.generation != panel.generationSeen) {
+        panel.appliedLooks.clear();
+        panel.generationSeen = state.document.generation;
+        panel.suggestionVisible = false;
+    }
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (!texture) return "None";
+    const size_t active = size_t(state.document.activeTexture);
+    if (active < panel.appliedLooks.size() && !panel.appliedLooks[active].name.empty() &&
+        settingsEqual(panel.appliedLooks[active].settings, texture->settings))
+        return panel.appliedLooks[active].name;
+    if (const Preset* preset = findPresetById(presets.presets, texture->recipeId))
+        if (settingsEqual(preset->settings, texture->settings)) return preset->name;
+    ProcessingSettings defaults;
+    if (texture->autoPixelSize > 0) defaults.pixelSize = texture->autoPixelSize;
+    if (settingsEqual(defaults, texture->settings)) return "None";
+    if (panel.cacheValid && settingsEqual(panel.cachedSettings, texture->settings) &&
+        panel.cachedPaletteId == texture->paletteId)
+        return panel.cachedLookName.empty() ? "Custom" : panel.cachedLookName;
+    panel.cacheValid = true;
+    panel.cachedSettings = texture->settings;
+    panel.cachedPaletteId = texture->paletteId;
+    panel.cachedLookName.clear();
+    for (const LookEntry& entry : buildLookList(texture, library, presets)) {
+        if (entry.category == LookCategory::None) continue;
+        if (settingsEqual(entry.look.settings, texture->settings) && entry.look.paletteId == texture->paletteId) {
+            panel.cachedLookName = entry.name;
+            break;
+        }
+    }
+    return panel.cachedLookName.empty() ? "Custom" : panel.cachedLookName;
 }
 
 }  // namespace LooksSection
-
-bool applyRandomLook(LooksState& looks, AppState& state, const PaletteLibrary& library, UndoHistory& history) {
-    looks.applied = false;
-    looks.randomSeed = std::max(looks.randomSeed, 0);
-    const TextureEntry* texture = activeTextureEntry(state.document);
-    if (!texture) return false;
-    const int32_t era = LooksSection::eraForSeed(looks.randomSeed);
-    const Preset look = randomLook(era, texture, uint32_t(looks.randomSeed));
-    const int active = state.document.activeTexture;
-    looks.applied = applyAsOneStep(state, history, "Random Look", era,
-                                   [&] { return applyLookToTexture(state, library, history, active, look); });
-    return looks.applied;
-}

@@ -1,10 +1,12 @@
-// The Looks section of the Settings window, as operations tests can call
-// without a window: the list of looks a person can pick (None, the era,
-// target and mood looks, then the saved presets), applying one to the active
-// texture, and the random look made from a seed. Each apply is one undo step.
+// The Looks section of the Settings window and the look gallery, as
+// operations tests can call without a window: the list of looks a person can
+// pick (None, the Quick looks, the era, target and mood looks, then the saved
+// presets), applying one to the active texture, the random look, and the name
+// of the look the texture shows. Each apply is one undo step.
 // User-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,55 +16,110 @@
 #include "palettes/preset_store.h"
 
 struct AppState;
-struct Document;
+struct TextureEntry;
 
-struct LooksState {
-    int choice = 0;          // index into lookChoices; 0 is "None"
-    int32_t generationSeen = 0;  // the document generation `choice` was made in
-    int randomSeed = 1337;   // the seed behind Random; typed in Advanced
-    bool applied = false;    // the last applyRandomLook changed the texture
-    // Centre of the Random button on the last frame, in screen pixels of the
-    // program's window; -1 before it was drawn. Lets window tests click it.
-    float randomButtonX = -1.0f, randomButtonY = -1.0f;
+// In this order in every list.
+enum class LookCategory { None, Quick, Era, Target, Mood, MyPresets };
+
+struct LookEntry {
+    LookCategory category = LookCategory::None;
+    std::string name;                 // English for built-in looks; what an apply records
+    const char* description = nullptr;  // Era, Target and Mood entries only
+    Preset look;
+    int index = 0;  // the row in its category; the preset's position; 0 for None and Quick
 };
+
+// The look last applied to one texture, with the settings it left.
+struct AppliedLook {
+    std::string name;
+    ProcessingSettings settings;
+};
+
+// Shared by the Looks section, the preset menu and the look gallery.
+struct LooksPanel {
+    // The name of a look found by comparing settings, kept while they stay.
+    ProcessingSettings cachedSettings;
+    std::string cachedPaletteId;
+    std::string cachedLookName;
+    bool cacheValid = false;
+    std::vector<AppliedLook> appliedLooks;  // by texture index, for document generation generationSeen
+    int32_t generationSeen = 0;
+
+    int randomSeed = 1337;  // typed in Advanced, or drawn by Random
+    int randomEra = 0;      // drawn by Random; an applied era look sets it
+    bool lookAppliedThisFrame = false;
+
+    // Preset menu.
+    bool openSaveModal = false;
+    int renameIndex = -1;
+    bool openRenameModal = false;
+    std::array<char, 128> nameBuffer{};
+
+    // Export options a Target or Mood look suggests.
+    bool suggestionVisible = false;
+    int suggestionTargetId = 0;
+    int suggestionLayout = 0;
+    int suggestionScale = 1;
+
+    // The look under the mouse this frame (index into the look list, -2 none).
+    int hoveredLook = -2;
+    Preset hoveredPreset;
+
+    // The look gallery.
+    int previewedLook = -2;
+    int hoverCandidate = -2;
+    double hoverStart = 0.0;
+    bool galleryOpen = false;
+    bool galleryFocus = false;
+    std::array<char, 64> searchText{};
+
+    // Centres of the Random and gallery buttons on the last frame, in screen
+    // pixels of the program's window; -1 before drawn. Window tests click them.
+    float randomButtonX = -1.0f, randomButtonY = -1.0f;
+    float galleryButtonX = -1.0f, galleryButtonY = -1.0f;
+};
+
+// The live-preview slot of the gallery's hover preview.
+constexpr int lookPreviewSlot = 2;
+// The list index of the first saved preset.
+constexpr int firstPresetLookIndex = 18;
 
 namespace LooksSection {
 
-enum class LookLayer { None, Era, Target, Mood, SavedPreset };
+// The Quick looks: defaults with the look's name, the texture's palette
+// reference (when given) and the look's own values.
+Preset makeNoneQuickLook(const TextureEntry* texture);
+Preset makePs1QuickLook(const TextureEntry* texture);
+Preset makeSnesQuickLook(const TextureEntry* texture);
+Preset makeGameBoyQuickLook(const TextureEntry* texture);
+Preset makeWarmQuickLook(const TextureEntry* texture);
 
-struct LookChoice {
-    LookLayer layer = LookLayer::None;
-    int32_t id = 0;    // the look's id; the preset's index for a saved preset
-    std::string name;  // English for built-in looks; the preset's own name
-};
+void appendLookEntry(std::vector<LookEntry>& list, LookCategory category, std::string name,
+                     const char* description, Preset look, int index);
 
-std::vector<LookChoice> lookChoices(const PresetStore& presets);
+// Every look for `texture` (may be null): 18 built-in entries, then one per
+// preset in store order. Built anew each time; never kept between frames.
+std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteLibrary& library,
+                                     const PresetStore& presets);
 
-// The era whose retro preview goes with the look; -1 for None and presets.
-int32_t eraOfChoice(const LookChoice& choice);
+// The look on the active texture as one step, recorded under `name`.
+void applyNamedLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
+                    const std::string& name, const Preset& look);
+// What a click on a list entry does: with a model open, era-based looks
+// also set their era's retro preview in the same step; Target and Mood looks
+// show their export suggestion.
+void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
+                        const LookEntry& entry);
+// The random look of randomEra and randomSeed, recorded as "Random".
+void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history);
 
-// The era a random look of `seed` varies: the seed picks it, so typing a
-// seed again gives the same look.
-int32_t eraForSeed(int seed);
+// The untranslated name of the look the active texture shows: "None",
+// "Custom", or a look's name.
+std::string currentLookName(LooksPanel& panel, const AppState& state, const PaletteLibrary& library,
+                            const PresetStore& presets);
 
-// A fresh seed for the Random button, 0 or more.
-int newRandomSeed();
-
-// The choice the combo names: the one applied in this document, or "None"
-// (0) once another document was opened or this one closed.
-int shownChoice(LooksState& looks, const Document& document);
-
-// Applies choice `index` to the active texture in one step labelled with the
-// look's name; with a model open an era-based look also sets the era's retro
-// preview and makes the document dirty. Sets `looks.choice`. False when
-// nothing changed (no texture, bad index, the look already there).
-bool applyLookChoice(LooksState& looks, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
-                     UndoHistory& history, int index);
+// The gallery's live preview drops its hover preview once the applied look
+// has been processed.
+void releaseLookPreviewAfterApply(AppState& state);
 
 }  // namespace LooksSection
-
-// The random look of `looks.randomSeed` (raised to 0 when negative) on the
-// active texture in one step "Random Look"; with a model open also the era's
-// retro preview, the document dirty. `looks.applied` tells whether it changed
-// anything.
-bool applyRandomLook(LooksState& looks, AppState& state, const PaletteLibrary& library, UndoHistory& history);

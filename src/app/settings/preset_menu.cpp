@@ -1,0 +1,218 @@
+#include "app/settings/preset_menu.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/document/undo_commands.h"
+#include "io/app_paths.h"
+#include "io/export_names.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+const Palette* texturePalette(const PaletteLibrary& library, const TextureEntry& texture) {
+    if (texture.paletteIndex < 0 || size_t(texture.paletteIndex) >= library.palettes.size()) return nullptr;
+    return &library.palettes[size_t(texture.paletteIndex)];
+}
+
+std::string namedBuffer(const LooksPanel& panel) {
+    return std::string(panel.nameBuffer.data(), strnlen(panel.nameBuffer.data(), panel.nameBuffer.size()));
+}
+
+}  // namespace
+
+namespace PresetMenu {
+
+void setNameBuffer(LooksPanel& panel, const std::string& name) {
+    panel.nameBuffer.fill('\0');
+    size_t length = std::min(name.size(), panel.nameBuffer.size() - 1);
+    // Never cut inside a UTF-8 character.
+    while (length > 0 && length < name.size() && (uint8_t(name[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(panel.nameBuffer.data(), name.data(), length);
+}
+
+bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::string& message) {
+    if (presets.savePresets(AppPaths::presetsPath())) {
+        setStatus(state, message, StatusKind::Success);
+        return true;
+    }
+    setStatus(state, formatText(tr("%s for this session. Could not save it to user data."), message.c_str()),
+              StatusKind::Warning);
+    return false;
+}
+
+void savePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                NameClash answer) {
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (!texture) return;
+    const std::string name = namedBuffer(panel);
+    const int result = presets.savePreset(name, texture->settings, texturePalette(library, *texture),
+                                          texture->paletteIndex, [answer](const std::string&) { return answer; });
+    if (result == 3) return;
+    if (result == 1)
+        savePresetsAndReport(state, presets, formatText(tr("Replaced %s"), name.c_str()));
+    else
+        savePresetsAndReport(state, presets, formatText(tr("Saved %s"), name.c_str()));
+}
+
+bool presetNameTyped(const char* name) {
+    for (const char* c = name; *c; ++c)
+        if (*c != ' ' && *c != '\t') return true;
+    return false;
+}
+
+void confirmSavePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets) {
+    const std::string name = namedBuffer(panel);
+    const bool inUse = std::any_of(presets.presets.begin(), presets.presets.end(),
+                                   [&](const Preset& preset) { return preset.name == name; });
+    if (!inUse) {
+        savePreset(panel, state, library, presets, NameClash::Replace);
+        return;
+    }
+    // The answer runs later, with the panel, stores and state of the program.
+    LooksPanel* panelRef = &panel;
+    AppState* stateRef = &state;
+    const PaletteLibrary* libraryRef = &library;
+    PresetStore* presetsRef = &presets;
+    Prompt prompt;
+    prompt.title = "Name in use";
+    prompt.message = formatText(tr("A preset named %s already exists."), name.c_str());
+    prompt.buttons = {
+        {"Replace", [=] { savePreset(*panelRef, *stateRef, *libraryRef, *presetsRef, NameClash::Replace); }},
+        {"Keep both", [=] { savePreset(*panelRef, *stateRef, *libraryRef, *presetsRef, NameClash::KeepBoth); }},
+        {"Cancel", {}},
+    };
+    prompt.defaultButton = 0;
+    prompt.escapeButton = -2;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+void confirmRenamePreset(LooksPanel& panel, AppState& state, PresetStore& presets) {
+    if (panel.renameIndex < 0 || size_t(panel.renameIndex) >= presets.presets.size()) return;
+    Preset& preset = presets.presets[size_t(panel.renameIndex)];
+    const std::string name = trimText(namedBuffer(panel));
+    if (name.empty()) return;
+    if (name != preset.name) preset.name = presets.uniquePresetName(name);
+    savePresetsAndReport(state, presets, formatText(tr("Renamed to %s"), preset.name.c_str()));
+}
+
+void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, PresetStore& presets, int index) {
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (!texture || index < 0 || size_t(index) >= presets.presets.size()) return;
+    const std::string name = presets.presets[size_t(index)].name;
+    presets.savePreset(name, texture->settings, texturePalette(library, *texture), texture->paletteIndex,
+                       [](const std::string&) { return NameClash::Replace; });
+    savePresetsAndReport(state, presets, formatText(tr("Updated %s"), name.c_str()));
+}
+
+std::string presetExportFileName(const std::string& presetName) {
+    return ExportNames::sanitizeFileName(presetName, "preset") + ".json";
+}
+
+void exportPreset(AppState& state, const PresetStore& presets, int index) {
+    if (index < 0 || size_t(index) >= presets.presets.size()) return;
+    const std::string name = presets.presets[size_t(index)].name;
+    const std::optional<std::string> path = saveFileDialog(state.services.fileDialogs, "Export Preset",
+                                                           presetExportFileName(name), {"*.json"}, "Preset JSON");
+    if (!path || path->empty()) return;
+    if (presets.exportPreset(index, *path))
+        setStatusWithFolder(state, formatText(tr("Saved %s"), fileNameOf(*path).c_str()), folderOf(*path));
+    else
+        setStatus(state, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
+}
+
+void restoreDeletedPreset(AppState& state, PresetStore& presets, const Preset& preset, int position) {
+    const int at = std::clamp(position, 0, int(presets.presets.size()));
+    presets.presets.insert(presets.presets.begin() + at, preset);
+    savePresetsAndReport(state, presets, formatText(tr("Restored %s"), preset.name.c_str()));
+}
+
+bool deletePreset(AppState& state, PresetStore& presets, int index) {
+    if (index < 0 || size_t(index) >= presets.presets.size()) return false;
+    const Preset removed = presets.presets[size_t(index)];
+    presets.presets.erase(presets.presets.begin() + index);
+    const std::string message = formatText(tr("Deleted %s"), removed.name.c_str());
+    const bool saved = savePresetsAndReport(state, presets, message);
+    AppState* stateRef = &state;
+    PresetStore* presetsRef = &presets;
+    auto undo = [=] { restoreDeletedPreset(*stateRef, *presetsRef, removed, index); };
+    if (saved) {
+        setStatusWithUndo(state, message, std::move(undo));
+    } else {
+        // The warning that the deletion is not on disk stays; Undo joins it.
+        state.status.actionLabel = "Undo";
+        state.status.action = std::move(undo);
+    }
+    return true;
+}
+
+void importPresetsFrom(AppState& state, PresetStore& presets, const std::string& path) {
+    int duplicates = 0;
+    const int added = presets.importPresetsFile(path, &duplicates);
+    if (added > 0)
+        savePresetsAndReport(state, presets, formatText(tr("Presets imported: %d"), added));
+    else if (duplicates > 0)
+        setStatus(state, formatText(tr("Presets already here: %d. Nothing to import."), duplicates),
+                  StatusKind::Info);
+    else
+        setStatus(state, "No presets found in that file.", StatusKind::Warning);
+}
+
+void importPresets(AppState& state, PresetStore& presets) {
+    const std::optional<std::string> path =
+        openFileDialog(state.services.fileDialogs, "Import Presets", {"*.json"}, "Preset JSON", false);
+    if (!path || path->empty()) return;
+    importPresetsFrom(state, presets, *path);
+}
+
+void exportAllPresets(AppState& state, PresetStore& presets) {
+    const std::optional<std::string> path = saveFileDialog(state.services.fileDialogs, "Export Presets",
+                                                           "quorvel-presets.json", {"*.json"}, "Preset JSON");
+    if (!path || path->empty()) return;
+    if (presets.savePresets(*path))
+        setStatusWithFolder(state, formatText(tr("Saved %s"), fileNameOf(*path).c_str()), folderOf(*path));
+    else
+        setStatus(state, "Could not export the presets.", StatusKind::Error);
+}
+
+std::string exportSuggestionText(const LooksPanel& panel) {
+    const char* layout = "Custom";
+    switch (panel.suggestionLayout) {
+        case 1: layout = "Unity"; break;
+        case 2: layout = "Godot"; break;
+        case 3: layout = "Unreal"; break;
+        case 4: layout = "Blender"; break;
+        default: break;
+    }
+    std::string text = formatText(tr("Suggests %s folders, %dx."), tr(layout), panel.suggestionScale);
+    if (text.size() > 191) text.resize(191);
+    return text;
+}
+
+bool exportSuggestionShown(LooksPanel& panel, const AppState& state) {
+    if (!panel.suggestionVisible) return false;
+    if (panel.suggestionLayout == state.exportOptions.profile && panel.suggestionScale == state.exportOptions.scale)
+        panel.suggestionVisible = false;
+    return panel.suggestionVisible;
+}
+
+void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history) {
+    beginUndoGroup(history, state, "Export Options");
+    state.exportOptions.profile = panel.suggestionLayout;
+    state.exportOptions.scale = panel.suggestionScale;
+    state.document.dirty = true;
+    endUndoGroup(history, state);
+    panel.suggestionVisible = false;
+}
+
+}  // namespace PresetMenu

@@ -1,0 +1,64 @@
+// What the preset menu of the look combo does, without a window: save the
+// active texture as a preset (asking about a name in use), rename, update,
+// export, delete with an Undo on the status line, import and export the
+// preset files, and the export options a Target or Mood look suggests.
+// Every change is saved to presets.json at once; a change that cannot be
+// saved stays for the session and the status says so.
+// User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "app/settings/looks_section.h"
+#include "palettes/name_clash.h"
+
+namespace PresetMenu {
+
+// Saves the presets file. Success: `message` as a success. Failure: the
+// warning "%s for this session. Could not save it to user data.". True when
+// saved.
+bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::string& message);
+
+// The active texture's settings and palette as a preset named by nameBuffer;
+// `answer` settles a name already in use.
+void savePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
+                NameClash answer);
+// Save in the Save preset modal: "Name in use" asked when a preset has
+// exactly the typed name, else saved at once.
+void confirmSavePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets);
+// Rename in the Rename preset modal, for the preset at renameIndex.
+void confirmRenamePreset(LooksPanel& panel, AppState& state, PresetStore& presets);
+
+// The name into nameBuffer, at most 127 bytes.
+void setNameBuffer(LooksPanel& panel, const std::string& name);
+// True when the name holds a character other than blanks and tabs.
+bool presetNameTyped(const char* name);
+
+void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, PresetStore& presets, int index);
+
+// The file name the Export dialog suggests: safe in one path component.
+std::string presetExportFileName(const std::string& presetName);
+// Asks where, writes the one preset and reports the file written.
+void exportPreset(AppState& state, const PresetStore& presets, int index);
+
+// Removes the preset, saves and offers Undo on the status line; a failed
+// save keeps its warning there. False for an index outside the presets.
+bool deletePreset(AppState& state, PresetStore& presets, int index);
+void restoreDeletedPreset(AppState& state, PresetStore& presets, const Preset& preset, int position);
+
+// Asks for a preset file and adds what is new.
+void importPresets(AppState& state, PresetStore& presets);
+// The import of a chosen file, reported.
+void importPresetsFrom(AppState& state, PresetStore& presets, const std::string& path);
+// Asks where and writes every preset there.
+void exportAllPresets(AppState& state, PresetStore& presets);
+
+// "Suggests %s folders, %dx." for the panel's suggestion (translated).
+std::string exportSuggestionText(const LooksPanel& panel);
+// Hides the suggestion when the export options already match it; true
+// while it is still to be shown.
+bool exportSuggestionShown(LooksPanel& panel, const AppState& state);
+// "Use": the suggested folder layout and scale in one step "Export Options".
+void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history);
+
+}  // namespace PresetMenu

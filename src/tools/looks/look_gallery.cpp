@@ -1,0 +1,223 @@
+#include "tools/looks/look_gallery.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/jobs/live_preview.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "ui/settings_window.h"
+#include "ui/widget_rules.h"
+#include "ui/widgets.h"
+
+namespace LookGallery {
+
+namespace {
+
+float fontUnits(float units) { return units * ImGui::GetFontSize() / 18.0f; }
+
+const char* headingOf(LookCategory category) {
+    switch (category) {
+        case LookCategory::Quick: return "Quick";
+        case LookCategory::Era: return "Era";
+        case LookCategory::Target: return "Target";
+        case LookCategory::Mood: return "Mood";
+        case LookCategory::MyPresets: return "My presets";
+        default: return nullptr;
+    }
+}
+
+bool sameColors(const std::vector<Color>& a, const std::vector<Color>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a) return false;
+    return true;
+}
+
+// The look's preview would show what the texture shows already.
+bool showsNothingNew(const PreviewRequest& request, const TextureEntry& texture, const PaletteLibrary& library) {
+    if (!settingsEqual(request.settings, texture.settings)) return false;
+    if (!request.settings.paletteEnabled) return true;
+    const bool hasLibraryPalette =
+        texture.paletteIndex >= 0 && size_t(texture.paletteIndex) < library.palettes.size();
+    return hasLibraryPalette && request.usePalette &&
+           sameColors(request.palette.colors, library.palettes[size_t(texture.paletteIndex)].colors);
+}
+
+// A texture whose source the gallery can show.
+const TextureEntry* galleryTexture(const AppState& state) {
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    return texture && isValidRgba8(texture->source.image) ? texture : nullptr;
+}
+
+void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, const TextureEntry& texture,
+              const LookEntry& entry, int index, const std::string& current) {
+    const float cell = fontUnits(128.0f);
+    const float fontSize = ImGui::GetFontSize();
+    const ImVec2 cellSize(cell, cell + fontSize + fontUnits(6.0f));
+    const bool selected = entry.category == LookCategory::None ? current == "None" : entry.name == current;
+    ImGui::PushID(index);
+    const ImVec2 topLeft = ImGui::GetCursorScreenPos();
+    if (ImGui::Selectable("##look", selected, 0, cellSize))
+        LooksSection::applyLookListEntry(panel, app.state, app.paletteLibrary, app.undoHistory, entry);
+    if (ImGui::IsItemHovered()) {
+        panel.hoveredLook = index;
+        panel.hoveredPreset = entry.look;
+    }
+    const char* name = tr(entry.name.c_str());
+    if (ImGui::IsItemVisible()) {
+        const Image& source = texture.source.image;
+        const float longSide = float(std::max(source.width, source.height));
+        const float w = cell * float(source.width) / longSide, h = cell * float(source.height) / longSide;
+        const ImVec2 pictureMin(topLeft.x + (cell - w) * 0.5f, topLeft.y + (cell - h) * 0.5f);
+        const ImVec2 pictureMax(pictureMin.x + w, pictureMin.y + h);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        const LookThumbnails::Thumb* thumb = LookThumbnails::find(
+            gallery.thumbnails, LookThumbnails::makeLookPreviewEntry(texture, app.paletteLibrary, entry.look));
+        if (thumb && thumb->texture.id != 0) {
+            draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(thumb->texture.id)), pictureMin,
+                           pictureMax);
+        } else {
+            draw->AddRectFilled(pictureMin, pictureMax, ImGui::GetColorU32(ImGuiCol_FrameBg));
+        }
+        const ImVec2 textPos(topLeft.x, topLeft.y + cell + fontUnits(3.0f));
+        ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + fontSize), topLeft.x + cell,
+                                  topLeft.x + cell, name, nullptr, nullptr);
+        gallery.cellCentres.push_back(topLeft.x + cell * 0.5f);
+        gallery.cellCentres.push_back(topLeft.y + cell * 0.5f);
+        gallery.cellLooks.push_back(index);
+    }
+    const bool wide = std::ceil(ImGui::CalcTextSize(name).x) > cell;
+    if (wide) {
+        const std::string text =
+            entry.description ? formatText("%s\n%s", name, tr(entry.description)) : std::string(name);
+        Widgets::helpTooltip(text.c_str());
+    } else if (entry.description) {
+        Widgets::helpTooltip(entry.description);
+    }
+    ImGui::PopID();
+}
+
+void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
+    gallery.cellCentres.clear();
+    gallery.cellLooks.clear();
+    if (!panel.galleryOpen) return;
+    Widgets::setNextWindowDefaultRectTopLeft(600.0f, 640.0f);
+    if (panel.galleryFocus) ImGui::SetNextWindowFocus();
+    panel.galleryFocus = false;
+    const bool shown = ImGui::Begin(trLabel("Looks###lookgallery"), &panel.galleryOpen, ImGuiWindowFlags_NoCollapse);
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (shown && closesOnEscape(ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows),
+                                ImGui::GetIO().WantTextInput, escape))
+        panel.galleryOpen = false;
+    const TextureEntry* texture = galleryTexture(app.state);
+    if (!shown || !texture) {
+        if (shown) Widgets::emptyStateMessage("No image", "Open an image to see the looks on it.");
+        ImGui::End();
+        return;
+    }
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::InputTextWithHint("##looksearch", tr("Search looks"), panel.searchText.data(), panel.searchText.size());
+    std::string query(panel.searchText.data(), strnlen(panel.searchText.data(), panel.searchText.size()));
+    for (char& c : query) c = char(std::tolower(static_cast<unsigned char>(c)));
+    ImGui::BeginChild("##looks");
+    const std::vector<LookEntry> list = LooksSection::buildLookList(texture, app.paletteLibrary, app.presetStore);
+    const std::string current =
+        LooksSection::currentLookName(panel, app.state, app.paletteLibrary, app.presetStore);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float cell = fontUnits(128.0f);
+    const int columns =
+        std::max(1, int((ImGui::GetContentRegionAvail().x + style.ItemSpacing.x) / (style.ItemSpacing.x + cell)));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.0f));
+    const std::vector<int> shownIndices = shownLooks(list, query);
+    int column = 0;
+    for (size_t position = 0; position < shownIndices.size(); ++position) {
+        const int index = shownIndices[position];
+        const LookEntry& entry = list[size_t(index)];
+        if (startsHeading(list, shownIndices, position) || position == 0) {
+            SettingsPanelUi::drawLookCategoryHeading(headingOf(entry.category));
+            column = 0;
+        } else if (column != 0) {
+            ImGui::SameLine(0.0f, style.ItemSpacing.x);
+        }
+        drawCell(gallery, panel, app, *texture, entry, index, current);
+        column = (column + 1) % columns;
+    }
+    ImGui::PopStyleVar();
+    if (shownIndices.empty()) Widgets::emptyStateMessage("No looks found", "Clear the search to see them all.");
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+}  // namespace
+
+std::vector<int> shownLooks(const std::vector<LookEntry>& list, const std::string& query) {
+    std::vector<int> shown;
+    const std::vector<std::string_view> words = WidgetRules::searchWords(query);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char* name = tr(list[i].name.c_str());
+        const bool matches = std::all_of(words.begin(), words.end(),
+                                         [&](std::string_view word) { return WidgetRules::containsCaseFolded(name, word); });
+        if (matches) shown.push_back(int(i));
+    }
+    return shown;
+}
+
+bool startsHeading(const std::vector<LookEntry>& list, const std::vector<int>& shown, size_t position) {
+    if (position >= shown.size()) return false;
+    const LookCategory category = list[size_t(shown[position])].category;
+    if (category == LookCategory::None) return false;
+    return position == 0 || list[size_t(shown[position - 1])].category != category;
+}
+
+void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& library, double now, bool wheelMoved) {
+    const int hovered = state.colorPick ? -2 : panel.hoveredLook;
+    panel.hoveredLook = -2;
+    if (hovered != panel.hoverCandidate || wheelMoved) {
+        panel.hoverCandidate = hovered;
+        panel.hoverStart = now;
+    }
+    const bool ready = panel.hoverCandidate != -2 && now - panel.hoverStart >= hoverDwellSeconds;
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (hovered == -2 || !texture) {
+        LivePreviews::releasePreviewSlot(state, lookPreviewSlot);
+        panel.previewedLook = -2;
+        return;
+    }
+    if (!ready || hovered == panel.previewedLook) return;
+    const PreviewRequest request = LookThumbnails::makeLookPreviewEntry(*texture, library, panel.hoveredPreset);
+    panel.previewedLook = hovered;
+    if (showsNothingNew(request, *texture, library)) {
+        LivePreviews::releasePreviewSlot(state, lookPreviewSlot);
+        return;
+    }
+    LivePreviewView& view = state.livePreviewView;
+    LivePreviews::copyPreviewRequest(view.previewRequests[size_t(lookPreviewSlot)], request);
+    view.previewRequested[size_t(lookPreviewSlot)] = true;
+    view.previewHeld[size_t(lookPreviewSlot)] = false;
+}
+
+bool closesOnEscape(bool windowFocused, bool typing, bool escapePressed) {
+    return windowFocused && !typing && escapePressed;
+}
+
+void update(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
+    LookThumbnails::Cache& cache = gallery.thumbnails;
+    if (!cache.upload) cache.upload = app.state.services.gpu.upload;
+    if (!cache.unload) cache.unload = app.state.services.gpu.unload;
+    LookThumbnails::updateLookThumbnails(cache, app.state);
+    draw(gallery, panel, app);
+    LookThumbnails::startPendingRender(cache);
+    handOffHover(panel, app.state, app.paletteLibrary, Clock::now(), ImGui::GetIO().MouseWheel != 0.0f);
+}
+
+void shutdown(LookGalleryState& gallery) { LookThumbnails::shutdown(gallery.thumbnails); }
+
+}  // namespace LookGallery
