@@ -6,11 +6,18 @@
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {}
+void draw(ToolWindows& tools, Application& app) {
+    OpenContext context = app.openContext();
+    tools.imageTools.applyPreview();
+    tools.imageTools.applyCommit(context);
+    tools.imageTools.applyLocalImage(app.state);
+    tools.imageTools.draw(app.state);
+    if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
+}
 
-bool busy(const ToolWindows& tools, const Application& app) { return false; }
+bool busy(const ToolWindows& tools, const Application& app) { return tools.imageTools.busy(); }
 
-void shutdown(ToolWindows& tools, Application& app) {}
+void shutdown(ToolWindows& tools, Application& app) { tools.imageTools.shutdown(); }
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

@@ -5,8 +5,13 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/histogram/histogram_panel.h"
+#include "tools/image_tools/rip_panel.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    HistogramPanel histogram;
+    RipPanel imageTools;
+};
 
 namespace ToolWindowsUi {
 
