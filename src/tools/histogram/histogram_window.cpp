@@ -59,7 +59,6 @@ void drawHistogramCurve(ImDrawList* draw, const std::array<float, 256>& curve, c
 }  // namespace
 
 void HistogramPanel::drawPlot(const HistogramPanel& panel) {
-    const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const float width = std::max(1.0f, avail.x);
@@ -98,7 +97,6 @@ void HistogramPanel::drawPlot(const HistogramPanel& panel) {
         ImGui::EndTooltip();
     }
     ImGui::Dummy(ImVec2(width, height));
-    (void)style;
 }
 
 void HistogramPanel::drawStats(const HistogramPanel& panel) {
