@@ -123,3 +123,32 @@ TEST(ImageToolsWindow, RippingATiltedBoardWritesAStraightBoard) {
         }
     EXPECT_EQ(wrong, 0);
 }
+
+// View > Histogram on the processed board: the window shows the export
+// image's distinct colours; the shot is kept for a look by eye next to
+// ImageMagick's count of the exported image (Ctrl+E, no dialog: the stand-in
+// answers the path).
+TEST(ImageToolsWindow, HistogramOpensFromTheViewMenu) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    OwnedImage photo = ripWindowPhoto();
+    OwnedImage rgba = copyAsRgba8(photo.image);
+    ASSERT_TRUE(writeFileAtomic((temp / "board.png").string(), encodePngRgba(rgba.image)));
+    TestSupport::WindowScript script;
+    script.environment = {{"PHOTO", (temp / "board.png").string()}};
+    script.lines = R"sh(
+        launch "$PHOTO"
+        await_title '^board\.png - Quorvel Mosaicor' || fail "the photo never opened"
+        await_frames 3 || fail "no frames"
+        click 108 13 || fail "no View menu"
+        click 129 148 || fail "no Histogram item"
+        await_frames 5
+        shot histogram
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    TestSupport::keepShot(temp / "histogram.png", "histogram");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const TestSupport::DecodedPng shot = TestSupport::readPngFile(temp / "histogram.png");
+    ASSERT_TRUE(shot.ok);
+}
