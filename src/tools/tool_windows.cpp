@@ -19,15 +19,22 @@ void draw(ToolWindows& tools, Application& app) {
                                      app.jobs.blueNoise ? app.jobs.blueNoise->image : Image{});
     }
     if (UiPanels* panels = MainUi::panelsOfToolsFrame()) LookGallery::update(tools.looks, panels->settings.looks, app);
+    OpenContext context = app.openContext();
+    tools.imageTools.applyPreview();
+    tools.imageTools.applyCommit(context);
+    tools.imageTools.applyLocalImage(app.state);
+    tools.imageTools.draw(app.state);
+    if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
 }
 
 bool busy(const ToolWindows& tools, const Application& app) {
-    return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails);
+    return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails) || tools.imageTools.busy();
 }
 
 void shutdown(ToolWindows& tools, Application& app) {
     BatchWindow::shutdown(tools.batch);
     LookGallery::shutdown(tools.looks);
+    tools.imageTools.shutdown();
 }
 
 UiLayerHooks hooks() {

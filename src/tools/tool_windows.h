@@ -7,12 +7,16 @@
 #include "app/application.h"
 #include "tools/batch/batch_panel.h"
 #include "tools/batch/batch_rules_panel.h"
+#include "tools/histogram/histogram_panel.h"
+#include "tools/image_tools/rip_panel.h"
 #include "tools/looks/look_gallery.h"
 
 struct ToolWindows {
     BatchPanel batch;
     BatchRulesPanel batchRules;
     LookGalleryState looks;
+    HistogramPanel histogram;
+    RipPanel imageTools;
 };
 
 namespace ToolWindowsUi {

@@ -1,0 +1,237 @@
+// The Image Tools window (perspective rip, crop and rotate): its state
+// record, the state it keeps per source image, and the records of its
+// background work. Every field is the user-interface thread's; tasks get
+// copies of image records with shared references to their pixels. GPU
+// textures go through `gpu` (a fake in tests).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document/texture_gpu.h"
+#include "core/image_records.h"
+#include "core/source_edit.h"
+#include "gpu/texture.h"
+#include "platform/image.h"
+
+struct AppState;
+struct OpenContext;
+
+// The zoom and pan of one canvas.
+struct CanvasView {
+    float zoom = 1.0f;       // screen pixels per image pixel
+    float panX = 0.0f;       // image centre's offset from the canvas centre
+    float panY = 0.0f;
+    bool fit = true;         // the zoom follows the canvas size
+    float wheelRemainder = 0.0f;
+};
+
+// Corners as x of corners 0..3, then their y, in source pixels.
+using RipCorners = std::array<double, 8>;
+
+// What the window remembers of one source image.
+struct RipSourceState {
+    std::weak_ptr<const OwnedImage> ownerRef;
+    int32_t textureIndex = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    RipCorners corners{};
+    std::vector<RipCorners> cornerUndo;
+    std::vector<RipCorners> cornerRedo;
+    std::array<int32_t, 4> crop{};  // left, top, right, bottom (exclusive)
+    CanvasView sourceView;
+    CanvasView cropView;
+};
+
+namespace RipLimits {
+constexpr size_t maxStates = 64;
+constexpr size_t maxCornerUndo = 200;
+constexpr int64_t maxPreviewDragPixels = 1048576;
+constexpr double nudgeStepSeconds = 0.7;
+}  // namespace RipLimits
+
+namespace RipSizeMode {
+enum : int32_t { Auto = 0, Typed = 1, PowerOfTwo = 2 };
+}
+
+struct RipPanel {
+    struct Source {
+        Image image{};
+        std::shared_ptr<const OwnedImage> owner;
+        Texture2D texture;
+        int32_t textureIndex = -1;  // -1: the local image
+        std::string name;
+        bool valid = false;
+        bool hasFrames = false;
+        bool modelTexture = false;
+    };
+
+    struct PreviewKey {
+        const void* owner = nullptr;  // identity only
+        RipCorners corners{};
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t fullWidth = 0;
+        int32_t fullHeight = 0;
+        int32_t filter = WarpFilter::Bicubic;
+        bool capped = false;
+        // fullWidth and fullHeight take no part.
+        bool operator==(const PreviewKey& other) const {
+            return owner == other.owner && corners == other.corners && width == other.width &&
+                   height == other.height && filter == other.filter && capped == other.capped;
+        }
+    };
+    struct PreviewResult {
+        PreviewKey key;
+        OwnedImage image;  // empty when cancelled or the warp failed
+    };
+    struct CommitRequest {
+        int32_t mode = 0;  // 0 replace the texture's image, 1 open as a new document
+        int32_t textureIndex = -1;
+        int32_t generation = 0;
+        std::shared_ptr<const OwnedImage> owner;
+        SourceEdit edit;
+        std::string label;
+        std::string message;
+        std::string name;
+    };
+    struct CommitResult {
+        OwnedImage image;
+        OwnedImage mask;
+        std::vector<uint8_t> png;
+        std::string path;
+    };
+    struct LocalResult {
+        std::string name;
+        std::shared_ptr<SharedImage> image;  // null when loading failed
+    };
+
+    std::vector<RipSourceState> states;  // oldest first
+    RipSourceState* current = nullptr;
+    CanvasView outputView;
+    const void* lastSourceOwner = nullptr;
+    bool autoScrolled = false;
+    bool sourceGrid = true;
+    bool outputGrid = true;
+    bool snapCorners = true;
+    int32_t activeTab = 0;
+    float perspectiveControlsHeight = 0.0f;
+    float cropControlsHeight = 0.0f;
+    bool sourceHovered = false;
+    float hoverOrigin[2] = {0.0f, 0.0f};
+    float hoverZoom = 1.0f;
+    int32_t dragCorner = -1;
+    int32_t selectedCorner = -1;
+    double dragOffset[2] = {0.0, 0.0};
+    RipCorners dragStartCorners{};
+    double lastNudgeTime = -10.0;
+    int32_t cropDragHandle = -1;
+    double cropDragOffset[2] = {0.0, 0.0};
+    int32_t sizeMode = RipSizeMode::Auto;
+    int32_t typedWidth = 256;
+    int32_t typedHeight = 256;
+    int32_t filter = WarpFilter::Bicubic;
+
+    std::future<PreviewResult> previewTask;
+    std::shared_ptr<std::atomic<bool>> previewCancel;
+    PreviewKey runningKey;
+    PreviewKey shownKey;
+    bool shownValid = false;
+    SharedImage previewSource;
+    Texture2D previewTexture;
+    bool cornersInvalid = false;
+    bool sizeTooLarge = false;
+
+    std::future<CommitResult> commitTask;
+    CommitRequest pendingCommit;
+
+    std::future<LocalResult> localTask;
+    SharedImage localImage;
+    Texture2D localTexture;
+    std::string localName;
+    bool useLocal = false;
+
+    Texture2D checker;
+    TextureGpu gpu = TextureGpu::onContext();
+
+    // The window ------------------------------------------------------------
+    // Once per frame, also while closed (it then cancels a preview).
+    void draw(AppState& state);
+    Source currentSource(const AppState& state) const;
+    RipSourceState& stateForSource(const Source& source);
+    // Corner undo and redo of the Perspective tab; false lets Ctrl+Z fall
+    // through to the document.
+    bool undoCornerMove();
+    bool redoCornerMove();
+    // Output size of the rip for the current size mode.
+    std::array<int32_t, 2> outputSize(const RipCorners& corners) const;
+
+    // Background work -------------------------------------------------------
+    void requestPreview(const Source& source, const PreviewKey& key);
+    void commit(AppState& state, const Source& source, CommitRequest request);
+    void exportPng(AppState& state, const Source& source, const SourceEdit& edit);
+    void openLocalImage(AppState& state);
+    // The polls, once per frame in this order.
+    void applyPreview();
+    void applyCommit(OpenContext& context);
+    void applyLocalImage(AppState& state);
+    bool busy() const;
+    // At exit: tasks waited for, textures released.
+    void shutdown();
+
+    // Tab bodies and input (rip_perspective_tab.cpp, rip_crop_tab.cpp).
+    void drawPerspectiveTab(AppState& state, const Source& source, RipSourceState& sourceState);
+    void drawCropTab(AppState& state, const Source& source, RipSourceState& sourceState);
+    void drawSource(AppState& state);
+    void cancelPreview();
+};
+
+namespace RipRules {
+
+// The corners of a width x height image: (0,0), (w,0), (w,h), (0,h).
+RipCorners imageCorners(int width, int height);
+
+// Edge length rounded half away from zero, in 1..16384; 1 when not finite.
+int32_t roundedLength(double length);
+// Auto size: the longer of each pair of opposite edges.
+std::array<int32_t, 2> autoSize(const RipCorners& corners);
+// The nearer power of two (ties to the larger); 1 below 2; at most 16384.
+int32_t nearestPowerOfTwo(int32_t value);
+int32_t clampTypedSize(int64_t value);
+
+// Appends a snapshot unless it equals the current corners; keeps 200 and
+// empties the redo list.
+void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot);
+
+// One arrow-key step of a corner: x (axis 0) or y (axis 1) moved by delta
+// and held in [0, limit]. The corners before the step are pushed as an undo
+// step when more than 0.7 s passed since the last nudge; `lastNudgeTime`
+// becomes `now`.
+void nudge(RipSourceState& state, int corner, int axis, double delta, double now, double& lastNudgeTime);
+
+// The preview request for this frame's output size: reduced to about one
+// megapixel (and never bicubic) while a corner is dragged.
+RipPanel::PreviewKey previewKey(const void* owner, const RipCorners& corners, int32_t width, int32_t height,
+                                int32_t filter, bool dragging);
+
+// Whether width x height is beyond 16384 a side or 64 Mi pixels.
+bool sizeTooLarge(int64_t width, int64_t height);
+
+// The crop fields: X, Y, W, H typed, held inside the image.
+std::array<int32_t, 4> cropFromFields(int x, int y, int w, int h, int width, int height);
+// A crop handle (0..7) dragged to image point (x, y), rounded and held so the
+// rectangle keeps at least one pixel each way.
+void dragCropHandle(std::array<int32_t, 4>& crop, int handle, double x, double y, int width, int height);
+
+// The file-name prefix of a rip: source name without an image extension,
+// made file-name safe ("texture" when nothing is left), then "_rip".
+std::string ripName(const std::string& sourceName);
+// A chosen export path without an extension gets ".png".
+std::string withPngExtension(const std::string& path);
+
+}  // namespace RipRules

@@ -1,0 +1,204 @@
+// The Image Tools' rules that need no window: output sizes, corner undo and
+// nudges, preview keys, crop fields and handles, names, and the per-source
+// state.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/document/gpu_texture_cache.h"
+#include "io/export_names.h"
+#include "platform/image_limits.h"
+#include "tools/image_tools/rip_panel.h"
+
+namespace RipRules {
+
+RipCorners imageCorners(int width, int height) {
+    const double w = width, h = height;
+    return RipCorners{0.0, w, w, 0.0, 0.0, 0.0, h, h};
+}
+
+int32_t roundedLength(double length) {
+    if (!std::isfinite(length)) return 1;
+    const double rounded = std::round(length);
+    return static_cast<int32_t>(std::clamp(rounded, 1.0, static_cast<double>(ImageLimits::maxSide)));
+}
+
+namespace {
+
+double edge(const RipCorners& c, int a, int b) { return std::hypot(c[b] - c[a], c[4 + b] - c[4 + a]); }
+
+}  // namespace
+
+std::array<int32_t, 2> autoSize(const RipCorners& corners) {
+    const double width = std::max(edge(corners, 0, 1), edge(corners, 3, 2));
+    const double height = std::max(edge(corners, 0, 3), edge(corners, 1, 2));
+    return {roundedLength(width), roundedLength(height)};
+}
+
+int32_t nearestPowerOfTwo(int32_t value) {
+    if (value < 2) return 1;
+    int32_t p = 1;
+    while (p < value && p < ImageLimits::maxSide) p *= 2;
+    if (value - p / 2 < p - value) return p / 2;
+    return p;
+}
+
+int32_t clampTypedSize(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 1, ImageLimits::maxSide));
+}
+
+void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot) {
+    if (snapshot == state.corners) return;
+    state.cornerUndo.push_back(snapshot);
+    if (state.cornerUndo.size() > RipLimits::maxCornerUndo) state.cornerUndo.erase(state.cornerUndo.begin());
+    state.cornerRedo.clear();
+}
+
+void nudge(RipSourceState& state, int corner, int axis, double delta, double now, double& lastNudgeTime) {
+    if (corner < 0 || corner > 3) return;
+    const RipCorners before = state.corners;
+    double& value = state.corners[static_cast<size_t>(axis * 4 + corner)];
+    const double limit = axis == 0 ? state.width : state.height;
+    value = std::clamp(value + delta, 0.0, limit);
+    if (now - lastNudgeTime > RipLimits::nudgeStepSeconds) pushCornerUndo(state, before);
+    lastNudgeTime = now;
+}
+
+bool sizeTooLarge(int64_t width, int64_t height) { return !ImageLimits::fits(width, height); }
+
+RipPanel::PreviewKey previewKey(const void* owner, const RipCorners& corners, int32_t width, int32_t height,
+                                int32_t filter, bool dragging) {
+    RipPanel::PreviewKey key;
+    key.owner = owner;
+    key.corners = corners;
+    key.width = width;
+    key.height = height;
+    key.fullWidth = width;
+    key.fullHeight = height;
+    key.filter = filter;
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    if (dragging && pixels > RipLimits::maxPreviewDragPixels) {
+        const double s = std::sqrt(static_cast<double>(RipLimits::maxPreviewDragPixels) / static_cast<double>(pixels));
+        key.width = std::max(1, static_cast<int32_t>(width * s));
+        key.height = std::max(1, static_cast<int32_t>(height * s));
+        key.filter = filter == WarpFilter::Nearest ? WarpFilter::Nearest : WarpFilter::Bilinear;
+        key.capped = true;
+    }
+    return key;
+}
+
+std::array<int32_t, 4> cropFromFields(int x, int y, int w, int h, int width, int height) {
+    x = std::clamp(x, 0, std::max(0, width - 1));
+    y = std::clamp(y, 0, std::max(0, height - 1));
+    w = std::clamp(w, 1, std::max(1, width - x));
+    h = std::clamp(h, 1, std::max(1, height - y));
+    return {x, y, x + w, y + h};
+}
+
+void dragCropHandle(std::array<int32_t, 4>& crop, int handle, double x, double y, int width, int height) {
+    const int px = static_cast<int>(std::clamp(std::round(x), 0.0, static_cast<double>(width)));
+    const int py = static_cast<int>(std::clamp(std::round(y), 0.0, static_cast<double>(height)));
+    int& left = crop[0];
+    int& top = crop[1];
+    int& right = crop[2];
+    int& bottom = crop[3];
+    if (handle == 0 || handle == 3 || handle == 7) left = std::min(px, right - 1);
+    if (handle == 1 || handle == 2 || handle == 5) right = std::max(px, left + 1);
+    if (handle == 0 || handle == 1 || handle == 4) top = std::min(py, bottom - 1);
+    if (handle == 2 || handle == 3 || handle == 6) bottom = std::max(py, top + 1);
+}
+
+std::string ripName(const std::string& sourceName) {
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(sourceName), "texture") + "_rip";
+}
+
+std::string withPngExtension(const std::string& path) {
+    if (std::filesystem::path(path).extension().empty()) return path + ".png";
+    return path;
+}
+
+}  // namespace RipRules
+
+std::array<int32_t, 2> RipPanel::outputSize(const RipCorners& corners) const {
+    if (sizeMode == RipSizeMode::Typed) return {typedWidth, typedHeight};
+    std::array<int32_t, 2> size = RipRules::autoSize(corners);
+    if (sizeMode == RipSizeMode::PowerOfTwo) {
+        size[0] = RipRules::nearestPowerOfTwo(size[0]);
+        size[1] = RipRules::nearestPowerOfTwo(size[1]);
+    }
+    return size;
+}
+
+RipPanel::Source RipPanel::currentSource(const AppState& state) const {
+    Source source;
+    if (useLocal && isValidRgba8(localImage.image) && localTexture.id != 0) {
+        source.image = localImage.image;
+        source.owner = localImage.owner;
+        source.texture = localTexture;
+        source.name = localName;
+        source.valid = true;
+        return source;
+    }
+    const Document& document = state.document;
+    const TextureEntry* entry = activeTextureEntry(document);
+    if (!entry || !isValidRgba8(entry->source.image)) return source;
+    const GpuTexturePair* pair = GpuTextures::find(state.services.gpuTextures, entry->id);
+    if (!pair || pair->source.id == 0) return source;
+    source.image = entry->source.image;
+    source.owner = entry->source.owner;
+    source.texture = pair->source;
+    source.textureIndex = document.activeTexture;
+    source.name = entry->name;
+    source.hasFrames = entry->frames && !entry->frames->empty();
+    source.modelTexture = entry->materialIndex >= 0;
+    source.valid = true;
+    return source;
+}
+
+RipSourceState& RipPanel::stateForSource(const Source& source) {
+    for (RipSourceState& entry : states) {
+        const std::shared_ptr<const OwnedImage> live = entry.ownerRef.lock();
+        if (live && live.get() == source.owner.get()) return entry;
+    }
+    for (RipSourceState& entry : states) {
+        if (entry.ownerRef.expired() && source.textureIndex >= 0 && entry.textureIndex == source.textureIndex &&
+            entry.width == source.image.width && entry.height == source.image.height) {
+            entry.ownerRef = source.owner;
+            return entry;
+        }
+    }
+    // `current` may point into the list, which is about to change.
+    current = nullptr;
+    states.erase(std::remove_if(states.begin(), states.end(),
+                                [](const RipSourceState& entry) { return entry.ownerRef.expired(); }),
+                 states.end());
+    if (states.size() >= RipLimits::maxStates) states.erase(states.begin());
+    RipSourceState fresh;
+    fresh.ownerRef = source.owner;
+    fresh.textureIndex = source.textureIndex;
+    fresh.width = source.image.width;
+    fresh.height = source.image.height;
+    fresh.corners = RipRules::imageCorners(fresh.width, fresh.height);
+    fresh.crop = {0, 0, fresh.width, fresh.height};
+    states.push_back(std::move(fresh));
+    return states.back();
+}
+
+bool RipPanel::undoCornerMove() {
+    if (!current || activeTab != 0 || current->cornerUndo.empty()) return false;
+    current->cornerRedo.push_back(current->corners);
+    current->corners = current->cornerUndo.back();
+    current->cornerUndo.pop_back();
+    lastNudgeTime = -10.0;
+    return true;
+}
+
+bool RipPanel::redoCornerMove() {
+    if (!current || activeTab != 0 || current->cornerRedo.empty()) return false;
+    current->cornerUndo.push_back(current->corners);
+    current->corners = current->cornerRedo.back();
+    current->cornerRedo.pop_back();
+    lastNudgeTime = -10.0;
+    return true;
+}

@@ -1,0 +1,116 @@
+// The Image Tools window: the source picker, the two tabs, and the undo and
+// redo hooks that take Ctrl+Z while the window has focus.
+#include <algorithm>
+#include <imgui.h>
+
+#include "app/app_state.h"
+#include "app/document/material_rows.h"
+#include "platform/text.h"
+#include "tools/image_tools/rip_canvas_ui.h"
+#include "tools/image_tools/rip_panel.h"
+#include "ui/widgets.h"
+
+void RipPanel::drawSource(AppState& state) {
+    const Document& document = state.document;
+    const float u = RipCanvasUi::unit();
+    const bool local = isValidRgba8(localImage.image) && localTexture.id != 0;
+    const char* openLabel = trLabel("Open image...");
+    const float openWidth = ImGui::CalcTextSize(openLabel, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    const Source source = currentSource(state);
+    if (document.textures.size() > 1 || local) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(tr("Image"));
+        ImGui::SameLine();
+        const float width = std::max(120.0f * u, ImGui::GetContentRegionAvail().x - openWidth - ImGui::GetStyle().ItemSpacing.x);
+        ImGui::SetNextItemWidth(width);
+        if (Widgets::beginComboFrame("##ripsource", source.valid ? source.name.c_str() : "")) {
+            for (size_t i = 0; i < document.textures.size(); ++i) {
+                const TextureEntry* entry = document.textures[i].get();
+                if (!entry) continue;
+                ImGui::PushID(static_cast<int>(i));
+                const bool selected = !useLocal && static_cast<int>(i) == document.activeTexture;
+                if (ImGui::Selectable(entry->name.c_str(), selected)) {
+                    useLocal = false;
+                    MaterialRows::selectTexture(state, static_cast<int32_t>(i), entry->materialIndex);
+                }
+                ImGui::PopID();
+            }
+            if (local && ImGui::Selectable(formatText("%s###riplocal", localName.c_str()).c_str(), useLocal))
+                useLocal = true;
+            ImGui::EndCombo();
+        }
+        ImGui::SameLine();
+    } else if (document.textures.size() == 1 && document.textures[0]) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(document.textures[0]->name.c_str());
+        ImGui::SameLine();
+        const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - openWidth;
+        if (right > ImGui::GetCursorPosX()) ImGui::SetCursorPosX(right);
+    }
+    ImGui::BeginDisabled(localTask.valid());
+    if (ImGui::Button(openLabel)) openLocalImage(state);
+    ImGui::EndDisabled();
+    Widgets::helpTooltip("Rip from another file. What is open now stays open.");
+}
+
+void RipPanel::draw(AppState& state) {
+    state.toolUndo = nullptr;
+    state.toolRedo = nullptr;
+    current = nullptr;
+    if (!state.windows.imageToolsOpen) {
+        cancelPreview();
+        return;
+    }
+    RipCanvasUi::ensureCheckerTexture(*this);
+    Widgets::setNextWindowDefaultRect(1040.0f, 680.0f);
+    const int32_t askedTab = state.windows.imageToolsMode;
+    state.windows.imageToolsMode = -1;
+    if (askedTab >= 0) ImGui::SetNextWindowFocus();
+    const bool visible = ImGui::Begin(trLabel("Image Tools###ripwindow"), &state.windows.imageToolsOpen,
+                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (!visible) {
+        ImGui::End();
+        return;
+    }
+    if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
+        state.toolUndo = [this]() { return undoCornerMove(); };
+        state.toolRedo = [this]() { return redoCornerMove(); };
+    }
+    drawSource(state);
+    const Source source = currentSource(state);
+    if (!source.valid) {
+        Widgets::emptyStateMessage("No image", "Open a file, or open an image here.");
+        ImGui::End();
+        return;
+    }
+    current = &stateForSource(source);
+    if (source.owner.get() != lastSourceOwner) {
+        lastSourceOwner = source.owner.get();
+        dragCorner = selectedCorner = cropDragHandle = -1;
+        outputView.fit = true;
+    }
+    if (ImGui::BeginTabBar("##riptabs")) {
+        if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
+                                askedTab == 0 ? ImGuiTabItemFlags_SetSelected : 0)) {
+            activeTab = 0;
+            drawPerspectiveTab(state, source, *current);
+            ImGui::EndTabItem();
+        }
+        const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;
+        ImGui::BeginDisabled(!cropEnabled);
+        const bool cropOpen = ImGui::BeginTabItem(trLabel("Crop and Rotate###cropandrotate"), nullptr,
+                                                  askedTab == 1 ? ImGuiTabItemFlags_SetSelected : 0);
+        ImGui::EndDisabled();
+        if (!cropEnabled)
+            Widgets::helpTooltip(source.hasFrames ? "Not for textures with frames. Open one frame as a new image first."
+                                                  : "Works on textures. Pick one above.");
+        if (cropOpen) {
+            activeTab = 1;
+            if (cropEnabled) drawCropTab(state, source, *current);
+            ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
+    }
+    if (activeTab == 1) cancelPreview();
+    ImGui::End();
+}

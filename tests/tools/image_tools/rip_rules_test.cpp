@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/quad_geometry.h"
+#include "tools/image_tools/rip_panel.h"
+
+namespace {
+
+RipSourceState ripStateOf(int width, int height) {
+    RipSourceState state;
+    state.width = width;
+    state.height = height;
+    state.corners = RipRules::imageCorners(width, height);
+    state.crop = {0, 0, width, height};
+    return state;
+}
+
+}  // namespace
+
+TEST(RipRules, OutputSizeByMode) {
+    RipPanel panel;
+    const RipCorners corners = RipRules::imageCorners(300, 200);
+    EXPECT_EQ(panel.outputSize(corners), (std::array<int32_t, 2>{300, 200}));
+    panel.sizeMode = RipSizeMode::PowerOfTwo;
+    EXPECT_EQ(panel.outputSize(corners), (std::array<int32_t, 2>{256, 256}));
+    panel.sizeMode = RipSizeMode::Typed;
+    panel.typedWidth = 17;
+    panel.typedHeight = 9;
+    EXPECT_EQ(panel.outputSize(corners), (std::array<int32_t, 2>{17, 9}));
+
+    // Auto takes the longer of each pair of opposite edges, rounded half away.
+    panel.sizeMode = RipSizeMode::Auto;
+    const RipCorners skewed{10, 110.5, 90, 20, 0, 0, 60, 50};  // top 100.5, bottom 70, left ~50.99, right ~63.4
+    EXPECT_EQ(panel.outputSize(skewed)[0], 101);
+    EXPECT_EQ(panel.outputSize(skewed)[1], 63);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(RipRules::roundedLength(nan), 1);
+    EXPECT_EQ(RipRules::roundedLength(0.2), 1);
+    EXPECT_EQ(RipRules::roundedLength(99999.0), 16384);
+}
+
+TEST(RipRules, PowerOfTwoTiesRoundUp) {
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {1, 1}, {2, 2},  {3, 4},         {5, 4},
+                                                    {6, 8}, {12, 16}, {300, 256}, {16384, 16384}, {200, 256}};
+    for (const auto& [value, expected] : cases) EXPECT_EQ(RipRules::nearestPowerOfTwo(value), expected) << value;
+}
+
+TEST(RipRules, TypedSizesAndLimits) {
+    EXPECT_EQ(RipRules::clampTypedSize(0), 1);
+    EXPECT_EQ(RipRules::clampTypedSize(-5), 1);
+    EXPECT_EQ(RipRules::clampTypedSize(20000), 16384);
+    EXPECT_EQ(RipRules::clampTypedSize(640), 640);
+    EXPECT_FALSE(RipRules::sizeTooLarge(8192, 8192));
+    EXPECT_TRUE(RipRules::sizeTooLarge(16384, 16384));  // above 64 Mi pixels
+    EXPECT_TRUE(RipRules::sizeTooLarge(16385, 1));
+}
+
+TEST(RipRules, PreviewWhileDraggingIsAboutOneMegapixelAndNeverBicubic) {
+    int owner = 0;
+    const RipCorners corners = RipRules::imageCorners(4000, 4000);
+    const RipPanel::PreviewKey dragged = RipRules::previewKey(&owner, corners, 4000, 4000, WarpFilter::Bicubic, true);
+    EXPECT_EQ(dragged.width, 1024);
+    EXPECT_EQ(dragged.height, 1024);
+    EXPECT_EQ(dragged.fullWidth, 4000);
+    EXPECT_EQ(dragged.filter, WarpFilter::Bilinear);
+    EXPECT_TRUE(dragged.capped);
+    const RipPanel::PreviewKey nearest = RipRules::previewKey(&owner, corners, 4000, 4000, WarpFilter::Nearest, true);
+    EXPECT_EQ(nearest.filter, WarpFilter::Nearest);
+    const RipPanel::PreviewKey released = RipRules::previewKey(&owner, corners, 4000, 4000, WarpFilter::Bicubic, false);
+    EXPECT_EQ(released.width, 4000);
+    EXPECT_EQ(released.filter, WarpFilter::Bicubic);
+    EXPECT_FALSE(released.capped);
+    EXPECT_FALSE(released == dragged);
+    // A small output is previewed at full size even while dragging.
+    const RipPanel::PreviewKey small = RipRules::previewKey(&owner, corners, 300, 200, WarpFilter::Bicubic, true);
+    EXPECT_EQ(small.width, 300);
+    EXPECT_FALSE(small.capped);
+    // The full size takes no part in equality.
+    RipPanel::PreviewKey other = small;
+    other.fullWidth = 1;
+    EXPECT_TRUE(other == small);
+}
+
+TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
+    RipPanel panel;
+    RipSourceState state = ripStateOf(100, 100);
+    panel.states.push_back(state);
+    panel.current = &panel.states.back();
+    RipSourceState& s = *panel.current;
+    const RipCorners start = s.corners;
+    double t = 5.0;
+    for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, 0, 1.0, t, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[0], 5.0);
+    EXPECT_EQ(s.cornerUndo.size(), 1u);
+    // A pause starts another step.
+    RipRules::nudge(s, 0, 1, 10.0, t + 1.0, panel.lastNudgeTime);
+    EXPECT_EQ(s.cornerUndo.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.corners[4], 10.0);
+
+    ASSERT_TRUE(panel.undoCornerMove());
+    ASSERT_TRUE(panel.undoCornerMove());
+    EXPECT_EQ(s.corners, start);
+    EXPECT_FALSE(panel.undoCornerMove());  // nothing left: Ctrl+Z goes to the document
+    ASSERT_TRUE(panel.redoCornerMove());
+    EXPECT_DOUBLE_EQ(s.corners[0], 5.0);
+    EXPECT_DOUBLE_EQ(panel.lastNudgeTime, -10.0);
+
+    // A nudge is held inside the image and keeps fractions.
+    s.corners[1] = 99.5;
+    RipRules::nudge(s, 1, 0, 10.0, 100.0, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[1], 100.0);
+    s.corners[1] = 50.5;
+    RipRules::nudge(s, 1, 0, -1.0, 100.1, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[1], 49.5);
+
+    // The crop tab in front: corner undo never takes Ctrl+Z.
+    panel.activeTab = 1;
+    EXPECT_FALSE(panel.undoCornerMove());
+    panel.current = nullptr;
+    panel.activeTab = 0;
+    EXPECT_FALSE(panel.undoCornerMove());
+}
+
+TEST(RipRules, CornerUndoKeepsTwoHundredAndIgnoresNoChange) {
+    RipSourceState s = ripStateOf(10, 10);
+    RipRules::pushCornerUndo(s, s.corners);
+    EXPECT_TRUE(s.cornerUndo.empty());
+    s.cornerRedo.push_back(s.corners);
+    for (int i = 0; i < 250; ++i) {
+        RipCorners snapshot = s.corners;
+        snapshot[0] = i + 1;
+        RipRules::pushCornerUndo(s, snapshot);
+    }
+    EXPECT_EQ(s.cornerUndo.size(), 200u);
+    EXPECT_DOUBLE_EQ(s.cornerUndo.front()[0], 51.0);
+    EXPECT_TRUE(s.cornerRedo.empty());
+}
+
+TEST(RipRules, CropFieldsAndHandlesStayInsideTheImage) {
+    struct Fields {
+        int x, y, w, h;
+        std::array<int32_t, 4> expected;
+    };
+    const std::vector<Fields> cases = {
+        {5000, 0, 640, 480, {639, 0, 640, 480}},  // X past the edge: last column, width 1
+        {10, 10, 0, 0, {10, 10, 11, 11}},          // W = 0 gives 1
+        {-3, -3, 100, 100, {0, 0, 100, 100}},
+        {600, 400, 100, 100, {600, 400, 640, 480}},
+    };
+    for (const Fields& c : cases)
+        EXPECT_EQ(RipRules::cropFromFields(c.x, c.y, c.w, c.h, 640, 480), c.expected) << c.x << "," << c.w;
+
+    std::array<int32_t, 4> crop{0, 0, 640, 480};
+    RipRules::dragCropHandle(crop, 7, 900.0, 50.0, 640, 480);  // left middle past the right edge
+    EXPECT_EQ(crop, (std::array<int32_t, 4>{639, 0, 640, 480}));
+    crop = {0, 0, 640, 480};
+    RipRules::dragCropHandle(crop, 2, 100.4, 100.5, 640, 480);  // rounds half away from zero
+    EXPECT_EQ(crop, (std::array<int32_t, 4>{0, 0, 100, 101}));
+    RipRules::dragCropHandle(crop, 0, -20.0, 200.0, 640, 480);
+    EXPECT_EQ(crop, (std::array<int32_t, 4>{0, 100, 100, 101}));
+}
+
+TEST(RipRules, NamesAndExtensions) {
+    EXPECT_EQ(RipRules::ripName("wall.png"), "wall_rip");
+    EXPECT_EQ(RipRules::ripName("photo.JPG"), "photo_rip");
+    EXPECT_EQ(RipRules::ripName(""), "texture_rip");
+    EXPECT_EQ(RipRules::withPngExtension("/tmp/out"), "/tmp/out.png");
+    EXPECT_EQ(RipRules::withPngExtension("/tmp/out.png"), "/tmp/out.png");
+    EXPECT_EQ(RipRules::withPngExtension("/tmp/out.PNG"), "/tmp/out.PNG");
+}
+
+TEST(RipRules, BowTieCornersAreNotAQuad) {
+    QuadCorners bowTie;
+    bowTie.x = {0, 100, 0, 100};
+    bowTie.y = {0, 0, 100, 100};
+    EXPECT_FALSE(isValidQuad(bowTie));
+}
