@@ -7,8 +7,4 @@ void serveUnbuiltWindowRequests(AppState& state) {
         state.windows.batchOpen = false;
         setStatus(state, "The Batch window is not available yet. The files are kept for it.", StatusKind::Warning);
     }
-    if (state.requests.showGifExportRequest) {
-        state.requests.showGifExportRequest = false;
-        setStatus(state, "The GIF Export window is not available yet.", StatusKind::Warning);
-    }
 }

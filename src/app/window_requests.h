@@ -71,9 +71,8 @@ struct WindowRequests {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
 };
 
-// Requests for windows that are not part of the program yet (Batch, GIF
-// Export): they end in a status line that says so, and what was handed to
-// them (batchInputsRequest) stays for when they arrive. Serves
-// WindowFlags::batchOpen and WindowRequests::showGifExportRequest once each
-// and clears them.
+// Requests for windows that are not part of the program yet (Batch): they
+// end in a status line that says so, and what was handed to them
+// (batchInputsRequest) stays for when they arrive. Serves
+// WindowFlags::batchOpen once and clears it.
 void serveUnbuiltWindowRequests(AppState& state);

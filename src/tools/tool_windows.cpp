@@ -6,11 +6,18 @@
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {}
+void draw(ToolWindows& tools, Application& app) {
+    if (app.state.windows.gifExportOpen)
+        GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
+    else GifExportPanel::updateHidden(tools.gifExport);
+}
 
-bool busy(const ToolWindows& tools, const Application& app) { return false; }
+bool busy(const ToolWindows& tools, const Application& app) {
+    // An open window plays its preview.
+    return GifExportPanel::busy(tools.gifExport) || app.state.windows.gifExportOpen;
+}
 
-void shutdown(ToolWindows& tools, Application& app) {}
+void shutdown(ToolWindows& tools, Application& app) { GifExportPanel::shutdown(tools.gifExport); }
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

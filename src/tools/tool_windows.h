@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/gif_export/gif_export_panel.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    GifExportPanelState gifExport;
+};
 
 namespace ToolWindowsUi {
 
