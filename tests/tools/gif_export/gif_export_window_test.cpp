@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,18 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
         << app.state.status.text;
     ASSERT_EQ(GifExportPanel::cachedFrameCount(tools.gifExport), 3);
 
-    // Two moments of playback show different frames.
-    ASSERT_TRUE(drawUntil([&] { return tools.gifExport.currentFrame == 0; }));
-    const TestSupport::DecodedPng first = gifPicture("first");
-    ASSERT_TRUE(drawUntil([&] { return tools.gifExport.currentFrame == 1; }));
-    const TestSupport::DecodedPng second = gifPicture("second");
+    // Two moments of playback show different frames: a shot of the first
+    // frame and one of the second, whichever comes first.
+    std::map<int, TestSupport::DecodedPng> shots;
+    ASSERT_TRUE(drawUntil([&] {
+        TestSupport::DecodedPng png = gifPicture("frame" + std::to_string(tools.gifExport.currentFrame));
+        shots[tools.gifExport.currentFrame] = std::move(png);
+        return shots.count(0) > 0 && shots.count(1) > 0;
+    }));
+    const TestSupport::DecodedPng& first = shots[0];
+    const TestSupport::DecodedPng& second = shots[1];
     EXPECT_GT(previewPixelsNear(second, gifWindowColours[1]), previewPixelsNear(first, gifWindowColours[1]) + 400);
+    EXPECT_GT(previewPixelsNear(first, gifWindowColours[0]), previewPixelsNear(second, gifWindowColours[0]) + 400);
     EXPECT_NE(first.rgba, second.rgba);
 
     // Export GIF...: three frames with the same delays, looping forever.
@@ -147,9 +154,8 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
         ASSERT_EQ(TestSupport::runCommand("identify -format \"%T \" '" + answer + "'", &delays), 0);
         EXPECT_EQ(delays, "10 20 30 ");
         std::string loops;
-        ASSERT_EQ(TestSupport::runCommand("identify -format \"%[gif:loop-count]\\n\" '" + answer + "' | head -1", &loops),
-                  0);
-        EXPECT_EQ(loops.substr(0, 1), "0") << loops;
+        ASSERT_EQ(TestSupport::runCommand("identify -verbose '" + answer + "' | grep -m1 Iterations", &loops), 0);
+        EXPECT_NE(loops.find("Iterations: 0"), std::string::npos) << loops;
     }
 
     // Export Sheet...: the PNG and its JSON.
