@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/app_state.h"
+#include "app/document/gpu_texture_cache.h"
 #include "app/status_prompts.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
@@ -160,6 +161,36 @@ bool gifIntPair(const char* label, const char* help, const char* id, int& a, int
     return changed;
 }
 
+// The sheet fitted in a box, with every cell of a valid grid outlined.
+void drawSheetPreview(const AppState& state, const TextureEntry& entry, const FrameRecipe& grid,
+                      const SheetGrid* cells) {
+    const GpuTexturePair* gpu = GpuTextures::find(state.services.gpuTextures, entry.id);
+    const int sheetWidth = entry.source.image.width;
+    const int sheetHeight = entry.source.image.height;
+    if (!gpu || gpu->source.id == 0 || sheetWidth <= 0 || sheetHeight <= 0) return;
+    const float boxWidth = std::min(280.0f * unit(), ImGui::GetContentRegionAvail().x);
+    float shownHeight = 200.0f * unit();
+    float scale = shownHeight / float(sheetHeight);
+    if (float(sheetWidth) * scale > boxWidth) {
+        scale = boxWidth / float(sheetWidth);
+        shownHeight = float(sheetHeight) * scale;
+    }
+    const float shownWidth = std::floor(float(sheetWidth) * scale);
+    shownHeight = std::floor(shownHeight);
+    const ImVec2 topLeft = ImGui::GetCursorScreenPos();
+    ImGui::Image(gifPreviewTextureId(gpu->source), ImVec2(shownWidth, shownHeight));
+    if (!cells) return;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 outline = IM_COL32(64, 220, 255, 220);
+    for (int row = 0; row < cells->rows; ++row)
+        for (int column = 0; column < cells->columns; ++column) {
+            const float x = topLeft.x + float(grid.marginX + column * (grid.gapX + cells->cellWidth)) * scale;
+            const float y = topLeft.y + float(grid.marginY + row * (grid.gapY + cells->cellHeight)) * scale;
+            draw->AddRect(ImVec2(x, y), ImVec2(x + cells->cellWidth * scale, y + cells->cellHeight * scale), outline,
+                          0.0f, 0, 1.0f);
+        }
+}
+
 void drawSliceSection(GifExportPanelState& panel, AppState& state, const TextureEntry& entry) {
     if (!Widgets::persistentSectionHeader(trLabel("Slice sprite sheet###slicesheet"), false)) return;
     FrameRecipe& recipe = panel.sliceRecipe;
@@ -186,6 +217,7 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     SheetGrid cells;
     std::string error;
     const bool valid = checkSliceGrid(entry.source.image.width, entry.source.image.height, grid, cells, error);
+    drawSheetPreview(state, entry, grid, valid ? &cells : nullptr);
     if (valid) gifDimWrapped(formatText("Cells: %d. Each is %d x %d.", cells.columns * cells.rows, cells.cellWidth,
                                         cells.cellHeight));
     else gifDimWrapped(error);

@@ -337,7 +337,7 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
     EXPECT_FALSE(std::filesystem::exists(temp / "walk.gif"));
 }
 
-TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAndAStillImageItsFps) {
+TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     TestSupport::TempFolder temp;
     GifControlsDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.gif").string();
@@ -356,4 +356,40 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAndAStillImageItsFps) 
         if (uint8_t(bytes[i]) == 0x21 && uint8_t(bytes[i + 1]) == 0xF9 && uint8_t(bytes[i + 2]) == 4)
             delays.push_back(uint8_t(bytes[i + 4]) | (uint8_t(bytes[i + 5]) << 8));
     EXPECT_EQ(delays, (std::vector<int>{10, 20, 30}));
+}
+
+TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
+    GifControlsDocument doc(256, 64);
+    doc.panel.sliceRecipe.columns = 4;
+    doc.panel.sliceRecipe.rows = 1;
+    ASSERT_TRUE(GifExportPanel::startSlice(
+        doc.panel, doc.state,
+        GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
+    doc.panel.sliceTask.wait();
+    GifExportPanel::pollSliceJob(doc.panel, doc.state);
+    ASSERT_NE(doc.texture().frames, nullptr);
+
+    GifExportPanel::useWholeImage(doc.panel, doc.state);
+    EXPECT_EQ(doc.texture().frames, nullptr);
+    EXPECT_EQ(doc.texture().source.image.width, 256);
+    ASSERT_EQ(doc.history.undo.size(), 2u);
+    EXPECT_EQ(doc.history.undo.back().label, "Use the whole image");
+    EXPECT_FALSE(GifExportPanel::keepsImageBeforeSlice(doc.texture()));
+}
+
+TEST(GifExportSlicing, FramesFromFilesHandsTheChosenFilesAndTheirDelayToTheDocument) {
+    GifControlsDocument doc(8, 8);
+    std::string title;
+    doc.state.services.openFileDialog = [&](const std::string& asked, const std::vector<std::string>& patterns,
+                                            const std::string&, bool many) {
+        title = asked;
+        EXPECT_TRUE(many);
+        EXPECT_EQ(patterns.size(), 5u);
+        return std::string("/in/walk_1.png||/in/walk_2.png|");
+    };
+    doc.panel.fileFrameDelayMs = 250;
+    GifExportPanel::chooseFrameFiles(doc.panel, doc.state);
+    EXPECT_EQ(title, "Choose the frames");
+    EXPECT_EQ(doc.state.requests.pendingFramePaths, (std::vector<std::string>{"/in/walk_1.png", "/in/walk_2.png"}));
+    EXPECT_EQ(doc.state.requests.pendingFrameDelayMs, 250);
 }
