@@ -230,7 +230,6 @@ void Application::update() {
     startProcessingJob(jobs, state, paletteLibrary);
     LivePreviews::updateLivePreview(livePreview, state);
     flushDeferredActions(state);
-    serveUnbuiltWindowRequests(state);
     if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();

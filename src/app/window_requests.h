@@ -71,7 +71,3 @@ struct WindowRequests {
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
 };
 
-// Requests for windows that are not part of the program yet (GIF Export):
-// they end in a status line that says so. Serves
-// WindowRequests::showGifExportRequest once and clears it.
-void serveUnbuiltWindowRequests(AppState& state);

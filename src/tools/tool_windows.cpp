@@ -25,16 +25,22 @@ void draw(ToolWindows& tools, Application& app) {
     tools.imageTools.applyLocalImage(app.state);
     tools.imageTools.draw(app.state);
     if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
+    if (app.state.windows.gifExportOpen)
+        GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
+    else GifExportPanel::updateHidden(tools.gifExport);
 }
 
 bool busy(const ToolWindows& tools, const Application& app) {
-    return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails) || tools.imageTools.busy();
+    // An open GIF Export window plays its preview.
+    return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails) || tools.imageTools.busy() ||
+           GifExportPanel::busy(tools.gifExport) || app.state.windows.gifExportOpen;
 }
 
 void shutdown(ToolWindows& tools, Application& app) {
     BatchWindow::shutdown(tools.batch);
     LookGallery::shutdown(tools.looks);
     tools.imageTools.shutdown();
+    GifExportPanel::shutdown(tools.gifExport);
 }
 
 UiLayerHooks hooks() {

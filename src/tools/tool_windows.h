@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "tools/batch/batch_panel.h"
 #include "tools/batch/batch_rules_panel.h"
+#include "tools/gif_export/gif_export_panel.h"
 #include "tools/histogram/histogram_panel.h"
 #include "tools/image_tools/rip_panel.h"
 #include "tools/looks/look_gallery.h"
@@ -17,6 +18,7 @@ struct ToolWindows {
     LookGalleryState looks;
     HistogramPanel histogram;
     RipPanel imageTools;
+    GifExportPanelState gifExport;
 };
 
 namespace ToolWindowsUi {

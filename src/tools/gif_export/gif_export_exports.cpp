@@ -1,0 +1,206 @@
+// The four exports: the file is asked for at once, the export waits for a
+// complete cache and for processing to end, then the very frames of the
+// cache go to the background export runner.
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "anim/animated_export.h"
+#include "anim/animation_file_names.h"
+#include "app/app_state.h"
+#include "app/jobs/background_export.h"
+#include "app/status_prompts.h"
+#include "io/engine_import.h"
+#include "io/export_names.h"
+#include "io/file_types.h"
+#include "io/safe_file.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+#include "tools/gif_export/gif_export_panel.h"
+
+namespace GifExportPanel {
+
+namespace {
+
+struct GifExportDialogKind {
+    const char* suffix;
+    const char* extension;
+    const char* title;
+    const char* pattern;
+    const char* description;
+};
+
+const GifExportDialogKind& dialogKind(int kind) {
+    static const GifExportDialogKind kinds[] = {
+        {"_animation", ".gif", "Export GIF", "*.gif", "GIF Files (*.gif)"},
+        {"_animation", ".apng", "Export APNG", "*.apng *.png", "Animated PNG"},
+        {"_sheet", ".png", "Export Sheet", "*.png", "PNG Image"},
+        {"_frames", ".png", "Export PNGs", "*.png", "PNG Image"},
+    };
+    return kinds[kind >= 0 && kind <= 3 ? kind : 0];
+}
+
+std::string fileNameOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string joinFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder + "/" + name;
+}
+
+// Lives as long as the job: the frames it writes stay with the frame set.
+struct GifExportLaunch {
+    std::shared_ptr<const FrameSet> frames;
+    AnimationExportJob job;
+    std::string path;
+    int engine = 0;
+};
+
+void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
+                           int width, int height) {
+    if (!outcome.error.empty()) {
+        setStatus(state, outcome.error, StatusKind::Error);
+        return;
+    }
+    const int count = int(launch.job.frames.size());
+    const std::string text = exportReportText(launch.job.kind, launch.job.fileName, count, width, height);
+    const std::string shown = launch.job.kind == ExportKind::Pngs
+                                  ? joinFolder(folderOfPath(launch.path), frameFileName(launch.job.fileName, 0, count))
+                                  : launch.path;
+    setStatusWithFolder(state, text, shown);
+}
+
+void launchExportJob(AppState& state, const GifExportLaunch& launch) {
+    const int count = int(launch.job.frames.size());
+    const int width = launch.job.frames.front().width * launch.job.scale;
+    const int height = launch.job.frames.front().height * launch.job.scale;
+    BackgroundExport::start(
+        state, formatText("Exporting %s", launch.job.fileName.c_str()), count,
+        [launch](BackgroundExport::Progress& progress) {
+            const std::string folder = folderOfPath(launch.path);
+            const AnimationFileWriter writer = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+                return writeFileAtomic(joinFolder(folder, name), bytes);
+            };
+            const AnimationExportProgress onProgress = [&](int done) {
+                progress.done.store(done);
+                return !progress.cancel.load();
+            };
+            const AnimationExportResult result = exportAnimation(launch.job, writer, onProgress);
+            BackgroundExport::Outcome outcome;
+            outcome.written = result.filesWritten;
+            outcome.error = result.error;
+            if (launch.job.kind == ExportKind::Sheet && result.error.empty() && !result.canceled &&
+                !EngineImport::writeEngineSidecar(launch.path, launch.engine, EngineImport::KindSpriteSheet))
+                outcome.error = tr("The sheet was written. Its engine file could not be.");
+            return outcome;
+        },
+        [launch, width, height](AppState& target, const BackgroundExport::Outcome& outcome) {
+            reportAnimationExport(target, outcome, launch, width, height);
+        });
+}
+
+}  // namespace
+
+std::string defaultExportName(const std::string& stem, int kind) {
+    const GifExportDialogKind& dialog = dialogKind(kind);
+    return stem + dialog.suffix + dialog.extension;
+}
+
+std::string exportPathFor(const std::string& chosen, int kind) {
+    const std::string extension = lowerExtension(chosen);
+    if (extension.empty()) return chosen + dialogKind(kind).extension;
+    // The sheet's JSON takes the stem with ".json"; an image of that very
+    // name would be overwritten by it.
+    if (kind == ExportKind::Sheet && extension == ".json")
+        return chosen.substr(0, chosen.size() - extension.size()) + ".png";
+    return chosen;
+}
+
+int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count) {
+    int existing = 0;
+    std::error_code error;
+    for (int i = 0; i < count; ++i)
+        if (std::filesystem::exists(pathFromUtf8(joinFolder(folder, frameFileName(fileName, i, count))), error))
+            ++existing;
+    return existing;
+}
+
+std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height) {
+    if (kind == ExportKind::Sheet) return formatText("Saved %s", fileName.c_str());
+    if (kind == ExportKind::Pngs) return formatText("Saved %d files, %d x %d", frameCount, width, height);
+    return formatText("Saved %s, %d x %d", fileName.c_str(), width, height);
+}
+
+bool exportButtonsEnabled(const GifExportPanelState& panel, const AppState& state) {
+    return !state.exportJob && !panel.exportWaiting && activeTextureEntry(state.document) != nullptr;
+}
+
+void requestExport(GifExportPanelState& panel, AppState& state, int kind) {
+    if (state.services.finishProcessing) state.services.finishProcessing();
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !isValidRgba8(entry->source.image)) return;
+    const std::string stem =
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture");
+    if (!state.services.exportSaveDialog) return;
+    const GifExportDialogKind& dialog = dialogKind(kind);
+    const std::string chosen =
+        state.services.exportSaveDialog(dialog.title, defaultExportName(stem, kind), dialog.pattern, dialog.description);
+    if (chosen.empty()) return;
+    panel.exportPath = exportPathFor(chosen, kind);
+    panel.exportScale = state.exportOptions.scale;
+    panel.exportKind = kind;
+    panel.exportStem = stem;
+    panel.exportEngine = state.exportOptions.profile;
+    panel.exportWaiting = true;
+    setErrorText(panel, tr("Processing, then export"));
+}
+
+void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames) {
+    setErrorText(panel, {});
+    if (!frames || frames->frames.empty()) return;
+    GifExportLaunch launch;
+    launch.frames = frames;
+    launch.path = panel.exportPath;
+    launch.engine = panel.exportEngine;
+    AnimationExportJob& job = launch.job;
+    job.kind = panel.exportKind;
+    job.frames = imageViews(frames->frames);
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        if (panel.playback.size() == frames->frames.size())
+            for (const PlaybackFrame& entry : panel.playback) job.delaysMs.push_back(entry.delayMs);
+    }
+    job.fps = job.delaysMs.empty() ? panel.effects.fps : 0;
+    job.loopCount = panel.effects.loopCount;
+    job.scale = std::max(1, panel.exportScale);
+    job.sheetColumns = panel.sheetColumns;
+    job.fileName = fileNameOfPath(panel.exportPath);
+    job.stem = panel.exportStem;
+
+    if (job.kind == ExportKind::Pngs) {
+        const int existing =
+            countExistingFrameFiles(folderOfPath(launch.path), job.fileName, int(job.frames.size()));
+        if (existing > 0) {
+            Prompt prompt;
+            prompt.title = "Replace files?";
+            prompt.message = formatText("Files with these names already in that folder: %d.", existing);
+            AppState* target = &state;
+            prompt.buttons.push_back({"Replace", [target, launch] { launchExportJob(*target, launch); }});
+            prompt.buttons.push_back({"Cancel", {}});
+            prompt.defaultButton = 0;
+            prompt.escapeButton = -1;
+            enqueuePrompt(state, std::move(prompt));
+            return;
+        }
+    }
+    launchExportJob(state, launch);
+}
+
+}  // namespace GifExportPanel

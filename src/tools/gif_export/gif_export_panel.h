@@ -1,0 +1,279 @@
+// The GIF Export window: the active texture as a looping animation with the
+// six effects applied, exactly as it would be written, and its four exports.
+// Every output frame goes through the pipeline on a background task into a
+// frame cache; the window plays the cache back from memory, uploads the shown
+// frame to one GPU texture, and the exports write the very frames of the
+// cache. The state is one record; the logic is free functions tests call
+// without a window; only the drawing needs one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "anim/animation_source.h"
+#include "anim/effect_settings.h"
+#include "anim/frame_recipe.h"
+#include "anim/playback.h"
+#include "anim/render_frames.h"
+#include "anim/sprite_sheet.h"
+#include "core/image_records.h"
+#include "core/palette.h"
+#include "core/processing_settings.h"
+#include "gpu/texture.h"
+#include "platform/owned_image.h"
+
+struct AppState;
+struct PaletteLibrary;
+struct TextureEntry;
+struct UndoHistory;
+
+namespace GifExportPanel {
+
+// The cached output frames. Made only by the poll and never changed after;
+// the window and every running export hold it, so an export keeps its frames
+// when the window drops its cache.
+struct FrameSet {
+    std::vector<OwnedImage> frames;  // RGBA8, one size
+};
+
+// The input of one generation, copied whole into the task.
+struct CacheRequest {
+    AnimationEffectSettings effects;  // frameCount: the playback length of an animated source
+    int generation = 0;
+    std::shared_ptr<const OwnedImage> image;  // still image only: the request's own RGBA8 copy
+    std::vector<int32_t> columnEdges;  // still image in Source mode: the cell grid
+    std::vector<int32_t> rowEdges;
+    bool hasPalette = false;
+    Palette palette;
+    bool animated = false;
+    AnimationRenderJob render;  // animated only
+};
+
+struct CacheGenerationResult {
+    int generation = 0;
+    std::vector<OwnedImage> frames;
+    std::vector<PlaybackFrame> playback;  // empty for a still image
+    std::string error;                    // translated; empty on success
+};
+
+struct SliceJob {
+    std::shared_ptr<AnimationSource> source;  // empty on failure
+    std::string error;                        // translated
+    bool canceled = false;
+    SharedImage sheet;  // the sliced sheet, its owner keeping the pixels alive
+};
+
+// What a button's export writes.
+namespace ExportKind {
+constexpr int Gif = 0;
+constexpr int Apng = 1;
+constexpr int Sheet = 2;
+constexpr int Pngs = 3;
+}  // namespace ExportKind
+
+// The two ways the Slice section divides a sheet.
+namespace SliceBy {
+constexpr int ColumnsAndRows = 0;
+constexpr int CellSize = 1;
+}  // namespace SliceBy
+
+// Seconds an invalidation waits before the input is prepared again, so a
+// dragged slider starts one generation when it rests.
+constexpr double debounceSeconds = 0.3;
+// Cached frames above this many bytes are dropped on an invalidation rather
+// than kept on screen until the new ones arrive.
+constexpr int64_t keepFramesLimitBytes = 536870912;
+// Frame count times frame pixels of an animation made from a still image.
+constexpr int64_t stillPixelBudget = 33554432;
+constexpr int maxStillFrames = 120;
+
+}  // namespace GifExportPanel
+
+struct GifExportPanelState {
+    AnimationEffectSettings effects;
+    FrameRecipe sliceRecipe = [] {
+        FrameRecipe recipe;
+        recipe.kind = FrameRecipeKind::SpriteSheet;
+        recipe.skipEmpty = true;
+        recipe.delayMs = 100;
+        return recipe;
+    }();
+    UndoHistory* undoHistory = nullptr;
+    PaletteLibrary* paletteLibrary = nullptr;
+    int sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
+    int fileFrameDelayMs = 100;
+    std::future<GifExportPanel::SliceJob> sliceTask;
+    int sliceTextureIndex = -1;
+    int sliceGeneration = 0;
+
+    std::shared_ptr<const GifExportPanel::FrameSet> frames;
+    std::mutex framesMutex;  // guards frames and playback
+    std::atomic<bool> cacheComplete{false};
+    std::atomic<bool> building{false};
+    std::atomic<int> builtCount{0};
+    std::atomic<int> buildTotal{0};
+    std::vector<PlaybackFrame> playback;  // one per cached frame of an animated source
+    PlaybackOptions playbackOptions;
+
+    // The texture's frame list is the identity of its animation; `source`
+    // is the animation made from it once, so the shared palette cache keeps
+    // one key across generations.
+    std::shared_ptr<const std::vector<SharedImage>> sourceFrames;
+    std::shared_ptr<AnimationSource> source;
+    std::weak_ptr<const std::vector<SharedImage>> hiddenSource;
+    bool loopCountFromSource = false;
+
+    ProcessingSettings keySettings;
+    std::string keyPaletteId;
+    int keyPaletteIndex = -1;
+    uint64_t keyLibraryVersion = 0;
+    int keyMaskGeneration = 0;
+    bool keyProcessAsColor = false;
+    int lastSyncedFrame = -1;
+    bool newNoiseEachFrame = false;
+    std::atomic<int> generation{0};
+    std::future<GifExportPanel::CacheGenerationResult> cacheTask;
+    GifExportPanel::CacheRequest pendingRequest;
+    bool hasPendingRequest = false;
+    Texture2D previewTexture;
+    int currentFrame = 0;
+    bool playing = true;
+    double lastAdvanceTime = 0.0;
+    std::atomic<bool> needsUpload{false};
+    bool preparePending = true;
+    double invalidatedAt = 0.0;
+    int keyTextureIndex = -1;
+    int keyWidth = 0;
+    int keyHeight = 0;
+    int keyUploadCount = 0;
+    int keyExportSize = 1;
+
+    bool exportWaiting = false;
+    std::string exportPath;
+    int exportScale = 1;
+    int exportKind = GifExportPanel::ExportKind::Gif;
+    std::string exportStem;
+    int exportEngine = 0;
+    int sheetColumns = 6;
+    std::string errorText;
+    std::mutex errorMutex;  // guards errorText; taken inside framesMutex only, never around it
+
+    // How many generation tasks were started; tests count the debounce by it.
+    int generationsStarted = 0;
+};
+
+namespace GifExportPanel {
+
+// ---- Frame cache (user-interface thread unless noted) ----------------------
+
+// Once per drawn frame: polls the task, follows the active texture and the
+// settings its frames are made with, prepares a new generation 0.3 s after
+// the last change, uploads the shown frame, starts a waiting export and
+// advances playback.
+void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library);
+// The frames are stale: a new generation follows after the debounce. Old
+// frames stay on screen unless `dropFrames` or they exceed 512 MiB.
+void invalidateCache(GifExportPanelState& panel, bool dropFrames);
+// Takes a finished task's result over; a stale one is dropped silently.
+void pollCacheGeneration(GifExportPanelState& panel);
+// Starts the request now, or keeps it as the one pending request while a
+// generation task still runs (replacing an earlier pending one).
+void submitRequest(GifExportPanelState& panel, CacheRequest request);
+void startCacheGeneration(GifExportPanelState& panel, CacheRequest request);
+// The task body: reads only the request and `generation`, writes only
+// `builtCount`. Any thread.
+CacheGenerationResult generateCacheFrames(GifExportPanelState* panel, const CacheRequest& request);
+void clearPendingJob(GifExportPanelState& panel);
+// Shows that cached frame in the preview texture (in place when the size
+// matches). Without a window only the flags move.
+void uploadPreviewFrame(GifExportPanelState& panel, int index);
+void setErrorText(GifExportPanelState& panel, const std::string& text);
+std::string errorText(GifExportPanelState& panel);
+void releaseFrames(GifExportPanelState& panel);
+// What the shell does in a frame that does not draw the window.
+void updateHidden(GifExportPanelState& panel);
+// At exit: waits for the tasks, frees their frames, releases the texture.
+void shutdown(GifExportPanelState& panel);
+// A task runs or a result waits to be taken.
+bool busy(const GifExportPanelState& panel);
+// Frames cached now (0 when none).
+int cachedFrameCount(GifExportPanelState& panel);
+
+// ---- Frame sources and slicing ----------------------------------------------
+
+// The largest side s with s x s x frames within the still-image budget (and
+// at most 16384); 0 for no frames. 1057 for 30 frames.
+int stillLimitSide(int frameCount);
+// A still image of that size can be animated over that many frames.
+bool stillAnimationFits(int64_t width, int64_t height, int frameCount);
+// The grid the Slice section asks for: the recipe with the counts or the
+// cell sizes cleared by `sliceBy`; kind Sheet.
+FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy);
+// The cells of that grid on a W x H sheet, or the translated reason.
+bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error);
+// Builds the request for the active texture and submits it, or says on the
+// message line why it cannot (a still image too large for its frame count
+// also drops a waiting export).
+void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library);
+// Starts slicing the active texture's source image with the grid.
+bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& grid);
+// Applies a finished slice as one undo step "Slice", when the document and
+// the active texture are still those it started with.
+void pollSliceJob(GifExportPanelState& panel, AppState& state);
+// The texture has frames cut from an image it keeps (a sliced sheet).
+bool keepsImageBeforeSlice(const TextureEntry& entry);
+// "Use the whole image": the kept sheet as the texture's image again.
+void useWholeImage(GifExportPanelState& panel, AppState& state);
+// "Frames from files...": hands the chosen files to the document.
+void chooseFrameFiles(GifExportPanelState& panel, AppState& state);
+// An animation of the texture's frame list, sharing its pixels.
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames);
+
+// ---- Playback ----------------------------------------------------------------
+
+// A delay below 20 ms plays and shows as 100 ms, as browsers do.
+int effectiveDelayMs(int delayMs);
+// index modulo count, never negative.
+int wrapFrameIndex(int index, int count);
+// Shows one cached frame and pauses; the document follows for a source.
+void seekFrame(GifExportPanelState& panel, AppState& state, int index);
+// Play/pause; a pause shows the current frame in the document.
+void togglePlaying(GifExportPanelState& panel, AppState& state);
+// Re-times the cached frames for a new speed without a new generation.
+void applySpeed(GifExportPanelState& panel, float speed);
+// Output frames and length in seconds of the current playback options.
+void playbackSummary(const GifExportPanelState& panel, int& frames, double& seconds);
+// "Export size": Source forces scale 1; the document is marked changed.
+void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize);
+
+// ---- Exports -----------------------------------------------------------------
+
+// stem + "_animation.gif", "_animation.apng", "_sheet.png" or "_frames.png".
+std::string defaultExportName(const std::string& stem, int kind);
+// The path an export writes: the kind's extension appended when the chosen
+// path has none; a sheet never writes its image to a ".json" name, since its
+// JSON goes there: the image keeps the chosen stem with ".png".
+std::string exportPathFor(const std::string& chosen, int kind);
+// Numbered frame files of a sequence of `count` named after `fileName` that
+// already exist in `folder`.
+int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count);
+// The success line of a finished export.
+std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height);
+// A button: finish processing, ask for the file, then wait for the cache.
+void requestExport(GifExportPanelState& panel, AppState& state, int kind);
+// The cache is complete: start the background job (a sequence that would
+// replace files asks first).
+void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames);
+bool exportButtonsEnabled(const GifExportPanelState& panel, const AppState& state);
+
+// ---- Window ------------------------------------------------------------------
+
+// Once per frame while the window's open flag is set.
+void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, UndoHistory& history);
+
+}  // namespace GifExportPanel

@@ -1,0 +1,224 @@
+// Where a generation's frames come from: the texture's animation or its
+// still image (with the still image's size limit), and the two ways to give
+// a still texture frames from inside the window: slicing it as a sprite
+// sheet, or choosing numbered files.
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "anim/color_cache.h"
+#include "app/app_state.h"
+#include "app/document/asset_prepare.h"
+#include "app/document/image_edits.h"
+#include "app/document/undo_commands.h"
+#include "app/status_prompts.h"
+#include "export/texture_files.h"
+#include "io/file_types.h"
+#include "palettes/palette_library.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+#include "tools/gif_export/gif_export_panel.h"
+
+namespace GifExportPanel {
+
+namespace {
+
+const Palette* texturePalette(const TextureEntry& entry, const PaletteLibrary& library) {
+    if (entry.paletteIndex < 0 || entry.paletteIndex >= int(library.palettes.size())) return nullptr;
+    const Palette& palette = library.palettes[size_t(entry.paletteIndex)];
+    return palette.colors.empty() ? nullptr : &palette;
+}
+
+}  // namespace
+
+bool stillAnimationFits(int64_t width, int64_t height, int frameCount) {
+    if (width < 1 || height < 1 || width > ImageLimits::maxSide || height > ImageLimits::maxSide) return false;
+    if (frameCount < 1 || frameCount > maxStillFrames) return false;
+    const int64_t pixels = width * height;
+    return pixels <= stillPixelBudget && frameCount <= stillPixelBudget / pixels;
+}
+
+int stillLimitSide(int frameCount) {
+    if (frameCount <= 0) return 0;
+    const int64_t area = stillPixelBudget / frameCount;
+    int64_t side = 0;
+    while ((side + 1) * (side + 1) <= area && side < ImageLimits::maxSide) ++side;
+    return int(side);
+}
+
+FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy) {
+    FrameRecipe grid = recipe;
+    grid.kind = FrameRecipeKind::SpriteSheet;
+    grid.paths.clear();
+    if (sliceBy == SliceBy::CellSize) {
+        grid.columns = 0;
+        grid.rows = 0;
+    } else {
+        grid.cellWidth = 0;
+        grid.cellHeight = 0;
+    }
+    return grid;
+}
+
+bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error) {
+    error.clear();
+    return checkSheetGrid(sheetWidth, sheetHeight, grid, cells, &error);
+}
+
+void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
+    TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !isValidRgba8(entry->result.image)) return;
+    const Palette* palette = texturePalette(*entry, library);
+    CacheRequest request;
+    request.generation = panel.generation.load();
+    request.effects = panel.effects;
+    if (entry->frames) {
+        if (!panel.source) panel.source = animationSourceOf(*entry->frames);
+        request.animated = true;
+        AnimationRenderJob& render = request.render;
+        render.source = panel.source;
+        render.playback = buildPlaybackFrames(panel.source->frames, panel.playbackOptions);
+        render.effects = panel.effects;
+        render.effects.frameCount = int(render.playback.size());
+        render.settings = entry->settings;
+        render.mapType = entry->mapType;
+        render.processAsColor = entry->processAsColor;
+        render.sourceSize = state.exportOptions.size == ExportSize::Source;
+        if (isValidRgba8(entry->mask.image)) render.mask = entry->mask;
+        render.maskGeneration = entry->maskGeneration;
+        render.newNoiseEachFrame = panel.newNoiseEachFrame;
+        // One shared palette for every generation of this texture.
+        if (!entry->colorCache) entry->colorCache = std::make_shared<AnimationRender::ColorCache>();
+        render.colorCache = entry->colorCache;
+        if (palette) {
+            render.palette = *palette;
+            render.hasPalette = true;
+        }
+        request.effects.frameCount = int(render.playback.size());
+        submitRequest(panel, std::move(request));
+        return;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        panel.playback.clear();
+    }
+    const bool sourceSize = state.exportOptions.size == ExportSize::Source;
+    const Image& measured = sourceSize ? entry->result.image : TextureExport::exportImage(*entry);
+    const int count = panel.effects.frameCount;
+    if (!stillAnimationFits(measured.width, measured.height, count)) {
+        panel.cacheComplete.exchange(false);
+        panel.building.exchange(false);
+        panel.exportWaiting = false;
+        const int side = stillLimitSide(count);
+        setErrorText(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
+        return;
+    }
+    const Image& exported = TextureExport::exportImage(*entry);
+    OwnedImage copy;
+    try {
+        copy = ImageOps::copy(exported);
+    } catch (const std::exception&) {
+    }
+    if (copy.empty()) {
+        setErrorText(panel, tr("Could not copy the image for the preview."));
+        return;
+    }
+    ensureRgba8(copy.image);
+    if (!hasRgba8Pixels(copy.image)) {
+        setErrorText(panel, tr("Quorvel could not prepare the source image for animation preview."));
+        return;
+    }
+    request.image = std::make_shared<const OwnedImage>(std::move(copy));
+    if (sourceSize && isValidRgba8(entry->resultCells.image)) {
+        request.columnEdges = entry->resultXEdges;
+        request.rowEdges = entry->resultYEdges;
+    }
+    if (palette) {
+        request.palette = *palette;
+        request.hasPalette = true;
+    }
+    submitRequest(panel, std::move(request));
+}
+
+bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& grid) {
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !hasRgba8Pixels(entry->source.image) || panel.sliceTask.valid()) return false;
+    panel.sliceTextureIndex = state.document.activeTexture;
+    panel.sliceGeneration = state.document.generation;
+    SharedImage sheet = entry->source;
+    sheet.durationMs = -1;
+    try {
+        panel.sliceTask = std::async(std::launch::async, [grid, sheet]() {
+            AnimationLoadResult sliced = sliceSpriteSheet(sheet.image, grid, nullptr);
+            SliceJob job;
+            job.source = std::move(sliced.source);
+            job.error = std::move(sliced.error);
+            job.canceled = sliced.canceled;
+            job.sheet = sheet;
+            return job;
+        });
+    } catch (const std::exception&) {
+        setStatus(state, "Could not start the slice. Try again.", StatusKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void pollSliceJob(GifExportPanelState& panel, AppState& state) {
+    if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    SliceJob job = panel.sliceTask.get();
+    if (state.document.generation != panel.sliceGeneration ||
+        state.document.activeTexture != panel.sliceTextureIndex)
+        return;
+    if (!job.source) {
+        setStatus(state, job.error, StatusKind::Error);
+        return;
+    }
+    if (!panel.undoHistory) return;
+    UndoHistory& history = *panel.undoHistory;
+    PaletteLibrary* library = panel.paletteLibrary;
+    const int frameCount = int(job.source->frames.size());
+    replaceTextureFramesWithUndo(state, history, panel.sliceTextureIndex, framesAsSharedImages(*job.source), job.sheet,
+                                 "Slice");
+    const int generationAfter = state.document.generation;
+    AppState* target = &state;
+    setStatusWithUndo(state, formatText("Sliced. Frames: %d.", frameCount), [target, &history, library, generationAfter] {
+        if (target->document.generation != generationAfter || !library) return;
+        undo(*target, history, *library);
+    });
+    invalidateCache(panel, false);
+}
+
+bool keepsImageBeforeSlice(const TextureEntry& entry) {
+    if (!entry.frames || entry.frames->empty() || !entry.loadedImage.image.data) return false;
+    const Image& first = entry.frames->front().image;
+    return entry.loadedImage.image.width != first.width || entry.loadedImage.image.height != first.height;
+}
+
+void useWholeImage(GifExportPanelState& panel, AppState& state) {
+    const TextureEntry* entry = activeTextureEntry(state.document);
+    if (!entry || !keepsImageBeforeSlice(*entry) || !panel.undoHistory) return;
+    replaceTextureFramesWithUndo(state, *panel.undoHistory, state.document.activeTexture, nullptr, entry->loadedImage,
+                                 "Use the whole image");
+    invalidateCache(panel, false);
+}
+
+void chooseFrameFiles(GifExportPanelState& panel, AppState& state) {
+    state.requests.pendingFrameDelayMs = panel.fileFrameDelayMs;
+    if (!state.services.openFileDialog) return;
+    const std::string chosen = state.services.openFileDialog(
+        "Choose the frames", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, "Images", true);
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start <= chosen.size()) {
+        const size_t bar = std::min(chosen.find('|', start), chosen.size());
+        if (bar > start) paths.push_back(chosen.substr(start, bar - start));
+        start = bar + 1;
+    }
+    if (paths.empty()) return;
+    state.requests.pendingFramePaths = std::move(paths);
+}
+
+}  // namespace GifExportPanel

@@ -1,0 +1,256 @@
+// The window's per-frame step: following the active texture and the input
+// its frames are made with, the debounce, the waiting export, and playback.
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/jobs/processing_jobs.h"
+#include "app/settings/settings_operations.h"
+#include "app/status_prompts.h"
+#include "palettes/palette_library.h"
+#include "platform/clock.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+#include "tools/gif_export/gif_export_panel.h"
+
+namespace GifExportPanel {
+
+namespace {
+
+bool usableDisplayedImage(const TextureEntry* entry) {
+    return entry && isValidRgba8(entry->result.image);
+}
+
+// Seconds the current frame shows.
+double currentInterval(const GifExportPanelState& panel) {
+    if (panel.currentFrame >= 0 && panel.currentFrame < int(panel.playback.size()))
+        return effectiveDelayMs(panel.playback[size_t(panel.currentFrame)].delayMs) / 1000.0;
+    return panel.effects.fps > 0 ? 1.0 / panel.effects.fps : 0.1;
+}
+
+void advancePlayback(GifExportPanelState& panel) {
+    const double now = Clock::now();
+    double interval = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        interval = currentInterval(panel);
+    }
+    if (now - panel.lastAdvanceTime < interval) return;
+    // After a stall the preview steps back in time rather than racing.
+    panel.lastAdvanceTime = now - panel.lastAdvanceTime > 4.0 * interval ? now : panel.lastAdvanceTime + interval;
+    int shown = -1;
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        if (panel.frames && !panel.frames->frames.empty()) {
+            panel.currentFrame = (panel.currentFrame + 1) % int(panel.frames->frames.size());
+            shown = panel.currentFrame;
+        }
+    }
+    if (shown >= 0) uploadPreviewFrame(panel, shown);
+}
+
+// The texture is gone or unusable: nothing to show, and an export that
+// waited for it can never run.
+void dropInput(GifExportPanelState& panel, AppState& state) {
+    if (panel.keyTextureIndex >= 0 || panel.previewTexture.id != 0 || panel.cacheComplete.load())
+        invalidateCache(panel, true);
+    panel.source.reset();
+    panel.sourceFrames.reset();
+    panel.keyTextureIndex = -1;
+    panel.keyWidth = panel.keyHeight = 0;
+    panel.keyUploadCount = 0;
+    if (panel.exportWaiting) {
+        panel.exportWaiting = false;
+        setErrorText(panel, {});
+        // The user chose a file; saying nothing would look like a lost save.
+        setStatus(state, "Export canceled. The image it was waiting for is no longer open.", StatusKind::Warning);
+    }
+}
+
+}  // namespace
+
+int effectiveDelayMs(int delayMs) { return delayMs < 20 ? 100 : delayMs; }
+
+int wrapFrameIndex(int index, int count) {
+    if (count <= 0) return 0;
+    return ((index % count) + count) % count;
+}
+
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames) {
+    auto source = std::make_shared<AnimationSource>();
+    source->frames.reserve(frames.size());
+    for (const SharedImage& frame : frames) {
+        AnimationFrame out;
+        out.image = frame.image;
+        out.buffer = std::const_pointer_cast<OwnedImage>(frame.owner);
+        out.delayMs = frame.durationMs < 0 ? 100 : frame.durationMs;
+        source->frames.push_back(std::move(out));
+    }
+    if (!frames.empty()) {
+        source->width = frames.front().image.width;
+        source->height = frames.front().image.height;
+    }
+    return source;
+}
+
+void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
+    pollCacheGeneration(panel);
+    TextureEntry* entry = activeTextureEntry(state.document);
+    if (!usableDisplayedImage(entry)) {
+        dropInput(panel, state);
+        return;
+    }
+    const int textureIndex = state.document.activeTexture;
+    const std::shared_ptr<const std::vector<SharedImage>> previousFrames = panel.sourceFrames;
+    const std::shared_ptr<const std::vector<SharedImage>>& textureFrames = entry->frames;
+    if (textureFrames != panel.sourceFrames) {
+        const bool returning = textureFrames && panel.hiddenSource.lock() == textureFrames;
+        panel.sourceFrames = textureFrames;
+        panel.source = textureFrames ? animationSourceOf(*textureFrames) : nullptr;
+        panel.hiddenSource.reset();
+        panel.lastSyncedFrame = -1;
+        panel.playing = true;
+        if (!returning) {
+            panel.playbackOptions = PlaybackOptions{};
+            if (panel.source) {
+                panel.effects.loopCount = panel.source->playCount;
+                panel.loopCountFromSource = true;
+            }
+        }
+    }
+    const bool animated = textureFrames != nullptr;
+    if (!animated && panel.loopCountFromSource) {
+        panel.effects.loopCount = 0;
+        panel.loopCountFromSource = false;
+    }
+
+    const int exportSize = state.exportOptions.size;
+    const Image& shown = entry->result.image;
+    bool unchanged = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames &&
+                     exportSize == panel.keyExportSize;
+    if (unchanged && animated) {
+        unchanged = settingsEqual(entry->settings, panel.keySettings) && entry->paletteId == panel.keyPaletteId &&
+                    entry->paletteIndex == panel.keyPaletteIndex && library.generation == panel.keyLibraryVersion &&
+                    entry->maskGeneration == panel.keyMaskGeneration &&
+                    entry->processAsColor == panel.keyProcessAsColor;
+    } else if (unchanged) {
+        unchanged = shown.width == panel.keyWidth && shown.height == panel.keyHeight &&
+                    entry->textureGeneration == panel.keyUploadCount;
+    }
+    if (!unchanged) {
+        const bool sameInput = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames;
+        panel.keySettings = animated ? entry->settings : ProcessingSettings{};
+        panel.keyPaletteId = animated ? entry->paletteId : std::string();
+        panel.keyPaletteIndex = animated ? entry->paletteIndex : -1;
+        panel.keyLibraryVersion = animated ? library.generation : 0;
+        panel.keyMaskGeneration = animated ? entry->maskGeneration : 0;
+        panel.keyProcessAsColor = animated ? entry->processAsColor : false;
+        panel.keyTextureIndex = textureIndex;
+        panel.keyWidth = shown.width;
+        panel.keyHeight = shown.height;
+        panel.keyUploadCount = entry->textureGeneration;
+        panel.keyExportSize = exportSize;
+        invalidateCache(panel, !sameInput);
+    }
+
+    // Paused: follow frame changes made in the document.
+    if (animated && !panel.playing && entry->frameIndex != panel.lastSyncedFrame) {
+        panel.lastSyncedFrame = entry->frameIndex;
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        for (size_t i = 0; i < panel.playback.size(); ++i) {
+            if (panel.playback[i].sourceFrame != entry->frameIndex) continue;
+            panel.currentFrame = int(i);
+            panel.needsUpload.exchange(true);
+            break;
+        }
+    }
+
+    if (panel.preparePending && !panel.building.load() &&
+        Clock::now() - panel.invalidatedAt >= debounceSeconds) {
+        panel.preparePending = false;
+        prepareSource(panel, state, library);
+    }
+
+    if (panel.needsUpload.load()) {
+        bool haveFrames = false;
+        {
+            std::lock_guard<std::mutex> lock(panel.framesMutex);
+            haveFrames = panel.frames != nullptr;
+        }
+        if (haveFrames) {
+            uploadPreviewFrame(panel, panel.currentFrame);
+            panel.needsUpload.exchange(false);
+        }
+    }
+
+    if (panel.exportWaiting && panel.cacheComplete.load() && !panel.preparePending &&
+        !anyTextureWaitsForProcessing(state.document)) {
+        panel.exportWaiting = false;
+        std::shared_ptr<const FrameSet> frames;
+        {
+            std::lock_guard<std::mutex> lock(panel.framesMutex);
+            frames = panel.frames;
+        }
+        if (frames && !frames->frames.empty()) startExport(panel, state, std::move(frames));
+    }
+
+    if (panel.playing) advancePlayback(panel);
+}
+
+void seekFrame(GifExportPanelState& panel, AppState& state, int index) {
+    int sourceFrame = -1;
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        const int count = panel.frames ? int(panel.frames->frames.size()) : 0;
+        if (count == 0) return;
+        panel.playing = false;
+        panel.currentFrame = wrapFrameIndex(index, count);
+        panel.needsUpload.exchange(true);
+        if (panel.currentFrame < int(panel.playback.size()))
+            sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
+    }
+    if (sourceFrame >= 0) {
+        showTextureFrame(state, state.document.activeTexture, sourceFrame);
+        if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
+    }
+}
+
+void togglePlaying(GifExportPanelState& panel, AppState& state) {
+    panel.playing = !panel.playing;
+    if (panel.playing) return;
+    int sourceFrame = -1;
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        if (panel.currentFrame >= 0 && panel.currentFrame < int(panel.playback.size()))
+            sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
+    }
+    if (sourceFrame < 0) return;
+    showTextureFrame(state, state.document.activeTexture, sourceFrame);
+    if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
+}
+
+void applySpeed(GifExportPanelState& panel, float speed) {
+    panel.playbackOptions.speed = speed;
+    if (!panel.source) return;
+    std::vector<PlaybackFrame> retimed = buildPlaybackFrames(panel.source->frames, panel.playbackOptions);
+    std::lock_guard<std::mutex> lock(panel.framesMutex);
+    if (retimed.size() == panel.playback.size()) panel.playback = std::move(retimed);
+}
+
+void playbackSummary(const GifExportPanelState& panel, int& frames, double& seconds) {
+    frames = 0;
+    seconds = 0.0;
+    if (!panel.source) return;
+    const std::vector<PlaybackFrame> list = buildPlaybackFrames(panel.source->frames, panel.playbackOptions);
+    frames = int(list.size());
+    for (const PlaybackFrame& entry : list) seconds += effectiveDelayMs(entry.delayMs) / 1000.0;
+}
+
+void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize) {
+    if (state.exportOptions.size == exportSize) return;
+    state.exportOptions.size = exportSize;
+    if (exportSize == ExportSize::Source) state.exportOptions.scale = 1;
+    state.document.dirty = true;
+    invalidateCache(panel, false);
+}
+
+}  // namespace GifExportPanel
