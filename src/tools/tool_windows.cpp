@@ -6,11 +6,15 @@
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {}
+void draw(ToolWindows& tools, Application& app) {
+    TurntablePanelUi::draw(tools.turntable, MainUi::modelViewPanel(), app.state);
+}
 
-bool busy(const ToolWindows& tools, const Application& app) { return false; }
+bool busy(const ToolWindows& tools, const Application& app) { return TurntablePanelUi::busy(tools.turntable); }
 
-void shutdown(ToolWindows& tools, Application& app) {}
+void shutdown(ToolWindows& tools, Application& app) {
+    TurntablePanelUi::shutdown(tools.turntable, MainUi::modelViewPanel());
+}
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/turntable/turntable_panel.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    TurntablePanel turntable;
+};
 
 namespace ToolWindowsUi {
 

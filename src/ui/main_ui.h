@@ -9,6 +9,7 @@
 #include "app/application.h"
 
 struct UiPanels;
+struct ModelViewPanel;
 
 namespace MainUi {
 
@@ -23,6 +24,9 @@ UiLayerHooks hooks(UiLayerHooks tools = {});
 // changed: windows and saved sizes rescale and the default layout is rebuilt
 // after the first frame.
 void updateUiScale(UiPanels& panels, AppState& state);
+// The 3D view's record of the frame the latest hooks() draw, for the tool
+// windows that render the open model with its camera; null before hooks().
+ModelViewPanel* modelViewPanel();
 void drawMainUi(UiPanels& panels, Application& app,
                 const std::function<void(Application&)>& drawTools = {});
 
