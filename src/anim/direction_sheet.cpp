@@ -1,11 +1,19 @@
 #include "anim/direction_sheet.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "io/json_text.h"
 #include "platform/text.h"
 
 namespace {
+
+// Products of any int inputs: a result past int64 stays at its largest
+// value, which every limit refuses.
+int64_t saturatingProduct(int64_t a, int64_t b) {
+    int64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
 
 bool fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -23,8 +31,9 @@ bool planDirectionSheet(const DirectionSheetSettings& settings, const std::vecto
     const bool animated = std::any_of(clips.begin(), clips.end(), [](const SheetClip& c) { return c.clipIndex >= 0; });
     const int frames = animated ? settings.framesPerClip : 1;
     const int64_t width = int64_t(settings.cellSize) * frames;
-    const int64_t height = int64_t(settings.cellSize) * settings.directions * int64_t(clips.size());
-    const int64_t cells = int64_t(settings.directions) * int64_t(clips.size()) * frames;
+    const int64_t height =
+        saturatingProduct(int64_t(settings.cellSize) * settings.directions, int64_t(clips.size()));
+    const int64_t cells = saturatingProduct(int64_t(settings.directions) * frames, int64_t(clips.size()));
     using namespace DirectionSheetLayout;
     if (width < 1 || width > maxSide || height < 1 || height > maxSide || width * height > maxPixels)
         return fail(error, formatText("The sheet would be %lld x %lld. The limit is %d on a side and %d megapixels. "

@@ -50,9 +50,13 @@ TEST(DirectionSheetPlan, SizesCellsAndLimits) {
          "The sheet would be 16384 x 8192. The limit is 16384 on a side and 64 megapixels. Lower the cell size, "
          "directions, frames or clips."},
         {"huge values stay in 64 bits", directionSheetSettings(2000000000, 2000000000, 2000000000),
-         directionSheetClips(3), 0, 0, 0,
+         directionSheetClips(1), 0, 0, 0,
          "The sheet would be 4000000000000000000 x 4000000000000000000. The limit is 16384 on a side and 64 "
          "megapixels. Lower the cell size, directions, frames or clips."},
+        {"past 64 bits it stays refused", directionSheetSettings(2000000000, 2000000000, 1), directionSheetClips(3),
+         0, 0, 0,
+         "The sheet would be 2000000000 x 9223372036854775807. The limit is 16384 on a side and 64 megapixels. "
+         "Lower the cell size, directions, frames or clips."},
     };
     for (const PlanCase& c : cases) {
         DirectionSheetPlan plan;
