@@ -12,6 +12,7 @@
 #include "io/gif_encoder.h"
 #include "io/grid_sheet.h"
 #include "io/png_encoder.h"
+#include "io/sprite_atlas.h"
 #include "platform/owned_image.h"
 #include "platform/text.h"
 
@@ -143,10 +144,12 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     }
     if (png.empty()) return failed(tr("The sheet could not be encoded."));
 
+    // The image and its JSON never share a name, whatever was chosen.
+    const std::string imageName = Atlas::atlasImagePath(job.fileName);
     const std::string json =
-        writeSheetJson(job, int(cellWidth), int(cellHeight), int(sheetWidth), int(sheetHeight), job.fileName);
-    if (!write(writer, job.fileName, png)) return failed(tr("The sheet could not be written. Check the folder."));
-    if (!write(writer, pathStemUtf8(job.fileName) + ".json", std::vector<uint8_t>(json.begin(), json.end())))
+        writeSheetJson(job, int(cellWidth), int(cellHeight), int(sheetWidth), int(sheetHeight), imageName);
+    if (!write(writer, imageName, png)) return failed(tr("The sheet could not be written. Check the folder."));
+    if (!write(writer, pathStemUtf8(imageName) + ".json", std::vector<uint8_t>(json.begin(), json.end())))
         return failed(tr("The sheet could not be written. Check the folder."), 1);
     AnimationExportResult result;
     result.filesWritten = 2;

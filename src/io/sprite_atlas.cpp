@@ -129,4 +129,14 @@ std::string atlasJsonPath(const std::string& pngPath) {
     return pngPath.substr(0, dot) + ".json";
 }
 
+std::string atlasImagePath(const std::string& chosenPath) {
+    const size_t slash = chosenPath.rfind('/');
+    const size_t dot = chosenPath.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosenPath + ".png";
+    std::string extension = chosenPath.substr(dot);
+    for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == ".png") return chosenPath;
+    return chosenPath.substr(0, dot) + ".png";
+}
+
 }  // namespace Atlas

@@ -59,6 +59,11 @@ std::string uniqueFrameName(const std::unordered_set<std::string>& taken, const 
 // replaced by ".json", or ".json" appended.
 std::string atlasJsonPath(const std::string& pngPath);
 
+// The PNG path for a sheet chosen as `chosenPath`: that path when it ends in
+// ".png" (any case), else its stem with ".png", so that the image and
+// atlasJsonPath(image) are never one file ("sheet.json" gives "sheet.png").
+std::string atlasImagePath(const std::string& chosenPath);
+
 // Writes the JSON description beside the PNG. False when it cannot be written.
 bool writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas);
 

@@ -28,12 +28,14 @@ void draw(ToolWindows& tools, Application& app) {
     if (app.state.windows.gifExportOpen)
         GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
     else GifExportPanel::updateHidden(tools.gifExport);
+    TurntablePanelUi::draw(tools.turntable, MainUi::modelViewPanel(), app.state);
 }
 
 bool busy(const ToolWindows& tools, const Application& app) {
     // An open GIF Export window plays its preview.
     return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails) || tools.imageTools.busy() ||
-           GifExportPanel::busy(tools.gifExport) || app.state.windows.gifExportOpen;
+           GifExportPanel::busy(tools.gifExport) || app.state.windows.gifExportOpen ||
+           TurntablePanelUi::busy(tools.turntable);
 }
 
 void shutdown(ToolWindows& tools, Application& app) {
@@ -41,6 +43,7 @@ void shutdown(ToolWindows& tools, Application& app) {
     LookGallery::shutdown(tools.looks);
     tools.imageTools.shutdown();
     GifExportPanel::shutdown(tools.gifExport);
+    TurntablePanelUi::shutdown(tools.turntable, MainUi::modelViewPanel());
 }
 
 UiLayerHooks hooks() {

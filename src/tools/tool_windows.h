@@ -11,6 +11,7 @@
 #include "tools/histogram/histogram_panel.h"
 #include "tools/image_tools/rip_panel.h"
 #include "tools/looks/look_gallery.h"
+#include "tools/turntable/turntable_panel.h"
 
 struct ToolWindows {
     BatchPanel batch;
@@ -19,6 +20,7 @@ struct ToolWindows {
     HistogramPanel histogram;
     RipPanel imageTools;
     GifExportPanelState gifExport;
+    TurntablePanel turntable;
 };
 
 namespace ToolWindowsUi {

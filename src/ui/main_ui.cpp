@@ -222,8 +222,18 @@ void drawMainUi(UiPanels& panels, Application& app, const std::function<void(App
     DockHostUi::endFrame(panels.dock);
 }
 
+namespace {
+std::weak_ptr<UiPanels> latestPanels;
+}  // namespace
+
+ModelViewPanel* modelViewPanel() {
+    const std::shared_ptr<UiPanels> panels = latestPanels.lock();
+    return panels ? &panels->modelView : nullptr;
+}
+
 UiLayerHooks hooks(UiLayerHooks tools) {
     auto panels = std::make_shared<UiPanels>();
+    latestPanels = panels;
     UiLayerHooks ui;
     ui.setup = [panels, setupTools = tools.setup](Application& app) {
         DockHostUi::registerSettingsHandler(panels->dock);

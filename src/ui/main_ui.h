@@ -9,6 +9,7 @@
 #include "app/application.h"
 
 struct UiPanels;
+struct ModelViewPanel;
 
 namespace MainUi {
 
@@ -26,6 +27,9 @@ void updateUiScale(UiPanels& panels, AppState& state);
 // The frame's record while the tool windows draw (inside drawTools); null
 // otherwise. The look gallery shares the Looks section's state through it.
 UiPanels* panelsOfToolsFrame();
+// The 3D view's record of the frame the latest hooks() draw, for the tool
+// windows that render the open model with its camera; null before hooks().
+ModelViewPanel* modelViewPanel();
 void drawMainUi(UiPanels& panels, Application& app,
                 const std::function<void(Application&)>& drawTools = {});
 

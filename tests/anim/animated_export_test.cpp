@@ -197,6 +197,19 @@ TEST(AnimatedExport, LargestSheetAtScale8) {
               "The sheet would be too large. Use more columns or lower the export scale.");
 }
 
+// Chosen as "sheet.json", the sheet's PNG once landed there and its JSON
+// then overwrote it.
+TEST(AnimatedExport, SheetImageAndJsonNeverShareAName) {
+    Frames frames(2, 2, 2);
+    Disk disk;
+    const AnimationExportResult result =
+        exportAnimation(jobOf(AnimationExportKind::SpriteSheet, frames, "sheet.json"), disk.writer(), {});
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(disk.order, (std::vector<std::string>{"sheet.png", "sheet.json"}));
+    EXPECT_TRUE(TestSupport::decodePng(disk.files["sheet.png"]).ok);
+    EXPECT_EQ(nlohmann::json::parse(disk.files["sheet.json"])["meta"]["image"], "sheet.png");
+}
+
 TEST(AnimatedExport, SheetJsonIsNotWrittenWhenThePngFails) {
     Frames frames(2, 2, 2);
     Disk disk;

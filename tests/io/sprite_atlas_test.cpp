@@ -199,4 +199,23 @@ TEST(SpriteAtlas, JsonPathStaysBesideThePng) {
     for (const Case& c : cases) EXPECT_EQ(Atlas::atlasJsonPath(c.png), c.json) << c.png;
 }
 
+// A sheet saved as "sheet.json" once wrote its PNG there and then its JSON
+// over it: the two paths must always differ.
+TEST(SpriteAtlas, ImageAndJsonPathsNeverClash) {
+    struct Case { std::string chosen; std::string png; std::string json; };
+    const Case cases[] = {
+        {"out/sheet.json", "out/sheet.png", "out/sheet.json"},
+        {"out/sheet.png", "out/sheet.png", "out/sheet.json"},
+        {"out/sheet.PNG", "out/sheet.PNG", "out/sheet.json"},
+        {"out.d/sheet", "out.d/sheet.png", "out.d/sheet.json"},
+        {"sheet.gif", "sheet.png", "sheet.json"},
+    };
+    for (const Case& c : cases) {
+        const std::string png = Atlas::atlasImagePath(c.chosen);
+        EXPECT_EQ(png, c.png) << c.chosen;
+        EXPECT_EQ(Atlas::atlasJsonPath(png), c.json) << c.chosen;
+        EXPECT_NE(png, Atlas::atlasJsonPath(png)) << c.chosen;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,151 @@
+#include "tools/turntable/turntable_panel.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/jobs/deferred_actions.h"
+#include "app/status_prompts.h"
+#include "platform/text.h"
+#include "ui/model_view.h"
+#include "ui/retro_preview_renderer.h"
+#include "ui/widgets.h"
+
+namespace TurntablePanelUi {
+
+namespace {
+
+TurntableExports::FramePlan currentPlan(const ModelViewPanel& view, const AppState& state) {
+    return TurntableExports::framePlan(view.turntable, state.retroPreview, view.viewWidth, view.viewHeight);
+}
+
+TurntableExports::FrameRenderer rendererFor(ModelViewPanel& view, AppState& state) {
+    return [&view, &state](int width, int height, int frames) {
+        if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture)
+            RetroPreviewRenderer::loadShader(view.renderer);
+        const bool light = state.previewOptions.background == PreviewBackground::Light;
+        return RetroPreviewRenderer::renderTurntableFrames(view.renderer, state, view.orbit, width, height, frames,
+                                                           view.turntable.transparentBackground,
+                                                           view.turntable.includeGrid, light);
+    };
+}
+
+bool runNow(ModelViewPanel& view, AppState& state, TurntableExport kind, const std::string& path) {
+    return TurntableExports::runExport(state, kind, view.turntable, currentPlan(view, state), path,
+                                       rendererFor(view, state));
+}
+
+void startExport(ModelViewPanel& view, AppState& state, TurntableExport kind) {
+    if (state.services.finishProcessing) state.services.finishProcessing();
+    if (!TurntableExports::withinLimits(kind, currentPlan(view, state), view.turntable.sheetColumns)) {
+        setStatus(state, TurntableExports::limitMessage(kind), StatusKind::Warning);
+        return;
+    }
+    const TurntableExports::Dialog& dialog = TurntableExports::dialog(kind);
+    const std::string chosen =
+        state.services.exportSaveDialog
+            ? state.services.exportSaveDialog(dialog.title,
+                                              TurntableExports::defaultFileName(state.document.filePath, kind),
+                                              dialog.patterns, dialog.description)
+            : std::string();
+    if (chosen.empty()) return;
+    const std::string path = TurntableExports::withDefaultExtension(chosen, kind);
+    deferNamedAction(state, "Exporting the turntable", [&view, &state, kind, path] {
+        runNow(view, state, kind, path);
+    });
+}
+
+void dimWrapped(const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+// Puts the next button on this line when it fits, else on the next.
+void nextButton(const char* label) {
+    const float width = Widgets::buttonWidth(label);
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetItemRectMax().x + spacing + width;
+    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+}
+
+void sizeField(const char* label, const char* id, int& value) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr(label));
+    ImGui::SameLine(ImGui::GetFontSize() * 110.0f / 18.0f);
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::InputInt(id, &value, 0, 0);
+}
+
+void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
+    Widgets::setNextWindowDefaultRect(330.0f, 720.0f);
+    bool open = state.windows.turntableOpen;
+    if (!ImGui::Begin(trLabel("Turntable###Turntable"), &open)) {
+        ImGui::End();
+        state.windows.turntableOpen = open;
+        return;
+    }
+    if (!state.document.model) {
+        dimWrapped(tr("Open a model first."));
+        ImGui::End();
+        state.windows.turntableOpen = open;
+        return;
+    }
+    TurntableSettings& settings = view.turntable;
+    const bool lowRes = state.retroPreview.lowResFramebuffer;
+    ImGui::BeginDisabled(lowRes);
+    sizeField("Width", "##turnw", settings.turntableWidth);
+    sizeField("Height", "##turnh", settings.turntableHeight);
+    TurntableRules::clampSize(settings);
+    ImGui::EndDisabled();
+    if (lowRes) {
+        const TurntableExports::FramePlan plan = currentPlan(view, state);
+        dimWrapped(formatText("Size from Low-res render: %d x %d", plan.width, plan.height));
+    }
+    Widgets::sliderIntRow("Frames", settings.turntableFrames, 8, 48, 18, "%d",
+                          "8 frames name the sheet's sprites S, SE, E and so on. Start from the Front view.");
+    Widgets::sliderIntRow("FPS", settings.turntableFps, 6, 24, 12, "%d", nullptr);
+    Widgets::sliderIntRow("Columns", settings.sheetColumns, 2, 8, 6, "%d", "Columns in the sheet.");
+    Widgets::checkboxRow("Transparent", settings.transparentBackground, nullptr);
+    Widgets::checkboxRow("Include grid", settings.includeGrid, nullptr);
+    if (ImGui::Button(trLabel("Export GIF..."))) exportGif(view, state);
+    nextButton(trLabel("Export APNG..."));
+    if (ImGui::Button(trLabel("Export APNG..."))) exportApng(view, state);
+    nextButton(trLabel("Export Sheet..."));
+    if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(view, state);
+    DirectionSheet::drawSection(view, state, view.directionSheet, panel.directionSheet, open);
+    ImGui::End();
+    state.windows.turntableOpen = open;
+}
+
+}  // namespace
+
+void draw(TurntablePanel& panel, ModelViewPanel* view, AppState& state) {
+    if (!view) return;
+    DirectionSheet::poll(*view, state, panel.directionSheet, state.windows.turntableOpen);
+    if (!state.windows.turntableOpen) return;
+    drawWindow(panel, *view, state);
+}
+
+bool busy(const TurntablePanel& panel) { return panel.directionSheet.phase != DirectionSheetPhase::Idle; }
+
+void shutdown(TurntablePanel& panel, ModelViewPanel* view) {
+    if (view) DirectionSheet::clearJob(*view, panel.directionSheet);
+}
+
+void exportGif(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Gif); }
+void exportApng(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Apng); }
+void exportSheet(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Sheet); }
+
+void writeGif(ModelViewPanel& view, AppState& state, const std::string& path) {
+    runNow(view, state, TurntableExport::Gif, path);
+}
+void writeApng(ModelViewPanel& view, AppState& state, const std::string& path) {
+    runNow(view, state, TurntableExport::Apng, path);
+}
+bool writeSheet(ModelViewPanel& view, AppState& state, const std::string& path) {
+    return runNow(view, state, TurntableExport::Sheet, path);
+}
+
+}  // namespace TurntablePanelUi
