@@ -181,3 +181,20 @@ TEST(BatchRulesPanelTest, ApplyAllRulesIsOneStep) {
     EXPECT_EQ(f.state.status.text, "Rules applied: 0. Skipped with a missing preset or palette: 1.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
 }
+
+TEST(BatchRulesPanelTest, SavingChangesEnablesARuleTheFileHadOff) {
+    BatchRulesPanelFixture f;
+    BatchRule off;
+    off.name = "Off";
+    off.enabled = false;
+    off.minDimension = 64;
+    f.presets.addBatchRule(off);
+    loadRule(f.panel, 0, f.presets, f.library);
+    EXPECT_EQ(f.panel.minSize, 64);
+    saveEditorRule(f.panel, f.state, f.library, f.presets);
+    ASSERT_EQ(f.presets.rules.size(), 1u);
+    EXPECT_TRUE(f.presets.rules.front().enabled);
+    EXPECT_EQ(f.presets.rules.front().name, "Off");
+    EXPECT_EQ(f.panel.editIndex, -1);
+    EXPECT_EQ(f.state.status.text, "Saved rule Off");
+}
