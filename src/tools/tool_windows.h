@@ -5,8 +5,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "tools/palettes/palette_library_panel.h"
 
-struct ToolWindows {};
+struct ToolWindows {
+    PaletteLibraryPanel palettes;
+};
 
 namespace ToolWindowsUi {
 
