@@ -68,7 +68,7 @@ TEST(PaletteEditorTools, ReduceAndMerge) {
     EXPECT_EQ(PaletteEditorTools::mergeColors(full, state, more), 6);
     EXPECT_EQ(state.status.text, "Added colors: 6. The palette is full at 256 colors.");
 
-    std::strcpy(editor.pasteText.data(), "FF0000\n#00FF00\nnope\n0000ff");
+    std::strcpy(editor.pasteText.data(), "FF0000\n#00FF00\nnope\n123456");
     EXPECT_EQ(PaletteEditorTools::pasteColors(editor, state), 3);
     EXPECT_EQ(editor.document.colors.size(), 5u);
     EXPECT_EQ(editor.pasteText[0], '\0');
