@@ -197,8 +197,8 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
             ImGui::TextUnformatted(tr("Palette"));
             const float row = ImGui::GetFontSize() * 28.0f / 18.0f;
             const float extra = ImGui::GetFontSize() * 4.0f / 18.0f;
-            const float height = std::clamp(ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing() * 3.0f,
-                                            row * 4.0f + extra, row * 12.0f + extra);
+            const float free = ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing() * 3.0f;
+            const float height = std::clamp(free, row * 4.0f + extra, row * 12.0f + extra);
             if (paletteBlock(height)) handled = true;
         }
     } else if (Widgets::searchRow("Palette") && palettePicker(state, texture, library, history)) {

@@ -124,7 +124,8 @@ bool exportTypeEnabled(const Palette& palette, int type) {
 }
 
 std::string suggestedExportName(const Palette& palette, int type) {
-    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(palette.name), "palette") + paletteExportExtension(type);
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(palette.name), "palette") +
+           paletteExportExtension(type);
 }
 
 void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type) {

@@ -109,8 +109,8 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
                                       const bool written = save(*target, *app, *lib, *history);
                                       if (!written && onlyWhenWritten) {
                                           setStatus(*app,
-                                                    formatText("Could not save %s to user data. The program stays open so the "
-                                                               "palette is not lost.",
+                                                    formatText("Could not save %s to user data. The program "
+                                                               "stays open so the palette is not lost.",
                                                                name.c_str()),
                                                     StatusKind::Error);
                                           return;

@@ -109,9 +109,8 @@ int mergeColors(PaletteEditor& editor, AppState& state, const std::vector<Color>
 
 int pasteColors(PaletteEditor& editor, AppState& state) {
     int skipped = 0;
-    const std::vector<Color> colors =
-        parseHexColorLines(std::string(editor.pasteText.data(), strnlen(editor.pasteText.data(), editor.pasteText.size())),
-                           skipped);
+    const std::string text(editor.pasteText.data(), strnlen(editor.pasteText.data(), editor.pasteText.size()));
+    const std::vector<Color> colors = parseHexColorLines(text, skipped);
     if (colors.empty()) return 0;
     const int added = editor.document.addColors(colors);
     editor.pasteText.fill('\0');

@@ -149,7 +149,8 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
             ImGui::SetKeyboardFocusHere();
         }
         ImGui::SetNextItemWidth(-1.0f);
-        ImGui::InputTextWithHint("##search", tr("Search palettes"), editor.mergeSearch.data(), editor.mergeSearch.size());
+        ImGui::InputTextWithHint("##search", tr("Search palettes"), editor.mergeSearch.data(),
+                                 editor.mergeSearch.size());
         const std::vector<int> matches = library.search(editor.mergeSearch.data());
         ImGui::BeginChild("##list", ImVec2(0, 0), true);
         ImGuiListClipper clipper;
@@ -223,8 +224,9 @@ void drawSwatches(PaletteEditor& editor) {
         draw->AddRectFilled(a, b, opaque(color));
         if (size_t(i) < doc.selected.size() && doc.selected[size_t(i)]) {
             const float t = i == doc.anchor ? 2.0f : 1.0f;
-            draw->AddRect(ImVec2(a.x - 1 - t * 0.5f, a.y - 1 - t * 0.5f), ImVec2(b.x + 1 + t * 0.5f, b.y + 1 + t * 0.5f),
-                          IM_COL32(0, 0, 0, 255), 0.0f, 0, t + 1.0f);
+            const float out = 1.0f + t * 0.5f;
+            draw->AddRect(ImVec2(a.x - out, a.y - out), ImVec2(b.x + out, b.y + out), IM_COL32(0, 0, 0, 255), 0.0f, 0,
+                          t + 1.0f);
             draw->AddRect(ImVec2(a.x + t * 0.5f, a.y + t * 0.5f), ImVec2(b.x - t * 0.5f, b.y - t * 0.5f),
                           IM_COL32(255, 255, 255, 255), 0.0f, 0, t);
         } else {
@@ -290,8 +292,9 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
         Widgets::helpTooltip("The picker edits the color with the thick outline.");
     }
     const float frame = ImGui::GetFrameHeight();
-    const float barWidth = std::max(40.0f * unit(), ImGui::GetContentRegionAvail().x - Widgets::buttonWidth(tr("Pick")) -
-                                                         ImGui::GetStyle().ItemSpacing.x);
+    const float spare =
+        ImGui::GetContentRegionAvail().x - Widgets::buttonWidth(tr("Pick")) - ImGui::GetStyle().ItemSpacing.x;
+    const float barWidth = std::max(40.0f * unit(), spare);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImGui::InvisibleButton("##revert", ImVec2(barWidth * 0.5f, frame));

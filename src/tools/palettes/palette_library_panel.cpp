@@ -84,8 +84,10 @@ bool isFavorite(const std::vector<std::string>& favorites, const std::string& id
 }
 
 void toggleFavorite(std::vector<std::string>& favorites, const std::string& id) {
-    if (isFavorite(favorites, id)) favorites.erase(std::remove(favorites.begin(), favorites.end(), id), favorites.end());
-    else favorites.push_back(id);
+    if (isFavorite(favorites, id))
+        favorites.erase(std::remove(favorites.begin(), favorites.end(), id), favorites.end());
+    else
+        favorites.push_back(id);
 }
 
 void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const PaletteLibrary& library) {

@@ -227,8 +227,10 @@ void handleListKeys(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
         return;
     }
     if (ImGui::GetIO().WantTextInput) return;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) PaletteLibraryPanels::moveKeyboardRow(panel, state, 1);
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) PaletteLibraryPanels::moveKeyboardRow(panel, state, -1);
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)))
+        PaletteLibraryPanels::moveKeyboardRow(panel, state, 1);
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)))
+        PaletteLibraryPanels::moveKeyboardRow(panel, state, -1);
     if (panel.keyboardRow != noPaletteRow && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
         const int row = panel.keyboardRow;
@@ -325,7 +327,8 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
         }
     } else if (panel.dialogKind == PaletteDialogKind::FromImage) {
         Widgets::sliderIntRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
-        if (state.document.textures.size() > 1) Widgets::styledCheckbox(trLabel("All textures"), panel.fromImageAllTextures);
+        if (state.document.textures.size() > 1)
+            Widgets::styledCheckbox(trLabel("All textures"), panel.fromImageAllTextures);
     }
     ImGui::Spacing();
     const char* reason = PaletteActions::dialogBlockReason(panel);
@@ -337,7 +340,8 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
     ImGui::EndDisabled();
     if (!canConfirm && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(reason));
     ImGui::SameLine();
-    const bool cancel = ImGui::Button(trLabel("Cancel"), ImVec2(std::max(90.0f * u, Widgets::buttonWidth(tr("Cancel"))), 0.0f));
+    const bool cancel =
+        ImGui::Button(trLabel("Cancel"), ImVec2(std::max(90.0f * u, Widgets::buttonWidth(tr("Cancel"))), 0.0f));
     if (canConfirm && panel.dialogKind != PaletteDialogKind::PasteHex &&
         (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
@@ -354,18 +358,14 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
 
 }  // namespace
 
-float listHeightFor(float freeHeight) {
-    const float row = 28.0f * unit();
-    const float extra = 4.0f * unit();
-    return std::clamp(freeHeight, row * 4.0f + extra, row * 12.0f + extra);
-}
-
 bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, float listHeight) {
     panel.changed = false;
     panel.duplicateRequest = panel.deleteRequest = panel.editRequest = panel.exportRequest = -1;
     const float plusWidth = Widgets::buttonWidth("+");
-    ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - plusWidth - ImGui::GetStyle().ItemSpacing.x));
-    ImGui::InputTextWithHint("##palettesearch", tr("Search palettes"), panel.searchText.data(), panel.searchText.size());
+    ImGui::SetNextItemWidth(
+        std::max(1.0f, ImGui::GetContentRegionAvail().x - plusWidth - ImGui::GetStyle().ItemSpacing.x));
+    ImGui::InputTextWithHint("##palettesearch", tr("Search palettes"), panel.searchText.data(),
+                             panel.searchText.size());
     ImGui::SameLine();
     drawAddMenu(panel, state, library, undo);
     drawChips(panel);

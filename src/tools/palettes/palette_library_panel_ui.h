@@ -15,7 +15,5 @@ namespace PaletteLibraryPanelUi {
 bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, float listHeight);
 // Once per frame whether or not the block shows.
 void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
-// The list height the Settings window gives: 4 to 12 rows within `freeHeight`.
-float listHeightFor(float freeHeight);
 
 }  // namespace PaletteLibraryPanelUi
