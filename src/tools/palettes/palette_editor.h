@@ -50,6 +50,12 @@ struct PaletteEditor {
     int rampCount = 8;
     float rampHueShift = 20.0f;
     int reduceTarget = 16;
+    // The near-duplicates and reduce previews, kept until the tool, its
+    // parameter or the colours change.
+    std::vector<Color> toolPreviewColors;
+    uint64_t toolPreviewRevision = 0;
+    int toolPreviewKind = 0;  // 1 near-duplicates, 2 reduce; 0 none yet
+    float toolPreviewParameter = 0.0f;
     std::array<char, 64> mergeSearch{};
     std::array<char, 8192> pasteText{};
 };

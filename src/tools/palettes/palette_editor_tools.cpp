@@ -118,6 +118,19 @@ int pasteColors(PaletteEditor& editor, AppState& state) {
     return added;
 }
 
+const std::vector<Color>& toolPreview(PaletteEditor& editor, int kind, float parameter) {
+    const PaletteEditorDocument& doc = editor.document;
+    if (editor.toolPreviewKind == kind && editor.toolPreviewParameter == parameter &&
+        editor.toolPreviewRevision == doc.revision)
+        return editor.toolPreviewColors;
+    editor.toolPreviewKind = kind;
+    editor.toolPreviewParameter = parameter;
+    editor.toolPreviewRevision = doc.revision;
+    editor.toolPreviewColors = kind == 1 ? removeNearDuplicates(doc.colors, parameter)
+                                         : reducePalette(doc.colors, std::clamp(int(parameter), 2, 256));
+    return editor.toolPreviewColors;
+}
+
 void pressSwatch(PaletteEditor& editor, int index, bool shift, bool ctrl) {
     PaletteEditorDocument& doc = editor.document;
     const int count = int(doc.colors.size());
