@@ -5,6 +5,7 @@
 #include "tools/batch/batch_rules_window.h"
 #include "tools/batch/batch_window.h"
 #include "tools/looks/look_sheet_export.h"
+#include "tools/palettes/palette_library_panel_ui.h"
 #include "ui/main_ui.h"
 #include "ui/ui_panels.h"
 
@@ -29,13 +30,14 @@ void draw(ToolWindows& tools, Application& app) {
         GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
     else GifExportPanel::updateHidden(tools.gifExport);
     TurntablePanelUi::draw(tools.turntable, MainUi::modelViewPanel(), app.state);
+    PaletteLibraryPanelUi::update(tools.palettes, app.state, app.paletteLibrary, app.undoHistory);
 }
 
 bool busy(const ToolWindows& tools, const Application& app) {
     // An open GIF Export window plays its preview.
     return BatchWindow::busy(tools.batch) || LookThumbnails::busy(tools.looks.thumbnails) || tools.imageTools.busy() ||
            GifExportPanel::busy(tools.gifExport) || app.state.windows.gifExportOpen ||
-           TurntablePanelUi::busy(tools.turntable);
+           TurntablePanelUi::busy(tools.turntable) || PaletteLibraryPanels::fromImageRunning(tools.palettes);
 }
 
 void shutdown(ToolWindows& tools, Application& app) {
@@ -44,6 +46,9 @@ void shutdown(ToolWindows& tools, Application& app) {
     tools.imageTools.shutdown();
     GifExportPanel::shutdown(tools.gifExport);
     TurntablePanelUi::shutdown(tools.turntable, MainUi::modelViewPanel());
+    PaletteEditors::close(tools.palettes.editor, app.state);
+    app.state.quitInterceptor = nullptr;
+    if (tools.palettes.fromImageTask.valid()) tools.palettes.fromImageTask.wait();
 }
 
 UiLayerHooks hooks() {
@@ -52,7 +57,12 @@ UiLayerHooks hooks() {
     toolHooks.draw = [tools](Application& app) { draw(*tools, app); };
     toolHooks.busy = [tools](const Application& app) { return busy(*tools, app); };
     toolHooks.shutdown = [tools](Application& app) { shutdown(*tools, app); };
-    return MainUi::hooks(std::move(toolHooks));
+    // The palette library's block in the Settings window.
+    auto paletteBlock = [tools](Application& app, float listHeight) {
+        return PaletteLibraryPanelUi::draw(tools->palettes, app.state, app.paletteLibrary, app.undoHistory,
+                                           listHeight);
+    };
+    return MainUi::hooks(std::move(toolHooks), std::move(paletteBlock));
 }
 
 }  // namespace ToolWindowsUi

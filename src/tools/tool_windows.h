@@ -11,6 +11,7 @@
 #include "tools/histogram/histogram_panel.h"
 #include "tools/image_tools/rip_panel.h"
 #include "tools/looks/look_gallery.h"
+#include "tools/palettes/palette_library_panel.h"
 #include "tools/turntable/turntable_panel.h"
 
 struct ToolWindows {
@@ -21,6 +22,7 @@ struct ToolWindows {
     RipPanel imageTools;
     GifExportPanelState gifExport;
     TurntablePanel turntable;
+    PaletteLibraryPanel palettes;
 };
 
 namespace ToolWindowsUi {

@@ -82,7 +82,10 @@ void drawImageWindow(UiPanels& panels, Application& app) {
 
 void drawSettingsWindow(UiPanels& panels, Application& app) {
     if (!DockHostUi::beginWindow(panels.dock, DockLayout::settingsWindow)) return;
+    if (panels.paletteBlock)
+        panels.settings.paletteBlock = [&panels, &app](float height) { return panels.paletteBlock(app, height); };
     SettingsPanelUi::drawContents(panels.settings, app.state, app.paletteLibrary, app.presetStore, app.undoHistory);
+    panels.settings.paletteBlock = nullptr;
     DockHostUi::endWindow();
 }
 
@@ -231,8 +234,9 @@ ModelViewPanel* modelViewPanel() {
     return panels ? &panels->modelView : nullptr;
 }
 
-UiLayerHooks hooks(UiLayerHooks tools) {
+UiLayerHooks hooks(UiLayerHooks tools, std::function<bool(Application&, float)> paletteBlock) {
     auto panels = std::make_shared<UiPanels>();
+    panels->paletteBlock = std::move(paletteBlock);
     latestPanels = panels;
     UiLayerHooks ui;
     ui.setup = [panels, setupTools = tools.setup](Application& app) {

@@ -17,8 +17,9 @@ namespace MainUi {
 // record (UiPanels) for the program's run. `tools` (the floating tool
 // windows of the layer above) are drawn in the frame before the status bar
 // and the modals, so a modal blocks them; their busy and shutdown hooks
-// join the main window's.
-UiLayerHooks hooks(UiLayerHooks tools = {});
+// join the main window's. `paletteBlock` draws the palette library in the
+// Settings window's Colors section (the plain list when empty).
+UiLayerHooks hooks(UiLayerHooks tools = {}, std::function<bool(Application&, float listHeight)> paletteBlock = {});
 
 // Applies the UI scale preference (or the window's content scale) when it
 // changed: windows and saved sizes rescale and the default layout is rebuilt

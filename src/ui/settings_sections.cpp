@@ -190,9 +190,20 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
 }
 
 void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history,
-                bool& handled) {
+                bool& handled, const std::function<bool(float listHeight)>& paletteBlock) {
     ProcessingSettings& s = texture.settings;
-    if (Widgets::searchRow("Palette") && palettePicker(state, texture, library, history)) handled = true;
+    if (paletteBlock) {
+        if (Widgets::searchRow("Palette")) {
+            ImGui::TextUnformatted(tr("Palette"));
+            const float row = ImGui::GetFontSize() * 28.0f / 18.0f;
+            const float extra = ImGui::GetFontSize() * 4.0f / 18.0f;
+            const float free = ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing() * 3.0f;
+            const float height = std::clamp(free, row * 4.0f + extra, row * 12.0f + extra);
+            if (paletteBlock(height)) handled = true;
+        }
+    } else if (Widgets::searchRow("Palette") && palettePicker(state, texture, library, history)) {
+        handled = true;
+    }
     bool ditherPossible = false;
     if (!s.paletteEnabled || texture.paletteIndex < 0) {
         Widgets::checkboxRow("Limit colors", s.limitColorsEnabled, "Build a palette from this image with this many colors.");

@@ -81,7 +81,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         }
     } else {
         if (Widgets::sectionHeaderRow("Colors", open[UiSection::Colors]))
-            drawColors(state, texture, library, history, handled);
+            drawColors(state, texture, library, history, handled, panel.paletteBlock);
         if (Widgets::sectionHeaderRow("Adjust", open[UiSection::Adjust])) drawAdjust(state, texture);
         if (Widgets::sectionHeaderRow("Outline", open[UiSection::Outline])) drawOutline(state, texture);
         if (Widgets::sectionHeaderRow("Effects", open[UiSection::Effects])) drawEffects(state, texture);

@@ -23,6 +23,9 @@ struct SettingsPanel {
     // Test hook: runs inside the scrolling region as a row would; true when
     // it recorded its own undo step.
     std::function<bool(AppState&, UndoHistory&)> testRow;
+    // The palette library's block under "Palette" in Colors, given the list
+    // height; true when it changed the texture. Empty: the plain list.
+    std::function<bool(float listHeight)> paletteBlock;
 };
 
 namespace SettingsPanelUi {
@@ -43,7 +46,7 @@ void drawLookCategoryHeading(const char* label);
 // The sections; `handled` is only ever set.
 void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history);
 void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history,
-                bool& handled);
+                bool& handled, const std::function<bool(float listHeight)>& paletteBlock = {});
 void drawAdjust(AppState& state, TextureEntry& texture);
 void drawOutline(AppState& state, TextureEntry& texture);
 void drawEffects(AppState& state, TextureEntry& texture);

@@ -2,6 +2,7 @@
 // frames. The windows' own records join here as their windows arrive.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/view/image_view_state.h"
@@ -29,4 +30,7 @@ struct UiPanels {
     BudgetPanelState budgetPanel;
     SettingsPanel settings;
     MainMenuBar::MenuBarState menuBar;
+    // The palette library's block of the Settings window, from the tool
+    // windows' layer; empty: the plain list.
+    std::function<bool(Application&, float listHeight)> paletteBlock;
 };

@@ -1,0 +1,215 @@
+#include "tools/palettes/palette_actions.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/document/palette_references.h"
+#include "io/app_paths.h"
+#include "io/export_names.h"
+#include "io/file_types.h"
+#include "palettes/palette_files.h"
+#include "palettes/palette_ops.h"
+#include "platform/text.h"
+#include "tools/palettes/palette_library_panel.h"
+
+namespace PaletteActions {
+
+namespace {
+
+bool validIndex(const PaletteLibrary& library, int index) {
+    return index >= 0 && size_t(index) < library.palettes.size();
+}
+
+template <size_t N>
+std::string fieldText(const std::array<char, N>& field) {
+    return std::string(field.data(), strnlen(field.data(), N));
+}
+
+template <size_t N>
+void setField(std::array<char, N>& field, const std::string& text) {
+    field.fill('\0');
+    std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
+}
+
+bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::string& message) {
+    if (library.save(AppPaths::userPalettesPath())) {
+        setStatus(state, message, StatusKind::Success);
+        return true;
+    }
+    setStatus(state, formatText("%s for this session. Could not save it to user data.", message.c_str()),
+              StatusKind::Warning);
+    return false;
+}
+
+int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                 Palette&& palette, const std::string& message) {
+    const int index = library.addPalette(std::move(palette));
+    repairPaletteReferences(state, library);
+    if (index < 0) return index;
+    if (selectLibraryPalette(state, library, undo, index)) panel.changed = true;
+    saveUserPalettes(state, library, message);
+    panel.scrollToSelection = true;
+    return index;
+}
+
+int duplicatePalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                     int index) {
+    if (!validIndex(library, index)) return -1;
+    const Palette& source = library.palettes[size_t(index)];
+    Palette copy;
+    copy.name = formatText("%s copy", source.name.c_str());
+    copy.colors = source.colors;
+    copy.tags = source.tags;
+    const std::string message = formatText("Duplicated %s", source.name.c_str());
+    return addAndSelect(panel, state, library, undo, std::move(copy), message);
+}
+
+void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                 int index) {
+    if (!validIndex(library, index)) return;
+    const Palette& palette = library.palettes[size_t(index)];
+    if (palette.isUser)
+        PaletteEditors::open(panel.editor, state, library, undo, palette.name, palette.colors, palette.id,
+                             palette.tags);
+    else
+        PaletteEditors::open(panel.editor, state, library, undo, formatText("%s copy", palette.name.c_str()),
+                             palette.colors, std::string(), palette.tags);
+}
+
+int restorePalette(PaletteLibrary& library, Palette palette) {
+    // addPalette keeps an id it is given (made unique against the others).
+    return library.addPalette(std::move(palette));
+}
+
+bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
+    if (!validIndex(library, index) || !library.palettes[size_t(index)].isUser) return false;
+    Palette kept = library.palettes[size_t(index)];
+    library.palettes.erase(library.palettes.begin() + index);
+    ++library.generation;
+    const bool saved = library.save(AppPaths::userPalettesPath());
+    repairPaletteReferences(state, library);
+    const std::string name = kept.name;
+    AppState* target = &state;
+    PaletteLibrary* lib = &library;
+    setStatusWithUndo(state,
+                      saved ? formatText("Deleted %s", name.c_str())
+                            : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
+                      [target, lib, kept = std::move(kept), name] {
+                          restorePalette(*lib, kept);
+                          repairPaletteReferences(*target, *lib);
+                          saveUserPalettes(*target, *lib, formatText("Restored %s", name.c_str()));
+                      });
+    return true;
+}
+
+const char* paletteExportExtension(int type) {
+    static const char* const extensions[paletteExportTypeCount] = {".hex", ".gpl", ".pal", ".act", ".png"};
+    return type >= 0 && type < paletteExportTypeCount ? extensions[type] : "";
+}
+
+const char* paletteExportTypeLabel(int type) {
+    static const char* const labels[paletteExportTypeCount] = {"Hex (.hex)", "GIMP (.gpl)", "JASC (.pal)",
+                                                               "Photoshop (.act)", "Swatch image (.png)"};
+    return type >= 0 && type < paletteExportTypeCount ? tr(labels[type]) : "";
+}
+
+bool exportTypeEnabled(const Palette& palette, int type) {
+    if (type < 0 || type >= paletteExportTypeCount || palette.colors.empty()) return false;
+    return type != PaletteFiles::SaveAct || palette.colors.size() <= 256;
+}
+
+std::string suggestedExportName(const Palette& palette, int type) {
+    return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(palette.name), "palette") +
+           paletteExportExtension(type);
+}
+
+void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type) {
+    if (!validIndex(library, index) || !exportTypeEnabled(library.palettes[size_t(index)], type)) return;
+    if (!state.services.exportSaveDialog) return;
+    const Palette& palette = library.palettes[size_t(index)];
+    const std::string path =
+        state.services.exportSaveDialog("Export Palette", suggestedExportName(palette, type),
+                                        std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
+    if (path.empty()) return;
+    if (!PaletteFiles::savePaletteAs(palette, type, path)) {
+        setStatus(state, "Could not write the palette file.", StatusKind::Error);
+        return;
+    }
+    // The name the user chose in the dialog, which need not be the suggested one.
+    setStatusWithFolder(state, formatText("Saved %s", displayName(path).c_str()), path);
+}
+
+const char* dialogBlockReason(const PaletteLibraryPanel& panel) {
+    const bool blankName = blankText(fieldText(panel.dialogName));
+    switch (panel.dialogKind) {
+    case PaletteDialogKind::PasteHex: {
+        int skipped = 0;
+        const bool none = parseHexColorLines(fieldText(panel.dialogHex), skipped).empty();
+        if (!none && !blankName) return nullptr;
+        return blankName ? "Type a name first." : "Paste at least one color.";
+    }
+    case PaletteDialogKind::FromImage:
+        if (PaletteLibraryPanels::fromImageRunning(panel)) return "The last palette is still being made.";
+        return blankName ? "Type a name first." : nullptr;
+    case PaletteDialogKind::Rename:
+        return blankName ? "Type a name first." : nullptr;
+    case PaletteDialogKind::None:
+        break;
+    }
+    return "Type a name first.";
+}
+
+void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+    if (dialogBlockReason(panel)) return;
+    const std::string name = fieldText(panel.dialogName);
+    switch (panel.dialogKind) {
+    case PaletteDialogKind::PasteHex: {
+        int skipped = 0;
+        Palette palette;
+        palette.name = name;
+        palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
+        panel.dialogHex.fill('\0');
+        addAndSelect(panel, state, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+        break;
+    }
+    case PaletteDialogKind::FromImage:
+        PaletteLibraryPanels::startFromImage(panel, state, library, undo, name);
+        break;
+    case PaletteDialogKind::Rename:
+        if (library.renamePalette(panel.renameIndex, name) >= 0) {
+            repairPaletteReferences(state, library);
+            saveUserPalettes(state, library, formatText("Renamed to %s", name.c_str()));
+        }
+        break;
+    case PaletteDialogKind::None:
+        break;
+    }
+    panel.dialogKind = PaletteDialogKind::None;
+}
+
+void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name) {
+    panel.dialogKind = PaletteDialogKind(kind);
+    panel.openDialogRequest = true;
+    setField(panel.dialogName, name);
+}
+
+void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index) {
+    if (!validIndex(library, index) || !library.palettes[size_t(index)].isUser) return;
+    panel.renameIndex = index;
+    requestDialog(panel, int(PaletteDialogKind::Rename), library.palettes[size_t(index)].name);
+}
+
+void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+    if (panel.duplicateRequest >= 0) duplicatePalette(panel, state, library, undo, panel.duplicateRequest);
+    if (panel.deleteRequest >= 0) deleteUserPalette(state, library, panel.deleteRequest);
+    if (panel.editRequest >= 0) editPalette(panel, state, library, undo, panel.editRequest);
+    if (panel.exportRequest >= 0) exportPalette(state, library, panel.exportRequest, panel.exportType);
+    panel.duplicateRequest = panel.deleteRequest = panel.editRequest = panel.exportRequest = -1;
+}
+
+}  // namespace PaletteActions

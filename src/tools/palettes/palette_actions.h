@@ -1,0 +1,65 @@
+// The palette library's commands: add (paste hex, duplicate, palette from
+// image), edit, rename, delete with undo and export; and the one place that
+// writes the user palettes file and reports it. User-interface thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+
+struct AppState;
+struct PaletteLibraryPanel;
+
+namespace PaletteActions {
+
+// Writes user_palettes.json and reports `message` (success) or that the
+// change holds for this session only (warning). True when written.
+bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::string& message);
+
+// Adds the palette, makes it the active texture's (with undo), saves and
+// reports `message`. The new index, or -1 when the library refused it.
+int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                 Palette&& palette, const std::string& message);
+// "%s copy" of palette `index`, added and selected.
+int duplicatePalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                     int index);
+// A user palette in the editor as itself, a built-in one as a new copy.
+void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                 int index);
+// Removes a user palette and offers Undo, which puts it back with its own id
+// so the textures that used it find it again. False for a built-in palette
+// or a bad index.
+bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index);
+// Puts a deleted palette back: its own id unless another palette took it,
+// its name made unique, at its sorted place. Its new index.
+int restorePalette(PaletteLibrary& library, Palette palette);
+
+// Export types, in the Export submenu's order (PaletteFiles' forms).
+constexpr int paletteExportTypeCount = 5;
+const char* paletteExportExtension(int type);
+// Translated label; "" for any other type.
+const char* paletteExportTypeLabel(int type);
+bool exportTypeEnabled(const Palette& palette, int type);
+// The file name the save dialog suggests.
+std::string suggestedExportName(const Palette& palette, int type);
+// Asks for a path and writes the palette; reports the file actually written.
+void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type);
+
+// The shared dialog's rules. The reason it cannot confirm (English), or
+// nullptr when it can.
+const char* dialogBlockReason(const PaletteLibraryPanel& panel);
+// Confirms the dialog: paste hex adds, palette from image starts, rename
+// renames; the dialog's kind returns to None.
+void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+// Opens the dialog of `kind` with `name` in its name field.
+void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name);
+// Opens the rename dialog for a user palette.
+void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index);
+
+// Carries out the requests the menus raised while the list was drawn:
+// duplicate, delete, edit, export.
+void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+
+}  // namespace PaletteActions

@@ -1,0 +1,194 @@
+#include "tools/palettes/palette_editor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/document/palette_references.h"
+#include "app/jobs/live_preview.h"
+#include "core/color_math.h"
+#include "io/app_paths.h"
+#include "platform/text.h"
+#include "tools/palettes/palette_actions.h"
+
+namespace PaletteEditors {
+
+namespace {
+
+std::string nameText(const PaletteEditor& editor) {
+    return std::string(editor.nameBuffer.data(), strnlen(editor.nameBuffer.data(), editor.nameBuffer.size()));
+}
+
+bool blankName(const std::string& name) { return name.find_first_not_of(" \t") == std::string::npos; }
+
+}  // namespace
+
+void load(PaletteEditor& editor, AppState& state, const std::string& name, std::vector<Color> colors,
+          std::string id, std::vector<std::string> tags) {
+    editor.open = true;
+    editor.focusRequest = true;
+    editor.paletteId = std::move(id);
+    editor.tags = std::move(tags);
+    editor.nameBuffer.fill('\0');
+    std::memcpy(editor.nameBuffer.data(), name.data(), std::min(name.size(), editor.nameBuffer.size() - 1));
+    editor.openedName = nameText(editor);
+    editor.savedColors = colors;
+    PaletteEditorDocument& doc = editor.document;
+    doc.colors = std::move(colors);
+    doc.selected.assign(doc.colors.size(), 0);
+    if (doc.colors.empty()) {
+        doc.anchor = doc.lead = -1;
+    } else {
+        doc.anchor = doc.lead = 0;
+        doc.selected[0] = 1;
+    }
+    doc.coalescing = false;
+    doc.undoStack.clear();
+    doc.redoStack.clear();
+    ++doc.revision;
+    editor.posted = false;
+    editor.pickerIndex = -1;
+    editor.pendingSingleSelect = -1;
+    editor.dragging = false;
+    state.undoInterceptor = nullptr;
+}
+
+void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
+          std::vector<Color> colors, std::string id, std::vector<std::string> tags) {
+    PaletteEditor* target = &editor;
+    AppState* app = &state;
+    confirmClose(editor, state, library, undo,
+                 [target, app, name = std::move(name), colors = std::move(colors), id = std::move(id),
+                  tags = std::move(tags)] { load(*target, *app, name, colors, id, tags); });
+}
+
+void close(PaletteEditor& editor, AppState& state) {
+    editor.open = false;
+    LivePreviews::releasePreviewSlot(state, 0);
+    state.undoInterceptor = nullptr;
+    if (editor.pickActive) state.colorPick = nullptr;
+    editor.pickActive = false;
+    editor.posted = false;
+}
+
+bool hasUnsavedChanges(const PaletteEditor& editor) {
+    if (!editor.open) return false;
+    return editor.document.colors != editor.savedColors || nameText(editor) != editor.openedName;
+}
+
+bool validate(const PaletteEditor& editor, const char** reason) {
+    const char* failed = nullptr;
+    const size_t count = editor.document.colors.size();
+    if (blankName(nameText(editor))) failed = "Type a name first.";
+    else if (count < 2) failed = "A palette needs at least 2 colors.";
+    else if (count > 256) failed = "Reduce to 256 colors or fewer first.";
+    if (reason) *reason = failed;
+    return failed == nullptr;
+}
+
+void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                  std::function<void()> continuation, bool onlyWhenWritten) {
+    if (!hasUnsavedChanges(editor)) {
+        close(editor, state);
+        if (continuation) continuation();
+        return;
+    }
+    PaletteEditor* target = &editor;
+    AppState* app = &state;
+    PaletteLibrary* lib = &library;
+    UndoHistory* history = &undo;
+    Prompt prompt;
+    prompt.id = "palette-editor-close";
+    prompt.title = "Unsaved palette";
+    prompt.message = formatText("Save the changes to %s?", nameText(editor).c_str());
+    const bool canSave = validate(editor);
+    if (canSave) {
+        prompt.buttons.push_back({"Save", [target, app, lib, history, continuation, onlyWhenWritten] {
+                                      const std::string name = nameText(*target);
+                                      const bool written = save(*target, *app, *lib, *history);
+                                      if (!written && onlyWhenWritten) {
+                                          setStatus(*app,
+                                                    formatText("Could not save %s to user data. The program "
+                                                               "stays open so the palette is not lost.",
+                                                               name.c_str()),
+                                                    StatusKind::Error);
+                                          return;
+                                      }
+                                      if (continuation) continuation();
+                                  }});
+    }
+    prompt.buttons.push_back({"Discard", [target, app, continuation] {
+                                  close(*target, *app);
+                                  if (continuation) continuation();
+                              }});
+    prompt.buttons.push_back({"Keep editing", {}});
+    prompt.defaultButton = canSave ? 0 : int(prompt.buttons.size()) - 1;
+    prompt.escapeButton = -1;
+    enqueuePrompt(state, std::move(prompt));
+}
+
+bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+    if (!validate(editor)) return false;
+    const std::string name = nameText(editor);
+    int index = editor.paletteId.empty() ? -1 : library.indexOfId(editor.paletteId);
+    if (index < 0) {
+        Palette palette;
+        palette.name = name;
+        palette.colors = editor.document.colors;
+        palette.tags = editor.tags;
+        index = library.addPalette(std::move(palette));
+        repairPaletteReferences(state, library);
+    } else {
+        library.replaceColors(index, std::vector<Color>(editor.document.colors));
+        const int renamed = library.renamePalette(index, name);
+        if (renamed >= 0) index = renamed;
+        repairPaletteReferences(state, library);
+        bool queued = false;
+        for (const auto& texture : state.document.textures) {
+            if (!texture || texture->paletteId != editor.paletteId || !texture->settings.paletteEnabled) continue;
+            texture->needsProcessing = true;
+            queued = true;
+        }
+        if (queued) state.document.dirty = true;
+    }
+    const TextureEntry* active = activeTextureEntry(state.document);
+    if (index >= 0 && size_t(index) < library.palettes.size() && active &&
+        (active->paletteIndex != index || !active->settings.paletteEnabled))
+        selectLibraryPalette(state, library, undo, index);
+    close(editor, state);
+    return PaletteActions::saveUserPalettes(state, library, formatText("Saved %s", name.c_str()));
+}
+
+bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+               std::function<void()> resume) {
+    if (!hasUnsavedChanges(editor)) return true;
+    confirmClose(editor, state, library, undo, std::move(resume), true);
+    return false;
+}
+
+void updatePreview(PaletteEditor& editor, AppState& state) {
+    if (editor.posted && editor.postedRevision == editor.document.revision) return;
+    editor.posted = true;
+    editor.postedRevision = editor.document.revision;
+    PreviewRequest request;
+    request.paletteEnabled = true;
+    request.usePalette = !editor.document.colors.empty();
+    request.palette.colors = editor.document.colors;
+    LivePreviewView& view = state.livePreviewView;
+    LivePreviews::copyPreviewRequest(view.previewRequests[0], request);
+    view.previewRequested[0] = true;
+    view.previewHeld[0] = false;
+}
+
+void installUndoHook(PaletteEditor& editor, AppState& state) {
+    if (state.undoInterceptor) return;
+    PaletteEditorDocument* doc = &editor.document;
+    state.undoInterceptor = [doc](bool redo) {
+        if (redo) doc->redo();
+        else doc->undo();
+        return true;
+    };
+}
+
+}  // namespace PaletteEditors

@@ -1,0 +1,100 @@
+// The palette editor: a working copy of one palette with its own undo,
+// previewed on the image while it is edited, saved as a user palette. The
+// record is plain; the functions below are the window's logic, callable
+// without a window. User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "doc/undo_history.h"
+#include "palettes/palette_editor_document.h"
+#include "palettes/palette_library.h"
+#include "platform/image.h"
+
+struct AppState;
+
+struct PaletteEditor {
+    bool open = false;
+    bool focusRequest = false;       // focus the window on its next draw
+    std::string paletteId;           // the user palette edited; empty for a new palette or a copy
+    std::string openedName;
+    std::array<char, 128> nameBuffer{};
+    std::vector<std::string> tags;   // carried over to a saved new palette
+    std::vector<Color> savedColors;  // the colours as opened
+    PaletteEditorDocument document;
+
+    uint64_t postedRevision = 0;  // the working colours last posted to the live preview
+    bool posted = false;
+
+    // The picker.
+    Color pickerColor{};
+    int pickerIndex = -1;
+    Color revertColor{};
+    std::array<float, 3> pickerRgb{};
+    float hue = 0.0f, saturation = 0.0f, value = 0.0f;
+    std::array<char, 16> hexText{};
+    bool pickActive = false;  // this editor started the pending colour pick
+
+    // The swatch grid.
+    bool swatchesFocused = false;
+    int columns = 1;
+    bool dragging = false;
+    int pendingSingleSelect = -1;
+
+    // The tools.
+    float nearDistance = 0.02f;
+    int rampCount = 8;
+    float rampHueShift = 20.0f;
+    int reduceTarget = 16;
+    // The near-duplicates and reduce previews, kept until the tool, its
+    // parameter or the colours change.
+    std::vector<Color> toolPreviewColors;
+    uint64_t toolPreviewRevision = 0;
+    int toolPreviewKind = 0;  // 1 near-duplicates, 2 reduce; 0 none yet
+    float toolPreviewParameter = 0.0f;
+    std::array<char, 64> mergeSearch{};
+    std::array<char, 8192> pasteText{};
+};
+
+namespace PaletteEditors {
+
+// Starts editing: every earlier edit and the undo history are dropped.
+void load(PaletteEditor& editor, AppState& state, const std::string& name, std::vector<Color> colors,
+          std::string id, std::vector<std::string> tags);
+// Settles the palette now in the editor (asking when it has unsaved
+// changes), then loads the new one.
+void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
+          std::vector<Color> colors, std::string id, std::vector<std::string> tags);
+void close(PaletteEditor& editor, AppState& state);
+bool hasUnsavedChanges(const PaletteEditor& editor);
+// The first reason the palette cannot be saved goes to `reason` (English).
+bool validate(const PaletteEditor& editor, const char** reason = nullptr);
+
+// With unsaved changes asks "Unsaved palette" (Save, Discard, Keep editing);
+// else closes at once. `continuation` runs after Save or Discard (or at
+// once). With `onlyWhenWritten` a Save whose user palettes file could not be
+// written does not continue: quitting then would lose the palette.
+void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                  std::function<void()> continuation, bool onlyWhenWritten = false);
+// Saves when valid. False when it did not save, or saved for this session
+// only because the user palettes file could not be written.
+bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+
+// The quit guard: false (the quit stops) when it asked about unsaved
+// changes; their Save or Discard resumes the quit through `resume`.
+bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+               std::function<void()> resume);
+
+// Posts the working colours to preview slot 0 when they changed since the
+// last post.
+void updatePreview(PaletteEditor& editor, AppState& state);
+
+// Undo and redo of the palette for the program's shortcuts while the
+// editor has focus.
+void installUndoHook(PaletteEditor& editor, AppState& state);
+
+}  // namespace PaletteEditors

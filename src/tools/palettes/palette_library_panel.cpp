@@ -1,0 +1,275 @@
+#include "tools/palettes/palette_library_panel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "anim/color_cache.h"
+#include "app/app_state.h"
+#include "app/document/palette_references.h"
+#include "app/jobs/live_preview.h"
+#include "app/settings/settings_operations.h"
+#include "core/palette_generation.h"
+#include "platform/image_limits.h"
+#include "platform/text.h"
+#include "tools/palettes/palette_actions.h"
+
+namespace PaletteLibraryPanels {
+
+namespace {
+
+bool hasTag(const Palette& palette, std::initializer_list<const char*> tags) {
+    for (const std::string& tag : palette.tags)
+        for (const char* wanted : tags)
+            if (tag == wanted) return true;
+    return false;
+}
+
+bool paletteInUse(const TextureEntry* texture) {
+    return texture && texture->settings.paletteEnabled && texture->paletteIndex >= 0;
+}
+
+int positionOf(const std::vector<int>& rows, int index) {
+    const auto it = std::find(rows.begin(), rows.end(), index);
+    return it == rows.end() ? -1 : int(it - rows.begin());
+}
+
+void releaseHoverSlot(AppState& state) {
+    if (state.livePreviewView.previewRequested[1]) state.livePreviewView.previewHeld[1] = true;
+}
+
+void releasePreview(PaletteLibraryPanel& panel, AppState& state) {
+    LivePreviews::releasePreviewSlot(state, 1);
+    panel.previewedRow = noPaletteRow;
+}
+
+}  // namespace
+
+const char* filterLabel(PaletteFilter filter) {
+    static const char* const labels[paletteFilterCount] = {"All",   "2-8",    "16",   "32+",
+                                                           "Retro", "Modern", "Mono", "   ##favorites"};
+    return labels[int(filter)];
+}
+
+const char* filterTooltip(PaletteFilter filter) {
+    switch (filter) {
+    case PaletteFilter::UpTo8: return "Up to 8 colors";
+    case PaletteFilter::Middle: return "9 to 31 colors";
+    case PaletteFilter::Many: return "32 colors or more";
+    case PaletteFilter::Mono: return "One hue, or black and white";
+    case PaletteFilter::Favorites: return "Favorites. Click the star on a row to add one.";
+    default: return nullptr;
+    }
+}
+
+bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vector<std::string>& favorites) {
+    const size_t n = palette.colors.size();
+    switch (filter) {
+    case PaletteFilter::All: return true;
+    case PaletteFilter::UpTo8: return n <= 8;
+    case PaletteFilter::Middle: return n >= 9 && n <= 31;
+    case PaletteFilter::Many: return n >= 32;
+    case PaletteFilter::Retro: return hasTag(palette, {"retro", "console", "handheld", "computer", "crt"});
+    case PaletteFilter::Modern: return hasTag(palette, {"modern"});
+    case PaletteFilter::Mono: return hasTag(palette, {"monochrome", "grayscale", "2-color"});
+    case PaletteFilter::Favorites: return isFavorite(favorites, palette.id);
+    }
+    return false;
+}
+
+bool isFavorite(const std::vector<std::string>& favorites, const std::string& id) {
+    return std::find(favorites.begin(), favorites.end(), id) != favorites.end();
+}
+
+void toggleFavorite(std::vector<std::string>& favorites, const std::string& id) {
+    if (isFavorite(favorites, id))
+        favorites.erase(std::remove(favorites.begin(), favorites.end(), id), favorites.end());
+    else
+        favorites.push_back(id);
+}
+
+void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const PaletteLibrary& library) {
+    const std::string search(panel.searchText.data(), strnlen(panel.searchText.data(), panel.searchText.size()));
+    const std::vector<std::string>& favorites = state.uiPreferences.favoritePalettes;
+    if (search == panel.filteredSearch && panel.filter == panel.filteredFilter &&
+        panel.filteredGeneration == int64_t(library.generation) && panel.filteredFavorites == favorites.size())
+        return;
+    panel.filteredSearch = search;
+    panel.filteredFilter = panel.filter;
+    panel.filteredGeneration = int64_t(library.generation);
+    panel.filteredFavorites = favorites.size();
+    panel.filteredRows.clear();
+    for (int index : library.search(search))
+        if (keepsPalette(panel.filter, library.palettes[size_t(index)], favorites)) panel.filteredRows.push_back(index);
+}
+
+bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures) {
+    return applyToTexturesWithUndo(state, undo, textures,
+                                   [](TextureEntry& texture) { texture.settings.paletteEnabled = false; });
+}
+
+bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row) {
+    panel.keyboardRow = noPaletteRow;
+    const bool changed = row == nonePaletteRow
+                             ? disableTexturePalette(state, &undo, {state.document.activeTexture})
+                             : selectLibraryPalette(state, library, undo, row);
+    if (changed) {
+        panel.changed = true;
+        releaseHoverSlot(state);
+    }
+    return changed;
+}
+
+void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step) {
+    int start = panel.keyboardRow;
+    if (start == noPaletteRow) {
+        const TextureEntry* texture = activeTextureEntry(state.document);
+        start = texture && texture->settings.paletteEnabled ? texture->paletteIndex : nonePaletteRow;
+    }
+    const int p = positionOf(panel.filteredRows, start);
+    const int q = std::clamp(p + step, -1, int(panel.filteredRows.size()) - 1);
+    panel.keyboardRow = q < 0 ? nonePaletteRow : panel.filteredRows[size_t(q)];
+    panel.scrollToSelection = true;
+}
+
+bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step) {
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    const int c = texture && texture->settings.paletteEnabled ? positionOf(panel.filteredRows, texture->paletteIndex)
+                                                              : -1;
+    const int q = std::clamp(c + step, -1, int(panel.filteredRows.size()) - 1);
+    if (q == c) return false;
+    panel.scrollToSelection = true;
+    const bool changed = q < 0 ? disableTexturePalette(state, &undo, {state.document.activeTexture})
+                               : selectLibraryPalette(state, library, undo, panel.filteredRows[size_t(q)]);
+    if (changed) panel.changed = true;
+    return changed;
+}
+
+void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibrary& library, const HoverInput& input) {
+    if (panel.hoveredRow != noPaletteRow && input.mouseMoved) panel.keyboardRow = noPaletteRow;
+    int target = panel.keyboardRow != noPaletteRow ? panel.keyboardRow : panel.hoveredRow;
+    if (state.colorPick) target = noPaletteRow;
+    panel.hoveredRow = noPaletteRow;
+    if (target != panel.dwellRow || input.wheelMoved) {
+        panel.dwellRow = target;
+        panel.dwellStart = input.now;
+    }
+    const bool settled = panel.dwellRow != noPaletteRow && input.now - panel.dwellStart >= previewDwellSeconds;
+    const TextureEntry* texture = activeTextureEntry(state.document);
+    if (target == noPaletteRow || !texture) {
+        releasePreview(panel, state);
+        return;
+    }
+    if (!settled) return;
+    const bool inUse = paletteInUse(texture);
+    const bool current = target == nonePaletteRow ? !inUse : inUse && texture->paletteIndex == target;
+    if (!current || panel.editor.open) {
+        if (target == panel.previewedRow && library.generation == panel.previewedGeneration) return;
+        if (target >= int(library.palettes.size())) {
+            releasePreview(panel, state);
+            return;
+        }
+        PreviewRequest request;
+        request.paletteEnabled = target != nonePaletteRow;
+        if (target >= 0) {
+            request.usePalette = true;
+            request.palette = library.palettes[size_t(target)];
+        }
+        LivePreviewView& view = state.livePreviewView;
+        LivePreviews::copyPreviewRequest(view.previewRequests[1], request);
+        view.previewRequested[1] = true;
+        view.previewHeld[1] = false;
+        panel.previewedRow = target;
+        panel.previewedGeneration = library.generation;
+        return;
+    }
+    if (texture->needsProcessing || texture->processing) {
+        panel.previewedRow = noPaletteRow;
+        return;
+    }
+    releasePreview(panel, state);
+}
+
+void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+    const int index = state.activePaletteIndex;
+    if (index >= 0 && size_t(index) < library.palettes.size()) {
+        PaletteActions::editPalette(panel, state, library, undo, index);
+        return;
+    }
+    PaletteEditors::open(panel.editor, state, library, undo, "Custom Palette",
+                         {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
+}
+
+// Palette from image -----------------------------------------------------------
+
+void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture) {
+    if (!texture) return;
+    const Image& image = texture->source.image;
+    if (!image.data || !ImageLimits::fits(image.width, image.height) || image.format != PixelFormat::Rgba8) return;
+    if (texture->frames && !texture->frames->empty()) {
+        const std::vector<SharedImage>& frames = *texture->frames;
+        const uint64_t pixelsPerFrame = uint64_t(image.width) * uint64_t(image.height);
+        for (int index : sampleFrameIndices(int(frames.size()), pixelsPerFrame))
+            if (index >= 0 && size_t(index) < frames.size()) list.push_back(frames[size_t(index)]);
+        return;
+    }
+    list.push_back(texture->source);
+}
+
+std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int colors) {
+    try {
+        std::vector<Image> views;
+        views.reserve(images.size());
+        for (const SharedImage& image : images) views.push_back(image.image);
+        return generatePaletteFromImages(views, colors);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool fromImageRunning(const PaletteLibraryPanel& panel) { return panel.fromImageTask.valid(); }
+
+void startFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                    const std::string& name) {
+    std::vector<SharedImage> sources;
+    if (panel.fromImageAllTextures) {
+        for (const auto& texture : state.document.textures) collectPaletteSources(sources, texture.get());
+    } else {
+        collectPaletteSources(sources, activeTextureEntry(state.document));
+    }
+    setStatus(state, formatText("Making %s", name.c_str()), StatusKind::Info);
+    panel.fromImageName = name;
+    panel.fromImageGeneration = state.document.generation;
+    const int colors = std::clamp(panel.fromImageColors, 2, 256);
+    try {
+        if (panel.launchFromImage) panel.fromImageTask = panel.launchFromImage(sources, colors);
+        else panel.fromImageTask = std::async(std::launch::async, runPaletteFromImageTask, sources, colors);
+    } catch (const std::exception&) {
+        collectFromImage(panel, state, library, undo, name, runPaletteFromImageTask(std::move(sources), colors));
+    }
+}
+
+void pollFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+    if (!panel.fromImageTask.valid() ||
+        panel.fromImageTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::vector<Color> colors = panel.fromImageTask.get();
+    if (state.document.generation != panel.fromImageGeneration) return;
+    collectFromImage(panel, state, library, undo, panel.fromImageName, std::move(colors));
+}
+
+void collectFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                      const std::string& name, std::vector<Color> colors) {
+    if (colors.empty()) {
+        setStatus(state, "Could not build a palette from that image.", StatusKind::Error);
+        return;
+    }
+    Palette palette;
+    palette.name = name;
+    palette.colors = std::move(colors);
+    PaletteActions::addAndSelect(panel, state, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+}
+
+}  // namespace PaletteLibraryPanels

@@ -1,0 +1,142 @@
+// The palette block of the Settings window's Colors section: search, filter
+// chips, favourites, the list with its None row, the hover preview on the
+// image, the palette-from-image task and the palette editor it owns. The
+// record is plain; its logic is free functions tests call without a window
+// (the drawing is in palette_library_panel_ui.h). User-interface thread only,
+// except the body of the palette-from-image task.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/image_records.h"
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+#include "tools/palettes/palette_editor.h"
+
+struct AppState;
+struct TextureEntry;
+
+// The filter chips, in the order they are drawn.
+enum class PaletteFilter : int { All, UpTo8, Middle, Many, Retro, Modern, Mono, Favorites };
+constexpr int paletteFilterCount = 8;
+
+enum class PaletteDialogKind : int { None, PasteHex, FromImage, Rename };
+
+// Rows: -2 no row, -1 the None row, 0 and up a library index.
+constexpr int noPaletteRow = -2;
+constexpr int nonePaletteRow = -1;
+
+struct PaletteLibraryPanel {
+    std::array<char, 128> searchText{};
+    PaletteFilter filter = PaletteFilter::All;
+    // The library indices the list shows, and what they were built from.
+    std::vector<int> filteredRows;
+    std::string filteredSearch;
+    PaletteFilter filteredFilter = PaletteFilter::All;
+    int64_t filteredGeneration = -1;
+    size_t filteredFavorites = 0;
+
+    bool scrollToSelection = false;
+    bool changed = false;  // a row choice changed the active texture during this draw
+
+    // Asked for by menus while the list is drawn; carried out after it.
+    int duplicateRequest = -1;
+    int deleteRequest = -1;
+    int editRequest = -1;
+    int exportRequest = -1;
+    int exportType = 0;
+
+    // The shared dialog.
+    PaletteDialogKind dialogKind = PaletteDialogKind::None;
+    bool openDialogRequest = false;
+    std::array<char, 128> dialogName{};
+    std::array<char, 8192> dialogHex{};
+    int renameIndex = -1;
+
+    // The palette-from-image task.
+    int fromImageColors = 16;
+    bool fromImageAllTextures = false;
+    std::future<std::vector<Color>> fromImageTask;  // destroyed last: waits for the task
+    std::string fromImageName;
+    int32_t fromImageGeneration = 0;
+    // Starts the task; throws when it cannot. Empty: an asynchronous task
+    // running runPaletteFromImageTask. Tests hold tasks back with their own.
+    std::function<std::future<std::vector<Color>>(std::vector<SharedImage>, int)> launchFromImage;
+
+    PaletteEditor editor;
+
+    int hoveredRow = noPaletteRow;
+    int keyboardRow = noPaletteRow;
+    bool focusListRequest = false;
+    float savedItemSpacingY = 0.0f;
+
+    int previewedRow = noPaletteRow;
+    uint64_t previewedGeneration = 0;
+    int dwellRow = noPaletteRow;
+    double dwellStart = 0.0;
+};
+
+namespace PaletteLibraryPanels {
+
+// Seconds the pointer rests on a row before the image previews it.
+constexpr double previewDwellSeconds = 0.15;
+
+// English chip label and tooltip (nullptr for none).
+const char* filterLabel(PaletteFilter filter);
+const char* filterTooltip(PaletteFilter filter);
+// Whether the filter keeps the palette; tags compare exactly.
+bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vector<std::string>& favorites);
+bool isFavorite(const std::vector<std::string>& favorites, const std::string& id);
+// A favourite loses every entry of its id; any other palette is appended.
+void toggleFavorite(std::vector<std::string>& favorites, const std::string& id);
+
+// Rebuilds filteredRows when the search, filter, library generation or
+// favourite count changed.
+void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const PaletteLibrary& library);
+
+// Applies a row (-1 the None row) to the active texture; true on a change.
+bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row);
+// Moves the keyboard highlight, clamped to None and the last row.
+void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step);
+// The palette shortcut: the active texture's palette steps through the
+// list, stopping at None and the last row. True on a change.
+bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step);
+
+// The pointer's or keyboard's resting row previews on the image after
+// previewDwellSeconds (slot 1 of the live preview).
+struct HoverInput {
+    double now = 0.0;
+    bool mouseMoved = false;
+    bool wheelMoved = false;
+};
+void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibrary& library, const HoverInput& input);
+
+// Turns the palette off on the listed textures (index and id kept) as one
+// undo step when `undo` is given. True when any texture changed.
+bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures);
+
+// The menu item "Palette Editor...": the active palette, or a new one.
+void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+
+// Palette from image ---------------------------------------------------------
+
+// Appends what one texture gives: its animation frames (sampled to at most
+// 16,000,000 pixels) or its source image, shared; nothing when unusable.
+void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);
+// The task's body; empty on failure.
+std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int colors);
+void startFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                    const std::string& name);
+// Once per frame: a finished task's palette is added, unless the document
+// changed meanwhile (then it is dropped silently).
+void pollFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+void collectFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+                      const std::string& name, std::vector<Color> colors);
+bool fromImageRunning(const PaletteLibraryPanel& panel);
+
+}  // namespace PaletteLibraryPanels

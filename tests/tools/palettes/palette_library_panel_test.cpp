@@ -1,0 +1,157 @@
+#include "tools/palettes/palette_library_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+
+namespace {
+
+Palette paletteLibraryPanelPalette(const std::string& name, size_t colors, std::vector<std::string> tags = {}) {
+    Palette p;
+    p.name = name;
+    p.colors.assign(colors, Color{1, 2, 3, 255});
+    p.tags = std::move(tags);
+    return p;
+}
+
+TEST(PaletteLibraryPanel, FilterChips) {
+    struct Row {
+        PaletteFilter filter;
+        Palette palette;
+        bool kept;
+    };
+    const Row rows[] = {
+        {PaletteFilter::UpTo8, paletteLibraryPanelPalette("a", 8), true},
+        {PaletteFilter::UpTo8, paletteLibraryPanelPalette("a", 9), false},
+        {PaletteFilter::Middle, paletteLibraryPanelPalette("a", 8), false},
+        {PaletteFilter::Middle, paletteLibraryPanelPalette("a", 9), true},
+        {PaletteFilter::Middle, paletteLibraryPanelPalette("a", 31), true},
+        {PaletteFilter::Middle, paletteLibraryPanelPalette("a", 32), false},
+        {PaletteFilter::Many, paletteLibraryPanelPalette("a", 31), false},
+        {PaletteFilter::Many, paletteLibraryPanelPalette("a", 32), true},
+        {PaletteFilter::Retro, paletteLibraryPanelPalette("a", 4, {"Retro"}), false},
+        {PaletteFilter::Retro, paletteLibraryPanelPalette("a", 4, {"handheld"}), true},
+        {PaletteFilter::Modern, paletteLibraryPanelPalette("a", 4, {"modern"}), true},
+        {PaletteFilter::Mono, paletteLibraryPanelPalette("a", 4, {"2-color"}), true},
+        {PaletteFilter::Mono, paletteLibraryPanelPalette("a", 4, {"retro"}), false},
+        {PaletteFilter::All, paletteLibraryPanelPalette("a", 0), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.filter));
+        SCOPED_TRACE(row.palette.colors.size());
+        EXPECT_EQ(PaletteLibraryPanels::keepsPalette(row.filter, row.palette, {}), row.kept);
+    }
+    Palette fav = paletteLibraryPanelPalette("f", 2);
+    fav.id = "user:f";
+    EXPECT_FALSE(PaletteLibraryPanels::keepsPalette(PaletteFilter::Favorites, fav, {"user:F"}));
+    EXPECT_TRUE(PaletteLibraryPanels::keepsPalette(PaletteFilter::Favorites, fav, {"user:f"}));
+}
+
+TEST(PaletteLibraryPanel, FavoriteTwiceIsRemovedTwice) {
+    std::vector<std::string> favorites = {"user:a", "user:b", "user:a"};
+    PaletteLibraryPanels::toggleFavorite(favorites, "user:a");
+    EXPECT_EQ(favorites, std::vector<std::string>{"user:b"});
+    PaletteLibraryPanels::toggleFavorite(favorites, "user:c");
+    EXPECT_EQ(favorites, (std::vector<std::string>{"user:b", "user:c"}));
+}
+
+// Three palettes, one texture using none.
+struct PaletteLibraryPanelFixture {
+    AppState state;
+    PaletteLibrary library;
+    UndoHistory undo;
+    PaletteLibraryPanel panel;
+
+    PaletteLibraryPanelFixture() {
+        library.addPalette(paletteLibraryPanelPalette("Amber", 4, {"retro"}));
+        library.addPalette(paletteLibraryPanelPalette("Blues", 16));
+        library.addPalette(paletteLibraryPanelPalette("Coral", 40));
+        auto texture = std::make_unique<TextureEntry>();
+        texture->needsProcessing = false;
+        state.document.textures.push_back(std::move(texture));
+        state.document.activeTexture = 0;
+        PaletteLibraryPanels::refreshFilter(panel, state, library);
+    }
+    TextureEntry& texture() { return *state.document.textures[0]; }
+};
+
+TEST(PaletteLibraryPanel, SearchAndFilterFollowTheirKeys) {
+    PaletteLibraryPanelFixture f;
+    EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{0, 1, 2}));
+    std::strcpy(f.panel.searchText.data(), "BLU");
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{1}));
+    f.panel.searchText.fill('\0');
+    f.panel.filter = PaletteFilter::Favorites;
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    EXPECT_TRUE(f.panel.filteredRows.empty());
+    f.state.uiPreferences.favoritePalettes.push_back(f.library.palettes[2].id);
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{2}));
+}
+
+TEST(PaletteLibraryPanel, KeyboardRowAndPaletteStepClamp) {
+    PaletteLibraryPanelFixture f;
+    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state, -1);
+    EXPECT_EQ(f.panel.keyboardRow, nonePaletteRow);
+    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state, 10);
+    EXPECT_EQ(f.panel.keyboardRow, 2);
+    EXPECT_TRUE(f.panel.scrollToSelection);
+
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
+    EXPECT_EQ(f.texture().paletteIndex, 0);
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 5));
+    EXPECT_EQ(f.texture().paletteIndex, 2);
+    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -9));
+    EXPECT_FALSE(f.texture().settings.paletteEnabled);
+    EXPECT_EQ(f.texture().paletteIndex, 2);  // None keeps the index
+    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -1));
+
+    // Enter on the None row: palette off, index kept.
+    PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, 1);
+    EXPECT_TRUE(f.texture().settings.paletteEnabled);
+    EXPECT_TRUE(PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, nonePaletteRow));
+    EXPECT_FALSE(f.texture().settings.paletteEnabled);
+    EXPECT_EQ(f.texture().paletteIndex, 1);
+}
+
+TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
+    PaletteLibraryPanelFixture f;
+    const auto& view = f.state.livePreviewView;
+    const auto rest = [&](int row, double now) {
+        f.panel.hoveredRow = row;
+        PaletteLibraryPanels::hoverPreview(f.panel, f.state, f.library, {now, false, false});
+    };
+    rest(1, 10.0);
+    rest(1, 10.1);
+    EXPECT_FALSE(view.previewRequested[1]);
+    rest(1, 10.16);
+    ASSERT_TRUE(view.previewRequested[1]);
+    EXPECT_EQ(view.previewRequests[1].palette.name, "Blues");
+    EXPECT_TRUE(view.previewRequests[1].paletteEnabled);
+    // Leaving the list restores the image.
+    rest(noPaletteRow, 10.2);
+    EXPECT_FALSE(view.previewRequested[1]);
+
+    // The palette in use shows no preview, unless the editor is open.
+    PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, 2);
+    rest(2, 20.0);
+    rest(2, 20.2);
+    EXPECT_FALSE(view.previewRequested[1]);
+    f.panel.editor.open = true;
+    rest(2, 20.3);
+    EXPECT_TRUE(view.previewRequested[1]);
+    f.panel.editor.open = false;
+
+    // No preview starts while a colour pick is pending.
+    rest(noPaletteRow, 21.0);
+    f.state.colorPick = [](Color) {};
+    rest(0, 30.0);
+    rest(0, 31.0);
+    EXPECT_FALSE(view.previewRequested[1]);
+}
+
+}  // namespace
