@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/process_image.h"
+#include "io/png_encoder.h"
 #include "platform/owned_image.h"
+#include "support/external_tool.h"
+#include "support/temp_folder.h"
 #include "tools/histogram/histogram_panel.h"
 
 namespace {
@@ -147,5 +152,43 @@ TEST(HistogramCurve, RecomputesOnlyWhenTheKeyMoves) {
         panel.valid = true;
         EXPECT_EQ(Histogram::noteHistogramInput(panel, step.generation, step.texture, step.upload), step.stale);
         EXPECT_EQ(panel.valid, !step.stale);
+    }
+}
+
+// The unique-colour count of a processed picture agrees with an independent
+// reader's: ImageMagick counting the colours of the same pixels written as PNG.
+TEST(HistogramCompute, UniqueColoursAgreeWithImageMagick) {
+    if (!TestSupport::toolAvailable("identify")) GTEST_SKIP() << "no ImageMagick";
+    // A photo-like gradient with noise, reduced to 4-pixel cells and 24 colours.
+    OwnedImage photo = ImageOps::allocateRgba8(96, 64);
+    auto* p = static_cast<uint8_t*>(photo.image.data);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 96 * 64; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = i % 96, y = i / 96;
+        p[i * 4 + 0] = uint8_t(x * 2 + (seed >> 28));
+        p[i * 4 + 1] = uint8_t(y * 3 + (seed >> 27 & 15));
+        p[i * 4 + 2] = uint8_t((x + y) + (seed >> 26 & 31));
+        p[i * 4 + 3] = 255;
+    }
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "24 colours" : "cells only");
+        ProcessingSettings settings;
+        settings.pixelSize = 4;
+        settings.limitColorsEnabled = limited;
+        settings.limitColors = 24;
+        const ProcessOutput result = processImage(photo.image, settings);
+        ASSERT_NE(result.expanded.image.data, nullptr);
+        TestSupport::TempFolder folder;
+        const std::filesystem::path file = folder / "processed.png";
+        const std::vector<uint8_t> png = encodePngRgba(result.expanded.image);
+        TestSupport::writeBytes(file, std::string(png.begin(), png.end()));
+        std::string counted;
+        ASSERT_EQ(TestSupport::runCommand("identify -format %k '" + file.string() + "'", &counted), 0) << counted;
+
+        HistogramPanel panel;
+        Histogram::computeHistogram(panel, result.expanded.image);
+        EXPECT_EQ(panel.uniqueColors, std::stoi(counted));
+        if (limited) EXPECT_LE(panel.uniqueColors, 24);
     }
 }
