@@ -2,6 +2,9 @@
 // have to open GIF Export: the frame's decisions that need no window.
 #pragma once
 
+#include <functional>
+#include <string>
+
 struct AppState;
 struct WindowRequests;
 struct Document;

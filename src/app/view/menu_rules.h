@@ -4,6 +4,7 @@
 // steps, and the normal-map strength drag that is one step per drag.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "doc/undo_history.h"

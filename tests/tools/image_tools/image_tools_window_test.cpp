@@ -5,6 +5,7 @@
 // writes a straight checkerboard.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
