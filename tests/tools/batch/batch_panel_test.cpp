@@ -20,7 +20,9 @@
 #include "palettes/preset_store.h"
 #include "persist/recent_files.h"
 #include "support/temp_folder.h"
+#include "support/png_decode.h"
 #include "support/test_images.h"
+#include "support/texture_layouts.h"
 
 namespace fs = std::filesystem;
 using namespace BatchPanelLogic;
@@ -226,6 +228,40 @@ TEST(BatchPanelTest, ResultMessages) {
     second.index = 1;
     second.count = 4;
     EXPECT_EQ(progressFraction(second), 0.5f);
+}
+
+// Files as users have them: every pixel layout of PNG and JPEG, odd sizes,
+// names with spaces.
+TEST(BatchPanelTest, EveryFileLayoutIsProcessed) {
+    TestSupport::TempFolder temp;
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    const auto& layouts = TextureLayouts::all();
+    for (const TextureLayouts::Case& c : layouts) {
+        const TestImage picture = TextureLayouts::picture(c.layout, 15, 11);
+        const std::vector<uint8_t> bytes = TextureLayouts::encode(c.layout, picture);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        const fs::path input = temp / (std::string("my ") + c.name + c.extension);
+        TestSupport::writeBytes(input, std::string(bytes.begin(), bytes.end()));
+        panel.inputs.push_back(input.string());
+    }
+    setOutputFolder(panel, (temp / "out put").string());
+
+    process(panel, f.state, f.library, f.presets);
+    ASSERT_TRUE(hasJob(panel));
+    waitForBatchPanelJob(panel, f.state);
+    EXPECT_EQ(panel.result.saved, int(layouts.size())) << f.state.status.text << (panel.result.errors.empty() ? "" : panel.result.errors.front());
+    EXPECT_EQ(f.state.status.kind, StatusKind::Success) << f.state.status.text;
+    for (const TextureLayouts::Case& c : layouts) {
+        SCOPED_TRACE(c.name);
+        // Output names carry no spaces.
+        const std::string bytes = TestSupport::readBytes(temp / "out put" / (std::string("my_") + c.name + "_pixel.png"));
+        const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.width, 15u);
+        EXPECT_EQ(png.height, 11u);
+    }
 }
 
 TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {

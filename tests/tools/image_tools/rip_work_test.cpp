@@ -17,6 +17,7 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "support/png_decode.h"
+#include "support/texture_layouts.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "tools/image_tools/rip_panel.h"
@@ -352,6 +353,30 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
     EXPECT_TRUE(local.valid);
     EXPECT_EQ(local.textureIndex, -1);
     EXPECT_EQ(local.image.width, 5);
+
+    // Files as users have them: every PNG and JPEG layout, an odd size, a
+    // name with a space; each is read to RGBA at its own size.
+    for (const TextureLayouts::Case& c : TextureLayouts::all()) {
+        SCOPED_TRACE(c.name);
+        const TestImage picture = TextureLayouts::picture(c.layout, 13, 7);
+        const std::vector<uint8_t> bytes = TextureLayouts::encode(c.layout, picture);
+        ASSERT_FALSE(bytes.empty());
+        const std::string name = std::string("wall ") + c.name + c.extension;
+        writeBytes(folder / name, std::string(bytes.begin(), bytes.end()));
+        const std::string layoutPath = (folder / name).string();
+        state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                                            bool) { return layoutPath; };
+        panel.openLocalImage(state);
+        ripWait(panel.localTask);
+        panel.applyLocalImage(state);
+        EXPECT_EQ(panel.localName, name);
+        const RipPanel::Source read = panel.currentSource(state);
+        ASSERT_TRUE(read.valid);
+        EXPECT_EQ(read.image.width, 13);
+        EXPECT_EQ(read.image.height, 7);
+        EXPECT_EQ(read.image.format, PixelFormat::Rgba8);
+        EXPECT_LE(TextureLayouts::largestDifference(read.image, picture.image), c.tolerance);
+    }
     panel.shutdown();
     EXPECT_TRUE(fake.books->live.empty());
 }
