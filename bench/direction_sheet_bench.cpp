@@ -9,25 +9,13 @@
 #include "app/app_state.h"
 #include "tools/turntable/direction_sheet_job.h"
 #include "ui/model_view.h"
-#include "bending_chain.h"
+#include "bending_chain_document.h"
 
 namespace {
 
 void BM_DirectionSheetMeasuringFrame(benchmark::State& bench) {
     AppState state;
-    auto rig = std::make_shared<ModelAnim::Rig>();
-    auto model = std::make_shared<Models::Model>();
-    Models::Mesh mesh;
-    BendingChain::build(*rig, mesh, 61);
-    rig->clips.back().name = "Bend";
-    rig->clips.back().duration = 2.0f;
-    model->meshes.push_back(std::move(mesh));
-    model->materials.assign(1, Models::defaultMaterial());
-    model->meshMaterial = {0};
-    ModelAnim::prepareRig(*rig, *model);
-    state.document.model = model;
-    state.document.modelLoaded = true;
-    state.document.modelInfo.rig = rig;
+    BendingChain::openAsDocument(state, 1);
 
     ModelViewPanel view;
     DirectionSheetJob job;

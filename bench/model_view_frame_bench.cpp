@@ -9,7 +9,7 @@
 #include "app/view/clip_playback.h"
 #include "app/view/model_view_rules.h"
 #include "ui/retro_preview_renderer.h"
-#include "bending_chain.h"
+#include "bending_chain_document.h"
 
 namespace {
 
@@ -17,23 +17,11 @@ namespace {
 // model's materials.
 AppState makeDocument() {
     AppState state;
-    auto rig = std::make_shared<ModelAnim::Rig>();
-    auto model = std::make_shared<Models::Model>();
-    Models::Mesh mesh;
-    BendingChain::build(*rig, mesh, 61);
-    rig->clips.back().name = "Bend";
-    rig->clips.back().duration = 2.0f;
-    model->meshes.push_back(std::move(mesh));
-    model->materials.assign(4, Models::defaultMaterial());
-    model->meshMaterial = {0};
-    ModelAnim::prepareRig(*rig, *model);
-    state.document.model = model;
-    state.document.modelLoaded = true;
-    state.document.modelInfo.rig = rig;
+    BendingChain::openAsDocument(state, 4);
     for (int i = 0; i < 8; ++i) {
         auto entry = std::make_unique<TextureEntry>();
         entry->materialIndex = i / 2;
-        entry->mapType = i % 2;
+        entry->mapType = i % 2 ? MapSlot::Metalness : MapSlot::Albedo;
         entry->textureGeneration = i + 1;
         state.document.textures.push_back(std::move(entry));
     }
@@ -70,7 +58,7 @@ void BM_ViewFramePlayingClip(benchmark::State& bench) {
     double now = 0.0;
     for (auto _ : bench) {
         const ClipPlayback::PoseRequest request =
-            ClipPlayback::updateAnimation(playback, state, 1.0f / 60, now, false);
+            ClipPlayback::updateAnimation(playback, state.document, 1.0f / 60, now, false);
         if (request.due) {
             ClipPlayback::poseModel(playback.pose, *state.document.modelInfo.rig, *state.document.model, request.clip, request.time);
             ClipPlayback::posed(playback, now, now);
@@ -86,7 +74,7 @@ void BM_ViewFrameStill(benchmark::State& bench) {
     ClipPlayback::Playback playback;
     ModelViewRules::PictureCache cache;
     for (auto _ : bench) {
-        ClipPlayback::updateAnimation(playback, state, 1.0f / 60, 0.0, false);
+        ClipPlayback::updateAnimation(playback, state.document, 1.0f / 60, 0.0, false);
         benchmark::DoNotOptimize(ModelViewRules::needsRender(cache, frameKey(state, playback, 45.0f)));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "platform/text.h"
+#include "tools/batch/batch_palette_combo.h"
 #include "tools/batch/batch_rules.h"
 #include "ui/widgets.h"
 
@@ -64,24 +65,7 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
         }
         ImGui::EndCombo();
     }
-    Widgets::labelColumn(trLabel("Palette"), nullptr, false, nullptr);
-    const bool paletteValid = panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size());
-    const char* paletteShown =
-        paletteValid ? library.palettes[size_t(panel.paletteIndex)].name.c_str() : tr("No change");
-    if (Widgets::beginComboFrame("##rulepalette", paletteShown)) {
-        if (ImGui::Selectable(tr("No change"), !paletteValid)) panel.paletteIndex = -1;
-        ImGuiListClipper clipper;
-        clipper.Begin(int(library.palettes.size()));
-        while (clipper.Step()) {
-            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                ImGui::PushID(i);
-                if (ImGui::Selectable(library.palettes[size_t(i)].name.c_str(), panel.paletteIndex == i))
-                    panel.paletteIndex = i;
-                ImGui::PopID();
-            }
-        }
-        ImGui::EndCombo();
-    }
+    BatchPaletteCombo::draw("##rulepalette", panel.paletteIndex, library, "No change");
     static const char* const exportModes[] = {"No change", "Include", "Skip"};
     Widgets::comboRow("Export", panel.exportMode, exportModes, 3, nullptr);
 

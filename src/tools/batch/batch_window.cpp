@@ -14,6 +14,7 @@
 #include "palettes/preset_store.h"
 #include "platform/file_dialog.h"
 #include "platform/text.h"
+#include "tools/batch/batch_palette_combo.h"
 #include "ui/name_template_field.h"
 #include "ui/widgets.h"
 
@@ -127,25 +128,6 @@ void drawSourceCombo(BatchPanel& panel, AppState& state, const PresetStore& pres
     Widgets::helpTooltip("What each image gets.");
 }
 
-void drawPaletteCombo(BatchPanel& panel, const PaletteLibrary& library) {
-    Widgets::labelColumn(trLabel("Palette"), nullptr, false, nullptr);
-    const bool valid = panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size());
-    const char* preview = valid ? library.palettes[size_t(panel.paletteIndex)].name.c_str() : tr("From settings");
-    if (Widgets::beginComboFrame("##batchpalette", preview)) {
-        if (ImGui::Selectable(tr("From settings"), panel.paletteIndex < 0)) panel.paletteIndex = -1;
-        ImGuiListClipper clipper;
-        clipper.Begin(int(library.palettes.size()));
-        while (clipper.Step()) {
-            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                ImGui::PushID(i);
-                if (ImGui::Selectable(library.palettes[size_t(i)].name.c_str(), panel.paletteIndex == i))
-                    panel.paletteIndex = i;
-                ImGui::PopID();
-            }
-        }
-        ImGui::EndCombo();
-    }
-}
 
 void drawSettings(BatchPanel& panel, Application& app) {
     AppState& state = app.state;
@@ -153,7 +135,7 @@ void drawSettings(BatchPanel& panel, Application& app) {
     drawSourceCombo(panel, state, app.presetStore);
     Widgets::sliderIntRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",
                           "Auto takes it from the settings, or from each image's long side.");
-    drawPaletteCombo(panel, app.paletteLibrary);
+    BatchPaletteCombo::draw("##batchpalette", panel.paletteIndex, app.paletteLibrary, "From settings");
     static const char* const sizes[] = {"Output", "Source"};
     int sizeChoice = panel.exportSize != 0 ? 0 : 1;
     if (Widgets::comboRow("Size", sizeChoice, sizes, 2,

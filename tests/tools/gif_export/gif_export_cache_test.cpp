@@ -8,33 +8,9 @@
 #include "platform/clock.h"
 #include "support/test_images.h"
 #include "tools/gif_export/gif_export_panel.h"
+#include "gif_export_document.h"
 
 namespace {
-
-// A document of one still texture whose processed result is its source.
-struct GifCacheDocument {
-    AppState state;
-    PaletteLibrary library;
-    GifExportPanelState panel;
-
-    explicit GifCacheDocument(int width = 16, int height = 16) {
-        auto texture = std::make_unique<TextureEntry>();
-        texture->name = "hero.png";
-        TestImage image = TestImages::pattern(width, height);
-        Image pixels = image.release();
-        EXPECT_TRUE(adoptImage(texture->source, pixels));
-        texture->result = texture->source;
-        texture->needsProcessing = false;
-        state.document.textures.push_back(std::move(texture));
-        state.document.activeTexture = 0;
-        state.document.isImage = true;
-    }
-    ~GifCacheDocument() { GifExportPanel::shutdown(panel); }
-
-    void waitForTask() {
-        if (panel.cacheTask.valid()) panel.cacheTask.wait();
-    }
-};
 
 // Frame records without pixels: the byte rule counts sizes, not buffers.
 std::shared_ptr<const GifExportPanel::FrameSet> gifSizedFrames(std::initializer_list<std::pair<int, int>> sizes) {
@@ -54,7 +30,7 @@ std::shared_ptr<const GifExportPanel::FrameSet> gifSizedFrames(std::initializer_
 
 TEST(GifExportCache, OneGenerationStartsThreeTenthsOfASecondAfterADragRests) {
     Clock::ScopedFake clock(100.0);
-    GifCacheDocument doc;
+    GifExportDocument doc;
     GifExportPanel::update(doc.panel, doc.state, doc.library);  // records the input, invalidates
     EXPECT_EQ(doc.panel.generationsStarted, 0);
 
@@ -177,7 +153,7 @@ TEST(GifExportCache, AStillAnimationStaysWithinOneHundredTwentyFramesAndItsPixel
 
 TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
     Clock::ScopedFake clock(10.0);
-    GifCacheDocument doc;
+    GifExportDocument doc;
     GifExportPanel::update(doc.panel, doc.state, doc.library);
     clock.advance(0.5);
     GifExportPanel::update(doc.panel, doc.state, doc.library);

@@ -13,37 +13,9 @@
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "tools/gif_export/gif_export_panel.h"
+#include "gif_export_document.h"
 
 namespace {
-
-struct GifControlsDocument {
-    AppState state;
-    PaletteLibrary library;
-    UndoHistory history;
-    GifExportPanelState panel;
-
-    GifControlsDocument(int width, int height) {
-        auto texture = std::make_unique<TextureEntry>();
-        texture->name = "hero.png";
-        // Four opaque quarters across, so no cell of a 4 x 1 slice is empty.
-        TestImage image = TestImages::pattern(width, height);
-        Image pixels = image.release();
-        EXPECT_TRUE(adoptImage(texture->source, pixels));
-        texture->result = texture->source;
-        texture->needsProcessing = false;
-        state.document.textures.push_back(std::move(texture));
-        state.document.activeTexture = 0;
-        state.document.isImage = true;
-        panel.undoHistory = &history;
-        panel.paletteLibrary = &library;
-        BackgroundExport::installHooks(state);
-    }
-    ~GifControlsDocument() {
-        BackgroundExport::cancelAndWait(state);
-        GifExportPanel::shutdown(panel);
-    }
-    TextureEntry& texture() { return *state.document.textures[0]; }
-};
 
 std::shared_ptr<const GifExportPanel::FrameSet> gifSolidFrames(int count, int width, int height) {
     auto set = std::make_shared<GifExportPanel::FrameSet>();
@@ -102,7 +74,7 @@ TEST(GifExportSlicing, AStillImageTooLargeForItsFrameCountIsRefusedWithItsLimit)
     EXPECT_EQ(GifExportPanel::stillLimitSide(1), 5792);
 
     for (const int frames : {30, 8}) {
-        GifControlsDocument doc(2048, 2048);
+        GifExportDocument doc(2048, 2048);
         doc.state.exportOptions.size = ExportSize::Source;
         doc.panel.effects.frameCount = frames;
         doc.panel.exportWaiting = true;
@@ -120,7 +92,7 @@ TEST(GifExportSlicing, AStillImageTooLargeForItsFrameCountIsRefusedWithItsLimit)
 }
 
 TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
-    GifControlsDocument doc(256, 64);
+    GifExportDocument doc(256, 64);
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     const FrameRecipe grid = GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows);
@@ -143,7 +115,7 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
 }
 
 TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) {
-    GifControlsDocument doc(256, 64);
+    GifExportDocument doc(256, 64);
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     ASSERT_TRUE(GifExportPanel::startSlice(
@@ -157,7 +129,7 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
 }
 
 TEST(GifExportControls, SeekingWrapsAroundAndPauses) {
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     doc.panel.frames = gifSolidFrames(3, 4, 4);
     struct Row {
         int from, to, shown;
@@ -183,7 +155,7 @@ TEST(GifExportControls, DelaysUnderTwentyMillisecondsPlayAsOneHundred) {
 
     // Two frames of 10 ms each: the first stays 0.1 s.
     Clock::ScopedFake clock(50.0);
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     doc.panel.frames = gifSolidFrames(2, 4, 4);
     doc.panel.playback = {{0, 10}, {1, 10}};
     doc.panel.lastAdvanceTime = 50.0;
@@ -199,7 +171,7 @@ TEST(GifExportControls, DelaysUnderTwentyMillisecondsPlayAsOneHundred) {
 }
 
 TEST(GifExportControls, SpeedRetimesTheCachedFramesWithoutANewGeneration) {
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     auto frames = std::make_shared<std::vector<SharedImage>>();
     for (int i = 0; i < 3; ++i) {
         SharedImage frame = doc.texture().source;
@@ -224,7 +196,7 @@ TEST(GifExportControls, SpeedRetimesTheCachedFramesWithoutANewGeneration) {
 }
 
 TEST(GifExportControls, SourceExportSizeForcesScaleOne) {
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     doc.state.exportOptions.scale = 4;
     GifExportPanel::setExportSize(doc.panel, doc.state, ExportSize::Source);
     EXPECT_EQ(doc.state.exportOptions.scale, 1);
@@ -238,7 +210,7 @@ TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
         {Gif, "hero_animation.gif"}, {Apng, "hero_animation.apng"}, {Sheet, "hero_sheet.png"}, {Pngs, "hero_frames.png"}};
     for (const auto& [kind, name] : rows) EXPECT_EQ(GifExportPanel::defaultExportName("hero", kind), name);
 
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     std::string suggested;
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string& name, const std::string&,
                                               const std::string&) {
@@ -264,7 +236,7 @@ TEST(GifExportExports, TheChosenPathGetsTheKindsExtensionAndASheetNeverWritesOve
 
 TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     TestSupport::TempFolder temp;
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     const std::string chosen = (temp / "walk.json").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
@@ -291,7 +263,7 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
     EXPECT_EQ(GifExportPanel::countExistingFrameFiles(temp.path().string(), "walk.png", 3), 2);
     EXPECT_EQ(GifExportPanel::countExistingFrameFiles(temp.path().string(), "walk.png", 1), 0);
 
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.png").string();
     doc.panel.exportKind = GifExportPanel::ExportKind::Pngs;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
@@ -318,7 +290,7 @@ TEST(GifExportExports, TheReportNamesTheFileAndTheScaledSize) {
 
 TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) {
     TestSupport::TempFolder temp;
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     const std::string chosen = (temp / "walk.gif").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
@@ -339,7 +311,7 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
 
 TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     TestSupport::TempFolder temp;
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.gif").string();
     doc.panel.exportKind = GifExportPanel::ExportKind::Gif;
     doc.panel.exportScale = 4;
@@ -359,7 +331,7 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
 }
 
 TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
-    GifControlsDocument doc(256, 64);
+    GifExportDocument doc(256, 64);
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     ASSERT_TRUE(GifExportPanel::startSlice(
@@ -378,7 +350,7 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
 }
 
 TEST(GifExportSlicing, FramesFromFilesHandsTheChosenFilesAndTheirDelayToTheDocument) {
-    GifControlsDocument doc(8, 8);
+    GifExportDocument doc(8, 8);
     std::string title;
     doc.state.services.openFileDialog = [&](const std::string& asked, const std::vector<std::string>& patterns,
                                             const std::string&, bool many) {

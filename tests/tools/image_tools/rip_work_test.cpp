@@ -72,6 +72,14 @@ struct RipApp {
     OpenContext context{state, lastLoadError, history, recent, library};
 };
 
+// A commit of the document's first texture as source, run to its end and
+// applied as the next frame would.
+void ripCommitNow(RipApp& app, RipPanel& panel, const RipPanel::CommitRequest& request) {
+    panel.commit(app.state, ripSourceOf(app.state), request);
+    ripWait(panel.commitTask);
+    panel.applyCommit(app.context);
+}
+
 SourceEdit ripRotateEdit(int turns) {
     SourceEdit edit;
     edit.op = SourceEditOp::Rotate;
@@ -130,9 +138,7 @@ TEST(RipWork, RotateThenUndoRestoresTheImage) {
     request.edit = ripRotateEdit(1);
     request.label = "Rotate";
     request.message = "Rotated 90 degrees.";
-    panel.commit(app.state, ripSourceOf(app.state), request);
-    ripWait(panel.commitTask);
-    panel.applyCommit(app.context);
+    ripCommitNow(app, panel, request);
     const TextureEntry& entry = *app.state.document.textures[0];
     EXPECT_EQ(entry.source.image.width, 200);
     EXPECT_EQ(entry.source.image.height, 300);
@@ -159,9 +165,7 @@ TEST(RipWork, ACropIsOneStepWithItsMessage) {
     request.edit.height = 40;
     request.label = "Crop";
     request.message = "Cropped to 50 x 40.";
-    panel.commit(app.state, ripSourceOf(app.state), request);
-    ripWait(panel.commitTask);
-    panel.applyCommit(app.context);
+    ripCommitNow(app, panel, request);
     const TextureEntry& entry = *app.state.document.textures[0];
     ASSERT_EQ(entry.source.image.width, 50);
     const auto* pixel = static_cast<const uint8_t*>(entry.source.image.data);
@@ -192,9 +196,7 @@ TEST(RipWork, AReplaceIsRefusedWhenTheImageChangedMeanwhile) {
         flip.edit.op = SourceEditOp::FlipHorizontal;
         flip.label = "Flip";
         flip.message = "Flipped left to right.";
-        panel.commit(app.state, ripSourceOf(app.state), flip);
-        ripWait(panel.commitTask);
-        panel.applyCommit(app.context);
+        ripCommitNow(app, panel, flip);
         const SharedImage flipped = app.state.document.textures[0]->source;
 
         RipPanel::CommitRequest request;
@@ -230,9 +232,7 @@ TEST(RipWork, OpenAsNewImageWritesARipFileAndOpensIt) {
     request.edit.cornersX = {0, 300, 300, 0};
     request.edit.cornersY = {0, 0, 200, 200};
     request.name = RipRules::ripName("wall.png");
-    panel.commit(app.state, ripSourceOf(app.state), request);
-    ripWait(panel.commitTask);
-    panel.applyCommit(app.context);
+    ripCommitNow(app, panel, request);
     ASSERT_FALSE(opened.empty()) << app.state.status.text;
     const std::filesystem::path path(opened);
     EXPECT_EQ(path.parent_path().filename(), "pasted");
@@ -442,9 +442,7 @@ TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
     }
     request.label = "Perspective Rip";
     request.message = "Replaced the image with the 256 x 256 rip.";
-    panel.commit(app.state, ripSourceOf(app.state), request);
-    ripWait(panel.commitTask);
-    panel.applyCommit(app.context);
+    ripCommitNow(app, panel, request);
     EXPECT_EQ(app.state.status.text, "Replaced the image with the 256 x 256 rip.");
     const Image& rip = app.state.document.textures[0]->source.image;
     ASSERT_EQ(rip.width, 256);
