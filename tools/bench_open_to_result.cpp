@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/gpu_texture_cache.h"
 #include "app/main_loop.h"
 #include "ui/main_ui.h"
 
@@ -27,7 +28,7 @@ double seconds(Steady::time_point from, Steady::time_point to) { return std::chr
 bool resultShown(const AppState& state) {
     if (state.textures.empty() || !state.textures.front()) return false;
     const TextureEntry& entry = *state.textures.front();
-    return entry.resultTexture.id != 0 && !entry.needsProcessing && !entry.processing && entry.textureGeneration >= 2;
+    return GpuTextures::resultId(state.gpuTextures, entry.id) != 0 && !entry.needsProcessing && !entry.processing && entry.textureGeneration >= 2;
 }
 
 }  // namespace
