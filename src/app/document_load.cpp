@@ -64,7 +64,8 @@ std::unique_ptr<PreparedAsset> runLoadTask(const std::string& path, std::shared_
                                                    : loadImageAsset(path, cancel.get(), progress.get(), frames.get());
         if (cancel && cancel->load()) return asset;
         if (!asset->error.empty() && asset->message.empty()) asset->message = describeOpenFailure(path, asset->error);
-        if (asset->error.empty()) asset->stamp = fingerprint.valid() ? fingerprint.get() : FileWatch::fileFingerprint(path);
+        if (asset->error.empty())
+            asset->stamp = fingerprint.valid() ? fingerprint.get() : FileWatch::fileFingerprint(path);
         return asset;
     } catch (const std::exception& e) {
         auto asset = std::make_unique<PreparedAsset>();

@@ -47,14 +47,15 @@ void setLattice(Texture2D& texture, const Lattice& lattice) {
 }
 
 Span pictureSpan(const Texture2D& texture, int pictureWidth, int pictureHeight) {
-    if (texture.width < 1 || texture.height < 1) return Span{};
-    // Picture pixel x lies at (x + offset) / cell texels.
+    const bool perPixel =
+        texture.cellWidth <= 1 && texture.cellHeight <= 1 && texture.cellOffsetX == 0 && texture.cellOffsetY == 0;
+    if (perPixel || texture.width < 1 || texture.height < 1) return Span{};
+    // Picture pixel x lies (x + offset) / cell texels in.
     const double across = double(texture.width) * std::max(texture.cellWidth, 1);
     const double down = double(texture.height) * std::max(texture.cellHeight, 1);
-    if (texture.cellWidth <= 1 && texture.cellHeight <= 1 && texture.cellOffsetX == 0 && texture.cellOffsetY == 0)
-        return Span{};
     return Span{float(texture.cellOffsetX / across), float(texture.cellOffsetY / down),
-                float((pictureWidth + texture.cellOffsetX) / across), float((pictureHeight + texture.cellOffsetY) / down)};
+                float((pictureWidth + texture.cellOffsetX) / across),
+                float((pictureHeight + texture.cellOffsetY) / down)};
 }
 
 }  // namespace CellTexture

@@ -41,7 +41,9 @@ bool createFromLevels(const Image* levels, int count, GLint minFilter, Texture2D
     return true;
 }
 
-bool isRgba8Level(const Image& image) { return image.format == 7 && image.data && image.width >= 1 && image.height >= 1; }
+bool isRgba8Level(const Image& image) {
+    return image.format == 7 && image.data && image.width >= 1 && image.height >= 1;
+}
 
 // The levels of an image whose buffer holds `mipmaps` of them, each half the last.
 std::vector<Image> levelsOf(const Image& image) {
