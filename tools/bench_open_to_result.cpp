@@ -7,7 +7,12 @@
 // and exits. Run it on a display (xvfb-run for a virtual one); from the
 // build folder, so the assets are found beside it.
 //
-// usage: bench_open_to_result FILE
+// usage: bench_open_to_result FILE [--drawn]
+//
+// Without --drawn the file is opened as one given on the command line: the
+// open overlaps the program's first frame, which builds the UI's fonts,
+// shaders and windows. With it the window draws that frame first, and the
+// open is timed as one made from a running window (File > Open, a drop).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -34,16 +39,18 @@ bool resultShown(const AppState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_open_to_result FILE\n");
+    const bool drawn = argc == 3 && std::string(argv[2]) == "--drawn";
+    if (argc != 2 && !drawn) {
+        std::fprintf(stderr, "usage: bench_open_to_result FILE [--drawn]\n");
         return 2;
     }
-    const std::string file = MainLoop::fileArgument(argc, argv);
+    const std::string file = MainLoop::fileArgument(2, argv);
     MainLoop::switchToProgramFolder();
     const Steady::time_point started = Steady::now();
     Application app;
     app.ui = MainUi::hooks();
     if (!app.init()) return 1;
+    if (drawn) app.frame();
     const Steady::time_point opened = Steady::now();
     app.openFile(file);
     int frames = 0;

@@ -143,7 +143,7 @@ Image level(const Image& chain, int index) {
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
     }
-    return Image{data, width, height, 1, chain.format};
+    return Image{data, width, height, chain.mipmaps - index, chain.format};
 }
 
 }  // namespace MipChain

@@ -32,8 +32,9 @@ int coarsestLevelCovering(int width, int height, float shownWidth, float shownHe
 // chain, or when memory runs out.
 OwnedImage build(const Image& picture, int first);
 
-// Level `index` of a chain made by build (0: its first), as a view into its
-// buffer; no pixels for an index outside the chain.
+// Level `index` of a chain made by build (0: its first) and the levels after
+// it (`mipmaps` their count), as a view into its buffer; no pixels for an
+// index outside the chain.
 Image level(const Image& chain, int index);
 
 }  // namespace MipChain

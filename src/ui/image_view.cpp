@@ -100,10 +100,10 @@ void prepareOriginal(AppState& state, const TextureEntry& entry, float shownWidt
         return;
     const int level = MipChain::coarsestLevelCovering(source.width, source.height, shownWidth, shownHeight);
     const OwnedImage levels = MipChain::build(source, std::max(level, 1));
+    const Image base = level == 0 ? source : MipChain::level(levels.image, 0);
+    const Image smaller = level == 0 ? levels.image : MipChain::level(levels.image, 1);
     Texture2D made;
-    const bool ok = level == 0 ? GpuTexture::createWithLevels(source, levels.image, made)
-                               : GpuTexture::create(levels.image, made);
-    if (!ok) return;
+    if (!GpuTexture::createWithLevels(base, smaller, made)) return;
     GpuTexture::unload(texture);
     texture = made;
 }

@@ -58,6 +58,7 @@ TEST(MipChain, EveryLevelIsTheRoundedMeanOfItsBox) {
             MipChain::levelSize(c.width, c.height, level, width, height);
             ASSERT_EQ(view.width, width) << "level " << level;
             ASSERT_EQ(view.height, height) << "level " << level;
+            EXPECT_EQ(view.mipmaps, c.levels - i) << "it and the levels after it";
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                     ASSERT_EQ(texel(view, x, y), boxMean(picture, level, x, y))
