@@ -12,6 +12,9 @@
 #   REPS   repetitions; the two take turns each round. Default 5.
 #   BUILD  a Release build folder to use (tools on), default build/open-bench/build
 #   JOBS   build jobs, default nproc
+#   DRAWN  1: open once the window has drawn its first frame (a file opened
+#          from a running window); default: as a file given on the command
+#          line, the open overlapping the program's first frame
 #
 # The window runs on a virtual display (xvfb-run), so its textures go
 # through the software renderer: a slower upload than a graphics card's.
@@ -22,6 +25,8 @@ size="${1:-4096}"
 kind="${2:-png}"
 cpus="${CPUS:-0-3}"
 reps="${REPS:-5}"
+drawn=()
+[ "${DRAWN:-0}" = 1 ] && drawn=(--drawn)
 work="build/open-bench"
 build="${BUILD:-$work/build}"
 jobs="${JOBS:-$(nproc)}"
@@ -64,7 +69,7 @@ run_batch() {
 # The tool times itself from the open request, after the window is up.
 run_window() {
   local line
-  line="$(xvfb-run -a -s "-screen 0 1920x1080x24" "${pinned[@]}" "$build/tools/bench_open_to_result" "$input" 2>/dev/null |
+  line="$(xvfb-run -a -s "-screen 0 1920x1080x24" "${pinned[@]}" "$build/tools/bench_open_to_result" "$input" "${drawn[@]}" 2>/dev/null |
     grep '^open_to_result_seconds')"
   awk '{ print $2 }' <<<"$line" >>"$times/window"
   awk '{ print $4 }' <<<"$line" >>"$times/committed"
@@ -80,5 +85,6 @@ window=$(median <"$times/window")
 committed=$(median <"$times/committed")
 printf '%sx%s %s, default settings, %d runs each on CPUs %s (taskset), medians\n' "$size" "$size" "$kind" "$reps" "$cpus"
 printf 'Batch, whole job:        %6.3f s\n' "$batch"
-printf 'Window, open to result:  %6.3f s (image shown after %.3f s)\n' "$window" "$committed"
+printf 'Window, open to result:  %6.3f s (image shown after %.3f s)%s\n' "$window" "$committed" \
+  "$([ ${#drawn[@]} -gt 0 ] && echo ', opened after the first frame')"
 printf 'Ratio: the window takes %.2fx as long as the batch (target: at most 1.5x)\n' "$(calc "$window / $batch")"

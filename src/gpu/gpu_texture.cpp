@@ -4,32 +4,29 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "gpu/gl_errors.h"
 #include "platform/trace_log.h"
 
 namespace GpuTexture {
 
-bool create(const Image& image, Texture2D& out) {
-    if (image.format != 7 || !image.data || image.width < 1 || image.height < 1) return false;
+namespace {
+
+// A texture of `count` levels, each half the last; the texture's own
+// minifying filter is `minFilter`.
+bool createFromLevels(const Image* levels, int count, GLint minFilter, Texture2D& out) {
     GlErrors::clearPending();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return false;
-    const int levels = image.mipmaps > 1 ? image.mipmaps : 1;
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Mip levels follow each other in the image's buffer, each half the last.
-    const unsigned char* level = static_cast<const unsigned char*>(image.data);
-    int width = image.width, height = image.height;
-    for (int i = 0; i < levels; ++i) {
-        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
-        level += static_cast<size_t>(width) * height * 4;
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    for (int i = 0; i < count; ++i)
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, levels[i].width, levels[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     levels[i].data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, count - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -38,10 +35,51 @@ bool create(const Image& image, Texture2D& out) {
         glDeleteTextures(1, &id);
         return false;
     }
-    out = Texture2D{id, image.width, image.height, levels, 7};
-    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | %d mipmaps)", id, image.width,
-                   image.height, levels);
+    out = Texture2D{id, levels[0].width, levels[0].height, count, 7};
+    TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | %d mipmaps)", id,
+                   levels[0].width, levels[0].height, count);
     return true;
+}
+
+bool isRgba8Level(const Image& image) {
+    return image.format == 7 && image.data && image.width >= 1 && image.height >= 1;
+}
+
+// The levels of an image whose buffer holds `mipmaps` of them, each half the last.
+std::vector<Image> levelsOf(const Image& image) {
+    std::vector<Image> levels;
+    const unsigned char* level = static_cast<const unsigned char*>(image.data);
+    int width = image.width, height = image.height;
+    for (int i = 0; i < std::max(image.mipmaps, 1); ++i) {
+        levels.push_back(Image{const_cast<unsigned char*>(level), width, height, 1, 7});
+        level += static_cast<size_t>(width) * height * 4;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    return levels;
+}
+
+}  // namespace
+
+bool create(const Image& image, Texture2D& out) {
+    if (!isRgba8Level(image)) return false;
+    const std::vector<Image> levels = levelsOf(image);
+    return createFromLevels(levels.data(), int(levels.size()),
+                            levels.size() > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST, out);
+}
+
+bool createWithLevels(const Image& image, const Image& smaller, Texture2D& out) {
+    if (!isRgba8Level(image)) return false;
+    std::vector<Image> levels{Image{image.data, image.width, image.height, 1, 7}};
+    if (isRgba8Level(smaller)) {
+        const std::vector<Image> rest = levelsOf(smaller);
+        levels.insert(levels.end(), rest.begin(), rest.end());
+    }
+    for (size_t i = 1; i < levels.size(); ++i)
+        if (levels[i].width != std::max(1, levels[i - 1].width / 2) ||
+            levels[i].height != std::max(1, levels[i - 1].height / 2))
+            return false;
+    return createFromLevels(levels.data(), int(levels.size()), GL_NEAREST, out);
 }
 
 void update(const Texture2D& texture, const Image& image) {

@@ -14,6 +14,12 @@ namespace GpuTexture {
 // False with `out` untouched when the image is not RGBA8 or the context
 // refuses.
 bool create(const Image& image, Texture2D& out);
+// A texture of `image` as level 0 and the levels in `smaller`'s buffer (as
+// create takes them; each half the last, starting at half `image`) after it.
+// Its own filtering stays nearest on level 0; a minifying sampler reads the
+// rest. False with `out` untouched when a size does not follow or the context
+// refuses; `smaller` without pixels gives one level.
+bool createWithLevels(const Image& image, const Image& smaller, Texture2D& out);
 // Replaces the pixels of level 0 in place; the sizes must match.
 void update(const Texture2D& texture, const Image& image);
 // An RGBA8 texture of that size whose pixels are not set yet, for uploads in

@@ -7,4 +7,12 @@ struct Texture2D {
     int height = 0;
     int mipmaps = 0;
     int format = 0;
+    // A texture standing for a larger picture of uniform cells, one texel a
+    // cell: the cell's size in picture pixels, and how far the first cell
+    // reaches left of and above the picture (a grid offset). 1 and 0 for a
+    // texture of one texel a pixel.
+    int cellWidth = 1;
+    int cellHeight = 1;
+    int cellOffsetX = 0;
+    int cellOffsetY = 0;
 };

@@ -5,8 +5,10 @@
 
 bool uploadTexture(const Image& image, Texture2D& texture) {
     if (!isValidRgba8(image)) return false;
-    if (texture.id != 0 && texture.width == image.width && texture.height == image.height) {
+    if (texture.id != 0 && texture.width == image.width && texture.height == image.height && texture.mipmaps <= 1 &&
+        image.mipmaps <= 1) {
         GpuTexture::update(texture, image);
+        texture = Texture2D{texture.id, texture.width, texture.height, texture.mipmaps, texture.format};
         return true;
     }
     Texture2D created;

@@ -11,7 +11,9 @@
 
 #include "app/app_state.h"
 #include "app/jobs/live_preview.h"
+#include "gpu/cell_texture.h"
 #include "gpu/gpu_texture.h"
+#include "gpu/mip_chain.h"
 #include "gpu/texture_upload.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -58,8 +60,8 @@ bool resultSettled(ImageViewState& view, const TextureEntry& entry, const Textur
 
 // The Original (the source texture) over `a`..`b`. Drawn smaller than its
 // size, a photo sampled nearest shows moire: it then goes through the
-// minifying sampler, over mip levels built once for each source picture
-// (nearest until they are).
+// minifying sampler, over mip levels that came with the texture or were
+// built once for each source picture (nearest until they are).
 // Drawn at its size or larger it stays nearest.
 void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& entry, const Texture2D& texture,
                   ImVec2 a, ImVec2 b) {
@@ -67,17 +69,51 @@ void drawOriginal(ImDrawList* draw, ImageViewState& view, const TextureEntry& en
     bool smooth = false;
     if (minified && texture.id != 0) {
         if (view.originalSampler == 0) view.originalSampler = GpuTexture::createMinifyingSampler();
-        if (!view.originalMipmaps.sameAs(texture.id, entry.source) && resultSettled(view, entry, texture)) {
+        // Levels made with the texture belong to its pixels: a texture that
+        // has them is replaced, never updated in place.
+        const bool levelsCame = texture.mipmaps > 1;
+        if (!levelsCame && !view.originalMipmaps.sameAs(texture.id, entry.source) &&
+            resultSettled(view, entry, texture)) {
             view.originalMipmaps =
                 OriginalMipmapKey{texture.id, entry.source.image.data, entry.source.owner, !entry.source.owner};
             view.originalMipmapsBuilt = GpuTexture::buildMipmaps(texture);
         }
-        smooth = view.originalSampler != 0 && view.originalMipmapsBuilt &&
-                 view.originalMipmaps.sameAs(texture.id, entry.source);
+        smooth = view.originalSampler != 0 &&
+                 (levelsCame || (view.originalMipmapsBuilt && view.originalMipmaps.sameAs(texture.id, entry.source)));
     }
     if (smooth) draw->AddCallback(bindSamplerForDraws, reinterpret_cast<void*>(uintptr_t(view.originalSampler)));
     draw->AddImage(textureId(texture), a, b);
     if (smooth) draw->AddCallback(bindSamplerForDraws, nullptr);
+}
+
+// A large image's source texture is made here, when the Original is drawn
+// (see document_commit.h): the coarsest mip level that covers the drawn
+// size, with the levels below it. Drawn larger than that texture later, the
+// Original gets a finer one: at more than half its size, the picture itself
+// with all its levels. A texture already fine enough stays.
+void prepareOriginal(AppState& state, const TextureEntry& entry, float shownWidth, float shownHeight) {
+    const Image& source = entry.source.image;
+    Texture2D& texture = GpuTextures::pairOf(state.services.gpuTextures, entry.id).source;
+    if (!isValidRgba8(source)) return;
+    if (texture.id != 0 && ((texture.width >= source.width && texture.height >= source.height) ||
+                            (float(texture.width) >= shownWidth && float(texture.height) >= shownHeight)))
+        return;
+    const int level = MipChain::coarsestLevelCovering(source.width, source.height, shownWidth, shownHeight);
+    const OwnedImage levels = MipChain::build(source, std::max(level, 1));
+    const Image base = level == 0 ? source : MipChain::level(levels.image, 0);
+    const Image smaller = level == 0 ? levels.image : MipChain::level(levels.image, 1);
+    Texture2D made;
+    if (!GpuTexture::createWithLevels(base, smaller, made)) return;
+    GpuTexture::unload(texture);
+    texture = made;
+}
+
+// The result over `a`..`b`; a texture of one texel per cell shows the part
+// of it the picture covers.
+void drawResult(ImDrawList* draw, const Texture2D& texture, const TextureEntry& entry, ImVec2 a, ImVec2 b) {
+    const CellTexture::Span span =
+        CellTexture::pictureSpan(texture, entry.source.image.width, entry.source.image.height);
+    draw->AddImage(textureId(texture), a, b, ImVec2(span.u0, span.v0), ImVec2(span.u1, span.v1));
 }
 
 // What one frame draws, decided once.
@@ -264,7 +300,7 @@ void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, con
     drawOriginal(draw, view, *shown.entry, shown.sourceTexture, topLeft(c), bottomRight(c));
     draw->PopClipRect();
     draw->PushClipRect(ImVec2(x, rect.y), bottomRight(rect), true);
-    draw->AddImage(textureId(shown.resultTexture), topLeft(c), bottomRight(c));
+    drawResult(draw, shown.resultTexture, *shown.entry, topLeft(c), bottomRight(c));
     if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), topLeft(c), bottomRight(c));
     draw->PopClipRect();
 
@@ -300,7 +336,7 @@ void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const
                            placement.content.y + static_cast<float>(ty) * placement.tileHeight);
             const ImVec2 b(a.x + placement.tileWidth, a.y + placement.tileHeight);
             if (shown.originalForced) drawOriginal(draw, view, *shown.entry, shown.sourceTexture, a, b);
-            else draw->AddImage(textureId(shown.resultTexture), a, b);
+            else drawResult(draw, shown.resultTexture, *shown.entry, a, b);
             if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), a, b);
         }
     }
@@ -383,10 +419,15 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
         shown.resultImage = &preview.previewImage.image;
     }
     PreviewOptions& options = state.previewOptions;
-    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, shown.sourceTexture.id != 0);
 
     const ImageView::CellSize cells = ImageView::cellSize(entry);
     const Placement placement = ImageView::placeContent(view, options, cells.outputWidth, cells.outputHeight, rect);
+    if (shown.originalForced || ImageView::splitShown(options, false, hasResult, true)) {
+        prepareOriginal(state, entry, placement.tileWidth, placement.tileHeight);
+        gpu = GpuTextures::find(state.services.gpuTextures, entry.id);
+        shown.sourceTexture = gpu->source;
+    }
+    shown.split = ImageView::splitShown(options, shown.originalForced, hasResult, shown.sourceTexture.id != 0);
     updateOverlay(view, state, entry);
     shown.overlay = ImageView::overlayShown(options, shown.originalForced, view.overlayValid && view.overlayTexture.id != 0);
     shown.grid = ImageView::gridShown(options, cells.gridAvailable, placement.zoom, shown.originalForced);

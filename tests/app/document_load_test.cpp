@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/document/document_commit.h"
+#include "app/document/file_watch.h"
 #include "app/document/open_files.h"
 #include "app/settings/settings_operations.h"
 #include "fake_texture_gpu.h"
@@ -65,7 +66,10 @@ std::string writeImage(const TempFolder& temp, const std::string& name, int widt
     return path;
 }
 
-TEST(DocumentLoadTest, AnOpenedImageBecomesTheDocumentWithBothTextures) {
+// An image's result shares its source's pixels until processed, so only the
+// source goes to the graphics card; the file watch's fingerprint comes with
+// the load.
+TEST(DocumentLoadTest, AnOpenedImageBecomesTheDocumentWithItsSourceTexture) {
     TempFolder temp;
     OpenRoad road;
     const std::string path = writeImage(temp, "shed.png", 40, 30, Color{200, 10, 10, 255});
@@ -81,8 +85,46 @@ TEST(DocumentLoadTest, AnOpenedImageBecomesTheDocumentWithBothTextures) {
     EXPECT_EQ(road.state.document.activeTexture, 0);
     EXPECT_EQ(road.state.requests.focusWindowRequest, "Image###Image");
     EXPECT_TRUE(road.state.document.textures[0]->needsProcessing);
-    EXPECT_EQ(road.gpu.liveCount(), 2u);
+    EXPECT_EQ(road.gpu.liveCount(), 1u);
+    EXPECT_NE(GpuTextures::sourceId(road.state.services.gpuTextures, road.state.document.textures[0]->id), 0u);
+    EXPECT_EQ(GpuTextures::resultId(road.state.services.gpuTextures, road.state.document.textures[0]->id), 0u);
+    EXPECT_EQ(road.state.document.textures[0]->textureGeneration, 1);
     EXPECT_EQ(road.loads.lastAssetPath, path);
+    EXPECT_EQ(road.loads.lastAssetStamp, FileWatch::fileFingerprint(path));
+    EXPECT_NE(road.loads.lastAssetStamp, 0u);
+}
+
+// A large image's source texture is the image view's to make, at the size
+// it draws the picture: the open neither uploads it nor fails when the
+// graphics card would refuse it; the document counts as uploaded.
+TEST(DocumentLoadTest, ALargeImageOpensWithoutUploadingItsSource) {
+    TempFolder temp;
+    const int side = DocumentCommit::viewMadeSourceSide;
+    struct Case {
+        const char* what;
+        int width, height;
+        bool refuse;
+        size_t textures;
+    } cases[] = {
+        {"wide", side, 4, false, 0},
+        {"tall, with a card that refuses", 4, side, true, 0},
+        {"one pixel short: uploaded", side - 1, 4, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenRoad road;
+        road.gpu.books->refuse = c.refuse;
+        const std::string path = writeImage(temp, "large.png", c.width, c.height, Color{5, 6, 7, 255});
+        road.open(path);
+        road.settle();
+        ASSERT_EQ(road.completions.size(), 1u);
+        EXPECT_TRUE(road.completions[0].first);
+        ASSERT_EQ(road.state.document.textures.size(), 1u);
+        EXPECT_EQ(road.state.document.filePath, path);
+        EXPECT_EQ(road.gpu.liveCount(), c.textures);
+        EXPECT_EQ(road.state.document.textures[0]->textureGeneration, 1);
+        EXPECT_TRUE(road.state.document.textures[0]->needsProcessing);
+    }
 }
 
 TEST(DocumentLoadTest, ASecondOpenCancelsTheFirstAndOnlyItIsCommitted) {
@@ -101,9 +143,9 @@ TEST(DocumentLoadTest, ASecondOpenCancelsTheFirstAndOnlyItIsCommitted) {
     road.settle();
     ASSERT_EQ(road.state.document.textures.size(), 1u);
     EXPECT_EQ(road.state.document.filePath, second);
-    // The first asset was freed when its task ended; only the document's two
-    // textures live.
-    EXPECT_EQ(road.gpu.liveCount(), 2u);
+    // The first asset was freed when its task ended; only the document's
+    // texture lives.
+    EXPECT_EQ(road.gpu.liveCount(), 1u);
 }
 
 TEST(DocumentLoadTest, CancelDuringTheUploadsFreesEveryTextureAndKeepsTheDocument) {
@@ -113,10 +155,13 @@ TEST(DocumentLoadTest, CancelDuringTheUploadsFreesEveryTextureAndKeepsTheDocumen
     road.open(kept);
     road.settle();
     const size_t keptTextures = road.gpu.liveCount();
-    // One band of rows per frame: a tall image takes several frames.
+    // One band of rows per frame: a tall image (one the upload still takes)
+    // takes several frames.
     road.loads.uploadBudgetSeconds = 0.0;
-    const int bandRows = int(DocumentCommit::bandBytes / (256 * 4));
-    road.open(writeImage(temp, "tall.png", 256, bandRows * 3, Color{7, 7, 7, 255}));
+    const int width = 1536;
+    const int bandRows = int(DocumentCommit::bandBytes / (width * 4));
+    ASSERT_LT(bandRows * 3, DocumentCommit::viewMadeSourceSide);
+    road.open(writeImage(temp, "tall.png", width, bandRows * 3, Color{7, 7, 7, 255}));
     for (int i = 0; i < 20000; ++i) {
         pollLoad(road.loads, road.state);
         if (road.loads.pendingLoad->received) break;
@@ -181,7 +226,7 @@ TEST(DocumentLoadTest, AFailedLoadReportsAndKeepsTheOpenDocument) {
         EXPECT_EQ(road.state.document.filePath, kept);
         ASSERT_EQ(road.state.document.textures.size(), 1u);
         EXPECT_NE(GpuTextures::sourceId(road.state.services.gpuTextures, road.state.document.textures[0]->id), 0u);
-        EXPECT_EQ(road.gpu.liveCount(), 2u);
+        EXPECT_EQ(road.gpu.liveCount(), 1u);
         road.gpu.books->refuse = false;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
+#include "gpu/cell_texture.h"
 #include "support/test_images.h"
 
 namespace {
@@ -164,6 +165,55 @@ TEST(ProcessingJobsTest, AnExportWaitingForASupersededJobStillRuns) {
         EXPECT_EQ(exports, 1);
         EXPECT_FALSE(doc.texture(0).processing);
         EXPECT_TRUE(doc.jobs.retiredJobs.empty());
+    }
+}
+
+// An image document's result goes to the graphics card one texel per cell
+// when its cells are uniform (the view draws them scaled up); a grid of
+// uneven cells, a 1:1 grid and a model's maps (the 3D view samples them
+// whole) go up at full size. The stored result is the full-size image
+// either way.
+TEST(ProcessingJobsTest, AResultOfUniformCellsGoesUpAsItsCells) {
+    struct Case {
+        const char* what;
+        int pixelSize;
+        int offset;
+        bool tileSafe;
+        bool model;
+        int width, height;  // of the GPU texture (the source is 32 x 32)
+        CellTexture::Lattice lattice;
+    } cases[] = {
+        {"whole cells", 4, 0, false, false, 8, 8, {4, 4, 0, 0}},
+        {"cells cut by the edge, with an offset", 5, 2, false, false, 7, 7, {5, 5, 2, 2}},
+        {"near-equal cells of a tile-safe grid", 5, 0, true, false, 32, 32, {}},
+        {"a 1:1 grid", 1, 0, false, false, 32, 32, {}},
+        {"a model's map", 4, 0, false, true, 32, 32, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobsDocument doc(1);
+        doc.state.document.modelLoaded = c.model;
+        doc.texture(0).settings.pixelSize = c.pixelSize;
+        doc.texture(0).settings.gridOffsetX = c.offset;
+        doc.texture(0).settings.gridOffsetY = c.offset;
+        doc.texture(0).settings.tileSafe = c.tileSafe;
+        doc.frame();
+        doc.held.finishAll();
+        doc.frame();
+        ASSERT_FALSE(doc.texture(0).processing);
+        const GpuTexturePair* pair = GpuTextures::find(doc.state.services.gpuTextures, doc.texture(0).id);
+        ASSERT_TRUE(pair);
+        const Texture2D& result = pair->result;
+        EXPECT_NE(result.id, 0u);
+        EXPECT_EQ(result.width, c.width);
+        EXPECT_EQ(result.height, c.height);
+        EXPECT_EQ(result.cellWidth, c.lattice.cellWidth);
+        EXPECT_EQ(result.cellHeight, c.lattice.cellHeight);
+        EXPECT_EQ(result.cellOffsetX, c.lattice.offsetX);
+        EXPECT_EQ(result.cellOffsetY, c.lattice.offsetY);
+        EXPECT_EQ(doc.texture(0).result.image.width, 32);
+        EXPECT_EQ(doc.texture(0).result.image.height, 32);
+        EXPECT_EQ(doc.gpu.liveCount(), 1u);
     }
 }
 

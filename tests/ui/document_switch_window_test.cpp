@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/application.h"
+#include "app/document/gpu_texture_cache.h"
 #include "app/settings/looks_section.h"
 #include "app/document/model_operations.h"
 #include "app/view/model_view_rules.h"
@@ -86,6 +91,69 @@ protected:
     std::string dialogAnswer;
     std::vector<std::string> dialogTitles;
 };
+
+// A large image, whose source texture is left to the image view: at Fit
+// the Original (held up with Backslash) comes from a reduced level with its
+// levels, so a one-pixel checker averages to grey at once; the result goes
+// to the card one texel per cell. Zoomed in to two screen pixels a source
+// pixel, the Original is the picture itself: whole black and white pixels.
+TEST_F(DocumentSwitchWindow, ALargeImageGetsTexturesAsFineAsItIsShown) {
+    if (!onPrivateDisplay()) return;
+    const std::string path = (temp / "checker.png").string();
+    ASSERT_TRUE(savePng(TestImages::fromFunction(2048, 2048,
+                                                 [](int x, int y) {
+                                                     const uint8_t v = (x + y) % 2 ? 255 : 0;
+                                                     return Color{v, v, v, 255};
+                                                 })
+                            .image,
+                        path));
+    app.openFile(path);
+    settle();
+    ASSERT_EQ(app.state.document.textures.size(), 1u) << app.state.status.text;
+    const TextureEntry& entry = *app.state.document.textures[0];
+    const GpuTexturePair* pair = GpuTextures::find(app.state.services.gpuTextures, entry.id);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_LT(pair->source.width, 2048);
+    EXPECT_GT(pair->source.mipmaps, 1);
+    EXPECT_EQ(pair->result.width, entry.resultCells.image.width);
+    EXPECT_EQ(pair->result.cellWidth, 16) << "the automatic pixel size of 2048 pixels";
+
+    const ImGuiWindow* view = ImGui::FindWindowByName("Image###Image");
+    ASSERT_NE(view, nullptr);
+    // The Original's middle row, clear of the window's edges.
+    const auto row = [&](const TestSupport::DecodedPng& png) {
+        std::vector<int> values;
+        const size_t y = size_t(view->Pos.y + view->Size.y * 0.5f);
+        for (int x = int(view->Pos.x) + 40; x < int(view->Pos.x + view->Size.x) - 40; ++x)
+            values.push_back(png.rgba[(y * png.width + size_t(x)) * 4]);
+        return values;
+    };
+    xdotool("keydown backslash");
+    frame();
+    std::vector<int> fit = row(picture("large-fit"));
+    int extreme = 0, grey = 0;
+    for (int v : fit) {
+        extreme += v == 0 || v == 255;
+        grey += v > 100 && v < 156;
+    }
+    EXPECT_EQ(extreme, 0) << "no moire";
+    EXPECT_GT(grey, 300);
+
+    panels.imageView.zoom = 32.0f;  // screen pixels per 16-pixel cell
+    app.state.previewOptions.fit = false;
+    frame();
+    const std::vector<int> zoomed = row(picture("large-zoomed"));
+    xdotool("keyup backslash");
+    frame();
+    EXPECT_EQ(pair->source.width, 2048);
+    EXPECT_EQ(pair->source.height, 2048);
+    int runs = 0;
+    for (size_t i = 0; i < zoomed.size(); ++i) {
+        ASSERT_TRUE(zoomed[i] == 0 || zoomed[i] == 255) << "screen pixel " << i << ": " << zoomed[i];
+        if (i > 0 && zoomed[i] != zoomed[i - 1]) ++runs;
+    }
+    EXPECT_GT(runs, int(zoomed.size()) / 3) << "two screen pixels a source pixel";
+}
 
 TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry) {
     if (!onPrivateDisplay()) return;

@@ -1,7 +1,11 @@
 // The "Original" half of the image view drawn for real, smaller than its
 // size: a photo sampled nearest at Fit shows moire, so the original goes
-// through its mip levels and averages, while the result stays nearest.
-// Needs a display (make test runs one under Xvfb).
+// through its mip levels and averages, while the result stays nearest. A
+// large source's texture is made by the view at the size it draws, finer
+// when zoomed in; a result of uniform cells drawn from one texel per cell
+// shows what the full-size result shows. Needs a display (make test runs one
+// under Xvfb).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +13,8 @@
 
 #include "app/app_state.h"
 #include "app/document/gpu_texture_cache.h"
+#include "core/cell_grid.h"
+#include "gpu/cell_texture.h"
 #include "gpu/frame.h"
 #include "gpu/gpu_texture.h"
 #include "gpu/screenshot.h"
@@ -69,6 +75,18 @@ protected:
         GpuTexturePair& pair = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         ASSERT_TRUE(uploadTexture(entry->source.image, pair.source));
         ASSERT_TRUE(uploadTexture(entry->result.image, pair.result));
+        entry->textureGeneration = 1;
+        state.document.textures.push_back(std::move(entry));
+        state.document.activeTexture = 0;
+        state.document.generation = 1;
+    }
+
+    // A document whose source texture the view is to make (a large image
+    // as the open leaves it), not yet processed.
+    void openForTheView(const TestImage& source) {
+        auto entry = std::make_unique<TextureEntry>();
+        copyToSharedImage(entry->source, source.image);
+        entry->result = entry->source;
         entry->textureGeneration = 1;
         state.document.textures.push_back(std::move(entry));
         state.document.activeTexture = 0;
@@ -220,6 +238,105 @@ TEST_F(OriginalSamplingWindow, NewSourcePixelsRebuildTheLevels) {
     int white = 0;
     for (int v : greys(screen, viewHeight / 2 + 20, 0, viewWidth)) white += v == 255;
     EXPECT_GT(white, 150) << "the white original, not the grey of the old levels";
+}
+
+// A large image's source texture comes from the view: at Fit a reduced
+// level that covers the drawn size, averaged from its first frame; zoomed in,
+// the picture itself, whole pixels on screen.
+TEST_F(OriginalSamplingWindow, ALargeSourceGetsATextureAsFineAsItIsDrawn) {
+    openForTheView(fineChecker(2048));
+    TestSupport::DecodedPng screen = drawFrames(1);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    const Texture2D& texture = GpuTextures::pairOf(state.services.gpuTextures, state.document.textures[0]->id).source;
+    ASSERT_NE(texture.id, 0u);
+    EXPECT_LT(texture.width, 2048);
+    EXPECT_GE(float(texture.width), 2048.0f * view.zoom) << "it covers the drawn size";
+    EXPECT_GT(texture.mipmaps, 1);
+    int grey = 0, extreme = 0;
+    for (int v : greys(screen, windowHeight / 2 + 20, 100, windowWidth - 100)) {
+        grey += v > 100 && v < 156;
+        extreme += v < 30 || v > 225;
+    }
+    EXPECT_EQ(extreme, 0) << "no moire";
+    EXPECT_GT(grey, 400);
+
+    // Pixel (x, y) of this source says where it is: zoomed in, each screen
+    // pixel shows one source pixel, in 4 x 4 blocks that step by one.
+    resetSharedImage(state.document.textures[0]->source);
+    const TestImage located = TestImages::fromFunction(2048, 2048, [](int x, int y) {
+        return Color{uint8_t(x & 255), uint8_t(y & 255), uint8_t((x >> 8) | (y >> 8) << 3), 255};
+    });
+    copyToSharedImage(state.document.textures[0]->source, located.image);
+    state.document.textures[0]->result = state.document.textures[0]->source;
+    state.requests.viewCommand = ViewCommand::Zoom400;
+    screen = drawFrames(1);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    EXPECT_EQ(texture.width, 2048);
+    EXPECT_EQ(texture.height, 2048);
+    const int y = windowHeight / 2 + 20;
+    std::vector<std::pair<int, int>> at;
+    for (int x = 100; x < windowWidth - 100; ++x) {
+        const uint8_t* p = &screen.rgba[(size_t(y) * screen.width + size_t(x)) * 4];
+        at.emplace_back(p[0] | (p[2] & 7) << 8, p[1] | (p[2] >> 3) << 8);
+    }
+    int steps = 0;
+    for (size_t i = 1; i < at.size(); ++i) {
+        ASSERT_EQ(at[i].second, at[0].second) << "one source row";
+        const int step = at[i].first - at[i - 1].first;
+        ASSERT_TRUE(step == 0 || step == 1) << "screen x " << 100 + i;
+        if (step == 1) {
+            ++steps;
+            if (steps > 1) {
+                // A whole block since the last step.
+                for (size_t k = 1; k <= 4; ++k) ASSERT_EQ(at[i - k].first, at[i - 1].first);
+                ASSERT_NE(at[i - 5].first, at[i - 1].first);
+            }
+        }
+    }
+    EXPECT_GT(steps, 100);
+}
+
+// The result of uniform cells (cut at the edges by a grid offset) drawn
+// from a texture of one texel per cell: the same screen as from the
+// full-size result, at Fit, 1:1, 2x and 4x, compared or alone.
+TEST_F(OriginalSamplingWindow, AResultFromItsCellsLooksLikeTheFullSizeResult) {
+    const int width = 150, height = 110;
+    const CellGrid grid = makeFixedGrid(width, height, 6, 5, 2, 3);
+    const TestImage cells = TestImages::noise(grid.columns(), grid.rows(), 11);
+    const TestImage expanded = TestImages::fromFunction(width, height, [&](int x, int y) {
+        int column = 0, row = 0;
+        while (grid.xEdges[size_t(column) + 1] <= x) ++column;
+        while (grid.yEdges[size_t(row) + 1] <= y) ++row;
+        return cells.at(column, row);
+    });
+    open(TestImages::photoLike(width, height, 5), expanded);
+    TextureEntry& entry = *state.document.textures[0];
+    copyToSharedImage(entry.resultCells, cells.image);
+    entry.resultXEdges = grid.xEdges;
+    entry.resultYEdges = grid.yEdges;
+    Texture2D& result = GpuTextures::pairOf(state.services.gpuTextures, entry.id).result;
+    Texture2D full = result, fromCells;
+    ASSERT_TRUE(uploadTexture(cells.image, fromCells));
+    CellTexture::setLattice(fromCells, *CellTexture::regularLattice(grid.xEdges, grid.yEdges));
+
+    for (const bool split : {false, true}) {
+        for (const int zoom : {ViewCommand::Fit, ViewCommand::Zoom100, ViewCommand::Zoom200, ViewCommand::Zoom400}) {
+            SCOPED_TRACE(testing::Message() << (split ? "compared" : "alone") << ", zoom command " << zoom);
+            state.previewOptions.splitView = split;
+            state.requests.viewCommand = zoom;
+            result = full;
+            drawFrames(3);
+            const TestSupport::DecodedPng before = drawFrames(1);
+            result = fromCells;
+            const TestSupport::DecodedPng after = drawFrames(1);
+            ASSERT_TRUE(before.ok && after.ok);
+            size_t differing = 0;
+            for (size_t i = 0; i < before.rgba.size(); ++i) differing += before.rgba[i] != after.rgba[i];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+    result = full;
+    GpuTexture::unload(fromCells);
 }
 
 }  // namespace

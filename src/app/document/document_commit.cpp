@@ -16,7 +16,13 @@ int bandRows(int width) {
     return int(std::max<int64_t>(1, DocumentCommit::bandBytes / (int64_t(std::max(width, 1)) * 4)));
 }
 
-int64_t rowsToUpload(const TextureEntry& texture) { return 2 * int64_t(texture.source.image.height); }
+// A model's maps show the result on the model before it is processed, so
+// its textures upload the result too. An image's view shows the source until
+// the first result comes, and makes a large source's texture itself.
+int64_t rowsToUpload(const PreparedAsset& asset, const TextureEntry& texture) {
+    if (!asset.isImage) return 2 * int64_t(texture.source.image.height);
+    return sourceLeftToView(asset, texture) ? 0 : int64_t(texture.source.image.height);
+}
 
 // One band of the texture at rowsDone; false when a GPU texture could not
 // be made.
@@ -40,12 +46,24 @@ bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu,
 
 }  // namespace
 
+bool sourceLeftToView(const PreparedAsset& asset, const TextureEntry& texture) {
+    const Image& source = texture.source.image;
+    return asset.isImage && isValidRgba8(source) &&
+           std::max(source.width, source.height) >= DocumentCommit::viewMadeSourceSide;
+}
+
 bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gpu, GpuTextureCache& cache) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (asset.texturesDone >= asset.textures.size()) return true;
         TextureEntry& texture = *asset.textures[asset.texturesDone];
-        const int64_t total = rowsToUpload(texture);
+        const int64_t total = rowsToUpload(asset, texture);
+        if (total == 0 && sourceLeftToView(asset, texture)) {
+            ++asset.texturesDone;
+            asset.rowsDone = 0;
+            ++texture.textureGeneration;
+            continue;
+        }
         if (total == 0 || !uploadBand(texture, asset.rowsDone, gpu, cache)) {
             GpuTextures::release(cache, texture.id, gpu);
             TraceLog::warning("Skipping texture whose GPU preview could not be created: %s", texture.name.c_str());
@@ -65,7 +83,7 @@ bool uploadStep(PreparedAsset& asset, double budgetSeconds, const TextureGpu& gp
 float uploadFraction(const PreparedAsset& asset) {
     int64_t total = 0, done = 0;
     for (size_t i = 0; i < asset.textures.size(); ++i) {
-        const int64_t rows = rowsToUpload(*asset.textures[i]);
+        const int64_t rows = rowsToUpload(asset, *asset.textures[i]);
         total += rows;
         if (i < asset.texturesDone) done += rows;
         else if (i == asset.texturesDone) done += asset.rowsDone;
@@ -94,7 +112,8 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     while (!uploadStep(asset, 1000.0, state.services.gpu, state.services.gpuTextures)) {
     }
     if (!asset.isImage) return ModelDocument::commit(error, asset, state);
-    if (asset.textures.empty() || GpuTextures::sourceId(state.services.gpuTextures, asset.textures.front()->id) == 0) {
+    if (asset.textures.empty() || (GpuTextures::sourceId(state.services.gpuTextures, asset.textures.front()->id) == 0 &&
+                                   !sourceLeftToView(asset, *asset.textures.front()))) {
         error = tr("Quorvel loaded the image but could not create its preview textures.\n\n"
                    "Your graphics device may be out of memory, or the image may exceed its texture-size limit.");
         TraceLog::warning("%s", error.c_str());

@@ -5,8 +5,10 @@
 // texture's id.
 //
 // Uploads run in units small enough for the load poll to spread them over
-// frames: a band of rows of a texture's source, then of its result, each
-// band about 4 MiB.
+// frames: a band of rows of a texture's source, then (a model's) of its
+// result, each band about 4 MiB. An image's result waits for processing (the
+// view shows the source until then), and a large image's source is left to
+// the image view, which makes it at the size it draws the picture.
 #pragma once
 
 #include <string>
@@ -21,7 +23,15 @@ struct Document;
 namespace DocumentCommit {
 // Bytes of pixels one upload unit moves at most (at least one row).
 constexpr int64_t bandBytes = 4 << 20;
+// An image at least this long on its longer side has its source texture
+// made by the image view: whole at Fit on most screens it shows a reduced
+// level, and a full upload would keep the open waiting.
+constexpr int viewMadeSourceSide = 2048;
 }
+
+// True when the image view, not the upload, makes the texture's source
+// texture (an image of at least viewMadeSourceSide pixels on a side).
+bool sourceLeftToView(const PreparedAsset& asset, const TextureEntry& texture);
 
 // Uploads units until `budgetSeconds` have passed since the call began (at
 // least one unit per call); true as soon as none is left. A texture whose

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/document/document_commit.h"
+#include "app/document/file_watch.h"
 #include "app/document/open_files.h"
 #include "io/file_types.h"
 #include "platform/clock.h"
@@ -51,12 +52,21 @@ std::unique_ptr<PreparedAsset> runLoadTask(const std::string& path, std::shared_
                                            std::shared_ptr<std::atomic<float>> progress,
                                            std::shared_ptr<const FrameRecipe> frames) {
     try {
+        // The file watch's fingerprint, read beside the decode: left to the
+        // window it would read the whole file again on the user-interface
+        // thread as the document opens.
+        std::future<uint64_t> fingerprint;
+        try {
+            fingerprint = std::async(std::launch::async, [path] { return FileWatch::fileFingerprint(path); });
+        } catch (...) {
+        }
         std::unique_ptr<PreparedAsset> asset = isModelExtension(lowerExtension(path))
                                                    ? loadModelAsset(path, cancel.get(), progress.get())
                                                    : loadImageAsset(path, cancel.get(), progress.get(), frames.get());
         if (cancel && cancel->load()) return asset;
         if (!asset->error.empty() && asset->message.empty()) asset->message = describeOpenFailure(path, asset->error);
-        // The file-watch fingerprint joins here with the file watch.
+        if (asset->error.empty())
+            asset->stamp = fingerprint.valid() ? fingerprint.get() : FileWatch::fileFingerprint(path);
         return asset;
     } catch (const std::exception& e) {
         auto asset = std::make_unique<PreparedAsset>();

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
+#include "gpu/cell_texture.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
 
@@ -64,6 +65,25 @@ void requeueProcessingTextures(Document& document) {
             texture->processing = false;
             texture->needsProcessing = true;
         }
+}
+
+// The GPU copy of a result. An image document's result of uniform cells
+// goes up one texel per cell: drawn nearest and scaled up it shows the same
+// for a fraction of the upload. A model's maps stay at full size, as the 3D
+// view samples them with the model's own coordinates.
+bool uploadResult(AppState& state, const TextureEntry& texture, const Image& expanded,
+                  const ProcessingJobResult& result) {
+    Texture2D& target = GpuTextures::pairOf(state.services.gpuTextures, texture.id).result;
+    const Image& cells = result.cells.image;
+    if (!state.document.modelLoaded && isValidRgba8(cells) && size_t(cells.width) + 1 == result.columnEdges.size() &&
+        size_t(cells.height) + 1 == result.rowEdges.size()) {
+        if (const auto lattice = CellTexture::regularLattice(result.columnEdges, result.rowEdges)) {
+            if (!state.services.gpu.upload(cells, target)) return false;
+            CellTexture::setLattice(target, *lattice);
+            return true;
+        }
+    }
+    return state.services.gpu.upload(expanded, target);
 }
 
 bool ready(const ProcessingFuture& future) {
@@ -215,8 +235,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!state.services.gpu.upload(image.image,
-                                          GpuTextures::pairOf(state.services.gpuTextures, texture.id).result)) {
+    } else if (!uploadResult(state, texture, image.image, result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {
