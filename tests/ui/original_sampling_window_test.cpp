@@ -253,7 +253,7 @@ TEST_F(OriginalSamplingWindow, ALargeSourceGetsATextureAsFineAsItIsDrawn) {
     EXPECT_GE(float(texture.width), 2048.0f * view.zoom) << "it covers the drawn size";
     EXPECT_GT(texture.mipmaps, 1);
     int grey = 0, extreme = 0;
-    for (int v : greys(screen, windowHeight / 2 + 20, 100, windowWidth - 100)) {
+    for (int v : greys(screen, viewHeight / 2 + 20, 100, viewWidth - 100)) {
         grey += v > 100 && v < 156;
         extreme += v < 30 || v > 225;
     }
@@ -273,9 +273,9 @@ TEST_F(OriginalSamplingWindow, ALargeSourceGetsATextureAsFineAsItIsDrawn) {
     ASSERT_TRUE(screen.ok) << screen.error;
     EXPECT_EQ(texture.width, 2048);
     EXPECT_EQ(texture.height, 2048);
-    const int y = windowHeight / 2 + 20;
+    const int y = viewHeight / 2 + 20;
     std::vector<std::pair<int, int>> at;
-    for (int x = 100; x < windowWidth - 100; ++x) {
+    for (int x = 100; x < viewWidth - 100; ++x) {
         const uint8_t* p = &screen.rgba[(size_t(y) * screen.width + size_t(x)) * 4];
         at.emplace_back(p[0] | (p[2] & 7) << 8, p[1] | (p[2] >> 3) << 8);
     }
