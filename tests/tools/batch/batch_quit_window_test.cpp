@@ -1,7 +1,8 @@
 // Quitting the real program while the Batch window runs a batch, on a
-// display of its own: the window's close request asks "Quit and stop the
-// batch?", Escape keeps it running, Ctrl+Q asks again and "Quit", chosen
-// with the pointer, stops the batch after the file in hand. The program
+// display of its own: the Batch window closed, the batch goes on; the main
+// window's close request asks "Quit and stop the batch?", Escape keeps it
+// running, Ctrl+Q asks again and "Quit", chosen with the pointer, stops the
+// batch after the file in hand. The program
 // ends with exit code 0 and no sanitizer report; the files written stay,
 // whole, and no temporary file is left beside them.
 #include <gtest/gtest.h>
@@ -29,12 +30,16 @@ constexpr int batchQuitInputCount = 3000;
 constexpr const char* batchQuitWindowPositions = R"(
     FILE_X=25 FILE_Y=12 BATCH_ITEM_X=42 BATCH_ITEM_Y=292
     ADD_FOLDER_X=875 ADD_FOLDER_Y=318 OUTPUT_X=1165 OUTPUT_Y=444
-    PROCESS_X=774 PROCESS_Y=810 QUIT_X=847 QUIT_Y=571
+    PROCESS_X=774 PROCESS_Y=810 CLOSE_BATCH_X=1171 CLOSE_BATCH_Y=281
+    QUIT_X=847 QUIT_Y=571
 )";
 
-// The question's box on the screen.
-constexpr int batchQuitPromptX = 794, batchQuitPromptY = 490, batchQuitPromptWidth = 330,
-              batchQuitPromptHeight = 100;
+struct BatchQuitScreenRect {
+    int x, y, width, height;
+};
+// The question's box and the Batch window on the screen.
+constexpr BatchQuitScreenRect batchQuitPrompt{794, 490, 330, 100};
+constexpr BatchQuitScreenRect batchQuitBatchWindow{725, 265, 470, 580};
 
 // The close button's request, sent as a window manager would.
 constexpr const char* batchQuitCloseRequest = R"sh(
@@ -68,14 +73,15 @@ PY
 }
 )sh";
 
-// Pixels of the question's box that differ clearly between two screenshots.
-// The box lets a little of what is behind it through, and the dimming
-// behind it fades in: small differences are not counted.
-int batchQuitPromptDifference(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b) {
+// Pixels inside `rect` that differ clearly between two screenshots. The
+// question's box lets a little of what is behind it through, and the
+// dimming behind it fades in: small differences are not counted.
+int batchQuitDifferentPixels(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b,
+                             const BatchQuitScreenRect& rect) {
     if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return -1;
     int different = 0;
-    for (int y = batchQuitPromptY; y < batchQuitPromptY + batchQuitPromptHeight; ++y)
-        for (int x = batchQuitPromptX; x < batchQuitPromptX + batchQuitPromptWidth; ++x) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
             const size_t i = (size_t(y) * a.width + size_t(x)) * 4;
             for (size_t c = 0; c < 3; ++c)
                 if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 40) {
@@ -128,8 +134,9 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
     script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
     script.shows = [&](const std::string& name, const TestSupport::DecodedPng& shot) {
         if (name != "asked_again") return false;
-        const int different = batchQuitPromptDifference(TestSupport::readPngFile(temp / "asked.png"), shot);
-        return different >= 0 && different < batchQuitPromptWidth * batchQuitPromptHeight / 50;
+        const int different =
+            batchQuitDifferentPixels(TestSupport::readPngFile(temp / "asked.png"), shot, batchQuitPrompt);
+        return different >= 0 && different < batchQuitPrompt.width * batchQuitPrompt.height / 50;
     };
     script.lines = std::string(batchQuitWindowPositions) + batchQuitCloseRequest + R"sh(
         said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
@@ -147,7 +154,12 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
         click $PROCESS_X $PROCESS_Y || fail "no process"
         await written_at_least 1 || fail "the batch never wrote a file"
         shot running
-        # The close button asks; Escape answers "Keep running".
+        # Closed, the Batch window leaves its batch running.
+        click $CLOSE_BATCH_X $CLOSE_BATCH_Y || fail "no click on the close button"
+        away && shot closed
+        closed_at=$(written)
+        await written_at_least $((closed_at + 20)) || fail "the batch stopped with its window"
+        # The main window's close button asks; Escape answers "Keep running".
         close_request "$window"
         await said "Quit and stop the batch? Files already written stay." || fail "closing asked nothing"
         away && shot asked
@@ -164,12 +176,16 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
         wait "$pid"
         echo $? >"$OUT/exit_code")sh";
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"running", "asked", "asked_again"})
+    for (const char* name : {"running", "closed", "asked", "asked_again"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("batch_quit_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(TestSupport::readBytes(temp / "exit_code"), "0\n") << run.log;
     EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;
+    // The close button took the Batch window away.
+    EXPECT_GT(batchQuitDifferentPixels(TestSupport::readPngFile(temp / "running.png"),
+                                       TestSupport::readPngFile(temp / "closed.png"), batchQuitBatchWindow),
+              10000);
 
     // Stopped before the end; what was written is whole, nothing else is there.
     int written = 0;
