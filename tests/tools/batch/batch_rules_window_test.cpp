@@ -2,7 +2,8 @@
 // by the pointer and keys: a model of three textures opens, View > Batch
 // Rules opens the window, a rule is written in its editor (a name, a part of
 // the texture name, a preset, a palette and "Skip"), its live count follows
-// the typing, it is saved, applied to the model and deleted. The rules file
+// the typing, it is saved, applied to the model, deleted, and put back by the
+// status line's Undo. The rules file
 // holds what the window shows at each step, and a project saved after the
 // apply carries the rule's settings on the one texture it picks.
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ constexpr const char* batchRulesWindowPositions = R"(
     EXPORT_X=1048 EXPORT_Y=611 SKIP_X=968 SKIP_Y=691
     SAVE_X=797 SAVE_Y=666 APPLY_NOW_X=882 APPLY_NOW_Y=666
     RULE_APPLY_X=787 RULE_APPLY_Y=811 RULE_DELETE_X=921 RULE_DELETE_Y=811
+    UNDO_X=1888 UNDO_Y=1067
 )";
 
 struct BatchRulesScreenRect {
@@ -60,7 +62,7 @@ const nlohmann::json* batchRulesTextureNamed(const nlohmann::json& project, cons
     return nullptr;
 }
 
-TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedAndDeleted) {
+TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedDeletedAndPutBack) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
@@ -119,10 +121,15 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedAndDeleted) {
         await said "Deleted rule Diffuse maps" || fail "the deletion was not reported"
         cp "$RULES" "$OUT/deleted.json"
         away && shot deleted
+        click $UNDO_X $UNDO_Y || fail "no undo"
+        await rules_hold '"Diffuse maps"' || fail "Undo did not write the rule back"
+        await said "Restored rule Diffuse maps" || fail "the undo was not reported"
+        cp "$RULES" "$OUT/restored.json"
+        away && shot restored
         quit || fail "Ctrl+Q did not quit"
         wait $pid || fail "the program ended with $?")sh";
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"opened", "nomatch", "matched", "editor", "saved", "deleted"})
+    for (const char* name : {"opened", "nomatch", "matched", "editor", "saved", "deleted", "restored"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("batch_rules_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
@@ -139,6 +146,7 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedAndDeleted) {
     EXPECT_EQ(saved[0]["enabled"], true);
     EXPECT_EQ(nlohmann::json::parse(TestSupport::readBytes(temp / "deleted.json"), nullptr, false),
               nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(TestSupport::readBytes(temp / "restored.json"), nullptr, false), saved);
 
     // Only the diffuse map took the preset, the palette and "Skip".
     const nlohmann::json project =
@@ -174,6 +182,11 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedAndDeleted) {
     EXPECT_GT(batchRulesDifferentPixels(opened, savedShot, batchRulesSavedList), 500);
     EXPECT_EQ(batchRulesDifferentPixels(opened, savedShot, batchRulesCountLine), 0);
     EXPECT_EQ(batchRulesDifferentPixels(opened, deleted, batchRulesWindowRect), 0);
+    // Undone, it is listed again as it was (the window, no longer focused,
+    // draws its title and buttons in other colours).
+    EXPECT_EQ(batchRulesDifferentPixels(savedShot, TestSupport::readPngFile(temp / "restored.png"),
+                                        batchRulesSavedList),
+              0);
 }
 
 }  // namespace
