@@ -92,25 +92,25 @@ int batchQuitDifferentPixels(const TestSupport::DecodedPng& a, const TestSupport
     return different;
 }
 
-// The inputs in the layouts files have: RGB PNG, JPEG and 8-bit grey PNG.
+// The inputs, in the layouts files have: RGB PNG, JPEG and 8-bit grey PNG.
+// Each layout is made once and its bytes copied.
 std::set<std::string> writeBatchQuitInputs(const fs::path& folder) {
     fs::create_directories(folder);
+    TestSupport::writeSamplePng(folder / "photo0.png", 64, 64, 1);
+    TestSupport::writeSampleJpg(folder / "photo1.jpg", 64, 64, 2);
     std::vector<uint8_t> greyRows;
     for (int y = 0; y < 64; ++y) {
         greyRows.push_back(0);
         for (int x = 0; x < 64; ++x) greyRows.push_back(uint8_t(x * 4 + y));
     }
     const std::vector<uint8_t> grey = writePng(64, 64, 8, 0, {}, {}, greyRows);
+    const std::string bytes[3] = {TestSupport::readBytes(folder / "photo0.png"),
+                                  TestSupport::readBytes(folder / "photo1.jpg"), std::string(grey.begin(), grey.end())};
     std::set<std::string> stems;
     for (int i = 0; i < batchQuitInputCount; ++i) {
         const std::string stem = "photo" + std::to_string(i);
         stems.insert(stem);
-        if (i % 3 == 0)
-            TestSupport::writeSamplePng(folder / (stem + ".png"), 64, 64, unsigned(i));
-        else if (i % 3 == 1)
-            TestSupport::writeSampleJpg(folder / (stem + ".jpg"), 64, 64, unsigned(i));
-        else
-            TestSupport::writeBytes(folder / (stem + ".png"), std::string(grey.begin(), grey.end()));
+        TestSupport::writeBytes(folder / (stem + (i % 3 == 1 ? ".jpg" : ".png")), bytes[i % 3]);
     }
     return stems;
 }
