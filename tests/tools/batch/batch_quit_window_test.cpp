@@ -1,0 +1,204 @@
+// Quitting the real program while the Batch window runs a batch, on a
+// display of its own: the Batch window closed, the batch goes on; the main
+// window's close request asks "Quit and stop the batch?", Escape keeps it
+// running, Ctrl+Q asks again and "Quit", chosen with the pointer, stops the
+// batch after the file in hand. The program
+// ends with exit code 0 and no sanitizer report; the files written stay,
+// whole, and no temporary file is left beside them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/png_encoder.h"
+#include "support/batch_fixtures.h"
+#include "support/temp_folder.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough small pictures that the batch still runs when the quit comes.
+constexpr int batchQuitInputCount = 3000;
+
+// Positions on the 1920 x 1080 screen: File and its Batch... item, the Batch
+// window's buttons (centred at its default size) and the question's "Quit".
+constexpr const char* batchQuitWindowPositions = R"(
+    FILE_X=25 FILE_Y=12 BATCH_ITEM_X=42 BATCH_ITEM_Y=292
+    ADD_FOLDER_X=875 ADD_FOLDER_Y=318 OUTPUT_X=1165 OUTPUT_Y=444
+    PROCESS_X=774 PROCESS_Y=810 CLOSE_BATCH_X=1171 CLOSE_BATCH_Y=281
+    QUIT_X=847 QUIT_Y=571
+)";
+
+struct BatchQuitScreenRect {
+    int x, y, width, height;
+};
+// The question's box and the Batch window on the screen.
+constexpr BatchQuitScreenRect batchQuitPrompt{794, 490, 330, 100};
+constexpr BatchQuitScreenRect batchQuitBatchWindow{725, 265, 470, 580};
+
+// The close button's request, sent as a window manager would.
+constexpr const char* batchQuitCloseRequest = R"sh(
+close_request() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+}
+)sh";
+
+// Pixels inside `rect` that differ clearly between two screenshots. The
+// question's box lets a little of what is behind it through, and the
+// dimming behind it fades in: small differences are not counted.
+int batchQuitDifferentPixels(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b,
+                             const BatchQuitScreenRect& rect) {
+    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return -1;
+    int different = 0;
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const size_t i = (size_t(y) * a.width + size_t(x)) * 4;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 40) {
+                    ++different;
+                    break;
+                }
+        }
+    return different;
+}
+
+// The inputs, in the layouts files have: RGB PNG, JPEG and 8-bit grey PNG.
+// Each layout is made once and its bytes copied.
+std::set<std::string> writeBatchQuitInputs(const fs::path& folder) {
+    fs::create_directories(folder);
+    TestSupport::writeSamplePng(folder / "photo0.png", 64, 64, 1);
+    TestSupport::writeSampleJpg(folder / "photo1.jpg", 64, 64, 2);
+    std::vector<uint8_t> greyRows;
+    for (int y = 0; y < 64; ++y) {
+        greyRows.push_back(0);
+        for (int x = 0; x < 64; ++x) greyRows.push_back(uint8_t(x * 4 + y));
+    }
+    const std::vector<uint8_t> grey = writePng(64, 64, 8, 0, {}, {}, greyRows);
+    const std::string bytes[3] = {TestSupport::readBytes(folder / "photo0.png"),
+                                  TestSupport::readBytes(folder / "photo1.jpg"), std::string(grey.begin(), grey.end())};
+    std::set<std::string> stems;
+    for (int i = 0; i < batchQuitInputCount; ++i) {
+        const std::string stem = "photo" + std::to_string(i);
+        stems.insert(stem);
+        TestSupport::writeBytes(folder / (stem + (i % 3 == 1 ? ".jpg" : ".png")), bytes[i % 3]);
+    }
+    return stems;
+}
+
+TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const fs::path data = temp / "data";
+    fs::create_directories(data);
+    fs::create_directories(temp / "bin");
+    const std::set<std::string> stems = writeBatchQuitInputs(temp / "photos");
+    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    // The folder dialog answers by its title.
+    TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
+                                                     "case \"$*\" in\n"
+                                                     "  *\"Add Folder\"*) echo \"$OUT/photos\" ;;\n"
+                                                     "  *) echo \"$OUT/out\" ;;\nesac\n");
+    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
+
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.shows = [&](const std::string& name, const TestSupport::DecodedPng& shot) {
+        if (name != "asked_again") return false;
+        const int different =
+            batchQuitDifferentPixels(TestSupport::readPngFile(temp / "asked.png"), shot, batchQuitPrompt);
+        return different >= 0 && different < batchQuitPrompt.width * batchQuitPrompt.height / 50;
+    };
+    script.lines = std::string(batchQuitWindowPositions) + batchQuitCloseRequest + R"sh(
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        asked() { [ "$(wc -l <"$OUT/asked" 2>/dev/null)" -ge "$1" ]; }
+        written() { find "$OUT/out" -name '*_pixel.png' 2>/dev/null | wc -l; }
+        written_at_least() { [ "$(written)" -ge "$1" ]; }
+        away() { xdotool mousemove 1900 1070 && await_frames 3; }
+        PATH="$OUT/bin:$PATH" launch
+        await_title '^Quorvel Mosaicor' || fail "no window"
+        await_frames 5 || fail "no frames"
+        click $FILE_X $FILE_Y && click $BATCH_ITEM_X $BATCH_ITEM_Y || fail "no menu"
+        await said "Add folder..." || fail "the Batch window never opened"
+        click $ADD_FOLDER_X $ADD_FOLDER_Y && await asked 1 && await_frames 3 || fail "no input folder asked"
+        click $OUTPUT_X $OUTPUT_Y && await asked 2 && await_frames 3 || fail "no output folder asked"
+        click $PROCESS_X $PROCESS_Y || fail "no process"
+        await written_at_least 1 || fail "the batch never wrote a file"
+        shot running
+        # Closed, the Batch window leaves its batch running.
+        click $CLOSE_BATCH_X $CLOSE_BATCH_Y || fail "no click on the close button"
+        away && shot closed
+        closed_at=$(written)
+        await written_at_least $((closed_at + 20)) || fail "the batch stopped with its window"
+        # The main window's close button asks; Escape answers "Keep running".
+        close_request "$window"
+        await said "Quit and stop the batch? Files already written stay." || fail "closing asked nothing"
+        away && shot asked
+        at_question=$(written)
+        press Escape || fail "Escape not seen"
+        ended "$pid" && fail "Escape quit the program"
+        await written_at_least $((at_question + 20)) || fail "the batch stopped after Keep running"
+        # Ctrl+Q asks again; "Quit" stops the batch and ends the program.
+        press ctrl+q || fail "Ctrl+Q not seen"
+        away && await_shot asked_again || fail "Ctrl+Q asked nothing"
+        xdotool mousemove $QUIT_X $QUIT_Y && await_frames 2 && xdotool mousedown 1 && await_frames 2 &&
+            xdotool mouseup 1 || fail "no click on Quit"
+        await_exit "$pid" || fail "the program never ended"
+        wait "$pid"
+        echo $? >"$OUT/exit_code")sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"running", "closed", "asked", "asked_again"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("batch_quit_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(TestSupport::readBytes(temp / "exit_code"), "0\n") << run.log;
+    EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;
+    // The close button took the Batch window away.
+    EXPECT_GT(batchQuitDifferentPixels(TestSupport::readPngFile(temp / "running.png"),
+                                       TestSupport::readPngFile(temp / "closed.png"), batchQuitBatchWindow),
+              10000);
+
+    // Stopped before the end; what was written is whole, nothing else is there.
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(temp / "out")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_TRUE(name.ends_with("_pixel.png")) << name;
+        EXPECT_EQ(stems.count(name.substr(0, name.size() - std::string("_pixel.png").size())), 1u) << name;
+        const TestSupport::DecodedPng png = TestSupport::readPngFile(entry.path());
+        EXPECT_TRUE(png.ok) << name << ": " << png.error;
+        ++written;
+    }
+    EXPECT_GT(written, 20);
+    EXPECT_LT(written, batchQuitInputCount) << "the batch was not stopped";
+}
+
+}  // namespace
