@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -324,6 +326,87 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(mixedCells, 0);
+}
+
+// A GIF of three identical frames: "New noise each frame" shows only once the
+// texture has noise; ticked with the pointer, the frames' noise differs from
+// frame to frame where it was one pattern on all three.
+TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
+    if (!onPrivateDisplay()) return;
+    TestGif::GifLayout layout;
+    layout.width = layout.height = 32;
+    layout.globalTable = {{120, 120, 120}, {90, 140, 200}};
+    layout.loopCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        TestGif::FrameSpec frame;
+        frame.width = frame.height = 32;
+        for (int p = 0; p < 32 * 32; ++p) frame.indices.push_back(uint8_t(p / 32 < 16 ? 0 : 1));
+        frame.delay = 10;
+        layout.frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = TestGif::build(layout);
+    TestSupport::writeBytes(temp / "still.gif", std::string(bytes.begin(), bytes.end()));
+    app.openFile((temp / "still.gif").string());
+    GifExportPanelState& panel = tools.gifExport;
+    const auto framesNow = [&] {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        return panel.frames;
+    };
+    const auto cacheSettled = [&] {
+        return app.state.windows.gifExportOpen && panel.cacheComplete.load() && !panel.preparePending &&
+               !panel.building.load() && framesNow();
+    };
+    ASSERT_TRUE(drawUntil(cacheSettled)) << app.state.status.text;
+    const auto framesDiffer = [](const GifExportPanel::FrameSet& set) {
+        int differing = 0;
+        for (size_t f = 1; f < set.frames.size(); ++f) {
+            const Image& a = set.frames[0].image;
+            const Image& b = set.frames[f].image;
+            differing += std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height) * 4) != 0;
+        }
+        return differing;
+    };
+    const auto inspector = [&] {
+        const ImGuiWindow* found = nullptr;
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (window->Active && std::string(window->Name).find("/##gifinspector") != std::string::npos)
+                found = window;
+        return found;
+    };
+    // Down the inspector's left side, where the checkbox row begins.
+    const auto hoverNoiseBox = [&] {
+        const ImGuiWindow* pane = inspector();
+        if (!pane) return false;
+        const ImGuiID id = itemId(pane, {}, "New noise each frame");
+        const float x = pane->Pos.x + 24.0f;
+        return hoverAlong(id, ImVec2(x, pane->Pos.y + 2.0f), ImVec2(x, pane->Pos.y + pane->Size.y * 0.6f), 5.0f);
+    };
+
+    // Without noise: no checkbox.
+    ASSERT_EQ(framesDiffer(*framesNow()), 0);
+    EXPECT_FALSE(hoverNoiseBox());
+
+    // Noise in the texture's settings: one pattern on all frames.
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    texture.settings.artifactNoise = 0.9f;
+    texture.needsProcessing = true;
+    const auto before = framesNow();
+    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && cacheSettled() && framesNow() != before; }));
+    const auto onePattern = framesNow();
+    ASSERT_EQ(onePattern->frames.size(), 3u);
+    EXPECT_EQ(framesDiffer(*onePattern), 0);
+    gifFrame("noise-one-pattern");
+
+    ASSERT_TRUE(hoverNoiseBox());
+    click();
+    EXPECT_TRUE(panel.newNoiseEachFrame);
+    ASSERT_TRUE(drawUntil([&] { return cacheSettled() && framesNow() != onePattern; }));
+    const auto moving = framesNow();
+    ASSERT_EQ(moving->frames.size(), 3u);
+    EXPECT_EQ(framesDiffer(*moving), 2);
+    EXPECT_EQ(std::memcmp(moving->frames[0].image.data, onePattern->frames[0].image.data, 32 * 32 * 4), 0)
+        << "the first frame keeps the texture's own seed";
+    gifFrame("noise-each-frame");
 }
 
 }  // namespace
