@@ -441,12 +441,16 @@ float setNextWindowDefaultRect(float widthUnits, float heightUnits) {
 }
 
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    // The work area as built so far this frame: in the program's first frame
+    // the viewport's own does not yet leave out the menu bar, and a window
+    // open from the start would run past the bottom of the screen.
+    const ImRect work = static_cast<ImGuiViewportP*>(ImGui::GetMainViewport())->GetBuildWorkRect();
+    const ImVec2 workSize = work.GetSize();
     const float u = unit();
-    const float width = std::min(viewport->WorkSize.x - 16.0f * u, widthUnits * u);
-    const float height = std::min(viewport->WorkSize.y - 16.0f * u, heightUnits * u);
-    const float y = viewport->WorkPos.y + std::min(48.0f * u, std::max(0.0f, viewport->WorkSize.y - height - 8.0f * u));
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + 8.0f * u, y), ImGuiCond_FirstUseEver, ImVec2(0, 0));
+    const float width = std::min(workSize.x - 16.0f * u, widthUnits * u);
+    const float height = std::min(workSize.y - 16.0f * u, heightUnits * u);
+    const float y = work.Min.y + std::min(48.0f * u, std::max(0.0f, workSize.y - height - 8.0f * u));
+    ImGui::SetNextWindowPos(ImVec2(work.Min.x + 8.0f * u, y), ImGuiCond_FirstUseEver, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_FirstUseEver);
 }
 

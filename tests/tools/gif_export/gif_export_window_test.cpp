@@ -1,9 +1,14 @@
 // The GIF Export window in the program's own frame on a display of its own:
 // a three-frame GIF opens the window, which plays the processed frames;
 // its buttons, clicked with the pointer, export the GIF (read back by
-// ImageMagick) and the sheet with its JSON.
+// ImageMagick) and the sheet with its JSON. A still picture in Source size
+// shows and exports every frame at the picture's size, one colour per cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +20,7 @@
 #include "gpu/window.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
+#include "support/texture_layouts.h"
 #include "tools/tool_windows.h"
 #include "ui/main_ui.h"
 #include "ui/program_frame.h"
@@ -115,6 +121,24 @@ protected:
         return !app.state.exportJob && !tools.gifExport.exportWaiting && std::filesystem::exists(file);
     }
 
+    // Moves the pointer across the top of the preview pane until the
+    // transport button is hovered.
+    bool hoverTransportButton(const char* label) {
+        const ImGuiWindow* pane = nullptr;
+        drawUntil([&] {
+            for (ImGuiWindow* window : GImGui->Windows)
+                if (window->Active && std::string(window->Name).find("/##gifpreviewpane") != std::string::npos)
+                    pane = window;
+            return pane != nullptr;
+        });
+        if (!pane) return false;
+        const ImGuiID id = itemId(pane, {}, label);
+        for (float y = pane->Pos.y + 6.0f; y < pane->Pos.y + 60.0f; y += 6.0f)
+            if (hoverAlong(id, ImVec2(pane->Pos.x + 2.0f, y), ImVec2(pane->Pos.x + pane->Size.x * 0.5f, y), 6.0f))
+                return true;
+        return false;
+    }
+
     ToolWindows tools;
     std::string answer;
     std::vector<std::string> dialogs;
@@ -167,6 +191,222 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
     const TestSupport::DecodedPng sheet = TestSupport::readPngFile(answer);
     EXPECT_TRUE(sheet.ok) << sheet.error;
     gifPicture("exported");
+}
+
+// A 32 x 24 RGB picture at pixel size 4 (8 x 6 cells) in Source size with
+// the 2 x 2 dither shimmer, which differs between neighbouring pixels: the
+// preview and the exported GIF show every frame at 32 x 24 (the export scale
+// forced to 1) with one colour per cell, the colour of that frame's cell.
+TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
+    if (!onPrivateDisplay()) return;
+    const TestImage picture = TestImages::fromFunction(32, 24, [](int x, int y) {
+        // Saturated colours everywhere, so the preview is all colourful.
+        const int hue = (x * 11 + y * 7) % 96;
+        const uint8_t rise = uint8_t(hue % 32 * 7), fall = uint8_t(224 - hue % 32 * 7);
+        if (hue < 32) return Color{230, rise, 20, 255};
+        if (hue < 64) return Color{fall, 230, 20, 255};
+        return Color{rise, 20, 230, 255};
+    });
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, picture);
+    const std::string path = (temp / "tiles.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) != nullptr; })) << app.state.status.text;
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    texture.settings.pixelSize = 4;
+    texture.needsProcessing = true;
+    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && texture.resultCells.image.data; }))
+        << app.state.status.text;
+    ASSERT_EQ(texture.resultCells.image.width, 8);
+
+    app.state.windows.gifExportOpen = true;
+    app.state.exportOptions.scale = 4;
+    GifExportPanelState& panel = tools.gifExport;
+    panel.effects.frameCount = 4;
+    panel.effects.ditherEnabled = true;
+    panel.effects.dither.intensity = 1.0f;
+    panel.effects.dither.patternSize = 2;
+    GifExportPanel::setExportSize(panel, app.state, ExportSize::Source);
+    EXPECT_EQ(app.state.exportOptions.scale, 1);
+    ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load() && !panel.building.load(); }))
+        << GifExportPanel::errorText(panel);
+    std::shared_ptr<const GifExportPanel::FrameSet> frames;
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        frames = panel.frames;
+    }
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames->frames.size(), 4u);
+    for (const OwnedImage& frame : frames->frames) {
+        ASSERT_EQ(frame.width(), 32);
+        ASSERT_EQ(frame.height(), 24);
+    }
+    const std::vector<int32_t> xEdges = texture.resultXEdges, yEdges = texture.resultYEdges;
+    ASSERT_EQ(xEdges.size(), 9u);
+    ASSERT_EQ(yEdges.size(), 7u);
+    const auto framePixel = [&](size_t f, int x, int y) {
+        return static_cast<const Color*>(frames->frames[f].image.data)[size_t(y) * 32 + size_t(x)];
+    };
+
+    // "Next frame" pauses on a frame the preview then keeps.
+    ASSERT_TRUE(hoverTransportButton(">"));
+    click();
+    ASSERT_FALSE(panel.playing);
+    ASSERT_TRUE(drawUntil([&] { return !panel.needsUpload.load(); }));
+    const size_t shown = size_t(panel.currentFrame);
+    const TestSupport::DecodedPng screen = gifPicture("source-cells");
+    ASSERT_TRUE(screen.ok) << screen.error;
+    const ImGuiWindow* window = ImGui::FindWindowByName("GIF Export###GIF Export");
+    ASSERT_TRUE(window);
+    const auto at = [&](int x, int y) {
+        const size_t i = (size_t(y) * screen.width + size_t(x)) * 4;
+        return Color{screen.rgba[i], screen.rgba[i + 1], screen.rgba[i + 2], 255};
+    };
+    // The preview: the colourful pixels of the window.
+    int left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+    for (int y = int(window->Pos.y); y < int(window->Pos.y + window->Size.y); ++y)
+        for (int x = int(window->Pos.x); x < int(window->Pos.x + window->Size.x); ++x) {
+            const Color c = at(x, y);
+            if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 90) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GT(right - left, 200) << "the preview is drawn large";
+    const float perPixel = float(right - left + 1) / 32.0f;
+    EXPECT_NEAR(float(bottom - top + 1) / 24.0f, perPixel, 0.2f) << "at the picture's own size";
+    // Inside each cell, away from its edges, the colour of that cell of the
+    // shown frame.
+    int wrong = 0;
+    for (size_t j = 0; j + 1 < yEdges.size(); ++j)
+        for (size_t i = 0; i + 1 < xEdges.size(); ++i) {
+            const Color want = framePixel(shown, xEdges[i], yEdges[j]);
+            for (const float fx : {0.2f, 0.5f, 0.8f})
+                for (const float fy : {0.2f, 0.5f, 0.8f}) {
+                    const float px = float(xEdges[i]) + fx * float(xEdges[i + 1] - xEdges[i]);
+                    const float py = float(yEdges[j]) + fy * float(yEdges[j + 1] - yEdges[j]);
+                    const Color got = at(left + int(px * perPixel), top + int(py * perPixel));
+                    const bool near = std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 &&
+                                      std::abs(got.b - want.b) <= 2;
+                    wrong += !near;
+                }
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // Export GIF...: four frames of 32 x 24, each the cached frame, one
+    // colour per cell, read back by ImageMagick.
+    answer = (temp / "out" / "tiles.gif").string();
+    std::filesystem::create_directories(temp / "out");
+    ASSERT_TRUE(hoverPaneButton("Export GIF..."));
+    click();
+    ASSERT_TRUE(drawUntil([&] { return exportDone(answer); })) << app.state.status.text;
+    EXPECT_EQ(app.state.status.text, "Saved tiles.gif, 32 x 24");
+    if (!TestSupport::toolAvailable("convert")) return;
+    std::string rgba;
+    ASSERT_EQ(TestSupport::runCommand("convert '" + answer + "' -coalesce -depth 8 rgba:-", &rgba), 0);
+    ASSERT_EQ(rgba.size(), size_t(4) * 32 * 24 * 4);
+    int differing = 0, mixedCells = 0;
+    for (size_t f = 0; f < 4; ++f) {
+        const auto* read = reinterpret_cast<const uint8_t*>(rgba.data()) + f * 32 * 24 * 4;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Color want = framePixel(f, x, y);
+                const uint8_t* got = read + (size_t(y) * 32 + size_t(x)) * 4;
+                differing += got[0] != want.r || got[1] != want.g || got[2] != want.b || got[3] != 255;
+            }
+        for (size_t j = 0; j + 1 < yEdges.size(); ++j)
+            for (size_t i = 0; i + 1 < xEdges.size(); ++i) {
+                const uint8_t* corner = read + (size_t(yEdges[j]) * 32 + size_t(xEdges[i])) * 4;
+                bool same = true;
+                for (int y = yEdges[j]; y < yEdges[j + 1]; ++y)
+                    for (int x = xEdges[i]; x < xEdges[i + 1]; ++x)
+                        same = same && std::equal(corner, corner + 4, read + (size_t(y) * 32 + size_t(x)) * 4);
+                mixedCells += !same;
+            }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(mixedCells, 0);
+}
+
+// A GIF of three identical frames: "New noise each frame" shows only once the
+// texture has noise; ticked with the pointer, the frames' noise differs from
+// frame to frame where it was one pattern on all three.
+TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
+    if (!onPrivateDisplay()) return;
+    TestGif::GifLayout layout;
+    layout.width = layout.height = 32;
+    layout.globalTable = {{120, 120, 120}, {90, 140, 200}};
+    layout.loopCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        TestGif::FrameSpec frame;
+        frame.width = frame.height = 32;
+        for (int p = 0; p < 32 * 32; ++p) frame.indices.push_back(uint8_t(p / 32 < 16 ? 0 : 1));
+        frame.delay = 10;
+        layout.frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = TestGif::build(layout);
+    TestSupport::writeBytes(temp / "still.gif", std::string(bytes.begin(), bytes.end()));
+    app.openFile((temp / "still.gif").string());
+    GifExportPanelState& panel = tools.gifExport;
+    const auto framesNow = [&] {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        return panel.frames;
+    };
+    const auto cacheSettled = [&] {
+        return app.state.windows.gifExportOpen && panel.cacheComplete.load() && !panel.preparePending &&
+               !panel.building.load() && framesNow();
+    };
+    ASSERT_TRUE(drawUntil(cacheSettled)) << app.state.status.text;
+    const auto framesDiffer = [](const GifExportPanel::FrameSet& set) {
+        int differing = 0;
+        for (size_t f = 1; f < set.frames.size(); ++f) {
+            const Image& a = set.frames[0].image;
+            const Image& b = set.frames[f].image;
+            differing += std::memcmp(a.data, b.data, size_t(a.width) * size_t(a.height) * 4) != 0;
+        }
+        return differing;
+    };
+    const auto inspector = [&] {
+        const ImGuiWindow* found = nullptr;
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (window->Active && std::string(window->Name).find("/##gifinspector") != std::string::npos)
+                found = window;
+        return found;
+    };
+    // Down the inspector's left side, where the checkbox row begins.
+    const auto hoverNoiseBox = [&] {
+        const ImGuiWindow* pane = inspector();
+        if (!pane) return false;
+        const ImGuiID id = itemId(pane, {}, "New noise each frame");
+        const float x = pane->Pos.x + 24.0f;
+        return hoverAlong(id, ImVec2(x, pane->Pos.y + 2.0f), ImVec2(x, pane->Pos.y + pane->Size.y * 0.6f), 5.0f);
+    };
+
+    // Without noise: no checkbox.
+    ASSERT_EQ(framesDiffer(*framesNow()), 0);
+    EXPECT_FALSE(hoverNoiseBox());
+
+    // Noise in the texture's settings: one pattern on all frames.
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    texture.settings.artifactNoise = 0.9f;
+    texture.needsProcessing = true;
+    const auto before = framesNow();
+    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && cacheSettled() && framesNow() != before; }));
+    const auto onePattern = framesNow();
+    ASSERT_EQ(onePattern->frames.size(), 3u);
+    EXPECT_EQ(framesDiffer(*onePattern), 0);
+    gifFrame("noise-one-pattern");
+
+    ASSERT_TRUE(hoverNoiseBox());
+    click();
+    EXPECT_TRUE(panel.newNoiseEachFrame);
+    ASSERT_TRUE(drawUntil([&] { return cacheSettled() && framesNow() != onePattern; }));
+    const auto moving = framesNow();
+    ASSERT_EQ(moving->frames.size(), 3u);
+    EXPECT_EQ(framesDiffer(*moving), 2);
+    EXPECT_EQ(std::memcmp(moving->frames[0].image.data, onePattern->frames[0].image.data, 32 * 32 * 4), 0)
+        << "the first frame keeps the texture's own seed";
+    gifFrame("noise-each-frame");
 }
 
 }  // namespace
