@@ -445,11 +445,17 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         ImGui::EndChild();
     } else {
         drawTransport(panel, state);
+        ImGui::Spacing();
         drawPreview(panel, std::max(0.42f * available.y, 180.0f * u));
+        ImGui::Spacing();
         drawFramesSection(panel, state);
+        ImGui::Spacing();
         drawEffectToggles(panel);
+        ImGui::Spacing();
         drawEffectSettings(panel);
+        ImGui::Spacing();
         drawOutputSection(panel, state);
+        ImGui::Spacing();
         drawExportButtons(panel, state);
     }
     ImGui::End();
