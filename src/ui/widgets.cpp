@@ -427,24 +427,26 @@ void emptyStateMessage(const char* title, const char* detail) {
     ImGui::PopStyleColor();
 }
 
+namespace {
+// The work area as built so far this frame: in the program's first frame
+// the viewport's own does not yet leave out the menu bar, and a window open
+// from the start would run past the bottom of the screen.
+ImRect frameWorkArea() { return static_cast<ImGuiViewportP*>(ImGui::GetMainViewport())->GetBuildWorkRect(); }
+}  // namespace
+
 float setNextWindowDefaultRect(float widthUnits, float heightUnits) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImRect work = frameWorkArea();
+    const ImVec2 workSize = work.GetSize();
     const float u = unit();
     const float width = widthUnits * u, height = heightUnits * u;
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x * 0.5f,
-                                   viewport->WorkPos.y + viewport->WorkSize.y * 0.5f),
-                            ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(std::min(viewport->WorkSize.x - 16.0f * u, width),
-                                    std::min(viewport->WorkSize.y - 16.0f * u, height)),
+    ImGui::SetNextWindowPos(work.GetCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(std::min(workSize.x - 16.0f * u, width), std::min(workSize.y - 16.0f * u, height)),
                              ImGuiCond_FirstUseEver);
     return width;
 }
 
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits) {
-    // The work area as built so far this frame: in the program's first frame
-    // the viewport's own does not yet leave out the menu bar, and a window
-    // open from the start would run past the bottom of the screen.
-    const ImRect work = static_cast<ImGuiViewportP*>(ImGui::GetMainViewport())->GetBuildWorkRect();
+    const ImRect work = frameWorkArea();
     const ImVec2 workSize = work.GetSize();
     const float u = unit();
     const float width = std::min(workSize.x - 16.0f * u, widthUnits * u);
