@@ -56,12 +56,13 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         // What the grid shows after each step (PICO-8's colours by index:
         // 0 000000, 1 1D2B53, 2 7E2553, 3 008751).
         if (name == "two_left")
-            return paletteKeysSwatchIs(shot, 0, 0x000000) && paletteKeysSwatchIs(shot, 1, 0x7E2553) &&
+            return paletteKeysSwatchIs(shot, 0, 0x1D2B53) && paletteKeysSwatchIs(shot, 1, 0x7E2553) &&
                    !paletteKeysSwatchIs(shot, 2, 0x008751);
-        if (name == "undone") return paletteKeysSwatchIs(shot, 1, 0x7E2553) && paletteKeysSwatchIs(shot, 2, 0x008751);
-        if (name == "undone_twice") return paletteKeysSwatchIs(shot, 1, 0x1D2B53);
-        if (name == "redone" || name == "reopened" || name == "pick_cancelled")
+        if (name == "undone" || name == "reopened" || name == "pick_cancelled")
             return paletteKeysSwatchIs(shot, 1, 0x7E2553) && paletteKeysSwatchIs(shot, 2, 0x008751);
+        if (name == "undone_twice") return paletteKeysSwatchIs(shot, 13, 0xFFCCAA);
+        if (name == "redone")
+            return paletteKeysSwatchIs(shot, 12, 0xFF77A8) && !paletteKeysSwatchIs(shot, 13, 0xFFCCAA);
         if (name == "name_typed") {
             if (paletteKeysSwatchUnselected(shot, 0)) return false;
             for (int i = 1; i < 10; ++i)
@@ -69,14 +70,38 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
             return true;
         }
         if (name == "closed") return !paletteKeysSwatchIs(shot, 1, 0x7E2553);
+        // The picker's before-and-after bar shows the colour the arrows reached.
+        if (name.rfind("anchor_", 0) == 0)
+            return paletteKeysPixelIs(shot, 530, 146, uint32_t(std::stoul(name.substr(7), nullptr, 16)));
         return false;
     };
     script.lines = R"sh(
         said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
         saved_as() { grep -qF "$1" "$PALETTES" 2>/dev/null; }
         type_text() { xdotool type --delay 120 "$1" && await_frames 3; }
-        # A short press: held across two frames, well below the key repeat.
-        tap() { xdotool keydown "$1" && await_frames 2 && xdotool keyup "$1" && await_frames 2; }
+        # A press some frame sees down: up as soon as two more frames are
+        # logged, which keeps key repeats rare.
+        tap() {
+            local until=$((SECONDS + AWAIT_SECONDS)) target=$(($(frames) + 2))
+            xdotool keydown "$1" || return 1
+            until frames_reach $target; do
+                [ $SECONDS -ge $until ] && return 1
+                sleep 0.01
+            done
+            xdotool keyup "$1" && await_frames 2
+        }
+        # An arrow, then the colour it selects; a press the display server
+        # delivered too late for any frame to see down is pressed again (a
+        # second step of each move below would leave the palette).
+        arrow() {
+            local tries
+            for tries in 1 2 3; do
+                tap "$1" || return 1
+                AWAIT_SECONDS=5 await_shot "anchor_$2" && return 0
+            done
+            cp "$OUT/anchor_$2.png" "$OUT/arrow_failed.png"
+            return 1
+        }
         ctrl_click() { xdotool keydown ctrl && await_frames 2 && click "$1" "$2" && xdotool keyup ctrl && await_frames 2; }
         swatch() { echo $((46 + 30 * ($1 % 10))) $((230 + 30 * ($1 / 10))); }
         convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png24:$IMAGE" || fail "no image"
@@ -92,11 +117,21 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         click 65 13 && click 104 238 || fail "no menu"
         await said "Palette editor" || fail "the editor never opened"
         await_frames 5
-        # Arrows from colour 1: right to 2, down a row to 12, left to 11.
-        click $(swatch 1) || fail "no click on a swatch"
-        tap Right && tap Down && tap Left && press Delete || fail "keys not seen"
-        # Down from 11 of 15 leaves the grid and is ignored; up goes to 1.
-        tap Down && tap Up && press Delete || fail "keys not seen"
+        # Arrows, each where a key repeat (frames come slowly on a loaded
+        # machine) would leave the palette and be ignored: from colour 1 down
+        # a row to 11, deleted.
+        click $(swatch 1) && await_shot anchor_1D2B53 || fail "no click on a swatch"
+        arrow Down 00E436 || fail "Down did not select colour 11"
+        press Delete && await_shot anchor_29ADFF || fail "Delete did not remove colour 11"
+        # Down from 11 of 15 leaves the grid and is ignored; up to 1, left
+        # to 0, deleted.
+        tap Down && arrow Up 1D2B53 || fail "Down past the end moved the selection"
+        arrow Left 000000 || fail "Left did not select colour 0"
+        press Delete && await_shot anchor_1D2B53 || fail "Delete did not remove colour 0"
+        # Right from the last but one to the last, deleted.
+        click $(swatch 12) && await_shot anchor_FF77A8 || fail "no click on a swatch"
+        arrow Right FFCCAA || fail "Right did not select the last colour"
+        press Delete && await_shot anchor_FF77A8 || fail "Delete did not remove the last colour"
         # An edited palette asks before Escape closes it; Escape again keeps editing.
         press Escape || fail "no Escape"
         await said "Unsaved palette" || fail "Escape closed an edited palette without asking"
@@ -111,18 +146,18 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         # The palette's own history: back two steps, forward one; the
         # document keeps its palette choice.
         press ctrl+z && await_shot undone || fail "Ctrl+Z did not restore the colours"
-        press ctrl+z && await_shot undone_twice || fail "a second Ctrl+Z did not restore colour 1"
+        press ctrl+z && await_shot undone_twice || fail "a second Ctrl+Z did not restore the last colour"
         titled '^\*art\.png' || fail "Ctrl+Z undid the document instead of the palette"
-        press ctrl+y && await_shot redone || fail "Ctrl+Y did not delete colour 1 again"
+        press ctrl+y && await_shot redone || fail "Ctrl+Y did not delete the last colour again"
         # In the name field the same keys edit the text only.
         click $(swatch 0) || fail "no click on a swatch"
         click 198 686 || fail "no click on the name field"
         press End && tap Left && press Delete || fail "keys not seen"
-        press ctrl+a && type_text Keysx && tap Left && press Delete || fail "keys not seen"
+        press ctrl+a && type_text Keys && press Delete || fail "keys not seen"
         await_shot name_typed || fail "keys in the name field changed the selection"
         shot named
         press Return || fail "no Return"
-        await saved_as '"Keys"' || fail "the palette was not saved"
+        await saved_as '"Keys"' || fail "the palette was not saved as Keys: $(cat "$PALETTES" 2>&1)"
         cp "$PALETTES" "$OUT/saved.json"
         # The saved palette again: Escape first cancels a pending pick, then
         # closes the unchanged editor without asking.
@@ -135,17 +170,17 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         shot closed_editor
         stop)sh";
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"two_left_kept", "named", "closed_editor"})
+    for (const char* name : {"two_left_kept", "named", "closed_editor", "arrow_failed"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("palette_keys_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    // Colours 11 and 1 deleted by the arrows' selections; the name as typed.
+    // Colours 11, 0 and 15 deleted by the arrows' selections; the name as typed.
     const nlohmann::json saved = nlohmann::json::parse(TestSupport::readBytes(temp / "saved.json"), nullptr, false);
     ASSERT_TRUE(saved.is_object()) << run.log;
     ASSERT_EQ(saved["palettes"].size(), 1u);
     EXPECT_EQ(saved["palettes"][0]["name"], "Keys");
     EXPECT_EQ(saved["palettes"][0]["colors"],
-              nlohmann::json::array({"000000", "7E2553", "008751", "AB5236", "5F574F", "C2C3C7", "FFF1E8", "FF004D",
-                                     "FFA300", "FFEC27", "29ADFF", "83769C", "FF77A8", "FFCCAA"}));
+              nlohmann::json::array({"1D2B53", "7E2553", "008751", "AB5236", "5F574F", "C2C3C7", "FFF1E8", "FF004D",
+                                     "FFA300", "FFEC27", "29ADFF", "83769C", "FF77A8"}));
 }
 
 }  // namespace
