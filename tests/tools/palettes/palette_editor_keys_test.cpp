@@ -54,7 +54,7 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
     script.shows = [](const std::string& name, const TestSupport::DecodedPng& shot) {
         if (!shot.ok) return false;
         // What the grid shows after each step (PICO-8's colours by index:
-        // 0 000000, 1 1D2B53, 2 7E2553, 3 008751).
+        // 0 000000, 1 1D2B53, 2 7E2553, 3 008751, ..., 14 FF77A8, 15 FFCCAA).
         if (name == "two_left")
             return paletteKeysSwatchIs(shot, 0, 0x1D2B53) && paletteKeysSwatchIs(shot, 1, 0x7E2553) &&
                    !paletteKeysSwatchIs(shot, 2, 0x008751);
