@@ -65,6 +65,16 @@ struct LayoutsRoad {
         std::string error;
         ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
     }
+    // The IQM quad whose one texture, beside it, is stored in `layout`.
+    void openIqm(TextureLayouts::Layout layout) {
+        const std::string image = std::string("skin") + TextureLayouts::caseOf(layout).extension;
+        ModelFixtures::writeFile(path(image), TextureLayouts::encode(layout, TextureLayouts::picture(layout, 8, 8)));
+        ModelFixtures::writeFile(path("quad.iqm"), ModelFixtures::iqmQuad(image));
+        std::unique_ptr<PreparedAsset> asset = loadModelAsset(path("quad.iqm"), nullptr, nullptr);
+        ASSERT_EQ(asset->error, "");
+        std::string error;
+        ASSERT_TRUE(commitPreparedAsset(error, *asset, state)) << error;
+    }
     void process() {
         for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state.document); ++i) {
             startProcessingJob(jobs, state, library);
@@ -91,20 +101,30 @@ struct LayoutsRoad {
 
 bool samePixels(const Image& a, const Image& b) { return TextureLayouts::largestDifference(a, b) == 0; }
 
+// The glTF with five maps in its buffer (diffuse, metallic, normal,
+// roughness, occlusion, emission as textures) and the IQM whose material
+// names one image file beside it.
 TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
-    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
-        SCOPED_TRACE(format.name);
+    for (const bool iqm : {false, true}) for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+        SCOPED_TRACE(std::string(iqm ? "IQM " : "glTF ") + format.name);
         LayoutsRoad road;
-        road.open(format.layout);
+        if (iqm) road.openIqm(format.layout);
+        else road.open(format.layout);
         AppState& state = road.state;
-        // Diffuse, metallic, normal, roughness, occlusion, emission.
-        ASSERT_EQ(state.document.textures.size(), 6u);
+        ASSERT_EQ(state.document.textures.size(), iqm ? 1u : 6u);
         for (const auto& entry : state.document.textures) {
             SCOPED_TRACE(entry->name);
             EXPECT_NE(GpuTextures::sourceId(state.services.gpuTextures, entry->id), 0u);  // also the Textures window's thumbnail
             EXPECT_NE(GpuTextures::resultId(state.services.gpuTextures, entry->id), 0u);
             EXPECT_TRUE(isValidRgba8(entry->source.image));
         }
+        // The base colour holds the picture the file stored.
+        const TextureEntry* albedo = road.texture(MapSlot::Albedo);
+        ASSERT_NE(albedo, nullptr);
+        EXPECT_LE(TextureLayouts::largestDifference(
+                      albedo->source.image,
+                      TextureLayouts::picture(format.layout, 8, 8, ModelFixtures::BaseColorSeed).image),
+                  format.tolerance);
         road.process();
         const uint32_t before = ModelViewRules::textureUploadHash(state);
         std::vector<SharedImage> firstResults;  // held, so their pixels stay

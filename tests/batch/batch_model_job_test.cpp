@@ -135,26 +135,41 @@ TEST(BatchModelJobTest, FormatsAModelCannotHoldBecomePng) {
 
 // Textures in the layouts real files carry are all processed: each map the
 // written GLB refers to is a PNG of 2 x 2 cells (8 x 8 at pixel size 4),
-// sampled NEAREST where the source filtered smoothly.
+// sampled NEAREST where the source filtered smoothly. The glTF carries five
+// maps in the buffer; the IQM names one image file beside it.
 TEST(BatchModelJobTest, EveryMapInEveryPixelLayoutIsProcessed) {
-    for (const TextureLayouts::Case& format : TextureLayouts::all()) {
-        SCOPED_TRACE(format.name);
-        ModelJob job;
-        ModelFixtures::GltfBuilder b = ModelFixtures::fiveMapModel(format.layout);
-        b.root["samplers"] = {{{"magFilter", 9729}, {"minFilter", 9729}}};
-        for (nlohmann::json& texture : b.root["textures"]) texture["sampler"] = 0;
-        ModelFixtures::writeFile(job.folder / "layered.glb", b.glb());
-        ASSERT_EQ(job.run("layered.glb", "layered_processed.glb"), "");
-        GltfValidator::expectValid(job.folder / "layered_processed.glb");
-        const std::vector<GlbTextures::Reference> references = GlbTextures::read(job.folder / "layered_processed.glb");
-        ASSERT_EQ(references.size(), 5u);
-        for (const GlbTextures::Reference& reference : references) {
-            SCOPED_TRACE(reference.slot);
-            EXPECT_EQ(reference.sampler.value("magFilter", 0), 9728);
-            EXPECT_EQ(reference.sampler.value("minFilter", 0), 9728);
-            ASSERT_TRUE(reference.image.ok) << reference.image.error;
-            EXPECT_EQ(reference.image.width, 2u);
-            EXPECT_EQ(reference.image.height, 2u);
+    struct Source {
+        const char* file;
+        size_t maps;
+    };
+    for (const Source source : {Source{"layered.glb", 5}, Source{"quad.iqm", 1}}) {
+        for (const TextureLayouts::Case& format : TextureLayouts::all()) {
+            SCOPED_TRACE(std::string(source.file) + " " + format.name);
+            ModelJob job;
+            if (source.maps == 5) {
+                ModelFixtures::GltfBuilder b = ModelFixtures::fiveMapModel(format.layout);
+                b.root["samplers"] = {{{"magFilter", 9729}, {"minFilter", 9729}}};
+                for (nlohmann::json& texture : b.root["textures"]) texture["sampler"] = 0;
+                ModelFixtures::writeFile(job.folder / source.file, b.glb());
+            } else {
+                const std::string image = std::string("skin") + format.extension;
+                ModelFixtures::writeFile(job.folder / image,
+                                         TextureLayouts::encode(format.layout, TextureLayouts::picture(format.layout, 8, 8)));
+                ModelFixtures::writeFile(job.folder / source.file, ModelFixtures::iqmQuad(image));
+            }
+            ASSERT_EQ(job.run(source.file, "processed.glb"), "");
+            GltfValidator::expectValid(job.folder / "processed.glb");
+            const std::vector<GlbTextures::Reference> references = GlbTextures::read(job.folder / "processed.glb");
+            ASSERT_EQ(references.size(), source.maps);
+            for (const GlbTextures::Reference& reference : references) {
+                SCOPED_TRACE(reference.slot);
+                EXPECT_EQ(reference.sampler.value("magFilter", 0), 9728);
+                EXPECT_EQ(reference.sampler.value("minFilter", 0), 9728);
+                ASSERT_TRUE(reference.image.ok) << reference.image.error;
+                EXPECT_EQ(reference.image.width, 2u);
+                EXPECT_EQ(reference.image.height, 2u);
+            }
+            if (source.maps == 1) EXPECT_EQ(references[0].slot, "baseColorTexture");
         }
     }
 }

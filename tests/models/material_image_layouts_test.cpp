@@ -76,19 +76,30 @@ TEST(MaterialImageLayouts, EveryGltfMapInEveryLayoutComesOutRgba8) {
 }
 
 // The OBJ, FBX and IQM loaders put their images in the same list; a few
-// layouts through OBJ and FBX show they land on the same conversion.
-TEST(MaterialImageLayouts, ObjAndFbxImagesComeOutRgba8) {
+// layouts through OBJ and FBX, and every layout through IQM (whose material
+// is a bare file name beside the model), show they land on the same
+// conversion.
+TEST(MaterialImageLayouts, ObjFbxAndIqmImagesComeOutRgba8) {
     struct Case {
         const char* name;
         Layout layout;
         const char* model;  // file name
+        const char* textureName;
     };
     const Case cases[] = {
-        {"OBJ with a baseline JPEG", Layout::BaselineJpeg, "m.obj"},
-        {"OBJ with a grey PNG", Layout::GreyPng, "m.obj"},
-        {"OBJ with a 16-bit PNG", Layout::Rgb16Png, "m.obj"},
-        {"FBX with a stored palette PNG", Layout::PalettePng, "m.fbx"},
-        {"FBX with a progressive JPEG file", Layout::ProgressiveJpeg, "m.fbx"},
+        {"OBJ with a baseline JPEG", Layout::BaselineJpeg, "m.obj", "Skin - Diffuse"},
+        {"OBJ with a grey PNG", Layout::GreyPng, "m.obj", "Skin - Diffuse"},
+        {"OBJ with a 16-bit PNG", Layout::Rgb16Png, "m.obj", "Skin - Diffuse"},
+        {"FBX with a stored palette PNG", Layout::PalettePng, "m.fbx", "Skin - Diffuse"},
+        {"FBX with a progressive JPEG file", Layout::ProgressiveJpeg, "m.fbx", "Skin - Diffuse"},
+        {"IQM with an RGB PNG", Layout::RgbPng, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with an RGBA PNG", Layout::RgbaPng, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a grey PNG", Layout::GreyPng, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a grey and alpha PNG", Layout::GreyAlphaPng, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a palette PNG", Layout::PalettePng, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a 16-bit PNG", Layout::Rgb16Png, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a baseline JPEG", Layout::BaselineJpeg, "m.iqm", "Material 0 - Diffuse"},
+        {"IQM with a progressive JPEG", Layout::ProgressiveJpeg, "m.iqm", "Material 0 - Diffuse"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +114,9 @@ TEST(MaterialImageLayouts, ObjAndFbxImagesComeOutRgba8) {
             writeFile(folder / "m.mtl", "newmtl Skin\nmap_Kd " + imageName + "\n");
             writeFile(folder / "m.obj", std::string("mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
                                                     "vt 0 0\nvt 1 0\nvt 0 1\nusemtl Skin\nf 1/1 2/2 3/3\n"));
+        } else if (model == "m.iqm") {
+            writeFile(folder / imageName, bytes);
+            writeFile(folder / model, ModelFixtures::iqmQuad(imageName));
         } else {
             FbxFixtures::Texture texture;
             texture.relativeName = imageName;
@@ -124,7 +138,7 @@ TEST(MaterialImageLayouts, ObjAndFbxImagesComeOutRgba8) {
         ASSERT_EQ(loaded.error, "");
         ASSERT_EQ(loaded.images.size(), 1u);
         const ModelAsset::MaterialImage& image = loaded.images[0];
-        EXPECT_EQ(image.name, "Skin - Diffuse");
+        EXPECT_EQ(image.name, c.textureName);
         // Only glTF names wraps; these repeat.
         const Models::MaterialMap& map = loaded.model.materials[size_t(image.material)].maps[MapSlot::Albedo];
         EXPECT_EQ(map.wrapS, TextureWrap::Repeat);

@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "iqm_bytes.h"
 #include "io/png_encoder.h"
+#include "models/iqm_loader.h"
 #include "support/test_images.h"
 
 using nlohmann::json;
@@ -160,6 +162,43 @@ GltfBuilder fiveMapModel(TextureLayouts::Layout layout) {
     positions["min"] = {0.0, 0.0, 0.0};
     positions["max"] = {1.0, 1.0, 0.0};
     b.addNode({{"mesh", b.addMesh(json::array({primitive}))}});
+    return b;
+}
+
+std::string iqmQuad(const std::string& imageFile) {
+    using IqmBytes::appendF32;
+    using IqmBytes::appendU32;
+    std::string b("INTERQUAKEMODEL", 16);
+    b.resize(IqmLoader::headerSize, '\0');
+    // Header words after the magic.
+    enum { Version, FileSize, TextCount = 3, TextOffset, MeshCount, MeshOffset, ArrayCount, VertexCount,
+           ArrayOffset, TriangleCount, TriangleOffset };
+    const auto header = [&](int field, size_t v) { IqmBytes::putU32(b, 16 + 4 * size_t(field), uint32_t(v)); };
+    header(Version, 2);
+    const std::string text = std::string(1, '\0') + "quad" + '\0' + imageFile + '\0';
+    header(TextCount, text.size());
+    header(TextOffset, b.size());
+    b += text;
+    header(MeshCount, 1);
+    header(MeshOffset, b.size());
+    for (size_t v : {size_t(1), size_t(6), size_t(0), size_t(4), size_t(0), size_t(2)}) appendU32(b, uint32_t(v));
+    // Positions, normals and texcoords, each array right after the records.
+    header(ArrayCount, 3);
+    header(VertexCount, 4);
+    header(ArrayOffset, b.size());
+    const size_t positionsAt = b.size() + 3 * 20, normalsAt = positionsAt + 4 * 12, uvsAt = normalsAt + 4 * 12;
+    for (size_t v : {size_t(0), size_t(0), size_t(7), size_t(3), positionsAt}) appendU32(b, uint32_t(v));
+    for (size_t v : {size_t(2), size_t(0), size_t(7), size_t(3), normalsAt}) appendU32(b, uint32_t(v));
+    for (size_t v : {size_t(1), size_t(0), size_t(7), size_t(2), uvsAt}) appendU32(b, uint32_t(v));
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f}) appendF32(b, f);
+    for (int v = 0; v < 4; ++v)
+        for (float f : {0.f, 0.f, 1.f}) appendF32(b, f);
+    for (float f : {0.f, 1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f}) appendF32(b, f);
+    // Clockwise, as IQM winds.
+    header(TriangleCount, 2);
+    header(TriangleOffset, b.size());
+    for (uint32_t v : {0u, 2u, 1u, 0u, 3u, 2u}) appendU32(b, v);
+    header(FileSize, b.size());
     return b;
 }
 

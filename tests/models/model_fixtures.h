@@ -65,6 +65,10 @@ enum FiveMapSeed : uint32_t { BaseColorSeed = 1, MetallicRoughnessSeed, NormalSe
 // picture stored in `layout`.
 GltfBuilder fiveMapModel(TextureLayouts::Layout layout);
 
+// IQM bytes of one unit quad (positions, normals, texcoords) whose material
+// names `imageFile`, the texture the loader looks up beside the model.
+std::string iqmQuad(const std::string& imageFile);
+
 std::vector<uint8_t> pngBytes(int width, int height, std::initializer_list<Color> pixels);
 std::vector<uint8_t> solidPng(int width, int height, Color color);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
