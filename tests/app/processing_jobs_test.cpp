@@ -56,7 +56,8 @@ struct JobsDocument {
         held.installIn(jobs);
         for (int i = 0; i < textureCount; ++i) {
             auto texture = std::make_unique<TextureEntry>();
-            texture->name = "t" + std::to_string(i);
+            texture->name = "t";
+            texture->name += std::to_string(i);
             TestImage image = TestImages::pattern(32, 32);
             Image pixels = image.release();
             EXPECT_TRUE(adoptImage(texture->source, pixels));
