@@ -120,7 +120,7 @@ struct RipPanel {
     bool outputGrid = true;
     bool snapCorners = true;
     int32_t activeTab = 0;
-    float perspectiveControlsHeight = 0.0f;
+    float cornersControlsHeight = 0.0f;
     float cropControlsHeight = 0.0f;
     bool sourceHovered = false;
     float hoverOrigin[2] = {0.0f, 0.0f};
@@ -164,7 +164,7 @@ struct RipPanel {
     void draw(AppState& state);
     Source currentSource(const AppState& state) const;
     RipSourceState& stateForSource(const Source& source);
-    // Corner undo and redo of the Perspective tab; false lets Ctrl+Z fall
+    // Corner undo and redo of the corners tab; false lets Ctrl+Z fall
     // through to the document.
     bool undoCornerMove();
     bool redoCornerMove();
@@ -184,8 +184,8 @@ struct RipPanel {
     // At exit: tasks waited for, textures released.
     void shutdown();
 
-    // Tab bodies and input (rip_perspective_tab.cpp, rip_crop_tab.cpp).
-    void drawPerspectiveTab(AppState& state, const Source& source, RipSourceState& sourceState);
+    // Tab bodies and input (rip_corners_tab.cpp, rip_crop_tab.cpp).
+    void drawCornersTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawCropTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawSource(AppState& state);
     void cancelPreview();

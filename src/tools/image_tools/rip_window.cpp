@@ -93,7 +93,7 @@ void RipPanel::draw(AppState& state) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
                                 askedTab == 0 ? ImGuiTabItemFlags_SetSelected : 0)) {
             activeTab = 0;
-            drawPerspectiveTab(state, source, *current);
+            drawCornersTab(state, source, *current);
             ImGui::EndTabItem();
         }
         const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;

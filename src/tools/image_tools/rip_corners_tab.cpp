@@ -1,5 +1,5 @@
-// The Perspective tab: four corners on the source, the warped preview beside
-// it, the output size, filter and snapping, and the commit buttons.
+// The corners tab: four corners on the source, the straightened preview
+// beside it, the output size, filter and snapping, and the commit buttons.
 #include <algorithm>
 #include <cmath>
 #include <imgui.h>
@@ -36,11 +36,11 @@ void ripButtonTooltip(const char* text) { Widgets::helpTooltip(text); }
 
 }  // namespace
 
-void RipPanel::drawPerspectiveTab(AppState& state, const Source& source, RipSourceState& s) {
+void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceState& s) {
     const float u = RipCanvasUi::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
-    const float controls = perspectiveControlsHeight > 0.0f ? perspectiveControlsHeight : 3.0f * rowHeight;
+    const float controls = cornersControlsHeight > 0.0f ? cornersControlsHeight : 3.0f * rowHeight;
     const ImVec2 free = ImGui::GetContentRegionAvail();
     const bool stacked = free.x < 640.0f * u;
     const float groupsHeight = std::max(free.y - (style.ItemSpacing.y + controls), 120.0f * u);
@@ -317,5 +317,5 @@ void RipPanel::drawPerspectiveTab(AppState& state, const Source& source, RipSour
         ImGui::SameLine();
         ImGui::TextUnformatted(tr("Working"));
     }
-    perspectiveControlsHeight = ImGui::GetCursorPosY() - controlsStart;
+    cornersControlsHeight = ImGui::GetCursorPosY() - controlsStart;
 }
