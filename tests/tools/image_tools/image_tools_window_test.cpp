@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/quad_geometry.h"
-#include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "support/texture_layouts.h"
 #include "support/window_run.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +55,16 @@ OwnedImage ripWindowPhoto() {
     return grey;
 }
 
+// The photo as a grey PNG, as a scanner or a camera's mono mode writes it,
+// under a name with a space; empty when it could not be written.
+std::string writeBoardPhoto(const TestSupport::TempFolder& temp) {
+    OwnedImage photo = ripWindowPhoto();
+    const TestImage picture(copyAsRgba8(photo.image));
+    const std::string path = (temp / "tilted board.png").string();
+    const std::vector<uint8_t> bytes = TextureLayouts::encode(TextureLayouts::Layout::GreyPng, picture);
+    return writeFileAtomic(path, bytes) ? path : std::string();
+}
+
 }  // namespace
 
 TEST(ImageToolsWindow, RippingATiltedBoardWritesAStraightBoard) {
@@ -62,15 +72,14 @@ TEST(ImageToolsWindow, RippingATiltedBoardWritesAStraightBoard) {
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
     fs::create_directories(temp / "bin");
-    OwnedImage photo = ripWindowPhoto();
-    OwnedImage rgba = copyAsRgba8(photo.image);
-    ASSERT_TRUE(writeFileAtomic((temp / "board.png").string(), encodePngRgba(rgba.image)));
+    const std::string photo = writeBoardPhoto(temp);
+    ASSERT_FALSE(photo.empty());
     // The save dialog answers a path without an extension.
     TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$RIP_PATH\"\n");
     fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
 
     TestSupport::WindowScript script;
-    script.environment = {{"PHOTO", (temp / "board.png").string()}, {"RIP_PATH", (temp / "straight").string()}};
+    script.environment = {{"PHOTO", photo}, {"RIP_PATH", (temp / "straight").string()}};
     // The window opens centred on the program's 1600 x 900 window; its
     // source canvas shows the photo at 100 % with its top-left at (344, 327).
     script.lines = R"sh(
@@ -82,7 +91,7 @@ TEST(ImageToolsWindow, RippingATiltedBoardWritesAStraightBoard) {
             xdotool mouseup 1 && await_frames 2
         }
         PATH="$OUT/bin:$PATH" launch "$PHOTO"
-        await_title '^board\.png - Quorvel Mosaicor' || fail "the photo never opened"
+        await_title '^tilted board\.png - Quorvel Mosaicor' || fail "the photo never opened"
         await_frames 3 || fail "no frames"
         click 64 13 || fail "no Edit menu"
         click 108 183 || fail "no Perspective Rip item"
@@ -133,14 +142,13 @@ TEST(ImageToolsWindow, HistogramOpensFromTheViewMenu) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
-    OwnedImage photo = ripWindowPhoto();
-    OwnedImage rgba = copyAsRgba8(photo.image);
-    ASSERT_TRUE(writeFileAtomic((temp / "board.png").string(), encodePngRgba(rgba.image)));
+    const std::string photo = writeBoardPhoto(temp);
+    ASSERT_FALSE(photo.empty());
     TestSupport::WindowScript script;
-    script.environment = {{"PHOTO", (temp / "board.png").string()}};
+    script.environment = {{"PHOTO", photo}};
     script.lines = R"sh(
         launch "$PHOTO"
-        await_title '^board\.png - Quorvel Mosaicor' || fail "the photo never opened"
+        await_title '^tilted board\.png - Quorvel Mosaicor' || fail "the photo never opened"
         await_frames 3 || fail "no frames"
         click 108 13 || fail "no View menu"
         click 129 148 || fail "no Histogram item"
