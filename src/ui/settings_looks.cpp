@@ -26,17 +26,6 @@ int randomBetween(int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(engine);
 }
 
-const char* categoryHeading(LookCategory category) {
-    switch (category) {
-        case LookCategory::Quick: return "Quick";
-        case LookCategory::Era: return "Era";
-        case LookCategory::Target: return "Target";
-        case LookCategory::Mood: return "Mood";
-        case LookCategory::MyPresets: return "My presets";
-        default: return nullptr;
-    }
-}
-
 void setHovered(LooksPanel& looks, int index, const Preset& look) {
     looks.hoveredLook = index;
     looks.hoveredPreset = look;
@@ -83,7 +72,8 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
     for (size_t i = 0; i < list.size(); ++i) {
         const LookEntry& entry = list[i];
         if (entry.category == LookCategory::MyPresets) break;
-        if (entry.category != previous) SettingsPanelUi::drawLookCategoryHeading(categoryHeading(entry.category));
+        if (entry.category != previous)
+            SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
         previous = entry.category;
         ImGui::PushID(int(i));
         const bool selected = entry.category == LookCategory::None && current == "None";

@@ -32,12 +32,10 @@ TEST(ExportAllWindow, AThreeTextureModelWritesTheLayoutsTree) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    fs::create_directories(temp / "bin");
     ModelSamples::writeTexturedGltf(temp / "panel.gltf", true);
     TestSupport::writeBytes(data / "settings.json", "{\"export\": {\"profile\": \"unity\"}}");
     // The folder dialog: whatever it is asked, it answers the export folder.
-    TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$EXPORT_FOLDER\"\n");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$EXPORT_FOLDER\"\n");
 
     TestSupport::WindowScript script;
     script.environment = {{"MODEL", (temp / "panel.gltf").string()},

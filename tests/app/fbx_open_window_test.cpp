@@ -42,17 +42,15 @@ std::pair<int, int> redAndBlueCounts(const TestSupport::DecodedPng& png) {
 TEST(FbxOpenWindow, AFileThatBreaksTheReaderLeavesTheDocumentOpen) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    fs::create_directories(temp / "bin");
     const fs::path fixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "models" / "data";
     fs::copy_file(fixtures / "reader_abort.fbx", temp / "broken.fbx");
     fs::copy_file(fixtures / "reader_unbounded_allocation.fbx", temp / "greedy.fbx");
     // The Open dialog: gives the answers in turn.
-    TestSupport::writeBytes(temp / "bin" / "zenity", R"sh(#!/bin/sh
+    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
 n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
 echo $n >"$OUT/asked.count"
 sed -n "${n}p" "$OUT/answers"
 )sh");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
     TestSupport::writeBytes(temp / "answers",
                             (temp / "broken.fbx").string() + "\n" + (temp / "greedy.fbx").string() + "\n");
 

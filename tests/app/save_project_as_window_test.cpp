@@ -19,15 +19,13 @@ TEST(SaveProjectAsWindow, TheShortcutAsksWithAProjectOpen) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    fs::create_directories(temp / "bin");
     // The dialog: keeps each question's arguments and gives the answers in turn.
-    TestSupport::writeBytes(temp / "bin" / "zenity", R"sh(#!/bin/sh
+    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
 n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
 echo $n >"$OUT/asked.count"
 printf '%s\n' "$@" >"$OUT/asked.$n"
 sed -n "${n}p" "$OUT/answers"
 )sh");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
     TestSupport::writeBytes(temp / "answers", (temp / "rose").string() + "\n" + (temp / "variant").string() + "\n");
 
     TestSupport::WindowScript script;

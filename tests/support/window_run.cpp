@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -116,6 +117,11 @@ click() {
     xdotool mousemove "$1" "$2" && await_frames 2 "$3" &&
         xdotool mousedown 1 && await_frames 2 "$3" && xdotool mouseup 1 && await_frames 2 "$3"
 }
+drag() {
+    xdotool mousemove "$1" "$2" && await_frames 2 && xdotool mousedown 1 && await_frames 2 &&
+        xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) && await_frames 2 &&
+        xdotool mousemove "$3" "$4" && await_frames 3 && xdotool mouseup 1 && await_frames 2
+}
 shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png" && rm -f "$OUT/$1.xwd"; }
 # The screen the same before and after a few frames.
 still() {
@@ -133,6 +139,35 @@ shows() {
 shows_or_draws() { shows "$1" && return 0; await_frames 3 "$2"; return 1; }
 await_shot() { await shows_or_draws "$1" "$2"; }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 0; }
+# The close button of window $1, sent as a window manager would.
+close_request() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+}
 quit() {
     local program=${1:-$pid} ended=0
     if [ -n "$window" ]; then xdotool windowfocus --sync "$window" || return 1; fi
@@ -187,6 +222,29 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     return run;
+}
+
+int pixelsDifferingIn(const DecodedPng& a, const DecodedPng& b, const ScreenRect& rect, int tolerance) {
+    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return -1;
+    const int right = std::min(rect.x + rect.width, int(a.width));
+    const int bottom = std::min(rect.y + rect.height, int(a.height));
+    int different = 0;
+    for (int y = std::max(rect.y, 0); y < bottom; ++y)
+        for (int x = std::max(rect.x, 0); x < right; ++x) {
+            const size_t i = (size_t(y) * a.width + size_t(x)) * 4;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tolerance) {
+                    ++different;
+                    break;
+                }
+        }
+    return different;
+}
+
+void writeDialogStandIn(const std::filesystem::path& folder, const std::string& body) {
+    std::filesystem::create_directories(folder / "bin");
+    writeBytes(folder / "bin" / "zenity", body);
+    std::filesystem::permissions(folder / "bin" / "zenity", std::filesystem::perms::owner_all);
 }
 
 WindowScriptRun runWindowScript(const std::filesystem::path& folder, const WindowScript& script) {

@@ -63,12 +63,14 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
 //   await_exit PID             until the process has ended
 //   press KEYS [LOG]           keys ("ctrl+s") held down across frames, then up
 //   click X Y [LOG]            the left button at X Y, held across frames
+//   drag X1 Y1 X2 Y2           the left button held from X1 Y1 to X2 Y2, by way of the middle
 //   shot NAME                  the screen as OUT/NAME.png
 //   shows NAME                 a shot NAME, and whether the test's `shows` says
 //                              it shows what the test waits for
 //   await_shot NAME            until `shows NAME` holds (frames drawn between shots)
 //   await_still [LOG]          until the screen stays the same across frames
 //   stop                       ends the program ($pid) and waits for it
+//   close_request WINDOW       the window's close button, sent as a window manager would
 //   quit [PID]                 Ctrl+Q held down until the program ($pid) has ended
 //   fail MESSAGE               says why on standard error and ends the script
 struct WindowScript {
@@ -91,6 +93,21 @@ struct WindowScriptRun {
 };
 
 WindowScriptRun runWindowScript(const std::filesystem::path& folder, const WindowScript& script);
+
+// A rectangle of the screen, in pixels.
+struct ScreenRect {
+    int x, y, width, height;
+};
+
+// Pixels inside `rect` (cut to the shots) whose colour differs between two
+// screenshots by more than `tolerance` in some channel; -1 when the shots
+// cannot be compared.
+int pixelsDifferingIn(const DecodedPng& a, const DecodedPng& b, const ScreenRect& rect, int tolerance = 0);
+
+// A stand-in for the dialog program: `body` (a shell script) saved as
+// FOLDER/bin/zenity, runnable. A script that puts $OUT/bin first on PATH
+// gets its answers instead of a dialog.
+void writeDialogStandIn(const std::filesystem::path& folder, const std::string& body);
 
 DecodedPng readPngFile(const std::filesystem::path& path);
 

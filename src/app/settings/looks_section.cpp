@@ -31,6 +31,18 @@ void setEraRetroPreview(AppState& state, int era) {
 
 namespace LooksSection {
 
+const char* categoryHeading(LookCategory category) {
+    switch (category) {
+        case LookCategory::Quick: return "Quick";
+        case LookCategory::Era: return "Era";
+        case LookCategory::Target: return "Target";
+        case LookCategory::Mood: return "Mood";
+        case LookCategory::MyPresets: return "My presets";
+        case LookCategory::None: break;
+    }
+    return nullptr;
+}
+
 Preset makeNoneQuickLook(const TextureEntry* texture) {
     Preset look = quickLookBase("None", texture);
     if (texture && texture->autoPixelSize > 0) look.settings.pixelSize = texture->autoPixelSize;

@@ -94,6 +94,10 @@ Preset makeSnesQuickLook(const TextureEntry* texture);
 Preset makeGameBoyQuickLook(const TextureEntry* texture);
 Preset makeWarmQuickLook(const TextureEntry* texture);
 
+// The heading a list shows above the category's first look (English, for
+// translation); null for None.
+const char* categoryHeading(LookCategory category);
+
 void appendLookEntry(std::vector<LookEntry>& list, LookCategory category, std::string name,
                      const char* description, Preset look, int index);
 

@@ -402,6 +402,17 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     if (pressed >= 0) requestExport(panel, state, pressed);
 }
 
+// Frames, effects and output, in both layouts.
+void drawSettingsSections(GifExportPanelState& panel, AppState& state) {
+    drawFramesSection(panel, state);
+    ImGui::Spacing();
+    drawEffectToggles(panel);
+    ImGui::Spacing();
+    drawEffectSettings(panel);
+    ImGui::Spacing();
+    drawOutputSection(panel, state);
+}
+
 }  // namespace
 
 void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, UndoHistory& history) {
@@ -434,13 +445,7 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         ImGui::SameLine();
         const float rest = available.x - previewWidth - ImGui::GetStyle().ItemSpacing.x;
         if (ImGui::BeginChild("##gifinspector", ImVec2(rest, available.y), true)) {
-            drawFramesSection(panel, state);
-            ImGui::Spacing();
-            drawEffectToggles(panel);
-            ImGui::Spacing();
-            drawEffectSettings(panel);
-            ImGui::Spacing();
-            drawOutputSection(panel, state);
+            drawSettingsSections(panel, state);
         }
         ImGui::EndChild();
     } else {
@@ -448,13 +453,7 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         ImGui::Spacing();
         drawPreview(panel, std::max(0.42f * available.y, 180.0f * u));
         ImGui::Spacing();
-        drawFramesSection(panel, state);
-        ImGui::Spacing();
-        drawEffectToggles(panel);
-        ImGui::Spacing();
-        drawEffectSettings(panel);
-        ImGui::Spacing();
-        drawOutputSection(panel, state);
+        drawSettingsSections(panel, state);
         ImGui::Spacing();
         drawExportButtons(panel, state);
     }

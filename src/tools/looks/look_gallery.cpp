@@ -23,17 +23,6 @@ namespace {
 
 float fontUnits(float units) { return units * ImGui::GetFontSize() / 18.0f; }
 
-const char* headingOf(LookCategory category) {
-    switch (category) {
-        case LookCategory::Quick: return "Quick";
-        case LookCategory::Era: return "Era";
-        case LookCategory::Target: return "Target";
-        case LookCategory::Mood: return "Mood";
-        case LookCategory::MyPresets: return "My presets";
-        default: return nullptr;
-    }
-}
-
 bool sameColors(const std::vector<Color>& a, const std::vector<Color>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -142,7 +131,7 @@ void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
         const int index = shownIndices[position];
         const LookEntry& entry = list[size_t(index)];
         if (startsHeading(list, shownIndices, position) || position == 0) {
-            SettingsPanelUi::drawLookCategoryHeading(headingOf(entry.category));
+            SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
             column = 0;
         } else if (column != 0) {
             ImGui::SameLine(0.0f, style.ItemSpacing.x);

@@ -239,13 +239,7 @@ void shutdown(Cache& cache) {
     waitAndDiscard(cache.currentJob);
     for (std::future<Result>& job : cache.retiredJobs) waitAndDiscard(job);
     cache.retiredJobs.clear();
-    for (Thumb& thumb : cache.thumbs) unloadThumb(cache, thumb);
-    cache.thumbs.clear();
-    cache.requests.clear();
-    cache.pendingRequests = false;
-    resetSharedImage(cache.source);
-    resetSharedImage(cache.mask);
-    cache.smallSource.reset();
+    dropAll(cache);
     cache.keyValid = false;
 }
 

@@ -34,63 +34,13 @@ constexpr const char* batchQuitWindowPositions = R"(
     QUIT_X=847 QUIT_Y=571
 )";
 
-struct BatchQuitScreenRect {
-    int x, y, width, height;
-};
 // The question's box and the Batch window on the screen.
-constexpr BatchQuitScreenRect batchQuitPrompt{794, 490, 330, 100};
-constexpr BatchQuitScreenRect batchQuitBatchWindow{725, 265, 470, 580};
+constexpr TestSupport::ScreenRect batchQuitPrompt{794, 490, 330, 100};
+constexpr TestSupport::ScreenRect batchQuitBatchWindow{725, 265, 470, 580};
 
-// The close button's request, sent as a window manager would.
-constexpr const char* batchQuitCloseRequest = R"sh(
-close_request() {
-    python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-d = x.XOpenDisplay(None)
-e = Event()
-e.xclient.type = 33
-e.xclient.window = int(sys.argv[1])
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.format = 32
-e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
-x.XFlush(d)
-x.XCloseDisplay(d)
-PY
-}
-)sh";
-
-// Pixels inside `rect` that differ clearly between two screenshots. The
-// question's box lets a little of what is behind it through, and the
+// The question's box lets a little of what is behind it through, and the
 // dimming behind it fades in: small differences are not counted.
-int batchQuitDifferentPixels(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b,
-                             const BatchQuitScreenRect& rect) {
-    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return -1;
-    int different = 0;
-    for (int y = rect.y; y < rect.y + rect.height; ++y)
-        for (int x = rect.x; x < rect.x + rect.width; ++x) {
-            const size_t i = (size_t(y) * a.width + size_t(x)) * 4;
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 40) {
-                    ++different;
-                    break;
-                }
-        }
-    return different;
-}
+constexpr int batchQuitTolerance = 40;
 
 // The inputs, in the layouts files have: RGB PNG, JPEG and 8-bit grey PNG.
 // Each layout is made once and its bytes copied.
@@ -120,25 +70,23 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    fs::create_directories(temp / "bin");
     const std::set<std::string> stems = writeBatchQuitInputs(temp / "photos");
     TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
     // The folder dialog answers by its title.
-    TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                      "case \"$*\" in\n"
                                                      "  *\"Add Folder\"*) echo \"$OUT/photos\" ;;\n"
                                                      "  *) echo \"$OUT/out\" ;;\nesac\n");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
 
     TestSupport::WindowScript script;
     script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
     script.shows = [&](const std::string& name, const TestSupport::DecodedPng& shot) {
         if (name != "asked_again") return false;
-        const int different =
-            batchQuitDifferentPixels(TestSupport::readPngFile(temp / "asked.png"), shot, batchQuitPrompt);
+        const int different = TestSupport::pixelsDifferingIn(TestSupport::readPngFile(temp / "asked.png"), shot,
+                                                             batchQuitPrompt, batchQuitTolerance);
         return different >= 0 && different < batchQuitPrompt.width * batchQuitPrompt.height / 50;
     };
-    script.lines = std::string(batchQuitWindowPositions) + batchQuitCloseRequest + R"sh(
+    script.lines = std::string(batchQuitWindowPositions) + R"sh(
         said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
         asked() { [ "$(wc -l <"$OUT/asked" 2>/dev/null)" -ge "$1" ]; }
         written() { find "$OUT/out" -name '*_pixel.png' 2>/dev/null | wc -l; }
@@ -183,8 +131,9 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
     EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;
     // The close button took the Batch window away.
-    EXPECT_GT(batchQuitDifferentPixels(TestSupport::readPngFile(temp / "running.png"),
-                                       TestSupport::readPngFile(temp / "closed.png"), batchQuitBatchWindow),
+    EXPECT_GT(TestSupport::pixelsDifferingIn(TestSupport::readPngFile(temp / "running.png"),
+                                             TestSupport::readPngFile(temp / "closed.png"), batchQuitBatchWindow,
+                                             batchQuitTolerance),
               10000);
 
     // Stopped before the end; what was written is whole, nothing else is there.

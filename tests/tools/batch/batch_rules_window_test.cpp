@@ -34,27 +34,11 @@ constexpr const char* batchRulesWindowPositions = R"(
     UNDO_X=1888 UNDO_Y=1067
 )";
 
-struct BatchRulesScreenRect {
-    int x, y, width, height;
-};
 // The whole window; its "Matches %d of %d textures" line; the saved rules
 // below the editor.
-constexpr BatchRulesScreenRect batchRulesWindowRect{750, 277, 418, 553};
-constexpr BatchRulesScreenRect batchRulesCountLine{762, 630, 170, 20};
-constexpr BatchRulesScreenRect batchRulesSavedList{752, 720, 414, 108};
-
-// Pixels that differ inside `rect` between two screenshots.
-int batchRulesDifferentPixels(const TestSupport::DecodedPng& a, const TestSupport::DecodedPng& b,
-                              const BatchRulesScreenRect& rect) {
-    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return -1;
-    int different = 0;
-    for (int y = rect.y; y < rect.y + rect.height; ++y)
-        for (int x = rect.x; x < rect.x + rect.width; ++x) {
-            const size_t i = (size_t(y) * a.width + size_t(x)) * 4;
-            different += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
-        }
-    return different;
-}
+constexpr TestSupport::ScreenRect batchRulesWindowRect{750, 277, 418, 553};
+constexpr TestSupport::ScreenRect batchRulesCountLine{762, 630, 170, 20};
+constexpr TestSupport::ScreenRect batchRulesSavedList{752, 720, 414, 108};
 
 const nlohmann::json* batchRulesTextureNamed(const nlohmann::json& project, const std::string& name) {
     for (const nlohmann::json& texture : project["textures"])
@@ -67,14 +51,12 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedDeletedAndPutBack
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    fs::create_directories(temp / "bin");
     ModelSamples::writeTexturedGltf(temp / "panel.gltf", true);
     TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
     TestSupport::writeBytes(data / "presets.json",
                             R"([{"id": "chunky", "name": "Chunky", "settings": {"pixelSize": 12}}])");
     // The save dialog: every question answers the project's name.
-    TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$OUT/panel-project\"\n");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$OUT/panel-project\"\n");
 
     TestSupport::WindowScript script;
     script.environment = {{"MODEL", (temp / "panel.gltf").string()},
@@ -174,17 +156,17 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedDeletedAndPutBack
     const TestSupport::DecodedPng matched = TestSupport::readPngFile(temp / "matched.png");
     const TestSupport::DecodedPng savedShot = TestSupport::readPngFile(temp / "saved.png");
     const TestSupport::DecodedPng deleted = TestSupport::readPngFile(temp / "deleted.png");
-    EXPECT_GT(batchRulesDifferentPixels(opened, nomatch, batchRulesCountLine), 10);
-    EXPECT_GT(batchRulesDifferentPixels(opened, matched, batchRulesCountLine), 10);
-    EXPECT_GT(batchRulesDifferentPixels(nomatch, matched, batchRulesCountLine), 10);
+    EXPECT_GT(TestSupport::pixelsDifferingIn(opened, nomatch, batchRulesCountLine), 10);
+    EXPECT_GT(TestSupport::pixelsDifferingIn(opened, matched, batchRulesCountLine), 10);
+    EXPECT_GT(TestSupport::pixelsDifferingIn(nomatch, matched, batchRulesCountLine), 10);
     // Saved, the rule is listed under the editor, which starts over; deleted,
     // the window is as it opened: a fresh editor and "No saved rules".
-    EXPECT_GT(batchRulesDifferentPixels(opened, savedShot, batchRulesSavedList), 500);
-    EXPECT_EQ(batchRulesDifferentPixels(opened, savedShot, batchRulesCountLine), 0);
-    EXPECT_EQ(batchRulesDifferentPixels(opened, deleted, batchRulesWindowRect), 0);
+    EXPECT_GT(TestSupport::pixelsDifferingIn(opened, savedShot, batchRulesSavedList), 500);
+    EXPECT_EQ(TestSupport::pixelsDifferingIn(opened, savedShot, batchRulesCountLine), 0);
+    EXPECT_EQ(TestSupport::pixelsDifferingIn(opened, deleted, batchRulesWindowRect), 0);
     // Undone, it is listed again as it was (the window, no longer focused,
     // draws its title and buttons in other colours).
-    EXPECT_EQ(batchRulesDifferentPixels(savedShot, TestSupport::readPngFile(temp / "restored.png"),
+    EXPECT_EQ(TestSupport::pixelsDifferingIn(savedShot, TestSupport::readPngFile(temp / "restored.png"),
                                         batchRulesSavedList),
               0);
 }

@@ -97,9 +97,8 @@ protected:
         return count;
     }
 
-    // Sweeps the preview pane at a quarter and three quarters of its width
-    // until the button is hovered.
-    bool hoverPaneButton(const char* label) {
+    // The preview pane once a frame has drawn it; null when none does.
+    const ImGuiWindow* previewPane() {
         const ImGuiWindow* pane = nullptr;
         drawUntil([&] {
             for (ImGuiWindow* window : GImGui->Windows)
@@ -107,6 +106,13 @@ protected:
                     pane = window;
             return pane != nullptr;
         });
+        return pane;
+    }
+
+    // Sweeps the preview pane at a quarter and three quarters of its width
+    // until the button is hovered.
+    bool hoverPaneButton(const char* label) {
+        const ImGuiWindow* pane = previewPane();
         if (!pane) return false;
         const ImGuiID id = itemId(pane, {}, label);
         for (const float f : {0.25f, 0.75f, 0.5f}) {
@@ -124,13 +130,7 @@ protected:
     // Moves the pointer across the top of the preview pane until the
     // transport button is hovered.
     bool hoverTransportButton(const char* label) {
-        const ImGuiWindow* pane = nullptr;
-        drawUntil([&] {
-            for (ImGuiWindow* window : GImGui->Windows)
-                if (window->Active && std::string(window->Name).find("/##gifpreviewpane") != std::string::npos)
-                    pane = window;
-            return pane != nullptr;
-        });
+        const ImGuiWindow* pane = previewPane();
         if (!pane) return false;
         const ImGuiID id = itemId(pane, {}, label);
         for (float y = pane->Pos.y + 6.0f; y < pane->Pos.y + 60.0f; y += 6.0f)

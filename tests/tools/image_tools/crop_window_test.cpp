@@ -82,13 +82,6 @@ TEST(CropWindow, DraggedHandlesCropToWholePixelsAndUndoRestores) {
         return name == "undone" && shot.ok && cropWindowShows(shot, picture, {0, 0, 64, 48}, {10, 11, 50, 39});
     };
     script.lines = R"sh(
-        drag() {
-            xdotool mousemove "$1" "$2" && await_frames 2 &&
-            xdotool mousedown 1 && await_frames 2 &&
-            xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) && await_frames 2 &&
-            xdotool mousemove "$3" "$4" && await_frames 3 &&
-            xdotool mouseup 1 && await_frames 2
-        }
         launch "$OUT/tile.png"
         await_title '^tile\.png - Quorvel Mosaicor' || fail "the image never opened"
         await_frames 3 || fail "no frames"

@@ -5,61 +5,30 @@
 // writes a straight checkerboard.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include "core/quad_geometry.h"
 #include "io/safe_file.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
 #include "support/window_run.h"
+#include "tools/image_tools/tilted_board.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The board's corners in the photo: top-left, top-right, bottom-right, bottom-left.
-constexpr double ripWindowBoardX[4] = {60, 330, 370, 30};
-constexpr double ripWindowBoardY[4] = {40, 70, 260, 280};
-
-// A 400 x 300 grey photo of an 8 x 8 board under the projective map of the
-// corners above; grey around it.
-OwnedImage ripWindowPhoto() {
-    QuadCorners quad;
-    for (size_t i = 0; i < 4; ++i) {
-        quad.x[i] = ripWindowBoardX[i];
-        quad.y[i] = ripWindowBoardY[i];
-    }
-    Homography h;
-    EXPECT_TRUE(quadToHomography(quad, h));
-    const double m[9] = {h.a, h.b, h.c, h.d, h.e, h.f, h.g, h.h, h.i};
-    const double inv[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                           m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                           m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-    OwnedImage grey = ImageOps::allocateRgba8(400, 300);
-    ImageOps::convert(grey.image, PixelFormat::Grayscale);
-    auto* pixels = static_cast<uint8_t*>(grey.image.data);
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const double w = inv[6] * px + inv[7] * py + inv[8];
-            const double u = (inv[0] * px + inv[1] * py + inv[2]) / w;
-            const double v = (inv[3] * px + inv[4] * py + inv[5]) / w;
-            uint8_t value = 128;
-            if (u >= 0 && u < 1 && v >= 0 && v < 1)
-                value = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2 == 1 ? 20 : 235;
-            pixels[static_cast<size_t>(y) * 400 + static_cast<size_t>(x)] = value;
-        }
-    return grey;
-}
+// The board's corners in the photo: x of top-left, top-right, bottom-right,
+// bottom-left, then their y.
+constexpr std::array<double, 8> ripWindowBoard{60, 330, 370, 30, 40, 70, 260, 280};
 
 // The photo as a grey PNG, as a scanner or a camera's mono mode writes it,
 // under a name with a space; empty when it could not be written.
 std::string writeBoardPhoto(const TestSupport::TempFolder& temp) {
-    OwnedImage photo = ripWindowPhoto();
-    const TestImage picture(copyAsRgba8(photo.image));
+    const TestImage picture = tiltedBoardPhoto(400, 300, ripWindowBoard);
     const std::string path = (temp / "tilted board.png").string();
     const std::vector<uint8_t> bytes = TextureLayouts::encode(TextureLayouts::Layout::GreyPng, picture);
     return writeFileAtomic(path, bytes) ? path : std::string();
@@ -71,25 +40,16 @@ TEST(ImageToolsWindow, RippingATiltedBoardWritesAStraightBoard) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
-    fs::create_directories(temp / "bin");
     const std::string photo = writeBoardPhoto(temp);
     ASSERT_FALSE(photo.empty());
     // The save dialog answers a path without an extension.
-    TestSupport::writeBytes(temp / "bin" / "zenity", "#!/bin/sh\necho \"$RIP_PATH\"\n");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$RIP_PATH\"\n");
 
     TestSupport::WindowScript script;
     script.environment = {{"PHOTO", photo}, {"RIP_PATH", (temp / "straight").string()}};
     // The window opens centred on the program's 1600 x 900 window; its
     // source canvas shows the photo at 100 % with its top-left at (344, 327).
     script.lines = R"sh(
-        drag() {
-            xdotool mousemove "$1" "$2" && await_frames 2 &&
-            xdotool mousedown 1 && await_frames 2 &&
-            xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) && await_frames 2 &&
-            xdotool mousemove "$3" "$4" && await_frames 3 &&
-            xdotool mouseup 1 && await_frames 2
-        }
         PATH="$OUT/bin:$PATH" launch "$PHOTO"
         await_title '^tilted board\.png - Quorvel Mosaicor' || fail "the photo never opened"
         await_frames 3 || fail "no frames"

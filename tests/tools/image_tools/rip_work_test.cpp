@@ -13,7 +13,6 @@
 #include "app/edit_fixtures.h"
 #include "app/fake_texture_gpu.h"
 #include "app/jobs/background_export.h"
-#include "core/quad_geometry.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "support/png_decode.h"
@@ -21,6 +20,7 @@
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "tools/image_tools/rip_panel.h"
+#include "tools/image_tools/tilted_board.h"
 
 using TestSupport::TempFolder;
 using TestSupport::readBytes;
@@ -381,44 +381,10 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
     EXPECT_TRUE(fake.books->live.empty());
 }
 
-namespace {
-
-// A photo of an 8 x 8 checkerboard seen at an angle: every pixel of the
-// photo is mapped back onto the board through the inverse of the board's
-// projective map. Outside the board is grey.
-TestImage ripTiltedBoard(int width, int height, const RipCorners& corners) {
-    QuadCorners quad;
-    for (int i = 0; i < 4; ++i) {
-        quad.x[static_cast<size_t>(i)] = corners[static_cast<size_t>(i)];
-        quad.y[static_cast<size_t>(i)] = corners[static_cast<size_t>(4 + i)];
-    }
-    Homography h;
-    EXPECT_TRUE(quadToHomography(quad, h));
-    // Inverse of [[a b c] [d e f] [g h i]] by its adjugate.
-    const double m[9] = {h.a, h.b, h.c, h.d, h.e, h.f, h.g, h.h, h.i};
-    const double inv[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                           m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                           m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-    TestImage photo(width, height, Color{128, 128, 128, 255});
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const double w = inv[6] * px + inv[7] * py + inv[8];
-            const double u = (inv[0] * px + inv[1] * py + inv[2]) / w;
-            const double v = (inv[3] * px + inv[4] * py + inv[5]) / w;
-            if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-            const bool dark = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2 == 1;
-            photo.set(x, y, dark ? Color{20, 20, 20, 255} : Color{235, 235, 235, 255});
-        }
-    return photo;
-}
-
-}  // namespace
-
 TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
     RipApp app;
     const RipCorners corners{60, 330, 370, 30, 40, 70, 260, 280};
-    TestImage photo = ripTiltedBoard(400, 300, corners);
+    TestImage photo = tiltedBoardPhoto(400, 300, corners);
     auto texture = std::make_unique<TextureEntry>();
     texture->name = "board.png";
     ASSERT_TRUE(copyToSharedImage(texture->source, photo.image));

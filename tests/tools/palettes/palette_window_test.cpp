@@ -59,7 +59,7 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
         saved_as() { grep -qF "$1" "$PALETTES" 2>/dev/null; }
         alive() { ! ended "$pid"; }
         type_text() { xdotool type --delay 120 "$1" && await_frames 3; }
-        drag() {
+        drag_via() {
             xdotool mousemove "$1" "$2" && await_frames 2 && xdotool mousedown 1 && await_frames 2 &&
                 xdotool mousemove "$3" "$4" && await_frames 3 && xdotool mousemove "$5" "$6" && await_frames 3 &&
                 xdotool mouseup 1 && await_frames 3
@@ -88,7 +88,7 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
         await said "Palette editor" || fail "the editor never opened"
         await_frames 5
         click $ADD_X $ADD_Y || fail "no add"
-        drag $FIRST_X $FIRST_Y $DRAG_MID_X $DRAG_MID_Y $DRAG_END_X $DRAG_END_Y || fail "no drag"
+        drag_via $FIRST_X $FIRST_Y $DRAG_MID_X $DRAG_MID_Y $DRAG_END_X $DRAG_END_Y || fail "no drag"
         shot editor
         click $SAVE_X $SAVE_Y || fail "no save"
         await saved_as "Virtual Boy copy" || fail "the palette was not saved"

@@ -48,15 +48,13 @@ TEST(TurntableWindow, GifAndDirectionSheetOfASkinnedModel) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    fs::create_directories(temp / "bin");
     ModelFixtures::writeFile(temp / "spin.glb", TexturedCube::spinningGlbBytes());
     TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
     // The save dialog answers by its title.
-    TestSupport::writeBytes(temp / "bin" / "zenity",
+    TestSupport::writeDialogStandIn(temp.path(),
                             "#!/bin/sh\ncase \"$*\" in\n"
                             "  *Direction*) echo \"$OUT_DIR/dirs\" ;;\n"
                             "  *) echo \"$OUT_DIR/spin.gif\" ;;\nesac\n");
-    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_all);
 
     TestSupport::WindowScript script;
     script.environment = {{"MODEL", (temp / "spin.glb").string()}, {"OUT_DIR", temp.path().string()}};
