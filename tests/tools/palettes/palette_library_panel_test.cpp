@@ -49,6 +49,31 @@ TEST(PaletteLibraryPanel, FilterChips) {
     EXPECT_TRUE(PaletteLibraryPanels::keepsPalette(PaletteFilter::Favorites, fav, {"user:f"}));
 }
 
+// The chips found almost none of the bundled palettes: their tags named
+// "home computer", "pc" and "gray", which no chip looks for.
+TEST(PaletteLibraryPanel, ChipsFindTheBundledPalettes) {
+    PaletteLibrary library;
+    loadBuiltinPalettes(library, QUORVEL_SOURCE_DIR "/assets/palettes");
+    const auto kept = [&](PaletteFilter filter) {
+        std::vector<std::string> names;
+        for (const Palette& palette : library.palettes)
+            if (PaletteLibraryPanels::keepsPalette(filter, palette, {})) names.push_back(palette.name);
+        return names;
+    };
+    struct Chip {
+        PaletteFilter filter;
+        std::vector<std::string> names;  // in library order
+    };
+    const Chip chips[] = {
+        {PaletteFilter::Retro,
+         {"Amstrad CPC", "Apple II", "CGA", "Commodore 64", "Game Boy", "Intellivision", "MSX", "Master System", "NES",
+          "Teletext", "VIC-20", "Virtual Boy", "Windows 16", "ZX Spectrum"}},
+        {PaletteFilter::Modern, {"Arne 16", "DawnBringer 16", "DawnBringer 32", "Endesga 32", "PICO-8", "Sweetie 16"}},
+        {PaletteFilter::Mono, {"1-Bit", "Game Boy", "Grayscale 16", "Virtual Boy"}},
+    };
+    for (const Chip& chip : chips) EXPECT_EQ(kept(chip.filter), chip.names) << PaletteLibraryPanels::filterLabel(chip.filter);
+}
+
 TEST(PaletteLibraryPanel, FavoriteTwiceIsRemovedTwice) {
     std::vector<std::string> favorites = {"user:a", "user:b", "user:a"};
     PaletteLibraryPanels::toggleFavorite(favorites, "user:a");
