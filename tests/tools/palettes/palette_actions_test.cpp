@@ -211,7 +211,7 @@ for k in range(count):
     print('%02x%02x%02x' % tuple(rgb))
 )PY";
 
-TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
+TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
     PaletteActionsFixture f;
     TestSupport::TempFolder folder;
     const int mine = f.index("Mine");
@@ -227,11 +227,12 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     TestSupport::writeBytes(script, paletteActionsPythonReader);
     for (int type = 0; type < PaletteActions::paletteExportTypeCount; ++type) {
         SCOPED_TRACE(type);
-        // The user types another name than the one suggested.
+        // The user types another name than the one suggested: the status
+        // names the suggested one, its link the file written.
         answer = (folder / (std::string("chosen") + extensions[type])).string();
         PaletteActions::exportPalette(f.state, f.library, mine, type);
         EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[type] + "|*" + extensions[type]);
-        EXPECT_EQ(f.state.status.text, std::string("Saved chosen") + extensions[type]);
+        EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[type]);
         EXPECT_EQ(f.state.status.folder, answer);
         Palette back;
         ASSERT_TRUE(readPaletteFile(answer, back, nullptr));
