@@ -12,6 +12,7 @@
 #include "app/jobs/live_preview.h"
 #include "app/settings/settings_operations.h"
 #include "core/palette_generation.h"
+#include "io/export_names.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
@@ -203,6 +204,10 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibr
 }
 
 // Palette from image -----------------------------------------------------------
+
+std::string fromImageDefaultName(const TextureEntry& texture) {
+    return formatText("%s Palette", ExportNames::stripImageExtension(texture.name).c_str());
+}
 
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture) {
     if (!texture) return;

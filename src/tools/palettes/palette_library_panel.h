@@ -125,6 +125,9 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibr
 
 // Palette from image ---------------------------------------------------------
 
+// The name "From image..." offers: "%s Palette" with the texture's name
+// without its image extension.
+std::string fromImageDefaultName(const TextureEntry& texture);
 // Appends what one texture gives: its animation frames (sampled to at most
 // 16,000,000 pixels) or its source image, shared; nothing when unusable.
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);

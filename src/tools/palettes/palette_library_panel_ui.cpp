@@ -88,7 +88,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (ImGui::MenuItem(trLabel("From image..."), nullptr, false, texture != nullptr))
         PaletteActions::requestDialog(panel, int(PaletteDialogKind::FromImage),
-                                      formatText("%s Palette", texture->name.c_str()));
+                                      PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
         PaletteEditors::open(panel.editor, state, library, undo, "Custom Palette",
                              {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});

@@ -74,6 +74,21 @@ TEST(PaletteLibraryPanel, ChipsFindTheBundledPalettes) {
     for (const Chip& chip : chips) EXPECT_EQ(kept(chip.filter), chip.names) << PaletteLibraryPanels::filterLabel(chip.filter);
 }
 
+TEST(PaletteLibraryPanel, PaletteFromImageNameLeavesOutTheExtension) {
+    struct Case {
+        const char* texture;
+        const char* name;
+    };
+    for (const Case& c : {Case{"wood.png", "wood Palette"},
+                          {"Old Photo.JPEG", "Old Photo Palette"},
+                          {"notes.txt", "notes.txt Palette"},
+                          {"bark", "bark Palette"}}) {
+        TextureEntry texture;
+        texture.name = c.texture;
+        EXPECT_EQ(PaletteLibraryPanels::fromImageDefaultName(texture), c.name);
+    }
+}
+
 TEST(PaletteLibraryPanel, FavoriteTwiceIsRemovedTwice) {
     std::vector<std::string> favorites = {"user:a", "user:b", "user:a"};
     PaletteLibraryPanels::toggleFavorite(favorites, "user:a");
