@@ -159,8 +159,10 @@ TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     EXPECT_GE(f.index("Amber copy"), 0);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(f.library.isUnwritten(f.library.palettes[size_t(f.index("Amber copy"))].id));
     PaletteActions::deleteUserPalette(f.state, f.library, f.index("Mine"));
     EXPECT_EQ(f.state.status.text, "Deleted Mine for this session. Could not save it to user data.");
+    EXPECT_TRUE(f.library.hasUnwrittenChanges());
 }
 
 // A Python reader of 8-bit PNG (RGB, RGBA or indexed) printing each 32-pixel
