@@ -10,14 +10,15 @@
 #include "doc/looks.h"
 #include "io/export_names.h"
 #include "io/png_encoder.h"
+#include "palettes/preset.h"
 #include "platform/text.h"
 
 namespace LookSheetExport {
 
 namespace {
 
-// What the worker reads: the pixels shared, the palettes copied, so the
-// document and the library may change while it runs.
+// What the worker reads: the pixels shared, the palettes the looks use
+// copied, so the document and the library may change while it runs.
 struct SheetInputs {
     TextureEntry texture;
     PaletteLibrary palettes;
@@ -64,8 +65,19 @@ bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr
     inputs->texture.name = texture->name;
     inputs->texture.source = texture->source;
     inputs->texture.mask = texture->mask;
-    inputs->palettes.palettes = library.palettes;
-    inputs->palettes.generation = library.generation;
+    // Only the palettes the looks use, each named by its id in the copy.
+    for (Preset& look : inputs->looks) {
+        const int index = resolvePresetPalette(look, library);
+        if (index < 0) {
+            look.paletteIndex = -1;
+            continue;
+        }
+        const Palette& palette = library.palettes[size_t(index)];
+        if (inputs->palettes.indexOfId(palette.id) < 0) inputs->palettes.palettes.push_back(palette);
+        look.paletteId = palette.id;
+        look.paletteFilename.clear();
+        look.paletteName.clear();
+    }
     inputs->scale = state.exportOptions.scale;
     inputs->blueNoise = std::move(blueNoise);
     const std::filesystem::path chosen(*path);

@@ -116,6 +116,38 @@ TEST(LookSheetExport, BuiltOffTheInterfaceThreadFromWhatItShares) {
     EXPECT_GT(sheet.width, 3u * 256u);
 }
 
+// The looks carry the texture's palette; the worker has its own copy of it,
+// so a library emptied while it runs changes nothing.
+TEST(LookSheetExport, TheLooksUseTheTexturesPaletteWhateverTheLibraryDoesMeanwhile) {
+    for (const bool goneBefore : {false, true}) {
+        SCOPED_TRACE(goneBefore ? "palette gone before the export" : "library emptied while it runs");
+        LookSheetExportScene scene("tiles.png", 40, 40);
+        Palette duo;
+        duo.name = "Duo";
+        duo.colors = {Color{0, 255, 0, 255}, Color{255, 0, 255, 255}};
+        const int index = scene.library.addPalette(std::move(duo));
+        TextureEntry& texture = *scene.state.document.textures[0];
+        texture.paletteIndex = index;
+        texture.paletteId = scene.library.palettes[size_t(index)].id;
+        texture.settings.paletteEnabled = true;
+        scene.answer = (scene.temp / "tiles_looks.png").string();
+        if (goneBefore) scene.library.palettes.clear();
+        ASSERT_TRUE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));
+        scene.library.palettes.clear();
+        scene.finish();
+        EXPECT_EQ(scene.state.status.text, "Saved tiles_looks.png");
+        const std::string text = TestSupport::readBytes(scene.temp / "tiles_looks.png");
+        const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_TRUE(sheet.ok) << sheet.error;
+        size_t green = 0;
+        for (size_t i = 0; i + 3 < sheet.rgba.size(); i += 4)
+            if (sheet.rgba[i] == 0 && sheet.rgba[i + 1] == 255 && sheet.rgba[i + 2] == 0) ++green;
+        // The image is blue and orange: only the palette gives its green.
+        if (goneBefore) EXPECT_EQ(green, 0u);
+        else EXPECT_GT(green, 500u) << "the palette did not reach the looks";
+    }
+}
+
 TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
     {
         LookSheetExportScene scene("huge.png", 2049, 8);
