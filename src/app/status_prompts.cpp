@@ -66,6 +66,12 @@ int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused
     return -1;
 }
 
+bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen) {
+    if (!onScreen) return false;
+    if (prompt.shownFrame < 0) prompt.shownFrame = frame;
+    return frame > prompt.shownFrame;
+}
+
 bool answerFrontPrompt(AppState& state, int index) {
     if (state.prompts.empty()) return false;
     std::vector<PromptButton>& buttons = state.prompts.front().buttons;

@@ -42,6 +42,7 @@ struct Prompt {
     std::vector<PromptButton> buttons;
     int defaultButton = 0;  // the accent button with the first focus; Enter's choice when none has it
     int escapeButton = -1;  // Escape's choice: -1 (any negative) the last button, -2 Escape does nothing
+    int shownFrame = -1;    // the first user-interface frame that drew it on screen; -1 none yet
 };
 
 // Replaces the status line: the text through the text hook (a formatted text
@@ -76,6 +77,13 @@ bool statusVisible(const StatusMessage& status, double now);
 // default one; else on Escape the escape button (any negative: the last
 // one; -2: nothing). An index that names no button counts as no choice.
 int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused, bool escape);
+
+// Whether keys may answer the question in user-interface frame `frame`,
+// in which it is drawn on screen or not (a new popup is hidden for a frame
+// while it takes its size): only from the frame after the first that drew
+// it, so that a key pressed before the user could see the question (the
+// press that raised it, or answered the one before) never answers it.
+bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen);
 
 // Answers the front question with its button `index`, in this order: the
 // button's action is taken out, the question leaves the queue, the status

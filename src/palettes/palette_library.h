@@ -30,6 +30,12 @@ struct PaletteLibrary {
     uint64_t generation = 0;        // raised on every change of `palettes`
     std::string loadErrorPath;      // a user palettes file neither readable nor movable; saves to it are refused
     JsonListStore store;            // the user palettes file
+    // What the user palettes file lacks since a save to it failed: ids of
+    // user palettes added or changed since it was last read or written (one
+    // it holds under another id counts too), and whether one it holds is
+    // gone. Cleared by the next save that works.
+    std::vector<std::string> unwrittenIds;
+    bool unwrittenRemoval = false;
 
     // Replaces the user palettes with the file's. Returns the warning for the
     // user; empty when all went well (a missing file is no error).
@@ -39,8 +45,11 @@ struct PaletteLibrary {
     // saves to it are refused.
     std::string readUserPalettes(const std::string& path);
     // Writes the user palettes: locked and merged to the store's file, plain
-    // to any other path.
+    // to any other path. Keeps the unwritten record above up to date.
     bool save(const std::string& path);
+    // True while a change is kept for this session only.
+    bool hasUnwrittenChanges() const { return unwrittenRemoval || !unwrittenIds.empty(); }
+    bool isUnwritten(const std::string& id) const;
     // Once per frame: takes over a merged list that a save left pending.
     void applyPendingMerge();
 

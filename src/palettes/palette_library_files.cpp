@@ -229,7 +229,33 @@ std::string PaletteLibrary::readUserPalettes(const std::string& path) {
 }
 
 bool PaletteLibrary::save(const std::string& path) {
-    return saveJsonList(store, path, userPalettesToJson(palettes), "palettes", loadErrorPath, "user palettes");
+    const json list = userPalettesToJson(palettes);
+    if (saveJsonList(store, path, list, "palettes", loadErrorPath, "user palettes")) {
+        unwrittenIds.clear();
+        unwrittenRemoval = false;
+        return true;
+    }
+    // Against the list as the file last held it: what a failed save leaves
+    // in memory only, so that quitting can ask about it.
+    std::unordered_map<std::string, const json*> onFile;
+    for (const json& element : store.current) {
+        std::string id = jsonListElementId(element);
+        if (!id.empty()) onFile.emplace(std::move(id), &element);
+    }
+    unwrittenIds.clear();
+    size_t kept = 0;
+    for (const json& element : list) {
+        std::string id = jsonListElementId(element);
+        const auto it = onFile.find(id);
+        if (it != onFile.end()) ++kept;
+        if (it == onFile.end() || *it->second != element) unwrittenIds.push_back(std::move(id));
+    }
+    unwrittenRemoval = kept < onFile.size();
+    return false;
+}
+
+bool PaletteLibrary::isUnwritten(const std::string& id) const {
+    return std::find(unwrittenIds.begin(), unwrittenIds.end(), id) != unwrittenIds.end();
 }
 
 void PaletteLibrary::applyPendingMerge() { adoptPendingJsonList(store, replaceUserPalettes(*this)); }

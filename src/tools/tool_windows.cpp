@@ -16,8 +16,7 @@ void draw(ToolWindows& tools, Application& app) {
     BatchRulesWindow::draw(tools.batchRules, app);
     if (app.state.requests.lookSheetRequested) {
         app.state.requests.lookSheetRequested = false;
-        LookSheetExport::exportSheet(app.state, app.paletteLibrary,
-                                     app.jobs.blueNoise ? app.jobs.blueNoise->image : Image{});
+        LookSheetExport::exportSheet(app.state, app.paletteLibrary, app.jobs.blueNoise);
     }
     if (UiPanels* panels = MainUi::panelsOfToolsFrame()) LookGallery::update(tools.looks, panels->settings.looks, app);
     OpenContext context = app.openContext();

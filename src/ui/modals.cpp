@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <string>
 
 #include "app/app_state.h"
@@ -117,7 +118,7 @@ void drawBusyModal(AppState& state) {
 
 void drawConfirmModal(AppState& state) {
     if (state.prompts.empty()) return;
-    const Prompt& prompt = state.prompts.front();
+    Prompt& prompt = state.prompts.front();
     const std::string name = std::string(tr(prompt.title.c_str())) + "###QuorvelConfirm";
     bool opening = false;
     if (!ImGui::IsPopupOpen(name.c_str())) {
@@ -129,6 +130,8 @@ void drawConfirmModal(AppState& state) {
     if (!ImGui::BeginPopupModal(name.c_str(), nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return;
+    // Keys count once the user could see the question: not the press that raised it.
+    const bool keysLive = questionTakesKeys(prompt, ImGui::GetFrameCount(), !ImGui::GetCurrentWindow()->Hidden);
     const float u = ViewControls::unit();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ModalRules::questionWrapWidth(viewport->WorkSize.x, u));
     ImGui::TextUnformatted(tr(prompt.message.c_str()));
@@ -148,7 +151,8 @@ void drawConfirmModal(AppState& state) {
         if (clicked) pressed = i;
         if (ImGui::IsItemFocused()) focused = i;
     }
-    const int choice = chooseModalButton(prompt, pressed, enterPressed(), focused, escapePressed());
+    const int choice =
+        chooseModalButton(prompt, pressed, keysLive && enterPressed(), focused, keysLive && escapePressed());
     if (choice >= 0) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     // After the popup ends: the action may queue the next question.

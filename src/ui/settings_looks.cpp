@@ -3,6 +3,7 @@
 // a Target or Mood look suggests, and the Save and Rename preset modals.
 // Each button or choice runs its own undoable operation.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -63,9 +64,25 @@ bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteL
 void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                    UndoHistory& history) {
     const std::string current = LooksSection::currentLookName(looks, state, library, presets);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0),
-                                        ImVec2(FLT_MAX, ImGui::GetMainViewport()->WorkSize.y * 0.75f));
+    const float popupHeight = ImGui::GetMainViewport()->WorkSize.y * 0.75f;
+    const float comboWidth = ImGui::CalcItemWidth();
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, popupHeight));
     if (!Widgets::beginComboFrame("##look", tr(current.c_str()))) return;
+    // Only the looks scroll: the preset actions below them stay in view
+    // however many presets there are. The list takes the size its rows had
+    // last frame, within what the popup leaves it.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float actionsHeight = 1.0f + style.ItemSpacing.y + 3.0f * ImGui::GetTextLineHeightWithSpacing();
+    const float room = std::max(ImGui::GetTextLineHeightWithSpacing(),
+                                popupHeight - 2.0f * style.WindowPadding.y - style.ItemSpacing.y - actionsHeight);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID widthKey = ImGui::GetID("##lookswidth"), heightKey = ImGui::GetID("##looksheight");
+    const ImVec2 measured(storage->GetFloat(widthKey, 0.0f), storage->GetFloat(heightKey, 0.0f));
+    const bool scrolls = measured.y > room;
+    // As wide as its longest name, and at least as the combo.
+    const float width = std::max(measured.x + (scrolls ? style.ScrollbarSize : 0.0f),
+                                 comboWidth - 2.0f * style.WindowPadding.x);
+    ImGui::BeginChild("##looklist", ImVec2(std::max(1.0f, width), measured.y > 0.0f ? std::min(measured.y, room) : room));
     const TextureEntry* texture = activeTextureEntry(state.document);
     const std::vector<LookEntry> list = LooksSection::buildLookList(texture, library, presets);
     LookCategory previous = LookCategory::None;
@@ -93,6 +110,16 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
     }
     ImGui::PopID();
     if (presets.presets.empty()) ImGui::TextDisabled("%s", tr("None saved"));
+    const ImGuiWindow* child = ImGui::GetCurrentWindow();
+    const ImVec2 content(child->DC.CursorMaxPos.x - child->DC.CursorStartPos.x,
+                         child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y);
+    ImGui::EndChild();
+    if (content.x != measured.x || content.y != measured.y) {
+        storage->SetFloat(widthKey, content.x);
+        storage->SetFloat(heightKey, content.y);
+        // Shown once the list has its size, not a frame before.
+        ImGui::GetCurrentWindow()->HiddenFramesCannotSkipItems = 1;
+    }
     ImGui::Separator();
     if (ImGui::Selectable(trLabel("Save preset..."))) {
         PresetMenu::setNameBuffer(looks, tr("My Preset"));

@@ -124,7 +124,20 @@ TEST(PresetMenu, ImportReportsAddedDuplicatesAndNothingFound) {
     }
 }
 
-TEST(PresetMenu, ExportsSuggestSafeNamesAndReportTheFileWritten) {
+TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
+    struct Suggestion {
+        const char* preset;
+        const char* file;
+    };
+    for (const Suggestion& c : {Suggestion{"My Preset", "My Preset.json"},
+                                {"Dusk: 50% warmer?", "Dusk: 50% warmer?.json"},
+                                {"Ночь", "Ночь.json"},
+                                {"../../etc/evil", ".._.._etc_evil.json"},
+                                {"line\nbreak", "line_break.json"},
+                                {"..", "preset.json"},
+                                {"", "preset.json"}})
+        EXPECT_EQ(PresetMenu::presetExportFileName(c.preset), c.file) << c.preset;
+
     PresetMenuScene scene;
     scene.save("Mine");
     // A name from an imported file that would lead the dialog elsewhere.
@@ -135,12 +148,11 @@ TEST(PresetMenu, ExportsSuggestSafeNamesAndReportTheFileWritten) {
     ASSERT_EQ(scene.dialogs.size(), 1u);
     EXPECT_EQ(scene.dialogs[0].title, "Export Preset");
     const std::filesystem::path suggested(scene.dialogs[0].startPath);
-    EXPECT_EQ(suggested.filename().string(), PresetMenu::presetExportFileName("../../etc/evil"));
+    EXPECT_EQ(suggested.filename().string(), ".._.._etc_evil.json");
     // One path component: the dialog starts where it would for any name.
     EXPECT_EQ(scene.dialogs[0].startPath.find('/'), std::string::npos) << scene.dialogs[0].startPath;
-    EXPECT_EQ(PresetMenu::presetExportFileName("../../etc/evil"), "_.._etc_evil.json");
-    EXPECT_EQ(PresetMenu::presetExportFileName(""), "preset.json");
-    EXPECT_EQ(scene.state.status.text, "Saved typed-by-user.json");
+    // The suggested name, though the user typed another; the folder is where it went.
+    EXPECT_EQ(scene.state.status.text, "Saved .._.._etc_evil.json");
     EXPECT_EQ(scene.state.status.folder, scene.temp.path().string());
     EXPECT_EQ(PresetMenuScene::namesIn(written), std::vector<std::string>{"../../etc/evil"});
 
@@ -148,7 +160,7 @@ TEST(PresetMenu, ExportsSuggestSafeNamesAndReportTheFileWritten) {
     scene.dialogAnswer = all;
     PresetMenu::exportAllPresets(scene.state, scene.presets);
     EXPECT_EQ(std::filesystem::path(scene.dialogs.back().startPath).filename(), "quorvel-presets.json");
-    EXPECT_EQ(scene.state.status.text, "Saved everything.json");
+    EXPECT_EQ(scene.state.status.text, "Saved quorvel-presets.json");
     EXPECT_EQ(PresetMenuScene::namesIn(all), std::vector<std::string>{"../../etc/evil"});
 
     // Under a file, not a folder: nothing can be written there.

@@ -230,6 +230,38 @@ TEST(StatusPrompts, ModalButtonChoice) {
     }
 }
 
+// Escape in the palette editor queued its question while the tool windows
+// drew; the question drawn later in that frame took the same Escape as its
+// answer. A key counts only from the frame after the question was on screen.
+TEST(StatusPrompts, KeysAnswerOnlyAQuestionAlreadyOnScreen) {
+    struct Step {
+        int frame;
+        bool onScreen;
+        bool takesKeys;
+    };
+    const Step steps[] = {
+        {7, false, false},  // opened, hidden while it takes its size
+        {8, true, false},   // drawn for the first time
+        {8, true, false},
+        {9, true, true},
+        {12, true, true},
+    };
+    Prompt prompt = question("", "q", {{"Keep", nullptr}});
+    for (const Step& step : steps)
+        EXPECT_EQ(questionTakesKeys(prompt, step.frame, step.onScreen), step.takesKeys) << "frame " << step.frame;
+    EXPECT_EQ(prompt.shownFrame, 8);
+
+    // The next question, queued by the answer to this one, starts anew.
+    AppState state;
+    enqueuePrompt(state, question("", "first", {{"Next", [&] { enqueuePrompt(state, question("", "second")); }}}));
+    EXPECT_FALSE(questionTakesKeys(state.prompts.front(), 3, true));
+    EXPECT_TRUE(questionTakesKeys(state.prompts.front(), 4, true));
+    ASSERT_TRUE(answerFrontPrompt(state, 0));
+    ASSERT_EQ(titles(state), std::vector<std::string>{"second"});
+    EXPECT_FALSE(questionTakesKeys(state.prompts.front(), 4, true));
+    EXPECT_TRUE(questionTakesKeys(state.prompts.front(), 5, true));
+}
+
 TEST(StatusPrompts, StatusActionRunsOnce) {
     AppState state;
     int runs = 0;

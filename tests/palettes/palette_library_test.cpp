@@ -203,6 +203,49 @@ TEST(PaletteLibrary, LoadSaveAndMergeUserPalettes) {
     EXPECT_EQ(readBytes(path), "{broken");
 }
 
+// What a failed save leaves in memory only is known until a save works, so
+// that quitting can ask about it.
+TEST(PaletteLibrary, AFailedSaveNotesWhatTheFileLacks) {
+    TempFolder folder;
+    const std::string path = (folder / "user_palettes.json").string();
+    PaletteLibrary library;
+    EXPECT_EQ(library.loadUserPalettes(path), "");
+    for (const char* name : {"Forest", "Ocean", "Sunset"}) library.addPalette(userPalette(name, {makeColor(9, 9, 9)}));
+    ASSERT_TRUE(library.save(path));
+    const auto id = [&](const char* name) { return library.palettes[size_t(library.indexOfName(name))].id; };
+    const std::string forest = id("Forest"), ocean = id("Ocean"), sunset = id("Sunset");
+
+    library.loadErrorPath = path;  // saves refused from here
+    EXPECT_FALSE(library.save(path));
+    EXPECT_FALSE(library.hasUnwrittenChanges()) << "nothing changed";
+
+    library.replaceColors(library.indexOfName("Sunset"), {makeColor(250, 100, 0)});
+    library.addPalette(userPalette("Moss", {makeColor(0, 60, 0)}));
+    library.palettes.erase(library.palettes.begin() + library.indexOfName("Forest"));
+    EXPECT_FALSE(library.save(path));
+    EXPECT_EQ(library.unwrittenIds, (std::vector<std::string>{id("Moss"), sunset}));
+    EXPECT_TRUE(library.unwrittenRemoval);
+    EXPECT_TRUE(library.isUnwritten(sunset));
+    EXPECT_FALSE(library.isUnwritten(ocean));
+    EXPECT_FALSE(library.isUnwritten(forest));
+
+    // Taken back by hand: the file holds it all again.
+    library.replaceColors(library.indexOfName("Sunset"), {makeColor(9, 9, 9)});
+    library.palettes.erase(library.palettes.begin() + library.indexOfName("Moss"));
+    Palette back = userPalette("Forest", {makeColor(9, 9, 9)});
+    back.id = forest;
+    library.addPalette(std::move(back));
+    EXPECT_FALSE(library.save(path));
+    EXPECT_FALSE(library.hasUnwrittenChanges());
+
+    library.addPalette(userPalette("Moss", {makeColor(0, 60, 0)}));
+    EXPECT_FALSE(library.save(path));
+    EXPECT_TRUE(library.hasUnwrittenChanges());
+    library.loadErrorPath.clear();
+    ASSERT_TRUE(library.save(path));
+    EXPECT_FALSE(library.hasUnwrittenChanges());
+}
+
 TEST(PaletteLibrary, AddRenameReplaceAndLookups) {
     PaletteLibrary library;
     EXPECT_EQ(library.addPalette(userPalette("Empty", {})), -1);

@@ -13,9 +13,6 @@
 
 namespace {
 
-std::string fileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
 std::string folderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
@@ -116,17 +113,33 @@ void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, Pre
 }
 
 std::string presetExportFileName(const std::string& presetName) {
-    return ExportNames::sanitizeFileName(presetName, "preset") + ".json";
+    // The name as the user wrote it, but one path component: a slash or a
+    // control byte cannot stand in a file name, nor can "." or "..".
+    std::string name;
+    size_t pos = 0;
+    while (pos < presetName.size()) {
+        const int n = ExportNames::utf8SequenceLength(presetName, pos);
+        const size_t step = n == 0 ? 1 : size_t(n);
+        if (name.size() + step > ExportNames::MaxFileNameBytes) break;
+        const unsigned char b = static_cast<unsigned char>(presetName[pos]);
+        if (n == 0 || (n == 1 && (b < 0x20 || b == 0x7F || b == '/'))) name.push_back('_');
+        else name.append(presetName, pos, step);
+        pos += step;
+    }
+    if (name.empty() || name == "." || name == "..") name = "preset";
+    return name + ".json";
 }
 
 void exportPreset(AppState& state, const PresetStore& presets, int index) {
     if (index < 0 || size_t(index) >= presets.presets.size()) return;
     const std::string name = presets.presets[size_t(index)].name;
-    const std::optional<std::string> path = saveFileDialog(state.services.fileDialogs, "Export Preset",
-                                                           presetExportFileName(name), {"*.json"}, "Preset JSON");
+    const std::string suggested = presetExportFileName(name);
+    const std::optional<std::string> path =
+        saveFileDialog(state.services.fileDialogs, "Export Preset", suggested, {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
+    // The suggested name, also when another was typed; the folder is where it went.
     if (presets.exportPreset(index, *path))
-        setStatusWithFolder(state, formatText(tr("Saved %s"), fileNameOf(*path).c_str()), folderOf(*path));
+        setStatusWithFolder(state, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
     else
         setStatus(state, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
 }
@@ -180,7 +193,7 @@ void exportAllPresets(AppState& state, PresetStore& presets) {
                                                            "quorvel-presets.json", {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     if (presets.savePresets(*path))
-        setStatusWithFolder(state, formatText(tr("Saved %s"), fileNameOf(*path).c_str()), folderOf(*path));
+        setStatusWithFolder(state, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
     else
         setStatus(state, "Could not export the presets.", StatusKind::Error);
 }

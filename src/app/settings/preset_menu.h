@@ -36,7 +36,9 @@ bool presetNameTyped(const char* name);
 
 void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, PresetStore& presets, int index);
 
-// The file name the Export dialog suggests: safe in one path component.
+// The file name the Export dialog suggests: the preset's name and ".json",
+// kept to one path component of at most 80 bytes ("preset.json" when
+// nothing is left).
 std::string presetExportFileName(const std::string& presetName);
 // Asks where, writes the one preset and reports the file written.
 void exportPreset(AppState& state, const PresetStore& presets, int index);

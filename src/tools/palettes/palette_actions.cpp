@@ -132,16 +132,17 @@ void exportPalette(AppState& state, const PaletteLibrary& library, int index, in
     if (!validIndex(library, index) || !exportTypeEnabled(library.palettes[size_t(index)], type)) return;
     if (!state.services.exportSaveDialog) return;
     const Palette& palette = library.palettes[size_t(index)];
-    const std::string path =
-        state.services.exportSaveDialog("Export Palette", suggestedExportName(palette, type),
-                                        std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
+    const std::string suggested = suggestedExportName(palette, type);
+    const std::string path = state.services.exportSaveDialog(
+        "Export Palette", suggested, std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
     if (path.empty()) return;
     if (!PaletteFiles::savePaletteAs(palette, type, path)) {
         setStatus(state, "Could not write the palette file.", StatusKind::Error);
         return;
     }
-    // The name the user chose in the dialog, which need not be the suggested one.
-    setStatusWithFolder(state, formatText("Saved %s", displayName(path).c_str()), path);
+    // The suggested name, also when another was typed; the folder link opens
+    // where the file went.
+    setStatusWithFolder(state, formatText("Saved %s", suggested.c_str()), path);
 }
 
 const char* dialogBlockReason(const PaletteLibraryPanel& panel) {

@@ -44,7 +44,8 @@ const char* paletteExportTypeLabel(int type);
 bool exportTypeEnabled(const Palette& palette, int type);
 // The file name the save dialog suggests.
 std::string suggestedExportName(const Palette& palette, int type);
-// Asks for a path and writes the palette; reports the file actually written.
+// Asks for a path and writes the palette; reports the suggested file name,
+// with the path written to show.
 void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type);
 
 // The shared dialog's rules. The reason it cannot confirm (English), or

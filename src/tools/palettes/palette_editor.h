@@ -84,8 +84,9 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
 // only because the user palettes file could not be written.
 bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo);
 
-// The quit guard: false (the quit stops) when it asked about unsaved
-// changes; their Save or Discard resumes the quit through `resume`.
+// The editor's part of the quit guard (PaletteQuitGuard::check): false (the
+// quit stops) when it asked about unsaved changes; their Save or Discard
+// resumes the quit through `resume`.
 bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                std::function<void()> resume);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "anim/color_cache.h"
@@ -12,6 +14,7 @@
 #include "app/jobs/live_preview.h"
 #include "app/settings/settings_operations.h"
 #include "core/palette_generation.h"
+#include "io/export_names.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
@@ -77,6 +80,37 @@ bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vecto
     case PaletteFilter::Favorites: return isFavorite(favorites, palette.id);
     }
     return false;
+}
+
+PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bool marked,
+                                  const std::function<float(const char*)>& textWidth) {
+    const float u = fontSize / 18.0f;
+    const float gap = 6.0f * u;
+    const float star = fontSize;
+    const float countColumn = std::ceil(textWidth(std::to_string(maxPaletteColors).c_str()));
+    const float marker = marked ? 0.8f * fontSize : 0.0f;
+    const float stripRoom = std::floor(0.34f * width);
+    PaletteRowLayout layout;
+    if (colors > 0 && stripRoom > 0.0f) {
+        layout.cellWidth = std::min(10.0f * u, stripRoom / float(colors));
+        if (layout.cellWidth >= 1.0f) layout.cellWidth = std::floor(layout.cellWidth);
+    }
+    layout.stripLength = layout.cellWidth > 0.0f ? layout.cellWidth * float(colors) : stripRoom;
+    layout.markerX = gap + 0.3f * fontSize;
+    layout.nameX = gap + marker;
+    layout.nameWidth = std::max(1.0f, width - 3.0f * gap - marker - layout.stripLength - countColumn - star);
+    layout.stripX = layout.nameX + layout.nameWidth + gap;
+    layout.countRight = layout.stripX + layout.stripLength + gap + countColumn;
+    layout.starX = width - star;
+    return layout;
+}
+
+float scrollToShowRow(int row, float rowHeight, float padding, float height, float scroll, float fontSize) {
+    const float top = float(row) * rowHeight;
+    const float bottom = padding + float(row + 1) * rowHeight + 4.0f * fontSize / 18.0f;
+    if (top < scroll) return top;
+    if (bottom - height > scroll) return bottom - height;
+    return scroll;
 }
 
 bool isFavorite(const std::vector<std::string>& favorites, const std::string& id) {
@@ -203,6 +237,10 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibr
 }
 
 // Palette from image -----------------------------------------------------------
+
+std::string fromImageDefaultName(const TextureEntry& texture) {
+    return formatText("%s Palette", ExportNames::stripImageExtension(texture.name).c_str());
+}
 
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture) {
     if (!texture) return;

@@ -69,6 +69,9 @@ struct PaletteLibraryPanel {
     std::function<std::future<std::vector<Color>>(std::vector<SharedImage>, int)> launchFromImage;
 
     PaletteEditor editor;
+    // "Don't save" lets the quit it answered go past the palettes that the
+    // user palettes file lacks; spent by the next check.
+    bool quitPastUnwritten = false;
 
     int hoveredRow = noPaletteRow;
     int keyboardRow = noPaletteRow;
@@ -94,6 +97,30 @@ bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vecto
 bool isFavorite(const std::vector<std::string>& favorites, const std::string& id);
 // A favourite loses every entry of its id; any other palette is appended.
 void toggleFavorite(std::vector<std::string>& favorites, const std::string& id);
+
+// Where a palette row draws its parts, in pixels from the row's left edge.
+struct PaletteRowLayout {
+    float markerX = 0.0f;     // the unsaved marker's centre; used only when shown
+    float nameX = 0.0f;
+    float nameWidth = 0.0f;   // the name is cut with an ellipsis beyond it
+    float stripX = 0.0f;
+    float cellWidth = 0.0f;   // below 1 on a long palette in a narrow row; 0 without colours
+    float stripLength = 0.0f;
+    float countRight = 0.0f;  // the colour count is right-aligned here
+    float starX = 0.0f;
+};
+// A row `width` wide at font size `fontSize`, for a palette of `colors`
+// colours; `textWidth` measures a text. The count column holds the widest
+// count a palette can have, so no count reaches into the strip; `marked`
+// makes room for the unsaved marker before the name.
+PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bool marked,
+                                  const std::function<float(const char*)>& textWidth);
+
+// The scroll that shows list row `row` (rows `rowHeight` tall, the first
+// after the list's top padding `padding`) in a list `height` tall scrolled
+// to `scroll`: its top at the list's top when it is above, its bottom a
+// little above the list's bottom when it is below, else unchanged.
+float scrollToShowRow(int row, float rowHeight, float padding, float height, float scroll, float fontSize);
 
 // Rebuilds filteredRows when the search, filter, library generation or
 // favourite count changed.
@@ -125,6 +152,9 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibr
 
 // Palette from image ---------------------------------------------------------
 
+// The name "From image..." offers: "%s Palette" with the texture's name
+// without its image extension.
+std::string fromImageDefaultName(const TextureEntry& texture);
 // Appends what one texture gives: its animation frames (sampled to at most
 // 16,000,000 pixels) or its source image, shared; nothing when unusable.
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);

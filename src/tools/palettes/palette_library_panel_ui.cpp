@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
 #include "tools/palettes/palette_editor_window.h"
+#include "tools/palettes/palette_quit_guard.h"
 #include "ui/widgets.h"
 
 namespace PaletteLibraryPanelUi {
@@ -88,7 +89,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (ImGui::MenuItem(trLabel("From image..."), nullptr, false, texture != nullptr))
         PaletteActions::requestDialog(panel, int(PaletteDialogKind::FromImage),
-                                      formatText("%s Palette", texture->name.c_str()));
+                                      PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
         PaletteEditors::open(panel.editor, state, library, undo, "Custom Palette",
                              {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
@@ -159,47 +160,46 @@ void drawRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& librar
         ImGui::EndPopup();
     }
     const float F = ImGui::GetFontSize();
-    const float G = 6.0f * unit();
+    const bool unwritten = palette.isUser && library.isUnwritten(palette.id);
+    const PaletteLibraryPanels::PaletteRowLayout layout = PaletteLibraryPanels::paletteRowLayout(
+        W, F, palette.colors.size(), unwritten, [](const char* text) { return ImGui::CalcTextSize(text).x; });
     const float S = F;
-    const float C = std::ceil(ImGui::CalcTextSize("256").x);
-    const float Ws = std::floor(0.34f * W);
-    const size_t n = palette.colors.size();
-    float w = 0.0f;
-    if (n > 0 && Ws > 0.0f) {
-        w = std::min(10.0f * unit(), Ws / float(n));
-        if (w >= 1.0f) w = std::floor(w);
-    }
-    const float U = w > 0.0f ? w * float(n) : Ws;
-    const float N = std::max(1.0f, W - 3.0f * G - U - C - S);
     const float textY = origin.y + (rowHeight - F) * 0.5f;
     const ImVec2 nameSize = ImGui::CalcTextSize(palette.name.c_str());
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + G, textY));
-    Widgets::truncatedText(palette.name.c_str(), N);
-    const float stripX = origin.x + 2.0f * G + N;
+    // Kept for this session only: the marker of an unsaved document.
+    if (unwritten)
+        draw->AddCircleFilled(ImVec2(origin.x + layout.markerX, origin.y + rowHeight * 0.5f), 0.18f * F,
+                              ImGui::GetColorU32(ImGuiCol_Text));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + layout.nameX, textY));
+    Widgets::truncatedText(palette.name.c_str(), layout.nameWidth);
+    const float stripX = origin.x + layout.stripX;
     const float stripH = 14.0f * unit();
     const float stripY = origin.y + (rowHeight - stripH) * 0.5f;
+    const float w = layout.cellWidth;
+    const size_t n = palette.colors.size();
     for (size_t i = 0; i < n && w > 0.0f; ++i) {
         const Color c = palette.colors[i];
         draw->AddRectFilled(ImVec2(stripX + float(i) * w, stripY), ImVec2(stripX + float(i + 1) * w, stripY + stripH),
                             IM_COL32(c.r, c.g, c.b, 255));
     }
-    draw->AddRect(ImVec2(stripX - 1, stripY - 1), ImVec2(stripX + U + 1, stripY + stripH + 1),
+    draw->AddRect(ImVec2(stripX - 1, stripY - 1), ImVec2(stripX + layout.stripLength + 1, stripY + stripH + 1),
                   ImGui::GetColorU32(ImGuiCol_Border));
     const std::string countText = std::to_string(n);
     const float countWidth = ImGui::CalcTextSize(countText.c_str()).x;
-    draw->AddText(ImVec2(stripX + U + G + C - countWidth, textY), ImGui::GetColorU32(ImGuiCol_TextDisabled),
+    draw->AddText(ImVec2(origin.x + layout.countRight - countWidth, textY), ImGui::GetColorU32(ImGuiCol_TextDisabled),
                   countText.c_str());
     // The star.
     std::vector<std::string>& favorites = state.uiPreferences.favoritePalettes;
     const bool favorite = PaletteLibraryPanels::isFavorite(favorites, palette.id);
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + W - S, origin.y + (rowHeight - S) * 0.5f));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + layout.starX, origin.y + (rowHeight - S) * 0.5f));
     if (ImGui::InvisibleButton("##star", ImVec2(S, S))) PaletteLibraryPanels::toggleFavorite(favorites, palette.id);
     const bool starHovered = ImGui::IsItemHovered();
     if (starHovered) {
         panel.hoveredRow = index;
         Widgets::tooltipText(tr(favorite ? "Remove from favorites" : "Add to favorites"));
-    } else if (rowHovered && (nameSize.x > N || !palette.author.empty())) {
-        const std::string text = palette.author.empty() ? palette.name : palette.name + "\n" + palette.author;
+    } else if (rowHovered && (nameSize.x > layout.nameWidth || !palette.author.empty() || unwritten)) {
+        std::string text = palette.author.empty() ? palette.name : palette.name + "\n" + palette.author;
+        if (unwritten) text += std::string("\n") + tr("Not saved to user data yet.");
         Widgets::tooltipText(text.c_str());
     }
     if (favorite || starHovered || rowHovered) {
@@ -260,9 +260,9 @@ void drawList(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& libra
         const int row = it == panel.filteredRows.end() ? 0 : int(it - panel.filteredRows.begin()) + 1;
         clipper.ForceDisplayRangeByIndices(row, row + 1);
         const float scroll = ImGui::GetScrollY();
-        if (float(row) * R < scroll) ImGui::SetScrollY(float(row) * R);
-        else if (float(row + 1) * R + 4.0f * unit() - height > scroll)
-            ImGui::SetScrollY(float(row + 1) * R + 4.0f * unit() - height);
+        const float wanted = PaletteLibraryPanels::scrollToShowRow(row, R, ImGui::GetStyle().WindowPadding.y, height,
+                                                                   scroll, ImGui::GetFontSize());
+        if (wanted != scroll) ImGui::SetScrollY(wanted);
         panel.scrollToSelection = false;
     }
     while (clipper.Step()) {
@@ -378,12 +378,12 @@ bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, 
 
 void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
     if (!state.quitInterceptor) {
-        PaletteEditor* editor = &panel.editor;
+        PaletteLibraryPanel* owner = &panel;
         AppState* app = &state;
         PaletteLibrary* lib = &library;
         UndoHistory* history = &undo;
-        state.quitInterceptor = [editor, app, lib, history](std::function<void()> resume) {
-            return PaletteEditors::guardQuit(*editor, *app, *lib, *history, std::move(resume));
+        state.quitInterceptor = [owner, app, lib, history](std::function<void()> resume) {
+            return PaletteQuitGuard::check(*owner, *app, *lib, *history, std::move(resume));
         };
     }
     PaletteLibraryPanels::pollFromImage(panel, state, library, undo);

@@ -195,16 +195,18 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     press("Escape");
     EXPECT_FALSE(looks.galleryOpen);
 
-    // The look sheet, named after the photo; the status names the file written.
+    // The look sheet, named after the photo and built in the background; the
+    // status names the suggested file, its folder link where it went.
     const std::filesystem::path sheet = temp / "sheet.png";
     app.state.services.fileDialogs.run = [&](const FileDialogRequest& request) -> std::optional<std::string> {
         EXPECT_EQ(std::filesystem::path(request.startPath).filename(), "meadow_looks.png");
         return sheet.string();
     };
     app.state.requests.lookSheetRequested = true;
-    frame();
+    ASSERT_TRUE(drawUntil([&] { return !app.state.exportJob && app.state.status.text == "Saved meadow_looks.png"; }))
+        << app.state.status.text;
     EXPECT_TRUE(std::filesystem::exists(sheet));
-    EXPECT_EQ(app.state.status.text, "Saved sheet.png");
+    EXPECT_EQ(app.state.status.folder, temp.path().string());
     TestSupport::keepShot(sheet, "look-gallery-sheet");
 }
 

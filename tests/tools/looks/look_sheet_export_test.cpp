@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "app/app_state.h"
+#include "app/jobs/background_export.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -35,7 +37,20 @@ struct LookSheetExportScene {
             return answer;
         };
     }
-    void exportSheet() { LookSheetExport::exportSheet(state, library, Image{}); }
+    // Started on the background export runner, then its frames until it reported.
+    bool exportSheet() {
+        const bool started = LookSheetExport::exportSheet(state, library, nullptr);
+        EXPECT_EQ(started, BackgroundExport::isRunning(state));
+        finish();
+        return started;
+    }
+    void finish() {
+        for (int i = 0; i < 60000 && state.exportJob; ++i) {
+            BackgroundExport::update(state);
+            if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(state.exportJob);
+    }
 };
 
 TEST(LookSheetExport, TheSuggestedNameDropsTheImageExtensionAndIsSafe) {
@@ -55,16 +70,17 @@ TEST(LookSheetExport, TheSuggestedNameDropsTheImageExtensionAndIsSafe) {
     }
 }
 
-TEST(LookSheetExport, WritesTheSheetAndReportsTheFileWritten) {
+TEST(LookSheetExport, WritesTheSheetAndReportsTheSuggestedName) {
     LookSheetExportScene scene("brick.png", 48, 32);
     const std::filesystem::path written = scene.temp / "chosen-name.png";
     scene.answer = written.string();
-    scene.exportSheet();
+    EXPECT_TRUE(scene.exportSheet());
     ASSERT_EQ(scene.asked.size(), 1u);
     EXPECT_EQ(scene.asked[0].title, "Export Look Sheet");
     EXPECT_EQ(std::filesystem::path(scene.asked[0].startPath).filename(), "brick_looks.png");
     EXPECT_EQ(scene.asked[0].patterns, std::vector<std::string>{"*.png"});
-    EXPECT_EQ(scene.state.status.text, "Saved chosen-name.png");
+    // The suggested name, though the user typed another; the folder is where it went.
+    EXPECT_EQ(scene.state.status.text, "Saved brick_looks.png");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Success);
     EXPECT_EQ(scene.state.status.folder, scene.temp.path().string());
     std::ifstream in(written, std::ios::binary);
@@ -76,12 +92,68 @@ TEST(LookSheetExport, WritesTheSheetAndReportsTheFileWritten) {
     EXPECT_GT(sheet.height, 2u * 32u);
 }
 
+// A 2048 x 1024 sheet held the window for one frame of 2.35 s: it is built
+// by the export runner, from pixels it shares, so the document may drop
+// the texture meanwhile.
+TEST(LookSheetExport, BuiltOffTheInterfaceThreadFromWhatItShares) {
+    LookSheetExportScene scene("wide photo.jpg", 512, 256);
+    scene.answer = (scene.temp / "wide photo_looks.png").string();
+    ASSERT_TRUE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));
+    EXPECT_TRUE(BackgroundExport::isRunning(scene.state));
+    scene.state.document.textures.clear();
+    scene.state.document.activeTexture = -1;
+    // A second export waits its turn.
+    scene.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    scene.state.document.activeTexture = 0;
+    EXPECT_FALSE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));
+    EXPECT_EQ(scene.state.status.text, "An export is still running. Try again when it finishes.");
+    EXPECT_EQ(scene.asked.size(), 1u);
+    scene.finish();
+    EXPECT_EQ(scene.state.status.text, "Saved wide_photo_looks.png");
+    const std::string text = TestSupport::readBytes(scene.temp / "wide photo_looks.png");
+    const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(sheet.ok) << sheet.error;
+    EXPECT_GT(sheet.width, 3u * 256u);
+}
+
+// The looks carry the texture's palette; the worker has its own copy of it,
+// so a library emptied while it runs changes nothing.
+TEST(LookSheetExport, TheLooksUseTheTexturesPaletteWhateverTheLibraryDoesMeanwhile) {
+    for (const bool goneBefore : {false, true}) {
+        SCOPED_TRACE(goneBefore ? "palette gone before the export" : "library emptied while it runs");
+        LookSheetExportScene scene("tiles.png", 40, 40);
+        Palette duo;
+        duo.name = "Duo";
+        duo.colors = {Color{0, 255, 0, 255}, Color{255, 0, 255, 255}};
+        const int index = scene.library.addPalette(std::move(duo));
+        TextureEntry& texture = *scene.state.document.textures[0];
+        texture.paletteIndex = index;
+        texture.paletteId = scene.library.palettes[size_t(index)].id;
+        texture.settings.paletteEnabled = true;
+        scene.answer = (scene.temp / "tiles_looks.png").string();
+        if (goneBefore) scene.library.palettes.clear();
+        ASSERT_TRUE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));
+        scene.library.palettes.clear();
+        scene.finish();
+        EXPECT_EQ(scene.state.status.text, "Saved tiles_looks.png");
+        const std::string text = TestSupport::readBytes(scene.temp / "tiles_looks.png");
+        const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_TRUE(sheet.ok) << sheet.error;
+        size_t green = 0;
+        for (size_t i = 0; i + 3 < sheet.rgba.size(); i += 4)
+            if (sheet.rgba[i] == 0 && sheet.rgba[i + 1] == 255 && sheet.rgba[i + 2] == 0) ++green;
+        // The image is blue and orange: only the palette gives its green.
+        if (goneBefore) EXPECT_EQ(green, 0u);
+        else EXPECT_GT(green, 500u) << "the palette did not reach the looks";
+    }
+}
+
 TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
     {
         LookSheetExportScene scene("huge.png", 2049, 8);
         scene.state.exportOptions.scale = 8;  // 16392 pixels wide
         scene.answer = (scene.temp / "huge_looks.png").string();
-        scene.exportSheet();
+        EXPECT_TRUE(scene.exportSheet());
         EXPECT_EQ(scene.state.status.text, "Could not build the look sheet. Lower the export scale.");
         EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
         EXPECT_FALSE(std::filesystem::exists(scene.temp / "huge_looks.png"));
@@ -89,17 +161,17 @@ TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
     {
         LookSheetExportScene scene("small.png", 8, 8);
         scene.state.status.text = "before";
-        scene.exportSheet();  // cancelled
+        EXPECT_FALSE(scene.exportSheet());  // cancelled
         EXPECT_EQ(scene.asked.size(), 1u);
         EXPECT_EQ(scene.state.status.text, "before");
         std::ofstream(scene.temp / "plain-file") << "x";
         scene.answer = (scene.temp / "plain-file" / "x.png").string();  // under a file: not writable
-        scene.exportSheet();
+        EXPECT_TRUE(scene.exportSheet());
         EXPECT_EQ(scene.state.status.text, "Could not write the look sheet.");
     }
     AppState empty;
     PaletteLibrary library;
-    LookSheetExport::exportSheet(empty, library, Image{});
+    EXPECT_FALSE(LookSheetExport::exportSheet(empty, library, nullptr));
     EXPECT_EQ(empty.status.text, "");
 }
 

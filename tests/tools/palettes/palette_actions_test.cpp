@@ -159,8 +159,10 @@ TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     EXPECT_GE(f.index("Amber copy"), 0);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
+    EXPECT_TRUE(f.library.isUnwritten(f.library.palettes[size_t(f.index("Amber copy"))].id));
     PaletteActions::deleteUserPalette(f.state, f.library, f.index("Mine"));
     EXPECT_EQ(f.state.status.text, "Deleted Mine for this session. Could not save it to user data.");
+    EXPECT_TRUE(f.library.hasUnwrittenChanges());
 }
 
 // A Python reader of 8-bit PNG (RGB, RGBA or indexed) printing each 32-pixel
@@ -211,7 +213,7 @@ for k in range(count):
     print('%02x%02x%02x' % tuple(rgb))
 )PY";
 
-TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
+TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
     PaletteActionsFixture f;
     TestSupport::TempFolder folder;
     const int mine = f.index("Mine");
@@ -227,11 +229,12 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     TestSupport::writeBytes(script, paletteActionsPythonReader);
     for (int type = 0; type < PaletteActions::paletteExportTypeCount; ++type) {
         SCOPED_TRACE(type);
-        // The user types another name than the one suggested.
+        // The user types another name than the one suggested: the status
+        // names the suggested one, its link the file written.
         answer = (folder / (std::string("chosen") + extensions[type])).string();
         PaletteActions::exportPalette(f.state, f.library, mine, type);
         EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[type] + "|*" + extensions[type]);
-        EXPECT_EQ(f.state.status.text, std::string("Saved chosen") + extensions[type]);
+        EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[type]);
         EXPECT_EQ(f.state.status.folder, answer);
         Palette back;
         ASSERT_TRUE(readPaletteFile(answer, back, nullptr));

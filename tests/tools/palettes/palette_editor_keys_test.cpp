@@ -3,8 +3,8 @@
 // single selection and stop at the ends, Delete removes what is selected but
 // never below two colours, Ctrl+A selects every colour, Ctrl+Z and Ctrl+Y
 // step the palette's own history, Escape asks before closing an edited
-// palette and first cancels a pending colour pick; keys typed into the name
-// field do none of this.
+// palette (the Escape that asked never answers too) and first cancels a
+// pending colour pick; keys typed into the name field do none of this.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,6 +70,11 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
             return true;
         }
         if (name == "closed") return !paletteKeysSwatchIs(shot, 1, 0x7E2553);
+        // The question's dimming darkens the swatches behind it.
+        if (name == "asking")
+            return !paletteKeysSwatchIs(shot, 0, 0x1D2B53) && !paletteKeysSwatchIs(shot, 1, 0x7E2553);
+        if (name == "kept_editing")
+            return paletteKeysSwatchIs(shot, 0, 0x1D2B53) && paletteKeysSwatchIs(shot, 1, 0x7E2553);
         // The picker's before-and-after bar shows the colour the arrows reached.
         if (name.rfind("anchor_", 0) == 0)
             return paletteKeysPixelIs(shot, 530, 146, uint32_t(std::stoul(name.substr(7), nullptr, 16)));
@@ -132,11 +137,13 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         click $(swatch 12) && await_shot anchor_FF77A8 || fail "no click on a swatch"
         arrow Right FFCCAA || fail "Right did not select the last colour"
         press Delete && await_shot anchor_FF77A8 || fail "Delete did not remove the last colour"
-        # An edited palette asks before Escape closes it; Escape again keeps editing.
+        # An edited palette asks before Escape closes it. The Escape that
+        # asked is no answer: the question stays (the editor dimmed behind
+        # it) until a second Escape keeps editing.
         press Escape || fail "no Escape"
         await said "Unsaved palette" || fail "Escape closed an edited palette without asking"
-        press Escape || fail "no Escape"
-        await_frames 3
+        await_frames 5 && shows asking || fail "the Escape that asked also answered the question"
+        press Escape && await_shot kept_editing || fail "a second Escape did not answer the question"
         # Ctrl+A, then Ctrl-clicks take the first two out: Delete keeps only them.
         click $(swatch 1) || fail "no click on a swatch"
         press ctrl+a && ctrl_click $(swatch 0) && ctrl_click $(swatch 1) && press Delete || fail "keys not seen"
@@ -170,7 +177,7 @@ TEST(PaletteEditorKeys, KeysEditTheSwatchesAndNotTheNameField) {
         shot closed_editor
         stop)sh";
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"two_left_kept", "named", "closed_editor", "arrow_failed"})
+    for (const char* name : {"asking", "two_left_kept", "named", "closed_editor", "arrow_failed"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("palette_keys_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // Colours 11, 0 and 15 deleted by the arrows' selections; the name as typed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/app_state.h"
 
@@ -47,6 +48,89 @@ TEST(PaletteLibraryPanel, FilterChips) {
     fav.id = "user:f";
     EXPECT_FALSE(PaletteLibraryPanels::keepsPalette(PaletteFilter::Favorites, fav, {"user:F"}));
     EXPECT_TRUE(PaletteLibraryPanels::keepsPalette(PaletteFilter::Favorites, fav, {"user:f"}));
+}
+
+// The chips found almost none of the bundled palettes: their tags named
+// "home computer", "pc" and "gray", which no chip looks for.
+TEST(PaletteLibraryPanel, ChipsFindTheBundledPalettes) {
+    PaletteLibrary library;
+    loadBuiltinPalettes(library, QUORVEL_SOURCE_DIR "/assets/palettes");
+    const auto kept = [&](PaletteFilter filter) {
+        std::vector<std::string> names;
+        for (const Palette& palette : library.palettes)
+            if (PaletteLibraryPanels::keepsPalette(filter, palette, {})) names.push_back(palette.name);
+        return names;
+    };
+    struct Chip {
+        PaletteFilter filter;
+        std::vector<std::string> names;  // in library order
+    };
+    const Chip chips[] = {
+        {PaletteFilter::Retro,
+         {"Amstrad CPC", "Apple II", "CGA", "Commodore 64", "Game Boy", "Intellivision", "MSX", "Master System", "NES",
+          "Teletext", "VIC-20", "Virtual Boy", "Windows 16", "ZX Spectrum"}},
+        {PaletteFilter::Modern, {"Arne 16", "DawnBringer 16", "DawnBringer 32", "Endesga 32", "PICO-8", "Sweetie 16"}},
+        {PaletteFilter::Mono, {"1-Bit", "Game Boy", "Grayscale 16", "Virtual Boy"}},
+    };
+    for (const Chip& chip : chips) EXPECT_EQ(kept(chip.filter), chip.names) << PaletteLibraryPanels::filterLabel(chip.filter);
+}
+
+TEST(PaletteLibraryPanel, RowPartsNeverOverlap) {
+    const float fontSize = 18.0f;
+    // Seven pixels a character, as wide as the program's font at this size.
+    const auto textWidth = [](const char* text) { return 7.0f * float(std::strlen(text)); };
+    for (const float width : {180.0f, 300.0f, 520.0f})
+        for (const size_t colors : {size_t(0), size_t(2), size_t(256), size_t(300), size_t(maxPaletteColors)})
+            for (const bool marked : {false, true}) {
+                SCOPED_TRACE(testing::Message() << width << " wide, " << colors << " colours, marked " << marked);
+                const PaletteLibraryPanels::PaletteRowLayout row =
+                    PaletteLibraryPanels::paletteRowLayout(width, fontSize, colors, marked, textWidth);
+                const float countLeft = row.countRight - textWidth(std::to_string(colors).c_str());
+                EXPECT_GE(row.nameX, 6.0f + (marked ? 0.5f * fontSize : 0.0f));
+                EXPECT_LE(row.nameX + row.nameWidth, row.stripX);
+                EXPECT_GE(countLeft, row.stripX + row.stripLength + 1.0f) << "the count covers the strip";
+                EXPECT_LE(row.countRight, row.starX);
+                EXPECT_LE(row.starX + fontSize, width);
+            }
+}
+
+// After Add, the new last row ended 6 pixels below the list's bottom edge.
+TEST(PaletteLibraryPanel, ScrollingToARowShowsAllOfIt) {
+    const float rowHeight = 28.0f, padding = 10.0f, height = 200.0f, fontSize = 18.0f;
+    struct Case {
+        const char* name;
+        int row;
+        float scroll;
+    };
+    const Case cases[] = {
+        {"last of forty from the top", 39, 0.0f},
+        {"below the view", 12, 100.0f},
+        {"above the view", 2, 400.0f},
+        {"already shown", 5, 60.0f},
+    };
+    for (const Case& c : cases) {
+        const float scroll =
+            PaletteLibraryPanels::scrollToShowRow(c.row, rowHeight, padding, height, c.scroll, fontSize);
+        const float top = padding + float(c.row) * rowHeight - scroll;
+        EXPECT_GE(top, 0.0f) << c.name;
+        EXPECT_LE(top + rowHeight, height) << c.name;
+        if (std::string(c.name) == "already shown") EXPECT_EQ(scroll, c.scroll);
+    }
+}
+
+TEST(PaletteLibraryPanel, PaletteFromImageNameLeavesOutTheExtension) {
+    struct Case {
+        const char* texture;
+        const char* name;
+    };
+    for (const Case& c : {Case{"wood.png", "wood Palette"},
+                          {"Old Photo.JPEG", "Old Photo Palette"},
+                          {"notes.txt", "notes.txt Palette"},
+                          {"bark", "bark Palette"}}) {
+        TextureEntry texture;
+        texture.name = c.texture;
+        EXPECT_EQ(PaletteLibraryPanels::fromImageDefaultName(texture), c.name);
+    }
 }
 
 TEST(PaletteLibraryPanel, FavoriteTwiceIsRemovedTwice) {

@@ -2,7 +2,8 @@
 // opens, the library is searched and a palette chosen by keys, resting on
 // another row previews it on the image, the editor adds and reorders colours
 // and saves; a later quit with unsaved colours and a user palettes file that
-// cannot be written keeps the program open and says why.
+// cannot be written keeps the program open and says why, and every quit
+// after asks about the palette again until it is on disk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +41,7 @@ int paletteWindowGreens(const TestSupport::DecodedPng& png) {
            paletteWindowCountNear(png, 0x8b, 0xac, 0x0f) + paletteWindowCountNear(png, 0x9b, 0xbc, 0x0f);
 }
 
-TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
+TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsThePaletteUntilSaved) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
@@ -58,6 +59,8 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
         said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
         saved_as() { grep -qF "$1" "$PALETTES" 2>/dev/null; }
         alive() { ! ended "$pid"; }
+        # The copy's first colour twice: the colour added in the editor.
+        added_colour_saved() { [ "$(grep -o 550000 "$PALETTES" 2>/dev/null | wc -l)" -ge 2 ]; }
         type_text() { xdotool type --delay 120 "$1" && await_frames 3; }
         drag_via() {
             xdotool mousemove "$1" "$2" && await_frames 2 && xdotool mousedown 1 && await_frames 2 &&
@@ -97,9 +100,10 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
         click $EDIT_MENU_X $EDIT_MENU_Y && click $EDITOR_ITEM_X $EDITOR_ITEM_Y || fail "no menu"
         await_frames 5
         click $ADD2_X $ADD_Y || fail "no add"
-        # Run as root, a read-only folder would still be written: a lock that
-        # cannot be taken blocks the palettes file instead.
-        rm -f "$PALETTES.lock" && mkdir "$PALETTES.lock" || fail "could not block the palettes file"
+        # The data folder read-only; run as root that would still be written,
+        # so a lock that cannot be taken blocks the palettes file as well.
+        rm -f "$PALETTES.lock" && mkdir "$PALETTES.lock" && chmod a-w "$QUORVEL_MOSAICOR_DATA_DIR" ||
+            fail "could not block the palettes file"
         shot beforequit
         press ctrl+q || fail "no quit"
         await said "Unsaved palette" || fail "no question before quitting"
@@ -108,6 +112,21 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
             fail "the failed save was not reported"
         await_frames 10 && alive || fail "the program quit and lost the palette"
         shot stayed
+        # The edit lives in memory only: every quit asks about it again, and
+        # a Save that fails again keeps the program open again.
+        press ctrl+q || fail "no quit"
+        await said "Not saved to user data yet: Virtual Boy copy. Try again?" ||
+            fail "the second quit did not ask about the palette"
+        shot asked_again
+        press Return || fail "no answer"
+        await_frames 10 && alive || fail "the second quit lost the palette"
+        # Writable again: the next quit saves it and goes on to the image.
+        chmod u+w "$QUORVEL_MOSAICOR_DATA_DIR" && rmdir "$PALETTES.lock" || fail "could not unblock the palettes file"
+        press ctrl+q && await_frames 5 || fail "no quit"
+        press Return || fail "no answer"
+        await added_colour_saved || fail "the palette was not saved at the last quit"
+        await said "Unsaved changes" || fail "the quit did not go on once the palette was saved"
+        cp "$PALETTES" "$OUT/quit.json"
         stop)sh";
     script.environment.insert(script.environment.end(), {
         // Where the default layout puts them on this screen.
@@ -117,7 +136,7 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
         {"FIRST_X", "45"}, {"FIRST_Y", "229"}, {"DRAG_MID_X", "132"}, {"DRAG_MID_Y", "229"},
         {"DRAG_END_X", "215"}, {"DRAG_END_Y", "229"}, {"SAVE_X", "498"}, {"SAVE_Y", "686"}});
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"panel", "preview", "editor", "beforequit", "stayed"})
+    for (const char* name : {"panel", "preview", "editor", "beforequit", "stayed", "asked_again"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("palette_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // Black added as a copy of the first colour, the first dragged to the end.
@@ -127,6 +146,11 @@ TEST(PaletteWindow, ChoosePreviewEditSaveAndAFailedSaveKeepsTheProgramOpen) {
     EXPECT_EQ(saved["palettes"][0]["name"], "Virtual Boy copy");
     EXPECT_EQ(saved["palettes"][0]["colors"],
               nlohmann::json::array({"550000", "AA0000", "FF0000", "000000", "000000"}));
+    // The colour added before the failed saves reached the file at the last quit.
+    const nlohmann::json quit = nlohmann::json::parse(TestSupport::readBytes(temp / "quit.json"), nullptr, false);
+    ASSERT_TRUE(quit.is_object()) << run.log;
+    EXPECT_EQ(quit["palettes"][0]["colors"],
+              nlohmann::json::array({"550000", "AA0000", "FF0000", "000000", "000000", "550000"}));
 }
 
 }  // namespace

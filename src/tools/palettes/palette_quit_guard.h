@@ -1,0 +1,32 @@
+// What quitting asks about palettes: first an unsaved edit in the palette
+// editor, then library changes that the user palettes file lacks because a
+// save to it failed. Until a change is on disk every quit asks about it.
+// User-interface thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "doc/undo_history.h"
+#include "palettes/palette_library.h"
+
+struct AppState;
+struct PaletteLibraryPanel;
+
+namespace PaletteQuitGuard {
+
+// The quit guard: true when nothing needs asking. Otherwise it queues the
+// question and returns false (the quit stops); a Save that reaches the
+// file, or "Don't save", resumes the quit through `resume`.
+bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+           std::function<void()> resume);
+
+// The names of the unwritten palettes, joined by ", "; empty when only
+// removals are unwritten.
+std::string unwrittenNames(const PaletteLibrary& library);
+
+// Tries the user palettes file again. True when it now holds every change;
+// otherwise says that the program stays open.
+bool retrySave(AppState& state, PaletteLibrary& library);
+
+}  // namespace PaletteQuitGuard

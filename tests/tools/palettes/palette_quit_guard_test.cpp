@@ -1,0 +1,146 @@
+#include "tools/palettes/palette_quit_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "io/app_paths.h"
+#include "tools/palettes/palette_library_panel.h"
+
+namespace {
+
+// One user palette on disk; the quit guard as the program installs it.
+struct PaletteQuitFixture {
+    AppState state;
+    PaletteLibrary library;
+    UndoHistory undo;
+    PaletteLibraryPanel panel;
+    int resumed = 0;
+
+    PaletteQuitFixture() {
+        std::filesystem::remove(AppPaths::userPalettesPath());
+        EXPECT_EQ(library.loadUserPalettes(AppPaths::userPalettesPath()), "");
+        Palette mine;
+        mine.name = "Mine";
+        mine.colors = {Color{1, 2, 3, 255}, Color{4, 5, 6, 255}};
+        library.addPalette(std::move(mine));
+        EXPECT_TRUE(library.save(AppPaths::userPalettesPath()));
+    }
+    const Palette& mine() const { return library.palettes[size_t(library.indexOfName("Mine"))]; }
+    void blockFile(bool blocked) { library.loadErrorPath = blocked ? AppPaths::userPalettesPath() : std::string(); }
+    // The quit as confirmQuitWhileBusy makes it: the guard first, again after each answer that goes on.
+    bool quit() {
+        return PaletteQuitGuard::check(panel, state, library, undo, [this] {
+            if (quit()) ++resumed;
+        });
+    }
+    void editMine() {
+        PaletteEditors::load(panel.editor, state, mine().name, mine().colors, mine().id, mine().tags);
+        panel.editor.document.setSelectedColor(Color{9, 9, 9, 255}, false);
+    }
+    std::string question() const { return state.prompts.empty() ? std::string() : state.prompts.front().message; }
+    void answer(const char* label) {
+        ASSERT_FALSE(state.prompts.empty());
+        const std::vector<PromptButton>& buttons = state.prompts.front().buttons;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].label == label) {
+                answerFrontPrompt(state, int(i));
+                return;
+            }
+        FAIL() << "no button " << label << " in " << question();
+    }
+    static std::string colorsOnDisk() {
+        std::ifstream in(AppPaths::userPalettesPath());
+        const nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
+        if (!file.is_object() || !file.contains("palettes") || file["palettes"].empty()) return {};
+        return file["palettes"][0]["colors"].dump();
+    }
+};
+
+// Quit, Save with the file blocked: "The program stays open so the palette
+// is not lost", but the second quit asked only about the image and the
+// edit was gone.
+TEST(PaletteQuitGuard, AnEditNotOnDiskIsAskedAboutAtEveryQuit) {
+    PaletteQuitFixture f;
+    f.blockFile(true);
+    f.editMine();
+    EXPECT_FALSE(f.quit());
+    EXPECT_EQ(f.question(), "Save the changes to Mine?");
+    f.answer("Save");
+    EXPECT_EQ(f.state.status.text,
+              "Could not save Mine to user data. The program stays open so the palette is not lost.");
+    EXPECT_FALSE(f.panel.editor.open);
+    EXPECT_TRUE(f.library.isUnwritten(f.mine().id));
+    EXPECT_EQ(f.resumed, 0);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(f.quit()) << "quit " << attempt + 2 << " went on without asking";
+        EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
+        f.answer("Save");
+        EXPECT_EQ(f.state.status.text,
+                  "Could not save Mine to user data. The program stays open so the palette is not lost.");
+        EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+        EXPECT_EQ(f.resumed, 0);
+    }
+    f.blockFile(false);
+    EXPECT_FALSE(f.quit());
+    f.answer("Save");
+    EXPECT_EQ(f.resumed, 1);
+    EXPECT_EQ(f.state.status.text, "Saved Mine");
+    EXPECT_EQ(PaletteQuitFixture::colorsOnDisk(), R"(["090909","040506"])");
+    EXPECT_FALSE(f.library.hasUnwrittenChanges());
+    EXPECT_TRUE(f.quit());
+}
+
+// The editor's own Save failing in the session leaves the same question.
+TEST(PaletteQuitGuard, AFailedSaveInTheSessionIsAskedAboutToo) {
+    struct Case {
+        const char* answer;
+        int resumed;
+        bool askedAgain;  // by the next quit
+    };
+    for (const Case& c : {Case{"Don't save", 1, true}, Case{"Cancel", 0, true}}) {
+        SCOPED_TRACE(c.answer);
+        PaletteQuitFixture f;
+        f.blockFile(true);
+        f.editMine();
+        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, f.state, f.library, f.undo));
+        EXPECT_EQ(f.state.status.text, "Saved Mine for this session. Could not save it to user data.");
+        EXPECT_FALSE(f.quit());
+        EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
+        EXPECT_EQ(f.state.prompts.front().escapeButton, 2);
+        f.answer(c.answer);
+        EXPECT_EQ(f.resumed, c.resumed);
+        EXPECT_TRUE(f.state.prompts.empty());
+        // "Don't save" let that one quit go on; were it stopped later, the
+        // next quit asks again.
+        EXPECT_EQ(!f.quit(), c.askedAgain);
+        EXPECT_EQ(PaletteQuitFixture::colorsOnDisk(), R"(["010203","040506"])");
+    }
+}
+
+TEST(PaletteQuitGuard, ARemovalNotOnDiskIsNamedAsAChange) {
+    PaletteQuitFixture f;
+    f.blockFile(true);
+    f.library.palettes.erase(f.library.palettes.begin() + f.library.indexOfName("Mine"));
+    EXPECT_FALSE(f.library.save(AppPaths::userPalettesPath()));
+    EXPECT_EQ(PaletteQuitGuard::unwrittenNames(f.library), "");
+    EXPECT_FALSE(f.quit());
+    EXPECT_EQ(f.question(), "Palette changes are not saved to user data yet. Try again?");
+    f.answer("Save");
+    EXPECT_EQ(f.state.status.text,
+              "Could not save the palette changes to user data. The program stays open so they are not lost.");
+    f.blockFile(false);
+    EXPECT_FALSE(f.quit());
+    f.answer("Save");
+    EXPECT_EQ(f.resumed, 1);
+    EXPECT_EQ(f.state.status.text, "Saved the palette changes");
+    EXPECT_EQ(PaletteQuitFixture::colorsOnDisk(), "");
+}
+
+}  // namespace
