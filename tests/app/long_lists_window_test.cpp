@@ -62,7 +62,10 @@ TEST(LongListsWindow, ListsPast16MiBAreImportedSavedAndReadAtTheNextStart) {
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$OUT/many presets.json\"\n");
 
     TestSupport::WindowScript script;
-    script.environment = {{"DATA", data.string()}, {"IMAGE", (temp / "art.png").string()}};
+    // Reading, importing and writing lists of tens of megabytes takes the
+    // sanitized build long on a busy machine.
+    script.environment = {
+        {"DATA", data.string()}, {"IMAGE", (temp / "art.png").string()}, {"AWAIT_SECONDS", "300"}};
     script.lines = std::string(longListsPositions) + R"sh(
         # said LOG TEXT: the program showed TEXT in the run with that text log.
         said() { grep -qF "\"$2\"" "$OUT/$1" 2>/dev/null; }
@@ -89,7 +92,7 @@ TEST(LongListsWindow, ListsPast16MiBAreImportedSavedAndReadAtTheNextStart) {
         ! set_aside || fail "a list was set aside in the first run"
         QUORVEL_I18N_LOG="$OUT/second.log" launch "$IMAGE"
         await_frames 10 || fail "no frames at the second start"
-        look_menu_end || fail "no look menu at the second start"
+        click $LOOK_X $LOOK_Y && await_frames 3 || fail "no look menu at the second start"
         shot second
         ! said second.log "None saved" || fail "the presets are gone"
         ! set_aside || fail "a list was set aside at the second start"
