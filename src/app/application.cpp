@@ -30,6 +30,7 @@
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "io/stale_temp_files.h"
 #include "persist/settings_merge.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
@@ -135,6 +136,9 @@ bool Application::init() {
     }
     if (!AppPaths::ensureUserData(AppPaths::assetsDir(), dataDir))
         TraceLog::warning("Could not initialize user data directory: %s", dataDir.c_str());
+    // Temporary files of copies that were killed mid-write: many list files
+    // are written again only when their list changes.
+    if (!dataDir.empty()) StaleTempFiles::removeAllBelow(dataDir);
     Languages::initI18n(state.uiPreferences.language);
     // Seed 0 first, so a saved theme file that cannot be read leaves it.
     Themes::applyBuiltIn(0);

@@ -18,6 +18,7 @@
 #include "io/export_names.h"
 #include "io/safe_file.h"
 #include "io/sprite_atlas.h"
+#include "io/stale_temp_files.h"
 #include "palettes/palette_files.h"
 #include "platform/text.h"
 
@@ -225,6 +226,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = formatText("Could not create the output folder: %s", options.out.c_str());
         return result;
     }
+    StaleTempFiles::removeAllIn(pathFromUtf8(options.out));  // leftovers of killed runs
 
     loadBatchRecipeAndPalette(options, *context);
     result.warnings = context->warnings;

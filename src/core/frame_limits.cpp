@@ -19,8 +19,14 @@ bool checkFrameLimits(int width, int height, uint64_t count, std::string* error)
         return false;
     }
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (width > ImageLimits::maxSide || height > ImageLimits::maxSide || pixels > uint64_t(ImageLimits::maxPixels)) {
-        storeMessage(error, formatText("The frames are %d x %d. The limit is 16384 per side and 64 MP.", width, height));
+    if (width > ImageLimits::maxSide || height > ImageLimits::maxSide) {
+        storeMessage(error, formatText("The frames are %d x %d. The limit is 16384 per side.", width, height));
+        return false;
+    }
+    if (pixels > uint64_t(ImageLimits::maxPixels)) {
+        const uint64_t megapixels = (pixels + 1048575) / 1048576;
+        storeMessage(error, formatText("The frames are %d x %d, %llu MP. The limit is 64 MP.", width, height,
+                                       static_cast<unsigned long long>(megapixels)));
         return false;
     }
     if (count > FrameLimits::maxFrames) {

@@ -1,11 +1,13 @@
 #include "io/json_list_store.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "io/file_lock.h"
+#include "io/json_list_stream.h"
 #include "io/json_parse.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
@@ -155,6 +157,7 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
 
 bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
                         std::string& loadErrorPath) {
+    store.lastFailure = ListSaveFailure::WriteFailed;
     if (store.path.empty()) return false;
     const fs::path target = pathFromUtf8(store.path);
     if (target.empty()) return false;
@@ -165,15 +168,25 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
     if (!AppPaths::acquireWithRetry(lock, lockPath, lockTries, lockRetryMs)) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+        store.lastFailure = ListSaveFailure::LockBusy;
         return false;
     }
 
+    const ListLimits& limits = store.limits;
     json written = newList;
     if (existsAtAll(target)) {
+        // Grown past the limit elsewhere: not unreadable, and not to be
+        // replaced by a list that knows only part of it.
+        if (fileLargerThan(store.path, limits.maxFileBytes)) {
+            TraceLog::warning("%s is larger than %d MB. Nothing was saved.", store.path.c_str(),
+                              limitMegabytes(limits));
+            store.lastFailure = ListSaveFailure::TooLarge;
+            return false;
+        }
         std::string text;
         json document;
         const json* diskList = nullptr;
-        if (readTextFile(store.path, text) && JsonParse::parse(text, document)) {
+        if (readTextFile(store.path, text, limits.maxFileBytes) && JsonParse::parse(text, document)) {
             if (key.empty()) {
                 if (document.is_array()) diskList = &document;
             } else if (document.is_object()) {
@@ -181,9 +194,11 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
                 if (it != document.end() && it->is_array()) diskList = &*it;
             }
         }
-        if (diskList && diskList->size() > JsonListStoreTuning::maxEntries) {
+        text = std::string();
+        if (diskList && diskList->size() > limits.maxEntries) {
             TraceLog::warning("%s holds more than %zu entries. Nothing was saved.", store.path.c_str(),
-                              JsonListStoreTuning::maxEntries);
+                              limits.maxEntries);
+            store.lastFailure = ListSaveFailure::TooManyEntries;
             return false;
         }
         if (diskList) {
@@ -194,18 +209,28 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
             TraceLog::warning("%s", message.c_str());
             if (changesLost) {
                 loadErrorPath = store.path;
+                store.lastFailure = ListSaveFailure::Refused;
                 return false;
             }
         }
     }
 
-    if (written.size() > JsonListStoreTuning::maxEntries) {
+    if (written.size() > limits.maxEntries) {
         TraceLog::warning("%s would hold more than %zu entries. Nothing was saved.", store.path.c_str(),
-                          JsonListStoreTuning::maxEntries);
+                          limits.maxEntries);
+        store.lastFailure = ListSaveFailure::TooManyEntries;
         return false;
     }
-    if (!saveTextFile(store.path, JsonText::write(listDocument(written, key)))) return false;
+    const std::string text = JsonText::write(listDocument(written, key));
+    if (text.size() > limits.maxFileBytes) {
+        TraceLog::warning("%s would be larger than %d MB. Nothing was saved.", store.path.c_str(),
+                          limitMegabytes(limits));
+        store.lastFailure = ListSaveFailure::TooLarge;
+        return false;
+    }
+    if (!saveTextFile(store.path, text)) return false;
 
+    store.lastFailure = ListSaveFailure::None;
     store.base = written;
     store.current = newList;
     if (written != newList) {
@@ -242,14 +267,15 @@ json currentAfterRebuild(const json& asRead, json records, const std::vector<std
     return current;
 }
 
-ListFileRead readListFile(const std::string& path, json& document, std::string& error) {
+ListFileRead readListFile(const std::string& path, json& document, std::string& error, uint64_t maxBytes) {
     document = nullptr;
     error.clear();
     std::error_code ec;
     const fs::path file = pathFromUtf8(path);
     if (file.empty() || !fs::exists(file, ec) || ec) return ListFileRead::Missing;
+    if (fileLargerThan(path, maxBytes)) return ListFileRead::TooLarge;
     std::string text;
-    if (!readTextFile(path, text)) return ListFileRead::Unreadable;
+    if (!readTextFile(path, text, maxBytes)) return ListFileRead::Unreadable;
     return JsonParse::parse(text, document, &error) ? ListFileRead::Read : ListFileRead::SyntaxError;
 }
 
@@ -273,7 +299,9 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure, ListRepair repair) {
     loadErrorPath.clear();
+    const ListLimits limits = store.limits;
     store = JsonListStore{};
+    store.limits = limits;
     const bool leaveAlone = repair == ListRepair::LeaveAlone;
     const std::string fileName = pathToUtf8(pathFromUtf8(path).filename());
     // Left as it is, the file must not be overwritten by a save either.
@@ -284,32 +312,59 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
     };
     json document;
     std::string error;
-    switch (readListFile(path, document, error)) {
+    json* list = nullptr;
+    size_t pastBound = 0;  // entries past the limits, never read
+    bool tooLarge = false;
+    switch (readListFile(path, document, error, limits.maxFileBytes)) {
         case ListFileRead::Missing: store.path = path; return {};
         case ListFileRead::Unreadable: return unreadable();
         case ListFileRead::SyntaxError:
             logFailure(error);
             return unreadable();
-        case ListFileRead::Read: break;
+        case ListFileRead::TooLarge: {
+            // Read entry by entry, as far as a list within the limits goes.
+            tooLarge = true;
+            document = json::array();
+            uint64_t bytes = listFileBytes(document, key);
+            const JsonListStream::Result read = JsonListStream::readEntries(path, key, [&](json&& entry) {
+                const uint64_t more = listEntryBytes(entry, key);
+                if (document.size() >= limits.maxEntries || bytes + more > limits.maxFileBytes) {
+                    ++pastBound;
+                    return false;
+                }
+                bytes += more;
+                document.push_back(std::move(entry));
+                return true;
+            });
+            if (read.outcome == JsonListStream::Outcome::SyntaxError) logFailure(read.error);
+            if (read.outcome != JsonListStream::Outcome::Read) return unreadable();
+            pastBound += read.skipped;
+            list = &document;
+            break;
+        }
+        case ListFileRead::Read:
+            list = key.empty() ? &document : nullptr;
+            if (!key.empty() && document.is_object()) {
+                const auto it = document.find(key);
+                if (it != document.end()) list = &*it;
+            }
+            if (!list || !list->is_array()) return unreadable();
+            if (list->size() > limits.maxEntries) {
+                pastBound = list->size() - limits.maxEntries;
+                list->erase(list->begin() + std::ptrdiff_t(limits.maxEntries), list->end());
+            }
+            break;
     }
-    json* list = key.empty() ? &document : nullptr;
-    if (!key.empty() && document.is_object()) {
-        const auto it = document.find(key);
-        if (it != document.end()) list = &*it;
-    }
-    if (!list || !list->is_array()) return unreadable();
-    // Entries past the bound are never read.
-    const size_t pastBound = list->size() > JsonListStoreTuning::maxEntries
-                                 ? list->size() - JsonListStoreTuning::maxEntries
-                                 : 0;
-    if (pastBound > 0) list->erase(list->begin() + std::ptrdiff_t(JsonListStoreTuning::maxEntries), list->end());
     try {
         JsonListRebuilt rebuilt = rebuild(*list, path);
         if (pastBound > 0) {
             // A save would drop what was not read: the file stays as it is.
             loadErrorPath = path;
-            const std::string message = formatText("%s could not be read in full. Entries skipped: %d.",
-                                                   fileName.c_str(), int(pastBound) + rebuilt.skipped);
+            const int skipped = int(pastBound) + rebuilt.skipped;
+            const std::string message =
+                tooLarge ? formatText("%s is too large: its limit is %d MB. Entries skipped: %d. Changes to it "
+                                      "will not be saved.", fileName.c_str(), limitMegabytes(limits), skipped)
+                         : formatText("%s could not be read in full. Entries skipped: %d.", fileName.c_str(), skipped);
             TraceLog::warning("%s", message.c_str());
             return message;
         }
@@ -339,9 +394,58 @@ bool adoptPendingJsonList(JsonListStore& store, const JsonListRebuild& rebuild) 
 
 bool saveJsonList(JsonListStore& store, const std::string& path, const json& list, const std::string& key,
                   std::string& loadErrorPath, const char* what) {
-    if (path == loadErrorPath) return false;
-    const bool saved = path == store.path ? saveJsonListLocked(store, list, key, loadErrorPath)
-                                          : saveTextFile(path, JsonText::write(listDocument(list, key)));
+    if (path == loadErrorPath) {
+        store.lastFailure = ListSaveFailure::Refused;
+        return false;
+    }
+    bool saved = false;
+    if (path == store.path) {
+        saved = saveJsonListLocked(store, list, key, loadErrorPath);
+    } else if (list.size() > store.limits.maxEntries) {
+        store.lastFailure = ListSaveFailure::TooManyEntries;
+    } else {
+        // An export too is a list file, to be read back by an import.
+        const std::string text = JsonText::write(listDocument(list, key));
+        if (text.size() > store.limits.maxFileBytes) {
+            store.lastFailure = ListSaveFailure::TooLarge;
+        } else {
+            saved = saveTextFile(path, text);
+            store.lastFailure = saved ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
+        }
+    }
     if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
     return saved;
+}
+
+uint64_t listFileBytes(const json& list, const std::string& key) {
+    // Under a key, "[]" becomes "[\n" and "\n  ]" once entries join: two
+    // bytes of indent more than listEntryBytes counts.
+    const bool empty = list.is_array() && list.empty();
+    return JsonText::write(listDocument(list, key)).size() + (empty && !key.empty() ? 2 : 0);
+}
+
+uint64_t listEntryBytes(const json& entry, const std::string& key) {
+    // Each line of the entry sits one level deeper in the file, two levels
+    // in a keyed document; ",\n" parts it from its neighbour.
+    const std::string text = JsonText::write(entry);
+    const uint64_t lines = uint64_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    return text.size() + lines * (key.empty() ? 2 : 4) + 2;
+}
+
+int limitMegabytes(const ListLimits& limits) { return int(limits.maxFileBytes / (1024 * 1024)); }
+
+bool listIsFull(const JsonListStore& store) {
+    return store.lastFailure == ListSaveFailure::TooManyEntries || store.lastFailure == ListSaveFailure::TooLarge;
+}
+
+std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store) {
+    switch (store.lastFailure) {
+        case ListSaveFailure::TooManyEntries:
+            return formatText("%s for this session. The list is full: it holds at most %d entries.", done.c_str(),
+                              int(store.limits.maxEntries));
+        case ListSaveFailure::TooLarge:
+            return formatText("%s for this session. The list is full: its file may take at most %d MB.",
+                              done.c_str(), limitMegabytes(store.limits));
+        default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
+    }
 }

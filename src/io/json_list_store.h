@@ -6,18 +6,14 @@
 // `pending` until the owner adopts it. Nothing watches the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-struct JsonListStore {
-    std::string path;                                 // UTF-8; empty while not bound to a file
-    nlohmann::json base = nlohmann::json::array();    // the list as last read from or written to the file
-    nlohmann::json current = nlohmann::json::array(); // this copy's records, serialised at that same moment
-    nlohmann::json pending;                           // merged list the owner has not adopted; null when none
-};
+#include "io/safe_file.h"
 
 namespace JsonListStoreTuning {
 // Tries at the lock file before giving up, and the wait between two tries.
@@ -30,13 +26,60 @@ constexpr int lockRetryMs = 10;
 constexpr size_t maxEntries = 10000;
 }  // namespace JsonListStoreTuning
 
+// How far one list may grow: the entries it may hold and the bytes its file
+// may take as the program writes it. One rule for reading and for writing, so
+// that whatever the program saved it reads back at the next start. Each
+// owner sets its list's limits from its entry cap and its largest entry.
+struct ListLimits {
+    size_t maxEntries = JsonListStoreTuning::maxEntries;
+    uint64_t maxFileBytes = maxReadFileSize;
+};
+
+// Why the last save of a store wrote nothing.
+enum class ListSaveFailure {
+    None,
+    Refused,         // the file could be neither read nor moved aside at load
+    LockBusy,        // another copy held the lock file
+    TooManyEntries,  // the list would hold more than its maxEntries
+    TooLarge,        // its file would be larger than its maxFileBytes
+    WriteFailed,
+};
+
+struct JsonListStore {
+    std::string path;                                 // UTF-8; empty while not bound to a file
+    nlohmann::json base = nlohmann::json::array();    // the list as last read from or written to the file
+    nlohmann::json current = nlohmann::json::array(); // this copy's records, serialised at that same moment
+    nlohmann::json pending;                           // merged list the owner has not adopted; null when none
+    ListLimits limits;                                // the owner's; kept when a load resets the store
+    ListSaveFailure lastFailure = ListSaveFailure::None;
+};
+
+// The bytes of the file that holds `list` (under `key`) as the program
+// writes it, and the bytes one more entry adds to it, its separator
+// included: their sum is the size of the file with the entry. (An empty
+// list counts its frame as it will be once it holds entries.)
+uint64_t listFileBytes(const nlohmann::json& list, const std::string& key);
+uint64_t listEntryBytes(const nlohmann::json& entry, const std::string& key);
+
+// The byte limit in whole megabytes, for messages.
+int limitMegabytes(const ListLimits& limits);
+
+// True when the last save of `store` was refused for the list's limits.
+bool listIsFull(const JsonListStore& store);
+
+// The status text for a change kept only in memory because the save of
+// `store` failed: `done` ("Saved Retro") with the reason when the list is
+// full, else with "Could not save it to user data."
+std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
+
 // Saves `newList` (the owner's records serialised now) to `store.path` under
 // the lock file `store.path` + ".lock", merged with the file's current list.
 // `key` names the member holding the list in an object document; empty for a
 // top-level array. When the file proves unreadable it is moved aside; when it
 // cannot be moved, `loadErrorPath` becomes the path and false is returned.
-// True when the file now holds the merged list. A file or a merged list of
-// more than maxEntries entries is refused with a warning; nothing is written.
+// True when the file now holds the merged list. A file or a merged list past
+// the store's limits is refused with a warning; nothing is written. On false
+// `store.lastFailure` says why.
 bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, const std::string& key,
                         std::string& loadErrorPath);
 
@@ -72,9 +115,11 @@ enum class ListFileRead {
     Missing,      // nothing at the path (or its status cannot be read)
     Unreadable,   // could not be read as text
     SyntaxError,  // not JSON, or nested too deeply; `error` says why
+    TooLarge,     // larger than `maxBytes`; nothing was read
     Read,         // `document` holds the parsed file
 };
-ListFileRead readListFile(const std::string& path, nlohmann::json& document, std::string& error);
+ListFileRead readListFile(const std::string& path, nlohmann::json& document, std::string& error,
+                          uint64_t maxBytes = maxReadFileSize);
 
 // The load-time reports of a list file, logged as warnings and returned for
 // the user: the file moved aside (or, when it cannot be, `loadErrorPath` :=
@@ -108,10 +153,11 @@ enum class ListRepair {
 // With ListRepair::LeaveAlone the file stays as it is, `loadErrorPath`
 // becomes `path` when the file could not be read in full, and the message
 // says so: "NAME could not be read." or, after skipped entries, "NAME could
-// not be read in full. Entries skipped: N." A list of more than maxEntries
-// entries is handled that way whatever `repair` says: its first maxEntries
+// not be read in full. Entries skipped: N." A list past the store's limits
+// is handled that way whatever `repair` says: its entries up to the limits
 // are read, the rest count as skipped, the store stays unbound and the
-// message is logged as a warning.
+// message is logged as a warning; a file past the byte limit says that it
+// is too large.
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure,
@@ -122,7 +168,8 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
 bool adoptPendingJsonList(JsonListStore& store, const JsonListRebuild& rebuild);
 
 // Writes `list`: locked and merged when `path` is the store's file, plain (as
-// for `key` above) to any other path. Refused without a word for
-// `loadErrorPath`; any other failure logs "Failed to save <what>: <path>".
+// for `key` above) to any other path; either way within the store's limits.
+// Refused without a word for `loadErrorPath`; any other failure logs "Failed
+// to save <what>: <path>". On false `store.lastFailure` says why.
 bool saveJsonList(JsonListStore& store, const std::string& path, const nlohmann::json& list, const std::string& key,
                   std::string& loadErrorPath, const char* what);

@@ -283,16 +283,16 @@ bool saveTextFile(const std::string& path, const std::string& text) {
     }
 }
 
-bool readFileToString(const fs::path& path, std::string& out) {
+bool readFileToString(const fs::path& path, std::string& out, uint64_t maxBytes) {
     out.clear();
     struct stat st {};
     // Only regular files have a size to trust; this also keeps a FIFO from
     // blocking the open below.
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (uint64_t(st.st_size) > maxReadFileSize) return false;
+    if (uint64_t(st.st_size) > maxBytes) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= maxReadFileSize;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= maxBytes;
     if (ok) {
         try {
             out.resize(size_t(st.st_size));
@@ -315,14 +315,20 @@ bool readFileToString(const fs::path& path, std::string& out) {
     return ok;
 }
 
-bool readTextFile(const std::string& path, std::string& out) {
+bool readTextFile(const std::string& path, std::string& out, uint64_t maxBytes) {
     out.clear();
     try {
-        return readFileToString(pathFromUtf8(path), out);
+        return readFileToString(pathFromUtf8(path), out, maxBytes);
     } catch (const std::exception&) {
         out.clear();
         return false;
     }
+}
+
+bool fileLargerThan(const std::string& path, uint64_t maxBytes) {
+    struct stat st {};
+    const fs::path file = pathFromUtf8(path);
+    return !file.empty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > maxBytes;
 }
 
 fs::path corruptBackupPath(const fs::path& path) {

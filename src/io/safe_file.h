@@ -45,11 +45,15 @@ bool writeTextFileAtomic(const std::filesystem::path& target, const std::string&
 bool saveTextFile(const std::string& path, const std::string& text);
 
 // The whole regular file into `out`. False with an empty `out` when the file
-// cannot be read or is larger than maxReadFileSize.
-bool readFileToString(const std::filesystem::path& path, std::string& out);
+// cannot be read or is larger than `maxBytes`.
+bool readFileToString(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = maxReadFileSize);
 
 // pathFromUtf8, then readFileToString; false on any exception.
-bool readTextFile(const std::string& path, std::string& out);
+bool readTextFile(const std::string& path, std::string& out, uint64_t maxBytes = maxReadFileSize);
+
+// True when `path` is a regular file larger than `maxBytes`: what the
+// readers refuse, for a message that says so.
+bool fileLargerThan(const std::string& path, uint64_t maxBytes);
 
 // The name to move or copy an unreadable file to: the path, ".corrupt-" and
 // the local time as "%Y%m%d-%H%M%S", then "-2".."-999" while that name exists.

@@ -29,6 +29,10 @@ bool allDigits(const std::string& text, size_t from, size_t to) {
     return true;
 }
 
+// The short form's target: the writers name a temporary file after no target
+// when the target's own name is too long.
+const std::string shortFormTarget = ".quorvel";
+
 // The target name of "NAME.tmp-PID-N" and its PID; empty for other names.
 std::string targetOf(const std::string& name, long& pid) {
     const size_t mark = name.rfind(".tmp-");
@@ -70,11 +74,19 @@ void removeFor(const fs::path& target) {
         const std::string folder = target.parent_path().string();
         std::lock_guard lock(foldersMutex);
         auto found = folders.find(folder);
-        if (found == folders.end()) found = folders.emplace(folder, scanFolder(target.parent_path())).first;
+        if (found == folders.end()) {
+            found = folders.emplace(folder, scanFolder(target.parent_path())).first;
+            const auto shortForm = found->second.find(shortFormTarget);
+            if (shortForm != found->second.end()) {
+                toRemove = std::move(shortForm->second);
+                found->second.erase(shortForm);
+            }
+        }
         const auto entry = found->second.find(target.filename().string());
-        if (entry == found->second.end()) return;
-        toRemove = std::move(entry->second);
-        found->second.erase(entry);
+        if (entry != found->second.end()) {
+            toRemove.insert(toRemove.end(), entry->second.begin(), entry->second.end());
+            found->second.erase(entry);
+        }
     } catch (const std::exception&) {
         return;  // out of memory: the files stay for another time
     }
@@ -90,6 +102,16 @@ void removeAllIn(const fs::path& folder) {
     }
     for (const auto& [target, paths] : stale)
         for (const fs::path& path : paths) ::unlink(path.c_str());
+}
+
+void removeAllBelow(const fs::path& folder) {
+    removeAllIn(folder);
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) removeAllIn(it->path());
+    }
 }
 
 }  // namespace StaleTempFiles

@@ -79,7 +79,7 @@ Color labToColor(float L, float a, float b) {
 
 namespace PaletteFormats {
 
-bool readRiff(std::string_view bytes, Palette& out, PaletteImportInfo&) {
+bool readRiff(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "PAL ") != 0) return false;
     size_t at = 12;
     while (at + 8 <= bytes.size()) {
@@ -93,6 +93,7 @@ bool readRiff(std::string_view bytes, Palette& out, PaletteImportInfo&) {
             for (uint64_t i = 0; i < count && out.colors.size() < maxColors; ++i) {
                 out.colors.push_back(rgbAt(bytes, dataAt + 4 + 4 * size_t(i)));
             }
+            if (count > maxColors) info.leftOut += int(count - maxColors);
             return !out.colors.empty();
         }
         at = dataAt + size_t(length) + size_t(length & 1);
@@ -156,7 +157,10 @@ bool readAco(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
             default: ++skipped; break;
         }
     }
-    if (out.colors.size() > maxColors) out.colors.resize(maxColors);
+    if (out.colors.size() > maxColors) {
+        info.leftOut += int(out.colors.size() - maxColors);
+        out.colors.resize(maxColors);
+    }
     return finishRead(out, info, skipped, approximate);
 }
 
@@ -165,7 +169,8 @@ bool readAse(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     const uint32_t blocks = be32(bytes, 8);
     int skipped = 0, approximate = 0;
     size_t at = 12;
-    for (uint32_t block = 0; block < blocks && out.colors.size() < maxColors; ++block) {
+    uint32_t block = 0;
+    for (; block < blocks && out.colors.size() < maxColors; ++block) {
         if (bytes.size() - at < 6) return false;
         const uint16_t type = be16(bytes, at);
         const uint64_t length = be32(bytes, at + 2);
@@ -211,6 +216,13 @@ bool readAse(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
             out.colors.push_back(labToColor(100.0f * v[0], v[1], v[2]));
             ++approximate;
         }
+    }
+    // The colour entries past the limit, counted for the import's message.
+    for (; block < blocks && bytes.size() - at >= 6; ++block) {
+        const uint64_t length = be32(bytes, at + 2);
+        if (length > bytes.size() - at - 6) break;
+        if (be16(bytes, at) == 0x0001) ++info.leftOut;
+        at += 6 + size_t(length);
     }
     return finishRead(out, info, skipped, approximate);
 }

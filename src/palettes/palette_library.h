@@ -5,6 +5,7 @@
 // its id and resolve it again whenever `generation` has moved.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,11 +26,25 @@ struct PaletteImportResult {
     PaletteImportInfo info;
 };
 
+// The limits of user_palettes.json. Ten thousand palettes of the largest size
+// would take 860 MB, and several times that in memory once read, so the
+// bytes are those of 400 palettes of the largest size instead, a load that
+// stays within a few hundred megabytes, and never below the 16 MiB that every
+// earlier version read. The entry cap holds for small palettes.
+namespace PaletteLimits {
+// A palette of 4096 colours, its name, author, file name and id of 256 bytes
+// each and eight tags of 64, as written in the file, with room to spare.
+constexpr uint64_t largestPaletteBytes = 88 * 1024;
+constexpr size_t largestPalettes = 400;
+constexpr ListLimits userPalettes{JsonListStoreTuning::maxEntries,
+                                  std::max(maxReadFileSize, largestPalettes * largestPaletteBytes)};
+}  // namespace PaletteLimits
+
 struct PaletteLibrary {
     std::vector<Palette> palettes;  // built-in and user palettes, sorted by name in byte order
     uint64_t generation = 0;        // raised on every change of `palettes`
     std::string loadErrorPath;      // a user palettes file neither readable nor movable; saves to it are refused
-    JsonListStore store;            // the user palettes file
+    JsonListStore store{.limits = PaletteLimits::userPalettes};  // the user palettes file
     // What the user palettes file lacks since a save to it failed: ids of
     // user palettes added or changed since it was last read or written (one
     // it holds under another id counts too), and whether one it holds is

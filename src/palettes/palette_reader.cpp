@@ -6,6 +6,7 @@
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "palettes/palette_formats.h"
+#include "palettes/record_names.h"
 #include "platform/image.h"
 #include "platform/image_decode.h"
 #include "platform/image_limits.h"
@@ -43,11 +44,12 @@ bool readInto(const std::string& extension, std::string_view bytes, const std::s
         ok = PaletteFormats::readImage(bytes, extension, fileName, copy, counts);
     }
     if (!ok || copy.colors.empty()) return false;
-    copy.name = sanitizeUtf8(copy.name);
+    copy.name = RecordNames::withoutControlCharacters(sanitizeUtf8(copy.name));
     out = std::move(copy);
     if (info) {
         info->skipped += counts.skipped;
         info->approximate += counts.approximate;
+        info->leftOut += counts.leftOut;
         if (isImagePaletteExtension(extension)) info->truncated = counts.truncated;
     }
     return true;
@@ -92,7 +94,11 @@ bool readPaletteFile(const std::string& path, Palette& out, PaletteImportInfo* i
     } else {
         const bool known = extension == ".hex" || extension == ".txt" || extension == ".gpl" || extension == ".pal" ||
                            extension == ".act" || extension == ".aco" || extension == ".ase";
-        if (!known || !readFileBytes(path, bytes)) return false;
+        if (!known) return false;
+        if (!readFileBytes(path, bytes)) {
+            if (info) info->tooLarge = fileLargerThan(path, PaletteReadLimits::maxFileBytes);
+            return false;
+        }
     }
     return readPaletteBytes(extension, bytes, displayName(path), out, info);
 }

@@ -18,6 +18,8 @@ struct PaletteImportInfo {
     int skipped = 0;         // lines or entries that were neither colours nor comments
     int approximate = 0;     // colours converted from CMYK or LAB
     bool truncated = false;  // an image had more than 256 colours; the first 256 were kept
+    int leftOut = 0;         // colours past the limit of maxPaletteColors, not kept
+    bool tooLarge = false;   // the file is larger than the readers take; nothing was read
 };
 
 namespace PaletteReadLimits {
@@ -27,8 +29,9 @@ constexpr size_t maxImageColors = 256;
 
 // Reads the file chosen by its extension into `out`. True when at least one
 // colour was read; only then do `out` (its colours, and the name for GIMP
-// palettes and images) and `info` (may be null) change. The name is repaired
-// to valid UTF-8.
+// palettes and images) and `info` (may be null) change, but for `tooLarge`
+// on a failed read. The name is repaired to valid UTF-8 and loses its
+// control characters.
 bool readPaletteFile(const std::string& path, Palette& out, PaletteImportInfo* info);
 
 // The same on bytes already in memory. `extension` is lower-case with its dot

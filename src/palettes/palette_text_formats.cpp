@@ -56,12 +56,19 @@ bool readThreeNumbers(const std::string& line, Color& out) {
 
 bool full(const Palette& palette) { return palette.colors.size() >= size_t(maxPaletteColors); }
 
-// An "R G B" line adds its colour; any other line counts as skipped.
-void addNumbersLine(const std::string& line, Palette& out, int& skipped) {
+// A colour joins the palette, or counts as left out once it is full.
+void addColor(const Color& color, Palette& out, PaletteImportInfo& info) {
+    if (full(out)) ++info.leftOut;
+    else out.colors.push_back(color);
+}
+
+// An "R G B" line adds its colour; any other line counts as skipped, until
+// the palette is full.
+void addNumbersLine(const std::string& line, Palette& out, int& skipped, PaletteImportInfo& info) {
     Color color;
     if (readThreeNumbers(line, color)) {
-        out.colors.push_back(color);
-    } else {
+        addColor(color, out, info);
+    } else if (!full(out)) {
         ++skipped;
     }
 }
@@ -142,11 +149,10 @@ HexLine parseHexListLine(const std::string& line, bool alphaFirst, Color& out) {
 bool readHex(std::string_view bytes, bool alphaFirst, Palette& out, PaletteImportInfo& info) {
     int skipped = 0;
     for (const std::string& line : splitTextLines(bytes)) {
-        if (full(out)) break;
         Color color;
         switch (parseHexListLine(line, alphaFirst, color)) {
-            case HexLine::Color: out.colors.push_back(color); break;
-            case HexLine::Skipped: ++skipped; break;
+            case HexLine::Color: addColor(color, out, info); break;
+            case HexLine::Skipped: skipped += full(out) ? 0 : 1; break;
             case HexLine::Comment: break;
         }
     }
@@ -159,7 +165,7 @@ bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     while (i < lines.size() && lines[i].empty()) ++i;
     if (i >= lines.size() || lines[i] != "GIMP Palette") return false;
     int skipped = 0;
-    for (++i; i < lines.size() && !full(out); ++i) {
+    for (++i; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.empty() || line[0] == '#') continue;
         if (line.size() >= 8 && startsWith(line, "Columns:")) continue;
@@ -168,7 +174,7 @@ bool readGimp(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
             out.name = first == std::string::npos ? std::string() : line.substr(first);  // already right-trimmed
             continue;
         }
-        addNumbersLine(line, out, skipped);
+        addNumbersLine(line, out, skipped, info);
     }
     return finishRead(out, info, skipped);
 }
@@ -177,8 +183,8 @@ bool readJasc(std::string_view bytes, Palette& out, PaletteImportInfo& info) {
     const std::vector<std::string> lines = splitTextLines(bytes);
     if (lines.size() < 3 || lines[0] != "JASC-PAL") return false;
     int skipped = 0;
-    for (size_t i = 3; i < lines.size() && !full(out); ++i) {
-        if (!lines[i].empty()) addNumbersLine(lines[i], out, skipped);
+    for (size_t i = 3; i < lines.size(); ++i) {
+        if (!lines[i].empty()) addNumbersLine(lines[i], out, skipped, info);
     }
     return finishRead(out, info, skipped);
 }

@@ -4,10 +4,11 @@
 #include <unordered_map>
 
 #include "core/unique_names.h"
-#include "io/json_parse.h"
+#include "io/json_list_stream.h"
 #include "io/json_text.h"
 #include "io/safe_file.h"
 #include "palettes/list_records.h"
+#include "palettes/record_names.h"
 #include "platform/trace_log.h"
 
 using nlohmann::json;
@@ -29,55 +30,70 @@ bool PresetStore::exportPreset(int index, const std::string& path) const {
     return saveTextFile(path, JsonText::write(json::array({presetToJson(presets[size_t(index)])})));
 }
 
-int PresetStore::importPresetsFile(const std::string& path, int* duplicates) {
+int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int* leftOut) {
     if (duplicates) *duplicates = 0;
-    std::string text;
-    if (!readTextFile(path, text)) return 0;
-    json document;
-    std::string error;
-    if (!JsonParse::parse(text, document, &error)) {
-        TraceLog::warning("Failed to import presets '%s': %s", path.c_str(), error.c_str());
-        return 0;
-    }
-    if (!document.is_array()) return 0;
+    if (leftOut) *leftOut = 0;
     // Sets and maps, not rescans of the list per entry: an import of many
     // entries of one name took minutes.
     UniqueNames::NumberedValues names(presets, &Preset::name);
     UniqueNames::NumberedValues ids(presets, &Preset::id);
+    std::vector<Preset> imported;
+    const auto presetAt = [&](size_t i) -> const Preset& {
+        return i < presets.size() ? presets[i] : imported[i - presets.size()];
+    };
     std::unordered_multimap<std::string, size_t> byName;
     for (size_t i = 0; i < presets.size(); ++i) byName.emplace(presets[i].name, i);
-    int added = 0;
-    for (const json& element : document) {
-        // A list is never longer: the rest could not be saved anyway.
-        if (presets.size() >= JsonListStoreTuning::maxEntries) {
-            TraceLog::warning("Stopped importing presets from '%s' at %zu presets", path.c_str(), presets.size());
-            break;
-        }
-        if (!element.is_object()) continue;
+    // The list stays within what presets.json may hold, so that the save
+    // after the import writes what the next start reads; a file larger than
+    // that is read entry by entry up to there.
+    const ListLimits& limits = presetsStore.limits;
+    uint64_t bytes = listFileBytes(presetsToJson(presets), "");
+    int found = 0, left = 0;
+    const auto take = [&](json&& element) {
+        if (!element.is_object()) return true;
         Preset preset;
         try {
             presetFromJson(element, preset);
         } catch (const std::exception& e) {
             TraceLog::warning("Skipping invalid imported preset in '%s': %s", path.c_str(), e.what());
-            continue;
+            return true;
         }
-        preset.name = trimText(preset.name);
+        preset.name = trimText(RecordNames::withoutControlCharacters(preset.name));
         if (preset.name.empty()) preset.name = "Imported Recipe";
         // Equivalent presets have the same name: only those are compared.
         bool duplicate = false;
         const auto [first, last] = byName.equal_range(preset.name);
-        for (auto it = first; it != last && !duplicate; ++it) duplicate = presetsEquivalent(preset, presets[it->second]);
+        for (auto it = first; it != last && !duplicate; ++it) duplicate = presetsEquivalent(preset, presetAt(it->second));
         if (duplicate) {
             if (duplicates) ++*duplicates;
-            continue;
+            return true;
         }
         preset.name = names.takeName(preset.name);
         preset.id = ids.takeId(idSlug(preset));
-        byName.emplace(preset.name, presets.size());
-        presets.push_back(std::move(preset));
-        ++added;
+        const uint64_t more = listEntryBytes(presetToJson(preset), "");
+        if (presets.size() + imported.size() >= limits.maxEntries || bytes + more > limits.maxFileBytes) {
+            ++left;
+            return false;
+        }
+        bytes += more;
+        byName.emplace(preset.name, presets.size() + imported.size());
+        imported.push_back(std::move(preset));
+        ++found;
+        return true;
+    };
+    const JsonListStream::Result read = JsonListStream::readEntries(path, "", take);
+    if (read.outcome == JsonListStream::Outcome::SyntaxError) {
+        TraceLog::warning("Failed to import presets '%s': %s", path.c_str(), read.error.c_str());
+        return 0;
     }
-    return added;
+    if (read.outcome != JsonListStream::Outcome::Read) return 0;
+    left += int(read.skipped);
+    if (left > 0)
+        TraceLog::warning("Stopped importing presets from '%s' at %zu presets; left out: %d", path.c_str(),
+                          presets.size() + imported.size(), left);
+    if (leftOut) *leftOut = left;
+    for (Preset& preset : imported) presets.push_back(std::move(preset));
+    return found;
 }
 
 std::string PresetStore::uniquePresetName(const std::string& name) const {

@@ -5,6 +5,7 @@
 // the program can share them; other paths are plain exports.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,28 @@
 struct Palette;
 struct PaletteLibrary;
 
+// The limits of the two lists: entry cap times the largest entry the program
+// writes, and never below the 16 MiB that every earlier version read.
+namespace PresetLimits {
+// A preset with every setting, all eight colour rules, and its name, id and
+// palette strings of 256 bytes each (twice what the name field takes), as
+// written in the list, with room to spare.
+constexpr uint64_t largestPresetBytes = 8 * 1024;
+// A rule with its name, filters and ids of 256 bytes each, the same way.
+constexpr uint64_t largestRuleBytes = 2 * 1024;
+constexpr ListLimits presets{JsonListStoreTuning::maxEntries,
+                             std::max(maxReadFileSize, JsonListStoreTuning::maxEntries * largestPresetBytes)};
+constexpr ListLimits rules{JsonListStoreTuning::maxEntries,
+                           std::max(maxReadFileSize, JsonListStoreTuning::maxEntries * largestRuleBytes)};
+}  // namespace PresetLimits
+
 struct PresetStore {
     std::vector<Preset> presets;  // file order, new ones appended
     std::vector<BatchRule> rules;
     std::string presetsLoadErrorPath;  // a presets file neither readable nor movable; saves to it are refused
     std::string rulesLoadErrorPath;
-    JsonListStore presetsStore;
-    JsonListStore rulesStore;
+    JsonListStore presetsStore{.limits = PresetLimits::presets};
+    JsonListStore rulesStore{.limits = PresetLimits::rules};
 
     // Presets. ---------------------------------------------------------------
 
@@ -35,8 +51,11 @@ struct PresetStore {
     bool exportPreset(int index, const std::string& path) const;
     // Appends the presets of a preset file that are not there already; the
     // number added. `duplicates` (may be null) counts the equivalent ones.
-    // Stops when the store holds JsonListStoreTuning::maxEntries presets.
-    int importPresetsFile(const std::string& path, int* duplicates);
+    // Stops where the list would pass its limits (a file of any size is read
+    // that far); `leftOut` (may be null) counts the entries not read then.
+    // Names lose their control characters. A file that is not JSON adds
+    // nothing.
+    int importPresetsFile(const std::string& path, int* duplicates, int* leftOut = nullptr);
     // Appends a preset under a fresh id; `palette` may be null.
     void addPreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
                    int paletteIndex);

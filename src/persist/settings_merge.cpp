@@ -1,5 +1,6 @@
 #include "persist/settings_merge.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -42,24 +43,51 @@ std::string moveAside(const std::string& path) {
     return message;
 }
 
+// The elements of `from` left over once each element of `minus` has taken
+// away one equal element, in `from`'s order.
+json withoutEach(const json& from, const json& minus) {
+    std::vector<bool> taken(from.size(), false);
+    for (const json& element : minus) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (!taken[i] && from[i] == element) {
+                taken[i] = true;
+                break;
+            }
+        }
+    }
+    json rest = json::array();
+    for (size_t i = 0; i < from.size(); ++i)
+        if (!taken[i]) rest.push_back(from[i]);
+    return rest;
+}
+
+size_t countOf(const json& list, const json& element) {
+    return size_t(std::count(list.begin(), list.end(), element));
+}
+
 void collect(const json& before, const json& after, std::vector<std::string>& path, std::vector<Change>& out) {
+    if (before == after) return;
     // Files are read no deeper than this; deeper sections change as a whole.
     const bool descend = path.size() < size_t(JsonParse::maxDepth);
+    if (descend && !path.empty() && before.is_array() && after.is_array()) {
+        out.push_back({path, ChangeKind::EditList, after, withoutEach(after, before), withoutEach(before, after)});
+        return;
+    }
     if (!before.is_object() || !after.is_object() || !descend) {
-        if (before != after) out.push_back({path, after, false});
+        out.push_back({path, ChangeKind::Set, after, {}, {}});
         return;
     }
     for (auto it = after.begin(); it != after.end(); ++it) {
         path.push_back(it.key());
         const auto old = before.find(it.key());
-        if (old == before.end()) out.push_back({path, it.value(), false});
+        if (old == before.end()) out.push_back({path, ChangeKind::Set, it.value(), {}, {}});
         else collect(*old, it.value(), path, out);
         path.pop_back();
     }
     for (auto it = before.begin(); it != before.end(); ++it) {
         if (after.contains(it.key())) continue;
         path.push_back(it.key());
-        out.push_back({path, json(), true});
+        out.push_back({path, ChangeKind::Remove, {}, {}, {}});
         path.pop_back();
     }
 }
@@ -75,14 +103,36 @@ void removeMember(json& document, const std::vector<std::string>& path) {
     if (node->is_object()) node->erase(path.back());
 }
 
-void setMember(json& document, const std::vector<std::string>& path, const json& value) {
+json& memberAt(json& document, const std::vector<std::string>& path) {
     json* node = &document;
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
+    for (const std::string& name : path) {
         if (!node->is_object()) *node = json::object();
-        node = &(*node)[path[i]];
+        node = &(*node)[name];
     }
-    if (!node->is_object()) *node = json::object();
-    (*node)[path.back()] = value;
+    return *node;
+}
+
+void setMember(json& document, const std::vector<std::string>& path, const json& value) {
+    memberAt(document, path) = value;
+}
+
+// The other copies' list with this copy's change made to it.
+void editList(json& list, const Change& change) {
+    if (!list.is_array()) {
+        list = change.value;
+        return;
+    }
+    list = withoutEach(list, change.dropped);
+    if (change.added.empty() && change.dropped.empty()) {
+        // Only reordered here: this copy's order, then what others added.
+        json ordered = withoutEach(change.value, withoutEach(change.value, list));
+        for (json& rest : withoutEach(list, ordered)) ordered.push_back(std::move(rest));
+        list = std::move(ordered);
+    }
+    for (const json& element : change.added) {
+        // Another copy may have added the same element meanwhile.
+        if (countOf(list, element) < countOf(change.value, element)) list.push_back(element);
+    }
 }
 
 }  // namespace
@@ -97,11 +147,13 @@ std::vector<Change> changedMembers(const json& before, const json& after) {
 void applyChanges(json& document, const std::vector<Change>& changes) {
     for (const Change& change : changes) {
         if (change.path.empty()) {
-            document = change.removed ? json() : change.value;
-        } else if (change.removed) {
-            removeMember(document, change.path);
-        } else {
-            setMember(document, change.path, change.value);
+            document = change.kind == ChangeKind::Remove ? json() : change.value;
+            continue;
+        }
+        switch (change.kind) {
+            case ChangeKind::Set: setMember(document, change.path, change.value); break;
+            case ChangeKind::Remove: removeMember(document, change.path); break;
+            case ChangeKind::EditList: editList(memberAt(document, change.path), change); break;
         }
     }
 }

@@ -13,21 +13,32 @@
 
 namespace SettingsMerge {
 
-// The member at `path` (member names from the top) takes `value`, or goes
-// when `removed`.
+enum class ChangeKind {
+    Set,       // the member takes `value`
+    Remove,    // the member goes
+    EditList,  // the list member loses `dropped` and gains `added`
+};
+
+// What happened to the member at `path` (member names from the top).
 struct Change {
     std::vector<std::string> path;
-    nlohmann::json value;
-    bool removed = false;
+    ChangeKind kind = ChangeKind::Set;
+    nlohmann::json value;    // Set: the new value; EditList: the whole list as this copy has it
+    nlohmann::json added;    // EditList: elements this copy added, in its order
+    nlohmann::json dropped;  // EditList: elements this copy removed
 };
 
 // What turns `before` into `after`: objects are compared member by member,
-// every other value (arrays included) as a whole. Two values that are not
-// both objects give one change for the whole of `after` at the empty path.
+// lists element by element (so two copies that each add a favourite keep
+// both), every other value as a whole. Two values that are not both objects
+// give one change for the whole of `after` at the empty path.
 std::vector<Change> changedMembers(const nlohmann::json& before, const nlohmann::json& after);
 
 // Applies `changes` to `document`; a section on the way that is missing or
-// not an object becomes an empty object first.
+// not an object becomes an empty object first. A list edit on a member that
+// is no list there sets the whole list; on a list it removes what this copy
+// removed, keeps what other copies added, and follows this copy's order
+// where it reordered.
 void applyChanges(nlohmann::json& document, const std::vector<Change>& changes);
 
 // Writes settings text `newText` to `path`. `lastText` is the text this copy

@@ -222,7 +222,7 @@ TEST(GifReader, RefusedInputs) {
     cases.push_back({"no image", TestGif::build(fileWith(4, 4, {})), damaged});
     GifLayout huge = fileWith(16385, 1, {fullFrame(1, 1, 0)});
     cases.push_back(
-        {"too wide", TestGif::build(huge), "The frames are 16385 x 1. The limit is 16384 per side and 64 MP."});
+        {"too wide", TestGif::build(huge), "The frames are 16385 x 1. The limit is 16384 per side."});
     ASSERT_EQ(cases[0].bytes.size(), 13u);
     for (const Case& c : cases) {
         const GifLoadResult result = read(c.bytes);

@@ -96,7 +96,11 @@ TEST(PaletteImport, SummaryWarnings) {
     for (int x = 0; x < 300; ++x) wide.set(x, 0, rgb(x % 256, x / 256, 1));
     const std::vector<uint8_t> png = encodePngRgba(wide.image);
     std::string act(768, '\0');
+    std::string longList;
+    for (int i = 0; i < 5000; ++i) longList += "0000" + std::string(i % 2 ? "ff" : "00") + "\n";
     const Case cases[] = {
+        {"5000 colours", "long list.hex", longList,
+         "Imported long list. Colors: 4096. Colors left out past the limit of 4096: 904.", StatusKind::Warning},
         {"colour table", "table.act", act, "Imported table. Colors: 256.", StatusKind::Info},
         {"image of 300 colours", "wide.png", std::string(png.begin(), png.end()),
          "Imported wide. Colors: 256. The image has more colors. Only the first 256 were kept.", StatusKind::Warning},
@@ -162,6 +166,9 @@ TEST(PaletteImport, BuiltinNameAndFailures) {
     EXPECT_FALSE(scene.import(scene.file("broken.gpl", "not a palette")));
     EXPECT_EQ(scene.state.status.text, "Could not read palette: broken.gpl");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
+    EXPECT_FALSE(scene.import(scene.file("huge.gpl", "GIMP Palette\n1 2 3\n" + std::string(16 << 20, ' '))));
+    EXPECT_EQ(scene.state.status.text, "huge.gpl is too large: the limit is 16 MB.");
+    EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
 
     // The user palettes file is refused: the palette stays for this session.
     scene.library.loadErrorPath = AppPaths::userPalettesPath();
@@ -169,6 +176,14 @@ TEST(PaletteImport, BuiltinNameAndFailures) {
     EXPECT_EQ(scene.state.status.text, "Palette added for this session. Quorvel could not save it to user data.");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
     EXPECT_GE(scene.library.indexOfName("late"), 0);
+
+    // A user palettes list at its cap: the line says it is full.
+    scene.library.loadErrorPath.clear();
+    scene.library.store.limits.maxEntries = 2;
+    ASSERT_TRUE(scene.import(scene.file("full.hex", "fedcba\n")));
+    EXPECT_EQ(scene.state.status.text, "Added full for this session. The list is full: it holds at most 2 entries.");
+    EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
+    scene.library.store.limits = PaletteLimits::userPalettes;
 
     // Without an active texture the palette only becomes the active palette.
     scene.state.document.activeTexture = -1;

@@ -8,11 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "batch/batch_run_context.h"
 #include "io/safe_file.h"
 #include "palettes/preset.h"
 #include "platform/process_state.h"
 #include "support/batch_fixtures.h"
+#include "support/ended_process.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -136,6 +139,26 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
         EXPECT_EQ(recorder.calls[size_t(i)].index, i);
         EXPECT_EQ(recorder.calls[size_t(i)].count, 4);
     }
+}
+
+// Killed runs left temporary files in the output folder, of files this run
+// does not write again: the run removes those whose process is gone.
+TEST_F(BatchRunnerTest, TheRunSweepsItsOutputFolderOfKilledRunsLeftovers) {
+    TestSupport::writeStripesPng(folder / "a.png", 8, 8, runnerColours);
+    fs::create_directory(folder / "out");
+    const std::string gone = TestSupport::endedProcessId();
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::pair<std::string, bool>> leftovers = {
+        {"old picture.png.tmp-" + gone + "-4", true},
+        {".quorvel.tmp-" + gone + "-5", true},
+        {"old picture.png.tmp-" + self + "-70000", false},  // a writer still running
+    };
+    for (const auto& [name, stale] : leftovers) TestSupport::writeBytes(folder / "out" / name, "partial");
+    BatchOptions options;
+    options.inputs = {path("a.png")};
+    options.out = path("out");
+    ASSERT_EQ(Recorder().run(options).error, "");
+    for (const auto& [name, stale] : leftovers) EXPECT_EQ(fs::exists(folder / "out" / name), !stale) << name;
 }
 
 TEST_F(BatchRunnerTest, AnEmptySuffixIntoTheInputFolderRefusesToReplaceInputs) {

@@ -5,9 +5,11 @@
 // is read that far, reported, and never saved over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "io/json_list_store.h"
+#include "io/json_text.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "support/heap_peak.h"
@@ -98,6 +100,71 @@ TEST(ListBound, ALongListIsReadToTheBoundInLittleMemoryAndNeverSavedOver) {
             EXPECT_TRUE(readBytes(path) == text);  // nothing written over it
             EXPECT_EQ(temp.entries(), std::vector<std::string>{kind.name});  // and no copy made
         }
+    }
+}
+
+// A list at its limits, of the largest entries, loads in the same memory
+// bound: the byte limits past 16 MiB must not buy back the gigabytes.
+TEST(ListBound, AListAtItsLimitsOfTheLargestEntriesLoadsInLittleMemory) {
+    PresetStore store;
+    PaletteLibrary library;
+    const std::string text(256, 'x');
+    const auto largestPresets = [&] {
+        nlohmann::json list = nlohmann::json::array();
+        for (size_t i = 0; i < PresetLimits::presets.maxEntries; ++i) {
+            Preset preset;
+            preset.name = preset.paletteName = preset.paletteFilename = preset.paletteId = text;
+            preset.id = "look-" + std::to_string(i);
+            preset.settings.colorReplaceMoreCount = colorReplaceMoreSlots;
+            list.push_back(presetToJson(preset));
+        }
+        return JsonText::write(list);
+    };
+    const auto fullPalettes = [&] {
+        // As many palettes of 4096 colours as the file may take.
+        nlohmann::json list = nlohmann::json::array();
+        uint64_t bytes = listFileBytes(list, "palettes");
+        for (int p = 0;; ++p) {
+            Palette palette;
+            palette.name = "Full " + std::to_string(p);
+            palette.id = "user:full-" + std::to_string(p);
+            palette.isUser = true;
+            for (int i = 0; i < maxPaletteColors; ++i) palette.colors.push_back(Color{uint8_t(i), uint8_t(p), 7, 255});
+            nlohmann::json entry = userPalettesToJson({palette})[0];
+            bytes += listEntryBytes(entry, "palettes");
+            if (bytes > PaletteLimits::userPalettes.maxFileBytes) break;
+            list.push_back(std::move(entry));
+        }
+        return JsonText::write(nlohmann::json{{"palettes", list}});
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> file;
+        std::function<std::string(const std::string& path)> load;
+        std::function<size_t()> held;
+    };
+    const Case cases[] = {
+        {"presets.json", largestPresets, [&](const std::string& path) { return store.loadPresets(path); },
+         [&] { return store.presets.size(); }},
+        {"user_palettes.json", fullPalettes, [&](const std::string& path) { return library.loadUserPalettes(path); },
+         [&] { return library.palettes.size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string path = (temp / c.name).string();
+        writeBytes(path, c.file());
+        const uint64_t size = std::filesystem::file_size(path);
+        store = PresetStore{};
+        library = PaletteLibrary{};
+        const long long before = TestSupport::HeapPeak::live.load();
+        TestSupport::HeapPeak::reset(before + memoryBound);
+        EXPECT_EQ(c.load(path), "");
+        const long long peak = TestSupport::HeapPeak::peakAbove(before);
+        TestSupport::HeapPeak::reset();
+        EXPECT_FALSE(TestSupport::HeapPeak::refused) << "over " << memoryBound / megabyte << " MB";
+        EXPECT_LT(peak, memoryBound) << peak / megabyte << " MB for " << size / megabyte << " MB";
+        EXPECT_GT(c.held(), 0u);
     }
 }
 

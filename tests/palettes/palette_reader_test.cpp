@@ -213,8 +213,49 @@ TEST(PaletteReader, LimitsOnColoursAndSize) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.palette.colors.size(), 4096u);
     EXPECT_EQ(r.info.skipped, 4095);  // lines after the 4096th colour are not counted
+    EXPECT_EQ(r.info.leftOut, 5000 - 4096);  // but the colours are, for the import's message
 
-    EXPECT_FALSE(readAs("huge.hex", "ff0000\n" + std::string(16u * 1024 * 1024, ' ')).ok);
+    const ReadOutcome huge = readAs("huge.hex", "ff0000\n" + std::string(16u * 1024 * 1024, ' '));
+    EXPECT_FALSE(huge.ok);
+    EXPECT_TRUE(huge.info.tooLarge);
+    EXPECT_FALSE(readAs("missing colours.hex", "xyz\n").info.tooLarge);
+}
+
+// Every format that can hold more than 4096 colours counts those it left out.
+TEST(PaletteReader, ColoursPastTheLimitAreCountedInEveryFormat) {
+    std::string gimp = "GIMP Palette\n", jasc = "JASC-PAL\n0100\n5000\n";
+    ByteWriter riff;
+    riff.raw("RIFF").le32(4 + 8 + 4 + 4 * 5000).raw("PAL ").raw("data").le32(4 + 4 * 5000).le16(0x300).le16(5000);
+    ByteWriter aco;
+    aco.be16(1).be16(5000);
+    std::string ase;
+    for (int i = 0; i < 5000; ++i) {
+        gimp += "1 2 3\n";
+        jasc += "1 2 3\n";
+        riff.u8(1).u8(2).u8(3).u8(0);
+        acoEntry(aco, 0, 0, 0, 0, 0);
+        ase += aseColorBlock("c", "RGB ", {0.5f, 0.5f, 0.5f});
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.gpl", gimp}, {"a.pal", jasc}, {"riff.pal", riff.bytes}, {"a.aco", aco.bytes}, {"a.ase", aseFile(ase, 5000)}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const ReadOutcome r = readAs(name, bytes);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.palette.colors.size(), 4096u);
+        EXPECT_EQ(r.info.leftOut, 5000 - 4096);
+    }
+}
+
+// A NUL byte in a name cut it where the window showed it; other control
+// characters showed as boxes.
+TEST(PaletteReader, NamesLoseTheirControlCharacters) {
+    const ReadOutcome r = readAs("x.gpl", "GIMP Palette\nName: Sun\x01set\x7F \xC2\x85Glow\tPal\n1 2 3\n");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.palette.name, "Sunset GlowPal");
+    const ReadOutcome nul = readAs("y.gpl", "GIMP Palette\nName: Dusk\0 Dawn\n1 2 3\n"s);
+    ASSERT_TRUE(nul.ok);
+    EXPECT_EQ(nul.palette.name, "Dusk Dawn");
 }
 
 TEST(PaletteReader, ImageColours) {

@@ -181,18 +181,56 @@ TEST(SettingsMerge, AnUnmovableDamagedFileIsNeverReplaced) {
     EXPECT_EQ(readBytes(file), "{damaged");
 }
 
-TEST(SettingsMerge, ChangesAreMembersAndWholeValues) {
+TEST(SettingsMerge, ChangesAreMembersListElementsAndWholeValues) {
     const json before = parsedJson(R"({"a": 1, "s": {"x": [1, 2], "y": "k", "gone": true}, "same": {"z": 0}})");
     const json after = parsedJson(R"({"a": 2, "s": {"x": [1, 3], "y": "k", "new": null}, "same": {"z": 0}})");
     const std::vector<SettingsMerge::Change> changes = SettingsMerge::changedMembers(before, after);
     ASSERT_EQ(changes.size(), 4u);
     json target = parsedJson(R"({"a": 1, "s": {"x": [9], "gone": true, "theirs": 1}, "theirs": {}})");
     SettingsMerge::applyChanges(target, changes);
-    EXPECT_EQ(target, parsedJson(R"({"a": 2, "s": {"x": [1, 3], "new": null, "theirs": 1}, "theirs": {}})"));
+    EXPECT_EQ(target, parsedJson(R"({"a": 2, "s": {"x": [9, 3], "new": null, "theirs": 1}, "theirs": {}})"));
     // A section that is no object on disk takes the changed member.
     json flat = parsedJson(R"({"s": 5})");
     SettingsMerge::applyChanges(flat, changes);
     EXPECT_EQ(flat, parsedJson(R"({"a": 2, "s": {"x": [1, 3], "new": null}})"));
+}
+
+// A list member (the favourite palettes, or a list another version keeps)
+// merges by what each copy added and removed, as the other members merge by
+// what each copy changed: a copy that starred one palette no longer wipes out
+// the star another copy gave.
+TEST(SettingsMerge, ListsMergeByTheElementsEachCopyAddedOrRemoved) {
+    struct ListCase {
+        const char* what;
+        json onDisk;  // the list as the other copy left it; null: no such member
+        json bLast;   // the list B read
+        json bNow;    // B's list now
+        json expected;
+    };
+    const std::vector<ListCase> cases = {
+        {"A starred A1, B starred B2", {"a1"}, json::array(), {"b2"}, {"a1", "b2"}},
+        {"B unstarred X, A starred A1", {"x", "a1"}, {"x"}, json::array(), {"a1"}},
+        {"A unstarred X, B starred B2", json::array(), {"x"}, {"x", "b2"}, {"b2"}},
+        {"both starred P", {"p"}, json::array(), {"p"}, {"p"}},
+        {"B reordered, A added A1", {"x", "y", "a1"}, {"x", "y"}, {"y", "x"}, {"y", "x", "a1"}},
+        {"no list on disk", nullptr, json::array(), {"b2"}, {"b2"}},
+        {"a list of objects from another version", {{{"k", 1}}}, json::array(), {{{"k", 2}}},
+         {{{"k", 1}}, {{"k", 2}}}},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string path = (temp / "settings.json").string();
+        json onDisk = parsedJson(defaults);
+        if (c.onDisk.is_null()) onDisk["ui"].erase("favoritePalettes");
+        else onDisk["ui"]["favoritePalettes"] = c.onDisk;
+        writeBytes(path, JsonText::write(onDisk));
+        json bLast = parsedJson(defaults), bNow = parsedJson(defaults);
+        bLast["ui"]["favoritePalettes"] = c.bLast;
+        bNow["ui"]["favoritePalettes"] = c.bNow;
+        ASSERT_TRUE(SettingsMerge::writeMerged(path, JsonText::write(bLast), JsonText::write(bNow)));
+        EXPECT_EQ(parsedJson(readBytes(path))["ui"]["favoritePalettes"], c.expected);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
+#include "io/json_list_store.h"
 #include "platform/text.h"
 
 namespace {
@@ -32,14 +33,25 @@ std::string importSummaryText(const std::string& name, int colors, const Palette
         text += ' ';
         text += formatText("The image has more colors. Only the first %d were kept.", colors);
     }
+    if (info.leftOut > 0) {
+        text += ' ';
+        text += formatText("Colors left out past the limit of %d: %d.", maxPaletteColors, info.leftOut);
+    }
     return text;
+}
+
+std::string paletteReadFailedText(const std::string& path, const PaletteImportInfo& info) {
+    if (info.tooLarge)
+        return formatText("%s is too large: the limit is %d MB.", displayName(path).c_str(),
+                          int(PaletteReadLimits::maxFileBytes / (1024 * 1024)));
+    return formatText("Could not read palette: %s", displayName(path).c_str());
 }
 
 bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path) {
     Palette palette;
     PaletteImportInfo info;
     if (!readPaletteFile(path, palette, &info)) {
-        setStatus(state, formatText("Could not read palette: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(state, paletteReadFailedText(path, info), StatusKind::Error);
         return false;
     }
     if (palette.name.empty()) palette.name = fileStem(displayName(path));
@@ -72,7 +84,7 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
 bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
                          const PaletteImportResult& result) {
     if (result.readFailed) {
-        setStatus(state, formatText("Could not read palette: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(state, paletteReadFailedText(path, result.info), StatusKind::Error);
         return false;
     }
     repairPaletteReferences(state, library);
@@ -88,7 +100,11 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         const int colors = valid ? int(library.palettes[size_t(result.index)].colors.size()) : 0;
         message = importSummaryText(name, colors, result.info);
         const PaletteImportInfo& info = result.info;
-        if (info.skipped > 0 || info.approximate > 0 || info.truncated) kind = StatusKind::Warning;
+        if (info.skipped > 0 || info.approximate > 0 || info.truncated || info.leftOut > 0)
+            kind = StatusKind::Warning;
+    } else if (listIsFull(library.store)) {
+        message = sessionOnlyMessage(formatText("Added %s", name.c_str()), library.store);
+        kind = StatusKind::Warning;
     } else {
         message = tr("Palette added for this session. Quorvel could not save it to user data.");
         kind = StatusKind::Warning;

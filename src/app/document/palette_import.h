@@ -30,5 +30,9 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
 bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
                          const PaletteImportResult& result);
 
-// "Imported %s. Colors: %d." with the skipped, approximate and image notes.
+// "Imported %s. Colors: %d." with the skipped, approximate, image and
+// left-out notes.
 std::string importSummaryText(const std::string& name, int colors, const PaletteImportInfo& info);
+
+// Why a palette file gave no palette: too large, or "Could not read palette: NAME".
+std::string paletteReadFailedText(const std::string& path, const PaletteImportInfo& info);

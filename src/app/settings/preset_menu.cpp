@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
+#include "io/json_list_store.h"
 #include "io/export_names.h"
 #include "platform/text.h"
 
@@ -43,8 +44,7 @@ bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::stri
         setStatus(state, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, formatText(tr("%s for this session. Could not save it to user data."), message.c_str()),
-              StatusKind::Warning);
+    setStatus(state, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
     return false;
 }
 
@@ -171,14 +171,22 @@ bool deletePreset(AppState& state, PresetStore& presets, int index) {
 
 void importPresetsFrom(AppState& state, PresetStore& presets, const std::string& path) {
     int duplicates = 0;
-    const int added = presets.importPresetsFile(path, &duplicates);
-    if (added > 0)
+    int leftOut = 0;
+    const int added = presets.importPresetsFile(path, &duplicates, &leftOut);
+    if (added > 0 && leftOut > 0) {
+        const std::string message =
+            formatText("Presets imported: %d. The list is full: presets left out: %d.", added, leftOut);
+        if (savePresetsAndReport(state, presets, message)) state.status.kind = StatusKind::Warning;
+    } else if (added > 0) {
         savePresetsAndReport(state, presets, formatText(tr("Presets imported: %d"), added));
-    else if (duplicates > 0)
+    } else if (leftOut > 0) {
+        setStatus(state, formatText("The list is full: presets left out: %d.", leftOut), StatusKind::Warning);
+    } else if (duplicates > 0) {
         setStatus(state, formatText(tr("Presets already here: %d. Nothing to import."), duplicates),
                   StatusKind::Info);
-    else
+    } else {
         setStatus(state, "No presets found in that file.", StatusKind::Warning);
+    }
 }
 
 void importPresets(AppState& state, PresetStore& presets) {

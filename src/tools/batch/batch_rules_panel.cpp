@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
+#include "io/json_list_store.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "platform/text.h"
@@ -19,8 +20,8 @@ void copyText(std::array<char, 128>& buffer, const std::string& text) {
     std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
 }
 
-std::string sessionOnly(const std::string& message) {
-    return formatText("%s for this session. Could not save it to user data.", message.c_str());
+std::string sessionOnly(const std::string& message, const PresetStore& presets) {
+    return sessionOnlyMessage(message, presets.rulesStore);
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string
         setStatus(state, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, sessionOnly(message), StatusKind::Warning);
+    setStatus(state, sessionOnly(message, presets), StatusKind::Warning);
     return false;
 }
 
@@ -114,13 +115,13 @@ void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, i
     const bool saved = saveRulesAndReport(state, presets, message);
     PresetStore* store = &presets;
     AppState* app = &state;
-    setStatusWithUndo(state, saved ? message : sessionOnly(message), [store, app, deleted, index]() {
+    setStatusWithUndo(state, saved ? message : sessionOnly(message, presets), [store, app, deleted, index]() {
         store->insertBatchRule(index, deleted);
         const std::string restored = formatText("Restored rule %s", deleted.name.c_str());
         if (store->saveBatchRules(AppPaths::batchRulesPath()))
             setStatus(*app, restored, StatusKind::Success);
         else
-            setStatus(*app, sessionOnly(restored), StatusKind::Warning);
+            setStatus(*app, sessionOnly(restored, *store), StatusKind::Warning);
     });
     // The warning of a failed save keeps its colour beside the Undo button.
     if (!saved) state.status.kind = StatusKind::Warning;

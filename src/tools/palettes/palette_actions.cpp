@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
+#include "io/json_list_store.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
 #include "palettes/palette_files.h"
@@ -41,8 +42,7 @@ bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::strin
         setStatus(state, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, formatText("%s for this session. Could not save it to user data.", message.c_str()),
-              StatusKind::Warning);
+    setStatus(state, sessionOnlyMessage(message, library.store), StatusKind::Warning);
     return false;
 }
 

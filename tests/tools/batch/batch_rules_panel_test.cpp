@@ -146,6 +146,22 @@ TEST(BatchRulesPanelTest, AFailedSaveAfterDeleteStaysVisible) {
     EXPECT_EQ(f.state.status.actionLabel, "Undo");
 }
 
+// A rule saved when the list holds all it may: the line says the list is
+// full, not only that the save failed.
+TEST(BatchRulesPanelTest, ASaveRefusedAtTheCapSaysTheListIsFull) {
+    BatchRulesPanelFixture f;
+    for (size_t i = 0; i < f.presets.rulesStore.limits.maxEntries; ++i) {
+        BatchRule rule;
+        rule.name = "Rule " + std::to_string(i);
+        rule.id = "rule-" + std::to_string(i);
+        f.presets.rules.push_back(rule);
+    }
+    f.saveNamed("Hulls", "hull");
+    EXPECT_EQ(f.state.status.text, "Saved rule Hulls for this session. The list is full: it holds at most 10000 entries.");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
+    EXPECT_FALSE(fs::exists(AppPaths::batchRulesPath()));
+}
+
 TEST(BatchRulesPanelTest, ApplyAllRulesIsOneStep) {
     BatchRulesPanelFixture f;
     BatchRule skip;
