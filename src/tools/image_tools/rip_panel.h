@@ -188,6 +188,8 @@ struct RipPanel {
     void drawCornersTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawCropTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawSource(AppState& state);
+    // Arrow-key steps of the selected corner, before the tab draws.
+    void nudgeCorner(RipSourceState& sourceState);
     void cancelPreview();
 };
 
