@@ -34,6 +34,14 @@ void ripSameLineIfFits(float width, float gap) {
 
 void ripButtonTooltip(const char* text) { Widgets::helpTooltip(text); }
 
+// The size changes when the field is left or Enter is pressed, not with
+// every digit typed.
+void ripTypedSizeField(const char* id, RipTypedField& field, int32_t& size) {
+    RipRules::beginTypedField(field, size);
+    ImGui::InputInt(id, &field.draft, 0, 0);
+    RipRules::endTypedField(field, ImGui::IsItemActive(), size);
+}
+
 }  // namespace
 
 // The arrow keys step the selected corner, only while this window has focus
@@ -243,12 +251,12 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
         const float fieldWidth = ImGui::CalcTextSize("000000").x + 2.0f * style.FramePadding.x;
         ImGui::SameLine();
         ImGui::SetNextItemWidth(fieldWidth);
-        if (ImGui::InputInt("##ripw", &typedWidth, 0, 0)) typedWidth = RipRules::clampTypedSize(typedWidth);
+        ripTypedSizeField("##ripw", typedWidthField, typedWidth);
         ImGui::SameLine();
         ImGui::TextUnformatted("x");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(fieldWidth);
-        if (ImGui::InputInt("##riph", &typedHeight, 0, 0)) typedHeight = RipRules::clampTypedSize(typedHeight);
+        ripTypedSizeField("##riph", typedHeightField, typedHeight);
     }
     const float filterWidth = ripThreeChoiceWidth("Bilinear", "Bicubic", "Nearest");
     ripSameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);

@@ -1,6 +1,8 @@
 // The Image Tools window in the program's whole frame, on a display of its
-// own, driven by the pointer and keys: in Russian the snapping checkbox and
-// the filter combo show their texts translated.
+// own, driven by the pointer and keys: the Typed size fields start a preview
+// only once a number is entered (Enter, or a click elsewhere), not for the
+// numbers on the way to it; and in Russian the snapping checkbox and the
+// filter combo show their texts translated.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -97,6 +99,42 @@ protected:
 };
 
 using Sizes = std::vector<std::pair<int, int>>;
+
+TEST_F(ImageToolsProgram, TypedSizeStartsOnePreviewOnceEntered) {
+    if (!onPrivateDisplay()) return;
+    openBoardInImageTools();
+    tools.imageTools.sizeMode = RipSizeMode::Typed;
+    ASSERT_TRUE(drawUntil([&] { return previewShown(256, 256); }));
+    previewsStarted.clear();
+
+    // Width 1200, digit by digit, each in a frame of its own; Enter enters it.
+    ASSERT_TRUE(hoverControl("##ripw"));
+    click();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    press("ctrl+a");
+    for (const char* digit : {"1", "2", "0", "0"}) press(digit);
+    for (int i = 0; i < 5; ++i) drawFrame();
+    EXPECT_EQ(previewsStarted, Sizes{}) << "typing started previews";
+    EXPECT_EQ(tools.imageTools.typedWidth, 256);
+    press("Return");
+    ASSERT_TRUE(drawUntil([&] { return previewShown(1200, 256); }));
+    EXPECT_EQ(previewsStarted, (Sizes{{1200, 256}}));
+
+    // Height 900, then a click on the source image leaves the field.
+    ASSERT_TRUE(hoverControl("##riph"));
+    click();
+    press("ctrl+a");
+    for (const char* digit : {"9", "0", "0"}) press(digit);
+    for (int i = 0; i < 5; ++i) drawFrame();
+    EXPECT_EQ(previewsStarted, (Sizes{{1200, 256}})) << "typing started previews";
+    const ImGuiWindow* window = ImGui::FindWindowByName("Image Tools###ripwindow");
+    pointerTo(window->Pos.x + window->Size.x * 0.25f, window->Pos.y + window->Size.y * 0.4f);
+    click();
+    ASSERT_TRUE(drawUntil([&] { return previewShown(1200, 900); }));
+    EXPECT_EQ(previewsStarted, (Sizes{{1200, 256}, {1200, 900}}));
+    EXPECT_EQ(tools.imageTools.typedHeight, 900);
+    picture("typed");
+}
 
 TEST_F(ImageToolsProgram, RussianShowsTheCheckboxAndFilterTranslated) {
     if (!onPrivateDisplay()) return;
