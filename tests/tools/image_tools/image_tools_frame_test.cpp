@@ -80,11 +80,11 @@ protected:
         if (!window) return false;
         const float left = window->Pos.x, bottom = window->Pos.y + window->Size.y;
         if (!hoverAlong(perspectiveItem("##ripsize"), ImVec2(left + 100.0f, bottom - 4.0f),
-                        ImVec2(left + 100.0f, window->Pos.y + window->Size.y * 0.5f), 4.0f))
+                        ImVec2(left + 100.0f, window->Pos.y + window->Size.y * 0.5f), 8.0f))
             return false;
         const float y = ImGui::GetIO().MousePos.y;
         return hoverAlong(perspectiveItem(label), ImVec2(left + 100.0f, y), ImVec2(left + window->Size.x - 4.0f, y),
-                          4.0f);
+                          8.0f);
     }
 
     bool previewShown(int width, int height) {
