@@ -215,7 +215,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         bar.strength.step(state, app.undoHistory, before, ImGui::IsItemActivated(),
                           ImGui::IsItemDeactivatedAfterEdit());
         bool wrap = state.exportOptions.normalMapWrap;
-        if (Widgets::styledCheckbox(trLabel("Wrap"), wrap))
+        if (Widgets::styledCheckbox("Wrap", wrap))
             MenuRules::documentSettingStep(state, app.undoHistory,
                                            ExportOptionFields::of(&ExportOptions::normalMapWrap).label,
                                            [&] { state.exportOptions.normalMapWrap = wrap; });

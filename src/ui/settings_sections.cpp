@@ -430,7 +430,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 
     if (Widgets::searchRow("Bypass Shows and exports the source image. Hold \\ to compare for a moment. Snapshot A B store recall")) {
         bool bypass = !s.enabled;
-        if (Widgets::styledCheckbox(trLabel("Bypass"), bypass)) s.enabled = !bypass;
+        if (Widgets::styledCheckbox("Bypass", bypass)) s.enabled = !bypass;
         Widgets::helpTooltip(tr("Shows and exports the source image. Hold \\ to compare for a moment."));
         for (int slot = 0; slot < 2; ++slot) {
             ImGui::SameLine(0.0f, units(slot == 0 ? 16.0f : 3.0f));

@@ -92,7 +92,7 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
     TextureEntry* active = activeTextureEntry(state.document);
     if (active) {
         bool exported = active->exportEnabled;
-        if (styledCheckbox(trLabel("Include in export"), exported))
+        if (styledCheckbox("Include in export", exported))
             setTextureExportEnabled(state, history, {state.document.activeTexture}, exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
         const bool rowValid = state.document.activeMaterialIndex >= 0 &&

@@ -174,7 +174,7 @@ bool styledCheckbox(const char* label, bool& value) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float f = ImGui::GetFontSize();
     const float box = std::floor(0.86f * f);
-    const std::string shown = visible(label);
+    const std::string shown = visible(trLabel(label));
     const float labelWidth = shown.empty() ? 0.0f : ImGui::CalcTextSize(shown.c_str()).x + style.ItemInnerSpacing.x;
     const float line = frameLineHeight();
     const bool pressed = ImGui::InvisibleButton(label, ImVec2(box + labelWidth, line));
@@ -223,9 +223,9 @@ bool beginComboFrame(const char* label, const char* preview) {
 }
 
 bool threeChoiceCombo(const char* label, int& index, const char* first, const char* second, const char* third) {
-    const char* items[] = {first, second, third};
+    const char* items[] = {tr(first), tr(second), tr(third)};
     const char* preview = index >= 0 && index <= 2 ? items[index] : "";
-    if (!beginComboFrame(label, preview)) return false;
+    if (!beginComboFrame(trLabel(label), preview)) return false;
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
         ImGui::PushID(i);

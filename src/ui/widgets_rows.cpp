@@ -144,7 +144,7 @@ bool sliderFloatRow(const char* label, float& value, float minimum, float maximu
     if (!rowMatchesSearch(shownLabel, shownHelp)) return false;
     ImGui::PushID(label);
     const std::string resetTip = formatText("Reset to %.2f", double(defaultValue)).substr(0, 127);
-    bool reset = labelColumn(shownLabel, shownHelp, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
+    bool reset = labelColumn(shownLabel, help, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
     bool changed = sliderFloatCustom("##v", value, minimum, maximum, tr(format), ImGuiSliderFlags_AlwaysClamp);
     reset = sliderAsksReset() || reset;
     if (const float wheel = altWheel(); wheel != 0.0f) {
@@ -168,7 +168,7 @@ bool sliderIntRow(const char* label, int& value, int minimum, int maximum, int d
     if (!rowMatchesSearch(shownLabel, shownHelp)) return false;
     ImGui::PushID(label);
     const std::string resetTip = formatText("Reset to %d", defaultValue).substr(0, 127);
-    bool reset = labelColumn(shownLabel, shownHelp, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
+    bool reset = labelColumn(shownLabel, help, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
     bool changed = sliderIntCustom("##v", value, minimum, maximum, tr(format), ImGuiSliderFlags_AlwaysClamp);
     reset = sliderAsksReset() || reset;
     if (const float wheel = altWheel(); wheel != 0.0f) {
@@ -189,7 +189,7 @@ bool checkboxRow(const char* label, bool& value, const char* help) {
     const char* shownLabel = trLabel(label);
     const char* shownHelp = help && *help ? tr(help) : "";
     if (!rowMatchesSearch(shownLabel, shownHelp)) return false;
-    const bool changed = styledCheckbox(shownLabel, value);
+    const bool changed = styledCheckbox(label, value);
     helpTooltip(help);
     hideBetweenRows();
     return changed;

@@ -216,6 +216,8 @@ const std::vector<EntryPoint>& entryPoints() {
         {"emptyStateMessage", nullptr, {}, nullptr},
         {"buttonWidth", nullptr, {0}, nullptr},
         {"checkboxWidth", nullptr, {0}, nullptr},
+        {"styledCheckbox", nullptr, {0}, nullptr},
+        {"threeChoiceCombo", nullptr, {0, 2, 3, 4}, nullptr},
         // File dialogs: titles and filter names, not patterns.
         {"openFileDialog", nullptr, {1, 3}, nullptr},
         {"saveFileDialog", nullptr, {1, 4}, nullptr},
@@ -493,6 +495,10 @@ TEST(TranslatedTextScanner, FindsTheTextsThatGoThroughTranslation) {
          {"Saved "}},
         {"nested calls", R"(setStatus(state, formatText("Saved %s", n), k); tr(lookup("Key name"));)",
          {"Saved %s"}},
+        {"widgets that translate what they show",
+         R"(styledCheckbox("Pixel grid###grid", on); Widgets::threeChoiceCombo("##ripsize", m, "Auto", "Typed", "Power of 2");
+            threeChoiceCombo("##f", f, filters[0], filters[1], filters[2]); const char* filters[] = {"Bicubic"};)",
+         {"Pixel grid", "Auto", "Typed", "Power of 2", "Bicubic"}},
         {"indexed tables", R"(const char* names[] = {"Dark gray", "Light gray"};
             void f() { ImGui::MenuItem(trLabel(names[i])); }
             static const char* const modes[] = {"None", "Edges"}; comboRow("Mode", m, modes, 2, "How it works.");
@@ -611,6 +617,169 @@ TEST(BuiltInLanguageFiles, UseOnlyCharactersTheirFontsHave) {
         }
         EXPECT_TRUE(problems.empty()) << problems;
     }
+}
+
+// --- Texts the widget kit shows ------------------------------------------------
+
+// Widgets of ui/widgets.h that show a text as they are given it, with the
+// arguments they show: a caller passes a translated text, a name or a
+// number there, never a literal with words, which would stay English.
+struct WidgetTexts {
+    const char* function;
+    std::vector<int> arguments;
+};
+
+const std::vector<WidgetTexts>& shownAsGiven() {
+    static const std::vector<WidgetTexts> widgets{
+        {"labelColumn", {0}},      {"beginComboFrame", {0, 1}}, {"collapsibleSectionHeader", {0}},
+        {"persistentSectionHeader", {0}}, {"beginMenuStyled", {0}}, {"sliderFloatCustom", {0, 4}},
+        {"sliderIntCustom", {0, 4}}, {"tooltipText", {0}},     {"truncatedText", {0}},
+        {"resetGlyphButton", {0}},
+    };
+    return widgets;
+}
+
+// Widgets that translate what they show themselves: a caller that translates
+// too would have the translation looked up again as if it were English.
+const std::vector<WidgetTexts>& translatedInside() {
+    static const std::vector<WidgetTexts> widgets{{"styledCheckbox", {0}}, {"threeChoiceCombo", {0, 2, 3, 4}}};
+    return widgets;
+}
+
+// Functions of the kit that take a text but show none: the search matches
+// the texts a row shows.
+const std::set<std::string> kitFunctionsShowingNoText{"beginSearchPass", "rowMatchesSearch", "searchRow"};
+
+bool listsArgument(const std::vector<WidgetTexts>& widgets, const std::string& function, int argument) {
+    for (const WidgetTexts& w : widgets)
+        if (function == w.function && std::find(w.arguments.begin(), w.arguments.end(), argument) != w.arguments.end())
+            return true;
+    return false;
+}
+
+// Where one file passes a widget a literal it shows untranslated, or a text
+// it translates already translated: "file:line: what".
+std::vector<std::string> widgetTextProblems(std::string_view source, const std::string& path) {
+    const std::vector<Token> t = tokenize(source);
+    struct Open {
+        char bracket;
+        std::string callee;
+        int argument = 0;
+        bool argumentStart = true;
+    };
+    std::vector<Open> stack;
+    std::vector<std::string> problems;
+    const auto where = [&](const Token& token) { return path + ":" + std::to_string(token.line) + ": "; };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& token = t[i];
+        if (token.kind == Token::Kind::Punctuation && (token.text == "(" || token.text == "{" || token.text == "[")) {
+            Open open{token.text[0], {}};
+            if (open.bracket == '(' && i > 0 && t[i - 1].kind == Token::Kind::Identifier) open.callee = t[i - 1].text;
+            if (!stack.empty()) stack.back().argumentStart = false;
+            stack.push_back(open);
+            continue;
+        }
+        if (token.kind == Token::Kind::Punctuation && (token.text == ")" || token.text == "}" || token.text == "]")) {
+            if (!stack.empty()) stack.pop_back();
+            continue;
+        }
+        if (stack.empty()) continue;
+        Open& top = stack.back();
+        if (isPunctuation(token, ",")) {
+            ++top.argument;
+            top.argumentStart = true;
+            continue;
+        }
+        const bool atStart = top.argumentStart;
+        top.argumentStart = false;
+        if (top.bracket != '(') continue;
+        if (token.kind == Token::Kind::String && listsArgument(shownAsGiven(), top.callee, top.argument) &&
+            !lookupKey(token.text).empty() && !(i > 0 && isPunctuation(t[i - 1], "+")) &&
+            !(i + 1 < t.size() && isPunctuation(t[i + 1], "+")))
+            problems.push_back(where(token) + top.callee + " shows " + quoted(token.text) + " untranslated");
+        const bool translates = isIdentifier(token, "tr") || isIdentifier(token, "trLabel") ||
+                                isIdentifier(token, "formatText") ||
+                                (isIdentifier(token, "label") && i > 1 && isIdentifier(t[i - 2], "Text"));
+        const bool qualified = i > 0 && isPunctuation(t[i - 1], "::");
+        if (translates && (atStart || qualified) && i + 1 < t.size() && isPunctuation(t[i + 1], "(") &&
+            listsArgument(translatedInside(), top.callee, top.argument))
+            problems.push_back(where(token) + top.callee + " translates argument " + std::to_string(top.argument) +
+                               " itself; " + token.text + "() translates it twice");
+    }
+    return problems;
+}
+
+TEST(WidgetTextScanner, FindsLiteralsShownUntranslatedAndTextsTranslatedTwice) {
+    const struct {
+        const char* name;
+        const char* source;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"a literal shown as given", R"(Widgets::beginMenuStyled("Export More"); labelColumn("Hex", nullptr, false, nullptr);)",
+         {"ui/example.cpp:1: beginMenuStyled shows \"Export More\" untranslated",
+          "ui/example.cpp:1: labelColumn shows \"Hex\" untranslated"}},
+        {"either side of a choice", R"(tooltipText(full ? "Full." : "Room left.");)",
+         {"ui/example.cpp:1: tooltipText shows \"Full.\" untranslated",
+          "ui/example.cpp:1: tooltipText shows \"Room left.\" untranslated"}},
+        {"translated, an id, a number, a name",
+         R"(beginMenuStyled(trLabel("Export More")); beginComboFrame("##look", tr("None"));
+            sliderIntCustom("##timeline", shown, 1, count, "%d", 0); truncatedText(name.c_str(), width);
+            labelColumn(trLabel("Hex"), "Help the column translates.", false, nullptr);)",
+         {}},
+        {"translated before a widget that translates",
+         "Widgets::styledCheckbox(trLabel(\"Wrap\"), wrap);\n"
+         "threeChoiceCombo(\"##f\", f, tr(\"Bilinear\"), \"Bicubic\", Text::label(\"Nearest\"));",
+         {"ui/example.cpp:1: styledCheckbox translates argument 0 itself; trLabel() translates it twice",
+          "ui/example.cpp:2: threeChoiceCombo translates argument 2 itself; tr() translates it twice",
+          "ui/example.cpp:2: threeChoiceCombo translates argument 4 itself; label() translates it twice"}},
+        {"given as they are", R"(styledCheckbox("Pixel grid###grid", on); styledCheckbox(toggle.label, on);
+            threeChoiceCombo("##size", mode, names[0], names[1], lookup(names[2]));)",
+         {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(widgetTextProblems(c.source, "ui/example.cpp"), c.problems) << c.name;
+}
+
+TEST(WidgetTexts, NoWidgetShowsALiteralUntranslatedOrTranslatesTwice) {
+    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+    std::string problems;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+        const std::string path = "src/" + entry.path().lexically_relative(src).generic_string();
+        for (const std::string& problem : widgetTextProblems(readFile(entry.path()), path)) problems += problem + "\n";
+    }
+    EXPECT_TRUE(problems.empty()) << problems;
+}
+
+// A widget added to the kit later is sorted here, so that the texts passed to
+// it are either read into the language check or refused above.
+TEST(WidgetTexts, EveryWidgetTakingATextIsKnown) {
+    const std::vector<Token> t = tokenize(readFile(fs::path(QUORVEL_SOURCE_DIR) / "src/ui/widgets.h"));
+    const auto known = [](const std::string& name) {
+        if (kitFunctionsShowingNoText.count(name)) return true;
+        for (const WidgetTexts& w : shownAsGiven())
+            if (name == w.function) return true;
+        for (const EntryPoint& e : entryPoints())
+            if (name == e.function && !e.qualifier && !e.file) return true;
+        return false;
+    };
+    std::vector<std::string> takingText, unknown;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Kind::Identifier || !isPunctuation(t[i + 1], "(") ||
+            t[i - 1].kind != Token::Kind::Identifier)
+            continue;
+        bool text = false;
+        for (size_t j = i + 2, depth = 1; j < t.size() && depth > 0; ++j) {
+            if (isPunctuation(t[j], "(")) ++depth;
+            if (isPunctuation(t[j], ")")) --depth;
+            text = text || (isIdentifier(t[j], "char") && isIdentifier(t[j - 1], "const"));
+        }
+        if (!text) continue;
+        takingText.push_back(t[i].text);
+        if (!known(t[i].text)) unknown.push_back(t[i].text);
+    }
+    EXPECT_GT(takingText.size(), 20u) << "the declarations of src/ui/widgets.h were not found";
+    EXPECT_TRUE(unknown.empty()) << "not sorted: " << testing::PrintToString(unknown);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <imgui_internal.h>
+
 #include "headless_ui.h"
+#include "support/language_scope.h"
 
 namespace {
 
@@ -96,6 +101,71 @@ TEST(Widgets, SearchPassShowsMatchingRowsOnly) {
     // Outside a pass every row shows.
     HeadlessUi ui;
     ui.frame([&] { EXPECT_TRUE(Widgets::rowMatchesSearch("Outline", "")); });
+}
+
+// A language in which one translation ("Tile") is itself an English text:
+// a label translated twice would show "Kachelmuster".
+const TestSupport::TranslationEntries widgetLabelLanguage = {
+    {"Pixel grid", "Grille de pixels"}, {"Wrap", "Tile"},         {"Tile", "Kachelmuster"},
+    {"Auto", "Automatique"},            {"Typed", "Saisie"},       {"Power of 2", "Puissance de deux cotes"},
+};
+
+TEST(Widgets, CheckboxesShowTheirLabelTranslatedOnce) {
+    TestSupport::LanguageScope language("widget-checkbox-labels", widgetLabelLanguage);
+    const struct {
+        const char* name;
+        std::function<void(bool&)> draw;
+        const char* shown;
+    } cases[] = {
+        {"a label with an id", [](bool& on) { Widgets::styledCheckbox("Pixel grid###grid", on); }, "Grille de pixels"},
+        {"a plain label", [](bool& on) { Widgets::styledCheckbox("Wrap", on); }, "Tile"},
+        {"the checkbox row", [](bool& on) { Widgets::checkboxRow("Wrap", on, "Repeats the edges."); }, "Tile"},
+        {"an id alone", [](bool& on) { Widgets::styledCheckbox("##atlas", on); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessUi ui;
+        bool on = true;
+        float width = 0.0f, expected = 0.0f;
+        ui.frame([&] {
+            c.draw(on);
+            width = ImGui::GetItemRectSize().x;
+            const float label = *c.shown ? ImGui::CalcTextSize(c.shown).x + ImGui::GetStyle().ItemInnerSpacing.x : 0.0f;
+            expected = std::floor(0.86f * ImGui::GetFontSize()) + label;
+        });
+        EXPECT_FLOAT_EQ(width, expected);
+    }
+}
+
+TEST(Widgets, ThreeChoiceComboShowsItsChoicesTranslated) {
+    TestSupport::LanguageScope language("widget-combo-choices", widgetLabelLanguage);
+    HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    int mode = 0;
+    ImVec2 centre;
+    const auto combo = [&] {
+        ImGui::SetNextItemWidth(60.0f);
+        Widgets::threeChoiceCombo("##size", mode, "Auto", "Typed", "Power of 2");
+        centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                        (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    };
+    ui.frame(combo);
+    io.MousePos = centre;
+    ui.frame(combo);
+    io.MouseDown[0] = true;
+    ui.frame(combo);
+    io.MouseDown[0] = false;
+    float widest = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        ui.frame([&] {
+            combo();
+            for (const char* shown : {"Automatique", "Saisie", "Puissance de deux cotes"})
+                widest = std::max(widest, ImGui::CalcTextSize(shown).x);
+        });
+    const ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_TRUE(popup && popup->Active) << "the combo did not open";
+    // The list is as wide as its widest item.
+    EXPECT_NEAR(popup->ContentSize.x, widest, 1.0f);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     }
     sizeRow("Min size", "##rulemin", panel.minSize, "Smallest side, in pixels. 0 is any.");
     sizeRow("Max size", "##rulemax", panel.maxSize, "Largest side, in pixels. 0 is any.");
-    Widgets::styledCheckbox(trLabel("Needs alpha"), panel.requireAlpha);
+    Widgets::styledCheckbox("Needs alpha", panel.requireAlpha);
 
     Widgets::labelColumn(trLabel("Preset"), nullptr, false, nullptr);
     const bool presetValid = panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size());

@@ -272,12 +272,12 @@ void drawEffectToggles(GifExportPanelState& panel) {
     bool first = true;
     for (const Toggle& toggle : toggles) {
         if (!first) {
-            const float width = Widgets::checkboxWidth(trLabel(toggle.label));
+            const float width = Widgets::checkboxWidth(toggle.label);
             ImGui::SameLine(0.0f, gap);
             if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
         }
         first = false;
-        if (Widgets::styledCheckbox(trLabel(toggle.label), *toggle.value)) invalidateCache(panel, false);
+        if (Widgets::styledCheckbox(toggle.label, *toggle.value)) invalidateCache(panel, false);
         if (ImGui::IsItemHovered()) Widgets::tooltipText(tr(toggle.description));
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <imgui_internal.h>
 
 #include "gpu/gpu_texture.h"
 #include "platform/text.h"
@@ -141,6 +142,25 @@ void drawEdgeLine(ImDrawList* draw, const ImVec2& a, const ImVec2& b) {
     const ImVec2 p(a.x + 0.5f, a.y + 0.5f), q(b.x + 0.5f, b.y + 0.5f);
     draw->AddLine(p, q, IM_COL32(0, 0, 0, 200), 3.0f);
     draw->AddLine(p, q, IM_COL32(255, 255, 255, 240), 1.0f);
+}
+
+// This UI version has no key owners: the navigation turns an arrow into a
+// move request at the start of the frame and carries it out at the start of
+// the next. Dropping the request here, and the first-item request a move
+// makes when nothing has the focus, leaves the focus and the highlight alone.
+// Tab moves are kept.
+void claimArrowKeys() {
+    bool held = false;
+    for (const ImGuiKey key : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow})
+        held = held || ImGui::IsKeyDown(ImGui::GetKeyIndex(key));
+    if (!held) return;
+    ImGuiContext& g = *GImGui;
+    if (!g.NavMoveSubmitted || (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) return;
+    if (g.NavInitRequestFromMove) {
+        g.NavInitRequest = g.NavInitRequestFromMove = false;
+        g.NavInitResultId = 0;
+    }
+    ImGui::NavMoveRequestCancel();
 }
 
 }  // namespace RipCanvasUi

@@ -22,5 +22,8 @@ void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, con
                      float imageWidth, float imageHeight, const ImVec2& position, const ImVec2& size, bool grid);
 void drawHandle(ImDrawList* draw, float x, float y, bool highlighted);
 void drawEdgeLine(ImDrawList* draw, const ImVec2& a, const ImVec2& b);
+// Keeps the arrow keys for the canvas on this frame: while one is down, the
+// keyboard navigation does not move.
+void claimArrowKeys();
 
 }  // namespace RipCanvasUi

@@ -34,7 +34,38 @@ void ripSameLineIfFits(float width, float gap) {
 
 void ripButtonTooltip(const char* text) { Widgets::helpTooltip(text); }
 
+// The size changes when the field is left or Enter is pressed, not with
+// every digit typed.
+void ripTypedSizeField(const char* id, RipTypedField& field, int32_t& size) {
+    RipRules::beginTypedField(field, size);
+    ImGui::InputInt(id, &field.draft, 0, 0);
+    RipRules::endTypedField(field, ImGui::IsItemActive(), size);
+}
+
 }  // namespace
+
+// The arrow keys step the selected corner, only while this window has focus
+// and no field takes the keys: 1 pixel, 10 with Shift.
+void RipPanel::nudgeCorner(RipSourceState& s) {
+    if (selectedCorner < 0 || selectedCorner > 3 || dragCorner >= 0 || ripTextFieldActive() ||
+        !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
+        return;
+    RipCanvasUi::claimArrowKeys();
+    const double step = ImGui::GetIO().KeyShift ? 10.0 : 1.0;
+    const double now = Clock::now();
+    struct Arrow {
+        ImGuiKey key;
+        int axis;
+        double sign;
+    };
+    const Arrow arrows[] = {{ImGuiKey_LeftArrow, 0, -1.0},
+                            {ImGuiKey_RightArrow, 0, 1.0},
+                            {ImGuiKey_UpArrow, 1, -1.0},
+                            {ImGuiKey_DownArrow, 1, 1.0}};
+    for (const Arrow& arrow : arrows)
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(arrow.key), true))
+            RipRules::nudge(s, selectedCorner, arrow.axis, arrow.sign * step, now, lastNudgeTime);
+}
 
 void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceState& s) {
     const float u = RipCanvasUi::unit();
@@ -50,24 +81,7 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
     const float canvasHeight = std::max(group.y - toolbarRow, 60.0f * u);
     const float width = static_cast<float>(source.image.width), height = static_cast<float>(source.image.height);
 
-    // Arrow-key nudges of the selected corner, only while this window has focus.
-    if (selectedCorner >= 0 && selectedCorner <= 3 && dragCorner < 0 && !ripTextFieldActive() &&
-        ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
-        const double step = ImGui::GetIO().KeyShift ? 10.0 : 1.0;
-        const double now = Clock::now();
-        struct Arrow {
-            ImGuiKey key;
-            int axis;
-            double sign;
-        };
-        const Arrow arrows[] = {{ImGuiKey_LeftArrow, 0, -1.0},
-                                {ImGuiKey_RightArrow, 0, 1.0},
-                                {ImGuiKey_UpArrow, 1, -1.0},
-                                {ImGuiKey_DownArrow, 1, 1.0}};
-        for (const Arrow& arrow : arrows)
-            if (ImGui::IsKeyPressed(arrow.key, true))
-                RipRules::nudge(s, selectedCorner, arrow.axis, arrow.sign * step, now, lastNudgeTime);
-    }
+    nudgeCorner(s);
 
     const ImVec2 groupStart = ImGui::GetCursorScreenPos();
     // Source canvas -------------------------------------------------------------
@@ -237,12 +251,12 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
         const float fieldWidth = ImGui::CalcTextSize("000000").x + 2.0f * style.FramePadding.x;
         ImGui::SameLine();
         ImGui::SetNextItemWidth(fieldWidth);
-        if (ImGui::InputInt("##ripw", &typedWidth, 0, 0)) typedWidth = RipRules::clampTypedSize(typedWidth);
+        ripTypedSizeField("##ripw", typedWidthField, typedWidth);
         ImGui::SameLine();
         ImGui::TextUnformatted("x");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(fieldWidth);
-        if (ImGui::InputInt("##riph", &typedHeight, 0, 0)) typedHeight = RipRules::clampTypedSize(typedHeight);
+        ripTypedSizeField("##riph", typedHeightField, typedHeight);
     }
     const float filterWidth = ripThreeChoiceWidth("Bilinear", "Bicubic", "Nearest");
     ripSameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);

@@ -31,6 +31,14 @@ struct CanvasView {
     float wheelRemainder = 0.0f;
 };
 
+// A typed size field: the digits being typed stay in `draft` until the field
+// is left or Enter ends the edit, so that the numbers on the way to the one
+// meant start no preview of their own.
+struct RipTypedField {
+    int32_t draft = 256;
+    bool editing = false;
+};
+
 // Corners as x of corners 0..3, then their y, in source pixels.
 using RipCorners = std::array<double, 8>;
 
@@ -135,6 +143,8 @@ struct RipPanel {
     int32_t sizeMode = RipSizeMode::Auto;
     int32_t typedWidth = 256;
     int32_t typedHeight = 256;
+    RipTypedField typedWidthField;
+    RipTypedField typedHeightField;
     int32_t filter = WarpFilter::Bicubic;
 
     std::future<PreviewResult> previewTask;
@@ -188,6 +198,8 @@ struct RipPanel {
     void drawCornersTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawCropTab(AppState& state, const Source& source, RipSourceState& sourceState);
     void drawSource(AppState& state);
+    // Arrow-key steps of the selected corner, before the tab draws.
+    void nudgeCorner(RipSourceState& sourceState);
     void cancelPreview();
 };
 
@@ -203,6 +215,13 @@ std::array<int32_t, 2> autoSize(const RipCorners& corners);
 // The nearer power of two (ties to the larger); 1 below 2; at most 16384.
 int32_t nearestPowerOfTwo(int32_t value);
 int32_t clampTypedSize(int64_t value);
+// The draft a typed size field shows this frame: the size itself unless it
+// is being edited.
+void beginTypedField(RipTypedField& field, int32_t size);
+// After the field drew (`active`: it takes the keys now): on the first frame
+// it no longer does, the draft held in 1..16384 becomes the size. True when
+// the size changed.
+bool endTypedField(RipTypedField& field, bool active, int32_t& size);
 
 // Appends a snapshot unless it equals the current corners; keeps 200 and
 // empties the redo list.

@@ -48,6 +48,23 @@ int32_t clampTypedSize(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, 1, ImageLimits::maxSide));
 }
 
+void beginTypedField(RipTypedField& field, int32_t size) {
+    if (!field.editing) field.draft = size;
+}
+
+bool endTypedField(RipTypedField& field, bool active, int32_t& size) {
+    if (active) {
+        field.editing = true;
+        return false;
+    }
+    if (!field.editing) return false;
+    field.editing = false;
+    const int32_t before = size;
+    size = clampTypedSize(field.draft);
+    field.draft = size;
+    return size != before;
+}
+
 void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot) {
     if (snapshot == state.corners) return;
     state.cornerUndo.push_back(snapshot);

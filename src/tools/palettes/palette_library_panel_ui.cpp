@@ -328,7 +328,7 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
     } else if (panel.dialogKind == PaletteDialogKind::FromImage) {
         Widgets::sliderIntRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
         if (state.document.textures.size() > 1)
-            Widgets::styledCheckbox(trLabel("All textures"), panel.fromImageAllTextures);
+            Widgets::styledCheckbox("All textures", panel.fromImageAllTextures);
     }
     ImGui::Spacing();
     const char* reason = PaletteActions::dialogBlockReason(panel);

@@ -59,6 +59,45 @@ TEST(RipRules, TypedSizesAndLimits) {
     EXPECT_TRUE(RipRules::sizeTooLarge(16385, 1));
 }
 
+// Frame by frame: the field starts drawing with the draft beginTypedField
+// gives, the user's digits (-1: none) land in the draft while it takes the
+// keys, and endTypedField runs after it.
+TEST(RipRules, TypedSizeChangesWhenTheFieldIsLeft) {
+    struct Frame {
+        bool active;
+        int32_t typed;
+        int32_t size;  // after the frame
+        bool changed;
+    };
+    const struct {
+        const char* name;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {"digits on the way to 1200, then Enter or a click elsewhere",
+         {{true, 1, 256, false}, {true, 12, 256, false}, {true, 120, 256, false}, {true, 1200, 256, false},
+          {false, -1, 1200, true}, {false, -1, 1200, false}}},
+        {"held in 1..16384 when left", {{true, 20000, 256, false}, {false, -1, 16384, true}}},
+        {"0 becomes 1", {{true, 0, 256, false}, {false, -1, 1, true}}},
+        {"the same number again changes nothing", {{true, 256, 256, false}, {false, -1, 256, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RipTypedField field;
+        int32_t size = 256;
+        for (const Frame& frame : c.frames) {
+            RipRules::beginTypedField(field, size);
+            if (frame.active && frame.typed >= 0) field.draft = frame.typed;
+            EXPECT_EQ(RipRules::endTypedField(field, frame.active, size), frame.changed);
+            EXPECT_EQ(size, frame.size);
+        }
+    }
+    // While the field is not edited it shows the size, also one set elsewhere
+    // (the switch to Typed starts it at the Auto size).
+    RipTypedField field;
+    RipRules::beginTypedField(field, 300);
+    EXPECT_EQ(field.draft, 300);
+}
+
 TEST(RipRules, PreviewWhileDraggingIsAboutOneMegapixelAndNeverBicubic) {
     int owner = 0;
     const RipCorners corners = RipRules::imageCorners(4000, 4000);
