@@ -231,8 +231,9 @@ bool keepsImageBeforeSlice(const TextureEntry& entry);
 void useWholeImage(GifExportPanelState& panel, AppState& state);
 // "Frames from files...": hands the chosen files to the document.
 void chooseFrameFiles(GifExportPanelState& panel, AppState& state);
-// An animation of the texture's frame list, sharing its pixels.
-std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames);
+// An animation of the texture's frame list, sharing its pixels, that plays
+// `playCount` times (0 forever).
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames, int playCount);
 
 // ---- Playback ----------------------------------------------------------------
 

@@ -73,7 +73,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     request.generation = panel.generation.load();
     request.effects = panel.effects;
     if (entry->frames) {
-        if (!panel.source) panel.source = animationSourceOf(*entry->frames);
+        if (!panel.source) panel.source = animationSourceOf(*entry->frames, entry->playCount);
         request.animated = true;
         AnimationRenderJob& render = request.render;
         render.source = panel.source;

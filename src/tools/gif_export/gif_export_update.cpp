@@ -75,8 +75,9 @@ int wrapFrameIndex(int index, int count) {
     return ((index % count) + count) % count;
 }
 
-std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames) {
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames, int playCount) {
     auto source = std::make_shared<AnimationSource>();
+    source->playCount = std::max(0, playCount);
     source->frames.reserve(frames.size());
     for (const SharedImage& frame : frames) {
         AnimationFrame out;
@@ -105,7 +106,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
     if (textureFrames != panel.sourceFrames) {
         const bool returning = textureFrames && panel.hiddenSource.lock() == textureFrames;
         panel.sourceFrames = textureFrames;
-        panel.source = textureFrames ? animationSourceOf(*textureFrames) : nullptr;
+        panel.source = textureFrames ? animationSourceOf(*textureFrames, entry->playCount) : nullptr;
         panel.hiddenSource.reset();
         panel.lastSyncedFrame = -1;
         panel.playing = true;

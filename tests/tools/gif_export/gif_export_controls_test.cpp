@@ -178,7 +178,7 @@ TEST(GifExportControls, SpeedRetimesTheCachedFramesWithoutANewGeneration) {
         frame.durationMs = 100 * (i + 1);
         frames->push_back(frame);
     }
-    doc.panel.source = GifExportPanel::animationSourceOf(*frames);
+    doc.panel.source = GifExportPanel::animationSourceOf(*frames, 0);
     doc.panel.frames = gifSolidFrames(3, 4, 4);
     doc.panel.playback = buildPlaybackFrames(doc.panel.source->frames, doc.panel.playbackOptions);
     const int generation = doc.panel.generation.load();

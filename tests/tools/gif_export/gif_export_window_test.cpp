@@ -29,6 +29,14 @@ namespace {
 
 const TestGif::Rgb gifWindowColours[] = {{220, 30, 30}, {30, 200, 40}, {30, 60, 220}};
 
+// A python3 that has PIL (the one on PATH may be another installation than
+// the system's); empty when there is none.
+std::string gifWindowPython() {
+    for (const char* python : {"python3", "/usr/bin/python3"})
+        if (TestSupport::runCommand(std::string(python) + " -c 'import PIL' 2>/dev/null") == 0) return python;
+    return {};
+}
+
 class GifExportWindow : public ProgramFrameTest {
 protected:
     void SetUp() override {
@@ -62,12 +70,14 @@ protected:
         return TestSupport::readPngFile(lastShot);
     }
 
-    std::string writeGif() {
+    // Three 48 x 48 frames of 10, 20 and 30 hundredths; `loopCount` as the
+    // file's looping block says it (0 forever, n plays n + 1 times).
+    std::string writeGif(const std::string& name = "walk.gif", int loopCount = 0) {
         TestGif::GifLayout layout;
         layout.width = 48;
         layout.height = 48;
         layout.globalTable = {gifWindowColours[0], gifWindowColours[1], gifWindowColours[2], {0, 0, 0}};
-        layout.loopCount = 0;
+        layout.loopCount = loopCount;
         for (int i = 0; i < 3; ++i) {
             TestGif::FrameSpec frame;
             frame.width = 48;
@@ -77,7 +87,7 @@ protected:
             layout.frames.push_back(frame);
         }
         const std::vector<uint8_t> bytes = TestGif::build(layout);
-        const std::string path = (temp / "walk.gif").string();
+        const std::string path = (temp / name).string();
         TestSupport::writeBytes(path, std::string(bytes.begin(), bytes.end()));
         return path;
     }
@@ -407,6 +417,56 @@ TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
     EXPECT_EQ(std::memcmp(moving->frames[0].image.data, onePattern->frames[0].image.data, 32 * 32 * 4), 0)
         << "the first frame keeps the texture's own seed";
     gifFrame("noise-each-frame");
+}
+
+}  // namespace
+
+namespace {
+
+// A GIF whose looping block plays it three times opens with "Loop count" at
+// 3, and its GIF and APNG exports, made with the pointer, play three times
+// as independent readers see them.
+TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsExports) {
+    if (!onPrivateDisplay()) return;
+    app.openFile(writeGif("walk three.gif", 2));
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return app.state.windows.gifExportOpen && panel.cacheComplete.load(); }))
+        << app.state.status.text;
+    EXPECT_EQ(panel.effects.loopCount, 3);
+    gifFrame("loop-three");
+
+    std::filesystem::create_directories(temp / "out");
+    const std::string gif = (temp / "out" / "walk three.gif").string();
+    const std::string apng = (temp / "out" / "walk three.apng").string();
+    for (const std::pair<const char*, std::string>& pick :
+         {std::pair<const char*, std::string>("Export GIF...", gif), {"Export APNG...", apng}}) {
+        answer = pick.second;
+        ASSERT_TRUE(hoverPaneButton(pick.first)) << pick.first;
+        click();
+        ASSERT_TRUE(drawUntil([&] { return exportDone(pick.second); })) << pick.first << ": " << app.state.status.text;
+    }
+    if (TestSupport::toolAvailable("gifsicle")) {
+        // The looping block counts the plays after the first.
+        std::string info;
+        ASSERT_EQ(TestSupport::runCommand("gifsicle --info '" + gif + "'", &info), 0);
+        EXPECT_NE(info.find("loop count 2"), std::string::npos) << info;
+    }
+    // PIL: format, the file's own loop number (GIF: plays after the first;
+    // APNG: plays) and the frame count.
+    const std::string python = gifWindowPython();
+    if (python.empty()) GTEST_SKIP() << "no python3 with PIL";
+    const struct {
+        std::string path;
+        const char* seen;
+    } reads[] = {{gif, "GIF 2 3\n"}, {apng, "PNG 3 3\n"}};
+    const std::string script =
+        "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "print(im.format, im.info.get('loop'), im.n_frames)";
+    for (const auto& read : reads) {
+        std::string seen;
+        ASSERT_EQ(TestSupport::runCommand(python + " -c \"" + script + "\" '" + read.path + "'", &seen), 0);
+        EXPECT_EQ(seen, read.seen) << read.path;
+    }
 }
 
 }  // namespace
