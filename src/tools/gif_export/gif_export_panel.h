@@ -153,6 +153,11 @@ struct GifExportPanelState {
     int keyUploadCount = 0;
     int keyExportSize = 1;
 
+    // Why the current input makes no frames (too large, a failed
+    // generation or upload); empty while it can. Cleared by the next
+    // invalidation.
+    std::string stopReason;
+
     bool exportWaiting = false;
     std::string exportPath;
     int exportScale = 1;
@@ -181,6 +186,13 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
 void invalidateCache(GifExportPanelState& panel, bool dropFrames);
 // Takes a finished task's result over; a stale one is dropped silently.
 void pollCacheGeneration(GifExportPanelState& panel);
+// The current input can make no frames: the reason goes on the message
+// line, the frames of an older input leave the preview, and a waiting
+// export is refused with the reason.
+void stopCache(GifExportPanelState& panel, const std::string& reason);
+// Nothing runs, waits or is due for the current input, and no complete
+// cache came of it: only a change of input or settings can bring frames.
+bool cacheStopped(const GifExportPanelState& panel);
 // Starts the request now, or keeps it as the one pending request while a
 // generation task still runs (replacing an earlier pending one).
 void submitRequest(GifExportPanelState& panel, CacheRequest request);
@@ -195,8 +207,10 @@ void uploadPreviewFrame(GifExportPanelState& panel, int index);
 void setErrorText(GifExportPanelState& panel, const std::string& text);
 std::string errorText(GifExportPanelState& panel);
 void releaseFrames(GifExportPanelState& panel);
-// What the shell does in a frame that does not draw the window.
-void updateHidden(GifExportPanelState& panel);
+// What the shell does in a frame that does not draw the window. A waiting
+// export is still served (the update runs as if drawn), so closing the
+// window never leaves it waiting.
+void updateHidden(GifExportPanelState& panel, AppState& state, PaletteLibrary& library);
 // At exit: waits for the tasks, frees their frames, releases the texture.
 void shutdown(GifExportPanelState& panel);
 // A task runs or a result waits to be taken.
@@ -265,8 +279,17 @@ std::string exportPathFor(const std::string& chosen, int kind);
 int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count);
 // The success line of a finished export.
 std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height);
-// A button: finish processing, ask for the file, then wait for the cache.
+// A button: finish processing, ask for the file, then wait for the cache;
+// refused at once, with the reason, when the cache has stopped.
 void requestExport(GifExportPanelState& panel, AppState& state, int kind);
+// Ends a waiting export the cache can never serve: the cache stopped and no
+// processing can change its input. The reason goes on the message line and
+// the buttons work again. True when it ended one.
+bool dropUnservableExport(GifExportPanelState& panel, const AppState& state);
+// Follows the active texture and the input its frames are made with,
+// invalidating the cache when either changed; the texture, or null (then
+// the input is dropped) when there is no usable one.
+TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library);
 // The cache is complete: start the background job (a sequence that would
 // replace files asks first).
 void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames);

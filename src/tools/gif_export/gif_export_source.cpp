@@ -107,11 +107,8 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     const Image& measured = sourceSize ? entry->result.image : TextureExport::exportImage(*entry);
     const int count = panel.effects.frameCount;
     if (!stillAnimationFits(measured.width, measured.height, count)) {
-        panel.cacheComplete.exchange(false);
-        panel.building.exchange(false);
-        panel.exportWaiting = false;
         const int side = stillLimitSide(count);
-        setErrorText(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
+        stopCache(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
         return;
     }
     const Image& exported = TextureExport::exportImage(*entry);
@@ -121,12 +118,12 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     } catch (const std::exception&) {
     }
     if (copy.empty()) {
-        setErrorText(panel, tr("Could not copy the image for the preview."));
+        stopCache(panel, tr("Could not copy the image for the preview."));
         return;
     }
     ensureRgba8(copy.image);
     if (!hasRgba8Pixels(copy.image)) {
-        setErrorText(panel, tr("Quorvel could not prepare the source image for animation preview."));
+        stopCache(panel, tr("Quorvel could not prepare the source image for animation preview."));
         return;
     }
     request.image = std::make_shared<const OwnedImage>(std::move(copy));

@@ -94,7 +94,8 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
 void drawPreview(GifExportPanelState& panel, float maxHeight) {
     const Texture2D& texture = panel.previewTexture;
     if (texture.id == 0 || texture.width <= 0 || texture.height <= 0) {
-        gifDimWrapped(tr("Load an image or model to preview"));
+        // A stopped cache says why on the message line under the buttons.
+        if (panel.stopReason.empty()) gifDimWrapped(tr("Load an image or model to preview"));
         return;
     }
     const float available = ImGui::GetContentRegionAvail().x;
@@ -424,9 +425,11 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
     if (showRequest) ImGui::SetNextWindowFocus();
     state.requests.showGifExportRequest = false;
     const bool visible = ImGui::Begin(trLabel("GIF Export###GIF Export"), &state.windows.gifExportOpen);
-    // Collapsed or clipped: no poll, no update, no playback this frame.
+    // Collapsed or clipped: no poll, no update, no playback this frame,
+    // unless an export waits, which is served all the same.
     if (!visible) {
         ImGui::End();
+        if (panel.exportWaiting) update(panel, state, library);
         return;
     }
     pollSliceJob(panel, state);

@@ -18,6 +18,7 @@
 #include "gpu/screenshot.h"
 #include "gpu/ui_backend.h"
 #include "gpu/window.h"
+#include "platform/clock.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/texture_layouts.h"
@@ -467,6 +468,59 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
         ASSERT_EQ(TestSupport::runCommand(python + " -c \"" + script + "\" '" + read.path + "'", &seen), 0);
         EXPECT_EQ(seen, read.seen) << read.path;
     }
+}
+
+// A 2048 x 2048 picture at pixel size 1 is too large for 30 frames: the
+// window says so and shows no frames of the earlier pixel size. Export
+// GIF..., pressed with the pointer and given a file, is refused at once
+// with that reason, the buttons stay usable (APNG asks for its file too),
+// nothing waits and nothing is written.
+TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWorkAgain) {
+    if (!onPrivateDisplay()) return;
+    const TestImage picture = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 2048, 2048);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, picture);
+    const std::string path = (temp / "big picture.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    app.state.windows.gifExportOpen = true;
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load(); })) << GifExportPanel::errorText(panel);
+    EXPECT_GT(GifExportPanel::cachedFrameCount(panel), 0);
+
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    texture.settings.pixelSize = 1;
+    texture.needsProcessing = true;
+    const std::string refusal = "Image too large for GIF. Limit is 1057 x 1057.";
+    ASSERT_TRUE(drawUntil([&] { return GifExportPanel::errorText(panel) == refusal; }))
+        << GifExportPanel::errorText(panel);
+    drawUntil([&] { return panel.previewTexture.id == 0; }, 5.0);
+    EXPECT_EQ(panel.previewTexture.id, 0u) << "the frames of pixel size " << texture.autoPixelSize << " stay";
+    EXPECT_EQ(GifExportPanel::cachedFrameCount(panel), 0);
+    gifFrame("too-large");
+
+    std::filesystem::create_directories(temp / "out");
+    answer = (temp / "out" / "big picture.gif").string();
+    ASSERT_TRUE(hoverPaneButton("Export GIF..."));
+    click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+    EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state));
+    gifFrame("refused");
+
+    // Still refused a second later; the other buttons ask for their files.
+    const double until = Clock::now() + 1.0;
+    drawUntil([&] { return Clock::now() > until; }, 5.0);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_FALSE(GifExportPanel::busy(panel));
+    EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+    answer = (temp / "out" / "big picture.apng").string();
+    ASSERT_TRUE(hoverPaneButton("Export APNG..."));
+    click();
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_FALSE(app.state.exportJob);
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
 }
 
 }  // namespace
