@@ -61,6 +61,28 @@ struct CacheGenerationResult {
     std::string error;                    // translated; empty on success
 };
 
+// A rectangle the Slice section outlines over the sheet, in shown pixels
+// from the sheet's top-left corner.
+struct SheetOutline {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    bool filled = false;  // the whole grid, its cells too small to tell apart
+};
+
+// The Slice section's four number pairs.
+namespace SliceField {
+constexpr int Grid = 0;
+constexpr int Cell = 1;
+constexpr int Gap = 2;
+constexpr int Margin = 3;
+}  // namespace SliceField
+
+// The numbers typed into one pair, not yet applied: a grid is cut again
+// only when the field is left or Enter pressed, not on every keystroke.
+struct SliceFieldDraft {
+    int field = -1;  // the pair typed in; -1 none
+    int values[2] = {0, 0};
+};
+
 struct SliceJob {
     std::shared_ptr<AnimationSource> source;  // empty on failure
     std::string error;                        // translated
@@ -81,6 +103,9 @@ namespace SliceBy {
 constexpr int ColumnsAndRows = 0;
 constexpr int CellSize = 1;
 }  // namespace SliceBy
+
+// Cells narrower or lower than this on screen are not outlined one by one.
+constexpr float minOutlinedCellPixels = 3.0f;
 
 // Seconds an invalidation waits before the input is prepared again, so a
 // dragged slider starts one generation when it rests.
@@ -106,6 +131,7 @@ struct GifExportPanelState {
     UndoHistory* undoHistory = nullptr;
     PaletteLibrary* paletteLibrary = nullptr;
     int sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
+    GifExportPanel::SliceFieldDraft sliceDraft;
     int fileFrameDelayMs = 100;
     std::future<GifExportPanel::SliceJob> sliceTask;
     int sliceTextureIndex = -1;
@@ -230,6 +256,20 @@ bool stillAnimationFits(int64_t width, int64_t height, int frameCount);
 FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy);
 // The cells of that grid on a W x H sheet, or the translated reason.
 bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error);
+// What the Slice section outlines over the sheet shown at `scale`: every
+// cell when each is at least minOutlinedCellPixels on screen (so never more
+// than the box can show), else the grid's whole area, filled.
+std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid& cells, float scale);
+// What a Slice number pair shows: the numbers being typed into it, else its
+// values.
+void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]);
+// After the pair was drawn: `edited` with what it now holds, `left` when it
+// was left or Enter was pressed, `active` while it has the keys. Typed
+// numbers are applied only when it is left, clamped to low .. high; true
+// when that changed a value. A pair that lost the keys without being left
+// (the window went away) forgets what was typed.
+bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+                     int& a, int& b, int low, int high);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).

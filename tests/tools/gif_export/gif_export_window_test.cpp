@@ -138,6 +138,30 @@ protected:
         return !app.state.exportJob && !tools.gifExport.exportWaiting && std::filesystem::exists(file);
     }
 
+    // The settings pane once a frame has drawn it.
+    const ImGuiWindow* inspectorPane() {
+        const ImGuiWindow* pane = nullptr;
+        drawUntil([&] {
+            for (ImGuiWindow* window : GImGui->Windows)
+                if (window->Active && std::string(window->Name).find("/##gifinspector") != std::string::npos)
+                    pane = window;
+            return pane != nullptr;
+        });
+        return pane;
+    }
+
+    // Down the settings pane at a few places across until the item is hovered.
+    bool hoverInspectorItem(ImGuiID id) {
+        const ImGuiWindow* pane = inspectorPane();
+        if (!pane) return false;
+        for (const float f : {0.5f, 0.62f, 0.75f, 0.3f}) {
+            const float x = pane->Pos.x + pane->Size.x * f;
+            if (hoverAlong(id, ImVec2(x, pane->Pos.y + 2.0f), ImVec2(x, pane->Pos.y + pane->Size.y - 2.0f), 5.0f))
+                return true;
+        }
+        return false;
+    }
+
     // Moves the pointer across the top of the preview pane until the
     // transport button is hovered.
     bool hoverTransportButton(const char* label) {
@@ -521,6 +545,62 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
     EXPECT_FALSE(panel.exportWaiting);
     EXPECT_FALSE(app.state.exportJob);
     EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
+}
+
+// Slice sprite sheet, opened with the pointer: typing 256 into the columns
+// field passes 2 and 25, neither of which is applied (the sheet keeps its
+// 4 x 4 grid); Enter applies 256, and the 65,536 cells of 2 pixels show as
+// one area. Rows typed and then left by a click elsewhere apply as well.
+TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
+    if (!onPrivateDisplay()) return;
+    const TestImage sheet = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 512, 512);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, sheet);
+    const std::string path = (temp / "sprite sheet.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    app.state.windows.gifExportOpen = true;
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) && panel.keyTextureIndex == 0; }));
+
+    const ImGuiWindow* pane = inspectorPane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(hoverInspectorItem(itemId(pane, {}, "Slice sprite sheet###slicesheet")));
+    click();
+    // The first of the two fields of "Columns, rows".
+    const ImGuiID grid = ImHashStr("##slicegrid", 0, pane->ID);
+    const int first = 0, second = 1;
+    const ImGuiID columnsField = ImHashStr("", 0, ImHashData(&first, sizeof(int), grid));
+    ASSERT_TRUE(hoverInspectorItem(columnsField));
+    click();
+    press("ctrl+a");
+    EXPECT_EQ(panel.sliceRecipe.columns, 4);
+    gifFrame("slice-open");
+    for (const std::pair<const char*, int>& key : {std::pair("2", 2), std::pair("5", 25), std::pair("6", 256)}) {
+        press(key.first);
+        ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[0] == key.second; }, 10.0)) << key.second;
+        EXPECT_EQ(panel.sliceRecipe.columns, 4) << "applied at " << key.second;
+    }
+    gifFrame("slice-typed");
+    press("Return");
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.columns == 256; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.rows, 4);
+    gifFrame("slice-applied");
+
+    // Rows: typed, then left with a click on the preview pane.
+    const ImGuiID rowsField = ImHashStr("", 0, ImHashData(&second, sizeof(int), grid));
+    ASSERT_TRUE(hoverInspectorItem(rowsField));
+    click();
+    press("ctrl+a");
+    press("8");
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[1] == 8; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.rows, 4);
+    const ImGuiWindow* preview = previewPane();
+    ASSERT_TRUE(preview);
+    pointerTo(preview->Pos.x + preview->Size.x * 0.5f, preview->Pos.y + preview->Size.y * 0.5f);
+    click();
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.rows == 8; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.columns, 256);
+    gifFrame("slice-rows");
 }
 
 }  // namespace
