@@ -62,6 +62,8 @@ struct HeadlessContext {
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(1920, 1080);
         io.DeltaTime = 1.0f / 60.0f;
+        // As the OpenGL back end: draw lists past 64K vertices are drawn in parts.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
         ImFontConfig font;
         font.SizePixels = 18.0f;
         io.Fonts->AddFontDefault(&font);
