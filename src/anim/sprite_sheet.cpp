@@ -1,5 +1,6 @@
 #include "anim/sprite_sheet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -89,26 +90,37 @@ AnimationLoadResult sliceSpriteSheet(const Image& sheet, const FrameRecipe& reci
     SheetGrid grid;
     if (!checkSheetGrid(sheet.width, sheet.height, recipe, grid, &result.error)) return result;
 
+    // Every cell kept can only pass the limits that all of them pass; the
+    // cells are listed only then (a grid of a million cells has no list).
+    const uint64_t cellCount = uint64_t(grid.columns) * uint64_t(grid.rows);
+    const bool allFit = checkFrameLimits(grid.cellWidth, grid.cellHeight, cellCount, nullptr);
+    if (!allFit && !recipe.skipEmpty) {
+        checkFrameLimits(grid.cellWidth, grid.cellHeight, cellCount, &result.error);
+        return result;
+    }
+
     const auto* pixels = static_cast<const uint8_t*>(sheet.data);
     struct Cell {
         int x, y;
     };
     std::vector<Cell> kept;
+    uint64_t keptCount = 0;  // past the frame limit only counted, for the message
     try {
+        kept.reserve(size_t(std::min<uint64_t>(cellCount, FrameLimits::maxFrames)));
         for (int r = 0; r < grid.rows; ++r) {
             for (int c = 0; c < grid.columns; ++c) {
                 const int x = recipe.marginX + c * (grid.cellWidth + recipe.gapX);
                 const int y = recipe.marginY + r * (grid.cellHeight + recipe.gapY);
                 if (recipe.skipEmpty && !cellHasAlpha(pixels, sheet.width, x, y, grid.cellWidth, grid.cellHeight))
                     continue;
-                kept.push_back(Cell{x, y});
+                if (++keptCount <= FrameLimits::maxFrames) kept.push_back(Cell{x, y});
             }
         }
     } catch (const std::bad_alloc&) {
         return failed("Not enough memory for the frames.");
     }
-    if (kept.empty()) return failed("Every cell is empty. Turn off Skip empty cells or check the grid.");
-    if (!checkFrameLimits(grid.cellWidth, grid.cellHeight, kept.size(), &result.error)) return result;
+    if (keptCount == 0) return failed("Every cell is empty. Turn off Skip empty cells or check the grid.");
+    if (!checkFrameLimits(grid.cellWidth, grid.cellHeight, keptCount, &result.error)) return result;
 
     DecodedFrames decoded;
     if (!allocateFrameBlock(decoded, grid.cellWidth, grid.cellHeight, kept.size()))

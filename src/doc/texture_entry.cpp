@@ -1,5 +1,6 @@
 #include "doc/texture_entry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -25,7 +26,7 @@ TextureId newTextureId() {
 }
 
 void replaceSource(TextureEntry& entry, const SharedImage& loaded,
-                   std::shared_ptr<const std::vector<SharedImage>> frames) {
+                   std::shared_ptr<const std::vector<SharedImage>> frames, int32_t playCount) {
     const bool animated = frames && !frames->empty();
     entry.source = animated ? frames->front() : loaded;
     entry.source.durationMs = -1;
@@ -33,6 +34,7 @@ void replaceSource(TextureEntry& entry, const SharedImage& loaded,
     entry.loadedImage = loaded;
     entry.loadedImage.durationMs = -1;
     entry.frames = animated ? std::move(frames) : nullptr;
+    entry.playCount = animated ? std::max(0, playCount) : 0;
     // The shared palette was built from the old frames.
     entry.colorCache.reset();
     entry.frameIndex = 0;

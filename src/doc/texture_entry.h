@@ -57,6 +57,7 @@ struct TextureEntry {
     SharedImage source;
     SourceTransparency sourceTransparency = SourceTransparency::Unknown;
     std::shared_ptr<const std::vector<SharedImage>> frames;  // null for a still image
+    int32_t playCount = 0;       // how many times the frames play; 0 forever
     std::shared_ptr<AnimationRender::ColorCache> colorCache;
     int32_t frameIndex = 0;      // the frame copied into source
     SharedImage loadedImage;     // as loaded, before any edit; no duration
@@ -99,11 +100,12 @@ constexpr int32_t maxCountedColors = 65536;
 
 // The record side of giving a texture a new source: `source` becomes the
 // first frame (or `loaded` without frames) with its transparency unknown,
+// the frames play `playCount` times (0 forever; nothing without frames),
 // `result` shares its pixels, the old result's cells, edges, mask and colour
 // count are dropped, and the texture waits for processing. Uploads, the
 // automatic pixel size and the document generation are the caller's.
 void replaceSource(TextureEntry& entry, const SharedImage& loaded,
-                   std::shared_ptr<const std::vector<SharedImage>> frames);
+                   std::shared_ptr<const std::vector<SharedImage>> frames, int32_t playCount = 0);
 
 // Copies frame `index` into `source` (transparency unknown) and queues the
 // texture. False, changing nothing, when there is no such frame.

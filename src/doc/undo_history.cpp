@@ -22,6 +22,7 @@ EditSnapshot makeEditSnapshot(const TextureEntry& texture) {
     snapshot.sourceEdits = texture.sourceEdits;
     snapshot.assignedPath = texture.assignedPath;
     snapshot.frames = texture.frames;
+    snapshot.playCount = texture.playCount;
     snapshot.loadedImage = texture.loadedImage;
     snapshot.frameIndex = texture.frameIndex;
     snapshot.autoPixelSize = texture.autoPixelSize;

@@ -35,6 +35,7 @@ struct EditSnapshot {
     std::vector<SourceEdit> sourceEdits;
     std::string assignedPath;
     std::shared_ptr<const std::vector<SharedImage>> frames;
+    int32_t playCount = 0;
     SharedImage loadedImage;  // the whole image the frames came from, or the still image
     int32_t frameIndex = 0;
     int32_t autoPixelSize = 0;

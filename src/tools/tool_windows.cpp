@@ -27,7 +27,7 @@ void draw(ToolWindows& tools, Application& app) {
     if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
     if (app.state.windows.gifExportOpen)
         GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
-    else GifExportPanel::updateHidden(tools.gifExport);
+    else GifExportPanel::updateHidden(tools.gifExport, app.state, app.paletteLibrary);
     TurntablePanelUi::draw(tools.turntable, MainUi::modelViewPanel(), app.state);
     PaletteLibraryPanelUi::update(tools.palettes, app.state, app.paletteLibrary, app.undoHistory);
 }

@@ -73,7 +73,9 @@ void drawRetroOptions(AppState& state) {
     RetroPreviewSettings& s = state.retroPreview;
     const RetroPreviewSettings before = s;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s", tr("Preview only. Exports do not change."));
+    // Turntables and direction sheets render with these settings too.
+    ImGui::TextWrapped("%s",
+                       tr("Used by this preview, turntables and direction sheets. Texture exports do not change."));
     ImGui::PopStyleColor();
     checkboxRow("Low-res render", s.lowResFramebuffer, nullptr);
     if (s.lowResFramebuffer) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "support/heap_peak.h"
 #include "support/test_images.h"
 
 namespace {
@@ -168,6 +169,49 @@ TEST(SliceSpriteSheet, Refusals) {
     const AnimationLoadResult most = sliceSpriteSheet(strip.image, gridRecipe(2000, 1), nullptr);
     ASSERT_TRUE(most.source) << most.error;
     EXPECT_EQ(most.source->frames.size(), 2000u);
+}
+
+// A 1024 x 1024 sheet cut into a million one-pixel cells: refused by the
+// frame limit with the count of the cells that would be kept, without a
+// list of a million cells (each held 8 bytes); cells kept within the limit
+// are sliced in order however many are empty.
+TEST(SliceSpriteSheet, AMillionCellsAreCountedAgainstTheLimitWithoutListingThem) {
+    struct Row {
+        const char* name;
+        int opaque;  // the first this many pixels, row by row, are opaque
+        bool skipEmpty;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"every cell kept", 1024 * 1024, false, "Frames: 1048576. The limit is 2000."},
+        {"every cell visible", 1024 * 1024, true, "Frames: 1048576. The limit is 2000."},
+        {"3000 visible", 3000, true, "Frames: 3000. The limit is 2000."},
+        {"1500 visible", 1500, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TestImage sheet = TestImages::fromFunction(1024, 1024, [&](int x, int y) {
+            const int i = y * 1024 + x;
+            return Color{uint8_t(i), uint8_t(i >> 8), 0, uint8_t(i < row.opaque ? 255 : 0)};
+        });
+        FrameRecipe recipe = gridRecipe(1024, 1024);
+        recipe.skipEmpty = row.skipEmpty;
+        const long long before = TestSupport::HeapPeak::live.load();
+        TestSupport::HeapPeak::reset();
+        const AnimationLoadResult result = sliceSpriteSheet(sheet.image, recipe, nullptr);
+        const long long peak = TestSupport::HeapPeak::peakAbove(before);
+        EXPECT_EQ(result.error, row.error);
+        if (*row.error) {
+            EXPECT_FALSE(result.source);
+            EXPECT_LT(peak, 64 * 1024) << "bytes held at once";
+            continue;
+        }
+        ASSERT_TRUE(result.source);
+        ASSERT_EQ(result.source->frames.size(), 1500u);
+        const auto pixel = [&](size_t f) { return *static_cast<const Color*>(result.source->frames[f].image.data); };
+        EXPECT_EQ(pixel(0), (Color{0, 0, 0, 255}));
+        EXPECT_EQ(pixel(1499), (Color{uint8_t(1499), uint8_t(1499 >> 8), 0, 255}));
+    }
 }
 
 TEST(SliceSpriteSheet, CancelGivesNoSourceAndNoMessage) {

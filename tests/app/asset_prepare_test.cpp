@@ -14,12 +14,13 @@ using TestSupport::writeBytes;
 
 namespace {
 
-std::string writeGif(const TempFolder& temp, const std::string& name, int frames) {
+// A GIF of `frames` solid frames that plays `plays` times (0 forever).
+std::string writeGif(const TempFolder& temp, const std::string& name, int frames, int plays = 0) {
     std::vector<TestImage> images;
     std::vector<Image> views;
     for (int i = 0; i < frames; ++i) images.push_back(TestImages::solid(6, 4, Color{uint8_t(40 * i), 0, 0, 255}));
     for (const TestImage& image : images) views.push_back(image.image);
-    const std::vector<uint8_t> bytes = encodeGif(views, std::vector<int>(size_t(frames), 10), 0, 1, {});
+    const std::vector<uint8_t> bytes = encodeGif(views, std::vector<int>(size_t(frames), 10), plays, 1, {});
     writeBytes(temp / name, std::string(bytes.begin(), bytes.end()));
     return (temp / name).string();
 }
@@ -49,10 +50,13 @@ TEST(AssetPrepareTest, ImagesBecomeOneTextureWithTheirFrames) {
         size_t frames;  // 0: a still image
         int width;
         bool noted;
+        int playCount = 0;
     };
     const std::vector<Case> cases = {
         {"still png", writePng(temp, "still.png", TestImages::pattern(12, 8)), nullptr, 0, 12, false},
         {"three-frame gif", writeGif(temp, "three.gif", 3), nullptr, 3, 6, false},
+        {"gif that plays three times", writeGif(temp, "three times.gif", 3, 3), nullptr, 3, 6, false, 3},
+        {"gif that plays once", writeGif(temp, "once.gif", 2, 1), nullptr, 2, 6, false, 1},
         {"one-frame gif is still", writeGif(temp, "one.gif", 1), nullptr, 0, 6, false},
         {"sprite sheet", writePng(temp, "sheet.png", TestImages::pattern(16, 4)), &sheet, 4, 4, false},
         {"sheet that does not fit", (temp / "sheet.png").string(), &badSheet, 0, 16, true},
@@ -66,6 +70,7 @@ TEST(AssetPrepareTest, ImagesBecomeOneTextureWithTheirFrames) {
         ASSERT_EQ(asset->textures.size(), 1u);
         const TextureEntry& texture = *asset->textures[0];
         EXPECT_EQ(texture.frames ? texture.frames->size() : 0u, c.frames);
+        EXPECT_EQ(texture.playCount, c.playCount);
         EXPECT_EQ(texture.source.image.width, c.width);
         EXPECT_EQ(texture.result.image.data, texture.source.image.data);
         EXPECT_EQ(asset->note.rfind("Showing the whole sheet. ", 0) == 0, c.noted) << asset->note;

@@ -215,6 +215,28 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
     }
 }
 
+TEST(ImageEdits, UndoAndRedoBringTheFramesBackWithTheirPlayCount) {
+    AppState state;
+    fillDocument(state, 1);
+    TextureEntry& texture = *state.document.textures[0];
+    auto frames = std::make_shared<std::vector<SharedImage>>();
+    frames->push_back(shared(300, 10));
+    frames->push_back(shared(300, 10));
+    TextureRecords::replaceSource(texture, (*frames)[0], frames, 3);
+    UndoHistory history;
+    const PaletteLibrary library;
+    replaceTextureFramesWithUndo(state, history, 0, nullptr, shared(600, 10), "Replace Image");
+    EXPECT_FALSE(texture.frames);
+    EXPECT_EQ(texture.playCount, 0);
+
+    undo(state, history, library);
+    EXPECT_EQ(texture.frames, frames);
+    EXPECT_EQ(texture.playCount, 3);
+    redo(state, history, library);
+    EXPECT_FALSE(texture.frames);
+    EXPECT_EQ(texture.playCount, 0);
+}
+
 TEST(ImageEdits, MasksFromFiles) {
     TestSupport::TempFolder folder;
     const std::string path = (folder / "mask.png").string();

@@ -81,7 +81,8 @@ TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
     TextureEntry entry = processedEntry();
     entry.frameIndex = 1;
     const auto frames = twoFrames();
-    TextureRecords::replaceSource(entry, sharedOf(TestImage(3, 2)), frames);
+    TextureRecords::replaceSource(entry, sharedOf(TestImage(3, 2)), frames, 3);
+    EXPECT_EQ(entry.playCount, 3);
     EXPECT_EQ(entry.source.image.data, (*frames)[0].image.data);
     EXPECT_EQ((*frames)[0].durationMs, 80);  // the shared frame list keeps its delays
     EXPECT_EQ(entry.frames, frames);
@@ -92,9 +93,10 @@ TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
     EXPECT_TRUE(entry.resultCellMask.empty());
     EXPECT_EQ(entry.resultColorCount, 0);
 
-    // An empty frame list is a still image.
-    TextureRecords::replaceSource(entry, sharedOf(TestImage(6, 1)), std::make_shared<std::vector<SharedImage>>());
+    // An empty frame list is a still image, which plays no count.
+    TextureRecords::replaceSource(entry, sharedOf(TestImage(6, 1)), std::make_shared<std::vector<SharedImage>>(), 3);
     EXPECT_EQ(entry.frames, nullptr);
+    EXPECT_EQ(entry.playCount, 0);
     EXPECT_EQ(entry.source.image.width, 6);
 }
 

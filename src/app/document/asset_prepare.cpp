@@ -79,6 +79,7 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
 
     SharedImage loaded;
     std::shared_ptr<const std::vector<SharedImage>> frames;
+    int32_t playCount = 0;
     const int kind = recipe ? recipe->kind : FrameRecipeKind::None;
     if (kind == FrameRecipeKind::FileSequence) {
         const AnimationLoadResult read = loadFrameFiles(*recipe, cancel, progress);
@@ -96,7 +97,10 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
         std::shared_ptr<const std::vector<SharedImage>> all = framesAsSharedImages(*read.source);
         loaded = all->front();
         // A one-frame GIF is a still image.
-        if (all->size() > 1) frames = std::move(all);
+        if (all->size() > 1) {
+            frames = std::move(all);
+            playCount = read.source->playCount;
+        }
         if (!read.source->note.empty()) asset->note = read.source->note;
     } else if (!loadSharedImage(loaded, path)) {
         std::string error = formatText(
@@ -118,7 +122,7 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
     }
     // The sheet (or the first frame) stays as loaded; source and result
     // show the first frame until processing.
-    TextureRecords::replaceSource(*entry, loaded, std::move(frames));
+    TextureRecords::replaceSource(*entry, loaded, std::move(frames), playCount);
     asset->textures.push_back(std::move(entry));
     return asset;
 }

@@ -127,6 +127,7 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
             t.colorCache.reset();
         }
         t.frames = target.frames;
+        t.playCount = target.playCount;
         t.loadedImage = target.loadedImage;
         t.frameIndex = target.frameIndex;
         t.autoPixelSize = target.autoPixelSize;

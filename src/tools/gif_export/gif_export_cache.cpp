@@ -33,6 +33,18 @@ int64_t frameBytes(const FrameSet& set) {
     return total;
 }
 
+void dropCachedFrames(GifExportPanelState& panel) {
+    {
+        std::lock_guard<std::mutex> lock(panel.framesMutex);
+        panel.frames.reset();
+        panel.playback.clear();
+        panel.currentFrame = 0;
+    }
+    panel.needsUpload.exchange(true);
+    if (panel.previewTexture.id != 0) GpuTexture::unload(panel.previewTexture);
+    panel.previewTexture = Texture2D{};
+}
+
 }  // namespace
 
 void setErrorText(GifExportPanelState& panel, const std::string& text) {
@@ -60,9 +72,26 @@ void clearPendingJob(GifExportPanelState& panel) {
     panel.hasPendingRequest = false;
 }
 
+void stopCache(GifExportPanelState& panel, const std::string& reason) {
+    panel.cacheComplete.exchange(false);
+    panel.building.exchange(false);
+    panel.builtCount.store(0);
+    panel.stopReason = reason;
+    panel.exportWaiting = false;
+    setErrorText(panel, reason);
+    // Frames of an older input would show what no export can write.
+    dropCachedFrames(panel);
+}
+
+bool cacheStopped(const GifExportPanelState& panel) {
+    return !panel.cacheComplete.load() && !panel.preparePending && !panel.building.load() &&
+           !panel.hasPendingRequest;
+}
+
 void invalidateCache(GifExportPanelState& panel, bool dropFrames) {
     // A waiting export keeps its note.
     if (!panel.exportWaiting) setErrorText(panel, {});
+    panel.stopReason.clear();
     panel.generation.fetch_add(1);
     panel.preparePending = true;
     panel.cacheComplete.exchange(false);
@@ -78,10 +107,8 @@ void invalidateCache(GifExportPanelState& panel, bool dropFrames) {
         }
     }
     if (dropFrames) {
-        panel.needsUpload.exchange(true);
         clearPendingJob(panel);
-        if (panel.previewTexture.id != 0) GpuTexture::unload(panel.previewTexture);
-        panel.previewTexture = Texture2D{};
+        dropCachedFrames(panel);
     }
 }
 
@@ -107,14 +134,10 @@ void startCacheGeneration(GifExportPanelState& panel, CacheRequest request) {
         });
         ++panel.generationsStarted;
     } catch (const std::exception& e) {
-        panel.building.exchange(false);
-        panel.builtCount.store(0);
-        setErrorText(panel, formatText("Could not start preview generation: %s", e.what()));
+        stopCache(panel, formatText("Could not start preview generation: %s", e.what()));
         TraceLog::warning("Could not start GIF cache worker: %s", e.what());
     } catch (...) {
-        panel.building.exchange(false);
-        panel.builtCount.store(0);
-        setErrorText(panel, tr("Could not start preview generation."));
+        stopCache(panel, tr("Could not start preview generation."));
         TraceLog::warning("Could not start GIF cache worker.");
     }
 }
@@ -181,18 +204,23 @@ void pollCacheGeneration(GifExportPanelState& panel) {
     if (!futureReady(panel.cacheTask)) return;
     CacheGenerationResult result;
     bool taken = false;
+    std::string failure;
     try {
         result = panel.cacheTask.get();
         taken = true;
     } catch (const std::exception& e) {
-        setErrorText(panel, formatText("Preview generation failed: %s", e.what()));
+        failure = formatText("Preview generation failed: %s", e.what());
         TraceLog::warning("GIF cache worker failed: %s", e.what());
     } catch (...) {
-        setErrorText(panel, tr("Preview generation failed unexpectedly."));
+        failure = tr("Preview generation failed unexpectedly.");
         TraceLog::warning("GIF cache worker failed unexpectedly.");
     }
     panel.building.exchange(false);
     panel.builtCount.store(0);
+    // With a request pending, the failed task was an older one's; the
+    // pending one still gets its turn below.
+    if (!taken && panel.hasPendingRequest) setErrorText(panel, failure);
+    else if (!taken) stopCache(panel, failure);
     if (taken) {
         const bool current = result.generation == panel.generation.load();
         if (current && result.error.empty() && !result.frames.empty()) {
@@ -209,9 +237,8 @@ void pollCacheGeneration(GifExportPanelState& panel) {
             if (panel.currentFrame >= int(panel.frames->frames.size())) panel.currentFrame = 0;
             panel.cacheComplete.exchange(true);
             panel.needsUpload.exchange(true);
-        } else if (current && !result.error.empty()) {
-            panel.exportWaiting = false;
-            setErrorText(panel, result.error);
+        } else if (current) {
+            stopCache(panel, result.error.empty() ? tr("The preview has no frames to export.") : result.error);
         }
         // Anything else was made for an older generation: dropped without a word.
     }
@@ -231,7 +258,8 @@ void uploadPreviewFrame(GifExportPanelState& panel, int index) {
     if (!Window::isOpen()) return;
     if (!isValidRgba8(frame)) {
         panel.cacheComplete.exchange(false);
-        setErrorText(panel, tr("Quorvel could not upload the animation preview to the GPU."));
+        panel.stopReason = tr("Quorvel could not upload the animation preview to the GPU.");
+        setErrorText(panel, panel.stopReason);
         return;
     }
     if (panel.previewTexture.id != 0 && panel.previewTexture.width == frame.width &&
@@ -242,15 +270,19 @@ void uploadPreviewFrame(GifExportPanelState& panel, int index) {
     Texture2D created;
     if (!GpuTexture::create(frame, created)) {
         panel.cacheComplete.exchange(false);
-        setErrorText(panel, tr("Quorvel could not upload the animation preview to the GPU."));
+        panel.stopReason = tr("Quorvel could not upload the animation preview to the GPU.");
+        setErrorText(panel, panel.stopReason);
         return;
     }
     GpuTexture::unload(panel.previewTexture);
     panel.previewTexture = created;
 }
 
-void updateHidden(GifExportPanelState& panel) {
-    if (panel.exportWaiting) return;
+void updateHidden(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
+    if (panel.exportWaiting) {
+        update(panel, state, library);
+        return;
+    }
     if (panel.source || panel.sourceFrames || panel.frames) {
         panel.hiddenSource = panel.sourceFrames;
         panel.sourceFrames.reset();

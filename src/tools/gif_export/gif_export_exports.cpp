@@ -159,6 +159,10 @@ void requestExport(GifExportPanelState& panel, AppState& state, int kind) {
     panel.exportStem = stem;
     panel.exportEngine = state.exportOptions.profile;
     panel.exportWaiting = true;
+    // Processing may have just given the texture a new result; seen first,
+    // it starts a new generation instead of counting as stopped.
+    if (panel.paletteLibrary && !followActiveTexture(panel, state, *panel.paletteLibrary)) return;
+    if (dropUnservableExport(panel, state)) return;
     setErrorText(panel, tr("Processing, then export"));
 }
 

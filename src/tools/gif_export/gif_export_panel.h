@@ -61,6 +61,28 @@ struct CacheGenerationResult {
     std::string error;                    // translated; empty on success
 };
 
+// A rectangle the Slice section outlines over the sheet, in shown pixels
+// from the sheet's top-left corner.
+struct SheetOutline {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    bool filled = false;  // the whole grid, its cells too small to tell apart
+};
+
+// The Slice section's four number pairs.
+namespace SliceField {
+constexpr int Grid = 0;
+constexpr int Cell = 1;
+constexpr int Gap = 2;
+constexpr int Margin = 3;
+}  // namespace SliceField
+
+// The numbers typed into one pair, not yet applied: a grid is cut again
+// only when the field is left or Enter pressed, not on every keystroke.
+struct SliceFieldDraft {
+    int field = -1;  // the pair typed in; -1 none
+    int values[2] = {0, 0};
+};
+
 struct SliceJob {
     std::shared_ptr<AnimationSource> source;  // empty on failure
     std::string error;                        // translated
@@ -81,6 +103,9 @@ namespace SliceBy {
 constexpr int ColumnsAndRows = 0;
 constexpr int CellSize = 1;
 }  // namespace SliceBy
+
+// Cells narrower or lower than this on screen are not outlined one by one.
+constexpr float minOutlinedCellPixels = 3.0f;
 
 // Seconds an invalidation waits before the input is prepared again, so a
 // dragged slider starts one generation when it rests.
@@ -106,6 +131,7 @@ struct GifExportPanelState {
     UndoHistory* undoHistory = nullptr;
     PaletteLibrary* paletteLibrary = nullptr;
     int sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
+    GifExportPanel::SliceFieldDraft sliceDraft;
     int fileFrameDelayMs = 100;
     std::future<GifExportPanel::SliceJob> sliceTask;
     int sliceTextureIndex = -1;
@@ -153,6 +179,11 @@ struct GifExportPanelState {
     int keyUploadCount = 0;
     int keyExportSize = 1;
 
+    // Why the current input makes no frames (too large, a failed
+    // generation or upload); empty while it can. Cleared by the next
+    // invalidation.
+    std::string stopReason;
+
     bool exportWaiting = false;
     std::string exportPath;
     int exportScale = 1;
@@ -181,6 +212,13 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
 void invalidateCache(GifExportPanelState& panel, bool dropFrames);
 // Takes a finished task's result over; a stale one is dropped silently.
 void pollCacheGeneration(GifExportPanelState& panel);
+// The current input can make no frames: the reason goes on the message
+// line, the frames of an older input leave the preview, and a waiting
+// export is refused with the reason.
+void stopCache(GifExportPanelState& panel, const std::string& reason);
+// Nothing runs, waits or is due for the current input, and no complete
+// cache came of it: only a change of input or settings can bring frames.
+bool cacheStopped(const GifExportPanelState& panel);
 // Starts the request now, or keeps it as the one pending request while a
 // generation task still runs (replacing an earlier pending one).
 void submitRequest(GifExportPanelState& panel, CacheRequest request);
@@ -195,8 +233,10 @@ void uploadPreviewFrame(GifExportPanelState& panel, int index);
 void setErrorText(GifExportPanelState& panel, const std::string& text);
 std::string errorText(GifExportPanelState& panel);
 void releaseFrames(GifExportPanelState& panel);
-// What the shell does in a frame that does not draw the window.
-void updateHidden(GifExportPanelState& panel);
+// What the shell does in a frame that does not draw the window. A waiting
+// export is still served (the update runs as if drawn), so closing the
+// window never leaves it waiting.
+void updateHidden(GifExportPanelState& panel, AppState& state, PaletteLibrary& library);
 // At exit: waits for the tasks, frees their frames, releases the texture.
 void shutdown(GifExportPanelState& panel);
 // A task runs or a result waits to be taken.
@@ -216,6 +256,20 @@ bool stillAnimationFits(int64_t width, int64_t height, int frameCount);
 FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy);
 // The cells of that grid on a W x H sheet, or the translated reason.
 bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error);
+// What the Slice section outlines over the sheet shown at `scale`: every
+// cell when each is at least minOutlinedCellPixels on screen (so never more
+// than the box can show), else the grid's whole area, filled.
+std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid& cells, float scale);
+// What a Slice number pair shows: the numbers being typed into it, else its
+// values.
+void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]);
+// After the pair was drawn: `edited` with what it now holds, `left` when it
+// was left or Enter was pressed, `active` while it has the keys. Typed
+// numbers are applied only when it is left, clamped to low .. high; true
+// when that changed a value. A pair that lost the keys without being left
+// (the window went away) forgets what was typed.
+bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+                     int& a, int& b, int low, int high);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).
@@ -231,8 +285,9 @@ bool keepsImageBeforeSlice(const TextureEntry& entry);
 void useWholeImage(GifExportPanelState& panel, AppState& state);
 // "Frames from files...": hands the chosen files to the document.
 void chooseFrameFiles(GifExportPanelState& panel, AppState& state);
-// An animation of the texture's frame list, sharing its pixels.
-std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames);
+// An animation of the texture's frame list, sharing its pixels, that plays
+// `playCount` times (0 forever).
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames, int playCount);
 
 // ---- Playback ----------------------------------------------------------------
 
@@ -264,8 +319,17 @@ std::string exportPathFor(const std::string& chosen, int kind);
 int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count);
 // The success line of a finished export.
 std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height);
-// A button: finish processing, ask for the file, then wait for the cache.
+// A button: finish processing, ask for the file, then wait for the cache;
+// refused at once, with the reason, when the cache has stopped.
 void requestExport(GifExportPanelState& panel, AppState& state, int kind);
+// Ends a waiting export the cache can never serve: the cache stopped and no
+// processing can change its input. The reason goes on the message line and
+// the buttons work again. True when it ended one.
+bool dropUnservableExport(GifExportPanelState& panel, const AppState& state);
+// Follows the active texture and the input its frames are made with,
+// invalidating the cache when either changed; the texture, or null (then
+// the input is dropped) when there is no usable one.
+TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library);
 // The cache is complete: start the background job (a sequence that would
 // replace files asks first).
 void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames);

@@ -65,6 +65,55 @@ bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, Sh
     return checkSheetGrid(sheetWidth, sheetHeight, grid, cells, &error);
 }
 
+std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid& cells, float scale) {
+    std::vector<SheetOutline> outlines;
+    if (cells.columns < 1 || cells.rows < 1 || !(scale > 0.0f)) return outlines;
+    const float cellWidth = float(cells.cellWidth) * scale;
+    const float cellHeight = float(cells.cellHeight) * scale;
+    const auto left = [&](int64_t column) {
+        return float(grid.marginX + column * (grid.gapX + cells.cellWidth)) * scale;
+    };
+    const auto top = [&](int64_t row) { return float(grid.marginY + row * (grid.gapY + cells.cellHeight)) * scale; };
+    if (cellWidth < minOutlinedCellPixels || cellHeight < minOutlinedCellPixels) {
+        const float x = left(0), y = top(0);
+        outlines.push_back(
+            {x, y, left(cells.columns - 1) + cellWidth - x, top(cells.rows - 1) + cellHeight - y, true});
+        return outlines;
+    }
+    outlines.reserve(size_t(cells.columns) * size_t(cells.rows));
+    for (int row = 0; row < cells.rows; ++row)
+        for (int column = 0; column < cells.columns; ++column)
+            outlines.push_back({left(column), top(row), cellWidth, cellHeight, false});
+    return outlines;
+}
+
+void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]) {
+    const bool typing = draft.field == field;
+    shown[0] = typing ? draft.values[0] : a;
+    shown[1] = typing ? draft.values[1] : b;
+}
+
+bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+                     int& a, int& b, int low, int high) {
+    if (edited) {
+        draft.field = field;
+        draft.values[0] = typed[0];
+        draft.values[1] = typed[1];
+    }
+    if (draft.field != field) return false;
+    if (!left) {
+        if (!active) draft.field = -1;
+        return false;
+    }
+    draft.field = -1;
+    const int newA = std::clamp(draft.values[0], low, high);
+    const int newB = std::clamp(draft.values[1], low, high);
+    const bool changed = newA != a || newB != b;
+    a = newA;
+    b = newB;
+    return changed;
+}
+
 void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
     TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->result.image)) return;
@@ -73,7 +122,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     request.generation = panel.generation.load();
     request.effects = panel.effects;
     if (entry->frames) {
-        if (!panel.source) panel.source = animationSourceOf(*entry->frames);
+        if (!panel.source) panel.source = animationSourceOf(*entry->frames, entry->playCount);
         request.animated = true;
         AnimationRenderJob& render = request.render;
         render.source = panel.source;
@@ -107,11 +156,8 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     const Image& measured = sourceSize ? entry->result.image : TextureExport::exportImage(*entry);
     const int count = panel.effects.frameCount;
     if (!stillAnimationFits(measured.width, measured.height, count)) {
-        panel.cacheComplete.exchange(false);
-        panel.building.exchange(false);
-        panel.exportWaiting = false;
         const int side = stillLimitSide(count);
-        setErrorText(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
+        stopCache(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
         return;
     }
     const Image& exported = TextureExport::exportImage(*entry);
@@ -121,12 +167,12 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     } catch (const std::exception&) {
     }
     if (copy.empty()) {
-        setErrorText(panel, tr("Could not copy the image for the preview."));
+        stopCache(panel, tr("Could not copy the image for the preview."));
         return;
     }
     ensureRgba8(copy.image);
     if (!hasRgba8Pixels(copy.image)) {
-        setErrorText(panel, tr("Quorvel could not prepare the source image for animation preview."));
+        stopCache(panel, tr("Quorvel could not prepare the source image for animation preview."));
         return;
     }
     request.image = std::make_shared<const OwnedImage>(std::move(copy));

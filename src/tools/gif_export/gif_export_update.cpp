@@ -75,8 +75,9 @@ int wrapFrameIndex(int index, int count) {
     return ((index % count) + count) % count;
 }
 
-std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames) {
+std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames, int playCount) {
     auto source = std::make_shared<AnimationSource>();
+    source->playCount = std::max(0, playCount);
     source->frames.reserve(frames.size());
     for (const SharedImage& frame : frames) {
         AnimationFrame out;
@@ -92,12 +93,11 @@ std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage
     return source;
 }
 
-void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
-    pollCacheGeneration(panel);
+TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library) {
     TextureEntry* entry = activeTextureEntry(state.document);
     if (!usableDisplayedImage(entry)) {
         dropInput(panel, state);
-        return;
+        return nullptr;
     }
     const int textureIndex = state.document.activeTexture;
     const std::shared_ptr<const std::vector<SharedImage>> previousFrames = panel.sourceFrames;
@@ -105,7 +105,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
     if (textureFrames != panel.sourceFrames) {
         const bool returning = textureFrames && panel.hiddenSource.lock() == textureFrames;
         panel.sourceFrames = textureFrames;
-        panel.source = textureFrames ? animationSourceOf(*textureFrames) : nullptr;
+        panel.source = textureFrames ? animationSourceOf(*textureFrames, entry->playCount) : nullptr;
         panel.hiddenSource.reset();
         panel.lastSyncedFrame = -1;
         panel.playing = true;
@@ -151,6 +151,21 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
         panel.keyExportSize = exportSize;
         invalidateCache(panel, !sameInput);
     }
+    return entry;
+}
+
+bool dropUnservableExport(GifExportPanelState& panel, const AppState& state) {
+    if (!panel.exportWaiting || !cacheStopped(panel) || anyTextureWaitsForProcessing(state.document)) return false;
+    panel.exportWaiting = false;
+    setErrorText(panel, panel.stopReason.empty() ? tr("The preview has no frames to export.") : panel.stopReason);
+    return true;
+}
+
+void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
+    pollCacheGeneration(panel);
+    TextureEntry* entry = followActiveTexture(panel, state, library);
+    if (!entry) return;
+    const bool animated = entry->frames != nullptr;
 
     // Paused: follow frame changes made in the document.
     if (animated && !panel.playing && entry->frameIndex != panel.lastSyncedFrame) {
@@ -182,6 +197,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
         }
     }
 
+    dropUnservableExport(panel, state);
     if (panel.exportWaiting && panel.cacheComplete.load() && !panel.preparePending &&
         !anyTextureWaitsForProcessing(state.document)) {
         panel.exportWaiting = false;

@@ -94,7 +94,8 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
 void drawPreview(GifExportPanelState& panel, float maxHeight) {
     const Texture2D& texture = panel.previewTexture;
     if (texture.id == 0 || texture.width <= 0 || texture.height <= 0) {
-        gifDimWrapped(tr("Load an image or model to preview"));
+        // A stopped cache says why on the message line under the buttons.
+        if (panel.stopReason.empty()) gifDimWrapped(tr("Load an image or model to preview"));
         return;
     }
     const float available = ImGui::GetContentRegionAvail().x;
@@ -148,17 +149,18 @@ void drawPlaybackControls(GifExportPanelState& panel) {
     gifDimWrapped(formatText("Output frames: %d. Length: %.2f s.", frames, seconds));
 }
 
-bool gifIntPair(const char* label, const char* help, const char* id, int& a, int& b, int low, int high) {
+// Two number fields whose typing is applied when they are left or Enter is
+// pressed.
+bool gifIntPair(GifExportPanelState& panel, int field, const char* label, const char* help, const char* id, int& a,
+                int& b, int low, int high) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), tr(help), false, nullptr);
-    int values[2] = {a, b};
+    int values[2];
+    sliceFieldShown(panel.sliceDraft, field, a, b, values);
     ImGui::SetNextItemWidth(-1.0f);
-    const bool changed = ImGui::InputInt2(id, values);
-    if (changed) {
-        a = std::clamp(values[0], low, high);
-        b = std::clamp(values[1], low, high);
-    }
-    return changed;
+    const bool edited = ImGui::InputInt2(id, values);
+    return sliceFieldFrame(panel.sliceDraft, field, edited, values, ImGui::IsItemDeactivated(), ImGui::IsItemActive(),
+                           a, b, low, high);
 }
 
 // The sheet fitted in a box, with every cell of a valid grid outlined.
@@ -182,13 +184,12 @@ void drawSheetPreview(const AppState& state, const TextureEntry& entry, const Fr
     if (!cells) return;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImU32 outline = IM_COL32(64, 220, 255, 220);
-    for (int row = 0; row < cells->rows; ++row)
-        for (int column = 0; column < cells->columns; ++column) {
-            const float x = topLeft.x + float(grid.marginX + column * (grid.gapX + cells->cellWidth)) * scale;
-            const float y = topLeft.y + float(grid.marginY + row * (grid.gapY + cells->cellHeight)) * scale;
-            draw->AddRect(ImVec2(x, y), ImVec2(x + cells->cellWidth * scale, y + cells->cellHeight * scale), outline,
-                          0.0f, 0, 1.0f);
-        }
+    for (const SheetOutline& cell : sliceOutlines(grid, *cells, scale)) {
+        const ImVec2 from(topLeft.x + cell.x, topLeft.y + cell.y);
+        const ImVec2 to(from.x + cell.width, from.y + cell.height);
+        if (cell.filled) draw->AddRectFilled(from, to, IM_COL32(64, 220, 255, 70));
+        draw->AddRect(from, to, outline, 0.0f, 0, 1.0f);
+    }
 }
 
 void drawSliceSection(GifExportPanelState& panel, AppState& state, const TextureEntry& entry) {
@@ -199,16 +200,18 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     if (panel.sliceBy == SliceBy::ColumnsAndRows) {
         if (recipe.columns < 1) recipe.columns = 4;
         if (recipe.rows < 1) recipe.rows = 4;
-        gifIntPair("Columns, rows", "Cells across and down.", "##slicegrid", recipe.columns, recipe.rows, 1, 65535);
+        gifIntPair(panel, SliceField::Grid, "Columns, rows", "Cells across and down.", "##slicegrid", recipe.columns,
+                   recipe.rows, 1, 65535);
     } else {
         if (recipe.cellWidth < 1) recipe.cellWidth = 32;
         if (recipe.cellHeight < 1) recipe.cellHeight = 32;
-        gifIntPair("Cell width, height", "Size of one frame in pixels.", "##slicecell", recipe.cellWidth,
-                   recipe.cellHeight, 1, 65535);
+        gifIntPair(panel, SliceField::Cell, "Cell width, height", "Size of one frame in pixels.", "##slicecell",
+                   recipe.cellWidth, recipe.cellHeight, 1, 65535);
     }
-    gifIntPair("Gap X, Y", "Pixels between cells.", "##slicegap", recipe.gapX, recipe.gapY, 0, 65535);
-    gifIntPair("Margin X, Y", "Pixels around the whole grid.", "##slicemargin", recipe.marginX, recipe.marginY, 0,
+    gifIntPair(panel, SliceField::Gap, "Gap X, Y", "Pixels between cells.", "##slicegap", recipe.gapX, recipe.gapY, 0,
                65535);
+    gifIntPair(panel, SliceField::Margin, "Margin X, Y", "Pixels around the whole grid.", "##slicemargin",
+               recipe.marginX, recipe.marginY, 0, 65535);
     Widgets::sliderIntRow(trLabel("Frame delay"), recipe.delayMs, 10, 1000, 100, "%d ms",
                           tr("How long each frame shows."));
     Widgets::checkboxRow(trLabel("Skip empty cells"), recipe.skipEmpty,
@@ -424,9 +427,11 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
     if (showRequest) ImGui::SetNextWindowFocus();
     state.requests.showGifExportRequest = false;
     const bool visible = ImGui::Begin(trLabel("GIF Export###GIF Export"), &state.windows.gifExportOpen);
-    // Collapsed or clipped: no poll, no update, no playback this frame.
+    // Collapsed or clipped: no poll, no update, no playback this frame,
+    // unless an export waits, which is served all the same.
     if (!visible) {
         ImGui::End();
+        if (panel.exportWaiting) update(panel, state, library);
         return;
     }
     pollSliceJob(panel, state);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 
 #include "app/app_state.h"
+#include "app/jobs/background_export.h"
 #include "palettes/palette_library.h"
 #include "platform/clock.h"
+#include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "tools/gif_export/gif_export_panel.h"
 #include "gif_export_document.h"
@@ -176,5 +181,145 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
     doc.state.document.textures.push_back(std::move(other));
     doc.state.document.activeTexture = 1;
     GifExportPanel::update(doc.panel, doc.state, doc.library);
+    EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
+}
+
+// An export asked for while the cache has stopped (the still image is too
+// large for its frame count, the generation failed, or it made no frames)
+// is refused at once with the reason: the buttons work again, nothing waits
+// and nothing is written. Frames of an older input leave the preview.
+TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) {
+    struct Row {
+        const char* name;
+        int side;
+        std::function<void(GifExportDocument&, Clock::ScopedFake&)> stop;
+        const char* reason;
+    };
+    const auto settle = [](GifExportDocument& doc, Clock::ScopedFake& clock) {
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+        doc.panel.frames = gifSizedFrames({{64, 64}});  // what an older input left on screen
+        clock.advance(0.5);
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+    };
+    const Row rows[] = {
+        {"still image too large", 2048, settle, "Image too large for GIF. Limit is 1057 x 1057."},
+        {"generation failed", 16,
+         [](GifExportDocument& doc, Clock::ScopedFake&) {
+             GifExportPanel::update(doc.panel, doc.state, doc.library);  // records the input
+             GifExportPanel::CacheRequest request;  // no image: refused inside the task
+             request.generation = doc.panel.generation.load();
+             doc.panel.preparePending = false;
+             doc.panel.frames = gifSizedFrames({{64, 64}});
+             GifExportPanel::startCacheGeneration(doc.panel, std::move(request));
+             doc.waitForTask();
+             GifExportPanel::pollCacheGeneration(doc.panel);
+         },
+         "Animation is too large. Lower the frame count."},
+        {"no frames made", 16,
+         [settle](GifExportDocument& doc, Clock::ScopedFake& clock) {
+             settle(doc, clock);
+             doc.waitForTask();
+             GifExportPanel::CacheGenerationResult none;
+             none.generation = doc.panel.generation.load();
+             std::promise<GifExportPanel::CacheGenerationResult> done;
+             done.set_value(std::move(none));
+             doc.panel.cacheTask = done.get_future();
+             doc.panel.building.exchange(true);
+             doc.panel.cacheComplete.exchange(false);
+             GifExportPanel::pollCacheGeneration(doc.panel);
+         },
+         "The preview has no frames to export."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestSupport::TempFolder temp;
+        Clock::ScopedFake clock(20.0);
+        GifExportDocument doc(row.side, row.side);
+        const std::string chosen = (temp / "hero anim.gif").string();
+        int asked = 0;
+        doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                                  const std::string&) {
+            ++asked;
+            return chosen;
+        };
+        row.stop(doc, clock);
+        ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
+        EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
+
+        GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(doc.panel.exportWaiting);
+        EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state));
+        clock.advance(1.0);
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+        EXPECT_FALSE(doc.state.exportJob);
+        EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+        EXPECT_FALSE(std::filesystem::exists(chosen));
+    }
+}
+
+// A texture still being processed may get a result that fits: the export
+// waits for it instead of being refused, then writes the new frames.
+TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
+    TestSupport::TempFolder temp;
+    Clock::ScopedFake clock(30.0);
+    GifExportDocument doc(2048, 2048);
+    const std::string chosen = (temp / "hero.gif").string();
+    doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                              const std::string&) { return chosen; };
+    GifExportPanel::update(doc.panel, doc.state, doc.library);
+    clock.advance(0.5);
+    GifExportPanel::update(doc.panel, doc.state, doc.library);
+    ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
+
+    TextureEntry& texture = doc.texture();
+    texture.needsProcessing = true;
+    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    EXPECT_TRUE(doc.panel.exportWaiting);
+    EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
+
+    // Processing ends with a result of 32 x 32 pixels.
+    TestImage small = TestImages::pattern(32, 32);
+    Image pixels = small.release();
+    ASSERT_TRUE(adoptImage(texture.result, pixels));
+    ++texture.textureGeneration;
+    texture.needsProcessing = false;
+    for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
+        clock.advance(0.2);
+        doc.waitForTask();
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+    }
+    ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
+    doc.state.exportJob->result.wait();
+    BackgroundExport::update(doc.state);
+    EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 32 x 32");
+}
+
+// Closing the window while an export waits does not leave it waiting: the
+// shell's hidden step serves it once the cache is complete.
+TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
+    TestSupport::TempFolder temp;
+    Clock::ScopedFake clock(40.0);
+    GifExportDocument doc(16, 16);
+    const std::string chosen = (temp / "hero.gif").string();
+    doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                              const std::string&) { return chosen; };
+    GifExportPanel::update(doc.panel, doc.state, doc.library);
+    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    ASSERT_TRUE(doc.panel.exportWaiting);
+    for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
+        clock.advance(0.2);
+        doc.waitForTask();
+        GifExportPanel::updateHidden(doc.panel, doc.state, doc.library);
+    }
+    ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
+    doc.state.exportJob->result.wait();
+    BackgroundExport::update(doc.state);
+    EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 16 x 16");
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+
+    // Nothing waits any more: the hidden window drops its cache as before.
+    GifExportPanel::updateHidden(doc.panel, doc.state, doc.library);
     EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 }

@@ -67,6 +67,87 @@ TEST(GifExportSlicing, TheGridGivesItsCellsOrSaysWhyNot) {
     }
 }
 
+// The sheet preview outlines each cell only while cells are 3 screen pixels
+// or more: a million cells of an 8192-pixel sheet shown 200 pixels high are
+// one filled area, not a million outlines.
+TEST(GifExportSlicing, TheSheetPreviewOutlinesNoMoreCellsThanItCanShow) {
+    using GifExportPanel::SheetOutline;
+    struct Row {
+        const char* name;
+        int sheet, columns, gap, margin;
+        float scale;
+        size_t outlines;
+        SheetOutline first, last;
+    };
+    const float small = 200.0f / 8192.0f;
+    const Row rows[] = {
+        {"4 x 4 at full size", 64, 4, 0, 0, 1.0f, 16, {0, 0, 16, 16, false}, {48, 48, 16, 16, false}},
+        {"gaps and margins", 70, 3, 2, 2, 2.0f, 9, {4, 4, 40, 40, false}, {92, 92, 40, 40, false}},
+        {"64 x 64 of 128 px cells, 3.1 px on screen", 8192, 64, 0, 0, small, 4096,
+         {0, 0, 128 * small, 128 * small, false},
+         {63 * 128 * small, 63 * 128 * small, 128 * small, 128 * small, false}},
+        {"a million cells of 8 px", 8192, 1024, 0, 0, small, 1, {0, 0, 200, 200, true}, {0, 0, 200, 200, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameRecipe recipe;
+        recipe.columns = recipe.rows = row.columns;
+        recipe.gapX = recipe.gapY = row.gap;
+        recipe.marginX = recipe.marginY = row.margin;
+        const FrameRecipe grid = GifExportPanel::sliceGridRecipe(recipe, GifExportPanel::SliceBy::ColumnsAndRows);
+        SheetGrid cells;
+        std::string error;
+        ASSERT_TRUE(GifExportPanel::checkSliceGrid(row.sheet, row.sheet, grid, cells, error)) << error;
+        const std::vector<SheetOutline> outlines = GifExportPanel::sliceOutlines(grid, cells, row.scale);
+        ASSERT_EQ(outlines.size(), row.outlines);
+        for (const auto& [got, want] : {std::pair(outlines.front(), row.first), std::pair(outlines.back(), row.last)}) {
+            EXPECT_FLOAT_EQ(got.x, want.x);
+            EXPECT_FLOAT_EQ(got.y, want.y);
+            EXPECT_FLOAT_EQ(got.width, want.width);
+            EXPECT_FLOAT_EQ(got.height, want.height);
+            EXPECT_EQ(got.filled, want.filled);
+        }
+    }
+}
+
+// Typing 1024 into "Columns, rows" passes 1, 10 and 102: none of them is
+// applied; leaving the field (or Enter) applies what it holds, clamped.
+TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
+    using namespace GifExportPanel::SliceField;
+    GifExportPanel::SliceFieldDraft draft;
+    int columns = 4, rows = 4;
+    int shown[2];
+    for (const int typed : {1, 10, 102, 1024}) {
+        const int values[2] = {typed, 4};
+        EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, values, false, true, columns, rows, 1, 65535));
+        EXPECT_EQ(columns, 4) << typed;
+        GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
+        EXPECT_EQ(shown[0], typed);
+    }
+    // Other pairs show their own values and leaving them applies nothing here.
+    int gapX = 0, gapY = 0;
+    GifExportPanel::sliceFieldShown(draft, Gap, gapX, gapY, shown);
+    EXPECT_EQ(shown[0], 0);
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Gap, false, shown, true, false, gapX, gapY, 0, 65535));
+    EXPECT_EQ(columns, 4);
+
+    const int last[2] = {1024, 4};
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, columns, rows, 1, 65535));
+    EXPECT_EQ(columns, 1024);
+    EXPECT_EQ(draft.field, -1);
+
+    // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
+    const int tooMany[2] = {70000, 0};
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, true, tooMany, true, false, columns, rows, 1, 65535));
+    EXPECT_EQ(columns, 65535);
+    EXPECT_EQ(rows, 1);
+    const int abandoned[2] = {7, 7};
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, abandoned, false, true, columns, rows, 1, 65535));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, false, abandoned, false, false, columns, rows, 1, 65535));
+    GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
+    EXPECT_EQ(shown[0], 65535);
+}
+
 TEST(GifExportSlicing, AStillImageTooLargeForItsFrameCountIsRefusedWithItsLimit) {
     EXPECT_EQ(GifExportPanel::stillLimitSide(30), 1057);
     EXPECT_EQ(GifExportPanel::stillLimitSide(8), 2048);
@@ -178,7 +259,7 @@ TEST(GifExportControls, SpeedRetimesTheCachedFramesWithoutANewGeneration) {
         frame.durationMs = 100 * (i + 1);
         frames->push_back(frame);
     }
-    doc.panel.source = GifExportPanel::animationSourceOf(*frames);
+    doc.panel.source = GifExportPanel::animationSourceOf(*frames, 0);
     doc.panel.frames = gifSolidFrames(3, 4, 4);
     doc.panel.playback = buildPlaybackFrames(doc.panel.source->frames, doc.panel.playbackOptions);
     const int generation = doc.panel.generation.load();

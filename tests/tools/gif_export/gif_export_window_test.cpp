@@ -18,6 +18,7 @@
 #include "gpu/screenshot.h"
 #include "gpu/ui_backend.h"
 #include "gpu/window.h"
+#include "platform/clock.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/texture_layouts.h"
@@ -28,6 +29,14 @@
 namespace {
 
 const TestGif::Rgb gifWindowColours[] = {{220, 30, 30}, {30, 200, 40}, {30, 60, 220}};
+
+// A python3 that has PIL (the one on PATH may be another installation than
+// the system's); empty when there is none.
+std::string gifWindowPython() {
+    for (const char* python : {"python3", "/usr/bin/python3"})
+        if (TestSupport::runCommand(std::string(python) + " -c 'import PIL' 2>/dev/null") == 0) return python;
+    return {};
+}
 
 class GifExportWindow : public ProgramFrameTest {
 protected:
@@ -62,12 +71,14 @@ protected:
         return TestSupport::readPngFile(lastShot);
     }
 
-    std::string writeGif() {
+    // Three 48 x 48 frames of 10, 20 and 30 hundredths; `loopCount` as the
+    // file's looping block says it (0 forever, n plays n + 1 times).
+    std::string writeGif(const std::string& name = "walk.gif", int loopCount = 0) {
         TestGif::GifLayout layout;
         layout.width = 48;
         layout.height = 48;
         layout.globalTable = {gifWindowColours[0], gifWindowColours[1], gifWindowColours[2], {0, 0, 0}};
-        layout.loopCount = 0;
+        layout.loopCount = loopCount;
         for (int i = 0; i < 3; ++i) {
             TestGif::FrameSpec frame;
             frame.width = 48;
@@ -77,7 +88,7 @@ protected:
             layout.frames.push_back(frame);
         }
         const std::vector<uint8_t> bytes = TestGif::build(layout);
-        const std::string path = (temp / "walk.gif").string();
+        const std::string path = (temp / name).string();
         TestSupport::writeBytes(path, std::string(bytes.begin(), bytes.end()));
         return path;
     }
@@ -125,6 +136,30 @@ protected:
 
     bool exportDone(const std::filesystem::path& file) {
         return !app.state.exportJob && !tools.gifExport.exportWaiting && std::filesystem::exists(file);
+    }
+
+    // The settings pane once a frame has drawn it.
+    const ImGuiWindow* inspectorPane() {
+        const ImGuiWindow* pane = nullptr;
+        drawUntil([&] {
+            for (ImGuiWindow* window : GImGui->Windows)
+                if (window->Active && std::string(window->Name).find("/##gifinspector") != std::string::npos)
+                    pane = window;
+            return pane != nullptr;
+        });
+        return pane;
+    }
+
+    // Down the settings pane at a few places across until the item is hovered.
+    bool hoverInspectorItem(ImGuiID id) {
+        const ImGuiWindow* pane = inspectorPane();
+        if (!pane) return false;
+        for (const float f : {0.5f, 0.62f, 0.75f, 0.3f}) {
+            const float x = pane->Pos.x + pane->Size.x * f;
+            if (hoverAlong(id, ImVec2(x, pane->Pos.y + 2.0f), ImVec2(x, pane->Pos.y + pane->Size.y - 2.0f), 5.0f))
+                return true;
+        }
+        return false;
     }
 
     // Moves the pointer across the top of the preview pane until the
@@ -407,6 +442,165 @@ TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
     EXPECT_EQ(std::memcmp(moving->frames[0].image.data, onePattern->frames[0].image.data, 32 * 32 * 4), 0)
         << "the first frame keeps the texture's own seed";
     gifFrame("noise-each-frame");
+}
+
+}  // namespace
+
+namespace {
+
+// A GIF whose looping block plays it three times opens with "Loop count" at
+// 3, and its GIF and APNG exports, made with the pointer, play three times
+// as independent readers see them.
+TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsExports) {
+    if (!onPrivateDisplay()) return;
+    app.openFile(writeGif("walk three.gif", 2));
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return app.state.windows.gifExportOpen && panel.cacheComplete.load(); }))
+        << app.state.status.text;
+    EXPECT_EQ(panel.effects.loopCount, 3);
+    gifFrame("loop-three");
+
+    std::filesystem::create_directories(temp / "out");
+    const std::string gif = (temp / "out" / "walk three.gif").string();
+    const std::string apng = (temp / "out" / "walk three.apng").string();
+    for (const std::pair<const char*, std::string>& pick :
+         {std::pair<const char*, std::string>("Export GIF...", gif), {"Export APNG...", apng}}) {
+        answer = pick.second;
+        ASSERT_TRUE(hoverPaneButton(pick.first)) << pick.first;
+        click();
+        ASSERT_TRUE(drawUntil([&] { return exportDone(pick.second); })) << pick.first << ": " << app.state.status.text;
+    }
+    if (TestSupport::toolAvailable("gifsicle")) {
+        // The looping block counts the plays after the first.
+        std::string info;
+        ASSERT_EQ(TestSupport::runCommand("gifsicle --info '" + gif + "'", &info), 0);
+        EXPECT_NE(info.find("loop count 2"), std::string::npos) << info;
+    }
+    // PIL: format, the file's own loop number (GIF: plays after the first;
+    // APNG: plays) and the frame count.
+    const std::string python = gifWindowPython();
+    if (python.empty()) GTEST_SKIP() << "no python3 with PIL";
+    const struct {
+        std::string path;
+        const char* seen;
+    } reads[] = {{gif, "GIF 2 3\n"}, {apng, "PNG 3 3\n"}};
+    const std::string script =
+        "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "print(im.format, im.info.get('loop'), im.n_frames)";
+    for (const auto& read : reads) {
+        std::string seen;
+        ASSERT_EQ(TestSupport::runCommand(python + " -c \"" + script + "\" '" + read.path + "'", &seen), 0);
+        EXPECT_EQ(seen, read.seen) << read.path;
+    }
+}
+
+// A 2048 x 2048 picture at pixel size 1 is too large for 30 frames: the
+// window says so and shows no frames of the earlier pixel size. Export
+// GIF..., pressed with the pointer and given a file, is refused at once
+// with that reason, the buttons stay usable (APNG asks for its file too),
+// nothing waits and nothing is written.
+TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWorkAgain) {
+    if (!onPrivateDisplay()) return;
+    const TestImage picture = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 2048, 2048);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, picture);
+    const std::string path = (temp / "big picture.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    app.state.windows.gifExportOpen = true;
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load(); })) << GifExportPanel::errorText(panel);
+    EXPECT_GT(GifExportPanel::cachedFrameCount(panel), 0);
+
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    texture.settings.pixelSize = 1;
+    texture.needsProcessing = true;
+    const std::string refusal = "Image too large for GIF. Limit is 1057 x 1057.";
+    ASSERT_TRUE(drawUntil([&] { return GifExportPanel::errorText(panel) == refusal; }))
+        << GifExportPanel::errorText(panel);
+    drawUntil([&] { return panel.previewTexture.id == 0; }, 5.0);
+    EXPECT_EQ(panel.previewTexture.id, 0u) << "the frames of pixel size " << texture.autoPixelSize << " stay";
+    EXPECT_EQ(GifExportPanel::cachedFrameCount(panel), 0);
+    gifFrame("too-large");
+
+    std::filesystem::create_directories(temp / "out");
+    answer = (temp / "out" / "big picture.gif").string();
+    ASSERT_TRUE(hoverPaneButton("Export GIF..."));
+    click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+    EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state));
+    gifFrame("refused");
+
+    // Still refused a second later; the other buttons ask for their files.
+    const double until = Clock::now() + 1.0;
+    drawUntil([&] { return Clock::now() > until; }, 5.0);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_FALSE(GifExportPanel::busy(panel));
+    EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+    answer = (temp / "out" / "big picture.apng").string();
+    ASSERT_TRUE(hoverPaneButton("Export APNG..."));
+    click();
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_FALSE(panel.exportWaiting);
+    EXPECT_FALSE(app.state.exportJob);
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
+}
+
+// Slice sprite sheet, opened with the pointer: typing 256 into the columns
+// field passes 2 and 25, neither of which is applied (the sheet keeps its
+// 4 x 4 grid); Enter applies 256, and the 65,536 cells of 2 pixels show as
+// one area. Rows typed and then left by a click elsewhere apply as well.
+TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
+    if (!onPrivateDisplay()) return;
+    const TestImage sheet = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 512, 512);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, sheet);
+    const std::string path = (temp / "sprite sheet.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    app.state.windows.gifExportOpen = true;
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) && panel.keyTextureIndex == 0; }));
+
+    const ImGuiWindow* pane = inspectorPane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(hoverInspectorItem(itemId(pane, {}, "Slice sprite sheet###slicesheet")));
+    click();
+    // The first of the two fields of "Columns, rows".
+    const ImGuiID grid = ImHashStr("##slicegrid", 0, pane->ID);
+    const int first = 0, second = 1;
+    const ImGuiID columnsField = ImHashStr("", 0, ImHashData(&first, sizeof(int), grid));
+    ASSERT_TRUE(hoverInspectorItem(columnsField));
+    click();
+    press("ctrl+a");
+    EXPECT_EQ(panel.sliceRecipe.columns, 4);
+    gifFrame("slice-open");
+    for (const std::pair<const char*, int>& key : {std::pair("2", 2), std::pair("5", 25), std::pair("6", 256)}) {
+        press(key.first);
+        ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[0] == key.second; }, 10.0)) << key.second;
+        EXPECT_EQ(panel.sliceRecipe.columns, 4) << "applied at " << key.second;
+    }
+    gifFrame("slice-typed");
+    press("Return");
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.columns == 256; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.rows, 4);
+    gifFrame("slice-applied");
+
+    // Rows: typed, then left with a click on the preview pane.
+    const ImGuiID rowsField = ImHashStr("", 0, ImHashData(&second, sizeof(int), grid));
+    ASSERT_TRUE(hoverInspectorItem(rowsField));
+    click();
+    press("ctrl+a");
+    press("8");
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[1] == 8; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.rows, 4);
+    const ImGuiWindow* preview = previewPane();
+    ASSERT_TRUE(preview);
+    pointerTo(preview->Pos.x + preview->Size.x * 0.5f, preview->Pos.y + preview->Size.y * 0.5f);
+    click();
+    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.rows == 8; }, 10.0));
+    EXPECT_EQ(panel.sliceRecipe.columns, 256);
+    gifFrame("slice-rows");
 }
 
 }  // namespace
