@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/palette.h"
+#include "io/png_encoder.h"
 #include "palettes/palette_library.h"
 #include "support/batch_fixtures.h"
 #include "support/external_tool.h"
@@ -486,6 +487,45 @@ TEST(BatchCommandRunTest, AFileSizeLimitFailsThatOutputWithItsMessage) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "o"))
         written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{"small_processed.png"});
+}
+
+// A grey-and-alpha PNG in which every pixel is fully transparent, as an
+// image editor saves an empty layer.
+void writeClearPng(const fs::path& path, int width, int height) {
+    const std::vector<uint8_t> rows(size_t(height) * (1 + size_t(width) * 2), 0);
+    const std::vector<uint8_t> png = writePng(width, height, 8, 4, {}, {}, rows);
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+}
+
+// Such an image stores no visible colour; its palette file used to be refused
+// as one of "over 256 colors", and the image itself was not written.
+TEST(BatchCommandRunTest, AFullyTransparentImageIsWrittenWithAPaletteFileOfNoColours) {
+    struct Case {
+        const char* format;
+        const char* kind;
+        const char* image;
+        const char* paletteFile;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"indexed-png", "hex", "clear_processed.png", "clear_processed.hex", ""},
+        {"tim", "pal", "clear_processed.tim", "clear_processed.pal", "JASC-PAL\r\n0100\r\n0\r\n"},
+        {"aseprite", "gpl", "clear_processed.aseprite", "clear_processed.gpl",
+         "GIMP Palette\nName: clear_processed\nColumns: 16\n#\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        TempFolder folder;
+        writeClearPng(folder / "clear.png", 4, 4);
+        const ProgramRun run =
+            runIn(folder, {"--batch", "clear.png", "--out", "o", "--format", c.format, "--palette-file", c.kind});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string("clear.png -> o/") + c.image + "\n");
+        EXPECT_TRUE(fs::is_regular_file(folder / "o" / c.image));
+        ASSERT_TRUE(fs::is_regular_file(folder / "o" / c.paletteFile));
+        EXPECT_EQ(TestSupport::readBytes(folder / "o" / c.paletteFile), c.text);
+    }
 }
 
 }  // namespace
