@@ -528,4 +528,22 @@ TEST(BatchCommandRunTest, AFullyTransparentImageIsWrittenWithAPaletteFileOfNoCol
     }
 }
 
+// The suffix goes into each file name: "/.." in it used to lead out of --out.
+TEST(BatchCommandRunTest, ASuffixCannotLeadOutOfTheOutputFolder) {
+    TempFolder folder;
+    fs::create_directories(folder / "work" / "a");
+    TestSupport::writeSamplePng(folder / "work" / "a.png", 16, 16);
+    // "o/a" exists, so the unsafe path o/a/../../x.png could be written.
+    fs::create_directories(folder / "work" / "o" / "a");
+    const ProgramRun run = TestSupport::runProgram(
+        QUORVEL_BINARY, {"--batch", "a.png", "--out", "o", "--suffix", "/../../x"}, (folder / "work").string(),
+        {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "a.png -> o/a_.._.._x.png\n");
+    EXPECT_TRUE(fs::is_regular_file(folder / "work" / "o" / "a_.._.._x.png"));
+    EXPECT_FALSE(fs::exists(folder / "work" / "x.png"));
+    EXPECT_FALSE(fs::exists(folder / "x.png"));
+}
+
 }  // namespace
