@@ -232,6 +232,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = context->error;
         return result;
     }
+    if (ditherGoesUnused(options, *context))
+        result.warnings.push_back(tr("Dithering needs a palette or a color limit, so none was applied."));
 
     const std::vector<BatchInput> inputs = collectBatchInputs(options, options.glb);
     if (inputs.empty()) {

@@ -12,6 +12,7 @@
 #include "core/palette.h"
 #include "io/png_encoder.h"
 #include "palettes/palette_library.h"
+#include "palettes/preset.h"
 #include "support/batch_fixtures.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
@@ -544,6 +545,51 @@ TEST(BatchCommandRunTest, ASuffixCannotLeadOutOfTheOutputFolder) {
     EXPECT_TRUE(fs::is_regular_file(folder / "work" / "o" / "a_.._.._x.png"));
     EXPECT_FALSE(fs::exists(folder / "work" / "x.png"));
     EXPECT_FALSE(fs::exists(folder / "x.png"));
+}
+
+// A dither without a palette wrote the same bytes as none and said nothing,
+// though the help says it needs one. It is still no error.
+TEST(BatchCommandRunTest, ADitherWithoutAPaletteSaysSoOnceAndTheRunSucceeds) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    TestSupport::writeSamplePng(folder / "b.png", 24, 24, 2);
+    Preset limited;
+    limited.name = "Few";
+    limited.settings.limitColorsEnabled = true;
+    limited.settings.limitColors = 4;
+    TestSupport::writeBytes(folder / "few.json", presetsToJson({limited}).dump(2));
+    const std::string warning =
+        "quorvel-mosaicor: Dithering needs a palette or a color limit, so none was applied.\n";
+    struct Case {
+        Args extra;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--dither", "bayer-4"}, warning},
+        {{"--dither", "floyd-steinberg", "--pixel-size", "2"}, warning},
+        {{"--dither", "none"}, ""},
+        {{"--dither", "bayer-4", "--palette", "PICO-8"}, ""},
+        {{"--dither", "bayer-4", "--recipe", "few.json"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        SCOPED_TRACE(joined);
+        fs::remove_all(folder / "o");
+        Args args = {"--batch", "a.png", "b.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "a.png -> o/a_processed.png\nb.png -> o/b_processed.png\n");
+    }
+    // What a dither without a palette writes is what no dither writes.
+    const ProgramRun plain = runIn(folder, {"--batch", "a.png", "--out", "plain"});
+    const ProgramRun dithered = runIn(folder, {"--batch", "a.png", "--out", "dithered", "--dither", "bayer-4"});
+    ASSERT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(dithered.exitCode, 0);
+    EXPECT_EQ(TestSupport::readBytes(folder / "dithered" / "a_processed.png"),
+              TestSupport::readBytes(folder / "plain" / "a_processed.png"));
 }
 
 }  // namespace
