@@ -592,4 +592,38 @@ TEST(BatchCommandRunTest, ADitherWithoutAPaletteSaysSoOnceAndTheRunSucceeds) {
               TestSupport::readBytes(folder / "plain" / "a_processed.png"));
 }
 
+// A run that wrote nothing used to leave the output folder it had made,
+// empty, behind. Folders that were there before stay.
+TEST(BatchCommandRunTest, ARunThatWritesNothingTakesAwayTheFoldersItMade) {
+    struct Case {
+        Args args;
+        std::vector<std::string> gone;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{"--batch", "missing.png", "--out", "o"}, {"o"}, {}},
+        {{"--batch", "a.png", "--out", "deep/er/o/", "--palette", "No Such Palette"}, {"deep"}, {}},
+        {{"--batch", "a.png", "--out", "o", "--recipe", "missing.json"}, {"o"}, {}},
+        // The layout's texture folder goes with it.
+        {{"--batch", "missing.png", "--out", "u", "--layout", "unity"}, {"u"}, {}},
+        {{"--batch", "missing.png", "--out", "there"}, {}, {"there"}},
+        {{"--batch", "missing.png", "--out", "there/new/o"}, {"there/new"}, {"there"}},
+        // One file written keeps the folders that lead to it.
+        {{"--batch", "a.png", "missing.png", "--out", "w/o"}, {}, {"w/o/a_processed.png"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        TempFolder folder;
+        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+        fs::create_directory(folder / "there");
+        const ProgramRun run = runIn(folder, c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err, "");
+        for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(folder / name)) << name;
+        for (const std::string& name : c.kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+}
+
 }  // namespace
