@@ -20,8 +20,14 @@ build: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The program and its assets folder side by side in PREFIX/lib/quorvel-mosaicor,
-# with PREFIX/bin/quorvel-mosaicor linking to the program.
-install: build
+# with PREFIX/bin/quorvel-mosaicor linking to the program. Installs what
+# `make build` made and builds nothing, so that `sudo make install` does not
+# run the build as root in the source tree.
+install:
+	@if [ ! -x $(RELEASE_DIR)/quorvel-mosaicor ] || [ ! -f $(RELEASE_DIR)/cmake_install.cmake ]; then \
+		echo "Nothing to install: $(RELEASE_DIR) holds no build. Run 'make build' first, as yourself, not as root." >&2; \
+		exit 1; \
+	fi
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 # One sanitized clang build serves the tests and the fuzz targets.

@@ -116,7 +116,10 @@ std::vector<std::string> planBatchOutputs(const BatchOptions& options, const std
         names.push_back(std::move(name));
         planned.push_back(i);
     }
-    const std::string suffix = options.exportOptions.nameTemplate.empty() ? options.suffix : std::string();
+    // The suffix goes into file names as the template's text does: a slash
+    // or ".." in it must not lead out of the output folder.
+    const std::string suffix =
+        options.exportOptions.nameTemplate.empty() ? ExportNames::replaceUnsafeFileBytes(options.suffix) : std::string();
     const char* extension = options.glb ? ".glb" : TextureExport::formatExtension(options.exportOptions.format);
     // Textures land in the layout's texture folder, as Export All puts them.
     const std::string folder = options.glb ? options.out : ExportNames::engineTextureFolder(options.out, options.exportOptions.profile);

@@ -5,6 +5,7 @@
 
 #include "core/auto_pixel_size.h"
 #include "core/blue_noise.h"
+#include "core/process_image.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "palettes/preset_store.h"
@@ -99,4 +100,11 @@ const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingS
     if (!settings.paletteEnabled) return nullptr;
     if (context.paletteIndex < 0 || size_t(context.paletteIndex) >= context.library.palettes.size()) return nullptr;
     return &context.library.palettes[size_t(context.paletteIndex)];
+}
+
+bool ditherGoesUnused(const BatchOptions& options, const BatchRunContext& context) {
+    if (!options.dither || *options.dither == DitherMode::None) return false;
+    // Only the pixel size follows the input's size, and it has no say in this.
+    const ProcessingSettings settings = batchSettingsFor(options, context, 1);
+    return !settings.enabled || !PixelPipeline::hasPaletteStep(settings, batchPaletteFor(context, settings));
 }

@@ -40,3 +40,7 @@ ProcessingSettings batchSettingsFor(const BatchOptions& options, const BatchRunC
 // The run's palette when the settings switch a palette on and there is one;
 // otherwise null.
 const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingSettings& settings);
+
+// Whether the options ask for a dither that no image of the run gets,
+// because there is neither a palette nor a colour limit to dither to.
+bool ditherGoesUnused(const BatchOptions& options, const BatchRunContext& context);

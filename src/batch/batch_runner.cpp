@@ -12,6 +12,7 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_run_context.h"
 #include "batch/batch_threads.h"
+#include "batch/created_folders.h"
 #include "core/named_image_list.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
@@ -25,13 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The finished images of an atlas run; freed when the run ends, however it ends.
-bool isExistingFolder(const std::string& path) {
-    const fs::path p = pathFromUtf8(path);
-    std::error_code ec;
-    return !p.empty() && fs::is_directory(p, ec);
-}
 
 // Both exist and are the same file on disk (a link or another spelling counts).
 bool sameFile(const std::string& a, const std::string& b) {
@@ -149,16 +143,14 @@ std::vector<bool> readAheadAllowed(const BatchOptions& options, const std::vecto
 
 // The layout's texture folder under the output folder, made only when a
 // still image will be written there (a GIF or an atlas stays outside it).
-bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::string>& outputs) {
+bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::string>& outputs, CreatedFolders& made) {
     if (!options.atlas.empty()) return true;
     const std::string folder = ExportNames::engineTextureFolder(options.out, options.exportOptions.profile);
     const std::string prefix = folder + "/";
     const bool needed = std::any_of(outputs.begin(), outputs.end(),
                                     [&](const std::string& output) { return output.starts_with(prefix); });
     if (!needed || folder == options.out) return true;
-    std::error_code ec;
-    fs::create_directories(pathFromUtf8(folder), ec);
-    return isExistingFolder(folder);
+    return made.create(folder);
 }
 
 // Packs, encodes and writes the atlas with its side files; the run's error
@@ -217,12 +209,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = tr("Scale must be 1, 2, 4 or 8.");
         return result;
     }
-    {
-        std::error_code ec;
-        const fs::path out = pathFromUtf8(options.out);
-        if (!out.empty()) fs::create_directories(out, ec);
-    }
-    if (!isExistingFolder(options.out)) {
+    // Folders made here go again when the run leaves them empty.
+    CreatedFolders madeFolders;
+    if (!madeFolders.create(options.out)) {
         result.error = formatText("Could not create the output folder: %s", options.out.c_str());
         return result;
     }
@@ -234,6 +223,8 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = context->error;
         return result;
     }
+    if (ditherGoesUnused(options, *context))
+        result.warnings.push_back(tr("Dithering needs a palette or a color limit, so none was applied."));
 
     const std::vector<BatchInput> inputs = collectBatchInputs(options, options.glb);
     if (inputs.empty()) {
@@ -241,7 +232,7 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         return result;
     }
     const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
-    if (!ensureTextureFolder(options, outputs)) {
+    if (!ensureTextureFolder(options, outputs, madeFolders)) {
         result.error = formatText("Could not create the output folder: %s",
                                   ExportNames::engineTextureFolder(options.out, options.exportOptions.profile).c_str());
         return result;

@@ -87,7 +87,7 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
     const bool wantsPaletteFile =
         PaletteFileKinds::writesFile(options.paletteFileKind) && ExportFormats::row(format).palette;
     if (wantsPaletteFile && format != ExportFormat::Aseprite &&
-        PaletteFiles::imageColorsForPaletteFile(image, format).empty()) {
+        !PaletteFiles::imageColorsForPaletteFile(image, format)) {
         setError(error, "No palette file: the image has over 256 colors.");
         return false;
     }

@@ -69,7 +69,7 @@ int utf8SequenceLength(std::string_view text, size_t pos) {
     return need;
 }
 
-std::string sanitizeFileName(std::string_view text, const char* fallback) {
+std::string replaceUnsafeFileBytes(std::string_view text) {
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -82,6 +82,11 @@ std::string sanitizeFileName(std::string_view text, const char* fallback) {
             out.append(text.substr(pos, step));
         pos += step;
     }
+    return out;
+}
+
+std::string sanitizeFileName(std::string_view text, const char* fallback) {
+    std::string out = replaceUnsafeFileBytes(text);
     while (!out.empty() && (out.back() == '_' || out.back() == '.')) out.pop_back();
     size_t lead = 0;
     while (lead < out.size() && out[lead] == '.') ++lead;

@@ -46,6 +46,11 @@ const EngineLayout& engineLayoutRow(int id);
 // Length (1..4) of the well-formed UTF-8 sequence at `pos`, or 0.
 int utf8SequenceLength(std::string_view text, size_t pos);
 
+// Every byte a file name may not hold (separators, wildcards, control bytes,
+// broken UTF-8) as "_", cut to 80 bytes without cutting a character. For a
+// piece that goes inside a file name, such as a suffix: its edges are kept.
+std::string replaceUnsafeFileBytes(std::string_view text);
+
 // A single path component of at most 80 bytes that never cuts a character;
 // `fallback` when nothing is left, with "_" after a reserved device name.
 std::string sanitizeFileName(std::string_view text, const char* fallback);

@@ -120,35 +120,34 @@ OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors) {
     return image;
 }
 
-std::vector<Color> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat) {
+std::optional<std::vector<Color>> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat) {
+    if (!hasRgba8Pixels(image)) return std::nullopt;
     std::vector<Color> out;
-    if (!hasRgba8Pixels(image)) return out;
     if (exportFormat == ExportFormat::IndexedPng || exportFormat == ExportFormat::Aseprite) {
         IndexedImage indexed;
-        if (!buildIndexedPalette(image, indexed)) return out;
+        if (!buildIndexedPalette(image, indexed)) return std::nullopt;
         for (uint32_t c : indexed.colors) {
             if ((c >> 24) == 0) continue;
             out.push_back(Color{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255});
         }
         return out;
     }
-    if (exportFormat == ExportFormat::Tim) {
-        std::vector<uint8_t> seen(65536, 0);
-        int distinct = 0;
-        const uint8_t* px = static_cast<const uint8_t*>(image.data);
-        const size_t count = size_t(image.width) * size_t(image.height);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* p = px + i * 4;
-            const uint16_t v = TimEncoder::psxColor16(p[0], p[1], p[2], p[3]);
-            if (seen[v]) continue;
-            seen[v] = 1;
-            if (++distinct > 256) return out;
-        }
-        auto widen = [](uint32_t f) { return uint8_t((f << 3) | (f >> 2)); };
-        for (uint32_t v = 1; v < 65536; ++v) {
-            if (!seen[v]) continue;
-            out.push_back(Color{widen(v & 31), widen((v >> 5) & 31), widen((v >> 10) & 31), 255});
-        }
+    if (exportFormat != ExportFormat::Tim) return std::nullopt;
+    std::vector<uint8_t> seen(65536, 0);
+    int distinct = 0;
+    const uint8_t* px = static_cast<const uint8_t*>(image.data);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = px + i * 4;
+        const uint16_t v = TimEncoder::psxColor16(p[0], p[1], p[2], p[3]);
+        if (seen[v]) continue;
+        seen[v] = 1;
+        if (++distinct > 256) return std::nullopt;
+    }
+    auto widen = [](uint32_t f) { return uint8_t((f << 3) | (f >> 2)); };
+    for (uint32_t v = 1; v < 65536; ++v) {
+        if (!seen[v]) continue;
+        out.push_back(Color{widen(v & 31), widen((v >> 5) & 31), widen((v >> 10) & 31), 255});
     }
     return out;
 }
@@ -166,14 +165,15 @@ bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, Pal
     // Unknown kinds write nothing rather than an empty ".none" file, and an
     // unknown format is exported as PNG, which has no palette.
     if (!PaletteFileKinds::writesFile(kind) || !ExportFormats::row(exportFormat).palette) return true;
-    const std::vector<Color> colors = imageColorsForPaletteFile(image, exportFormat);
-    if (colors.empty()) {
+    // A fully transparent image stores no visible colour: its palette file lists none.
+    const std::optional<std::vector<Color>> colors = imageColorsForPaletteFile(image, exportFormat);
+    if (!colors) {
         // A full-colour Aseprite file simply has no palette to go with it.
         if (exportFormat == ExportFormat::Aseprite) return true;
         if (error) *error = tr("No palette file: the image has over 256 colors.");
         return false;
     }
-    const std::string text = writePaletteText(colors, kind, outputStem(outputPath));
+    const std::string text = writePaletteText(*colors, kind, outputStem(outputPath));
     if (!writeFileAtomic(paletteFilePath(outputPath, kind), text.data(), text.size())) {
         if (error) *error = tr("The palette file could not be written.");
         return false;

@@ -3,6 +3,7 @@
 // an exported image with the colours that image file stores.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ OwnedImage makePaletteSwatchImage(const std::vector<Color>& colors);
 
 // The colours the exported file of that format stores (indexed PNG and
 // Aseprite: the indexed palette without its transparent entry; TIM: its colour
-// table without 0); empty when there is no such palette.
-std::vector<Color> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat);
+// table without 0). Nothing when the file has no such palette (over 256
+// colours, plain PNG); an empty list when every pixel is transparent.
+std::optional<std::vector<Color>> imageColorsForPaletteFile(const Image& image, ExportFormat exportFormat);
 
 // The output path with its extension (a "." after the last "/") replaced by
 // the kind's (PaletteFileKinds).

@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/palette.h"
+#include "io/png_encoder.h"
 #include "palettes/palette_library.h"
+#include "palettes/preset.h"
 #include "support/batch_fixtures.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
@@ -486,6 +488,142 @@ TEST(BatchCommandRunTest, AFileSizeLimitFailsThatOutputWithItsMessage) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "o"))
         written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{"small_processed.png"});
+}
+
+// A grey-and-alpha PNG in which every pixel is fully transparent, as an
+// image editor saves an empty layer.
+void writeClearPng(const fs::path& path, int width, int height) {
+    const std::vector<uint8_t> rows(size_t(height) * (1 + size_t(width) * 2), 0);
+    const std::vector<uint8_t> png = writePng(width, height, 8, 4, {}, {}, rows);
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+}
+
+// Such an image stores no visible colour; its palette file used to be refused
+// as one of "over 256 colors", and the image itself was not written.
+TEST(BatchCommandRunTest, AFullyTransparentImageIsWrittenWithAPaletteFileOfNoColours) {
+    struct Case {
+        const char* format;
+        const char* kind;
+        const char* image;
+        const char* paletteFile;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"indexed-png", "hex", "clear_processed.png", "clear_processed.hex", ""},
+        {"tim", "pal", "clear_processed.tim", "clear_processed.pal", "JASC-PAL\r\n0100\r\n0\r\n"},
+        {"aseprite", "gpl", "clear_processed.aseprite", "clear_processed.gpl",
+         "GIMP Palette\nName: clear_processed\nColumns: 16\n#\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        TempFolder folder;
+        writeClearPng(folder / "clear.png", 4, 4);
+        const ProgramRun run =
+            runIn(folder, {"--batch", "clear.png", "--out", "o", "--format", c.format, "--palette-file", c.kind});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string("clear.png -> o/") + c.image + "\n");
+        EXPECT_TRUE(fs::is_regular_file(folder / "o" / c.image));
+        ASSERT_TRUE(fs::is_regular_file(folder / "o" / c.paletteFile));
+        EXPECT_EQ(TestSupport::readBytes(folder / "o" / c.paletteFile), c.text);
+    }
+}
+
+// The suffix goes into each file name: "/.." in it used to lead out of --out.
+TEST(BatchCommandRunTest, ASuffixCannotLeadOutOfTheOutputFolder) {
+    TempFolder folder;
+    fs::create_directories(folder / "work" / "a");
+    TestSupport::writeSamplePng(folder / "work" / "a.png", 16, 16);
+    // "o/a" exists, so the unsafe path o/a/../../x.png could be written.
+    fs::create_directories(folder / "work" / "o" / "a");
+    const ProgramRun run = TestSupport::runProgram(
+        QUORVEL_BINARY, {"--batch", "a.png", "--out", "o", "--suffix", "/../../x"}, (folder / "work").string(),
+        {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "a.png -> o/a_.._.._x.png\n");
+    EXPECT_TRUE(fs::is_regular_file(folder / "work" / "o" / "a_.._.._x.png"));
+    EXPECT_FALSE(fs::exists(folder / "work" / "x.png"));
+    EXPECT_FALSE(fs::exists(folder / "x.png"));
+}
+
+// A dither without a palette wrote the same bytes as none and said nothing,
+// though the help says it needs one. It is still no error.
+TEST(BatchCommandRunTest, ADitherWithoutAPaletteSaysSoOnceAndTheRunSucceeds) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    TestSupport::writeSamplePng(folder / "b.png", 24, 24, 2);
+    Preset limited;
+    limited.name = "Few";
+    limited.settings.limitColorsEnabled = true;
+    limited.settings.limitColors = 4;
+    TestSupport::writeBytes(folder / "few.json", presetsToJson({limited}).dump(2));
+    const std::string warning =
+        "quorvel-mosaicor: Dithering needs a palette or a color limit, so none was applied.\n";
+    struct Case {
+        Args extra;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--dither", "bayer-4"}, warning},
+        {{"--dither", "floyd-steinberg", "--pixel-size", "2"}, warning},
+        {{"--dither", "none"}, ""},
+        {{"--dither", "bayer-4", "--palette", "PICO-8"}, ""},
+        {{"--dither", "bayer-4", "--recipe", "few.json"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        SCOPED_TRACE(joined);
+        fs::remove_all(folder / "o");
+        Args args = {"--batch", "a.png", "b.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "a.png -> o/a_processed.png\nb.png -> o/b_processed.png\n");
+    }
+    // What a dither without a palette writes is what no dither writes.
+    const ProgramRun plain = runIn(folder, {"--batch", "a.png", "--out", "plain"});
+    const ProgramRun dithered = runIn(folder, {"--batch", "a.png", "--out", "dithered", "--dither", "bayer-4"});
+    ASSERT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(dithered.exitCode, 0);
+    EXPECT_EQ(TestSupport::readBytes(folder / "dithered" / "a_processed.png"),
+              TestSupport::readBytes(folder / "plain" / "a_processed.png"));
+}
+
+// A run that wrote nothing used to leave the output folder it had made,
+// empty, behind. Folders that were there before stay.
+TEST(BatchCommandRunTest, ARunThatWritesNothingTakesAwayTheFoldersItMade) {
+    struct Case {
+        Args args;
+        std::vector<std::string> gone;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{"--batch", "missing.png", "--out", "o"}, {"o"}, {}},
+        {{"--batch", "a.png", "--out", "deep/er/o/", "--palette", "No Such Palette"}, {"deep"}, {}},
+        {{"--batch", "a.png", "--out", "o", "--recipe", "missing.json"}, {"o"}, {}},
+        // The layout's texture folder goes with it.
+        {{"--batch", "missing.png", "--out", "u", "--layout", "unity"}, {"u"}, {}},
+        {{"--batch", "missing.png", "--out", "there"}, {}, {"there"}},
+        {{"--batch", "missing.png", "--out", "there/new/o"}, {"there/new"}, {"there"}},
+        // One file written keeps the folders that lead to it.
+        {{"--batch", "a.png", "missing.png", "--out", "w/o"}, {}, {"w/o/a_processed.png"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        TempFolder folder;
+        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+        fs::create_directory(folder / "there");
+        const ProgramRun run = runIn(folder, c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err, "");
+        for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(folder / name)) << name;
+        for (const std::string& name : c.kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
 }
 
 }  // namespace

@@ -134,6 +134,11 @@ TEST(BatchInputsTest, OutputsAreUniqueFileNamesInTheOutputFolder) {
         {"models use their stem", {"dir/m.glb", "n.obj"}, "", 0, true, "_processed",
          {"out/m_processed.glb", "out/n_processed.glb"}},
         {"model template", {"m.glb"}, "{model}_lod", 0, true, "_processed", {"out/m_lod.glb"}},
+        // The suffix is part of a file name: it can lead nowhere else.
+        {"a suffix with folders", {"a.png", "b.gif"}, "", 0, false, "/../../x",
+         {"out/a_.._.._x.png", "out/b_.._.._x.gif"}},
+        {"a suffix with a backslash, a colon and a tab", {"a.png"}, "", 2, false, "\\v:1\t-", {"out/a_v_1_-.tim"}},
+        {"a model's suffix", {"m.glb"}, "", 0, true, "/x", {"out/m_x.glb"}},
     };
     for (const PlanCase& c : cases) {
         BatchOptions options;

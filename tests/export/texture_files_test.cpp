@@ -157,6 +157,33 @@ TEST(TextureFiles, SideFilesByFormatAndLayout) {
     }
 }
 
+// A texture with no visible pixel was refused as one of over 256 colours,
+// and neither it nor its palette file was written.
+TEST(TextureFiles, AFullyTransparentTextureIsWrittenWithAPaletteFileOfNoColours) {
+    const TestImage clear = TestImages::solid(8, 8, Color{});
+    const struct {
+        const char* name;
+        ExportFormat format;
+        PaletteFileKind paletteFile;
+        const char* paletteName;
+    } cases[] = {
+        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Gpl, "a.gpl"},
+        {"a.tim", ExportFormat::Tim, PaletteFileKind::Hex, "a.hex"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        TextureWriteOptions options;
+        options.paletteFileKind = c.paletteFile;
+        std::string error;
+        EXPECT_TRUE(TextureExport::writeTextureFile(clear.image, (folder / c.name).string(), 1, c.format, options, 0,
+                                                    &error))
+            << c.name << ": " << error;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{c.paletteName, c.name}));
+        EXPECT_EQ(TestSupport::readBytes(folder / c.paletteName),
+                  PaletteFiles::writePaletteText({}, c.paletteFile, "a"));
+    }
+}
+
 // Each written file reads back in a reader that is not ours.
 TEST(TextureFiles, WrittenFilesReadBack) {
     TempFolder folder;

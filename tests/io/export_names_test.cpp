@@ -61,6 +61,22 @@ TEST(ExportNames, SanitizeFileName) {
     for (const Case& c : cases) EXPECT_EQ(sanitizeFileName(c.text, c.fallback), c.expected) << c.text;
 }
 
+// For a piece inside a file name (a suffix): unsafe bytes become "_", and
+// its edges stay as they are.
+TEST(ExportNames, ReplaceUnsafeFileBytes) {
+    struct Case { std::string text; std::string expected; };
+    const Case cases[] = {
+        {"", ""},
+        {"_processed", "_processed"},
+        {"_", "_"},
+        {".v2.", ".v2."},
+        {"/../../x", "_.._.._x"},
+        {"a b\\c\x7F\xFF\xC3\xA9", "a_b_c__\xC3\xA9"},
+        {std::string(79, 'a') + "\xC3\xA9", std::string(79, 'a')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(replaceUnsafeFileBytes(c.text), c.expected) << c.text;
+}
+
 TEST(ExportNames, StripImageExtensionAndStem) {
     struct Case { std::string name; std::string stripped; };
     const Case cases[] = {

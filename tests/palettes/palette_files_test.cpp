@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "io/encode_image.h"
 #include "support/test_images.h"
@@ -144,8 +145,8 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
     const std::vector<Color> indexed = {{1, 2, 3, 255}, {9, 9, 9, 255}};
     EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::IndexedPng), indexed);
     EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::Aseprite), indexed);
-    EXPECT_TRUE(imageColorsForPaletteFile(img.image, ExportFormat::Png).empty());
-    EXPECT_TRUE(imageColorsForPaletteFile(img.image, ExportFormat(8)).empty());
+    EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat::Png), std::nullopt);
+    EXPECT_EQ(imageColorsForPaletteFile(img.image, ExportFormat(8)), std::nullopt);
 
     // TIM: ascending 16-bit values without 0, widened; partial alpha listed again.
     TestImage tim = TestImages::fromFunction(4, 1, [](int x, int) {
@@ -158,8 +159,13 @@ TEST(PaletteFiles, ColoursTheExportedFileStores) {
     TestImage many = TestImages::fromFunction(257, 1, [](int x, int) {
         return x == 256 ? Color{0, 0, 0, 0} : Color{uint8_t((x % 32) << 3), uint8_t((x / 32) << 3), 8, 255};
     });
-    EXPECT_TRUE(imageColorsForPaletteFile(many.image, ExportFormat::Tim).empty());
-    EXPECT_TRUE(imageColorsForPaletteFile(Image{}, ExportFormat::Tim).empty());
+    EXPECT_EQ(imageColorsForPaletteFile(many.image, ExportFormat::Tim), std::nullopt);
+    EXPECT_EQ(imageColorsForPaletteFile(Image{}, ExportFormat::Tim), std::nullopt);
+
+    // Every pixel transparent: a palette of no colours, not one of too many.
+    TestImage clear = TestImages::solid(4, 4, Color{});
+    for (ExportFormat format : {ExportFormat::IndexedPng, ExportFormat::Aseprite, ExportFormat::Tim})
+        EXPECT_EQ(imageColorsForPaletteFile(clear.image, format), std::vector<Color>{}) << int(format);
 }
 
 TEST(PaletteFiles, FileBesideAnExport) {
@@ -195,6 +201,31 @@ TEST(PaletteFiles, FileBesideAnExport) {
                                           (dir / "gone" / "x.tim").string(), &error));
     EXPECT_EQ(error, "The palette file could not be written.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
+}
+
+// A fully transparent image used to be refused as one of over 256 colours.
+TEST(PaletteFiles, AFullyTransparentImageGetsAPaletteFileWithoutColours) {
+    TestSupport::TempFolder dir;
+    TestImage clear = TestImages::solid(4, 4, Color{});
+    struct Case {
+        ExportFormat format;
+        PaletteFileKind kind;
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ExportFormat::IndexedPng, PaletteFileKind::Hex, "clear.hex", ""},
+        {ExportFormat::Tim, PaletteFileKind::Pal, "clear.pal", "JASC-PAL\r\n0100\r\n0\r\n"},
+        {ExportFormat::Aseprite, PaletteFileKind::Gpl, "clear.gpl", "GIMP Palette\nName: clear\nColumns: 16\n#\n"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_TRUE(writePaletteFileForImage(clear.image, c.format, c.kind, (dir / "clear.png").string(), &error))
+            << c.file;
+        EXPECT_EQ(error, "") << c.file;
+        ASSERT_TRUE(std::filesystem::exists(dir / c.file)) << c.file;
+        EXPECT_EQ(TestSupport::readBytes(dir / c.file), c.text) << c.file;
+    }
 }
 
 TEST(PaletteFiles, UnknownKindsAndFormatsWriteNothing) {
