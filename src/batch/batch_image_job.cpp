@@ -35,8 +35,8 @@ bool isRegularFile(const std::string& path) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
-// Encodes and writes the image and its side files; empty on success. A
-// failed input leaves nothing behind (see writeEncodedTexture).
+// Encodes and writes the image and its side files; empty on success. The
+// image stays when a side file fails after it (see writeEncodedTexture).
 std::string writeOutput(const Image& image, const std::string& outputPath, const BatchOptions& options) {
     std::string message;
     TextureExport::TextureWriteOptions writeOptions;

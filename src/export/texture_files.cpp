@@ -82,40 +82,22 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
         if (error) *error = message.empty() ? tr("The file could not be encoded.") : message;
         return false;
     }
-    // Every file is decided before any is written: an image of more than 256
-    // colours has no palette file (a full-colour Aseprite file needs none).
-    const bool wantsPaletteFile =
-        PaletteFileKinds::writesFile(options.paletteFileKind) && ExportFormats::row(format).palette;
-    if (wantsPaletteFile && format != ExportFormat::Aseprite &&
-        !PaletteFiles::imageColorsForPaletteFile(image, format)) {
-        setError(error, "No palette file: the image has over 256 colors.");
-        return false;
-    }
     if (!writeFileAtomic(path, bytes)) {
         setError(error, "The file could not be written. Check the folder.");
         return false;
     }
-    // When a later file fails, the ones written go again: a failed texture
-    // leaves nothing behind.
-    std::vector<std::string> written{path};
-    const auto removeWritten = [&] {
-        for (const std::string& file : written) {
-            std::error_code ec;
-            std::filesystem::remove(pathFromUtf8(file), ec);
-        }
-        return false;
-    };
+    // The side files follow the texture; when one fails the texture stays,
+    // and the error says which file is missing.
     message.clear();
     if (!PaletteFiles::writePaletteFileForImage(image, format, options.paletteFileKind, path, &message)) {
         if (error) *error = message.empty() ? tr("The palette file could not be written.") : message;
-        return removeWritten();
+        return false;
     }
-    if (wantsPaletteFile) written.push_back(PaletteFiles::paletteFilePath(path, options.paletteFileKind));
     // A TIM or Aseprite file is never imported as a texture by an engine.
     if ((format == ExportFormat::Png || format == ExportFormat::IndexedPng) &&
         !EngineImport::writeEngineSidecar(path, options.engine, textureKind)) {
         setError(error, "The engine import file could not be written.");
-        return removeWritten();
+        return false;
     }
     return true;
 }

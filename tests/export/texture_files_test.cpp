@@ -218,20 +218,20 @@ TEST(TextureFiles, WrittenFilesReadBack) {
     }
 }
 
-TEST(TextureFiles, FailuresLeaveNothingBehind) {
+TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
     TempFolder folder;
     const TestImage image = TestImages::pattern(4, 4);
     std::string error;
 
     // The import file's name is taken by a folder: the texture written
-    // before it goes again.
+    // before it stays, and the error names the file that failed.
     fs::create_directory(folder / "a.png.meta");
     TextureWriteOptions unity;
     unity.engine = ExportNames::LayoutUnity;
     EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), 1, ExportFormat::Png, unity,
                                                  0, &error));
     EXPECT_EQ(error, "The engine import file could not be written.");
-    EXPECT_FALSE(fs::exists(folder / "a.png"));
+    EXPECT_TRUE(fs::exists(folder / "a.png"));
 
     // A missing folder: nothing written, the folder advice.
     EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "none" / "b.png").string(), 1,
