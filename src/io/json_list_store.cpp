@@ -449,3 +449,11 @@ std::string sessionOnlyMessage(const std::string& done, const JsonListStore& sto
         default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
     }
 }
+
+std::string listFullRefusal(const std::string& refused, const JsonListStore& store) {
+    if (store.lastFailure == ListSaveFailure::TooLarge)
+        return formatText("%s The list is full: its file may take at most %d MB.", refused.c_str(),
+                          limitMegabytes(store.limits));
+    return formatText("%s The list is full: it holds at most %d entries.", refused.c_str(),
+                      int(store.limits.maxEntries));
+}

@@ -72,6 +72,10 @@ bool listIsFull(const JsonListStore& store);
 // full, else with "Could not save it to user data."
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
 
+// The status text for a change refused because `store`'s list is full:
+// `refused` ("Could not add Retro.") with the limit that it would pass.
+std::string listFullRefusal(const std::string& refused, const JsonListStore& store);
+
 // Saves `newList` (the owner's records serialised now) to `store.path` under
 // the lock file `store.path` + ".lock", merged with the file's current list.
 // `key` names the member holding the list in an object document; empty for a

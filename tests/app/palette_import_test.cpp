@@ -177,12 +177,18 @@ TEST(PaletteImport, BuiltinNameAndFailures) {
     EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
     EXPECT_GE(scene.library.indexOfName("late"), 0);
 
-    // A user palettes list at its cap: the line says it is full.
+    // A user palettes list at its cap: the import is refused, since a list
+    // kept past its limit could not be saved again, and the line says why.
+    // What was waiting to be saved gets to the file meanwhile.
     scene.library.loadErrorPath.clear();
     scene.library.store.limits.maxEntries = 2;
-    ASSERT_TRUE(scene.import(scene.file("full.hex", "fedcba\n")));
-    EXPECT_EQ(scene.state.status.text, "Added full for this session. The list is full: it holds at most 2 entries.");
+    const std::string activeBefore = scene.active().name;
+    EXPECT_FALSE(scene.import(scene.file("full.hex", "fedcba\n")));
+    EXPECT_EQ(scene.state.status.text, "Could not add full. The list is full: it holds at most 2 entries.");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
+    EXPECT_LT(scene.library.indexOfName("full"), 0);
+    EXPECT_EQ(scene.active().name, activeBefore);
+    EXPECT_FALSE(scene.library.hasUnwrittenChanges());
     scene.library.store.limits = PaletteLimits::userPalettes;
 
     // Without an active texture the palette only becomes the active palette.

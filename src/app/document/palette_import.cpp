@@ -87,16 +87,28 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         setStatus(state, paletteReadFailedText(path, result.info), StatusKind::Error);
         return false;
     }
-    repairPaletteReferences(state, library);
-    selectLibraryPalette(state, library, undo, result.index);
     const bool valid = result.index >= 0 && size_t(result.index) < library.palettes.size();
     const std::string name = valid ? library.palettes[size_t(result.index)].name : displayName(path);
+    const bool saved = !result.alreadyPresent && library.save(AppPaths::userPalettesPath());
+    if (!result.alreadyPresent && !saved && valid && !result.replaced && listIsFull(library.store)) {
+        // Kept for the session, a palette past the list's limit would make
+        // every later save of the list fail too: the import is refused.
+        std::string refusal = listFullRefusal(formatText("Could not add %s.", name.c_str()), library.store);
+        library.palettes.erase(library.palettes.begin() + result.index);
+        ++library.generation;
+        library.save(AppPaths::userPalettesPath());  // the unsaved marks as the list now is
+        repairPaletteReferences(state, library);
+        setStatus(state, std::move(refusal), StatusKind::Warning);
+        return false;
+    }
+    repairPaletteReferences(state, library);
+    selectLibraryPalette(state, library, undo, result.index);
 
     std::string message;
     int kind = StatusKind::Info;
     if (result.alreadyPresent) {
         message = formatText("%s is already in the library.", name.c_str());
-    } else if (library.save(AppPaths::userPalettesPath())) {
+    } else if (saved) {
         const int colors = valid ? int(library.palettes[size_t(result.index)].colors.size()) : 0;
         message = importSummaryText(name, colors, result.info);
         const PaletteImportInfo& info = result.info;

@@ -22,11 +22,13 @@ struct PendingPaletteImport {
 };
 
 // True when the import finished and the status line tells its outcome; false
-// on a read failure and when the "Name in use" question was queued.
+// on a read failure, when the user palettes list is full (nothing is added)
+// and when the "Name in use" question was queued.
 bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path);
 
-// Finishes an import whose result is known: selects the palette, saves the
-// user palettes unless it was there already, and sets the status line.
+// Finishes an import whose result is known: saves the user palettes unless
+// the palette was there already, selects it and sets the status line. A new
+// palette that the full list cannot take is taken out again (false).
 bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
                          const PaletteImportResult& result);
 
