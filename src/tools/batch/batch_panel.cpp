@@ -88,18 +88,70 @@ const char* blockReason(const BatchPanel& panel) {
     return nullptr;
 }
 
+namespace {
+
+void settlePreset(BatchPanel& panel, const PresetStore& presets) {
+    if (panel.settingsSource != BatchSettingsSource::Preset || chosenPresetIndex(panel, presets) >= 0) return;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    panel.lostPresetName = panel.presetName;
+}
+
+}  // namespace
+
 void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets) {
     if (panel.settingsSource == BatchSettingsSource::Current && !activeTextureEntry(state.document))
         panel.settingsSource = BatchSettingsSource::Defaults;
-    if (panel.settingsSource == BatchSettingsSource::Preset &&
-        (panel.presetIndex < 0 || panel.presetIndex >= int(presets.presets.size())))
-        panel.settingsSource = BatchSettingsSource::Defaults;
+    settlePreset(panel, presets);
+}
+
+void chooseSource(BatchPanel& panel, int source) {
+    panel.settingsSource = source;
+    panel.lostPresetName.clear();
+}
+
+void choosePreset(BatchPanel& panel, const PresetStore& presets, int index) {
+    if (index < 0 || index >= int(presets.presets.size())) return;
+    chooseSource(panel, BatchSettingsSource::Preset);
+    panel.presetId = presets.presets[size_t(index)].id;
+    panel.presetName = presets.presets[size_t(index)].name;
+}
+
+int chosenPresetIndex(const BatchPanel& panel, const PresetStore& presets) {
+    if (panel.settingsSource != BatchSettingsSource::Preset) return -1;
+    const Preset* preset = findPresetById(presets.presets, panel.presetId);
+    return preset ? int(preset - presets.presets.data()) : -1;
+}
+
+std::string sourceNotice(const BatchPanel& panel) {
+    if (panel.lostPresetName.empty()) return {};
+    return formatText("The preset %s was deleted. Defaults apply.", panel.lostPresetName.c_str());
+}
+
+void choosePalette(BatchPanel& panel, const PaletteLibrary& library, int index) {
+    if (index < 0 || index >= int(library.palettes.size())) {
+        panel.paletteId.clear();
+        panel.paletteName.clear();
+        return;
+    }
+    panel.paletteId = library.palettes[size_t(index)].id;
+    panel.paletteName = library.palettes[size_t(index)].name;
+}
+
+int chosenPaletteIndex(const BatchPanel& panel, const PaletteLibrary& library) {
+    return library.indexOfId(panel.paletteId);
+}
+
+std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library) {
+    if (panel.paletteId.empty() || chosenPaletteIndex(panel, library) >= 0) return {};
+    return formatText("The palette %s was deleted. Choose another.", panel.paletteName.c_str());
 }
 
 std::string batchSettingsPath() { return pathToUtf8(AppPaths::userDataDir() / "batch-settings.json"); }
 
 bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
                   BatchOptions& out, std::string& error, bool forCommand) {
+    // A preset deleted since the window was last drawn counts as deleted here.
+    settlePreset(panel, presets);
     BatchOptions options;
     options.inputs = panel.inputs;
     options.out = panel.outputFolder.data();
@@ -117,14 +169,18 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
         exportOptions.atlasPadding = panel.atlasPadding;
         exportOptions.atlasExtrude = panel.atlasExtrude;
     }
-    if (panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size())) {
-        const Palette& palette = library.palettes[size_t(panel.paletteIndex)];
+    if (const std::string gone = paletteNotice(panel, library); !gone.empty()) {
+        error = gone;
+        return false;
+    }
+    if (const int paletteIndex = chosenPaletteIndex(panel, library); paletteIndex >= 0) {
+        const Palette& palette = library.palettes[size_t(paletteIndex)];
         options.palette = palette.id.empty() ? palette.name : palette.id;
     }
 
     const std::string recipePath = batchSettingsPath();
     if (panel.settingsSource == BatchSettingsSource::Preset) {
-        if (!presets.exportPreset(panel.presetIndex, recipePath)) {
+        if (!presets.exportPreset(chosenPresetIndex(panel, presets), recipePath)) {
             error = "Could not prepare the preset.";
             return false;
         }

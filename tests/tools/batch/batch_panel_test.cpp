@@ -13,12 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_state.h"
 #include "app/document/open_files.h"
 #include "io/png_encoder.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "persist/recent_files.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/png_decode.h"
 #include "support/test_images.h"
@@ -114,13 +117,78 @@ TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);  // no image open
 
     f.presets.addPreset("Mine", ProcessingSettings{}, nullptr, -1);
-    panel.settingsSource = BatchSettingsSource::Preset;
-    panel.presetIndex = 0;
+    choosePreset(panel, f.presets, 0);
     settleSettingsSource(panel, f.state, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
     f.presets.presets.clear();  // the preset was deleted
     settleSettingsSource(panel, f.state, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
+}
+
+// The chosen preset and palette are kept by what they are, not by their
+// place in the lists: a preset or palette added or deleted before them
+// changes nothing; a chosen preset that is deleted gives way to Defaults and
+// a chosen palette that is deleted stops the run, and the window says so.
+TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
+    BatchPanelFixture f;
+    f.library = TestSupport::threePalettes();  // Amber, Blues, Coral
+    ProcessingSettings settingsA, settingsB;
+    settingsA.pixelSize = 3;
+    settingsB.pixelSize = 11;
+    f.presets.addPreset("A", settingsA, nullptr, -1);
+    f.presets.addPreset("B", settingsB, nullptr, -1);
+    BatchPanel panel;
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
+    choosePreset(panel, f.presets, 1);
+    choosePalette(panel, f.library, 1);  // Blues
+
+    const auto recipePixelSize = [&](const BatchOptions& options) {
+        const nlohmann::json recipe = nlohmann::json::parse(TestSupport::readBytes(options.recipe), nullptr, false);
+        return recipe.is_array() && recipe.size() == 1 ? recipe[0]["settings"].value("pixelSize", -1) : -1;
+    };
+    // A palette imported before Blues, the preset before B deleted.
+    Palette aqua;
+    aqua.name = "Aqua";
+    aqua.colors = {Color{0, 200, 200, 255}, Color{0, 0, 0, 255}};
+    ASSERT_EQ(f.library.addPalette(std::move(aqua)), 1);
+    f.presets.presets.erase(f.presets.presets.begin());
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
+    EXPECT_EQ(chosenPresetIndex(panel, f.presets), 0);
+    EXPECT_EQ(chosenPaletteIndex(panel, f.library), 2);
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error, true)) << error;
+    EXPECT_EQ(options.palette, f.library.palettes[2].id);
+    EXPECT_EQ(recipePixelSize(options), 11);
+    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    EXPECT_NE(command.find("--palette " + f.library.palettes[2].id), std::string::npos) << command;
+
+    // B deleted too: Defaults, with a word on the window.
+    f.presets.presets.clear();
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
+    EXPECT_EQ(sourceNotice(panel), "The preset B was deleted. Defaults apply.");
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.recipe, "");
+
+    // Blues deleted: no run with another palette than the one chosen.
+    f.library.palettes.erase(f.library.palettes.begin() + 2);
+    EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
+    EXPECT_EQ(paletteNotice(panel, f.library), "The palette Blues was deleted. Choose another.");
+    EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
+    EXPECT_EQ(error, "The palette Blues was deleted. Choose another.");
+    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    EXPECT_EQ(f.state.status.text, "The palette Blues was deleted. Choose another.");
+
+    // Choosing again clears both words.
+    chooseSource(panel, BatchSettingsSource::Defaults);
+    choosePalette(panel, f.library, -1);
+    EXPECT_EQ(sourceNotice(panel), "");
+    EXPECT_EQ(paletteNotice(panel, f.library), "");
+    EXPECT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.palette, "");
 }
 
 TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
