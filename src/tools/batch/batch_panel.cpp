@@ -54,7 +54,8 @@ bool keepRecipeForCommand(const std::string& written, std::string& recipe) {
 
 int addInputs(BatchPanel& panel, const std::vector<std::string>& paths) {
     int added = 0;
-    for (const std::string& path : paths) {
+    for (const std::string& named : paths) {
+        const std::string path = AppPaths::resolveUserPath(named);
         if (path.empty() || std::find(panel.inputs.begin(), panel.inputs.end(), path) != panel.inputs.end()) continue;
         panel.inputs.push_back(path);
         ++added;
@@ -81,6 +82,12 @@ void clearInputs(BatchPanel& panel) {
 }
 
 void setOutputFolder(BatchPanel& panel, const std::string& folder) { copyToBuffer(panel.outputFolder, folder); }
+
+void resolveOutputFolder(BatchPanel& panel) {
+    const std::string typed = panel.outputFolder.data();
+    const std::string resolved = AppPaths::resolveUserPath(typed);
+    if (resolved != typed) setOutputFolder(panel, resolved);
+}
 
 const char* blockReason(const BatchPanel& panel) {
     if (panel.inputs.empty()) return "Add images first.";
@@ -152,6 +159,7 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
                   BatchOptions& out, std::string& error, bool forCommand) {
     // A preset deleted since the window was last drawn counts as deleted here.
     settlePreset(panel, presets);
+    resolveOutputFolder(panel);
     BatchOptions options;
     options.inputs = panel.inputs;
     options.out = panel.outputFolder.data();

@@ -69,7 +69,8 @@ struct BatchPanel {
 
 namespace BatchPanelLogic {
 
-// Appends the paths not listed yet, in order; how many were added.
+// Appends the paths not listed yet, in order, a relative one made absolute
+// against the folder the program was started from; how many were added.
 int addInputs(BatchPanel& panel, const std::vector<std::string>& paths);
 
 // Takes the images the application handed over (several dropped or opened at
@@ -82,6 +83,11 @@ void clearInputs(BatchPanel& panel);
 
 // Sets the output folder text, cut to the buffer.
 void setOutputFolder(BatchPanel& panel, const std::string& folder);
+// A relative output folder becomes the absolute one it means, against the
+// folder the program was started from (the program itself works in its own
+// folder); the field then shows it. Runs when the field is left and before
+// the options are built, so the run and the copied command agree.
+void resolveOutputFolder(BatchPanel& panel);
 
 // Why Process and Copy Command are disabled (English), or null.
 const char* blockReason(const BatchPanel& panel);

@@ -89,6 +89,7 @@ void drawOutputFolder(BatchPanel& panel, AppState& state) {
     const float buttonWidth = Widgets::buttonWidth("...");
     ImGui::SetNextItemWidth(std::max(1.0f, ImGui::CalcItemWidth() - buttonWidth - style.ItemInnerSpacing.x));
     ImGui::InputText("##batchout", panel.outputFolder.data(), panel.outputFolder.size());
+    if (ImGui::IsItemDeactivatedAfterEdit()) resolveOutputFolder(panel);
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
     if (ImGui::Button("...")) {
         const std::optional<std::string> folder =

@@ -17,15 +17,18 @@
 
 #include "app/app_state.h"
 #include "app/document/open_files.h"
+#include "io/app_paths.h"
 #include "io/png_encoder.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "persist/recent_files.h"
+#include "platform/process_state.h"
 #include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/png_decode.h"
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
+#include "tools/batch/batch_command_text.h"
 
 namespace fs = std::filesystem;
 using namespace BatchPanelLogic;
@@ -194,8 +197,8 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
 TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     BatchPanelFixture f;
     BatchPanel panel;
-    panel.inputs = {"a.png"};
-    setOutputFolder(panel, "out");
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
     panel.settingsSource = BatchSettingsSource::Defaults;
     panel.pixelSize = 6;
     panel.exportSize = 0;
@@ -211,7 +214,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     std::string error;
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
     EXPECT_EQ(options.inputs, panel.inputs);
-    EXPECT_EQ(options.out, "out");
+    EXPECT_EQ(options.out, "/out");
     EXPECT_EQ(options.recipe, "");
     EXPECT_EQ(options.pixelSize, 6);
     EXPECT_EQ(options.suffix, "_pixel");
@@ -231,6 +234,33 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     panel.settingsSource = BatchSettingsSource::Current;
     EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
     EXPECT_EQ(error, "Open an image first, or choose Defaults.");
+}
+
+// The program works in its own folder, but a relative output folder or input
+// means the folder it was started from, in the run and in the copied command
+// alike; the window shows the folder it resolved to.
+TEST(BatchPanelTest, RelativePathsMeanTheStartFolder) {
+    TestSupport::TempFolder start;
+    ProcessState::Scoped started(&AppPaths::setStartFolder, start.path());
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    addInputs(panel, {"in/field photo.png", "/srv/harbour.jpg"});
+    EXPECT_EQ(panel.inputs, (std::vector<std::string>{(start / "in/field photo.png").string(), "/srv/harbour.jpg"}));
+    setOutputFolder(panel, "renders");
+    resolveOutputFolder(panel);
+    EXPECT_EQ(std::string(panel.outputFolder.data()), (start / "renders").string());
+
+    // Typed again and run without leaving the field.
+    setOutputFolder(panel, "../Bob's renders");
+    const std::string resolved = (start.path().parent_path() / "Bob's renders").string();
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.out, resolved);
+    EXPECT_EQ(std::string(panel.outputFolder.data()), resolved);
+    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    EXPECT_NE(command.find(" --out " + BatchCommandText::quoteArgument(resolved)), std::string::npos) << command;
 }
 
 // A copied command names a recipe of its own: a later Process or Copy with
