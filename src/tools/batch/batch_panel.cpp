@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "io/app_paths.h"
@@ -35,17 +38,52 @@ uint64_t contentHash(const std::string& bytes) {
     return hash;
 }
 
+// "batch-settings-" + 16 hex digits + ".json": a copied command's recipe.
+bool isCommandRecipeName(const std::string& name) {
+    const std::string prefix = "batch-settings-", suffix = ".json";
+    if (name.size() != prefix.size() + 16 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    return std::all_of(name.begin() + ptrdiff_t(prefix.size()), name.end() - ptrdiff_t(suffix.size()),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Keeps the newest copied-command recipes of `folder` and removes the rest;
+// `current`, just copied, always stays.
+void pruneCommandRecipes(const std::filesystem::path& folder, const std::filesystem::path& current) {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> recipes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!isCommandRecipeName(entry.path().filename().string()) || entry.path() == current) continue;
+        std::error_code timeError;
+        const auto time = entry.last_write_time(timeError);
+        if (!timeError) recipes.emplace_back(time, entry.path());
+    }
+    std::sort(recipes.begin(), recipes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = size_t(keptCommandRecipes - 1); i < recipes.size(); ++i) {
+        std::error_code removeError;
+        std::filesystem::remove(recipes[i].second, removeError);
+    }
+}
+
 // The recipe just written to `written`, under a name of its own:
 // "batch-settings-<hash>.json" beside it. The same settings give the same
-// file, so copying the same batch again does not pile files up.
+// file, so copying the same batch again does not pile files up; it only
+// makes the file the newest, and the oldest beyond keptCommandRecipes go.
 bool keepRecipeForCommand(const std::string& written, std::string& recipe) {
     std::string bytes;
     if (!readTextFile(written, bytes)) return false;
     char name[64];
     std::snprintf(name, sizeof name, "batch-settings-%016" PRIx64 ".json", contentHash(bytes));
-    const std::string path = pathToUtf8(pathFromUtf8(written).parent_path() / name);
+    const std::filesystem::path folder = pathFromUtf8(written).parent_path();
+    const std::string path = pathToUtf8(folder / name);
     std::string existing;
-    if (!(readTextFile(path, existing) && existing == bytes) && !saveTextFile(path, bytes)) return false;
+    if (readTextFile(path, existing) && existing == bytes) {
+        std::error_code ec;
+        std::filesystem::last_write_time(pathFromUtf8(path), std::filesystem::file_time_type::clock::now(), ec);
+    } else if (!saveTextFile(path, bytes)) {
+        return false;
+    }
+    pruneCommandRecipes(folder, pathFromUtf8(path));
     recipe = path;
     return true;
 }

@@ -118,6 +118,11 @@ std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library
 // user-data folder, rewritten by every run.
 std::string batchSettingsPath();
 
+// A copied command's recipe is "batch-settings-<hash>.json" beside it; only
+// this many of them stay, the most recently copied (copying the same
+// settings again counts as new); older ones are removed.
+constexpr int keptCommandRecipes = 10;
+
 // Turns the window into batch options; false with the message in `error`
 // (English, or translated when it names a palette that is gone). For a copied command (`forCommand`) the recipe goes to a file of
 // its own named by its content, which later runs leave alone, so a command

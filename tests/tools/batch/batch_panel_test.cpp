@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +302,67 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+}
+
+// The recipe files copied commands name in the user-data folder: only the
+// newest few stay. A command copied again keeps its file (it becomes the
+// newest); files that are not copied-command recipes are left alone.
+TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
+    const fs::path data = AppPaths::userDataDir();
+    const auto recipes = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("batch-settings-") && name.size() == 36) names.insert(name);
+        }
+        return names;
+    };
+    const auto removeRecipes = [&] {
+        for (const std::string& name : recipes()) fs::remove(data / name);
+    };
+    removeRecipes();
+    BatchPanelFixture f;
+    f.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    f.state.document.activeTexture = 0;
+    TextureEntry& texture = *f.state.document.textures.front();
+    BatchPanel panel;
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
+
+    texture.settings.pixelSize = 5;
+    BatchOptions first;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, first, error, true)) << error;
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(first.recipe, now - std::chrono::seconds(2000));
+    // Twelve from earlier sessions, newer than it, oldest first.
+    std::vector<std::string> earlier;
+    for (int i = 0; i < 12; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "batch-settings-%016d.json", i);
+        earlier.push_back(name);
+        TestSupport::writeBytes(data / name, "[]");
+        fs::last_write_time(data / name, now - std::chrono::seconds(1000 - 10 * i));
+    }
+    TestSupport::writeBytes(data / "batch-settings-notes.json", "mine");
+
+    ASSERT_NE(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    std::set<std::string> expected(earlier.begin() + 3, earlier.end());
+    expected.insert(fs::path(first.recipe).filename().string());
+    EXPECT_EQ(recipes(), expected);
+    EXPECT_EQ(int(expected.size()), keptCommandRecipes);
+
+    texture.settings.pixelSize = 9;
+    BatchOptions second;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, second, error, true)) << error;
+    expected.erase(earlier[3]);
+    expected.insert(fs::path(second.recipe).filename().string());
+    EXPECT_EQ(recipes(), expected);
+    EXPECT_EQ(TestSupport::readBytes(data / "batch-settings-notes.json"), "mine");
+    EXPECT_TRUE(fs::exists(batchSettingsPath()));
+
+    removeRecipes();
+    fs::remove(data / "batch-settings-notes.json");
 }
 
 TEST(BatchPanelTest, ResultMessages) {
