@@ -129,6 +129,14 @@ void drawConfirmModal(AppState& state) {
     if (!ImGui::BeginPopupModal(name.c_str(), nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return;
+    // The work the question was about ended while it was open: it goes, and
+    // what follows (the next question, or the quit) is asked from the next frame.
+    if (promptOutlived(prompt)) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        dropOutlivedFrontPrompt(state);
+        return;
+    }
     const float u = ViewControls::unit();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ModalRules::questionWrapWidth(viewport->WorkSize.x, u));
     ImGui::TextUnformatted(tr(prompt.message.c_str()));
