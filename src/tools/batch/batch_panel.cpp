@@ -186,6 +186,12 @@ int chosenPaletteIndex(const BatchPanel& panel, const PaletteLibrary& library) {
     return library.indexOfId(panel.paletteId);
 }
 
+void followRenames(BatchPanel& panel, const PresetStore& presets, const PaletteLibrary& library) {
+    if (const Preset* preset = findPresetById(presets.presets, panel.presetId)) panel.presetName = preset->name;
+    if (const int palette = chosenPaletteIndex(panel, library); palette >= 0)
+        panel.paletteName = library.palettes[size_t(palette)].name;
+}
+
 std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library) {
     if (panel.paletteId.empty() || chosenPaletteIndex(panel, library) >= 0) return {};
     return formatText("The palette %s was deleted. Choose another.", panel.paletteName.c_str());

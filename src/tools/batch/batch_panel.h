@@ -113,6 +113,9 @@ int chosenPaletteIndex(const BatchPanel& panel, const PaletteLibrary& library);
 // "The palette %s was deleted. Choose another." (translated) while the
 // chosen palette is gone; else empty.
 std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library);
+// Each frame: the chosen preset and palette keep their current names, so a
+// notice names what was renamed before it went.
+void followRenames(BatchPanel& panel, const PresetStore& presets, const PaletteLibrary& library);
 
 // Where the recipe of each Process goes: "batch-settings.json" in the
 // user-data folder, rewritten by every run.

@@ -137,6 +137,7 @@ void drawSourceCombo(BatchPanel& panel, AppState& state, const PresetStore& pres
 
 void drawSettings(BatchPanel& panel, Application& app) {
     AppState& state = app.state;
+    followRenames(panel, app.presetStore, app.paletteLibrary);
     settleSettingsSource(panel, state, app.presetStore);
     drawSourceCombo(panel, state, app.presetStore);
     Widgets::sliderIntRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",

@@ -177,14 +177,18 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
     EXPECT_EQ(options.recipe, "");
 
-    // Blues deleted: no run with another palette than the one chosen.
+    // Blues renamed, then deleted: no run with another palette than the one
+    // chosen, and the word names it as it was last called.
+    f.library.palettes[2].name = "Deep blues";
+    followRenames(panel, f.presets, f.library);
     f.library.palettes.erase(f.library.palettes.begin() + 2);
+    followRenames(panel, f.presets, f.library);
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
-    EXPECT_EQ(paletteNotice(panel, f.library), "The palette Blues was deleted. Choose another.");
+    EXPECT_EQ(paletteNotice(panel, f.library), "The palette Deep blues was deleted. Choose another.");
     EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
-    EXPECT_EQ(error, "The palette Blues was deleted. Choose another.");
+    EXPECT_EQ(error, "The palette Deep blues was deleted. Choose another.");
     EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
-    EXPECT_EQ(f.state.status.text, "The palette Blues was deleted. Choose another.");
+    EXPECT_EQ(f.state.status.text, "The palette Deep blues was deleted. Choose another.");
 
     // Choosing again clears both words.
     chooseSource(panel, BatchSettingsSource::Defaults);
