@@ -72,14 +72,30 @@ bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen) {
     return frame > prompt.shownFrame;
 }
 
+namespace {
+
+// Takes the front question out of the queue, then runs what comes in its place.
+void leaveFrontPrompt(AppState& state, std::function<void()> next) {
+    state.prompts.pop_front();
+    if (state.status.clearWhenPromptsDone && state.prompts.empty()) setStatus(state, "", StatusKind::Info);
+    if (next) next();
+}
+
+}  // namespace
+
 bool answerFrontPrompt(AppState& state, int index) {
     if (state.prompts.empty()) return false;
     std::vector<PromptButton>& buttons = state.prompts.front().buttons;
     if (index < 0 || size_t(index) >= buttons.size()) return false;
-    std::function<void()> action = std::move(buttons[size_t(index)].action);
-    state.prompts.pop_front();
-    if (state.status.clearWhenPromptsDone && state.prompts.empty()) setStatus(state, "", StatusKind::Info);
-    if (action) action();
+    leaveFrontPrompt(state, std::move(buttons[size_t(index)].action));
+    return true;
+}
+
+bool promptOutlived(const Prompt& prompt) { return prompt.standsWhile && !prompt.standsWhile(); }
+
+bool dropOutlivedFrontPrompt(AppState& state) {
+    if (state.prompts.empty() || !promptOutlived(state.prompts.front())) return false;
+    leaveFrontPrompt(state, std::move(state.prompts.front().whenOutlived));
     return true;
 }
 

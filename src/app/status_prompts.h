@@ -43,6 +43,11 @@ struct Prompt {
     int defaultButton = 0;  // the accent button with the first focus; Enter's choice when none has it
     int escapeButton = -1;  // Escape's choice: -1 (any negative) the last button, -2 Escape does nothing
     int shownFrame = -1;    // the first user-interface frame that drew it on screen; -1 none yet
+    // A question about work that may end by itself: it stands while this
+    // answers true (empty: always). Once it answers false the question goes
+    // without an answer and `whenOutlived` runs in its place.
+    std::function<bool()> standsWhile{};
+    std::function<void()> whenOutlived{};
 };
 
 // Replaces the status line: the text through the text hook (a formatted text
@@ -92,6 +97,14 @@ bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen);
 // False, changing nothing, when no question is queued or `index` names no
 // button.
 bool answerFrontPrompt(AppState& state, int index);
+
+// True when the question stood only while its work ran, and the work ended.
+bool promptOutlived(const Prompt& prompt);
+
+// When the front question is outlived: it leaves the queue as an answered one
+// would (with the status line that belongs to the queue), then its
+// `whenOutlived` runs; true then. False, changing nothing, otherwise.
+bool dropOutlivedFrontPrompt(AppState& state);
 
 // The status bar's action button: takes the action out and empties the label
 // and the action before running it, so it runs once however often it is

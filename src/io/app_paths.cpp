@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -63,6 +64,28 @@ std::string presetsPath() { return pathToUtf8(userDataDir() / "presets.json"); }
 std::string batchRulesPath() { return pathToUtf8(userDataDir() / "batch_rules.json"); }
 
 std::string userPalettesPath() { return pathToUtf8(userDataDir() / "user_palettes.json"); }
+
+namespace {
+fs::path& recordedStartFolder() {
+    static fs::path folder;
+    return folder;
+}
+}  // namespace
+
+fs::path setStartFolder(fs::path folder) { return std::exchange(recordedStartFolder(), std::move(folder)); }
+
+fs::path startFolder() {
+    if (const fs::path& recorded = recordedStartFolder(); !recorded.empty()) return recorded;
+    std::error_code ec;
+    fs::path working = fs::current_path(ec);
+    return ec ? fs::path() : working;
+}
+
+std::string resolveUserPath(const std::string& path) {
+    if (path.empty()) return path;
+    const fs::path named = pathFromUtf8(path);
+    return pathToUtf8((named.is_absolute() ? named : startFolder() / named).lexically_normal());
+}
 
 fs::path assetsDir() {
     if (const fs::path& hook = ProcessState::testHooks().assetsDir; !hook.empty()) return hook;

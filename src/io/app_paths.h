@@ -27,6 +27,20 @@ std::string presetsPath();       // "presets.json"
 std::string batchRulesPath();    // "batch_rules.json"
 std::string userPalettesPath();  // "user_palettes.json"
 
+// The working folder the program was started from. The windowed program
+// records it before it makes its own folder the working folder, so that what
+// the user names relative (a typed output folder, a file on the command
+// line) still means a place under it; nothing recorded (the console batch,
+// tests) means the working folder now. setStartFolder returns the folder it
+// replaced; it is set before any other thread asks.
+std::filesystem::path setStartFolder(std::filesystem::path folder);
+std::filesystem::path startFolder();
+
+// A path the user named, made absolute against the start folder and
+// normalised (".", ".." and doubled slashes resolved by their text); an
+// absolute path only normalised; an empty one stays empty.
+std::string resolveUserPath(const std::string& path);
+
 // The folder "assets" beside the program (found through /proc/self/exe), or
 // ProcessState's assetsDir test hook when that is set.
 std::filesystem::path assetsDir();

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "platform/trace_log.h"
 #include "platform/text.h"
@@ -50,21 +51,17 @@ std::string folderToOpen(const std::string& path) {
 
 }  // namespace ShellOpen
 
-std::string ShellOpen::absoluteFolder(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), ec);
-    if (ec) return "";
-    return absolute.lexically_normal().string();
-}
+std::string ShellOpen::absoluteFolder(const std::string& path) { return AppPaths::resolveUserPath(path); }
 
 std::string ShellOpen::openFolder(const std::string& path, const Spawner& spawner) {
-    // A relative path is taken from the working folder; made absolute, it can
-    // no longer begin with "-" and read as an option to the launcher.
+    // A relative path is taken from the folder the program was started from;
+    // made absolute, it can no longer begin with "-" and read as an option to
+    // the launcher. The launcher gets it as one argument, never through a
+    // shell, so any byte but NUL (which no argument can carry) passes.
+    if (path.find('\0') != std::string::npos) return formatText("Could not open the folder: %s", path.c_str());
     std::string folder = folderToOpen(absoluteFolder(path));
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty() || folder.front() != '/' || folder.find('\'') != std::string::npos)
-        return formatText("Could not open the folder: %s", folder.c_str());
+    if (folder.empty() || folder.front() != '/') return formatText("Could not open the folder: %s", folder.c_str());
     if (!spawner || !spawner({"xdg-open", folder})) {
         TraceLog::warning("OpenURL() child process could not be created");
         return formatText("Could not open the folder: %s", folder.c_str());

@@ -21,15 +21,15 @@ bool spawnDetached(const std::vector<std::string>& argv);
 // folder, else the path without its last component ("" for a bare name).
 std::string folderToOpen(const std::string& path);
 
-// `path` made absolute against the working folder and normalised; an
-// absolute path as it is; "" for an empty path or when there is no working
-// folder.
+// `path` made absolute against the folder the program was started from and
+// normalised (AppPaths::resolveUserPath); "" for an empty path.
 std::string absoluteFolder(const std::string& path);
 
 // Opens the folder (or the folder of a file) in the file browser; a relative
 // path is made absolute first, so the launcher only ever sees a path that
-// begins with "/". Empty on success, else the translated message
-// for the status line.
+// begins with "/". Any name passes (apostrophes, quotes, spaces) except one
+// holding a NUL byte. Empty on success, else the translated message for the
+// status line.
 std::string openFolder(const std::string& path, const Spawner& spawner = spawnDetached);
 
 }  // namespace ShellOpen

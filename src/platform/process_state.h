@@ -24,6 +24,10 @@
 //   the environment (QUORVEL_MOSAICOR_DATA_DIR, APPDATA, XDG_DATA_HOME, HOME)
 //   on the first call, then fixed for the run. Tests point the variable at a
 //   temporary folder before anything asks (tests/support/user_data_sandbox.cpp).
+// - Start folder (AppPaths::setStartFolder, io/app_paths.cpp): the working
+//   folder the windowed program was started from, recorded by main before it
+//   moves to the program's folder and before any other thread starts; user
+//   paths named relative are resolved against it. Tests set it through Scoped.
 // - Assets folder (AppPaths::assetsDir): the folder beside /proc/self/exe,
 //   looked up on each call, unless TestHooks::assetsDir is set.
 // - Temporary-name counter (io/safe_file.cpp): an atomic that keeps the

@@ -130,6 +130,14 @@ void drawConfirmModal(AppState& state) {
     if (!ImGui::BeginPopupModal(name.c_str(), nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return;
+    // The work the question was about ended while it was open: it goes, and
+    // what follows (the next question, or the quit) is asked from the next frame.
+    if (promptOutlived(prompt)) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        dropOutlivedFrontPrompt(state);
+        return;
+    }
     // Keys count once the user could see the question: not the press that raised it.
     const bool keysLive = questionTakesKeys(prompt, ImGui::GetFrameCount(), !ImGui::GetCurrentWindow()->Hidden);
     const float u = ViewControls::unit();

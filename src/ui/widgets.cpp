@@ -207,10 +207,12 @@ bool styledCheckbox(const char* label, bool& value) {
 
 bool beginComboFrame(const char* label, const char* preview) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
+    // The box is measured before the combo: once its list is open, the last
+    // item is the list's window, and the value would be drawn over the list.
+    const ImVec2 min = window->DC.CursorPos;
+    const ImVec2 max(min.x + ImGui::CalcItemWidth(), min.y + ImGui::GetFrameHeight());
     const bool open = ImGui::BeginCombo(label, "", ImGuiComboFlags_NoArrowButton);
     if (window->SkipItems) return open;
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
     const float u = unit();
     ImDrawList* draw = window->DrawList;
     drawChevron(draw, ImVec2(max.x - 10.0f * u, (min.y + max.y) / 2.0f), true, colour(ImGuiCol_TextDisabled));

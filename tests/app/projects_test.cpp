@@ -261,27 +261,52 @@ TEST(ProjectsTest, TwoOpensWhileDirtyAskOneQuestion) {
     EXPECT_EQ(road.state.prompts.front().id, "discard");
 }
 
-// File > Open and its shortcut ask about unsaved changes before the dialog
-// shows; with nothing to lose the dialog's choice is opened.
-TEST(ProjectsTest, OpenWithTheDialogAsksBeforeTheDialogShows) {
+// File > Open and its shortcut ask about unsaved changes only once the
+// dialog's pick would replace the document: several images go to the Batch
+// window and the document stays; a cancelled dialog asks nothing. The
+// answer's "Don't save" opens the pick, and the next change is asked about
+// again.
+TEST(ProjectsTest, OpenWithTheDialogAsksOnlyWhenThePickReplacesTheDocument) {
     ProjectRoad road;
-    road.open(road.image("brick.png"));
+    const std::string brick = road.image("brick.png");
+    road.open(brick);
     const std::string other = road.image("other.png");
+    const std::string third = road.image("third photo.png");
+    std::string answer;
     int dialogs = 0;
-    road.state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&, bool) {
+    road.state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                                             bool) {
         ++dialogs;
-        return other;
+        return answer;
     };
     road.state.document.dirty = true;
+
+    answer = other + "|" + third;
     EXPECT_FALSE(openAssetWithDialog(road.context));
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(road.state.prompts.empty());
+    EXPECT_EQ(road.state.requests.batchInputsRequest, (std::vector<std::string>{other, third}));
+    EXPECT_EQ(road.state.document.filePath, brick);
+    EXPECT_TRUE(road.state.document.dirty);
+
+    answer.clear();
+    EXPECT_FALSE(openAssetWithDialog(road.context));
+    EXPECT_TRUE(road.state.prompts.empty());
+
+    answer = other;
+    EXPECT_FALSE(openAssetWithDialog(road.context));
+    EXPECT_EQ(dialogs, 3);
     ASSERT_EQ(road.state.prompts.size(), 1u);
     EXPECT_EQ(road.state.prompts.front().id, "discard");
+    ASSERT_TRUE(answerFrontPrompt(road.state, 1));  // "Don't save"
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(road.state.document.filePath, other);
+    EXPECT_FALSE(road.state.requests.skipConfirmOnce);
 
-    road.state.prompts.clear();
-    road.state.document.dirty = false;
-    EXPECT_TRUE(openAssetWithDialog(road.context));
-    EXPECT_EQ(dialogs, 1);
+    road.state.document.dirty = true;
+    EXPECT_FALSE(openAssetFile(road.context, brick, nullptr));
+    EXPECT_EQ(road.state.prompts.size(), 1u);
+    EXPECT_EQ(road.state.document.filePath, other);
 }
 
 TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenUndone) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,56 @@ TEST(QuitConfirm, BusyWorkStopsOnlyWhenTheQuitGoesAhead) {
         EXPECT_FALSE(confirmQuitWhileBusy(state));
         ASSERT_EQ(state.prompts.size(), 1u);
         EXPECT_EQ(state.prompts.front().id, c.exporting ? "quit-export" : "quit-batch");
+    }
+}
+
+// A question about running work that ends while the question is open goes
+// away on its own, and the quit carries on to the next question it has, or
+// ends the program when nothing else stands in the way. While the work runs
+// the question stays.
+TEST(QuitConfirm, BusyQuestionOutlivedByItsWork) {
+    struct Case {
+        const char* name;
+        bool exporting, batching, dirty;
+        const char* ends;  // "export" or "batch"
+        const char* next;  // the question that follows; empty: none
+        bool quits;
+    };
+    const Case cases[] = {
+        {"export ends, nothing else", true, false, false, "export", "", true},
+        {"export ends, unsaved changes", true, false, true, "export", "discard", false},
+        {"export ends, a batch still runs", true, true, false, "export", "quit-batch", false},
+        {"batch ends, nothing else", false, true, false, "batch", "", true},
+        {"batch ends, unsaved changes", false, true, true, "batch", "discard", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        Busy busy;
+        busy.install(state);
+        busy.exporting = c.exporting;
+        busy.batching = c.batching;
+        state.document.dirty = c.dirty;
+        state.document.filePath = "/p/rose.png";
+        EXPECT_FALSE(confirmQuitWhileBusy(state));
+        ASSERT_EQ(state.prompts.size(), 1u);
+        EXPECT_FALSE(promptOutlived(state.prompts.front()));
+        EXPECT_FALSE(dropOutlivedFrontPrompt(state));
+        EXPECT_EQ(state.prompts.size(), 1u);
+
+        (std::string(c.ends) == "export" ? busy.exporting : busy.batching) = false;
+        EXPECT_TRUE(promptOutlived(state.prompts.front()));
+        EXPECT_TRUE(dropOutlivedFrontPrompt(state));
+        EXPECT_EQ(state.requests.quitRequested, c.quits);
+        if (*c.next) {
+            ASSERT_EQ(state.prompts.size(), 1u);
+            EXPECT_EQ(state.prompts.front().id, c.next);
+        } else {
+            EXPECT_TRUE(state.prompts.empty());
+        }
+        // Nothing was agreed to: what still runs is not stopped.
+        for (const char* stop : {"cancel export", "cancel batch"})
+            EXPECT_EQ(std::count(busy.calls.begin(), busy.calls.end(), stop), 0) << stop;
     }
 }
 

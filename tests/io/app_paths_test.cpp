@@ -86,6 +86,28 @@ TEST(AppPaths, AssetsFolderBesideTheProgram) {
     EXPECT_EQ(AppPaths::assetsDir(), program.parent_path() / "assets");
 }
 
+// The windowed program works in its own folder; what the user names
+// relative still means the folder the program was started from.
+TEST(AppPaths, UserNamedPathsMeanTheStartFolder) {
+    ProcessState::Scoped started(&AppPaths::setStartFolder, fs::path("/home/u/start"));
+    struct Case {
+        const char* typed;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/srv/renders", "/srv/renders"},
+        {"renders", "/home/u/start/renders"},
+        {"./out/../Bob's renders", "/home/u/start/Bob's renders"},
+        {"../shared/out dir", "/home/u/shared/out dir"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AppPaths::resolveUserPath(c.typed), c.resolved) << c.typed;
+    EXPECT_EQ(AppPaths::startFolder(), fs::path("/home/u/start"));
+    // Nothing recorded: the working folder.
+    ProcessState::Scoped none(&AppPaths::setStartFolder, fs::path());
+    EXPECT_EQ(AppPaths::resolveUserPath("renders"), (fs::current_path() / "renders").string());
+}
+
 TEST(AppPaths, SeedingCopiesOnlyWhatIsMissing) {
     TempFolder folder;
     const fs::path assets = folder / "assets";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "io/app_paths.h"
+#include "platform/process_state.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -29,6 +31,7 @@ TEST(ShellOpen, OpensTheFolderOrTheFoldersParent) {
     const std::string root = temp.path().string();
     std::filesystem::create_directories(temp / "out dir, & 100%");
     TestSupport::writeBytes(temp / "out dir, & 100%" / "crate.png", "x");
+    std::filesystem::create_directories(temp / "Bob's \"renders\" $HOME `x`");
 
     struct Case {
         const char* name;
@@ -41,6 +44,9 @@ TEST(ShellOpen, OpensTheFolderOrTheFoldersParent) {
         {"missing file in a missing folder", root + "/gone/crate.png", root + "/gone"},
         {"missing with trailing slash", root + "/gone/sub/", root + "/gone"},
         {"file at the root", "/no-such-file.png", "/"},
+        // The launcher gets an argument list, not a shell: quotes mean nothing.
+        {"quotes and shell signs", root + "/Bob's \"renders\" $HOME `x`", root + "/Bob's \"renders\" $HOME `x`"},
+        {"apostrophe in a missing folder", "/tmp/no such/Bob's exports/crate.png", "/tmp/no such/Bob's exports"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +65,8 @@ TEST(ShellOpen, RefusesWithoutStarting) {
     };
     const std::vector<Case> cases = {
         {"empty path", "", "Could not open the folder: "},
-        {"apostrophe", "/tmp/no such/Bob's exports/crate.png", "Could not open the folder: /tmp/no such/Bob's exports"},
+        // No argument can carry a NUL byte.
+        {"NUL byte", std::string("/tmp/out\0dir/crate.png", 22), "Could not open the folder: /tmp/out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,10 +76,18 @@ TEST(ShellOpen, RefusesWithoutStarting) {
     }
 }
 
-// A relative output folder opens from the working folder, and the launcher
-// never sees a path that could read as an option.
+// A relative output folder opens from the folder the program was started
+// from (the working folder when none was recorded), and the launcher never
+// sees a path that could read as an option.
 TEST(ShellOpen, RelativePathsAreMadeAbsoluteFirst) {
     const std::string cwd = std::filesystem::current_path().lexically_normal().string();
+    {
+        ProcessState::Scoped started(&AppPaths::setStartFolder, std::filesystem::path("/home/u/start"));
+        RecordingSpawner recorder;
+        EXPECT_EQ(ShellOpen::openFolder("renders/crate.png", recorder.spawner()), "");
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0], (std::vector<std::string>{"xdg-open", "/home/u/start/renders"}));
+    }
     struct Case {
         const char* name;
         std::string path;

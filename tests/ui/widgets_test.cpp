@@ -168,4 +168,45 @@ TEST(Widgets, ThreeChoiceComboShowsItsChoicesTranslated) {
     EXPECT_NEAR(popup->ContentSize.x, widest, 1.0f);
 }
 
+// An open combo still shows its value in its own box: everything the box
+// draws stays inside it while the list hangs below.
+TEST(Widgets, OpenComboKeepsItsValueInItsBox) {
+    HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-100, -100);
+    ImRect box;
+    int firstVertex = 0;
+    bool open = false;
+    const auto combo = [&] {
+        ImGui::SetNextItemWidth(200.0f);
+        firstVertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        open = Widgets::beginComboFrame("##value", "Commodore 64");
+        if (!open) {
+            box = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            return;
+        }
+        ImGui::Selectable("CGA");
+        ImGui::Selectable("Commodore 64");
+        ImGui::EndCombo();
+    };
+    ui.frame(combo);
+    io.MousePos = box.GetCenter();
+    ui.frame(combo);
+    io.MouseDown[ImGuiMouseButton_Left] = true;
+    ui.frame(combo);
+    io.MouseDown[ImGuiMouseButton_Left] = false;
+    // The list takes its place below the box after its first frame.
+    for (int i = 0; i < 3; ++i) ui.frame(combo);
+    ASSERT_TRUE(open);
+    const ImGuiWindow* window = ImGui::FindWindowByName("Test");
+    ASSERT_NE(window, nullptr);
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    ASSERT_GT(vertices.Size, firstVertex);
+    ImRect drawn(vertices[firstVertex].pos, vertices[firstVertex].pos);
+    for (int i = firstVertex; i < vertices.Size; ++i) drawn.Add(vertices[i].pos);
+    box.Expand(1.0f);
+    EXPECT_TRUE(box.Contains(drawn)) << "box " << box.Min.y << ".." << box.Max.y << ", drawn " << drawn.Min.y
+                                     << ".." << drawn.Max.y;
+}
+
 }  // namespace

@@ -181,7 +181,10 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
             },
             frames);
     };
-    if (!confirmDiscardChanges(state, open)) return false;
+    // The answer repeats the whole open, so its pass is spent by the repeated
+    // question and never left for a later one.
+    if (!confirmDiscardChanges(state, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
+        return false;
     auto openNow = open;
     openNow();
     return true;

@@ -105,12 +105,11 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
 }
 
 bool openAssetWithDialog(OpenContext& context) {
-    AppState& state = context.state;
-    OpenContext captured = context;
-    if (!confirmDiscardChanges(state, [captured]() mutable { openAssetWithDialog(captured); })) return false;
-    const std::string chosen = showOpenDialog(state);
+    // The dialog first: only a pick that replaces the document asks about its
+    // unsaved changes (openAssetFile does); several images go to the Batch
+    // window and the document stays.
+    const std::string chosen = showOpenDialog(context.state);
     if (chosen.empty()) return false;
-    state.requests.skipConfirmOnce = true;
     return openAssetFile(context, chosen, nullptr);
 }
 

@@ -29,7 +29,9 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
                            const ProjectSerializer::ProjectData& record, bool addToRecent, bool markDirty,
                            std::function<void(bool ok)> continuation);
 
-// File > Open: the question, then the "Open Model or Image" dialog.
+// File > Open: the "Open Model or Image" dialog, then, only when the pick is
+// to replace the document, the question about its unsaved changes (several
+// images go to the Batch window and leave the document as it is).
 bool openAssetWithDialog(OpenContext& context);
 
 // Writes the project to `path` (processing finished first, a pasted image

@@ -54,9 +54,15 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) 
 }
 
 void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn) {
+                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn,
+                      std::function<bool()> busy, std::function<void()> checkAgain) {
     AppState* target = &state;
     Prompt prompt;
+    prompt.standsWhile = std::move(busy);
+    prompt.whenOutlived = [target, rememberedSkip, checkAgain = std::move(checkAgain)] {
+        target->requests.skipConfirmOnce = rememberedSkip;
+        if (checkAgain) checkAgain();
+    };
     prompt.id = id;
     prompt.title = title;
     prompt.message = message;
@@ -92,17 +98,19 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
     if (!agreed.exportJob && state.services.isExportRunning && state.services.isExportRunning()) {
         AgreedStops next = agreed;
         next.exportJob = true;
-        askQuitWhileBusy(state, skip, "quit-export", "Export running",
-                         "Quit and stop the export? Files already written stay.", "Keep exporting",
-                         [target, next] { checkQuit(*target, next); });
+        askQuitWhileBusy(
+            state, skip, "quit-export", "Export running", "Quit and stop the export? Files already written stay.",
+            "Keep exporting", [target, next] { checkQuit(*target, next); },
+            [target] { return target->services.isExportRunning && target->services.isExportRunning(); }, checkAgain);
         return false;
     }
     if (!agreed.batch && state.services.isBatchRunning && state.services.isBatchRunning()) {
         AgreedStops next = agreed;
         next.batch = true;
-        askQuitWhileBusy(state, skip, "quit-batch", "Batch running",
-                         "Quit and stop the batch? Files already written stay.", "Keep running",
-                         [target, next] { checkQuit(*target, next); });
+        askQuitWhileBusy(
+            state, skip, "quit-batch", "Batch running", "Quit and stop the batch? Files already written stay.",
+            "Keep running", [target, next] { checkQuit(*target, next); },
+            [target] { return target->services.isBatchRunning && target->services.isBatchRunning(); }, checkAgain);
         return false;
     }
 

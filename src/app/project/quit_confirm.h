@@ -37,6 +37,10 @@ bool confirmQuitWhileBusy(AppState& state);
 
 // Queues the busy question `id`: "Quit" puts `skipConfirmOnce` back to
 // `rememberedSkip` and runs `goOn` (the check again, past this question);
-// `keepLabel` does nothing and is the default and Escape's choice.
+// `keepLabel` does nothing and is the default and Escape's choice. The
+// question stands while `busy` answers true; when the work ends first, it
+// goes, `skipConfirmOnce` is put back and `checkAgain` runs (the check again,
+// which asks the next question or quits).
 void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn);
+                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn,
+                      std::function<bool()> busy = {}, std::function<void()> checkAgain = {});

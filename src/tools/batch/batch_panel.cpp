@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "io/app_paths.h"
@@ -35,17 +38,52 @@ uint64_t contentHash(const std::string& bytes) {
     return hash;
 }
 
+// "batch-settings-" + 16 hex digits + ".json": a copied command's recipe.
+bool isCommandRecipeName(const std::string& name) {
+    const std::string prefix = "batch-settings-", suffix = ".json";
+    if (name.size() != prefix.size() + 16 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    return std::all_of(name.begin() + ptrdiff_t(prefix.size()), name.end() - ptrdiff_t(suffix.size()),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Keeps the newest copied-command recipes of `folder` and removes the rest;
+// `current`, just copied, always stays.
+void pruneCommandRecipes(const std::filesystem::path& folder, const std::filesystem::path& current) {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> recipes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!isCommandRecipeName(entry.path().filename().string()) || entry.path() == current) continue;
+        std::error_code timeError;
+        const auto time = entry.last_write_time(timeError);
+        if (!timeError) recipes.emplace_back(time, entry.path());
+    }
+    std::sort(recipes.begin(), recipes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = size_t(keptCommandRecipes - 1); i < recipes.size(); ++i) {
+        std::error_code removeError;
+        std::filesystem::remove(recipes[i].second, removeError);
+    }
+}
+
 // The recipe just written to `written`, under a name of its own:
 // "batch-settings-<hash>.json" beside it. The same settings give the same
-// file, so copying the same batch again does not pile files up.
+// file, so copying the same batch again does not pile files up; it only
+// makes the file the newest, and the oldest beyond keptCommandRecipes go.
 bool keepRecipeForCommand(const std::string& written, std::string& recipe) {
     std::string bytes;
     if (!readTextFile(written, bytes)) return false;
     char name[64];
     std::snprintf(name, sizeof name, "batch-settings-%016" PRIx64 ".json", contentHash(bytes));
-    const std::string path = pathToUtf8(pathFromUtf8(written).parent_path() / name);
+    const std::filesystem::path folder = pathFromUtf8(written).parent_path();
+    const std::string path = pathToUtf8(folder / name);
     std::string existing;
-    if (!(readTextFile(path, existing) && existing == bytes) && !saveTextFile(path, bytes)) return false;
+    if (readTextFile(path, existing) && existing == bytes) {
+        std::error_code ec;
+        std::filesystem::last_write_time(pathFromUtf8(path), std::filesystem::file_time_type::clock::now(), ec);
+    } else if (!saveTextFile(path, bytes)) {
+        return false;
+    }
+    pruneCommandRecipes(folder, pathFromUtf8(path));
     recipe = path;
     return true;
 }
@@ -54,7 +92,8 @@ bool keepRecipeForCommand(const std::string& written, std::string& recipe) {
 
 int addInputs(BatchPanel& panel, const std::vector<std::string>& paths) {
     int added = 0;
-    for (const std::string& path : paths) {
+    for (const std::string& named : paths) {
+        const std::string path = AppPaths::resolveUserPath(named);
         if (path.empty() || std::find(panel.inputs.begin(), panel.inputs.end(), path) != panel.inputs.end()) continue;
         panel.inputs.push_back(path);
         ++added;
@@ -82,24 +121,89 @@ void clearInputs(BatchPanel& panel) {
 
 void setOutputFolder(BatchPanel& panel, const std::string& folder) { copyToBuffer(panel.outputFolder, folder); }
 
+void resolveOutputFolder(BatchPanel& panel) {
+    const std::string typed = panel.outputFolder.data();
+    const std::string resolved = AppPaths::resolveUserPath(typed);
+    if (resolved != typed) setOutputFolder(panel, resolved);
+}
+
 const char* blockReason(const BatchPanel& panel) {
     if (panel.inputs.empty()) return "Add images first.";
     if (panel.outputFolder[0] == '\0') return "Choose an output folder first.";
     return nullptr;
 }
 
+namespace {
+
+void settlePreset(BatchPanel& panel, const PresetStore& presets) {
+    if (panel.settingsSource != BatchSettingsSource::Preset || chosenPresetIndex(panel, presets) >= 0) return;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    panel.lostPresetName = panel.presetName;
+}
+
+}  // namespace
+
 void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets) {
     if (panel.settingsSource == BatchSettingsSource::Current && !activeTextureEntry(state.document))
         panel.settingsSource = BatchSettingsSource::Defaults;
-    if (panel.settingsSource == BatchSettingsSource::Preset &&
-        (panel.presetIndex < 0 || panel.presetIndex >= int(presets.presets.size())))
-        panel.settingsSource = BatchSettingsSource::Defaults;
+    settlePreset(panel, presets);
+}
+
+void chooseSource(BatchPanel& panel, int source) {
+    panel.settingsSource = source;
+    panel.lostPresetName.clear();
+}
+
+void choosePreset(BatchPanel& panel, const PresetStore& presets, int index) {
+    if (index < 0 || index >= int(presets.presets.size())) return;
+    chooseSource(panel, BatchSettingsSource::Preset);
+    panel.presetId = presets.presets[size_t(index)].id;
+    panel.presetName = presets.presets[size_t(index)].name;
+}
+
+int chosenPresetIndex(const BatchPanel& panel, const PresetStore& presets) {
+    if (panel.settingsSource != BatchSettingsSource::Preset) return -1;
+    const Preset* preset = findPresetById(presets.presets, panel.presetId);
+    return preset ? int(preset - presets.presets.data()) : -1;
+}
+
+std::string sourceNotice(const BatchPanel& panel) {
+    if (panel.lostPresetName.empty()) return {};
+    return formatText("The preset %s was deleted. Defaults apply.", panel.lostPresetName.c_str());
+}
+
+void choosePalette(BatchPanel& panel, const PaletteLibrary& library, int index) {
+    if (index < 0 || index >= int(library.palettes.size())) {
+        panel.paletteId.clear();
+        panel.paletteName.clear();
+        return;
+    }
+    panel.paletteId = library.palettes[size_t(index)].id;
+    panel.paletteName = library.palettes[size_t(index)].name;
+}
+
+int chosenPaletteIndex(const BatchPanel& panel, const PaletteLibrary& library) {
+    return library.indexOfId(panel.paletteId);
+}
+
+void followRenames(BatchPanel& panel, const PresetStore& presets, const PaletteLibrary& library) {
+    if (const Preset* preset = findPresetById(presets.presets, panel.presetId)) panel.presetName = preset->name;
+    if (const int palette = chosenPaletteIndex(panel, library); palette >= 0)
+        panel.paletteName = library.palettes[size_t(palette)].name;
+}
+
+std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library) {
+    if (panel.paletteId.empty() || chosenPaletteIndex(panel, library) >= 0) return {};
+    return formatText("The palette %s was deleted. Choose another.", panel.paletteName.c_str());
 }
 
 std::string batchSettingsPath() { return pathToUtf8(AppPaths::userDataDir() / "batch-settings.json"); }
 
 bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
                   BatchOptions& out, std::string& error, bool forCommand) {
+    // A preset deleted since the window was last drawn counts as deleted here.
+    settlePreset(panel, presets);
+    resolveOutputFolder(panel);
     BatchOptions options;
     options.inputs = panel.inputs;
     options.out = panel.outputFolder.data();
@@ -117,14 +221,18 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
         exportOptions.atlasPadding = panel.atlasPadding;
         exportOptions.atlasExtrude = panel.atlasExtrude;
     }
-    if (panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size())) {
-        const Palette& palette = library.palettes[size_t(panel.paletteIndex)];
+    if (const std::string gone = paletteNotice(panel, library); !gone.empty()) {
+        error = gone;
+        return false;
+    }
+    if (const int paletteIndex = chosenPaletteIndex(panel, library); paletteIndex >= 0) {
+        const Palette& palette = library.palettes[size_t(paletteIndex)];
         options.palette = palette.id.empty() ? palette.name : palette.id;
     }
 
     const std::string recipePath = batchSettingsPath();
     if (panel.settingsSource == BatchSettingsSource::Preset) {
-        if (!presets.exportPreset(panel.presetIndex, recipePath)) {
+        if (!presets.exportPreset(chosenPresetIndex(panel, presets), recipePath)) {
             error = "Could not prepare the preset.";
             return false;
         }

@@ -41,9 +41,15 @@ struct BatchPanel {
     std::array<char, 1024> outputFolder{};
     std::array<char, 64> suffix{"_pixel"};
     int settingsSource = BatchSettingsSource::Current;
-    int presetIndex = -1;
-    int pixelSize = 0;     // 0 automatic, else 1..32
-    int paletteIndex = -1; // -1 the settings' palette, else an index into the library
+    // The chosen preset and palette by id, so that presets and palettes added
+    // or deleted before them in their lists leave the choice alone; the
+    // names say what was chosen once it is gone.
+    std::string presetId;
+    std::string presetName;
+    std::string lostPresetName;  // a chosen preset that was deleted; empty when none
+    int pixelSize = 0;           // 0 automatic, else 1..32
+    std::string paletteId;       // empty: the settings' palette
+    std::string paletteName;
     int exportSize = 1;    // 1 "Output", 0 "Source"
     int scale = 1;
     int format = 0;        // ExportFormat's numbers
@@ -63,7 +69,8 @@ struct BatchPanel {
 
 namespace BatchPanelLogic {
 
-// Appends the paths not listed yet, in order; how many were added.
+// Appends the paths not listed yet, in order, a relative one made absolute
+// against the folder the program was started from; how many were added.
 int addInputs(BatchPanel& panel, const std::vector<std::string>& paths);
 
 // Takes the images the application handed over (several dropped or opened at
@@ -76,19 +83,51 @@ void clearInputs(BatchPanel& panel);
 
 // Sets the output folder text, cut to the buffer.
 void setOutputFolder(BatchPanel& panel, const std::string& folder);
+// A relative output folder becomes the absolute one it means, against the
+// folder the program was started from (the program itself works in its own
+// folder); the field then shows it. Runs when the field is left and before
+// the options are built, so the run and the copied command agree.
+void resolveOutputFolder(BatchPanel& panel);
 
 // Why Process and Copy Command are disabled (English), or null.
 const char* blockReason(const BatchPanel& panel);
 
 // Before drawing the settings: a source that cannot be used becomes Defaults.
+// A chosen preset that was deleted leaves the notice below.
 void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets);
+
+// The source combo's choices: Current settings or Defaults, or preset `index`.
+void chooseSource(BatchPanel& panel, int source);
+void choosePreset(BatchPanel& panel, const PresetStore& presets, int index);
+// The chosen preset's index now; -1 when the source is not a preset or it is gone.
+int chosenPresetIndex(const BatchPanel& panel, const PresetStore& presets);
+// "The preset %s was deleted. Defaults apply." (translated) after a chosen
+// preset went, until a source is chosen again; else empty.
+std::string sourceNotice(const BatchPanel& panel);
+
+// The palette combo's choice: library palette `index`, or -1 for the
+// settings' palette.
+void choosePalette(BatchPanel& panel, const PaletteLibrary& library, int index);
+// The chosen palette's index now; -1 for the settings' palette or one that is gone.
+int chosenPaletteIndex(const BatchPanel& panel, const PaletteLibrary& library);
+// "The palette %s was deleted. Choose another." (translated) while the
+// chosen palette is gone; else empty.
+std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library);
+// Each frame: the chosen preset and palette keep their current names, so a
+// notice names what was renamed before it went.
+void followRenames(BatchPanel& panel, const PresetStore& presets, const PaletteLibrary& library);
 
 // Where the recipe of each Process goes: "batch-settings.json" in the
 // user-data folder, rewritten by every run.
 std::string batchSettingsPath();
 
-// Turns the window into batch options; false with the message (English) in
-// `error`. For a copied command (`forCommand`) the recipe goes to a file of
+// A copied command's recipe is "batch-settings-<hash>.json" beside it; only
+// this many of them stay, the most recently copied (copying the same
+// settings again counts as new); older ones are removed.
+constexpr int keptCommandRecipes = 10;
+
+// Turns the window into batch options; false with the message in `error`
+// (English, or translated when it names a palette that is gone). For a copied command (`forCommand`) the recipe goes to a file of
 // its own named by its content, which later runs leave alone, so a command
 // pasted later still repeats the batch it was copied for.
 bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,

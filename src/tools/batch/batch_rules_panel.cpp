@@ -32,7 +32,7 @@ void followDefaultName(BatchRulesPanel& panel, const std::string& translated) {
     panel.defaultName = translated;
 }
 
-BatchRule editorRule(const BatchRulesPanel& panel, const PaletteLibrary& library, const PresetStore& presets) {
+BatchRule editorRule(const BatchRulesPanel& panel) {
     BatchRule rule;
     rule.name = panel.nameText.data();
     rule.textureNameContains = panel.textureText.data();
@@ -43,11 +43,19 @@ BatchRule editorRule(const BatchRulesPanel& panel, const PaletteLibrary& library
     rule.minDimension = std::max(panel.minSize, 0);
     rule.maxDimension = std::max(panel.maxSize, 0);
     if (rule.maxDimension > 0 && rule.maxDimension < rule.minDimension) rule.maxDimension = rule.minDimension;
-    if (panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size()))
-        rule.recipeId = presets.presets[size_t(panel.presetIndex)].id;
-    if (panel.paletteIndex >= 0 && panel.paletteIndex < int(library.palettes.size()))
-        rule.paletteId = library.palettes[size_t(panel.paletteIndex)].id;
+    rule.recipeId = panel.presetId;
+    rule.paletteId = panel.paletteId;
     return rule;
+}
+
+void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index) {
+    const bool valid = index >= 0 && index < int(presets.presets.size());
+    panel.presetId = valid ? presets.presets[size_t(index)].id : std::string();
+}
+
+void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index) {
+    const bool valid = index >= 0 && index < int(library.palettes.size());
+    panel.paletteId = valid ? library.palettes[size_t(index)].id : std::string();
 }
 
 int matchCount(const BatchRule& rule, AppState& state) {
@@ -63,7 +71,7 @@ void resetEditor(BatchRulesPanel& panel, const std::string& translatedDefault) {
     copyText(panel.nameText, translatedDefault);
 }
 
-void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets, const PaletteLibrary& library) {
+void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
     if (index < 0 || index >= int(presets.rules.size())) return;
     const BatchRule& rule = presets.rules[size_t(index)];
     panel.editIndex = index;
@@ -75,13 +83,8 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets, con
     panel.maxSize = rule.maxDimension;
     panel.requireAlpha = rule.requireAlpha;
     panel.exportMode = rule.exportMode;
-    panel.presetIndex = -1;
-    for (size_t i = 0; i < presets.presets.size(); ++i)
-        if (presets.presets[i].id == rule.recipeId) {
-            panel.presetIndex = int(i);
-            break;
-        }
-    panel.paletteIndex = rule.paletteId.empty() ? -1 : library.indexOfId(rule.paletteId);
+    panel.presetId = rule.recipeId;
+    panel.paletteId = rule.paletteId;
 }
 
 bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message) {
@@ -93,8 +96,8 @@ bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string
     return false;
 }
 
-void saveEditorRule(BatchRulesPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets) {
-    const BatchRule rule = editorRule(panel, library, presets);
+void saveEditorRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets) {
+    const BatchRule rule = editorRule(panel);
     if (panel.editIndex >= 0 && panel.editIndex < int(presets.rules.size()))
         presets.updateBatchRule(panel.editIndex, rule);
     else

@@ -25,8 +25,10 @@ struct BatchRulesPanel {
     int minSize = 0;  // as typed
     int maxSize = 0;
     bool requireAlpha = false;
-    int presetIndex = -1;   // -1 "None"
-    int paletteIndex = -1;  // -1 "No change"
+    // By id, so that entries added or deleted before them in their lists
+    // leave the choice alone, and a deleted one stays named as missing.
+    std::string presetId;   // empty "None"
+    std::string paletteId;  // empty "No change"
     int exportMode = BatchRuleExport::Keep;
 };
 
@@ -37,21 +39,27 @@ namespace BatchRulesPanelLogic {
 void followDefaultName(BatchRulesPanel& panel, const std::string& translated);
 
 // The rule the editor describes: sizes below 1 are no bound, a maximum below
-// the minimum is raised to it, ids of a valid preset and palette.
-BatchRule editorRule(const BatchRulesPanel& panel, const PaletteLibrary& library, const PresetStore& presets);
+// the minimum is raised to it, the chosen preset's and palette's ids (also
+// when they are gone, which the rule's status then says).
+BatchRule editorRule(const BatchRulesPanel& panel);
+
+// The Preset and Palette combos' choices: the entry at `index`, or -1 for
+// "None" / "No change".
+void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index);
+void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index);
 
 // How many textures of the document the rule picks.
 int matchCount(const BatchRule& rule, AppState& state);
 
 void resetEditor(BatchRulesPanel& panel, const std::string& translatedDefault = "New Rule");
-void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets, const PaletteLibrary& library);
+void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets);
 
 // Writes the rule list; posts `message` as a success, or inside "%s for this
 // session. Could not save it to user data." as a warning. True when saved.
 bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message);
 
 // "Save rule" / "Save changes": adds or overwrites, saves, reports, resets.
-void saveEditorRule(BatchRulesPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets);
+void saveEditorRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets);
 
 // Removes rule `index`, keeps the editor on its rule, saves and posts
 // "Deleted rule %s" with an Undo that puts it back at its place. A failed

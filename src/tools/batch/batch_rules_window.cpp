@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "palettes/preset_store.h"
 #include "platform/text.h"
 #include "tools/batch/batch_palette_combo.h"
 #include "tools/batch/batch_rules.h"
@@ -53,35 +54,41 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     Widgets::styledCheckbox("Needs alpha", panel.requireAlpha);
 
     Widgets::labelColumn(trLabel("Preset"), nullptr, false, nullptr);
-    const bool presetValid = panel.presetIndex >= 0 && panel.presetIndex < int(presets.presets.size());
-    const char* presetShown = presetValid ? presets.presets[size_t(panel.presetIndex)].name.c_str() : tr("None");
+    const Preset* preset = findPresetById(presets.presets, panel.presetId);
+    const char* presetShown = preset                   ? preset->name.c_str()
+                              : panel.presetId.empty() ? tr("None")
+                                                       : tr("Recipe missing");
     if (Widgets::beginComboFrame("##rulepreset", presetShown)) {
-        if (ImGui::Selectable(tr("None"), !presetValid)) panel.presetIndex = -1;
+        if (ImGui::Selectable(tr("None"), panel.presetId.empty())) choosePreset(panel, presets, -1);
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), panel.presetIndex == i))
-                panel.presetIndex = i;
+            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), preset == &presets.presets[size_t(i)]))
+                choosePreset(panel, presets, i);
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
-    BatchPaletteCombo::draw("##rulepalette", panel.paletteIndex, library, "No change");
+    int chosenPalette = -1;
+    if (BatchPaletteCombo::draw("##rulepalette", panel.paletteId, library, "No change", chosenPalette))
+        choosePalette(panel, library, chosenPalette);
     static const char* const exportModes[] = {"No change", "Include", "Skip"};
     Widgets::comboRow("Export", panel.exportMode, exportModes, 3, nullptr);
 
-    const BatchRule rule = editorRule(panel, library, presets);
+    const BatchRule rule = editorRule(panel);
     const int matched = matchCount(rule, state);
     ImGui::TextUnformatted(
         formatText("Matches %d of %d textures", matched, int(state.document.textures.size())).c_str());
     if (Widgets::accentButton(trLabel(panel.editIndex == -1 ? "Save rule" : "Save changes")))
-        saveEditorRule(panel, state, library, presets);
+        saveEditorRule(panel, state, presets);
     ImGui::SameLine();
-    ImGui::BeginDisabled(matched == 0);
+    // A preset or palette deleted after it was chosen: nothing to apply.
+    const std::string status = BatchRules::ruleStatus(rule, library, presets);
+    ImGui::BeginDisabled(matched == 0 || !status.empty());
     if (ImGui::Button(trLabel("Apply now")))
         BatchRules::applyBatchRule(rule, state, app.paletteLibrary, presets, &app.undoHistory);
     ImGui::EndDisabled();
-    if (matched == 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        Widgets::tooltipText(tr("Matches no textures."));
+    if ((matched == 0 || !status.empty()) && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        Widgets::tooltipText(tr(status.empty() ? "Matches no textures." : status.c_str()));
     if (panel.editIndex != -1) {
         ImGui::SameLine();
         if (ImGui::Button(trLabel("New"))) resetEditor(panel, tr("New Rule"));
@@ -118,7 +125,7 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         if (!status.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
             Widgets::tooltipText(tr(status.c_str()));
         ImGui::SameLine();
-        if (ImGui::SmallButton(trLabel("Change"))) loadRule(panel, i, presets, app.paletteLibrary);
+        if (ImGui::SmallButton(trLabel("Change"))) loadRule(panel, i, presets);
         ImGui::SameLine();
         const bool deleted = ImGui::SmallButton(trLabel("Delete"));
         ImGui::PopStyleVar();

@@ -89,6 +89,7 @@ void drawOutputFolder(BatchPanel& panel, AppState& state) {
     const float buttonWidth = Widgets::buttonWidth("...");
     ImGui::SetNextItemWidth(std::max(1.0f, ImGui::CalcItemWidth() - buttonWidth - style.ItemInnerSpacing.x));
     ImGui::InputText("##batchout", panel.outputFolder.data(), panel.outputFolder.size());
+    if (ImGui::IsItemDeactivatedAfterEdit()) resolveOutputFolder(panel);
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
     if (ImGui::Button("...")) {
         const std::optional<std::string> folder =
@@ -98,44 +99,53 @@ void drawOutputFolder(BatchPanel& panel, AppState& state) {
     Widgets::helpTooltip("Choose a folder");
 }
 
+// A word under a row about a choice that is gone, in the dim text colour.
+void drawNotice(const std::string& text) {
+    if (text.empty()) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
 void drawSourceCombo(BatchPanel& panel, AppState& state, const PresetStore& presets) {
     Widgets::labelColumn(trLabel("Settings"), "What each image gets.", false, nullptr);
     const bool hasTexture = activeTextureEntry(state.document) != nullptr;
+    const int chosenPreset = chosenPresetIndex(panel, presets);
     const char* preview = panel.settingsSource == BatchSettingsSource::Current ? tr("Current settings")
-                          : panel.settingsSource == BatchSettingsSource::Preset
-                              ? presets.presets[size_t(panel.presetIndex)].name.c_str()
-                              : tr("Defaults");
+                          : chosenPreset >= 0 ? presets.presets[size_t(chosenPreset)].name.c_str()
+                                              : tr("Defaults");
     if (Widgets::beginComboFrame("##batchsource", preview)) {
         ImGui::BeginDisabled(!hasTexture);
         if (ImGui::Selectable(tr("Current settings"), panel.settingsSource == BatchSettingsSource::Current))
-            panel.settingsSource = BatchSettingsSource::Current;
+            chooseSource(panel, BatchSettingsSource::Current);
         ImGui::EndDisabled();
         if (!hasTexture && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
             Widgets::tooltipText(tr("Open an image first."));
         if (ImGui::Selectable(tr("Defaults"), panel.settingsSource == BatchSettingsSource::Defaults))
-            panel.settingsSource = BatchSettingsSource::Defaults;
+            chooseSource(panel, BatchSettingsSource::Defaults);
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
-            const bool chosen = panel.settingsSource == BatchSettingsSource::Preset && panel.presetIndex == i;
-            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), chosen)) {
-                panel.settingsSource = BatchSettingsSource::Preset;
-                panel.presetIndex = i;
-            }
+            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), chosenPreset == i))
+                choosePreset(panel, presets, i);
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
     Widgets::helpTooltip("What each image gets.");
+    drawNotice(sourceNotice(panel));
 }
-
 
 void drawSettings(BatchPanel& panel, Application& app) {
     AppState& state = app.state;
+    followRenames(panel, app.presetStore, app.paletteLibrary);
     settleSettingsSource(panel, state, app.presetStore);
     drawSourceCombo(panel, state, app.presetStore);
     Widgets::sliderIntRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",
                           "Auto takes it from the settings, or from each image's long side.");
-    BatchPaletteCombo::draw("##batchpalette", panel.paletteIndex, app.paletteLibrary, "From settings");
+    int chosenPalette = -1;
+    if (BatchPaletteCombo::draw("##batchpalette", panel.paletteId, app.paletteLibrary, "From settings", chosenPalette))
+        choosePalette(panel, app.paletteLibrary, chosenPalette);
+    drawNotice(paletteNotice(panel, app.paletteLibrary));
     static const char* const sizes[] = {"Output", "Source"};
     int sizeChoice = panel.exportSize != 0 ? 0 : 1;
     if (Widgets::comboRow("Size", sizeChoice, sizes, 2,

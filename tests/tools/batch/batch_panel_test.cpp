@@ -9,20 +9,27 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_state.h"
 #include "app/document/open_files.h"
+#include "io/app_paths.h"
 #include "io/png_encoder.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "persist/recent_files.h"
+#include "platform/process_state.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/png_decode.h"
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
+#include "tools/batch/batch_command_text.h"
 
 namespace fs = std::filesystem;
 using namespace BatchPanelLogic;
@@ -114,8 +121,7 @@ TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);  // no image open
 
     f.presets.addPreset("Mine", ProcessingSettings{}, nullptr, -1);
-    panel.settingsSource = BatchSettingsSource::Preset;
-    panel.presetIndex = 0;
+    choosePreset(panel, f.presets, 0);
     settleSettingsSource(panel, f.state, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
     f.presets.presets.clear();  // the preset was deleted
@@ -123,11 +129,81 @@ TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
 }
 
+// The chosen preset and palette are kept by what they are, not by their
+// place in the lists: a preset or palette added or deleted before them
+// changes nothing; a chosen preset that is deleted gives way to Defaults and
+// a chosen palette that is deleted stops the run, and the window says so.
+TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
+    BatchPanelFixture f;
+    f.library = TestSupport::threePalettes();  // Amber, Blues, Coral
+    ProcessingSettings settingsA, settingsB;
+    settingsA.pixelSize = 3;
+    settingsB.pixelSize = 11;
+    f.presets.addPreset("A", settingsA, nullptr, -1);
+    f.presets.addPreset("B", settingsB, nullptr, -1);
+    BatchPanel panel;
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
+    choosePreset(panel, f.presets, 1);
+    choosePalette(panel, f.library, 1);  // Blues
+
+    const auto recipePixelSize = [&](const BatchOptions& options) {
+        const nlohmann::json recipe = nlohmann::json::parse(TestSupport::readBytes(options.recipe), nullptr, false);
+        return recipe.is_array() && recipe.size() == 1 ? recipe[0]["settings"].value("pixelSize", -1) : -1;
+    };
+    // A palette imported before Blues, the preset before B deleted.
+    Palette aqua;
+    aqua.name = "Aqua";
+    aqua.colors = {Color{0, 200, 200, 255}, Color{0, 0, 0, 255}};
+    ASSERT_EQ(f.library.addPalette(std::move(aqua)), 1);
+    f.presets.presets.erase(f.presets.presets.begin());
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
+    EXPECT_EQ(chosenPresetIndex(panel, f.presets), 0);
+    EXPECT_EQ(chosenPaletteIndex(panel, f.library), 2);
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error, true)) << error;
+    EXPECT_EQ(options.palette, f.library.palettes[2].id);
+    EXPECT_EQ(recipePixelSize(options), 11);
+    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    EXPECT_NE(command.find("--palette " + f.library.palettes[2].id), std::string::npos) << command;
+
+    // B deleted too: Defaults, with a word on the window.
+    f.presets.presets.clear();
+    settleSettingsSource(panel, f.state, f.presets);
+    EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
+    EXPECT_EQ(sourceNotice(panel), "The preset B was deleted. Defaults apply.");
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.recipe, "");
+
+    // Blues renamed, then deleted: no run with another palette than the one
+    // chosen, and the word names it as it was last called.
+    f.library.palettes[2].name = "Deep blues";
+    followRenames(panel, f.presets, f.library);
+    f.library.palettes.erase(f.library.palettes.begin() + 2);
+    followRenames(panel, f.presets, f.library);
+    EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
+    EXPECT_EQ(paletteNotice(panel, f.library), "The palette Deep blues was deleted. Choose another.");
+    EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
+    EXPECT_EQ(error, "The palette Deep blues was deleted. Choose another.");
+    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    EXPECT_EQ(f.state.status.text, "The palette Deep blues was deleted. Choose another.");
+
+    // Choosing again clears both words.
+    chooseSource(panel, BatchSettingsSource::Defaults);
+    choosePalette(panel, f.library, -1);
+    EXPECT_EQ(sourceNotice(panel), "");
+    EXPECT_EQ(paletteNotice(panel, f.library), "");
+    EXPECT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.palette, "");
+}
+
 TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     BatchPanelFixture f;
     BatchPanel panel;
-    panel.inputs = {"a.png"};
-    setOutputFolder(panel, "out");
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
     panel.settingsSource = BatchSettingsSource::Defaults;
     panel.pixelSize = 6;
     panel.exportSize = 0;
@@ -143,7 +219,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     std::string error;
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
     EXPECT_EQ(options.inputs, panel.inputs);
-    EXPECT_EQ(options.out, "out");
+    EXPECT_EQ(options.out, "/out");
     EXPECT_EQ(options.recipe, "");
     EXPECT_EQ(options.pixelSize, 6);
     EXPECT_EQ(options.suffix, "_pixel");
@@ -163,6 +239,33 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     panel.settingsSource = BatchSettingsSource::Current;
     EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
     EXPECT_EQ(error, "Open an image first, or choose Defaults.");
+}
+
+// The program works in its own folder, but a relative output folder or input
+// means the folder it was started from, in the run and in the copied command
+// alike; the window shows the folder it resolved to.
+TEST(BatchPanelTest, RelativePathsMeanTheStartFolder) {
+    TestSupport::TempFolder start;
+    ProcessState::Scoped started(&AppPaths::setStartFolder, start.path());
+    BatchPanelFixture f;
+    BatchPanel panel;
+    panel.settingsSource = BatchSettingsSource::Defaults;
+    addInputs(panel, {"in/field photo.png", "/srv/harbour.jpg"});
+    EXPECT_EQ(panel.inputs, (std::vector<std::string>{(start / "in/field photo.png").string(), "/srv/harbour.jpg"}));
+    setOutputFolder(panel, "renders");
+    resolveOutputFolder(panel);
+    EXPECT_EQ(std::string(panel.outputFolder.data()), (start / "renders").string());
+
+    // Typed again and run without leaving the field.
+    setOutputFolder(panel, "../Bob's renders");
+    const std::string resolved = (start.path().parent_path() / "Bob's renders").string();
+    BatchOptions options;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_EQ(options.out, resolved);
+    EXPECT_EQ(std::string(panel.outputFolder.data()), resolved);
+    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    EXPECT_NE(command.find(" --out " + BatchCommandText::quoteArgument(resolved)), std::string::npos) << command;
 }
 
 // A copied command names a recipe of its own: a later Process or Copy with
@@ -203,6 +306,67 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+}
+
+// The recipe files copied commands name in the user-data folder: only the
+// newest few stay. A command copied again keeps its file (it becomes the
+// newest); files that are not copied-command recipes are left alone.
+TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
+    const fs::path data = AppPaths::userDataDir();
+    const auto recipes = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("batch-settings-") && name.size() == 36) names.insert(name);
+        }
+        return names;
+    };
+    const auto removeRecipes = [&] {
+        for (const std::string& name : recipes()) fs::remove(data / name);
+    };
+    removeRecipes();
+    BatchPanelFixture f;
+    f.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    f.state.document.activeTexture = 0;
+    TextureEntry& texture = *f.state.document.textures.front();
+    BatchPanel panel;
+    panel.inputs = {"/in/a.png"};
+    setOutputFolder(panel, "/out");
+
+    texture.settings.pixelSize = 5;
+    BatchOptions first;
+    std::string error;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, first, error, true)) << error;
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(first.recipe, now - std::chrono::seconds(2000));
+    // Twelve from earlier sessions, newer than it, oldest first.
+    std::vector<std::string> earlier;
+    for (int i = 0; i < 12; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "batch-settings-%016d.json", i);
+        earlier.push_back(name);
+        TestSupport::writeBytes(data / name, "[]");
+        fs::last_write_time(data / name, now - std::chrono::seconds(1000 - 10 * i));
+    }
+    TestSupport::writeBytes(data / "batch-settings-notes.json", "mine");
+
+    ASSERT_NE(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    std::set<std::string> expected(earlier.begin() + 3, earlier.end());
+    expected.insert(fs::path(first.recipe).filename().string());
+    EXPECT_EQ(recipes(), expected);
+    EXPECT_EQ(int(expected.size()), keptCommandRecipes);
+
+    texture.settings.pixelSize = 9;
+    BatchOptions second;
+    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, second, error, true)) << error;
+    expected.erase(earlier[3]);
+    expected.insert(fs::path(second.recipe).filename().string());
+    EXPECT_EQ(recipes(), expected);
+    EXPECT_EQ(TestSupport::readBytes(data / "batch-settings-notes.json"), "mine");
+    EXPECT_TRUE(fs::exists(batchSettingsPath()));
+
+    removeRecipes();
+    fs::remove(data / "batch-settings-notes.json");
 }
 
 TEST(BatchPanelTest, ResultMessages) {

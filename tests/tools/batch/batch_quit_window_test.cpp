@@ -44,7 +44,7 @@ constexpr int batchQuitTolerance = 40;
 
 // The inputs, in the layouts files have: RGB PNG, JPEG and 8-bit grey PNG.
 // Each layout is made once and its bytes copied.
-std::set<std::string> writeBatchQuitInputs(const fs::path& folder) {
+std::set<std::string> writeBatchQuitInputs(const fs::path& folder, int count = batchQuitInputCount) {
     fs::create_directories(folder);
     TestSupport::writeSamplePng(folder / "photo0.png", 64, 64, 1);
     TestSupport::writeSampleJpg(folder / "photo1.jpg", 64, 64, 2);
@@ -57,7 +57,7 @@ std::set<std::string> writeBatchQuitInputs(const fs::path& folder) {
     const std::string bytes[3] = {TestSupport::readBytes(folder / "photo0.png"),
                                   TestSupport::readBytes(folder / "photo1.jpg"), std::string(grey.begin(), grey.end())};
     std::set<std::string> stems;
-    for (int i = 0; i < batchQuitInputCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::string stem = "photo" + std::to_string(i);
         stems.insert(stem);
         TestSupport::writeBytes(folder / (stem + (i % 3 == 1 ? ".jpg" : ".png")), bytes[i % 3]);
@@ -148,6 +148,85 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
     }
     EXPECT_GT(written, 20);
     EXPECT_LT(written, batchQuitInputCount) << "the batch was not stopped";
+}
+
+// The question outlived: the batch ends while "Batch running" is open. With
+// unsaved changes the question turns into "Save changes to ...?" (Escape
+// keeps the program open); with nothing unsaved the quit goes ahead and the
+// program ends on its own.
+TEST(BatchQuitWindow, AQuestionTheBatchOutlivesGivesWayToTheNextOne) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    constexpr int inputs = 1500;
+    writeBatchQuitInputs(temp / "photos", inputs);
+    TestSupport::writeSamplePng(temp / "field photo.png", 96, 64, 3);
+    TestSupport::writeBytes(temp / "data" / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    // The folder dialog answers by its title; the output folder is named in $OUT/outname.
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
+                                                 "case \"$*\" in\n"
+                                                 "  *\"Add Folder\"*) echo \"$OUT/photos\" ;;\n"
+                                                 "  *) echo \"$OUT/$(cat \"$OUT/outname\")\" ;;\nesac\n");
+
+    TestSupport::WindowScript script;
+    script.environment = {{"IMAGE", (temp / "field photo.png").string()},
+                          {"INPUTS", std::to_string(inputs)},
+                          {"AWAIT_SECONDS", "240"},
+                          {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.lines = std::string(batchQuitWindowPositions) + R"sh(
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        asked() { [ "$(wc -l <"$OUT/asked" 2>/dev/null)" -ge "$1" ]; }
+        written() { find "$OUT/$1" -name '*_pixel.png' 2>/dev/null | wc -l; }
+        written_at_least() { [ "$(written "$1")" -ge "$2" ]; }
+        away() { xdotool mousemove 1900 1070 && await_frames 3; }
+        # Starts a batch into $OUT/$1 and asks to quit while it runs.
+        batch_then_quit() {
+            echo "$1" >"$OUT/outname"
+            local before; before=$(wc -l <"$OUT/asked" 2>/dev/null || echo 0)
+            click $FILE_X $FILE_Y && click $BATCH_ITEM_X $BATCH_ITEM_Y || fail "no menu"
+            await said "Add folder..." || fail "the Batch window never opened"
+            click $ADD_FOLDER_X $ADD_FOLDER_Y && await asked $((before + 1)) && await_frames 3 ||
+                fail "no input folder asked"
+            click $OUTPUT_X $OUTPUT_Y && await asked $((before + 2)) && await_frames 3 || fail "no output folder asked"
+            click $PROCESS_X $PROCESS_Y || fail "no process"
+            await written_at_least "$1" 1 || fail "the batch never wrote a file"
+            press ctrl+q || fail "Ctrl+Q not seen"
+            written_at_least "$1" "$INPUTS" && fail "the batch ended before the question"
+            await said "Quit and stop the batch? Files already written stay." || fail "Ctrl+Q asked nothing"
+        }
+        QUORVEL_TEST_EDIT=1 PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        await_title '^\*field photo\.png - Quorvel Mosaicor' || fail "the image was not edited"
+        await_frames 5 || fail "no frames"
+        batch_then_quit out1
+        away && shot asked
+        await written_at_least out1 "$INPUTS" || fail "the batch never ended"
+        await said "Save changes to %s?" || fail "the question did not give way to the unsaved changes"
+        away && shot next
+        ended "$pid" && fail "the program quit with unsaved changes"
+        press Escape || fail "Escape not seen"
+        await_frames 5 || fail "no frames after Cancel"
+        ended "$pid" && fail "Cancel quit the program"
+        stop
+        # Nothing unsaved: the quit goes ahead once the batch has ended. A
+        # user-data folder of its own (nothing to recover) and a new frame log.
+        mkdir -p "$OUT/data2" && cp "$QUORVEL_MOSAICOR_DATA_DIR/settings.json" "$OUT/data2/" || fail "no data folder"
+        rm -f "$QUORVEL_FRAME_LOG"
+        QUORVEL_MOSAICOR_DATA_DIR="$OUT/data2" PATH="$OUT/bin:$PATH" launch
+        await_title '^Quorvel Mosaicor' || fail "no window"
+        await_frames 5 || fail "no frames"
+        batch_then_quit out2
+        await_exit "$pid" || fail "the program did not end with the batch"
+        wait "$pid"
+        echo $? >"$OUT/exit_code"
+        written out2 >"$OUT/written2")sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"asked", "next"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("batch_quit_outlived_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(TestSupport::readBytes(temp / "exit_code"), "0\n") << run.log;
+    // The second batch ran to its end: nothing was stopped.
+    EXPECT_EQ(TestSupport::readBytes(temp / "written2"), std::to_string(inputs) + "\n");
+    EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "platform/process_state.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "tools/batch/batch_rules.h"
 
 namespace fs = std::filesystem;
 using namespace BatchRulesPanelLogic;
@@ -55,7 +57,7 @@ struct BatchRulesPanelFixture {
         resetEditor(panel);
         std::snprintf(panel.nameText.data(), panel.nameText.size(), "%s", name);
         std::snprintf(panel.textureText.data(), panel.textureText.size(), "%s", textureHas);
-        saveEditorRule(panel, state, library, presets);
+        saveEditorRule(panel, state, presets);
     }
 };
 
@@ -81,13 +83,13 @@ TEST(BatchRulesPanelTest, TheEditorsRuleKeepsItsBoundsInOrder) {
         BatchRulesPanelFixture f;
         f.panel.minSize = c.minSize;
         f.panel.maxSize = c.maxSize;
-        const BatchRule rule = editorRule(f.panel, f.library, f.presets);
+        const BatchRule rule = editorRule(f.panel);
         EXPECT_EQ(rule.minDimension, c.minDimension) << c.minSize << ".." << c.maxSize;
         EXPECT_EQ(rule.maxDimension, c.maxDimension) << c.minSize << ".." << c.maxSize;
     }
     // The empty editor's rule picks every texture.
     BatchRulesPanelFixture f;
-    EXPECT_EQ(matchCount(editorRule(f.panel, f.library, f.presets), f.state), 2);
+    EXPECT_EQ(matchCount(editorRule(f.panel), f.state), 2);
 }
 
 TEST(BatchRulesPanelTest, AnUntouchedDefaultNameFollowsTheLanguage) {
@@ -111,7 +113,7 @@ TEST(BatchRulesPanelTest, SaveDeleteAndUndoReachTheFile) {
     EXPECT_EQ(f.panel.editIndex, -1);
 
     // Changing the third rule; deleting the first keeps the editor on it.
-    loadRule(f.panel, 2, f.presets, f.library);
+    loadRule(f.panel, 2, f.presets);
     deleteRule(f.panel, f.state, f.presets, 0);
     EXPECT_EQ(f.panel.editIndex, 1);
     EXPECT_EQ(batchRulesFileNames(), (std::vector<std::string>{"Sails", "Rule"}));
@@ -124,7 +126,7 @@ TEST(BatchRulesPanelTest, SaveDeleteAndUndoReachTheFile) {
     EXPECT_EQ(f.state.status.text, "Restored rule Hulls");
 
     // Deleting the rule being changed returns the editor to a new rule.
-    loadRule(f.panel, 1, f.presets, f.library);
+    loadRule(f.panel, 1, f.presets);
     deleteRule(f.panel, f.state, f.presets, 1);
     EXPECT_EQ(f.panel.editIndex, -1);
     EXPECT_STREQ(f.panel.nameText.data(), "New Rule");
@@ -205,12 +207,53 @@ TEST(BatchRulesPanelTest, SavingChangesEnablesARuleTheFileHadOff) {
     off.enabled = false;
     off.minDimension = 64;
     f.presets.addBatchRule(off);
-    loadRule(f.panel, 0, f.presets, f.library);
+    loadRule(f.panel, 0, f.presets);
     EXPECT_EQ(f.panel.minSize, 64);
-    saveEditorRule(f.panel, f.state, f.library, f.presets);
+    saveEditorRule(f.panel, f.state, f.presets);
     ASSERT_EQ(f.presets.rules.size(), 1u);
     EXPECT_TRUE(f.presets.rules.front().enabled);
     EXPECT_EQ(f.presets.rules.front().name, "Off");
     EXPECT_EQ(f.panel.editIndex, -1);
     EXPECT_EQ(f.state.status.text, "Saved rule Off");
+}
+
+// The editor keeps its preset and palette by id: entries added or deleted
+// before them in their lists change nothing, and one that is deleted stays
+// named, so the rule reads "Recipe missing" or "Palette missing" instead of
+// quietly taking another entry or none.
+TEST(BatchRulesPanelTest, TheEditorsPresetAndPaletteOutliveChangesToTheirLists) {
+    BatchRulesPanelFixture f;
+    f.library = TestSupport::threePalettes();  // Amber, Blues, Coral
+    f.presets.addPreset("A", ProcessingSettings{}, nullptr, -1);
+    f.presets.addPreset("B", ProcessingSettings{}, nullptr, -1);
+    const std::string presetB = f.presets.presets[1].id;
+    const std::string blues = f.library.palettes[1].id;
+    choosePreset(f.panel, f.presets, 1);
+    choosePalette(f.panel, f.library, 1);
+
+    Palette aqua;
+    aqua.name = "Aqua";
+    aqua.colors = {Color{0, 200, 200, 255}, Color{0, 0, 0, 255}};
+    ASSERT_EQ(f.library.addPalette(std::move(aqua)), 1);
+    f.presets.presets.erase(f.presets.presets.begin());
+    BatchRule rule = editorRule(f.panel);
+    EXPECT_EQ(rule.recipeId, presetB);
+    EXPECT_EQ(rule.paletteId, blues);
+    EXPECT_EQ(BatchRules::ruleStatus(rule, f.library, f.presets), "");
+
+    f.presets.presets.clear();
+    rule = editorRule(f.panel);
+    EXPECT_EQ(rule.recipeId, presetB);
+    EXPECT_EQ(BatchRules::ruleStatus(rule, f.library, f.presets), "Recipe missing");
+
+    // Changing a saved rule whose palette is gone keeps it named.
+    BatchRule saved;
+    saved.name = "Sails";
+    saved.paletteId = "user:gone-0123456789abcdef";
+    f.presets.addBatchRule(saved);
+    loadRule(f.panel, 0, f.presets);
+    saveEditorRule(f.panel, f.state, f.presets);
+    ASSERT_EQ(f.presets.rules.size(), 1u);
+    EXPECT_EQ(f.presets.rules[0].paletteId, "user:gone-0123456789abcdef");
+    EXPECT_EQ(BatchRules::ruleStatus(f.presets.rules[0], f.library, f.presets), "Palette missing");
 }

@@ -1,0 +1,61 @@
+// Ctrl+O in the real program on a display of its own, with unsaved changes
+// (QUORVEL_TEST_EDIT): picking several images hands them to the Batch window
+// and asks nothing, the document staying as it was; picking one image, which
+// would replace the document, asks about the changes after the dialog, and
+// Escape keeps the document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "io/png_encoder.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+TEST(OpenDialogWindow, SeveralImagesPickedWithUnsavedChangesAskNothing) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    for (const char* name : {"field photo.png", "roof.png", "harbour.png"})
+        ASSERT_TRUE(savePng(TestImages::pattern(48, 32).image, (temp / name).string()));
+    TestSupport::writeBytes(temp / "data" / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    // The open dialog answers what $OUT/pick says: several images or one.
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
+                                                 "case \"$(cat \"$OUT/pick\")\" in\n"
+                                                 "  several) echo \"$OUT/roof.png|$OUT/harbour.png\" ;;\n"
+                                                 "  *) echo \"$OUT/roof.png\" ;;\nesac\n");
+
+    TestSupport::WindowScript script;
+    script.environment = {{"IMAGE", (temp / "field photo.png").string()},
+                          {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        asked() { [ "$(wc -l <"$OUT/asked" 2>/dev/null)" -ge "$1" ]; }
+        QUORVEL_TEST_EDIT=1 PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        await_title '^\*field photo\.png - Quorvel Mosaicor' || fail "the image was not edited"
+        await_frames 5 || fail "no frames"
+        echo several >"$OUT/pick"
+        press ctrl+o || fail "Ctrl+O not seen"
+        await asked 1 || fail "no dialog"
+        await said "Add folder..." || fail "the Batch window did not open"
+        await_frames 5 || fail "no frames"
+        said "Save changes to %s?" && fail "several images asked about the unsaved changes"
+        titled '^\*field photo\.png - ' || fail "the document did not stay"
+        shot several
+        echo one >"$OUT/pick"
+        press ctrl+o || fail "Ctrl+O not seen"
+        await asked 2 || fail "no dialog"
+        await said "Save changes to %s?" || fail "one image replaced the document without a question"
+        shot one
+        press Escape || fail "Escape not seen"
+        await_frames 5 || fail "no frames"
+        titled '^\*field photo\.png - ' || fail "Cancel did not keep the document"
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"several", "one"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("open_dialog_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+}
