@@ -6,5 +6,5 @@
 
 void openInShell(AppState& state, const std::string& path) {
     std::string message = ShellOpen::openFolder(path);
-    if (!message.empty()) setStatus(state, std::move(message), StatusKind::Warning);
+    if (!message.empty()) setStatus(state.status, std::move(message), StatusKind::Warning);
 }

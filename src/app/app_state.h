@@ -49,8 +49,8 @@ struct AppState {
     WindowRequests requests;
     AppServices services;
 
-    StatusMessage status;
-    std::deque<Prompt> prompts;  // first in, first out; the front one is shown
+    StatusLine status;
+    PromptQueue prompts;  // first in, first out; the front one is shown
     std::function<void(Color)> colorPick;            // a palette tool waits for a colour picked in a view
     std::function<bool(bool redo)> undoInterceptor;  // asked first by Undo/Redo; true stops them
     // Asked first by confirmQuitWhileBusy with the action that continues the

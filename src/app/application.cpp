@@ -159,7 +159,7 @@ bool Application::init() {
     std::error_code noiseError;
     if (std::filesystem::is_regular_file(blueNoisePath, noiseError))
         jobs.blueNoise = std::make_shared<const OwnedImage>(loadBlueNoise(blueNoisePath));
-    if (!warnings.empty()) setStatus(state, warnings, StatusKind::Warning);
+    if (!warnings.empty()) setStatus(state.status, warnings, StatusKind::Warning);
     // Taken once the window stands where it will: a first run writes no
     // settings.json until something changes.
     lastSettingsText = settingsBaseline(settings, state, windowState());

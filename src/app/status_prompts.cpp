@@ -2,12 +2,10 @@
 
 #include <utility>
 
-#include "app/app_state.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
-void setStatus(AppState& state, std::string text, int kind) {
-    StatusMessage& status = state.status;
+void setStatus(StatusLine& status, std::string text, StatusKind kind) {
     const char* shown = tr(text.c_str());
     if (shown != text.c_str())
         status.text = shown;
@@ -21,36 +19,36 @@ void setStatus(AppState& state, std::string text, int kind) {
     status.clearWhenPromptsDone = false;
 }
 
-void setStatusWithFolder(AppState& state, std::string text, std::string folder) {
-    setStatus(state, std::move(text), StatusKind::Success);
-    state.status.folder = std::move(folder);
+void setStatusWithFolder(StatusLine& status, std::string text, std::string folder) {
+    setStatus(status, std::move(text), StatusKind::Success);
+    status.folder = std::move(folder);
 }
 
-void setStatusWithUndo(AppState& state, std::string text, std::function<void()> undo) {
-    setStatus(state, std::move(text), StatusKind::Info);
-    state.status.actionLabel = "Undo";
-    state.status.action = std::move(undo);
+void setStatusWithUndo(StatusLine& status, std::string text, std::function<void()> undo) {
+    setStatus(status, std::move(text), StatusKind::Info);
+    status.actionLabel = "Undo";
+    status.action = std::move(undo);
 }
 
-void setStatusUntilPromptsDone(AppState& state, std::string text) {
-    setStatus(state, std::move(text), StatusKind::Warning);
-    state.status.clearWhenPromptsDone = true;
+void setStatusUntilPromptsDone(StatusLine& status, std::string text) {
+    setStatus(status, std::move(text), StatusKind::Warning);
+    status.clearWhenPromptsDone = true;
 }
 
-void enqueuePrompt(AppState& state, Prompt&& prompt) {
+void enqueuePrompt(PromptQueue& prompts, Prompt&& prompt) {
     if (!prompt.id.empty()) {
-        for (const Prompt& queued : state.prompts) {
+        for (const Prompt& queued : prompts) {
             if (queued.id == prompt.id) return;
         }
     }
-    state.prompts.push_back(std::move(prompt));
+    prompts.push_back(std::move(prompt));
 }
 
-double statusLifetimeSeconds(int kind) {
+double statusLifetimeSeconds(StatusKind kind) {
     return kind == StatusKind::Warning || kind == StatusKind::Error ? 30.0 : 10.0;
 }
 
-bool statusVisible(const StatusMessage& status, double now) {
+bool statusVisible(const StatusLine& status, double now) {
     return !status.text.empty() && now - status.time < statusLifetimeSeconds(status.kind);
 }
 
@@ -75,33 +73,33 @@ bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen) {
 namespace {
 
 // Takes the front question out of the queue, then runs what comes in its place.
-void leaveFrontPrompt(AppState& state, std::function<void()> next) {
-    state.prompts.pop_front();
-    if (state.status.clearWhenPromptsDone && state.prompts.empty()) setStatus(state, "", StatusKind::Info);
+void leaveFrontPrompt(PromptQueue& prompts, StatusLine& status, std::function<void()> next) {
+    prompts.pop_front();
+    if (status.clearWhenPromptsDone && prompts.empty()) setStatus(status, "", StatusKind::Info);
     if (next) next();
 }
 
 }  // namespace
 
-bool answerFrontPrompt(AppState& state, int index) {
-    if (state.prompts.empty()) return false;
-    std::vector<PromptButton>& buttons = state.prompts.front().buttons;
+bool answerFrontPrompt(PromptQueue& prompts, StatusLine& status, int index) {
+    if (prompts.empty()) return false;
+    std::vector<PromptButton>& buttons = prompts.front().buttons;
     if (index < 0 || size_t(index) >= buttons.size()) return false;
-    leaveFrontPrompt(state, std::move(buttons[size_t(index)].action));
+    leaveFrontPrompt(prompts, status, std::move(buttons[size_t(index)].action));
     return true;
 }
 
 bool promptOutlived(const Prompt& prompt) { return prompt.standsWhile && !prompt.standsWhile(); }
 
-bool dropOutlivedFrontPrompt(AppState& state) {
-    if (state.prompts.empty() || !promptOutlived(state.prompts.front())) return false;
-    leaveFrontPrompt(state, std::move(state.prompts.front().whenOutlived));
+bool dropOutlivedFrontPrompt(PromptQueue& prompts, StatusLine& status) {
+    if (prompts.empty() || !promptOutlived(prompts.front())) return false;
+    leaveFrontPrompt(prompts, status, std::move(prompts.front().whenOutlived));
     return true;
 }
 
-void runStatusAction(AppState& state) {
-    std::function<void()> action = std::move(state.status.action);
-    state.status.action = nullptr;
-    state.status.actionLabel.clear();
+void runStatusAction(StatusLine& status) {
+    std::function<void()> action = std::move(status.action);
+    status.action = nullptr;
+    status.actionLabel.clear();
     if (action) action();
 }

@@ -1,27 +1,23 @@
-// The two channels through which the program reports to the user, both kept
-// in AppState: one status line that every operation overwrites with its
-// latest outcome, and a first-in, first-out queue of questions of which the
-// front one is shown until the user answers it. The status bar and the
-// question modal draw them; everything here is the logic they call, on the
-// user-interface thread.
+// The two channels through which the program reports to the user: one status
+// line that every operation overwrites with its latest outcome, and a
+// first-in, first-out queue of questions of which the front one is shown
+// until the user answers it. Each is a record of its own, so that whatever
+// may report or ask takes only these, not the whole application state. The
+// status bar and the question modal draw them; everything here is the logic
+// they call, on the user-interface thread.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-struct AppState;
+enum class StatusKind : uint8_t { Info, Success, Warning, Error };
 
-namespace StatusKind {
-constexpr int Info = 0;
-constexpr int Success = 1;
-constexpr int Warning = 2;
-constexpr int Error = 3;
-}  // namespace StatusKind
-
-struct StatusMessage {
+struct StatusLine {
     std::string text;  // as shown, already translated; empty means no message
-    int kind = StatusKind::Info;
+    StatusKind kind = StatusKind::Info;
     double time = 0.0;            // Clock::now() when it was set
     std::string folder;           // offered with a "Show folder" button; empty when none
     std::string actionLabel;      // English, translated when drawn; empty when there is no action
@@ -50,32 +46,34 @@ struct Prompt {
     std::function<void()> whenOutlived{};
 };
 
+using PromptQueue = std::deque<Prompt>;
+
 // Replaces the status line: the text through the text hook (a formatted text
 // normally has no translation and is stored as it is), the kind, the time now;
 // the folder, the action and the question flag are cleared.
-void setStatus(AppState& state, std::string text, int kind);
+void setStatus(StatusLine& status, std::string text, StatusKind kind);
 
-// A success that wrote files for the user: setStatus(kind 1) with `folder`
+// A success that wrote files for the user: a Success with `folder`
 // offered by a "Show folder" button.
-void setStatusWithFolder(AppState& state, std::string text, std::string folder);
+void setStatusWithFolder(StatusLine& status, std::string text, std::string folder);
 
 // An information with an "Undo" action that takes the reported change back.
-void setStatusWithUndo(AppState& state, std::string text, std::function<void()> undo);
+void setStatusWithUndo(StatusLine& status, std::string text, std::function<void()> undo);
 
 // A warning that belongs to the question queue, such as a drop refused while
 // a question waits: it goes when the last queued question is answered.
-void setStatusUntilPromptsDone(AppState& state, std::string text);
+void setStatusUntilPromptsDone(StatusLine& status, std::string text);
 
 // Appends the question unless one with the same non-empty id (byte for byte)
 // is already queued anywhere.
-void enqueuePrompt(AppState& state, Prompt&& prompt);
+void enqueuePrompt(PromptQueue& prompts, Prompt&& prompt);
 
 // How long a message of `kind` is shown: 30 s for warnings and errors, 10 s
 // for the rest.
-double statusLifetimeSeconds(int kind);
+double statusLifetimeSeconds(StatusKind kind);
 
 // True while the message has a text and is younger than its lifetime at `now`.
-bool statusVisible(const StatusMessage& status, double now);
+bool statusVisible(const StatusLine& status, double now);
 
 // The button the question modal chooses this frame, or -1: the button
 // `pressed` (-1 none); else on Enter the `focused` button (-1 none), or the
@@ -96,7 +94,7 @@ bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen);
 // then the action runs (it may set the status or queue questions, which stay).
 // False, changing nothing, when no question is queued or `index` names no
 // button.
-bool answerFrontPrompt(AppState& state, int index);
+bool answerFrontPrompt(PromptQueue& prompts, StatusLine& status, int index);
 
 // True when the question stood only while its work ran, and the work ended.
 bool promptOutlived(const Prompt& prompt);
@@ -104,9 +102,9 @@ bool promptOutlived(const Prompt& prompt);
 // When the front question is outlived: it leaves the queue as an answered one
 // would (with the status line that belongs to the queue), then its
 // `whenOutlived` runs; true then. False, changing nothing, otherwise.
-bool dropOutlivedFrontPrompt(AppState& state);
+bool dropOutlivedFrontPrompt(PromptQueue& prompts, StatusLine& status);
 
 // The status bar's action button: takes the action out and empties the label
 // and the action before running it, so it runs once however often it is
 // pressed.
-void runStatusAction(AppState& state);
+void runStatusAction(StatusLine& status);

@@ -434,6 +434,12 @@ uint64_t listEntryBytes(const json& entry, const std::string& key) {
 
 int limitMegabytes(const ListLimits& limits) { return int(limits.maxFileBytes / (1024 * 1024)); }
 
+JsonListStore listStoreWithLimits(const ListLimits& limits) {
+    JsonListStore store;
+    store.limits = limits;
+    return store;
+}
+
 bool listIsFull(const JsonListStore& store) {
     return store.lastFailure == ListSaveFailure::TooManyEntries || store.lastFailure == ListSaveFailure::TooLarge;
 }

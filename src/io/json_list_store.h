@@ -64,6 +64,10 @@ uint64_t listEntryBytes(const nlohmann::json& entry, const std::string& key);
 // The byte limit in whole megabytes, for messages.
 int limitMegabytes(const ListLimits& limits);
 
+// An unbound store that keeps `limits`, for owners that declare their store
+// as a member.
+JsonListStore listStoreWithLimits(const ListLimits& limits);
+
 // True when the last save of `store` was refused for the list's limits.
 bool listIsFull(const JsonListStore& store);
 

@@ -44,7 +44,7 @@ struct PaletteLibrary {
     std::vector<Palette> palettes;  // built-in and user palettes, sorted by name in byte order
     uint64_t generation = 0;        // raised on every change of `palettes`
     std::string loadErrorPath;      // a user palettes file neither readable nor movable; saves to it are refused
-    JsonListStore store{.limits = PaletteLimits::userPalettes};  // the user palettes file
+    JsonListStore store = listStoreWithLimits(PaletteLimits::userPalettes);  // the user palettes file
     // What the user palettes file lacks since a save to it failed: ids of
     // user palettes added or changed since it was last read or written (one
     // it holds under another id counts too), and whether one it holds is

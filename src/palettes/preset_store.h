@@ -37,8 +37,8 @@ struct PresetStore {
     std::vector<BatchRule> rules;
     std::string presetsLoadErrorPath;  // a presets file neither readable nor movable; saves to it are refused
     std::string rulesLoadErrorPath;
-    JsonListStore presetsStore{.limits = PresetLimits::presets};
-    JsonListStore rulesStore{.limits = PresetLimits::rules};
+    JsonListStore presetsStore = listStoreWithLimits(PresetLimits::presets);
+    JsonListStore rulesStore = listStoreWithLimits(PresetLimits::rules);
 
     // Presets. ---------------------------------------------------------------
 

@@ -135,7 +135,7 @@ void drawConfirmModal(AppState& state) {
     if (promptOutlived(prompt)) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
-        dropOutlivedFrontPrompt(state);
+        dropOutlivedFrontPrompt(state.prompts, state.status);
         return;
     }
     // Keys count once the user could see the question: not the press that raised it.
@@ -164,7 +164,7 @@ void drawConfirmModal(AppState& state) {
     if (choice >= 0) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     // After the popup ends: the action may queue the next question.
-    if (choice >= 0) answerFrontPrompt(state, choice);
+    if (choice >= 0) answerFrontPrompt(state.prompts, state.status, choice);
 }
 
 }  // namespace Modals

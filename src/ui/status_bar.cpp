@@ -18,7 +18,7 @@ using StatusBarFacts::Fact::Count;
 
 float textWidth(const char* text) { return std::ceil(ImGui::CalcTextSize(text).x); }
 
-ImVec4 messageColour(int kind) {
+ImVec4 messageColour(StatusKind kind) {
     if (kind == StatusKind::Warning) return ImVec4(0.95f, 0.72f, 0.25f, 1.0f);
     if (kind == StatusKind::Error) return ImVec4(0.95f, 0.36f, 0.30f, 1.0f);
     ImVec4 text = ImGui::GetStyleColorVec4(ImGuiCol_Text);
@@ -48,7 +48,7 @@ void showDetails(AppState& state) {
     prompt.buttons.push_back(PromptButton{"Close", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void draw(UiPanels& panels, AppState& state) {
 
     // The image view reports its zoom once it exists; until then none shows.
     const StatusBarFacts::Facts facts = StatusBarFacts::gather(state, false, 0.0f);
-    StatusMessage& status = state.status;
+    StatusLine& status = state.status;
     const bool message = statusVisible(status, Clock::now());
     const bool folder = message && !status.folder.empty();
     const bool action = message && status.action && !status.actionLabel.empty();
@@ -154,7 +154,7 @@ void draw(UiPanels& panels, AppState& state) {
         if (action) {
             ImGui::SameLine();
             const std::string label = status.actionLabel;
-            if (Widgets::linkButton(label.c_str())) runStatusAction(state);
+            if (Widgets::linkButton(label.c_str())) runStatusAction(state.status);
         }
     }
     ImGui::End();

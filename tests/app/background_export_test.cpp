@@ -112,11 +112,11 @@ TEST(BackgroundExport, AOneFileJobShowsItsLabelOnce) {
 TEST(BackgroundExport, AQuickJobLeavesTheStatusToItsHandler) {
     Clock::ScopedFake clock(1.0);
     AppState state;
-    setStatus(state, "Before", StatusKind::Info);
+    setStatus(state.status, "Before", StatusKind::Info);
     GatedJob job(1);
     job.allowed->store(1);
     ASSERT_TRUE(BackgroundExport::start(state, "Exporting q.png", 1, job.function(),
-                                        [](AppState& s, const Outcome&) { setStatus(s, "Done", StatusKind::Success); }));
+                                        [](AppState& s, const Outcome&) { setStatus(s.status, "Done", StatusKind::Success); }));
     while (state.exportJob->progress->done.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(state.status.text, "Before");
     updateUntilIdle(state);

@@ -483,7 +483,7 @@ TEST(TranslatedTextScanner, FindsTheTextsThatGoThroughTranslation) {
         {"raw strings are not code", R"x(const char* s = R"(tr("Inside"))"; tr(R"(Raw text)");)x", {"Raw text"}},
         {"character literals", R"(tr(c == '"' ? "Quote mark" : "Other mark"); int n = 1'000; tr("After");)",
          {"Quote mark", "Other mark", "After"}},
-        {"argument positions", R"(setStatus(state, "Done now.", kind);
+        {"argument positions", R"(setStatus(state.status, "Done now.", kind);
             openFileDialog(dialogs, "Open Model", {"*.png"}, "Model Files", false);
             state.services.exportSaveDialog("Export Atlas", name, "*.png", "PNG Image");)",
          {"Done now.", "Open Model", "Model Files", "Export Atlas", "PNG Image"}},
@@ -491,9 +491,9 @@ TEST(TranslatedTextScanner, FindsTheTextsThatGoThroughTranslation) {
             prompt.buttons.push_back({"Save", [] {}}); prompt.buttons = {{"Export", go}, {"Cancel", {}}};
             p.buttons.push_back(PromptButton{"Close", nullptr}); words.push_back({"Not a button", 1});)",
          {"Unsaved work", "Save", "Export", "Cancel", "Close"}},
-        {"texts put together at run time", R"(setStatus(state, "Exporting " + name, k); tr("Saved ") + name;)",
+        {"texts put together at run time", R"(setStatus(state.status, "Exporting " + name, k); tr("Saved ") + name;)",
          {"Saved "}},
-        {"nested calls", R"(setStatus(state, formatText("Saved %s", n), k); tr(lookup("Key name"));)",
+        {"nested calls", R"(setStatus(state.status, formatText("Saved %s", n), k); tr(lookup("Key name"));)",
          {"Saved %s"}},
         {"widgets that translate what they show",
          R"(styledCheckbox("Pixel grid###grid", on); Widgets::threeChoiceCombo("##ripsize", m, "Auto", "Typed", "Power of 2");

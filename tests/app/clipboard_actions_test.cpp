@@ -67,7 +67,7 @@ TEST(ClipboardActions, PasteWhileQuestionWaitsWarnsAndPastesNothing) {
     question.id = "q";
     question.title = "Title";
     question.buttons.push_back({"OK", nullptr});
-    enqueuePrompt(state, std::move(question));
+    enqueuePrompt(state.prompts, std::move(question));
     pasteFromClipboard(state);
     EXPECT_FALSE(pasteRunning());
     EXPECT_EQ(state.status.text, "Answer the question first, then paste again.");

@@ -96,7 +96,7 @@ TEST(CrashRecoveryTest, RecoverRestoresADirtyDocumentAndTakesTheAutosaveOver) {
         recoveryPromptAtStart(road.context);  // one question at most
         EXPECT_EQ(road.state.prompts.size(), 1u);
 
-        ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().defaultButton));
+        ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, road.state.prompts.front().defaultButton));
         EXPECT_EQ(road.state.document.filePath, image);
         EXPECT_TRUE(road.state.document.dirty);
         EXPECT_EQ(road.state.document.projectPath, project);
@@ -126,14 +126,14 @@ TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
 
     RecoveryRoad road;
     recoveryPromptAtStart(road.context);
-    ASSERT_TRUE(answerFrontPrompt(road.state, road.state.prompts.front().escapeButton));
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, road.state.prompts.front().escapeButton));
     const fs::path declined = autosaveFolder() / "declined.quorvel";
     EXPECT_TRUE(fs::exists(declined));
     EXPECT_EQ(road.state.status.text,
               "Autosave kept at " + pathToUtf8(declined) + ". Open it with File > Open Project.");
     EXPECT_EQ(road.state.status.kind, StatusKind::Info);
     ASSERT_EQ(road.state.prompts.size(), 1u);  // the older orphan, at once
-    ASSERT_TRUE(answerFrontPrompt(road.state, 1));
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 1));
     EXPECT_TRUE(fs::exists(autosaveFolder() / "declined-2.quorvel"));
     EXPECT_TRUE(road.state.prompts.empty());
     EXPECT_TRUE(road.state.document.filePath.empty());
@@ -152,7 +152,7 @@ TEST(CrashRecoveryTest, AnAutosaveThatCannotBeMovedIsReportedAndNotOfferedAgain)
     RecoveryRoad road;
     recoveryPromptAtStart(road.context);
     ASSERT_EQ(road.state.prompts.size(), 1u);
-    ASSERT_TRUE(answerFrontPrompt(road.state, 1));  // "Don't recover"
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 1));  // "Don't recover"
     const std::string orphan = pathToUtf8(autosaveFolder() / "recovery-1-100.quorvel");
     EXPECT_EQ(road.state.status.text, "Could not move the autosave aside: " + orphan);
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
@@ -170,7 +170,7 @@ TEST(CrashRecoveryTest, AGoneAssetKeepsTheAutosaveWithAWarning) {
 
     RecoveryRoad road;
     recoveryPromptAtStart(road.context);
-    ASSERT_TRUE(answerFrontPrompt(road.state, 0));
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 0));
     EXPECT_EQ(road.state.status.text, "Asset not found: brick.png. Autosave kept at " +
                                           pathToUtf8(autosaveFolder() / "declined.quorvel") +
                                           ". Open it with File > Open Project.");

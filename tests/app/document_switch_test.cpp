@@ -187,18 +187,18 @@ TEST(DocumentSwitch, TheStatusLineDoesNotSpeakOfAnEarlierDocument) {
          [](Road& r) {
              ModelSamples::writeTexturedGltf(r.temp / "panel.gltf");
              ASSERT_TRUE(r.open((r.temp / "panel.gltf").string()));
-             setStatus(r.state, "Textures: 2, at 8.0 to 8.0 pixels per unit.", StatusKind::Success);
+             setStatus(r.state.status, "Textures: 2, at 8.0 to 8.0 pixels per unit.", StatusKind::Success);
          },
          ""},
         {"an error over the old image",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 8, 8)));
-             setStatus(r.state, "Could not save project: first.quorvel", StatusKind::Error);
+             setStatus(r.state.status, "Could not save project: first.quorvel", StatusKind::Error);
          },
          ""},
         {"start-up warnings before anything was open",
          [](Road& r) {
-             setStatus(r.state, "Could not create the user data folder. Presets, palettes and recent files will not be kept.",
+             setStatus(r.state.status, "Could not create the user data folder. Presets, palettes and recent files will not be kept.",
                        StatusKind::Warning);
          },
          "Could not create the user data folder. Presets, palettes and recent files will not be kept."},
@@ -215,7 +215,7 @@ TEST(DocumentSwitch, TheStatusLineDoesNotSpeakOfAnEarlierDocument) {
 TEST(DocumentSwitch, TheNewDocumentsOwnNoticeStays) {
     Road road;
     ASSERT_TRUE(road.open(road.image("first.png", 8, 8)));
-    setStatus(road.state, "Saved first.png", StatusKind::Success);
+    setStatus(road.state.status, "Saved first.png", StatusKind::Success);
     ModelSamples::writeObjWithRoughness(road.temp / "crate.obj");
     fs::remove(road.temp / "crate_rough.png");
     ASSERT_TRUE(road.open((road.temp / "crate.obj").string()));

@@ -76,7 +76,7 @@ struct ReimportCase {
     const char* what;
     std::function<void(ReloadRoad&)> before;
     const char* status;  // format the last status was filled from
-    int kind;
+    StatusKind kind;
     size_t undoSteps;
     std::function<void(ReloadRoad&)> check;
 };

@@ -59,7 +59,7 @@ TEST(FocusView, MessageComesAndGoesWithTheMode) {
     // A different status set meanwhile stays.
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    setStatus(state, "Exported 3 files.", StatusKind::Success);
+    setStatus(state.status, "Exported 3 files.", StatusKind::Success);
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, 0);

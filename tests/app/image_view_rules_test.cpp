@@ -260,7 +260,7 @@ TEST(ImageViewRules, ColourPickDeliveryAndCancel) {
         got = c;
         ++calls;
     };
-    setStatus(state, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
+    setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
     ImageView::deliverColorPick(state, Color{1, 2, 3, 4});
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(got, (Color{1, 2, 3, 4}));

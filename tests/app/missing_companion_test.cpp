@@ -47,7 +47,7 @@ TEST(MissingCompanion, OpenNamesTheMissingFile) {
         bool withBin;
         bool opens;
         const char* status;
-        int kind;
+        StatusKind kind;
     } cases[] = {
         {"missing buffer: the open fails and says which", false, false, "Missing file: m.bin", StatusKind::Error},
         {"missing image: the model opens with a warning", true, true, "Missing file: tex.png", StatusKind::Warning},
@@ -90,7 +90,7 @@ TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
         ModelRoad r;
         openAssetFile(r.context, r.writeModel(true), nullptr);
         ModelFixtures::writeFile(r.temp / "found.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
-        r.state.status = StatusMessage{};
+        r.state.status = StatusLine{};
         EXPECT_EQ(Companions::copyTextureBesideModel(r.state, c.reference, (r.temp / "found.png").string()), c.copied);
         EXPECT_EQ(r.state.requests.reloadRequested, c.copied);
         EXPECT_EQ(std::filesystem::exists(r.temp / c.reference), c.copied);

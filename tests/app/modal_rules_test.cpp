@@ -29,7 +29,7 @@ TEST(ModalRules, BusyModalView) {
         state.progressOverlay.modal = c.modal;
         state.progressOverlay.fraction = c.fraction;
         state.progressOverlay.startTime = 10.0;
-        if (c.question) enqueuePrompt(state, Prompt{"", "Q", "?", {{"OK", {}}}});
+        if (c.question) enqueuePrompt(state.prompts, Prompt{"", "Q", "?", {{"OK", {}}}});
         const ModalRules::BusyModalView view = ModalRules::busyModalView(state, c.now);
         EXPECT_EQ(view.wanted, c.wanted) << c.name;
         EXPECT_EQ(view.contentShown, c.content) << c.name;
@@ -44,9 +44,9 @@ TEST(ModalRules, BusyModalReturnsAfterTheQuestion) {
     AppState state;
     state.progressOverlay.active = true;
     state.progressOverlay.startTime = 0.0;
-    enqueuePrompt(state, Prompt{"q", "Q", "?", {{"OK", {}}}});
+    enqueuePrompt(state.prompts, Prompt{"q", "Q", "?", {{"OK", {}}}});
     EXPECT_FALSE(ModalRules::busyModalView(state, 1.0).wanted);
-    ASSERT_TRUE(answerFrontPrompt(state, 0));
+    ASSERT_TRUE(answerFrontPrompt(state.prompts, state.status, 0));
     EXPECT_TRUE(ModalRules::busyModalView(state, 1.0).contentShown);
 }
 

@@ -67,7 +67,7 @@ TEST(ModelOperations, MatchTexelDensity) {
     EXPECT_EQ(history.undo[0].records.size(), 1u);
 
     // Again: nothing changes, the report still comes.
-    state.status = StatusMessage{};
+    state.status = StatusLine{};
     EXPECT_FALSE(matchTexelDensity(state, &history));
     EXPECT_EQ(state.status.text, "Textures: 2, at 10.0 to 10.0 pixels per unit.");
 }

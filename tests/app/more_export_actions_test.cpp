@@ -322,7 +322,7 @@ TEST(AtlasExportAction, RunsOnTheExportRunnerWithProgressAndCancel) {
         ASSERT_TRUE(state.exportJob);
         EXPECT_EQ(state.status.text, "Exporting big.png");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
-        if (c.cancel) runStatusAction(state);
+        if (c.cancel) runStatusAction(state.status);
         finishExport(state);
         EXPECT_EQ(state.status.text, c.status);
         EXPECT_EQ(filesIn(folder.path()), c.files);

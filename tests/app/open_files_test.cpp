@@ -117,12 +117,12 @@ TEST(OpenFilesTest, ADropWhileAQuestionWaitsIsRefusedUntilItIsAnswered) {
     state.services.requestLoad = [&](AssetLoadRequest) { ++loads; };
     Prompt prompt;
     prompt.buttons.push_back({"OK", nullptr});
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
     handleDroppedFiles(context, {"/d/a.png"});
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(state.status.text, "Answer the question first, then drop the file again.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
-    answerFrontPrompt(state, 0);
+    answerFrontPrompt(state.prompts, state.status, 0);
     EXPECT_EQ(state.status.text, "");
 }
 

@@ -51,7 +51,7 @@ struct ImportScene {
         const std::vector<PromptButton>& buttons = state.prompts.front().buttons;
         for (size_t i = 0; i < buttons.size(); ++i) {
             if (buttons[i].label == label) {
-                answerFrontPrompt(state, int(i));
+                answerFrontPrompt(state.prompts, state.status, int(i));
                 return;
             }
         }
@@ -90,7 +90,7 @@ TEST(PaletteImport, SummaryWarnings) {
         std::string fileName;
         std::string bytes;
         std::string status;
-        int kind;
+        StatusKind kind;
     };
     TestImage wide = TestImages::solid(300, 1, rgb(0, 0, 0));
     for (int x = 0; x < 300; ++x) wide.set(x, 0, rgb(x % 256, x / 256, 1));
@@ -139,7 +139,7 @@ TEST(PaletteImport, NameClashQuestion) {
         EXPECT_EQ(scene.state.prompts.size(), 2u);  // every import queues its own question
         scene.state.prompts.pop_back();
 
-        scene.state.status = StatusMessage{};
+        scene.state.status = StatusLine{};
         scene.answer(button);
         if (button == "Replace") {
             EXPECT_EQ(scene.active().name, "Dusk");

@@ -38,7 +38,7 @@ TEST(AppState, StatusAndPrompts) {
         ProcessState::Scoped german(Text::setTextHook, [](const char* text) -> const char* {
             return std::strcmp(text, "Hello") == 0 ? "Hallo" : nullptr;
         });
-        setStatus(state, "Hello", StatusKind::Success);
+        setStatus(state.status, "Hello", StatusKind::Success);
     }
     EXPECT_EQ(state.status.text, "Hallo");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
@@ -54,10 +54,10 @@ TEST(AppState, StatusAndPrompts) {
         p.title = title;
         return p;
     };
-    enqueuePrompt(state, prompt("discard", "first"));
-    enqueuePrompt(state, prompt("discard", "second"));
-    enqueuePrompt(state, prompt("", "a"));
-    enqueuePrompt(state, prompt("", "b"));
+    enqueuePrompt(state.prompts, prompt("discard", "first"));
+    enqueuePrompt(state.prompts, prompt("discard", "second"));
+    enqueuePrompt(state.prompts, prompt("", "a"));
+    enqueuePrompt(state.prompts, prompt("", "b"));
     ASSERT_EQ(state.prompts.size(), 3u);
     EXPECT_EQ(state.prompts[0].title, "first");
     EXPECT_EQ(state.prompts[1].title, "a");

@@ -66,18 +66,18 @@ TEST(PresetMenu, ANameInUseAsksAndKeepBothAddsUnderAUniqueName) {
     EXPECT_EQ(prompt.buttons[2].label, "Cancel");
     EXPECT_EQ(prompt.escapeButton, -2);
     EXPECT_TRUE(prompt.id.empty());
-    ASSERT_TRUE(answerFrontPrompt(scene.state, 1));
+    ASSERT_TRUE(answerFrontPrompt(scene.state.prompts, scene.state.status, 1));
     EXPECT_EQ(scene.state.status.text, "Saved Mine");
     EXPECT_EQ(PresetMenuScene::namesIn(AppPaths::presetsPath()), (std::vector<std::string>{"Mine", "Mine (2)"}));
 
     // Replace overwrites; Cancel changes nothing.
     scene.state.document.textures[0]->settings.pixelSize = 13;
     scene.save("Mine");
-    ASSERT_TRUE(answerFrontPrompt(scene.state, 0));
+    ASSERT_TRUE(answerFrontPrompt(scene.state.prompts, scene.state.status, 0));
     EXPECT_EQ(scene.state.status.text, "Replaced Mine");
     EXPECT_EQ(scene.presets.presets[0].settings.pixelSize, 13);
     scene.save("Mine");
-    ASSERT_TRUE(answerFrontPrompt(scene.state, 2));
+    ASSERT_TRUE(answerFrontPrompt(scene.state.prompts, scene.state.status, 2));
     EXPECT_EQ(scene.presets.presets.size(), 2u);
 
     // A trailing blank asks nothing; the store replaces its trimmed name.
@@ -189,7 +189,7 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
             EXPECT_EQ(scene.state.status.text, "Deleted First");
             EXPECT_EQ(PresetMenuScene::namesIn(AppPaths::presetsPath()), std::vector<std::string>{"Second"});
         }
-        runStatusAction(scene.state);
+        runStatusAction(scene.state.status);
         ASSERT_EQ(scene.presets.presets.size(), 2u);
         EXPECT_EQ(scene.presets.presets[0].name, "First");
         EXPECT_EQ(scene.state.status.text.rfind("Restored First", 0), 0u) << scene.state.status.text;

@@ -124,7 +124,7 @@ TEST(ProcessingJobsTest, AnEmptySourceIsReportedAndNotRetried) {
     EXPECT_EQ(doc.state.status.kind, StatusKind::Error);
     EXPECT_FALSE(doc.texture(0).needsProcessing);
     EXPECT_FALSE(doc.texture(0).processing);
-    doc.state.status = StatusMessage{};
+    doc.state.status = StatusLine{};
     doc.frame();
     EXPECT_EQ(doc.held.launched(), 0u);
     EXPECT_EQ(doc.state.status.text, "");

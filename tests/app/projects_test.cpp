@@ -298,7 +298,7 @@ TEST(ProjectsTest, OpenWithTheDialogAsksOnlyWhenThePickReplacesTheDocument) {
     EXPECT_EQ(dialogs, 3);
     ASSERT_EQ(road.state.prompts.size(), 1u);
     EXPECT_EQ(road.state.prompts.front().id, "discard");
-    ASSERT_TRUE(answerFrontPrompt(road.state, 1));  // "Don't save"
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 1));  // "Don't save"
     EXPECT_EQ(dialogs, 3);
     EXPECT_EQ(road.state.document.filePath, other);
     EXPECT_FALSE(road.state.requests.skipConfirmOnce);
@@ -317,7 +317,7 @@ TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenU
     const std::string other = road.image("other.png");
     ASSERT_FALSE(openAssetFile(road.context, other, nullptr));
     road.dialogAnswers = {std::nullopt};
-    ASSERT_TRUE(answerFrontPrompt(road.state, 0));  // "Save"
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 0));  // "Save"
     ASSERT_EQ(road.dialogs.size(), 1u);
     EXPECT_EQ(road.dialogs[0].kind, FileDialogRequest::Kind::Save);
     EXPECT_EQ(road.state.document.filePath, first);
@@ -327,7 +327,7 @@ TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenU
     // Saved this time: the open goes on.
     ASSERT_FALSE(openAssetFile(road.context, other, nullptr));
     road.dialogAnswers = {(road.temp / "mine").string()};
-    ASSERT_TRUE(answerFrontPrompt(road.state, 0));
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, 0));
     EXPECT_TRUE(fs::exists(road.temp / "mine.quorvel"));
     EXPECT_EQ(road.state.document.filePath, other);
 }
@@ -509,7 +509,7 @@ TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {
     updateAutosave(schedule, road.state, 10.1);  // takes the worker's answer
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
     EXPECT_NE(road.state.status.text.find("Could not write the autosave"), std::string::npos);
-    setStatus(road.state, "", StatusKind::Info);
+    setStatus(road.state.status, "", StatusKind::Info);
     for (double now = 10.2; now < 11.0; now += 0.1) {
         updateAutosave(schedule, road.state, now);
         waitForAutosaveWrite();

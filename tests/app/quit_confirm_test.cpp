@@ -27,7 +27,7 @@ int buttonIndex(const Prompt& prompt, const std::string& label) {
 // Answers the front question as the modal would when `label` is clicked.
 void answer(AppState& state, const std::string& label) {
     ASSERT_FALSE(state.prompts.empty());
-    ASSERT_TRUE(answerFrontPrompt(state, buttonIndex(state.prompts.front(), label)));
+    ASSERT_TRUE(answerFrontPrompt(state.prompts, state.status, buttonIndex(state.prompts.front(), label)));
 }
 
 TEST(QuitConfirm, DiscardQuestionForms) {
@@ -367,12 +367,12 @@ TEST(QuitConfirm, BusyQuestionOutlivedByItsWork) {
         EXPECT_FALSE(confirmQuitWhileBusy(state));
         ASSERT_EQ(state.prompts.size(), 1u);
         EXPECT_FALSE(promptOutlived(state.prompts.front()));
-        EXPECT_FALSE(dropOutlivedFrontPrompt(state));
+        EXPECT_FALSE(dropOutlivedFrontPrompt(state.prompts, state.status));
         EXPECT_EQ(state.prompts.size(), 1u);
 
         (std::string(c.ends) == "export" ? busy.exporting : busy.batching) = false;
         EXPECT_TRUE(promptOutlived(state.prompts.front()));
-        EXPECT_TRUE(dropOutlivedFrontPrompt(state));
+        EXPECT_TRUE(dropOutlivedFrontPrompt(state.prompts, state.status));
         EXPECT_EQ(state.requests.quitRequested, c.quits);
         if (*c.next) {
             ASSERT_EQ(state.prompts.size(), 1u);

@@ -80,7 +80,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     EXPECT_EQ(undoLabel(history), "Recipe");
 
     // Applied again it changes nothing, so it says nothing.
-    state.status = StatusMessage{};
+    state.status = StatusLine{};
     EXPECT_FALSE(applyPresetToTextures(state, library, &history, {0, 1}, missing));
     EXPECT_TRUE(state.status.text.empty());
 

@@ -190,7 +190,7 @@ TEST(DetectGrid, FoundGridsSetTheSizeAndSaySo) {
     struct Case {
         bool found, tileSafe;
         int offsetX;
-        int kind;
+        StatusKind kind;
         const char* text;
     };
     const Case cases[] = {

@@ -33,7 +33,7 @@ TEST(StatusPrompts, SetStatusTranslatesOnceAndStampsTheClock) {
     Clock::ScopedFake clock(42.0);
     struct Case {
         std::string text;
-        int kind;
+        StatusKind kind;
         std::string shown;
     };
     const Case cases[] = {
@@ -46,8 +46,8 @@ TEST(StatusPrompts, SetStatusTranslatesOnceAndStampsTheClock) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.status = {"old", 3, 1.0, "/out", "Undo", [] {}, true};
-        setStatus(state, c.text, c.kind);
+        state.status = {"old", StatusKind::Error, 1.0, "/out", "Undo", [] {}, true};
+        setStatus(state.status, c.text, c.kind);
         EXPECT_EQ(state.status.text, c.shown);
         EXPECT_EQ(state.status.kind, c.kind);
         EXPECT_EQ(state.status.time, 42.0);
@@ -65,7 +65,7 @@ TEST(StatusPrompts, SettersReplaceTheWholeLine) {
     struct Case {
         Setter first;
         Setter second;
-        int kind;
+        StatusKind kind;
         bool folder;
         bool action;
         bool flag;
@@ -80,10 +80,10 @@ TEST(StatusPrompts, SettersReplaceTheWholeLine) {
     };
     const auto apply = [](AppState& state, Setter setter) {
         switch (setter) {
-            case Setter::Plain: setStatus(state, "Plain", StatusKind::Warning); break;
-            case Setter::Folder: setStatusWithFolder(state, "Exported", "/out"); break;
-            case Setter::Undo: setStatusWithUndo(state, "Deleted", [] {}); break;
-            case Setter::UntilPromptsDone: setStatusUntilPromptsDone(state, "Answer the question first, then paste again."); break;
+            case Setter::Plain: setStatus(state.status, "Plain", StatusKind::Warning); break;
+            case Setter::Folder: setStatusWithFolder(state.status, "Exported", "/out"); break;
+            case Setter::Undo: setStatusWithUndo(state.status, "Deleted", [] {}); break;
+            case Setter::UntilPromptsDone: setStatusUntilPromptsDone(state.status, "Answer the question first, then paste again."); break;
         }
     };
     for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST(StatusPrompts, SettersReplaceTheWholeLine) {
 
 TEST(StatusPrompts, VisibilityByKindAndAge) {
     struct Case {
-        int kind;
+        StatusKind kind;
         double age;
         bool visible;
     };
@@ -114,9 +114,9 @@ TEST(StatusPrompts, VisibilityByKindAndAge) {
     for (const Case& c : cases) {
         Clock::ScopedFake clock(1000.0);
         AppState state;
-        setStatus(state, "Message", c.kind);
+        setStatus(state.status, "Message", c.kind);
         clock.advance(c.age);
-        EXPECT_EQ(statusVisible(state.status, Clock::now()), c.visible) << c.kind << " at " << c.age;
+        EXPECT_EQ(statusVisible(state.status, Clock::now()), c.visible) << int(c.kind) << " at " << c.age;
     }
     AppState empty;
     EXPECT_FALSE(statusVisible(empty.status, 0.0));
@@ -126,13 +126,13 @@ TEST(StatusPrompts, VisibilityByKindAndAge) {
 
 TEST(StatusPrompts, QueueDropsRepeatedIds) {
     AppState state;
-    enqueuePrompt(state, question("discard", "first"));
-    enqueuePrompt(state, question("", "a"));
-    enqueuePrompt(state, question("recover", "r"));
-    enqueuePrompt(state, question("discard", "second"));  // same id, not at the back
-    enqueuePrompt(state, question("", "b"));              // empty ids are never merged
-    enqueuePrompt(state, question("Discard", "case"));    // ids compare byte for byte
-    enqueuePrompt(state, question("recover", "again"));
+    enqueuePrompt(state.prompts, question("discard", "first"));
+    enqueuePrompt(state.prompts, question("", "a"));
+    enqueuePrompt(state.prompts, question("recover", "r"));
+    enqueuePrompt(state.prompts, question("discard", "second"));  // same id, not at the back
+    enqueuePrompt(state.prompts, question("", "b"));              // empty ids are never merged
+    enqueuePrompt(state.prompts, question("Discard", "case"));    // ids compare byte for byte
+    enqueuePrompt(state.prompts, question("recover", "again"));
     EXPECT_EQ(titles(state), (std::vector<std::string>{"first", "a", "r", "b", "case"}));
 }
 
@@ -163,17 +163,17 @@ TEST(StatusPrompts, AnsweringRunsTheActionLast) {
         SCOPED_TRACE(c.name);
         AppState state;
         Seen seen;
-        enqueuePrompt(state, question("", "front", {{"Yes", [&, c] {
+        enqueuePrompt(state.prompts, question("", "front", {{"Yes", [&, c] {
                                                         seen.queued = state.prompts.size();
                                                         seen.status = state.status.text;
-                                                        if (c.setsStatus) setStatus(state, "From the action", StatusKind::Info);
-                                                        if (c.queuesQuestion) enqueuePrompt(state, question("", "follow-up"));
+                                                        if (c.setsStatus) setStatus(state.status, "From the action", StatusKind::Info);
+                                                        if (c.queuesQuestion) enqueuePrompt(state.prompts, question("", "follow-up"));
                                                     }},
                                                    {"No", nullptr}}));
-        for (int i = 0; i < c.othersQueued; ++i) enqueuePrompt(state, question("", "behind"));
-        setStatusUntilPromptsDone(state, "Answer first.");
+        for (int i = 0; i < c.othersQueued; ++i) enqueuePrompt(state.prompts, question("", "behind"));
+        setStatusUntilPromptsDone(state.status, "Answer first.");
 
-        EXPECT_TRUE(answerFrontPrompt(state, 0));
+        EXPECT_TRUE(answerFrontPrompt(state.prompts, state.status, 0));
         EXPECT_EQ(seen.queued, size_t(c.othersQueued));
         EXPECT_EQ(seen.status, c.othersQueued ? "Answer first." : "");
         EXPECT_EQ(state.status.text, c.finalStatus);
@@ -183,14 +183,14 @@ TEST(StatusPrompts, AnsweringRunsTheActionLast) {
 
 TEST(StatusPrompts, AnsweringWithoutAChoiceChangesNothing) {
     AppState state;
-    EXPECT_FALSE(answerFrontPrompt(state, 0));
+    EXPECT_FALSE(answerFrontPrompt(state.prompts, state.status, 0));
     int runs = 0;
-    enqueuePrompt(state, question("", "q", {{"Run", [&] { ++runs; }}, {"Close", nullptr}}));
-    EXPECT_FALSE(answerFrontPrompt(state, 2));
-    EXPECT_FALSE(answerFrontPrompt(state, -1));
+    enqueuePrompt(state.prompts, question("", "q", {{"Run", [&] { ++runs; }}, {"Close", nullptr}}));
+    EXPECT_FALSE(answerFrontPrompt(state.prompts, state.status, 2));
+    EXPECT_FALSE(answerFrontPrompt(state.prompts, state.status, -1));
     ASSERT_EQ(state.prompts.size(), 1u);
     EXPECT_TRUE(state.prompts.front().buttons[0].action);
-    EXPECT_TRUE(answerFrontPrompt(state, 1));  // a button without an action only closes
+    EXPECT_TRUE(answerFrontPrompt(state.prompts, state.status, 1));  // a button without an action only closes
     EXPECT_TRUE(state.prompts.empty());
     EXPECT_EQ(runs, 0);
 }
@@ -253,10 +253,10 @@ TEST(StatusPrompts, KeysAnswerOnlyAQuestionAlreadyOnScreen) {
 
     // The next question, queued by the answer to this one, starts anew.
     AppState state;
-    enqueuePrompt(state, question("", "first", {{"Next", [&] { enqueuePrompt(state, question("", "second")); }}}));
+    enqueuePrompt(state.prompts, question("", "first", {{"Next", [&] { enqueuePrompt(state.prompts, question("", "second")); }}}));
     EXPECT_FALSE(questionTakesKeys(state.prompts.front(), 3, true));
     EXPECT_TRUE(questionTakesKeys(state.prompts.front(), 4, true));
-    ASSERT_TRUE(answerFrontPrompt(state, 0));
+    ASSERT_TRUE(answerFrontPrompt(state.prompts, state.status, 0));
     ASSERT_EQ(titles(state), std::vector<std::string>{"second"});
     EXPECT_FALSE(questionTakesKeys(state.prompts.front(), 4, true));
     EXPECT_TRUE(questionTakesKeys(state.prompts.front(), 5, true));
@@ -267,21 +267,21 @@ TEST(StatusPrompts, StatusActionRunsOnce) {
     int runs = 0;
     std::string labelInside = "unset";
     bool actionInside = true;
-    setStatusWithUndo(state, "Deleted rule", [&] {
+    setStatusWithUndo(state.status, "Deleted rule", [&] {
         ++runs;
         labelInside = state.status.actionLabel;
         actionInside = bool(state.status.action);
     });
-    runStatusAction(state);
-    runStatusAction(state);
+    runStatusAction(state.status);
+    runStatusAction(state.status);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(labelInside, "");
     EXPECT_FALSE(actionInside);
     EXPECT_EQ(state.status.text, "Deleted rule");
 
     // An undo that reports its own outcome keeps it.
-    setStatusWithUndo(state, "Deleted preset", [&] { setStatusWithUndo(state, "Restored preset", [] {}); });
-    runStatusAction(state);
+    setStatusWithUndo(state.status, "Deleted preset", [&] { setStatusWithUndo(state.status, "Restored preset", [] {}); });
+    runStatusAction(state.status);
     EXPECT_EQ(state.status.text, "Restored preset");
     EXPECT_TRUE(state.status.action);
 }

@@ -248,7 +248,7 @@ TEST(TextureExportActions, ExportAllAsksBeforeReplacing) {
         EXPECT_EQ(prompt.title, "Replace files?");
         EXPECT_EQ(prompt.message, "Files with these names already in that folder: 1");
         EXPECT_EQ(prompt.defaultButton, 1);
-        ASSERT_TRUE(answerFrontPrompt(state, std::string(answer) == "Replace" ? 0 : 1));
+        ASSERT_TRUE(answerFrontPrompt(state.prompts, state.status, std::string(answer) == "Replace" ? 0 : 1));
         finishTextureExport(state);
         const bool replaced = std::string(answer) == "Replace";
         EXPECT_EQ(fs::exists(folder / "a_pixel.png"), replaced);

@@ -173,12 +173,12 @@ TEST_F(ThemeEditorTest, ExistingNameAsksBeforeReplacing) {
     ASSERT_EQ(prompt.buttons.size(), 2u);
     EXPECT_EQ(prompt.buttons[0].label, "Replace");
     EXPECT_EQ(prompt.buttons[1].label, "Cancel");
-    answerFrontPrompt(state, 1);
+    answerFrontPrompt(state.prompts, state.status, 1);
     EXPECT_EQ(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
     EXPECT_TRUE(editor.open);
 
     editor.confirmReplace(state);
-    answerFrontPrompt(state, 0);
+    answerFrontPrompt(state.prompts, state.status, 0);
     EXPECT_NE(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
     EXPECT_EQ(state.themeFile, "assets/themes/Taken.json");
     EXPECT_FALSE(editor.open);

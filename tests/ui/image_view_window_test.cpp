@@ -217,7 +217,7 @@ TEST_F(ImageViewWindow, BusyModalShowsItsContentAfterAQuarterSecond) {
     EXPECT_TRUE(wasShown("Cancel"));
 
     // A question wins: its title and buttons show.
-    enqueuePrompt(state, Prompt{"q", "Replace?", "The file exists.", {{"Replace", {}}, {"Keep", {}}}, 1});
+    enqueuePrompt(state.prompts, Prompt{"q", "Replace?", "The file exists.", {{"Replace", {}}, {"Keep", {}}}, 1});
     drawFrames(2);
     EXPECT_TRUE(wasShown("Replace?"));
     EXPECT_TRUE(wasShown("The file exists."));
@@ -278,7 +278,7 @@ TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
     auto ask = [&](int defaultButton, int escapeButton) {
         Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeButton};
         for (int i = 0; i < 3; ++i) prompt.buttons.push_back({"Button", [&answers, i] { answers.push_back(i); }});
-        enqueuePrompt(state, std::move(prompt));
+        enqueuePrompt(state.prompts, std::move(prompt));
         drawFrames(2);
     };
     pointerTo(500, 500);

@@ -39,7 +39,7 @@ struct Bar {
 TEST(StatusBar, ActionButtonRunsOnceAndGoes) {
     Bar bar;
     int undone = 0;
-    setStatusWithUndo(bar.state, "Removed 3 colours.", [&] { ++undone; });
+    setStatusWithUndo(bar.state.status, "Removed 3 colours.", [&] { ++undone; });
     bar.run();
     bar.clickLastButton();
     EXPECT_EQ(undone, 1);
@@ -54,7 +54,7 @@ TEST(StatusBar, CutMessageOpensWholeInDetails) {
     Bar bar;
     std::string message = "The export could not be written:";
     while (message.size() < 400) message += " a long reason";
-    setStatus(bar.state, message, StatusKind::Error);
+    setStatus(bar.state.status, message, StatusKind::Error);
     bar.run();
     bar.clickLastButton();
     ASSERT_EQ(bar.state.prompts.size(), 1u);
@@ -71,7 +71,7 @@ TEST(StatusBar, CutMessageOpensWholeInDetails) {
 
 TEST(StatusBar, ShortMessageHasNoDetails) {
     Bar bar;
-    setStatus(bar.state, "Saved.", StatusKind::Success);
+    setStatus(bar.state.status, "Saved.", StatusKind::Success);
     bar.run();
     bar.clickLastButton();
     EXPECT_TRUE(bar.state.prompts.empty());

@@ -44,7 +44,7 @@ void startClipboardCopy(AppState& state) {
     if (!texture || copyRunning()) return;
     const SharedImage image = copyImage(state.exportOptions, *texture);
     if (!isValidRgba8(image.image)) {
-        setStatus(state, tr("Could not encode the image."), StatusKind::Error);
+        setStatus(state.status, tr("Could not encode the image."), StatusKind::Error);
         return;
     }
     copySuccessText = formatText("Copied %d x %d to the clipboard.", image.image.width, image.image.height);
@@ -58,7 +58,7 @@ void startClipboardCopy(AppState& state) {
             return {};
         });
     } catch (...) {
-        setStatus(state, tr("Could not write to the clipboard. Try again."), StatusKind::Error);
+        setStatus(state.status, tr("Could not write to the clipboard. Try again."), StatusKind::Error);
     }
 }
 
@@ -109,7 +109,7 @@ bool copyRunning() { return copyTask.valid(); }
 void pasteFromClipboard(AppState& state) {
     if (pasteRunning()) return;
     if (!state.prompts.empty()) {
-        setStatusUntilPromptsDone(state, tr("Answer the question first, then paste again."));
+        setStatusUntilPromptsDone(state.status, tr("Answer the question first, then paste again."));
         return;
     }
     const std::string folder = pathToUtf8(PastedStore::storeFolder());
@@ -119,14 +119,14 @@ void pasteFromClipboard(AppState& state) {
             return storeOfferedPng(ClipboardImage::readPng(), folder, references);
         });
     } catch (...) {
-        setStatus(state, tr("Could not read the clipboard. Try again."), StatusKind::Error);
+        setStatus(state.status, tr("Could not read the clipboard. Try again."), StatusKind::Error);
     }
 }
 
 void copyToClipboard(AppState& state) {
     if (copyRunning()) return;
     if (!activeTextureEntry(state.document)) {
-        setStatus(state, tr("Nothing to copy. Open a file first."), StatusKind::Info);
+        setStatus(state.status, tr("Nothing to copy. Open a file first."), StatusKind::Info);
         return;
     }
     runWhenProcessed(state, [&state] { startClipboardCopy(state); });
@@ -137,21 +137,21 @@ void pollClipboardTasks(OpenContext& context) {
     if (ready(pasteTask)) {
         const PasteOutcome outcome = pasteTask.get();
         if (!outcome.error.empty()) {
-            setStatus(state, outcome.error, StatusKind::Warning);
+            setStatus(state.status, outcome.error, StatusKind::Warning);
         } else if (outcome.width > 0) {
-            setStatus(state,
+            setStatus(state.status,
                       formatText("The clipboard image is %d x %d. The limit is 16384 per side and 64 MP.",
                                  outcome.width, outcome.height),
                       StatusKind::Warning);
         } else if (!outcome.path.empty()) {
-            setStatus(state, std::string(), StatusKind::Info);
+            setStatus(state.status, std::string(), StatusKind::Info);
             openAssetFile(context, outcome.path, nullptr);
         }
     }
     if (ready(copyTask)) {
         const std::string message = copyTask.get();
-        if (!message.empty()) setStatus(state, message, StatusKind::Error);
-        else setStatus(state, copySuccessText, StatusKind::Success);
+        if (!message.empty()) setStatus(state.status, message, StatusKind::Error);
+        else setStatus(state.status, copySuccessText, StatusKind::Success);
     }
 }
 

@@ -130,7 +130,7 @@ bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& sta
     state.document.name = documentNameOf(asset.path);
     state.document.filePath = asset.path;
     state.requests.focusWindowRequest = "Image###Image";
-    if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
+    if (!asset.note.empty()) setStatus(state.status, asset.note, StatusKind::Warning);
     return true;
 }
 
@@ -140,13 +140,13 @@ void unloadCurrentAsset(AppState& state) {
     // start-up's) are not about one and stay.
     const bool documentOpen =
         !state.document.filePath.empty() || !state.document.textures.empty() || state.document.modelLoaded;
-    if (documentOpen || state.status.kind != StatusKind::Warning) state.status = StatusMessage{};
+    if (documentOpen || state.status.kind != StatusKind::Warning) state.status = StatusLine{};
     ++state.document.serial;
     state.document.colorsBaked = false;
     state.document.bakeSaved.reset();
     if (!state.afterProcessingActions.empty()) {
         state.afterProcessingActions.clear();
-        setStatus(state, "Export canceled. Another file was opened.", StatusKind::Warning);
+        setStatus(state.status, "Export canceled. Another file was opened.", StatusKind::Warning);
     }
     // A loaded document waiting for its commit keeps its textures in the
     // cache too: only the open document's ids go.

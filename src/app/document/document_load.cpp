@@ -22,7 +22,7 @@ void resetOverlay(ProgressOverlay& overlay) {
     overlay.onCancel = nullptr;
 }
 
-void clearStatus(AppState& state) { state.status = StatusMessage{}; }
+void clearStatus(AppState& state) { state.status = StatusLine{}; }
 
 bool ready(const AssetFuture& future) {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -121,7 +121,7 @@ void cancelLoad(DocumentLoads& loads, AppState& state) {
 void cancelLoadByUser(DocumentLoads& loads, AppState& state) {
     const bool newDocument = !loads.pendingLoad || loads.pendingLoad->request.showProgress == 1;
     cancelLoad(loads, state);
-    setStatus(state, newDocument ? "Canceled. Nothing was opened." : "Reload canceled.", StatusKind::Info);
+    setStatus(state.status, newDocument ? "Canceled. Nothing was opened." : "Reload canceled.", StatusKind::Info);
 }
 
 void pollLoad(DocumentLoads& loads, AppState& state) {
@@ -137,7 +137,7 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
     if (!load) return;
     if (load->request.showProgress == 0 && !load->reloadStatusShown && Clock::now() - load->startTime > 0.3) {
         load->reloadStatusShown = true;
-        setStatus(state, formatText("Reloading %s", displayName(load->request.path).c_str()), StatusKind::Info);
+        setStatus(state.status, formatText("Reloading %s", displayName(load->request.path).c_str()), StatusKind::Info);
         state.status.actionLabel = "Cancel";
         state.status.action = state.progressOverlay.onCancel;
     }

@@ -125,7 +125,7 @@ void reloadCurrentFile(Application& app) {
         if (!asset.error.empty()) {
             const std::string text = asset.message.empty() ? asset.error : asset.message;
             TraceLog::warning("Reimport failed: %s", text.c_str());
-            setStatus(app.state, formatText("Reimport failed: %s", text.c_str()), StatusKind::Error);
+            setStatus(app.state.status, formatText("Reimport failed: %s", text.c_str()), StatusKind::Error);
             FileWatch::noteLoadFailed(app.watch, time);
             return;
         }
@@ -159,7 +159,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     if (!commitPreparedAsset(app.lastLoadError, asset, state)) {
         const std::string reason = describeOpenFailure(path, app.lastLoadError);
         TraceLog::warning("Reimport failed: %s", reason.c_str());
-        setStatus(state, formatText("Reimport failed: %s", reason.c_str()), StatusKind::Error);
+        setStatus(state.status, formatText("Reimport failed: %s", reason.c_str()), StatusKind::Error);
         for (auto& texture : state.document.textures)
             if (texture && texture->processing) {
                 texture->processing = false;
@@ -211,17 +211,17 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     resetWatchBaseline(app);
     const std::string name = displayName(path);
     if (!sameList)
-        setStatus(state, formatText("Reimported %s. The texture list changed, so undo history was cleared.", name.c_str()),
+        setStatus(state.status, formatText("Reimported %s. The texture list changed, so undo history was cleared.", name.c_str()),
                   StatusKind::Success);
     else if (editsRemade)
-        setStatus(state,
+        setStatus(state.status,
                   formatText("Reimported %s. Image edits were made again from the new file, so undo history was cleared.",
                              name.c_str()),
                   StatusKind::Success);
     else
-        setStatus(state, formatText("Reimported %s.", name.c_str()), StatusKind::Success);
+        setStatus(state.status, formatText("Reimported %s.", name.c_str()), StatusKind::Success);
     if (exportWaiting)
-        setStatus(state, formatText("Reimported %s. The waiting export was canceled, so export again.", name.c_str()),
+        setStatus(state.status, formatText("Reimported %s. The waiting export was canceled, so export again.", name.c_str()),
                   StatusKind::Warning);
 }
 

@@ -28,7 +28,7 @@ bool becomesValidRgba8(Image& image) {
 }
 
 bool refuseEdit(AppState& state, const char* message) {
-    setStatus(state, tr(message), StatusKind::Error);
+    setStatus(state.status, tr(message), StatusKind::Error);
     return false;
 }
 
@@ -108,7 +108,7 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
     endUndoGroup(history, state);
     state.document.dirty = true;
     if (trimUndoMemory(history))
-        setStatus(state, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
+        setStatus(state.status, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
     return true;
 }
 
@@ -118,7 +118,7 @@ bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int gener
     if (!texture) return false;
     SharedImage mask;
     if (!loadMaskImage(*texture, path, mask)) {
-        setStatus(state, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(state.status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
     return applyToTexturesWithUndo(state, history, {index}, [&](TextureEntry& t) {

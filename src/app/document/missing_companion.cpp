@@ -15,7 +15,7 @@ const std::string& cachedMissingCompanionFile(const Document& document) {
 bool copyTextureBesideModel(AppState& state, const std::string& reference, const std::string& locatedFile) {
     const CopyOutcome outcome = copyTextureBesideModel(state.document.filePath, reference, locatedFile);
     if (!outcome.copied) {
-        setStatus(state, outcome.message, StatusKind::Error);
+        setStatus(state.status, outcome.message, StatusKind::Error);
         return false;
     }
     state.requests.reloadRequested = true;
@@ -24,7 +24,7 @@ bool copyTextureBesideModel(AppState& state, const std::string& reference, const
 
 void warnAboutMissingCompanion(AppState& state) {
     const std::string missing = missingCompanionFile(state.document.filePath);
-    if (!missing.empty()) setStatus(state, formatText("Missing file: %s", missing.c_str()), StatusKind::Warning);
+    if (!missing.empty()) setStatus(state.status, formatText("Missing file: %s", missing.c_str()), StatusKind::Warning);
 }
 
 }  // namespace Companions

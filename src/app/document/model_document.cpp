@@ -131,14 +131,14 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
         state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
     }
     state.requests.focusWindowRequest = "3D###3D";
-    if (!asset.note.empty()) setStatus(state, asset.note, StatusKind::Warning);
+    if (!asset.note.empty()) setStatus(state.status, asset.note, StatusKind::Warning);
     if (!state.document.modelInfo.missingTextures.empty())
-        setStatus(state,
+        setStatus(state.status,
                   formatText("Textures that could not be loaded: %s",
                              joined(state.document.modelInfo.missingTextures).c_str()),
                   StatusKind::Warning);
     else if (state.document.modelInfo.rig && !state.document.modelInfo.rig->message.empty())
-        setStatus(state, state.document.modelInfo.rig->message, StatusKind::Warning);
+        setStatus(state.status, state.document.modelInfo.rig->message, StatusKind::Warning);
     return true;
 }
 

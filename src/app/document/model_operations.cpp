@@ -40,7 +40,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
     if (!(target > 0.0)) {
-        setStatus(state, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
+        setStatus(state.status, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
         return false;
     }
     int counted = 0;
@@ -61,7 +61,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
         lowest = std::min(lowest, density / size);
         highest = std::max(highest, density / size);
     });
-    setStatus(state, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
+    setStatus(state.status, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
               StatusKind::Success);
     return changed;
 }
@@ -91,5 +91,5 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
     if (!held && !(model.bake && model.bake())) state.document.colorsBaked = false;
     state.document.dirty = true;
     endUndoGroup(history, state);
-    if (!state.document.colorsBaked) setStatus(state, tr("Could not bake this model's colors."), StatusKind::Error);
+    if (!state.document.colorsBaked) setStatus(state.status, tr("Could not bake this model's colors."), StatusKind::Error);
 }

@@ -96,7 +96,7 @@ void openFile(OpenContext& context, const std::string& path) {
     } else if (isPaletteExtension(extension)) {
         importPaletteFile(context.state, context.paletteLibrary, context.undoHistory, path);
     } else {
-        setStatus(context.state, describeOpenFailure(path, {}), StatusKind::Error);
+        setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
     }
 }
 
@@ -104,7 +104,7 @@ void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dr
     if (dropped.empty()) return;
     AppState& state = context.state;
     if (!state.prompts.empty()) {
-        setStatusUntilPromptsDone(state, "Answer the question first, then drop the file again.");
+        setStatusUntilPromptsDone(state.status, "Answer the question first, then drop the file again.");
         return;
     }
     std::vector<std::string> images;
@@ -134,9 +134,9 @@ void takePendingFramePaths(OpenContext& context) {
     std::sort(recipe->paths.begin(), recipe->paths.end(), naturalLess);
     const int count = int(recipe->paths.size());
     if (count < 2) {
-        setStatus(state, "Choose at least two files.", StatusKind::Warning);
+        setStatus(state.status, "Choose at least two files.", StatusKind::Warning);
     } else if (count > maxFramePaths) {
-        setStatus(state, formatText("Frames: %d. The limit is %d.", count, maxFramePaths), StatusKind::Error);
+        setStatus(state.status, formatText("Frames: %d. The limit is %d.", count, maxFramePaths), StatusKind::Error);
     } else {
         const std::string first = recipe->paths.front();
         openAssetFile(context, first, std::move(recipe));
@@ -177,7 +177,7 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
             captured, path, !frames,
             [&target](bool ok, const std::string& message) {
                 if (ok) removeAutosave();
-                else setStatus(target, message, StatusKind::Error);
+                else setStatus(target.status, message, StatusKind::Error);
             },
             frames);
     };

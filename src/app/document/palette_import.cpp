@@ -51,7 +51,7 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
     Palette palette;
     PaletteImportInfo info;
     if (!readPaletteFile(path, palette, &info)) {
-        setStatus(state, paletteReadFailedText(path, info), StatusKind::Error);
+        setStatus(state.status, paletteReadFailedText(path, info), StatusKind::Error);
         return false;
     }
     if (palette.name.empty()) palette.name = fileStem(displayName(path));
@@ -75,7 +75,7 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 0;
         prompt.escapeButton = -1;
-        enqueuePrompt(state, std::move(prompt));
+        enqueuePrompt(state.prompts, std::move(prompt));
         return false;
     }
     return addPaletteToLibrary(state, library, undo, path, result);
@@ -84,7 +84,7 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
 bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
                          const PaletteImportResult& result) {
     if (result.readFailed) {
-        setStatus(state, paletteReadFailedText(path, result.info), StatusKind::Error);
+        setStatus(state.status, paletteReadFailedText(path, result.info), StatusKind::Error);
         return false;
     }
     const bool valid = result.index >= 0 && size_t(result.index) < library.palettes.size();
@@ -98,14 +98,14 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         ++library.generation;
         library.save(AppPaths::userPalettesPath());  // the unsaved marks as the list now is
         repairPaletteReferences(state, library);
-        setStatus(state, std::move(refusal), StatusKind::Warning);
+        setStatus(state.status, std::move(refusal), StatusKind::Warning);
         return false;
     }
     repairPaletteReferences(state, library);
     selectLibraryPalette(state, library, undo, result.index);
 
     std::string message;
-    int kind = StatusKind::Info;
+    StatusKind kind = StatusKind::Info;
     if (result.alreadyPresent) {
         message = formatText("%s is already in the library.", name.c_str());
     } else if (saved) {
@@ -121,6 +121,6 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         message = tr("Palette added for this session. Quorvel could not save it to user data.");
         kind = StatusKind::Warning;
     }
-    setStatus(state, std::move(message), kind);
+    setStatus(state.status, std::move(message), kind);
     return true;
 }

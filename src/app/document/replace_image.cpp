@@ -67,7 +67,7 @@ void pollReplacementImage(AppState& state, UndoHistory& history) {
         replaceMaterialImage(state, history, p.material, p.slot, data->image, p.path);
         return;
     }
-    setStatus(state,
+    setStatus(state.status,
               formatText("Could not open %s. Choose a PNG, JPG, BMP or TGA file.",
                          sanitizeUtf8(displayName(p.path)).c_str()),
               StatusKind::Error);
@@ -122,14 +122,14 @@ void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t materia
     if (before >= 0) snapshot = makeEditSnapshot(*state.document.textures[size_t(before)]);
     const int32_t index = addMaterialMapTexture(state, material, slot, image, path);
     if (index < 0) {
-        setStatus(state, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
+        setStatus(state.status, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
         return;
     }
     if (before >= 0) recordImageReplacement(state, history, index, std::move(snapshot), "Replace Image");
     state.document.activeTexture = index;
     state.activePaletteIndex = state.document.textures[size_t(index)]->paletteIndex;
     refreshDirtyFlag(state);
-    setStatus(state, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
+    setStatus(state.status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }
 
 }  // namespace ReplaceImage

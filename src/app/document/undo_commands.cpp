@@ -182,7 +182,7 @@ void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
             applyEditSnapshot(state.document, library, int(i), undone.documentSnapshots[i], true);
         setActivePaletteFromActiveTexture(state);
     }
-    if (anyImageChanged(state.document)) setStatus(state, formatText("Undid %s.", label.c_str()), StatusKind::Info);
+    if (anyImageChanged(state.document)) setStatus(state.status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
     uploadChangedImages(state);
     refreshDirtyFlag(state);
 }
@@ -192,7 +192,7 @@ void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
     const std::string label = tr(redoLabel(history).c_str());
     redoLast(history, state, library);
     syncBakedColors(state);
-    if (anyImageChanged(state.document)) setStatus(state, formatText("Redid %s.", label.c_str()), StatusKind::Info);
+    if (anyImageChanged(state.document)) setStatus(state.status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
     uploadChangedImages(state);
     refreshDirtyFlag(state);
 }

@@ -66,7 +66,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
     if (state.document.generation != request.generation) return;
     AtlasExport::AtlasJob job;
     if (!collectAtlasJob(state, request.scale, job)) {
-        setStatus(state, AtlasExport::buildFailedText, StatusKind::Error);
+        setStatus(state.status, AtlasExport::buildFailedText, StatusKind::Error);
         return;
     }
     job.path = request.path;
@@ -80,10 +80,10 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
         [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
         [fileName, path, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target, outcome.error, StatusKind::Error);
+                setStatus(target.status, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target, formatText("Saved %s", fileName.c_str()), path);
+            setStatusWithFolder(target.status, formatText("Saved %s", fileName.c_str()), path);
             target.requests.markCleanRequested = everyTexture;
         });
 }

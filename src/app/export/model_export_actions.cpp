@@ -105,7 +105,7 @@ void confirmDropData(AppState& state, const std::vector<std::string>& losses, st
     prompt.buttons = {{"Export", std::move(proceed)}, {"Cancel", {}}};
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 DocumentStamp documentStamp(const Document& document) { return DocumentStamp{document.generation, document.serial}; }
@@ -148,10 +148,9 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
     std::vector<std::string> notCopied;
     if (GltfRewrite::rewriteGltfWithTextures(exportInput(state), path, options, &error, &notCopied)) {
         if (notCopied.empty()) {
-            setStatusWithFolder(state, formatText("Saved %s", fileName.c_str()), path);
+            setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), path);
         } else {
-            setStatusWithFolder(
-                state, formatText("Saved %s, but could not copy %s.", fileName.c_str(), joined(notCopied).c_str()),
+            setStatusWithFolder(state.status, formatText("Saved %s, but could not copy %s.", fileName.c_str(), joined(notCopied).c_str()),
                 path);
             state.status.kind = StatusKind::Warning;
         }
@@ -166,11 +165,11 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
 
 void runGltfRebuildTask(AppState& state, const std::string& path, const GltfExportOptions& options) {
     if (GltfRebuild::writeGltfRebuild(exportInput(state), path, options.binary, options.scale)) {
-        setStatusWithFolder(state, formatText("Saved %s", fileNameOf(path).c_str()), path);
+        setStatusWithFolder(state.status, formatText("Saved %s", fileNameOf(path).c_str()), path);
         requestMarkClean(state);
         return;
     }
-    setStatus(state, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
+    setStatus(state.status, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
               StatusKind::Error);
 }
 
@@ -202,7 +201,7 @@ void exportObjAction(AppState& state) {
                       {"Cancel", {}}};
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 void deferObjExport(AppState& state, const std::string& folder, const std::string& objPath) {
@@ -212,11 +211,11 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
         if (!isSameDocument(state.document, stamp)) return;
         if (ObjBundle::exportObjBundle(exportInput(state), folder, scale)) {
-            setStatusWithFolder(state, formatText("Saved %s", fileName.c_str()), objPath);
+            setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
             requestMarkClean(state);
             return;
         }
-        setStatus(state, "Could not export the OBJ bundle. Check the folder, the included textures and the scale.",
+        setStatus(state.status, "Could not export the OBJ bundle. Check the folder, the included textures and the scale.",
                   StatusKind::Error);
     });
 }

@@ -40,11 +40,11 @@ void exportNormalMapAction(AppState& state) {
         },
         [fileName, path](AppState& target, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1 && outcome.error.empty())
-                setStatusWithFolder(target, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(target.status, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
             else if (outcome.written == 1)
-                setStatus(target, outcome.error, StatusKind::Error);
+                setStatus(target.status, outcome.error, StatusKind::Error);
             else
-                setStatus(target, "The normal map could not be written.", StatusKind::Error);
+                setStatus(target.status, "The normal map could not be written.", StatusKind::Error);
         });
 }
 

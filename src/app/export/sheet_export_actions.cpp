@@ -42,8 +42,8 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
             return SheetExport::runSheetJob(rows, scale, path, tooLargeText, writeErrorText, progress);
         },
         [successText, path](AppState& target, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(target, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(target, successText, path);
+            if (!outcome.error.empty()) setStatus(target.status, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(target.status, successText, path);
         });
 }
 
@@ -75,7 +75,7 @@ bool exportReviewSheetAction(AppState& state, int scale) {
         if (entry && hasSheetImages(*entry)) rows.push_back(entry.get());
     // Nothing to show is not a size problem; the too-large advice would mislead.
     if (rows.empty()) {
-        setStatus(state, "No texture has both a source and a processed image to review.", StatusKind::Error);
+        setStatus(state.status, "No texture has both a source and a processed image to review.", StatusKind::Error);
         return false;
     }
     return startSheetExport(state, rows, scale, path, tr("Saved ") + TextureExport::fileNameOf(path),

@@ -82,7 +82,7 @@ bool exportTextureAction(AppState& state, int scale) {
     if (path.empty()) return false;
     std::string error;
     if (!TextureExport::exportFormatFromExtension(path, request.format, &error)) {
-        setStatus(state, error, StatusKind::Error);
+        setStatus(state.status, error, StatusKind::Error);
         return false;
     }
     request.path = std::move(path);
@@ -112,10 +112,10 @@ void runTextureExportRequest(const TextureExportRequest& request) {
         },
         [success, path, onlyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target, outcome.error, StatusKind::Error);
+                setStatus(target.status, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target, success, path);
+            setStatusWithFolder(target.status, success, path);
             // Writing the only texture of a plain image counts as saving it.
             target.requests.markCleanRequested = onlyTexture;
         });
@@ -135,7 +135,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
         stems.push_back(std::move(stem));
     }
     if (request.textureIndices.empty()) {
-        setStatus(state, "No textures are enabled for export.", StatusKind::Error);
+        setStatus(state.status, "No textures are enabled for export.", StatusKind::Error);
         return false;
     }
     if (!state.services.exportFolderDialog) return false;
@@ -146,7 +146,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     std::error_code ec;
     fs::create_directories(pathFromUtf8(folder), ec);
     if (!fs::is_directory(pathFromUtf8(folder), ec)) {
-        setStatus(state, "The export folder could not be created.", StatusKind::Error);
+        setStatus(state.status, "The export folder could not be created.", StatusKind::Error);
         return false;
     }
     const std::string suffix = state.exportOptions.nameTemplate.empty() ? "_pixel" : "";
@@ -175,7 +175,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     prompt.buttons = {{"Replace", run}, {"Cancel", {}}};
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
     return true;
 }
 
@@ -202,11 +202,11 @@ void runExportAllRequest(const ExportAllRequest& request) {
         },
         [count, firstPath, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
+                setStatus(target.status, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
                           StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target, formatText("Textures saved: %d", outcome.written), firstPath);
+            setStatusWithFolder(target.status, formatText("Textures saved: %d", outcome.written), firstPath);
             target.requests.markCleanRequested = everyTexture && outcome.written == count;
         });
 }

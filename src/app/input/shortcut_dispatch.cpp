@@ -30,7 +30,7 @@ Shortcuts::KeyFrame frameOf(const KeyQueue::Press& press, const std::function<st
     return frame;
 }
 
-void info(AppState& state, const char* text) { setStatus(state, tr(text), StatusKind::Info); }
+void info(AppState& state, const char* text) { setStatus(state.status, tr(text), StatusKind::Info); }
 
 }  // namespace
 

@@ -75,7 +75,7 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = 1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 void confirmResetRow(AppState& state, int action) {
@@ -98,7 +98,7 @@ void confirmResetRow(AppState& state, int action) {
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.escapeButton = 1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 void confirmResetAll(AppState& state) {
@@ -109,7 +109,7 @@ void confirmResetAll(AppState& state) {
     prompt.buttons.push_back({"Reset all", [] { Shortcuts::resetAllShortcuts(); }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.escapeButton = 1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 }  // namespace ShortcutsPanelRules

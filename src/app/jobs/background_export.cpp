@@ -38,7 +38,7 @@ void report(AppState& state, const Job& job, const Outcome& outcome) {
             text += ' ';
             text += formatText("%d of %d written.", outcome.written, job.total);
         }
-        setStatus(state, text, StatusKind::Info);
+        setStatus(state.status, text, StatusKind::Info);
         return;
     }
     if (job.onDone) job.onDone(state, outcome);
@@ -62,7 +62,7 @@ void finish(AppState& state) {
 bool refuseWhileRunning(AppState& state) {
     if (!state.exportJob) return false;
     Job& job = *state.exportJob;
-    setStatus(state, "An export is still running. Try again when it finishes.", StatusKind::Warning);
+    setStatus(state.status, "An export is still running. Try again when it finishes.", StatusKind::Warning);
     if (!job.progress->cancel.load()) {
         state.status.actionLabel = "Cancel";
         state.status.action = [&state] { requestCancel(state); };
@@ -85,7 +85,7 @@ bool start(AppState& state, std::string label, int total, JobFunction job, DoneH
         running->result = std::async(std::launch::async,
                                      [work = std::move(job), progress = running->progress] { return work(*progress); });
     } catch (const std::system_error&) {
-        setStatus(state, "Could not start the export. Try again.", StatusKind::Error);
+        setStatus(state.status, "Could not start the export. Try again.", StatusKind::Error);
         return false;
     }
     state.exportJob = std::move(running);
@@ -111,16 +111,16 @@ void update(AppState& state) {
     if (done == job.lastShown) return;
     job.lastShown = done;
     if (job.total < 2)
-        setStatus(state, job.label, StatusKind::Info);
+        setStatus(state.status, job.label, StatusKind::Info);
     else
-        setStatus(state, formatText("Exporting %d of %d", std::min(done + 1, job.total), job.total), StatusKind::Info);
+        setStatus(state.status, formatText("Exporting %d of %d", std::min(done + 1, job.total), job.total), StatusKind::Info);
     state.status.actionLabel = "Cancel";
     state.status.action = [&state] { requestCancel(state); };
 }
 
 void requestCancel(AppState& state) {
     if (state.exportJob) state.exportJob->progress->cancel.exchange(true);
-    setStatus(state, "Stopping the export", StatusKind::Info);
+    setStatus(state.status, "Stopping the export", StatusKind::Info);
 }
 
 bool isRunning(const AppState& state) { return state.exportJob != nullptr; }

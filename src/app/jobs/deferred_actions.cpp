@@ -13,13 +13,13 @@ void runWhenProcessed(AppState& state, std::function<void()> action) {
         return;
     }
     state.afterProcessingActions.push_back(std::move(action));
-    setStatus(state, "Processing, then export", StatusKind::Info);
+    setStatus(state.status, "Processing, then export", StatusKind::Info);
 }
 
 void deferNamedAction(AppState& state, std::string statusText, std::function<void()> action) {
     AppState* target = &state;
     runWhenProcessed(state, [target, statusText = std::move(statusText), action = std::move(action)]() mutable {
-        setStatus(*target, statusText, StatusKind::Info);
+        setStatus(target->status, statusText, StatusKind::Info);
         target->afterFrameActions.push_back(std::move(action));
         target->afterFrameCountdown = 1;
     });

@@ -31,7 +31,7 @@ void refuseJob(ProcessingJobs& jobs, AppState& state, TextureEntry& texture, con
     texture.needsProcessing = false;
     texture.processing = false;
     TraceLog::error("Could not process '%s': %s", texture.name.c_str(), reason.c_str());
-    setStatus(state, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()),
+    setStatus(state.status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()),
               StatusKind::Error);
 }
 
@@ -206,7 +206,7 @@ void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
         for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
             if (texture && texture->processing) texture->processing = texture->needsProcessing = false;
         TraceLog::error("Image-processing worker failed: %s", reason.c_str());
-        setStatus(state, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
+        setStatus(state.status, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
         return;
     }
     applyProcessingResult(jobs, state, std::move(result));
@@ -241,7 +241,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
     if (!message.empty()) {
         TraceLog::error("Failed to process texture '%s': %s", texture.name.c_str(), message.c_str());
         if (done)
-            setStatus(state, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
+            setStatus(state.status, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
                       StatusKind::Error);
         return;
     }

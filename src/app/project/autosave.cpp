@@ -41,7 +41,7 @@ bool settle(PendingWrite& write) {
 void reportFailureOnce(AutosaveSchedule& schedule, AppState& state) {
     if (schedule.failureReported) return;
     schedule.failureReported = true;
-    setStatus(state,
+    setStatus(state.status,
               formatText("Could not write the autosave in %s. Save your work to keep it.",
                          AppPaths::autosaveDir().c_str()),
               StatusKind::Warning);

@@ -39,7 +39,7 @@ bool offerNext(OpenContext& context, std::shared_ptr<std::set<std::string>> refu
         prompt.buttons.push_back({"Don't recover", [recovery] { declineRecovery(recovery); }});
         prompt.defaultButton = 0;
         prompt.escapeButton = 1;
-        enqueuePrompt(context.state, std::move(prompt));
+        enqueuePrompt(context.state.prompts, std::move(prompt));
         return true;
     }
     return false;
@@ -48,7 +48,7 @@ bool offerNext(OpenContext& context, std::shared_ptr<std::set<std::string>> refu
 void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok) {
     AppState& state = recovery.open.state;
     if (!ok) {
-        const StatusMessage loadError = state.status;
+        const StatusLine loadError = state.status;
         keepAutosave(recovery, "");
         if (recovery.refused->count(recovery.path) == 0) state.status = loadError;
         return;
@@ -60,7 +60,7 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
     if (recovery.lock) recovery.lock->release();
     if (written) Autosave::removeAutosaveFiles(recovery.path);
     state.requests.restartAutosaveRequested = true;
-    setStatus(state, formatText("Recovered %s. Undo history starts here.", state.document.name.c_str()),
+    setStatus(state.status, formatText("Recovered %s. Undo history starts here.", state.document.name.c_str()),
               StatusKind::Info);
 }
 
@@ -79,11 +79,11 @@ void keepAutosave(RecoveryContext& recovery, const std::string& prefix) {
     if (kept.empty()) {
         // Offering it again would ask the same question forever.
         recovery.refused->insert(recovery.path);
-        setStatus(state, prefix + formatText("Could not move the autosave aside: %s", recovery.path.c_str()),
+        setStatus(state.status, prefix + formatText("Could not move the autosave aside: %s", recovery.path.c_str()),
                   StatusKind::Warning);
         return;
     }
-    setStatus(state, prefix + formatText("Autosave kept at %s. Open it with File > Open Project.", kept.c_str()),
+    setStatus(state.status, prefix + formatText("Autosave kept at %s. Open it with File > Open Project.", kept.c_str()),
               prefix.empty() ? StatusKind::Info : StatusKind::Warning);
 }
 

@@ -19,7 +19,7 @@ using ProjectSerializer::ProjectTextureRecord;
 
 namespace {
 
-void warn(AppState& state, const std::string& text) { setStatus(state, text, StatusKind::Warning); }
+void warn(AppState& state, const std::string& text) { setStatus(state.status, text, StatusKind::Warning); }
 
 // Where replaying one record's edits has got to; shared by the two replays
 // around the mask so an edit that did not fit stops both.

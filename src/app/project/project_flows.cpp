@@ -51,7 +51,7 @@ void queueAssetNotFound(OpenContext& context, const std::string& projectPath, co
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = 1;
-    enqueuePrompt(context.state, std::move(prompt));
+    enqueuePrompt(context.state.prompts, std::move(prompt));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void loadProjectFile(OpenContext& context, const std::string& path) {
     ProjectData record;
     std::string error;
     if (!ProjectSerializer::fromJson(path, record, &error)) {
-        setStatus(context.state, error, StatusKind::Error);
+        setStatus(context.state.status, error, StatusKind::Error);
         return;
     }
     if (!pathExists(record.assetPath)) {
@@ -98,7 +98,7 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
     AppState* state = &context.state;
     loadProjectAsset(context, projectPath, record, addToRecent,
                      [state, markDirty, continuation](bool ok, const std::string& error) {
-                         if (!ok) setStatus(*state, error, StatusKind::Error);
+                         if (!ok) setStatus(state->status, error, StatusKind::Error);
                          else if (markDirty) state->document.dirty = true;
                          if (continuation) continuation(ok);
                      });
@@ -121,7 +121,7 @@ bool saveProject(AppState& state, const std::string& path) {
     state.document.filePath =
         PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
     if (!ProjectSerializer::writeFile(state, path)) {
-        setStatus(state, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(state.status, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
     state.document.projectPath = path;
@@ -132,7 +132,7 @@ bool saveProject(AppState& state, const std::string& path) {
         saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath());
     }
     removeAutosave();
-    setStatusWithFolder(state, formatText("Saved %s", displayName(path).c_str()), path);
+    setStatusWithFolder(state.status, formatText("Saved %s", displayName(path).c_str()), path);
     return true;
 }
 
@@ -168,6 +168,6 @@ bool closeDocument(OpenContext& context) {
     state.document.frameRecipe.reset();
     state.document.dirty = false;
     removeAutosave();
-    setStatus(state, "", StatusKind::Info);
+    setStatus(state.status, "", StatusKind::Info);
     return true;
 }

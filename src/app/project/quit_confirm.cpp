@@ -49,7 +49,7 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) 
         prompt.defaultButton = 1;
         prompt.escapeButton = 1;
     }
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
     return false;
 }
 
@@ -73,7 +73,7 @@ void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& i
     prompt.buttons.push_back({keepLabel, nullptr});
     prompt.defaultButton = 1;
     prompt.escapeButton = 1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 namespace {

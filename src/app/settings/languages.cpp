@@ -36,7 +36,7 @@ bool readLanguageText(const fs::path& path, std::string& text) {
 void report(const std::string& message, AppState* appState) {
     LanguageState& s = state();
     if (s.languageAutoDetected) return;
-    if (appState) setStatus(*appState, message, StatusKind::Warning);
+    if (appState) setStatus(appState->status, message, StatusKind::Warning);
     else s.pendingLanguageWarning = message;
 }
 
@@ -131,7 +131,7 @@ void applyLanguage(const std::string& code, AppState* appState) {
 void applyPendingLanguage(AppState& appState) {
     LanguageState& s = state();
     if (!s.pendingLanguageWarning.empty()) {
-        setStatus(appState, s.pendingLanguageWarning, StatusKind::Warning);
+        setStatus(appState.status, s.pendingLanguageWarning, StatusKind::Warning);
         s.pendingLanguageWarning.clear();
     }
     if (s.pendingLanguage.empty()) return;

@@ -41,10 +41,10 @@ void setNameBuffer(LooksPanel& panel, const std::string& name) {
 
 bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::string& message) {
     if (presets.savePresets(AppPaths::presetsPath())) {
-        setStatus(state, message, StatusKind::Success);
+        setStatus(state.status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
+    setStatus(state.status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
     return false;
 }
 
@@ -91,7 +91,7 @@ void confirmSavePreset(LooksPanel& panel, AppState& state, const PaletteLibrary&
     };
     prompt.defaultButton = 0;
     prompt.escapeButton = -2;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 void confirmRenamePreset(LooksPanel& panel, AppState& state, PresetStore& presets) {
@@ -139,9 +139,9 @@ void exportPreset(AppState& state, const PresetStore& presets, int index) {
     if (!path || path->empty()) return;
     // The suggested name, also when another was typed; the folder is where it went.
     if (presets.exportPreset(index, *path))
-        setStatusWithFolder(state, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
+        setStatusWithFolder(state.status, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
     else
-        setStatus(state, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
+        setStatus(state.status, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
 }
 
 void restoreDeletedPreset(AppState& state, PresetStore& presets, const Preset& preset, int position) {
@@ -160,7 +160,7 @@ bool deletePreset(AppState& state, PresetStore& presets, int index) {
     PresetStore* presetsRef = &presets;
     auto undo = [=] { restoreDeletedPreset(*stateRef, *presetsRef, removed, index); };
     if (saved) {
-        setStatusWithUndo(state, message, std::move(undo));
+        setStatusWithUndo(state.status, message, std::move(undo));
     } else {
         // The warning that the deletion is not on disk stays; Undo joins it.
         state.status.actionLabel = "Undo";
@@ -180,12 +180,12 @@ void importPresetsFrom(AppState& state, PresetStore& presets, const std::string&
     } else if (added > 0) {
         savePresetsAndReport(state, presets, formatText(tr("Presets imported: %d"), added));
     } else if (leftOut > 0) {
-        setStatus(state, formatText("The list is full: presets left out: %d.", leftOut), StatusKind::Warning);
+        setStatus(state.status, formatText("The list is full: presets left out: %d.", leftOut), StatusKind::Warning);
     } else if (duplicates > 0) {
-        setStatus(state, formatText(tr("Presets already here: %d. Nothing to import."), duplicates),
+        setStatus(state.status, formatText(tr("Presets already here: %d. Nothing to import."), duplicates),
                   StatusKind::Info);
     } else {
-        setStatus(state, "No presets found in that file.", StatusKind::Warning);
+        setStatus(state.status, "No presets found in that file.", StatusKind::Warning);
     }
 }
 
@@ -201,9 +201,9 @@ void exportAllPresets(AppState& state, PresetStore& presets) {
                                                            "quorvel-presets.json", {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     if (presets.savePresets(*path))
-        setStatusWithFolder(state, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
+        setStatusWithFolder(state.status, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
     else
-        setStatus(state, "Could not export the presets.", StatusKind::Error);
+        setStatus(state.status, "Could not export the presets.", StatusKind::Error);
 }
 
 std::string exportSuggestionText(const LooksPanel& panel) {

@@ -67,7 +67,7 @@ bool applyPresetToTextures(AppState& state, const PaletteLibrary& library, UndoH
     const bool changed = applyToTexturesWithUndo(
         state, history, indices, [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
     if (changed && presetNamesPalette(preset) && resolvePresetPalette(preset, library) < 0)
-        setStatus(state, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
+        setStatus(state.status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
     return changed;
 }
 
@@ -94,7 +94,7 @@ bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHi
     const TextureEntry* texture = textureAt(state.document, index);
     if (!texture || isTextureAtDefaults(*texture)) return false;
     if (!applyLookToTexture(state, library, history, index, resetPresetFor(*texture))) return false;
-    setStatus(state, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
+    setStatus(state.status, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
     return true;
 }
 
@@ -107,7 +107,7 @@ bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, Und
         changed |= applyLookToTexture(state, library, history, int(i), resetPresetFor(*texture));
     }
     endUndoGroup(history, state);
-    if (changed) setStatus(state, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
+    if (changed) setStatus(state.status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
 
@@ -139,7 +139,7 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
         applyToTexturesWithUndo(state, &history, activeOnly(state.document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
     endUndoGroup(history, state);
-    if (changed) setStatus(state, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
+    if (changed) setStatus(state.status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
 }
 
@@ -163,10 +163,10 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
         });
     endUndoGroup(history, state);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
-        setStatus(state, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
+        setStatus(state.status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);
     } else if (changed) {
-        setStatus(state, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
+        setStatus(state.status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
     }
     return changed;
 }
@@ -175,7 +175,7 @@ void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
     const TextureEntry* active = activeTextureEntry(state.document);
     if (!active) return;
     if (active->settings.sizeMode != SizeMode::PixelSize) {
-        setStatus(state, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
+        setStatus(state.status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
     if (applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {

@@ -166,7 +166,7 @@ void startRulePick(AppState& state, UndoHistory& history, int index, const Textu
 
 void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid) {
     if (!grid.found) {
-        setStatus(state, tr("No grid found. Nothing changed."), StatusKind::Info);
+        setStatus(state.status, tr("No grid found. Nothing changed."), StatusKind::Info);
         return;
     }
     settings.sizeMode = SizeMode::PixelSize;
@@ -177,12 +177,12 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
     settings.downscaleMethod = DownscaleMethod::Mode;
     state.document.pixelSizeTouched = true;
     if (settings.tileSafe && (grid.offsetX != 0 || grid.offsetY != 0))
-        setStatus(state,
+        setStatus(state.status,
                   formatText(tr("Found a %d x %d grid, but Tile safe ignores its offset. Turn Tile safe off to line it up."),
                              grid.cellWidth, grid.cellHeight),
                   StatusKind::Warning);
     else
-        setStatus(state, formatText(tr("Found a %d x %d grid"), grid.cellWidth, grid.cellHeight), StatusKind::Success);
+        setStatus(state.status, formatText(tr("Found a %d x %d grid"), grid.cellWidth, grid.cellHeight), StatusKind::Success);
 }
 
 bool slotMatchesTexture(const TextureEntry& texture, int slot) {

@@ -17,7 +17,7 @@ bool chooseThemeFile(AppState& appState, const std::vector<ThemeFiles::ThemeInfo
     if (position < Themes::builtInCount || position >= static_cast<int>(list.size())) return false;
     const std::string& file = list[static_cast<size_t>(position)].file;
     if (!ThemeFiles::loadThemeFile(file)) {
-        setStatus(appState, formatText("Could not load the theme file %s", file.c_str()), StatusKind::Error);
+        setStatus(appState.status, formatText("Could not load the theme file %s", file.c_str()), StatusKind::Error);
         return false;
     }
     appState.themeIndex = position;

@@ -185,14 +185,14 @@ void ThemeEditor::confirmReplace(AppState& appState) {
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = -1;
-    enqueuePrompt(appState, std::move(prompt));
+    enqueuePrompt(appState.prompts, std::move(prompt));
 }
 
 void ThemeEditor::save(AppState& appState) {
     const std::string themeName = nameText();
     const std::string path = ThemeFiles::saveThemeFile(theme, themeName);
     if (path.empty()) {
-        setStatus(appState, "Could not save the theme. Check that assets/themes or the user data folder can be written.",
+        setStatus(appState.status, "Could not save the theme. Check that assets/themes or the user data folder can be written.",
                   StatusKind::Error);
         return;
     }
@@ -207,10 +207,10 @@ void ThemeEditor::save(AppState& appState) {
         sourceFile = path;
         edited = false;
         open = false;
-        setStatusWithFolder(appState, formatText("Saved theme %s", themeName.c_str()), path);
+        setStatusWithFolder(appState.status, formatText("Saved theme %s", themeName.c_str()), path);
         return;
     }
-    setStatus(appState, "The theme was saved but could not be loaded back.", StatusKind::Error);
+    setStatus(appState.status, "The theme was saved but could not be loaded back.", StatusKind::Error);
 }
 
 }  // namespace ThemeEditing

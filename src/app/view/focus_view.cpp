@@ -25,16 +25,16 @@ void serve(AppState& state, int& mode, bool lastHoveredImage, const std::string&
         mode = toggledMode(mode, state.document.modelLoaded, lastHoveredImage, hasTextures);
         const std::string message = formatText("Focus view. Press %s to bring the columns back.", keyLabel.c_str());
         if (mode != Off)
-            setStatus(state, message, StatusKind::Info);
+            setStatus(state.status, message, StatusKind::Info);
         else if (state.status.text == message)
-            setStatus(state, "", StatusKind::Info);
+            setStatus(state.status, "", StatusKind::Info);
     }
     state.requests.focusViewToggleRequested = false;
     mode = validMode(mode, state.document.modelLoaded, hasTextures);
     state.windows.focusViewActive = mode != Off;
     if (mode == ModelAlone && state.colorPick) {
         state.colorPick = nullptr;
-        setStatus(state, "Canceled the color pick.", StatusKind::Info);
+        setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
     }
 }
 

@@ -205,18 +205,18 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
 
 void beginColorPick(AppState& state, std::function<void(Color)> pick) {
     state.colorPick = std::move(pick);
-    setStatus(state, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
+    setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
 }
 
 void cancelColorPick(AppState& state) {
     state.colorPick = nullptr;
-    setStatus(state, "Canceled the color pick.", StatusKind::Info);
+    setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
 }
 
 void deliverColorPick(AppState& state, Color color) {
     std::function<void(Color)> pick = std::move(state.colorPick);
     state.colorPick = nullptr;
-    state.status = StatusMessage{};
+    state.status = StatusLine{};
     if (pick) pick(color);
 }
 
@@ -339,7 +339,7 @@ void openRecentEntry(AppState& state, RecentFiles& recent, const std::string& pa
     if (!exists(path)) {
         removeRecentFile(recent, path);
         saveRecentFiles(recent, listFile);
-        setStatus(state, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
+        setStatus(state.status, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
                   StatusKind::Warning);
         return;
     }

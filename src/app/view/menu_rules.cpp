@@ -42,7 +42,7 @@ bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& p
     const std::string missing = path;
     removeRecentFile(recent, missing);
     saveRecentFiles(recent, listFile);
-    setStatus(state, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
+    setStatus(state.status, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
               StatusKind::Warning);
     return false;
 }

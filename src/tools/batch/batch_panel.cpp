@@ -279,7 +279,7 @@ void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, 
     BatchOptions options;
     std::string error;
     if (!buildOptions(panel, state, library, presets, options, error)) {
-        setStatus(state, tr(error.c_str()), StatusKind::Error);
+        setStatus(state.status, tr(error.c_str()), StatusKind::Error);
         return;
     }
     int existing = 0;
@@ -302,7 +302,7 @@ void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, 
     prompt.buttons.push_back({"Cancel", {}});
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary& library,
@@ -310,7 +310,7 @@ std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary
     BatchOptions options;
     std::string error;
     if (!buildOptions(panel, state, library, presets, options, error, true)) {
-        setStatus(state, tr(error.c_str()), StatusKind::Error);
+        setStatus(state.status, tr(error.c_str()), StatusKind::Error);
         return {};
     }
     return BatchCommandText::buildBatchCommandLine(options, program);
@@ -343,14 +343,14 @@ void pollJob(BatchPanel& panel, AppState& state) {
     panel.hasResult = true;
     const BatchRunner::Result& result = panel.result;
     if (!result.error.empty()) {
-        setStatus(state, result.error, StatusKind::Error);
+        setStatus(state.status, result.error, StatusKind::Error);
         return;
     }
     const std::string message = resultMessage(result);
     if (result.failed == 0 && !result.outputs.empty())
-        setStatusWithFolder(state, message, result.outputs.front());
+        setStatusWithFolder(state.status, message, result.outputs.front());
     else
-        setStatus(state, message, result.failed > 0 ? StatusKind::Warning : StatusKind::Info);
+        setStatus(state.status, message, result.failed > 0 ? StatusKind::Warning : StatusKind::Info);
 }
 
 bool hasJob(const BatchPanel& panel) { return panel.job.valid(); }

@@ -89,10 +89,10 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
 
 bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message) {
     if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
-        setStatus(state, message, StatusKind::Success);
+        setStatus(state.status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, sessionOnly(message, presets), StatusKind::Warning);
+    setStatus(state.status, sessionOnly(message, presets), StatusKind::Warning);
     return false;
 }
 
@@ -118,13 +118,13 @@ void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, i
     const bool saved = saveRulesAndReport(state, presets, message);
     PresetStore* store = &presets;
     AppState* app = &state;
-    setStatusWithUndo(state, saved ? message : sessionOnly(message, presets), [store, app, deleted, index]() {
+    setStatusWithUndo(state.status, saved ? message : sessionOnly(message, presets), [store, app, deleted, index]() {
         store->insertBatchRule(index, deleted);
         const std::string restored = formatText("Restored rule %s", deleted.name.c_str());
         if (store->saveBatchRules(AppPaths::batchRulesPath()))
-            setStatus(*app, restored, StatusKind::Success);
+            setStatus(app->status, restored, StatusKind::Success);
         else
-            setStatus(*app, sessionOnly(restored, *store), StatusKind::Warning);
+            setStatus(app->status, sessionOnly(restored, *store), StatusKind::Warning);
     });
     // The warning of a failed save keeps its colour beside the Undo button.
     if (!saved) state.status.kind = StatusKind::Warning;
@@ -144,9 +144,9 @@ int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets
     }
     endUndoGroup(history, state);
     if (skipped == 0)
-        setStatus(state, formatText("Rules applied: %d.", applied), StatusKind::Info);
+        setStatus(state.status, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else
-        setStatus(state,
+        setStatus(state.status,
                   formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
                   StatusKind::Warning);
     return applied;

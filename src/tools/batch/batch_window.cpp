@@ -185,7 +185,7 @@ void copyCommand(BatchPanel& panel, Application& app) {
     const std::string text = commandText(panel, app.state, app.paletteLibrary, app.presetStore, programPath());
     if (text.empty()) return;
     ImGui::SetClipboardText(text.c_str());
-    setStatus(app.state, tr("Command copied."), StatusKind::Success);
+    setStatus(app.state.status, tr("Command copied."), StatusKind::Success);
 }
 
 void drawRunRow(BatchPanel& panel, Application& app) {

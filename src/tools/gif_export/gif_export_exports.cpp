@@ -66,7 +66,7 @@ struct GifExportLaunch {
 void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
                            int width, int height) {
     if (!outcome.error.empty()) {
-        setStatus(state, outcome.error, StatusKind::Error);
+        setStatus(state.status, outcome.error, StatusKind::Error);
         return;
     }
     const int count = int(launch.job.frames.size());
@@ -74,7 +74,7 @@ void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& out
     const std::string shown = launch.job.kind == ExportKind::Pngs
                                   ? joinFolder(folderOfPath(launch.path), frameFileName(launch.job.fileName, 0, count))
                                   : launch.path;
-    setStatusWithFolder(state, text, shown);
+    setStatusWithFolder(state.status, text, shown);
 }
 
 void launchExportJob(AppState& state, const GifExportLaunch& launch) {
@@ -200,7 +200,7 @@ void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<co
             prompt.buttons.push_back({"Cancel", {}});
             prompt.defaultButton = 0;
             prompt.escapeButton = -1;
-            enqueuePrompt(state, std::move(prompt));
+            enqueuePrompt(state.prompts, std::move(prompt));
             return;
         }
     }

@@ -205,7 +205,7 @@ bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& 
             return job;
         });
     } catch (const std::exception&) {
-        setStatus(state, "Could not start the slice. Try again.", StatusKind::Error);
+        setStatus(state.status, "Could not start the slice. Try again.", StatusKind::Error);
         return false;
     }
     return true;
@@ -219,7 +219,7 @@ void pollSliceJob(GifExportPanelState& panel, AppState& state) {
         state.document.activeTexture != panel.sliceTextureIndex)
         return;
     if (!job.source) {
-        setStatus(state, job.error, StatusKind::Error);
+        setStatus(state.status, job.error, StatusKind::Error);
         return;
     }
     if (!panel.undoHistory) return;
@@ -230,7 +230,7 @@ void pollSliceJob(GifExportPanelState& panel, AppState& state) {
                                  "Slice");
     const int generationAfter = state.document.generation;
     AppState* target = &state;
-    setStatusWithUndo(state, formatText("Sliced. Frames: %d.", frameCount), [target, &history, library, generationAfter] {
+    setStatusWithUndo(state.status, formatText("Sliced. Frames: %d.", frameCount), [target, &history, library, generationAfter] {
         if (target->document.generation != generationAfter || !library) return;
         undo(*target, history, *library);
     });

@@ -62,7 +62,7 @@ void dropInput(GifExportPanelState& panel, AppState& state) {
         panel.exportWaiting = false;
         setErrorText(panel, {});
         // The user chose a file; saying nothing would look like a lost save.
-        setStatus(state, "Export canceled. The image it was waiting for is no longer open.", StatusKind::Warning);
+        setStatus(state.status, "Export canceled. The image it was waiting for is no longer open.", StatusKind::Warning);
     }
 }
 

@@ -133,9 +133,9 @@ void RipPanel::applyCommit(OpenContext& context) {
     if (request.mode == 1) {
         result.image.reset();
         if (result.png.empty()) {
-            setStatus(state, tr("Could not make the new image."), StatusKind::Error);
+            setStatus(state.status, tr("Could not make the new image."), StatusKind::Error);
         } else if (result.path.empty()) {
-            setStatus(state, tr("Could not write the new image."), StatusKind::Error);
+            setStatus(state.status, tr("Could not write the new image."), StatusKind::Error);
         } else {
             openAssetFile(context, result.path, nullptr);
         }
@@ -145,13 +145,13 @@ void RipPanel::applyCommit(OpenContext& context) {
     const bool inRange = request.textureIndex >= 0 && static_cast<size_t>(request.textureIndex) < document.textures.size();
     const TextureEntry* entry = inRange ? document.textures[static_cast<size_t>(request.textureIndex)].get() : nullptr;
     if (document.generation != request.generation || !entry || entry->source.owner != request.owner) {
-        setStatus(state, tr("The image changed while that was running. Nothing changed."), StatusKind::Warning);
+        setStatus(state.status, tr("The image changed while that was running. Nothing changed."), StatusKind::Warning);
         return;
     }
     if (applyImageEdit(state, context.undoHistory, request.textureIndex, request.edit, std::move(result.image),
                        std::move(result.mask), request.label) &&
         state.status.kind != StatusKind::Warning)
-        setStatus(state, request.message, StatusKind::Success);
+        setStatus(state.status, request.message, StatusKind::Success);
 }
 
 void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit& edit) {
@@ -178,9 +178,9 @@ void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit
         },
         [path, shown](AppState& done, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1)
-                setStatusWithFolder(done, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(done.status, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
             else
-                setStatus(done, tr("The image could not be written."), StatusKind::Error);
+                setStatus(done.status, tr("The image could not be written."), StatusKind::Error);
         });
 }
 
@@ -202,12 +202,12 @@ void RipPanel::applyLocalImage(AppState& state) {
     if (!ready(localTask)) return;
     LocalResult result = localTask.get();
     if (!result.image) {
-        setStatus(state, formatText("%s is damaged, too large, or not a supported image.", result.name.c_str()),
+        setStatus(state.status, formatText("%s is damaged, too large, or not a supported image.", result.name.c_str()),
                   StatusKind::Error);
         return;
     }
     if (!gpu.upload || !gpu.upload(result.image->image, localTexture)) {
-        setStatus(state, tr("The graphics card could not hold that image."), StatusKind::Error);
+        setStatus(state.status, tr("The graphics card could not hold that image."), StatusKind::Error);
         return;
     }
     localImage = *result.image;

@@ -88,8 +88,8 @@ bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr
             return buildAndWrite(*inputs, target, progress);
         },
         [suggested, folder](AppState& app, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(app, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(app, formatText("Saved %s", suggested.c_str()), folder);
+            if (!outcome.error.empty()) setStatus(app.status, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(app.status, formatText("Saved %s", suggested.c_str()), folder);
         });
 }
 

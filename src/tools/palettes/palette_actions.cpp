@@ -39,10 +39,10 @@ bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n
 
 bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::string& message) {
     if (library.save(AppPaths::userPalettesPath())) {
-        setStatus(state, message, StatusKind::Success);
+        setStatus(state.status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state, sessionOnlyMessage(message, library.store), StatusKind::Warning);
+    setStatus(state.status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
     return false;
 }
 
@@ -96,7 +96,7 @@ bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
     const std::string name = kept.name;
     AppState* target = &state;
     PaletteLibrary* lib = &library;
-    setStatusWithUndo(state,
+    setStatusWithUndo(state.status,
                       saved ? formatText("Deleted %s", name.c_str())
                             : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
                       [target, lib, kept = std::move(kept), name] {
@@ -137,12 +137,12 @@ void exportPalette(AppState& state, const PaletteLibrary& library, int index, in
         "Export Palette", suggested, std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
     if (path.empty()) return;
     if (!PaletteFiles::savePaletteAs(palette, type, path)) {
-        setStatus(state, "Could not write the palette file.", StatusKind::Error);
+        setStatus(state.status, "Could not write the palette file.", StatusKind::Error);
         return;
     }
     // The suggested name, also when another was typed; the folder link opens
     // where the file went.
-    setStatusWithFolder(state, formatText("Saved %s", suggested.c_str()), path);
+    setStatusWithFolder(state.status, formatText("Saved %s", suggested.c_str()), path);
 }
 
 const char* dialogBlockReason(const PaletteLibraryPanel& panel) {

@@ -108,7 +108,7 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
                                       const std::string name = nameText(*target);
                                       const bool written = save(*target, *app, *lib, *history);
                                       if (!written && onlyWhenWritten) {
-                                          setStatus(*app,
+                                          setStatus(app->status,
                                                     formatText("Could not save %s to user data. The program "
                                                                "stays open so the palette is not lost.",
                                                                name.c_str()),
@@ -125,7 +125,7 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
     prompt.buttons.push_back({"Keep editing", {}});
     prompt.defaultButton = canSave ? 0 : int(prompt.buttons.size()) - 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
 }
 
 bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {

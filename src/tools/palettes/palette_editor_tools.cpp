@@ -65,7 +65,7 @@ int removeNear(PaletteEditor& editor, AppState& state, float distance) {
     const int removed = int(doc.colors.size()) - int(kept.size());
     if (removed < 1) return 0;
     replaceColors(doc, std::move(kept));
-    setStatus(state, formatText("Removed colors: %d", removed), StatusKind::Success);
+    setStatus(state.status, formatText("Removed colors: %d", removed), StatusKind::Success);
     return removed;
 }
 
@@ -100,9 +100,9 @@ bool reduceTo(PaletteEditor& editor, int target) {
 int mergeColors(PaletteEditor& editor, AppState& state, const std::vector<Color>& colors) {
     const int added = editor.document.addColors(colors);
     if (editor.document.colors.size() < 256)
-        setStatus(state, formatText("Added colors: %d", added), StatusKind::Success);
+        setStatus(state.status, formatText("Added colors: %d", added), StatusKind::Success);
     else
-        setStatus(state, formatText("Added colors: %d. The palette is full at 256 colors.", added),
+        setStatus(state.status, formatText("Added colors: %d. The palette is full at 256 colors.", added),
                   StatusKind::Success);
     return added;
 }
@@ -114,7 +114,7 @@ int pasteColors(PaletteEditor& editor, AppState& state) {
     if (colors.empty()) return 0;
     const int added = editor.document.addColors(colors);
     editor.pasteText.fill('\0');
-    setStatus(state, formatText("Added colors: %d", added), StatusKind::Success);
+    setStatus(state.status, formatText("Added colors: %d", added), StatusKind::Success);
     return added;
 }
 

@@ -277,7 +277,7 @@ void startFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
     } else {
         collectPaletteSources(sources, activeTextureEntry(state.document));
     }
-    setStatus(state, formatText("Making %s", name.c_str()), StatusKind::Info);
+    setStatus(state.status, formatText("Making %s", name.c_str()), StatusKind::Info);
     panel.fromImageName = name;
     panel.fromImageGeneration = state.document.generation;
     const int colors = std::clamp(panel.fromImageColors, 2, 256);
@@ -301,7 +301,7 @@ void pollFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
 void collectFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                       const std::string& name, std::vector<Color> colors) {
     if (colors.empty()) {
-        setStatus(state, "Could not build a palette from that image.", StatusKind::Error);
+        setStatus(state.status, "Could not build a palette from that image.", StatusKind::Error);
         return;
     }
     Palette palette;

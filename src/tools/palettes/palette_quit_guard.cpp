@@ -26,7 +26,7 @@ bool retrySave(AppState& state, PaletteLibrary& library) {
     const std::string saved =
         names.empty() ? std::string("Saved the palette changes") : formatText("Saved %s", names.c_str());
     if (PaletteActions::saveUserPalettes(state, library, saved)) return true;
-    setStatus(state,
+    setStatus(state.status,
               names.empty() ? std::string("Could not save the palette changes to user data. The program stays open "
                                           "so they are not lost.")
                             : formatText("Could not save %s to user data. The program stays open so the palette is "
@@ -64,7 +64,7 @@ bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library,
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = 2;
-    enqueuePrompt(state, std::move(prompt));
+    enqueuePrompt(state.prompts, std::move(prompt));
     return false;
 }
 

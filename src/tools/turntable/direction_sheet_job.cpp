@@ -34,7 +34,7 @@ constexpr float degreesToRadians = 0.017453292f;
 
 void stop(ModelViewPanel& view, AppState& state, DirectionSheetJob& job, const char* message) {
     clearJob(view, job);
-    setStatus(state, message, StatusKind::Warning);
+    setStatus(state.status, message, StatusKind::Warning);
 }
 
 void growByMesh(DirectionSheetJob& job, const Models::VertexArray<float>& positions, int vertexCount) {
@@ -118,7 +118,7 @@ void prepare(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
             formatText("Not enough memory for a %d x %d sheet. Lower the cell size, directions, frames or clips.",
                        job.plan.width, job.plan.height);
         clearJob(view, job);
-        setStatus(state, message, StatusKind::Warning);
+        setStatus(state.status, message, StatusKind::Warning);
         return;
     }
     job.texturesHash = texturesFingerprint(state.document);
@@ -141,9 +141,9 @@ void finish(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
             return writeFiles(progress, *pixels, width, height, path, json);
         },
         [path, imageName](AppState& doneState, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(doneState, outcome.error, StatusKind::Error);
+            if (!outcome.error.empty()) setStatus(doneState.status, outcome.error, StatusKind::Error);
             else
-                setStatusWithFolder(doneState, formatText("Saved %s", imageName.c_str()),
+                setStatusWithFolder(doneState.status, formatText("Saved %s", imageName.c_str()),
                                     TurntableExports::folderOf(path));
         });
 }
@@ -257,7 +257,7 @@ void start(ModelViewPanel& view, AppState& state, DirectionSheetSection& section
            bool windowOpen) {
     (void)windowOpen;
     if (state.exportJob) {
-        setStatus(state, "Another export is running. Wait for it or cancel it.", StatusKind::Warning);
+        setStatus(state.status, "Another export is running. Wait for it or cancel it.", StatusKind::Warning);
         return;
     }
     if (state.services.finishProcessing) state.services.finishProcessing();
@@ -266,7 +266,7 @@ void start(ModelViewPanel& view, AppState& state, DirectionSheetSection& section
     next.clips = selectedClips(section, state.document);
     std::string error;
     if (!planDirectionSheet(next.settings, next.clips, next.plan, &error)) {
-        setStatus(state, error, StatusKind::Warning);
+        setStatus(state.status, error, StatusKind::Warning);
         return;
     }
     const std::string suggested = TurntableExports::defaultStem(state.document.filePath) + "_directions.png";

@@ -129,7 +129,7 @@ bool runExport(AppState& state, TurntableExport kind, const TurntableSettings& s
     // The settings may have changed since the button was pressed: the limits
     // hold for what this job renders, not for what was checked then.
     if (!withinLimits(kind, plan, settings.sheetColumns)) {
-        setStatus(state, limitMessage(kind), StatusKind::Warning);
+        setStatus(state.status, limitMessage(kind), StatusKind::Warning);
         return false;
     }
     // The sheet's PNG never lands on the path its JSON takes.
@@ -141,11 +141,11 @@ bool runExport(AppState& state, TurntableExport kind, const TurntableSettings& s
         written = kind == TurntableExport::Sheet ? writeSheet(state, settings, plan, target, frames)
                                                  : writeAnimation(kind, settings, plan, target, frames);
     if (!written) {
-        setStatus(state, failureMessage(kind), StatusKind::Error);
+        setStatus(state.status, failureMessage(kind), StatusKind::Error);
         return false;
     }
     const std::string name = fileNameOf(target);
-    setStatusWithFolder(state,
+    setStatusWithFolder(state.status,
                         kind == TurntableExport::Sheet ? formatText("Saved %s and its JSON", name.c_str())
                                                        : formatText("Saved %s", name.c_str()),
                         folderOf(target));

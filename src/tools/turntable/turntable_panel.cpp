@@ -39,7 +39,7 @@ bool runNow(ModelViewPanel& view, AppState& state, TurntableExport kind, const s
 void startExport(ModelViewPanel& view, AppState& state, TurntableExport kind) {
     if (state.services.finishProcessing) state.services.finishProcessing();
     if (!TurntableExports::withinLimits(kind, currentPlan(view, state), view.turntable.sheetColumns)) {
-        setStatus(state, TurntableExports::limitMessage(kind), StatusKind::Warning);
+        setStatus(state.status, TurntableExports::limitMessage(kind), StatusKind::Warning);
         return;
     }
     const TurntableExports::Dialog& dialog = TurntableExports::dialog(kind);

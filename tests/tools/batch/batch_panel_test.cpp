@@ -466,13 +466,13 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
     EXPECT_EQ(prompt.buttons[1].label, "Cancel");
     EXPECT_EQ(chooseModalButton(prompt, -1, true, -1, false), 1);
     EXPECT_EQ(chooseModalButton(prompt, -1, false, -1, true), 1);
-    ASSERT_TRUE(answerFrontPrompt(f.state, 1));
+    ASSERT_TRUE(answerFrontPrompt(f.state.prompts, f.state.status, 1));
     EXPECT_FALSE(hasJob(panel));
 
     // One input that fails: a warning without a folder, the error listed.
     panel.inputs.push_back((temp / "broken.png").string());
     process(panel, f.state, f.library, f.presets);
-    ASSERT_TRUE(answerFrontPrompt(f.state, 0));  // Replace
+    ASSERT_TRUE(answerFrontPrompt(f.state.prompts, f.state.status, 0));  // Replace
     ASSERT_TRUE(hasJob(panel));
     EXPECT_FALSE(panel.hasResult);  // the previous result goes at the start
     waitForBatchPanelJob(panel, f.state);

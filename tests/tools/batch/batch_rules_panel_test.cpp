@@ -121,7 +121,7 @@ TEST(BatchRulesPanelTest, SaveDeleteAndUndoReachTheFile) {
     EXPECT_EQ(f.state.status.kind, StatusKind::Info);
     ASSERT_EQ(f.state.status.actionLabel, "Undo");
 
-    runStatusAction(f.state);
+    runStatusAction(f.state.status);
     EXPECT_EQ(batchRulesFileNames(), (std::vector<std::string>{"Hulls", "Sails", "Rule"}));
     EXPECT_EQ(f.state.status.text, "Restored rule Hulls");
 

@@ -142,7 +142,7 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
     EXPECT_FALSE(PaletteActions::deleteUserPalette(f.state, f.library, f.index("Amber")));
 
     f.texture().needsProcessing = false;
-    runStatusAction(f.state);
+    runStatusAction(f.state.status);
     const int restored = f.index("Ours");
     ASSERT_GE(restored, 0);
     EXPECT_EQ(f.library.palettes[size_t(restored)].id, id);

@@ -154,10 +154,10 @@ TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     ASSERT_EQ(f.state.prompts.size(), 1u);
     EXPECT_EQ(f.state.prompts.front().buttons[0].label, "Save");
     EXPECT_EQ(f.state.prompts.front().defaultButton, 0);
-    answerFrontPrompt(f.state, 2);  // Keep editing
+    answerFrontPrompt(f.state.prompts, f.state.status, 2);  // Keep editing
     EXPECT_STREQ(f.editor.nameBuffer.data(), "First");
     PaletteEditors::open(f.editor, f.state, f.library, f.undo, "Second", paletteEditorTwo, "", {});
-    answerFrontPrompt(f.state, 1);  // Discard
+    answerFrontPrompt(f.state.prompts, f.state.status, 1);  // Discard
     EXPECT_STREQ(f.editor.nameBuffer.data(), "Second");
     EXPECT_TRUE(f.editor.open);
 }
@@ -178,7 +178,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
         f.editColors();
         EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, f.state, f.library, f.undo, [&] { quit = true; }));
         ASSERT_EQ(f.state.prompts.size(), 1u);
-        answerFrontPrompt(f.state, 0);  // Save
+        answerFrontPrompt(f.state.prompts, f.state.status, 0);  // Save
         EXPECT_EQ(quit, row.quits);
         EXPECT_GE(f.library.indexOfName("Night"), 0);
         if (!row.writable) {

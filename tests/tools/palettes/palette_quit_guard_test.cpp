@@ -49,7 +49,7 @@ struct PaletteQuitFixture {
         const std::vector<PromptButton>& buttons = state.prompts.front().buttons;
         for (size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].label == label) {
-                answerFrontPrompt(state, int(i));
+                answerFrontPrompt(state.prompts, state.status, int(i));
                 return;
             }
         FAIL() << "no button " << label << " in " << question();
