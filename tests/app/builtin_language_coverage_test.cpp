@@ -200,7 +200,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"setStatusUntilPromptsDone", nullptr, {1}, nullptr},
         {"deferNamedAction", nullptr, {1}, nullptr},
         {"start", "BackgroundExport", {1}, nullptr},
-        // The widget kits of ui/widgets.h and ui/view_controls.h.
+        // The widget kit of ui/widgets.h.
         {"sectionHeaderRow", nullptr, {0}, nullptr},
         {"sliderFloatRow", nullptr, {}, nullptr},
         {"sliderIntRow", nullptr, {}, nullptr},
@@ -634,7 +634,7 @@ const std::vector<WidgetTexts>& shownAsGiven() {
         {"labelColumn", {0}},      {"beginComboFrame", {0, 1}}, {"collapsibleSectionHeader", {0}},
         {"persistentSectionHeader", {0}}, {"beginMenuStyled", {0}}, {"sliderFloatCustom", {0, 4}},
         {"sliderIntCustom", {0, 4}}, {"tooltipText", {0}},     {"truncatedText", {0}},
-        {"resetGlyphButton", {0}},
+        {"resetGlyphButton", {0}}, {"captionBox", {2}},
     };
     return widgets;
 }
