@@ -11,6 +11,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <type_traits>
 
 namespace Widgets {
 
@@ -57,10 +58,13 @@ bool sectionHeaderRow(const char* label, bool& open);
 
 // --- Rows: true when the value changed this frame ------------------------
 
-bool sliderFloatRow(const char* label, float& value, float minimum, float maximum, float defaultValue,
-                    const char* format, const char* help);
-bool sliderIntRow(const char* label, int& value, int minimum, int maximum, int defaultValue, const char* format,
-                  const char* help);
+// A slider over a float or an int, reset to `defaultValue` by its glyph, a
+// double-click or a right-click; Alt + wheel steps it.
+template <typename T>
+bool sliderRow(const char* label, T& value, std::type_identity_t<T> minimum, std::type_identity_t<T> maximum,
+               std::type_identity_t<T> defaultValue, const char* format, const char* help);
+extern template bool sliderRow<float>(const char*, float&, float, float, float, const char*, const char*);
+extern template bool sliderRow<int>(const char*, int&, int, int, int, const char*, const char*);
 bool checkboxRow(const char* label, bool& value, const char* help);
 bool comboRow(const char* label, int& index, const char* const* items, int count, const char* help);
 bool colorRow(const char* label, float rgb[3], const char* help);

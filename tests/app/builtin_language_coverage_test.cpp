@@ -202,8 +202,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"start", "BackgroundExport", {1}, nullptr},
         // The widget kit of ui/widgets.h.
         {"sectionHeaderRow", nullptr, {0}, nullptr},
-        {"sliderFloatRow", nullptr, {}, nullptr},
-        {"sliderIntRow", nullptr, {}, nullptr},
+        {"sliderRow", nullptr, {}, nullptr},
         {"checkboxRow", nullptr, {}, nullptr},
         {"comboRow", nullptr, {}, nullptr},
         {"colorRow", nullptr, {}, nullptr},

@@ -117,21 +117,21 @@ void drawPlaybackControls(GifExportPanelState& panel) {
     PlaybackOptions& options = panel.playbackOptions;
     bool changed = false;
     int first = options.firstFrame + 1;
-    if (Widgets::sliderIntRow(trLabel("First frame"), first, 1, count, 1, "%d",
-                              tr("Frames before this one are left out."))) {
+    if (Widgets::sliderRow(trLabel("First frame"), first, 1, count, 1, "%d",
+                           tr("Frames before this one are left out."))) {
         options.firstFrame = first - 1;
         if (options.lastFrame >= 0 && options.lastFrame < options.firstFrame) options.lastFrame = options.firstFrame;
         changed = true;
     }
     int last = (options.lastFrame < 0 ? count - 1 : options.lastFrame) + 1;
-    if (Widgets::sliderIntRow(trLabel("Last frame"), last, 1, count, count, "%d",
-                              tr("Frames after this one are left out."))) {
+    if (Widgets::sliderRow(trLabel("Last frame"), last, 1, count, count, "%d",
+                           tr("Frames after this one are left out."))) {
         options.lastFrame = last - 1;
         if (options.firstFrame > options.lastFrame) options.firstFrame = options.lastFrame;
         changed = true;
     }
-    if (Widgets::sliderIntRow(trLabel("Frame step"), options.step, 1, 16, 1, "%d",
-                              tr("Keeps every nth frame. The total time stays the same.")))
+    if (Widgets::sliderRow(trLabel("Frame step"), options.step, 1, 16, 1, "%d",
+                           tr("Keeps every nth frame. The total time stays the same.")))
         changed = true;
     int mode = options.pingPong ? 1 : 0;
     const char* modes[] = {tr("Loop"), tr("Ping-pong")};
@@ -140,7 +140,7 @@ void drawPlaybackControls(GifExportPanelState& panel) {
         changed = true;
     }
     float speed = options.speed;
-    if (Widgets::sliderFloatRow(trLabel("Speed"), speed, 0.1f, 4.0f, 1.0f, "%.2fx", tr("Scales every frame's delay.")))
+    if (Widgets::sliderRow(trLabel("Speed"), speed, 0.1f, 4.0f, 1.0f, "%.2fx", tr("Scales every frame's delay.")))
         applySpeed(panel, speed);
     if (changed) invalidateCache(panel, false);
     int frames = 0;
@@ -212,8 +212,8 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
                65535);
     gifIntPair(panel, SliceField::Margin, "Margin X, Y", "Pixels around the whole grid.", "##slicemargin",
                recipe.marginX, recipe.marginY, 0, 65535);
-    Widgets::sliderIntRow(trLabel("Frame delay"), recipe.delayMs, 10, 1000, 100, "%d ms",
-                          tr("How long each frame shows."));
+    Widgets::sliderRow(trLabel("Frame delay"), recipe.delayMs, 10, 1000, 100, "%d ms",
+                       tr("How long each frame shows."));
     Widgets::checkboxRow(trLabel("Skip empty cells"), recipe.skipEmpty,
                          tr("Leaves out cells with nothing visible, such as the end of the last row."));
     const FrameRecipe grid = sliceGridRecipe(recipe, panel.sliceBy);
@@ -251,8 +251,8 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
     drawSliceSection(panel, state, *entry);
     if (ImGui::Button(trLabel("Frames from files..."))) chooseFrameFiles(panel, state);
     Widgets::helpTooltip(tr("Choose several numbered images. They open as one animation, in number order."));
-    Widgets::sliderIntRow(trLabel("File frame delay"), panel.fileFrameDelayMs, 10, 1000, 100, "%d ms",
-                          tr("How long each frame from files shows."));
+    Widgets::sliderRow(trLabel("File frame delay"), panel.fileFrameDelayMs, 10, 1000, 100, "%d ms",
+                       tr("How long each frame from files shows."));
 }
 
 void drawEffectToggles(GifExportPanelState& panel) {
@@ -290,7 +290,7 @@ void drawEffectSettings(GifExportPanelState& panel) {
     bool changed = false;
     const auto floatRow = [&](const char* label, float& value, float low, float high, float def, const char* help,
                               const char* format = "%.2f") {
-        changed |= Widgets::sliderFloatRow(trLabel(label), value, low, high, def, format, tr(help));
+        changed |= Widgets::sliderRow(trLabel(label), value, low, high, def, format, tr(help));
     };
     if (e.glitchEnabled && Widgets::persistentSectionHeader(trLabel("Glitch Settings###glitchsettings"), true)) {
         floatRow("Intensity##glitch", e.glitch.intensity, 0, 1, 0.5f, "How far rows shift sideways.");
@@ -315,8 +315,8 @@ void drawEffectSettings(GifExportPanelState& panel) {
     }
     if (e.ghostEnabled && Widgets::persistentSectionHeader(trLabel("Ghost Settings###ghostsettings"), true)) {
         floatRow("Trail Opacity##ghost", e.ghost.trailOpacity, 0, 1, 0.5f, "How visible the trails are.");
-        changed |= Widgets::sliderIntRow(trLabel("Trail Length##ghost"), e.ghost.trailLength, 1, 8, 3, "%d",
-                                         tr("Earlier frames shown as trails."));
+        changed |= Widgets::sliderRow(trLabel("Trail Length##ghost"), e.ghost.trailLength, 1, 8, 3, "%d",
+                                      tr("Earlier frames shown as trails."));
         floatRow("Decay##ghost", e.ghost.decay, 0.1f, 1, 0.6f, "Lower fades faster.");
         floatRow("Offset X##ghost", e.ghost.offsetX, -10, 10, 2.0f, "Pixels sideways per trail step.");
         floatRow("Offset Y##ghost", e.ghost.offsetY, -10, 10, 1.0f, "Pixels down per trail step.");
@@ -365,15 +365,15 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
     }
     bool changed = false;
     if (!panel.source) {
-        changed |= Widgets::sliderIntRow(trLabel("Frames"), panel.effects.frameCount, 2, maxStillFrames, 30, "%d",
-                                         tr("More frames make a larger file."));
-        changed |= Widgets::sliderIntRow(trLabel("FPS"), panel.effects.fps, 1, 30, 10, "%d",
-                                         tr("Some viewers limit high values."));
+        changed |= Widgets::sliderRow(trLabel("Frames"), panel.effects.frameCount, 2, maxStillFrames, 30, "%d",
+                                      tr("More frames make a larger file."));
+        changed |= Widgets::sliderRow(trLabel("FPS"), panel.effects.fps, 1, 30, 10, "%d",
+                                      tr("Some viewers limit high values."));
     }
-    changed |= Widgets::sliderIntRow(trLabel("Loop count"), panel.effects.loopCount, 0, 10, 0,
-                                     panel.effects.loopCount == 0 ? tr("Forever") : "%d",
-                                     tr("Times the GIF plays. 0 loops forever."));
-    Widgets::sliderIntRow(trLabel("Sheet columns"), panel.sheetColumns, 1, 16, 6, "%d", nullptr);
+    changed |= Widgets::sliderRow(trLabel("Loop count"), panel.effects.loopCount, 0, 10, 0,
+                                  panel.effects.loopCount == 0 ? tr("Forever") : "%d",
+                                  tr("Times the GIF plays. 0 loops forever."));
+    Widgets::sliderRow(trLabel("Sheet columns"), panel.sheetColumns, 1, 16, 6, "%d", nullptr);
     if (changed) invalidateCache(panel, false);
 }
 

@@ -93,8 +93,8 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     const float popupWidth = 320.0f * unit();
     ImGui::SetNextWindowSize(ImVec2(popupWidth, 0.0f));
     if (ImGui::BeginPopup("##clean")) {
-        Widgets::sliderFloatRow("Distance", editor.nearDistance, 0.0f, 0.2f, 0.02f, "%.3f",
-                                "How close two colors must be to count as one. 0 finds exact matches.");
+        Widgets::sliderRow("Distance", editor.nearDistance, 0.0f, 0.2f, 0.02f, "%.3f",
+                           "How close two colors must be to count as one. 0 finds exact matches.");
         const std::vector<Color>& kept = PaletteEditorTools::toolPreview(editor, 1, editor.nearDistance);
         drawColorStrip(kept);
         const int removing = count - int(kept.size());
@@ -111,9 +111,9 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (ImGui::BeginPopup("##ramp")) {
         const int largest = PaletteEditorTools::largestRamp(count);
         editor.rampCount = std::clamp(editor.rampCount, 2, largest);
-        Widgets::sliderIntRow("Colors", editor.rampCount, 2, largest, 8, "%d", nullptr);
-        Widgets::sliderFloatRow("Hue shift", editor.rampHueShift, -180.0f, 180.0f, 20.0f, "%.0f",
-                                "Degrees of hue from the dark end to the light end.");
+        Widgets::sliderRow("Colors", editor.rampCount, 2, largest, 8, "%d", nullptr);
+        Widgets::sliderRow("Hue shift", editor.rampHueShift, -180.0f, 180.0f, 20.0f, "%.0f",
+                           "Degrees of hue from the dark end to the light end.");
         const bool possible = PaletteEditorTools::rampPossible(doc);
         if (possible) drawColorStrip(makeColorRamp(doc.colors[size_t(doc.anchor)], editor.rampCount,
                                                    editor.rampHueShift));
@@ -131,8 +131,8 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (ImGui::BeginPopup("##reduce")) {
         const int largest = PaletteEditorTools::reduceRange(count).maximum;
         editor.reduceTarget = std::clamp(editor.reduceTarget, 2, largest);
-        Widgets::sliderIntRow("Colors", editor.reduceTarget, 2, largest, largest, "%d",
-                              "Merges the closest colors until this many remain.");
+        Widgets::sliderRow("Colors", editor.reduceTarget, 2, largest, largest, "%d",
+                           "Merges the closest colors until this many remain.");
         drawColorStrip(PaletteEditorTools::toolPreview(editor, 2, float(editor.reduceTarget)));
         ImGui::BeginDisabled(editor.reduceTarget >= count);
         if (Widgets::accentButton(trLabel("Reduce"))) {
@@ -339,7 +339,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     const int revert[3] = {editor.revertColor.r, editor.revertColor.g, editor.revertColor.b};
     const char* names[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) {
-        if (Widgets::sliderIntRow(names[c], rgb[c], 0, 255, revert[c], "%d", nullptr)) {
+        if (Widgets::sliderRow(names[c], rgb[c], 0, 255, revert[c], "%d", nullptr)) {
             const Color next{uint8_t(std::clamp(rgb[0], 0, 255)), uint8_t(std::clamp(rgb[1], 0, 255)),
                              uint8_t(std::clamp(rgb[2], 0, 255)), color.a};
             doc.setSelectedColor(next, true);
@@ -355,7 +355,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     const char* hsvNames[3] = {"H", "S", "V"};
     const int hsvMax[3] = {360, 100, 100};
     for (int c = 0; c < 3; ++c) {
-        if (Widgets::sliderIntRow(hsvNames[c], hsv[c], 0, hsvMax[c], hsvRevert[c], "%d", nullptr)) {
+        if (Widgets::sliderRow(hsvNames[c], hsv[c], 0, hsvMax[c], hsvRevert[c], "%d", nullptr)) {
             editor.hue = float(hsv[0]);
             editor.saturation = float(hsv[1]) / 100.0f;
             editor.value = float(hsv[2]) / 100.0f;

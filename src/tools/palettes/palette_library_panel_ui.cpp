@@ -326,7 +326,7 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
             if (skipped > 0) ImGui::TextDisabled("%s", formatText("%d lines skipped", skipped).c_str());
         }
     } else if (panel.dialogKind == PaletteDialogKind::FromImage) {
-        Widgets::sliderIntRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
+        Widgets::sliderRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
         if (state.document.textures.size() > 1)
             Widgets::styledCheckbox("All textures", panel.fromImageAllTextures);
     }
