@@ -113,14 +113,14 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     const int sourceHeight = texture.source.image.height;
     Widgets::searchRow("Pixel size Output size");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(units(3.0f), ImGui::GetStyle().ItemSpacing.y));
-    if (Widgets::toolbarToggle(trLabel("Pixel size"), s.sizeMode == SizeMode::PixelSize,
-                               tr("Each output pixel covers this many source pixels.")))
+    if (Widgets::toolbarToggle("Pixel size", s.sizeMode == SizeMode::PixelSize,
+                               "Each output pixel covers this many source pixels."))
         s.sizeMode = SizeMode::PixelSize;
     const float second = ImGui::GetStyle().ItemSpacing.x + units(12.0f) +
                          std::ceil(ImGui::CalcTextSize(tr("Output size")).x);
     if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x >= second) ImGui::SameLine();
-    if (Widgets::toolbarToggle(trLabel("Output size"), s.sizeMode == SizeMode::OutputSize,
-                               tr("Set the output width and height.")))
+    if (Widgets::toolbarToggle("Output size", s.sizeMode == SizeMode::OutputSize,
+                               "Set the output width and height."))
         s.sizeMode = SizeMode::OutputSize;
     ImGui::PopStyleVar();
 
@@ -174,17 +174,17 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     if (Widgets::rowMatchesSearch("Detect grid", nullptr)) {
         if (ImGui::Button(trLabel("Detect grid"), ImVec2(-1.0f, 0.0f)))
             applyDetectedGrid(state, s, detectPixelGrid(texture.source.image));
-        Widgets::helpTooltip(tr("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels."));
+        Widgets::helpTooltip("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels.");
     }
     if (state.document.textures.size() >= 2) {
         if (Widgets::searchRow("Apply to all textures")) {
             if (ImGui::Button(trLabel("Apply to all textures"), ImVec2(-1.0f, 0.0f)))
                 applySettingsToAllTextures(state, &history);
-            Widgets::helpTooltip(tr("Copies these settings and palette to every texture."));
+            Widgets::helpTooltip("Copies these settings and palette to every texture.");
         }
         if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
             if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f))) matchTexelDensity(state, &history);
-            Widgets::helpTooltip(tr("Sets each texture's pixel size to get this texture's pixels per world unit."));
+            Widgets::helpTooltip("Sets each texture's pixel size to get this texture's pixels per world unit.");
         }
     }
 }
@@ -332,7 +332,7 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         if (ImGui::SmallButton(trLabel("Pick"))) {
             startRulePick(state, history, state.document.activeTexture, &texture, k);
         }
-        Widgets::helpTooltip(tr("Click the preview to take the From color from the image."));
+        Widgets::helpTooltip("Click the preview to take the From color from the image.");
         ImGui::SameLine();
         ImGui::TextUnformatted("->");
         ImGui::SameLine();
@@ -356,8 +356,8 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
     ImGui::BeginDisabled(count >= colorReplaceMaxRules);
     if (ImGui::Button(trLabel("Add rule"))) addReplaceRule(s);
     ImGui::EndDisabled();
-    Widgets::helpTooltip(tr(count >= colorReplaceMaxRules ? "Up to 8 rules. Delete one to add another."
-                                                          : "Rules run top to bottom. A color takes the first rule it matches."));
+    Widgets::helpTooltip(count >= colorReplaceMaxRules ? "Up to 8 rules. Delete one to add another."
+                                                       : "Rules run top to bottom. A color takes the first rule it matches.");
 }
 
 void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
@@ -431,7 +431,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     if (Widgets::searchRow("Bypass Shows and exports the source image. Hold \\ to compare for a moment. Snapshot A B store recall")) {
         bool bypass = !s.enabled;
         if (Widgets::styledCheckbox("Bypass", bypass)) s.enabled = !bypass;
-        Widgets::helpTooltip(tr("Shows and exports the source image. Hold \\ to compare for a moment."));
+        Widgets::helpTooltip("Shows and exports the source image. Hold \\ to compare for a moment.");
         for (int slot = 0; slot < 2; ++slot) {
             ImGui::SameLine(0.0f, units(slot == 0 ? 16.0f : 3.0f));
             ImGui::PushID(slot);
@@ -447,8 +447,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                 recallSettingsSlot(state, library, history, slot);
                 handled = true;
             }
-            Widgets::helpTooltip(tr(filled ? "Click to recall. Right-click to store the current settings here."
-                                           : "Empty. Click to store the current settings here."));
+            Widgets::helpTooltip(filled ? "Click to recall. Right-click to store the current settings here."
+                                        : "Empty. Click to store the current settings here.");
             ImGui::PopID();
         }
     }

@@ -641,7 +641,14 @@ const std::vector<WidgetTexts>& shownAsGiven() {
 // Widgets that translate what they show themselves: a caller that translates
 // too would have the translation looked up again as if it were English.
 const std::vector<WidgetTexts>& translatedInside() {
-    static const std::vector<WidgetTexts> widgets{{"styledCheckbox", {0}}, {"threeChoiceCombo", {0, 2, 3, 4}}};
+    static const std::vector<WidgetTexts> widgets{
+        {"sectionHeaderRow", {0}},   {"sliderRow", {0, 5, 6}},  {"checkboxRow", {0, 2}},
+        {"comboRow", {0, 4}},        {"colorRow", {0, 2}},      {"labelColumn", {1}},
+        {"toolbarToggle", {0, 2}},   {"toolbarToggleWidth", {0}}, {"accentButton", {0}},
+        {"linkButton", {0}},         {"helpTooltip", {0}},      {"emptyStateMessage", {0, 1}},
+        {"buttonWidth", {0}},        {"checkboxWidth", {0}},    {"styledCheckbox", {0}},
+        {"threeChoiceCombo", {0, 2, 3, 4}},
+    };
     return widgets;
 }
 

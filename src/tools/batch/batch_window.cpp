@@ -207,7 +207,7 @@ void drawRunRow(BatchPanel& panel, Application& app) {
     }
     const char* reason = blockReason(panel);
     ImGui::BeginDisabled(reason != nullptr);
-    if (Widgets::accentButton(trLabel("Process"))) process(panel, app.state, app.paletteLibrary, app.presetStore);
+    if (Widgets::accentButton("Process")) process(panel, app.state, app.paletteLibrary, app.presetStore);
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Copy Command"))) copyCommand(panel, app);
     ImGui::EndDisabled();
@@ -231,7 +231,7 @@ void drawResult(BatchPanel& panel, AppState& state) {
     ImGui::TextUnformatted(line.c_str());
     if (result.saved > 0) {
         ImGui::SameLine();
-        if (Widgets::linkButton(trLabel("Show folder"))) openInShell(state, panel.lastOutputFolder);
+        if (Widgets::linkButton("Show folder")) openInShell(state, panel.lastOutputFolder);
     }
     if (result.errors.empty()) return;
     if (ImGui::BeginChild("##batcherrors", ImVec2(0.0f, units(90.0f)), true)) {

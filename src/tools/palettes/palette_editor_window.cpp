@@ -100,7 +100,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         const int removing = count - int(kept.size());
         ImGui::TextDisabled("%s", formatText("Colors to remove: %d", removing).c_str());
         ImGui::BeginDisabled(removing < 1);
-        if (Widgets::accentButton(trLabel("Remove"))) {
+        if (Widgets::accentButton("Remove")) {
             PaletteEditorTools::removeNear(editor, state, editor.nearDistance);
             ImGui::CloseCurrentPopup();
         }
@@ -118,7 +118,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         if (possible) drawColorStrip(makeColorRamp(doc.colors[size_t(doc.anchor)], editor.rampCount,
                                                    editor.rampHueShift));
         ImGui::BeginDisabled(!possible);
-        if (Widgets::accentButton(trLabel("Add ramp"))) {
+        if (Widgets::accentButton("Add ramp")) {
             PaletteEditorTools::addRamp(editor);
             ImGui::CloseCurrentPopup();
         }
@@ -135,7 +135,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
                            "Merges the closest colors until this many remain.");
         drawColorStrip(PaletteEditorTools::toolPreview(editor, 2, float(editor.reduceTarget)));
         ImGui::BeginDisabled(editor.reduceTarget >= count);
-        if (Widgets::accentButton(trLabel("Reduce"))) {
+        if (Widgets::accentButton("Reduce")) {
             PaletteEditorTools::reduceTo(editor, editor.reduceTarget);
             ImGui::CloseCurrentPopup();
         }
@@ -182,7 +182,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         drawColorStrip(colors);
         if (skipped > 0) ImGui::TextDisabled("%s", formatText("Lines skipped: %d", skipped).c_str());
         ImGui::BeginDisabled(colors.empty());
-        if (Widgets::accentButton(trLabel("Add colors"))) {
+        if (Widgets::accentButton("Add colors")) {
             PaletteEditorTools::pasteColors(editor, state);
             ImGui::CloseCurrentPopup();
         }
@@ -293,7 +293,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     }
     const float frame = ImGui::GetFrameHeight();
     const float spare =
-        ImGui::GetContentRegionAvail().x - Widgets::buttonWidth(tr("Pick")) - ImGui::GetStyle().ItemSpacing.x;
+        ImGui::GetContentRegionAvail().x - Widgets::buttonWidth("Pick") - ImGui::GetStyle().ItemSpacing.x;
     const float barWidth = std::max(40.0f * unit(), spare);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -380,7 +380,7 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     const ImGuiStyle& style = ImGui::GetStyle();
     const float countWidth = std::max(80.0f * unit(), ImGui::CalcTextSize(countText.c_str()).x);
     const float nameWidth = ImGui::GetContentRegionAvail().x - 3.0f * style.ItemSpacing.x -
-                            Widgets::buttonWidth(tr(saveLabel)) - Widgets::buttonWidth(tr("Cancel")) - countWidth;
+                            Widgets::buttonWidth(saveLabel) - Widgets::buttonWidth("Cancel") - countWidth;
     ImGui::SetNextItemWidth(std::max(40.0f * unit(), nameWidth));
     const bool entered = ImGui::InputTextWithHint("##name", tr("Name"), editor.nameBuffer.data(),
                                                   editor.nameBuffer.size(), ImGuiInputTextFlags_EnterReturnsTrue);
@@ -392,7 +392,7 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     const char* reason = nullptr;
     const bool valid = PaletteEditors::validate(editor, &reason);
     ImGui::BeginDisabled(!valid);
-    const bool saveClicked = Widgets::accentButton(trLabel(saveLabel));
+    const bool saveClicked = Widgets::accentButton(saveLabel);
     ImGui::EndDisabled();
     if (!valid && reason) {
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(reason));
