@@ -168,7 +168,8 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     };
     for (const auto& zoom : zooms) {
         row.place(Widgets::toolbarToggleWidth(zoom.label), 2.0f * u);
-        if (Widgets::toolbarToggle(zoom.label, zoom.on, zoom.tooltip, atOnce)) state.requests.viewCommand = zoom.command;
+        if (Widgets::toolbarToggle(zoom.label, zoom.on, zoom.tooltip, atOnce))
+            state.requests.viewCommand = zoom.command;
     }
 
     row.place(Widgets::toolbarToggleWidth("Compare"), font);
