@@ -2,7 +2,7 @@
 # Times the batch command against ImageMagick on the same large photo-like
 # images and the same 16-colour palette: a box downscale to a quarter of the
 # size, Floyd-Steinberg dithering and a remap to the palette. A decode-only
-# run of the same files (tools/bench_decode_only, the batch's own decoder)
+# run of the same files (generators/bench_decode_only, the batch's own decoder)
 # shows how close the batch comes to reading the files alone.
 #
 # usage: bench/batch_vs_imagemagick.sh [COUNT] [SIZE] [png|jpg]
@@ -33,7 +33,7 @@ jobs="${JOBS:-$(nproc)}"
 magick="$(command -v convert-im6.q16 || command -v convert)"
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_TOOLS=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_GENERATORS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target quorvel-mosaicor bench_photo_gen bench_decode_only >/dev/null
 
 photos="$work/photos-$size-$kind"
@@ -41,7 +41,7 @@ if [ "$(find "$photos" -name "photo_*.$kind" 2>/dev/null | wc -l)" -ne "$count" 
   rm -rf "$photos"
   mkdir -p "$photos"
   echo "Generating $count photo-like images of ${size}x${size} ($kind)..."
-  "$build/tools/bench_photo_gen" "$photos" "$count" "$size" "$kind" >/dev/null
+  "$build/generators/bench_photo_gen" "$photos" "$count" "$size" "$kind" >/dev/null
 fi
 inputs=("$photos"/photo_*."$kind")
 
@@ -91,7 +91,7 @@ run_magick() {
 run_decode() {
   local start
   start=$(now)
-  /usr/bin/time -f %M -a -o "$times/peak-decode" "${pinned[@]}" "$build/tools/bench_decode_only" "${inputs[@]}" \
+  /usr/bin/time -f %M -a -o "$times/peak-decode" "${pinned[@]}" "$build/generators/bench_decode_only" "${inputs[@]}" \
     >/dev/null
   calc "$(now) - $start" >>"$times/decode"
 }

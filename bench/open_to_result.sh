@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the window from opening a large photo to its processed result on
-# screen (tools/bench_open_to_result: the real program, its first frame that
+# screen (generators/bench_open_to_result: the real program, its first frame that
 # draws the result) against the batch command doing the whole job on the
 # same file with the same default settings, and prints the ratio.
 #
@@ -32,16 +32,16 @@ build="${BUILD:-$work/build}"
 jobs="${JOBS:-$(nproc)}"
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_TOOLS=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_GENERATORS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target quorvel-mosaicor bench_photo_gen bench_open_to_result >/dev/null
 # The tool runs from its own folder and looks for the assets beside it.
-ln -sfn ../assets "$build/tools/assets"
+ln -sfn ../assets "$build/generators/assets"
 
 photos="$work/photos-$size-$kind"
 if [ ! -f "$photos/photo_01.$kind" ]; then
   rm -rf "$photos"
   mkdir -p "$photos"
-  "$build/tools/bench_photo_gen" "$photos" 1 "$size" "$kind" >/dev/null
+  "$build/generators/bench_photo_gen" "$photos" 1 "$size" "$kind" >/dev/null
 fi
 input="$photos/photo_01.$kind"
 # An empty user data folder: both start from the default settings.
@@ -69,7 +69,7 @@ run_batch() {
 # The tool times itself from the open request, after the window is up.
 run_window() {
   local line
-  line="$(xvfb-run -a -s "-screen 0 1920x1080x24" "${pinned[@]}" "$build/tools/bench_open_to_result" "$input" "${drawn[@]}" 2>/dev/null |
+  line="$(xvfb-run -a -s "-screen 0 1920x1080x24" "${pinned[@]}" "$build/generators/bench_open_to_result" "$input" "${drawn[@]}" 2>/dev/null |
     grep '^open_to_result_seconds')"
   awk '{ print $2 }' <<<"$line" >>"$times/window"
   awk '{ print $4 }' <<<"$line" >>"$times/committed"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "doc/texture_entry.h"
 #include "io/export_names.h"
@@ -68,167 +70,192 @@ void subtractDownTo(float& value, float delta, float floor) {
 
 bool namesPalette(const Preset& preset) { return preset.paletteIndex >= 0 || !preset.paletteId.empty(); }
 
+// The settings a look writes; the empty ones keep what the look is built on.
+struct LookValues {
+    std::optional<int32_t> pixelSize{}, posterizeLevels{};
+    std::optional<float> exposure{}, brightness{}, contrast{}, saturation{}, blurRadius{};
+    std::optional<Vec3> tintColor{};
+    std::optional<float> tintStrength{}, paletteImpact{};
+    std::optional<decltype(ProcessingSettings::ditherMode)> ditherMode{};
+    std::optional<float> ditherStrength{};
+    std::optional<decltype(ProcessingSettings::outlineMode)> outlineMode{};
+    std::optional<float> outlineThreshold{}, artifactBanding{}, artifactChannelBleed{}, artifactNoise{}, wearGrime{},
+        wearEdgeWear{};
+};
+
+// Calls visit(value, setting) for each value of the record with its setting.
+template <typename Visit>
+void forEachValue(const LookValues& v, ProcessingSettings& s, Visit visit) {
+    visit(v.pixelSize, s.pixelSize);
+    visit(v.posterizeLevels, s.posterizeLevels);
+    visit(v.exposure, s.exposure);
+    visit(v.brightness, s.brightness);
+    visit(v.contrast, s.contrast);
+    visit(v.saturation, s.saturation);
+    visit(v.blurRadius, s.blurRadius);
+    visit(v.tintColor, s.tintColor);
+    visit(v.tintStrength, s.tintStrength);
+    visit(v.paletteImpact, s.paletteImpact);
+    visit(v.ditherMode, s.ditherMode);
+    visit(v.ditherStrength, s.ditherStrength);
+    visit(v.outlineMode, s.outlineMode);
+    visit(v.outlineThreshold, s.outlineThreshold);
+    visit(v.artifactBanding, s.artifactBanding);
+    visit(v.artifactChannelBleed, s.artifactChannelBleed);
+    visit(v.artifactNoise, s.artifactNoise);
+    visit(v.wearGrime, s.wearGrime);
+    visit(v.wearEdgeWear, s.wearEdgeWear);
+}
+
+void setValues(const LookValues& values, ProcessingSettings& s) {
+    forEachValue(values, s, [](const auto& value, auto& setting) {
+        if (value) setting = *value;
+    });
+}
+
+// Each float setting given a floor is raised to it.
+void raiseToFloors(const LookValues& floors, ProcessingSettings& s) {
+    forEachValue(floors, s, [](const auto& floor, auto& setting) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(setting)>, float>)
+            if (floor) raiseTo(setting, *floor);
+    });
+}
+
+// Moves a tone setting by `shift`, held at the end of its range it moves to.
+void shiftWithin(float& value, const std::optional<float>& shift, float low, float high) {
+    if (!shift) return;
+    if (*shift >= 0.0f) addUpTo(value, *shift, high);
+    else subtractDownTo(value, -*shift, low);
+}
+
+// How an era look sets its colors.
+enum class EraColors {
+    AsTheTextureHas,
+    // Limited to `limitColors` from the image unless a palette is on.
+    LimitedWithoutPalette,
+    // The palette on when the look names one, else `limitColors` from the image.
+    PaletteWhenNamed,
+};
+
+struct EraRow {
+    int32_t id;
+    LookValues values;
+    EraColors colors;
+    int32_t limitColors;
+    RetroPreviewSettings retroPreview;  // the 3D preview that goes with the era
+};
+
+const EraRow eraRows[] = {
+    {Era::Ps1Horror,
+     {.pixelSize = 4, .posterizeLevels = 10, .brightness = -0.05f, .contrast = 0.25f, .saturation = -0.2f,
+      .blurRadius = 0.2f, .ditherMode = DitherMode::Bayer4, .ditherStrength = 0.85f, .outlineMode = OutlineMode::Edges,
+      .outlineThreshold = 0.8f},
+     EraColors::PaletteWhenNamed, 16,
+     {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
+    {Era::N64Fog,
+     {.pixelSize = 3, .posterizeLevels = 16, .contrast = 0.12f, .saturation = -0.08f, .blurRadius = 0.6f,
+      .tintColor = Vec3{0.86f, 0.92f, 1.0f}, .tintStrength = 0.18f, .ditherMode = DitherMode::BlueNoise,
+      .ditherStrength = 0.65f},
+     EraColors::LimitedWithoutPalette, 32,
+     {.lowResFramebuffer = true, .nearestUpscale = false, .fog = true}},
+    {Era::DreamcastArcade,
+     {.pixelSize = 2, .posterizeLevels = 20, .exposure = 0.05f, .contrast = 0.14f, .saturation = 0.22f,
+      .blurRadius = 0.0f, .ditherMode = DitherMode::BlueNoise, .ditherStrength = 0.45f},
+     EraColors::LimitedWithoutPalette, 64,
+     {.resolution = RetroResolution::Size640x480}},
+    {Era::SaturnNoisy,
+     {.pixelSize = 3, .posterizeLevels = 12, .contrast = 0.22f, .saturation = -0.15f, .blurRadius = 0.35f,
+      .ditherMode = DitherMode::FloydSteinberg, .ditherStrength = 1.0f, .outlineMode = OutlineMode::Inner,
+      .outlineThreshold = 0.52f},
+     EraColors::PaletteWhenNamed, 32,
+     {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
+    {Era::Late90sPc,
+     {.pixelSize = 2, .posterizeLevels = 18, .contrast = 0.1f, .saturation = -0.06f, .blurRadius = 0.18f,
+      .tintColor = Vec3{0.94f, 0.92f, 0.88f}, .tintStrength = 0.12f, .ditherMode = DitherMode::None},
+     EraColors::AsTheTextureHas, 0,
+     {.lowResFramebuffer = true, .resolution = RetroResolution::Size640x480, .nearestUpscale = false}},
+};
+
+struct TargetRow {
+    int32_t id;
+    LookValues values;
+};
+
+const TargetRow targetRows[] = {
+    {0,  // PS1 Prop
+     {.pixelSize = 5, .posterizeLevels = 9, .artifactBanding = 0.3f, .artifactChannelBleed = 0.18f,
+      .wearGrime = 0.14f, .wearEdgeWear = 0.3f}},
+    {1,  // Dreamcast UI
+     {.pixelSize = 2, .posterizeLevels = 22, .contrast = 0.18f, .saturation = 0.28f, .blurRadius = 0.0f,
+      .artifactBanding = 0.08f, .artifactChannelBleed = 0.12f}},
+    {2,  // Low-Color Horror
+     {.pixelSize = 4, .posterizeLevels = 7, .paletteImpact = 1.0f, .ditherMode = DitherMode::Bayer4,
+      .ditherStrength = 1.1f, .artifactBanding = 0.45f, .artifactNoise = 0.28f, .wearGrime = 0.24f}},
+    {3,  // CRT Sprite Sheet
+     {.pixelSize = 3, .posterizeLevels = 18, .saturation = 0.14f, .tintColor = Vec3{1.0f, 0.93f, 0.84f},
+      .tintStrength = 0.22f, .artifactChannelBleed = 0.2f, .artifactNoise = 0.12f, .wearGrime = 0.08f}},
+};
+
+// A mood on top of its target look: settings it sets, float settings it
+// raises to a floor, and shifts of the tone held in their ranges.
+struct MoodRow {
+    int32_t id;
+    LookValues values{};
+    LookValues floors{};
+    std::optional<float> saturationShift{}, contrastShift{}, exposureShift{};
+};
+
+const MoodRow moodRows[] = {
+    {.id = 0,  // Flooded Cathedral
+     .values = {.tintColor = Vec3{0.72f, 0.84f, 0.95f}, .tintStrength = 0.28f},
+     .floors = {.blurRadius = 0.45f, .artifactNoise = 0.12f, .wearGrime = 0.32f, .wearEdgeWear = 0.18f}},
+    {.id = 1,  // Cabinet Overdrive
+     .floors = {.artifactChannelBleed = 0.24f, .artifactNoise = 0.1f},
+     .saturationShift = 0.22f,
+     .contrastShift = 0.16f,
+     .exposureShift = 0.08f},
+    {.id = 2,  // Toxic Fog
+     .values = {.tintColor = Vec3{0.72f, 0.92f, 0.66f}, .tintStrength = 0.34f},
+     .floors = {.blurRadius = 0.75f, .artifactBanding = 0.34f, .wearGrime = 0.22f},
+     .saturationShift = -0.18f},
+    {.id = 3,  // Neon Ruin
+     .values = {.tintColor = Vec3{0.98f, 0.82f, 0.96f}, .tintStrength = 0.26f},
+     .floors = {.artifactChannelBleed = 0.22f, .artifactNoise = 0.16f, .wearGrime = 0.16f},
+     .saturationShift = 0.18f},
+};
+
+template <typename Row, size_t N>
+const Row* recipeById(const Row (&rows)[N], int32_t id) {
+    for (const Row& row : rows)
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
 void applyEraValues(int32_t eraId, Preset& look) {
+    const EraRow* era = recipeById(eraRows, eraId);
+    if (!era) return;
     ProcessingSettings& s = look.settings;
-    switch (eraId) {
-        case Era::Ps1Horror:
-            s.pixelSize = 4;
-            s.posterizeLevels = 10;
-            s.brightness = -0.05f;
-            s.contrast = 0.25f;
-            s.saturation = -0.2f;
-            s.blurRadius = 0.2f;
-            s.ditherMode = DitherMode::Bayer4;
-            s.ditherStrength = 0.85f;
-            s.outlineMode = OutlineMode::Edges;
-            s.outlineThreshold = 0.8f;
-            if (namesPalette(look)) {
-                s.paletteEnabled = true;
-            } else {
-                s.paletteEnabled = false;
-                s.limitColorsEnabled = true;
-                s.limitColors = 16;
-            }
-            break;
-        case Era::N64Fog:
-            s.pixelSize = 3;
-            s.posterizeLevels = 16;
-            s.contrast = 0.12f;
-            s.saturation = -0.08f;
-            s.blurRadius = 0.6f;
-            s.tintColor = Vec3{0.86f, 0.92f, 1.0f};
-            s.tintStrength = 0.18f;
-            s.ditherMode = DitherMode::BlueNoise;
-            s.ditherStrength = 0.65f;
-            if (!s.paletteEnabled) {
-                s.limitColorsEnabled = true;
-                s.limitColors = 32;
-            }
-            break;
-        case Era::DreamcastArcade:
-            s.pixelSize = 2;
-            s.posterizeLevels = 20;
-            s.contrast = 0.14f;
-            s.exposure = 0.05f;
-            s.saturation = 0.22f;
-            s.blurRadius = 0.0f;
-            s.ditherMode = DitherMode::BlueNoise;
-            s.ditherStrength = 0.45f;
-            if (!s.paletteEnabled) {
-                s.limitColorsEnabled = true;
-                s.limitColors = 64;
-            }
-            break;
-        case Era::SaturnNoisy:
-            s.pixelSize = 3;
-            s.posterizeLevels = 12;
-            s.contrast = 0.22f;
-            s.saturation = -0.15f;
-            s.blurRadius = 0.35f;
-            s.ditherMode = DitherMode::FloydSteinberg;
-            s.ditherStrength = 1.0f;
-            s.outlineMode = OutlineMode::Inner;
-            s.outlineThreshold = 0.52f;
-            if (namesPalette(look)) {
-                s.paletteEnabled = true;
-            } else {
-                s.paletteEnabled = false;
-                s.limitColorsEnabled = true;
-                s.limitColors = 32;
-            }
-            break;
-        case Era::Late90sPc:
-            s.pixelSize = 2;
-            s.posterizeLevels = 18;
-            s.contrast = 0.1f;
-            s.saturation = -0.06f;
-            s.blurRadius = 0.18f;
-            s.tintColor = Vec3{0.94f, 0.92f, 0.88f};
-            s.tintStrength = 0.12f;
-            s.ditherMode = DitherMode::None;
-            break;
-        default: break;
+    setValues(era->values, s);
+    const bool palette = era->colors == EraColors::PaletteWhenNamed ? namesPalette(look) : s.paletteEnabled;
+    if (era->colors == EraColors::PaletteWhenNamed) s.paletteEnabled = palette;
+    if (era->colors != EraColors::AsTheTextureHas && !palette) {
+        s.limitColorsEnabled = true;
+        s.limitColors = era->limitColors;
     }
 }
 
 void applyTargetValues(int32_t targetId, ProcessingSettings& s) {
-    switch (targetId) {
-        case 0:  // PS1 Prop
-            s.pixelSize = 5;
-            s.posterizeLevels = 9;
-            s.artifactBanding = 0.3f;
-            s.artifactChannelBleed = 0.18f;
-            s.wearGrime = 0.14f;
-            s.wearEdgeWear = 0.3f;
-            break;
-        case 1:  // Dreamcast UI
-            s.pixelSize = 2;
-            s.posterizeLevels = 22;
-            s.contrast = 0.18f;
-            s.saturation = 0.28f;
-            s.blurRadius = 0.0f;
-            s.artifactBanding = 0.08f;
-            s.artifactChannelBleed = 0.12f;
-            break;
-        case 2:  // Low-Color Horror
-            s.pixelSize = 4;
-            s.posterizeLevels = 7;
-            s.paletteImpact = 1.0f;
-            s.ditherMode = DitherMode::Bayer4;
-            s.ditherStrength = 1.1f;
-            s.artifactBanding = 0.45f;
-            s.artifactNoise = 0.28f;
-            s.wearGrime = 0.24f;
-            break;
-        case 3:  // CRT Sprite Sheet
-            s.pixelSize = 3;
-            s.posterizeLevels = 18;
-            s.saturation = 0.14f;
-            s.tintColor = Vec3{1.0f, 0.93f, 0.84f};
-            s.tintStrength = 0.22f;
-            s.artifactChannelBleed = 0.2f;
-            s.artifactNoise = 0.12f;
-            s.wearGrime = 0.08f;
-            break;
-        default: break;
-    }
+    if (const TargetRow* target = recipeById(targetRows, targetId)) setValues(target->values, s);
 }
 
 void applyMoodValues(int32_t moodId, ProcessingSettings& s) {
-    switch (moodId) {
-        case 0:  // Flooded Cathedral
-            raiseTo(s.blurRadius, 0.45f);
-            s.tintColor = Vec3{0.72f, 0.84f, 0.95f};
-            s.tintStrength = 0.28f;
-            raiseTo(s.wearGrime, 0.32f);
-            raiseTo(s.wearEdgeWear, 0.18f);
-            raiseTo(s.artifactNoise, 0.12f);
-            break;
-        case 1:  // Cabinet Overdrive
-            addUpTo(s.saturation, 0.22f, 1.0f);
-            addUpTo(s.contrast, 0.16f, 1.0f);
-            addUpTo(s.exposure, 0.08f, 2.0f);
-            raiseTo(s.artifactChannelBleed, 0.24f);
-            raiseTo(s.artifactNoise, 0.1f);
-            break;
-        case 2:  // Toxic Fog
-            raiseTo(s.blurRadius, 0.75f);
-            subtractDownTo(s.saturation, 0.18f, -1.0f);
-            s.tintColor = Vec3{0.72f, 0.92f, 0.66f};
-            s.tintStrength = 0.34f;
-            raiseTo(s.artifactBanding, 0.34f);
-            raiseTo(s.wearGrime, 0.22f);
-            break;
-        case 3:  // Neon Ruin
-            addUpTo(s.saturation, 0.18f, 1.0f);
-            s.tintColor = Vec3{0.98f, 0.82f, 0.96f};
-            s.tintStrength = 0.26f;
-            raiseTo(s.artifactChannelBleed, 0.22f);
-            raiseTo(s.artifactNoise, 0.16f);
-            raiseTo(s.wearGrime, 0.16f);
-            break;
-        default: break;
-    }
+    const MoodRow* mood = recipeById(moodRows, moodId);
+    if (!mood) return;
+    setValues(mood->values, s);
+    raiseToFloors(mood->floors, s);
+    shiftWithin(s.saturation, mood->saturationShift, -1.0f, 1.0f);
+    shiftWithin(s.contrast, mood->contrastShift, -1.0f, 1.0f);
+    shiftWithin(s.exposure, mood->exposureShift, -2.0f, 2.0f);
 }
 
 // The random look's draws. Written out by hand rather than with the standard
@@ -338,44 +365,6 @@ Preset randomLook(int32_t eraId, const TextureEntry* texture, uint32_t seed) {
 }
 
 RetroPreviewSettings eraRetroPreviewSettings(int32_t eraId) {
-    RetroPreviewSettings r;
-    r.lowResFramebuffer = false;
-    r.resolution = RetroResolution::Size320x240;
-    r.framebufferDivisor = 4;
-    r.nearestUpscale = true;
-    r.vertexSnap = false;
-    r.affineWarp = false;
-    r.affineAmount = 1.0f;
-    r.light = RetroLight::Off;
-    r.lightAzimuth = 135.0f;
-    r.lightElevation = 50.0f;
-    r.ambient = 0.4f;
-    r.fog = false;
-    r.fogStart = 1.0f;
-    r.fogEnd = 2.0f;
-    r.fogColor = Vec3{0.55f, 0.6f, 0.65f};
-    r.color15Bit = false;
-    r.wireframeOverlay = false;
-    switch (eraId) {
-        case Era::Ps1Horror:
-        case Era::SaturnNoisy:
-            r.lowResFramebuffer = true;
-            r.vertexSnap = true;
-            r.affineWarp = true;
-            r.color15Bit = true;
-            break;
-        case Era::N64Fog:
-            r.lowResFramebuffer = true;
-            r.nearestUpscale = false;
-            r.fog = true;
-            break;
-        case Era::DreamcastArcade: r.resolution = RetroResolution::Size640x480; break;
-        case Era::Late90sPc:
-            r.lowResFramebuffer = true;
-            r.resolution = RetroResolution::Size640x480;
-            r.nearestUpscale = false;
-            break;
-        default: break;
-    }
-    return r;
+    const EraRow* era = recipeById(eraRows, eraId);
+    return era ? era->retroPreview : RetroPreviewSettings{};
 }

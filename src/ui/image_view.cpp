@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
-#include "ui/view_controls.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -149,7 +149,9 @@ private:
 
 void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     PreviewOptions& options = state.previewOptions;
-    const float u = ViewControls::unit();
+    // The view's toolbar answers a hover at once.
+    constexpr Widgets::TooltipDelay atOnce = Widgets::TooltipDelay::None;
+    const float u = Widgets::unit();
     const float font = ImGui::GetFontSize();
     ToolbarRow row;
     const bool fixed = !options.fit;
@@ -165,25 +167,26 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
         {"4x", nullptr, fixed && view.zoom == 4.0f, ViewCommand::Zoom400},
     };
     for (const auto& zoom : zooms) {
-        row.place(ViewControls::toolbarToggleWidth(zoom.label), 2.0f * u);
-        if (ViewControls::toolbarToggle(zoom.label, zoom.on, zoom.tooltip)) state.requests.viewCommand = zoom.command;
+        row.place(Widgets::toolbarToggleWidth(zoom.label), 2.0f * u);
+        if (Widgets::toolbarToggle(zoom.label, zoom.on, zoom.tooltip, atOnce))
+            state.requests.viewCommand = zoom.command;
     }
 
-    row.place(ViewControls::toolbarToggleWidth("Compare"), font);
+    row.place(Widgets::toolbarToggleWidth("Compare"), font);
     ImGui::BeginDisabled(options.tile);
-    if (ViewControls::toolbarToggle("Compare", options.splitView && !options.tile,
-                                    options.tile ? "Turn off Tile to compare."
-                                                 : "Original and result, split on the image."))
+    if (Widgets::toolbarToggle("Compare", options.splitView && !options.tile,
+                               options.tile ? "Turn off Tile to compare." : "Original and result, split on the image.",
+                               atOnce))
         options.splitView = !options.splitView;
     ImGui::EndDisabled();
 
-    row.place(ViewControls::toolbarToggleWidth("Grid"), 2.0f * u);
-    if (ViewControls::toolbarToggle("Grid", options.pixelGrid,
-                                    "Lines between output pixels. Shows at 4x zoom and up."))
+    row.place(Widgets::toolbarToggleWidth("Grid"), 2.0f * u);
+    if (Widgets::toolbarToggle("Grid", options.pixelGrid, "Lines between output pixels. Shows at 4x zoom and up.",
+                               atOnce))
         options.pixelGrid = !options.pixelGrid;
 
-    row.place(ViewControls::toolbarToggleWidth("Tile"), 2.0f * u);
-    if (ViewControls::toolbarToggle("Tile", options.tile, "Repeat the result to check that it tiles."))
+    row.place(Widgets::toolbarToggleWidth("Tile"), 2.0f * u);
+    if (Widgets::toolbarToggle("Tile", options.tile, "Repeat the result to check that it tiles.", atOnce))
         ImageView::setTile(view, options, !options.tile);
     if (options.tile) {
         row.place(64.0f * u, ImGui::GetStyle().ItemSpacing.x);
@@ -194,17 +197,18 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     }
 
     if (entry.settings.maskEnabled) {
-        row.place(ViewControls::toolbarToggleWidth("Mask"), 2.0f * u);
-        if (ViewControls::toolbarToggle("Mask", options.maskOverlay,
-                                        view.maskSizeMismatch ? "The mask file does not match this image's size."
-                                                              : "Cyan marks the pixels the mask affects."))
+        row.place(Widgets::toolbarToggleWidth("Mask"), 2.0f * u);
+        if (Widgets::toolbarToggle("Mask", options.maskOverlay,
+                                   view.maskSizeMismatch ? "The mask file does not match this image's size."
+                                                         : "Cyan marks the pixels the mask affects.",
+                                   atOnce))
             options.maskOverlay = !options.maskOverlay;
     } else {
         options.maskOverlay = false;
     }
 
-    row.place(ViewControls::toolbarToggleWidth("GIF"), font);
-    if (ViewControls::toolbarToggle("GIF", false, "Animate this image and export a GIF, APNG or sprite sheet.")) {
+    row.place(Widgets::toolbarToggleWidth("GIF"), font);
+    if (Widgets::toolbarToggle("GIF", false, "Animate this image and export a GIF, APNG or sprite sheet.", atOnce)) {
         state.windows.gifExportOpen = true;
         state.requests.showGifExportRequest = true;
     }
@@ -212,25 +216,25 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     if (entry.frames && !entry.frames->empty()) {
         const std::string text = formatText("Frame %d/%d", entry.frameIndex + 1, static_cast<int>(entry.frames->size()));
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
-        const float width = ImGui::CalcTextSize(text.c_str()).x + ViewControls::buttonWidth("<") +
-                            ViewControls::buttonWidth(">") + 2.0f * spacing;
+        const float width = ImGui::CalcTextSize(text.c_str()).x + Widgets::buttonWidth("<") +
+                            Widgets::buttonWidth(">") + 2.0f * spacing;
         row.place(width, 16.0f * u);
         ImGui::PushID("frameStep");
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(text.c_str());
         ImGui::SameLine();
         if (ImGui::Button("<")) TextureRecords::showFrame(entry, entry.frameIndex - 1);
-        ViewControls::helpTooltip("Previous frame");
+        Widgets::helpTooltip("Previous frame", atOnce);
         ImGui::SameLine();
         if (ImGui::Button(">")) TextureRecords::showFrame(entry, entry.frameIndex + 1);
-        ViewControls::helpTooltip("Next frame");
+        Widgets::helpTooltip("Next frame", atOnce);
         ImGui::PopID();
     }
 }
 
 void drawBackground(ImDrawList* draw, const ImageViewState& view, int background, const ViewRect& rect,
                     const ViewRect& content) {
-    const float cell = 8.0f * ViewControls::unit();
+    const float cell = 8.0f * Widgets::unit();
     auto checker = [&](const ViewRect& area, ImU32 tint) {
         if (view.checkerTexture.id == 0) {
             draw->AddRectFilled(topLeft(area), bottomRight(area), tint);
@@ -304,7 +308,7 @@ void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, con
     if (shown.overlay) draw->AddImage(textureId(view.overlayTexture), topLeft(c), bottomRight(c));
     draw->PopClipRect();
 
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     draw->AddLine(ImVec2(x + 0.5f, top + 0.5f), ImVec2(x + 0.5f, bottom + 0.5f), IM_COL32(0, 0, 0, 0x5A), 3.0f);
     draw->AddLine(ImVec2(x + 0.5f, top + 0.5f), ImVec2(x + 0.5f, bottom + 0.5f), IM_COL32(255, 255, 255, 0xD7), 1.0f);
     const float length = bottom - top;
@@ -323,9 +327,9 @@ void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, con
     const ImageView::CompareCaptions captions = ImageView::compareCaptions(
         x, leftEdge, rightEdge, length, ImGui::GetFontSize(), u, leftWidth, rightWidth);
     const float pad = 4.0f * u;
-    if (captions.left) ViewControls::captionBox(draw, ImVec2(leftEdge + pad, top + pad), leftText);
+    if (captions.left) Widgets::captionBox(draw, ImVec2(leftEdge + pad, top + pad), leftText);
     if (captions.right)
-        ViewControls::captionBox(draw, ImVec2(rightEdge - pad - (10.0f * u + rightWidth), top + pad), rightText);
+        Widgets::captionBox(draw, ImVec2(rightEdge - pad - (10.0f * u + rightWidth), top + pad), rightText);
 }
 
 void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const Placement& placement,
@@ -342,9 +346,9 @@ void drawTiles(ImDrawList* draw, ImageViewState& view, const Shown& shown, const
     }
     const char* caption = shown.originalForced ? "Original" : nullptr;
     if (!caption) return;
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     const float pad = 4.0f * u;
-    ViewControls::captionBox(
+    Widgets::captionBox(
         draw, ImVec2(std::max(rect.x, placement.content.x) + pad, std::max(rect.y, placement.content.y) + pad),
         tr(caption));
 }
@@ -353,7 +357,7 @@ void drawBusyBar(ImDrawList* draw, ImageViewState& view, const TextureEntry& ent
     const ImageView::BusyBar bar =
         ImageView::updateBusyBar(view, entry.needsProcessing || entry.processing, Clock::now(), rect);
     if (!bar.shown) return;
-    const float height = 2.0f * ViewControls::unit();
+    const float height = 2.0f * Widgets::unit();
     draw->AddRectFilled(topLeft(rect), ImVec2(rect.right(), rect.y + height), IM_COL32(0, 0, 0, 0x78));
     const float x0 = std::max(rect.x, bar.segmentLeft), x1 = std::min(rect.right(), bar.segmentLeft + bar.segmentWidth);
     if (x1 > x0)
@@ -390,7 +394,7 @@ void colourPick(AppState& state, const Shown& shown, const Placement& placement,
 }
 
 void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     ImGui::Dummy(ImVec2(0.0f, u));
     ImGui::Indent(8.0f * u);
     drawToolbar(view, state, entry);
@@ -512,7 +516,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
 
 // A full-width row of the empty-state card.
 bool cardRow(const char* id, const char* label, const char* second, bool accent, const ImVec2& at, float width) {
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     const float font = ImGui::GetFontSize();
     const float height = 2.0f * ImGui::GetStyle().FramePadding.y + font + 4.0f * u;
     ImGui::SetCursorScreenPos(at);
@@ -523,10 +527,10 @@ bool cardRow(const char* id, const char* label, const char* second, bool accent,
     const float rounding = ImGui::GetStyle().FrameRounding;
     ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
     if (accent) {
-        const ImVec4 fill = held ? ViewControls::accentActiveColour()
-                                 : hovered ? ViewControls::accentHoveredColour() : ViewControls::accentColour();
+        const Widgets::AccentColors colors = Widgets::shadedAccentColors();
+        const ImVec4 fill = held ? colors.accentActive : hovered ? colors.accentHovered : colors.accent;
         draw->AddRectFilled(at, end, ImGui::GetColorU32(fill), rounding);
-        text = ImGui::GetColorU32(ViewControls::accentTextColour());
+        text = ImGui::GetColorU32(colors.accentText);
     } else if (held || hovered) {
         draw->AddRectFilled(at, end, ImGui::GetColorU32(held ? ImGuiCol_HeaderActive : ImGuiCol_HeaderHovered), rounding);
     }
@@ -542,7 +546,7 @@ bool cardRow(const char* id, const char* label, const char* second, bool accent,
     if (second) {
         draw->PushClipRect(ImVec2(end.x - inset - secondWidth, at.y), ImVec2(end.x - inset, end.y), true);
         // Dim on the card; on the accent fill the dim colour would not read.
-        ImVec4 onAccent = ViewControls::accentTextColour();
+        ImVec4 onAccent = Widgets::shadedAccentColors().accentText;
         onAccent.w *= 0.7f;
         const ImU32 dim = accent ? ImGui::GetColorU32(onAccent) : ImGui::GetColorU32(ImGuiCol_TextDisabled);
         draw->AddText(ImVec2(end.x - inset - secondWidth, y), dim, second);
@@ -562,11 +566,11 @@ bool sampleExists(ImageViewState& view, std::string& path) {
 
 void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers) {
     if (state.document.modelLoaded) {
-        ViewControls::emptyStateMessage("No textures in this model", "Its materials use colors only.");
+        Widgets::emptyStateMessage("No textures in this model", "Its materials use colors only.");
         return;
     }
     ImageView::refreshRecentShown(view, recent);
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     const float font = ImGui::GetFontSize();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -631,7 +635,7 @@ void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, 
             if (cardRow("##recent", name.c_str(), folder.empty() ? nullptr : folder.c_str(), false, ImVec2(left, y),
                         cardWidth))
                 clickedPath = path;
-            if (ImGui::IsItemHovered()) ViewControls::tooltipText(path.c_str());
+            if (ImGui::IsItemHovered()) Widgets::tooltipText(path.c_str());
             ImGui::PopID();
             y += rowHeight;
         }

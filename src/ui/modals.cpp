@@ -11,7 +11,7 @@
 #include "app/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "ui/view_controls.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -99,14 +99,14 @@ void drawBusyModal(AppState& state) {
     }
     bool cancelPressed = false;
     if (view.contentShown) {
-        const float u = ViewControls::unit();
-        ViewControls::truncatedText(state.progressOverlay.text.c_str(), 360.0f * u);
+        const float u = Widgets::unit();
+        Widgets::truncatedText(state.progressOverlay.text.c_str(), 360.0f * u, Widgets::TextCut::ThreePeriods);
         if (view.showPercent)
             ImGui::ProgressBar(view.barFraction, ImVec2(360.0f * u, 0.0f));
         else
             movingBar(360.0f * u, now);
         ImGui::Spacing();
-        const float width = ModalRules::modalButtonWidth(ViewControls::buttonWidth("Cancel"), u);
+        const float width = ModalRules::modalButtonWidth(Widgets::buttonWidth("Cancel"), u);
         cancelPressed = ImGui::Button(trLabel("Cancel"), ImVec2(width, 0.0f));
     } else {
         ImGui::Dummy(ImVec2(1.0f, 1.0f));
@@ -140,7 +140,7 @@ void drawConfirmModal(AppState& state) {
     }
     // Keys count once the user could see the question: not the press that raised it.
     const bool keysLive = questionTakesKeys(prompt, ImGui::GetFrameCount(), !ImGui::GetCurrentWindow()->Hidden);
-    const float u = ViewControls::unit();
+    const float u = Widgets::unit();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ModalRules::questionWrapWidth(viewport->WorkSize.x, u));
     ImGui::TextUnformatted(tr(prompt.message.c_str()));
     ImGui::PopTextWrapPos();
@@ -150,10 +150,10 @@ void drawConfirmModal(AppState& state) {
     for (int i = 0; i < static_cast<int>(prompt.buttons.size()); ++i) {
         if (i > 0) ImGui::SameLine();
         const char* label = prompt.buttons[static_cast<size_t>(i)].label.c_str();
-        const ImVec2 size(ModalRules::modalButtonWidth(ViewControls::buttonWidth(label), u), 0.0f);
+        const ImVec2 size(ModalRules::modalButtonWidth(Widgets::buttonWidth(label), u), 0.0f);
         if (opening && i == prompt.defaultButton) ImGui::SetKeyboardFocusHere();
         ImGui::PushID(i);
-        const bool clicked = i == prompt.defaultButton ? ViewControls::accentButton(label, size)
+        const bool clicked = i == prompt.defaultButton ? Widgets::accentButton(label, size, Widgets::shadedAccentColors())
                                                        : ImGui::Button(trLabel(label), size);
         ImGui::PopID();
         if (clicked) pressed = i;

@@ -84,25 +84,25 @@ void drawRetroOptions(AppState& state) {
         if (comboRow("Resolution", resolution, resolutions, 5, nullptr)) s.resolution = resolution;
         if (s.resolution == RetroResolution::Window) {
             int divisor = s.framebufferDivisor;
-            if (sliderIntRow("Divide by", divisor, 2, 8, 4, "%d", nullptr)) s.framebufferDivisor = divisor;
+            if (sliderRow("Divide by", divisor, 2, 8, 4, "%d", nullptr)) s.framebufferDivisor = divisor;
         }
         checkboxRow("Sharp pixels", s.nearestUpscale, "Off smooths the render when it scales up.");
     }
     checkboxRow("Vertex snap", s.vertexSnap, "Rounds vertices to whole pixels of the render.");
     checkboxRow("Texture wobble", s.affineWarp, "Affine texture mapping, as on the PS1.");
-    if (s.affineWarp) sliderFloatRow("Amount", s.affineAmount, 0.0f, 1.0f, 1.0f, "%.2f", nullptr);
+    if (s.affineWarp) sliderRow("Amount", s.affineAmount, 0.0f, 1.0f, 1.0f, "%.2f", nullptr);
     static const char* const lights[] = {"Off", "Vertex", "Pixel"};
     int light = s.light;
     if (comboRow("Lighting", light, lights, 3, "Pixel also shows the normal map.")) s.light = light;
     if (s.light != RetroLight::Off) {
-        sliderFloatRow("Azimuth", s.lightAzimuth, -180.0f, 180.0f, 135.0f, "%.0f deg", nullptr);
-        sliderFloatRow("Elevation", s.lightElevation, -90.0f, 90.0f, 50.0f, "%.0f deg", nullptr);
-        sliderFloatRow("Ambient", s.ambient, 0.0f, 1.0f, 0.4f, "%.2f", nullptr);
+        sliderRow("Azimuth", s.lightAzimuth, -180.0f, 180.0f, 135.0f, "%.0f deg", nullptr);
+        sliderRow("Elevation", s.lightElevation, -90.0f, 90.0f, 50.0f, "%.0f deg", nullptr);
+        sliderRow("Ambient", s.ambient, 0.0f, 1.0f, 0.4f, "%.2f", nullptr);
     }
     checkboxRow("Fog", s.fog, nullptr);
     if (s.fog) {
-        sliderFloatRow("Start", s.fogStart, 0.0f, 8.0f, 1.0f, "%.2f", "In model framing distances.");
-        sliderFloatRow("End", s.fogEnd, 0.0f, 8.0f, 2.0f, "%.2f", "In model framing distances.");
+        sliderRow("Start", s.fogStart, 0.0f, 8.0f, 1.0f, "%.2f", "In model framing distances.");
+        sliderRow("End", s.fogEnd, 0.0f, 8.0f, 2.0f, "%.2f", "In model framing distances.");
         float rgb[3] = {s.fogColor.x, s.fogColor.y, s.fogColor.z};
         if (colorRow("Color", rgb, nullptr)) s.fogColor = Vec3{rgb[0], rgb[1], rgb[2]};
     }
@@ -118,10 +118,10 @@ void drawCameraOptions(ModelViewPanel& view, AppState& state) {
     const float unit = ImGui::GetFontSize() / 18.0f;
     ImGui::SetNextWindowSize(ImVec2(330.0f * unit, 0.0f));
     if (!ImGui::BeginPopup("##camera3d")) return;
-    sliderFloatRow("Orbit sensitivity", state.uiPreferences.orbitSensitivity, 0.1f, 4.0f, 1.0f, "%.2f",
-                   "Hold Shift to orbit 3 times as fast.");
-    sliderFloatRow("Pan speed", state.uiPreferences.panSpeed, 0.1f, 4.0f, 1.0f, "%.2f",
-                   "Hold Shift to pan 3 times as fast.");
+    sliderRow("Orbit sensitivity", state.uiPreferences.orbitSensitivity, 0.1f, 4.0f, 1.0f, "%.2f",
+              "Hold Shift to orbit 3 times as fast.");
+    sliderRow("Pan speed", state.uiPreferences.panSpeed, 0.1f, 4.0f, 1.0f, "%.2f",
+              "Hold Shift to pan 3 times as fast.");
     const std::string autoRotateHelp = formatText("Press %s over the view to turn this on or off.",
                                                   Shortcuts::actionLabel(Shortcuts::Action::AutoRotate));
     checkboxRow("Auto-rotate", view.autoRotate, autoRotateHelp.c_str());

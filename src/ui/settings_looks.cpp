@@ -138,13 +138,13 @@ bool drawNameModalBody(LooksPanel& looks, const char* confirmLabel, bool& close)
                                         ImGuiInputTextFlags_EnterReturnsTrue);
     const bool typed = PresetMenu::presetNameTyped(looks.nameBuffer.data());
     ImGui::BeginDisabled(!typed);
-    bool confirmed = Widgets::accentButton(trLabel(confirmLabel), ImVec2(fontUnits(90.0f), 0.0f));
+    bool confirmed = Widgets::accentButton(confirmLabel, ImVec2(fontUnits(90.0f), 0.0f));
     ImGui::EndDisabled();
     if (!typed && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr("Type a name first."));
     confirmed = (confirmed || enter) && typed;
     ImGui::SameLine();
-    const float cancelWidth = std::max(fontUnits(90.0f), Widgets::buttonWidth(tr("Cancel")));
+    const float cancelWidth = std::max(fontUnits(90.0f), Widgets::buttonWidth("Cancel"));
     if (ImGui::Button(trLabel("Cancel"), ImVec2(cancelWidth, 0.0f)) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
         close = true;
@@ -213,9 +213,9 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
                       UndoHistory& history) {
     looks.lookAppliedThisFrame = false;
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float randomWidth = Widgets::buttonWidth(tr("Random"));
-    const float resetWidth = Widgets::buttonWidth(tr("Reset"));
-    const float galleryWidth = Widgets::buttonWidth(tr("Looks"));
+    const float randomWidth = Widgets::buttonWidth("Random");
+    const float resetWidth = Widgets::buttonWidth("Reset");
+    const float galleryWidth = Widgets::buttonWidth("Looks");
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Look"));
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x * 2.0f);

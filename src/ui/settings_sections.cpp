@@ -113,14 +113,14 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     const int sourceHeight = texture.source.image.height;
     Widgets::searchRow("Pixel size Output size");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(units(3.0f), ImGui::GetStyle().ItemSpacing.y));
-    if (Widgets::toolbarToggle(trLabel("Pixel size"), s.sizeMode == SizeMode::PixelSize,
-                               tr("Each output pixel covers this many source pixels.")))
+    if (Widgets::toolbarToggle("Pixel size", s.sizeMode == SizeMode::PixelSize,
+                               "Each output pixel covers this many source pixels."))
         s.sizeMode = SizeMode::PixelSize;
     const float second = ImGui::GetStyle().ItemSpacing.x + units(12.0f) +
                          std::ceil(ImGui::CalcTextSize(tr("Output size")).x);
     if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x >= second) ImGui::SameLine();
-    if (Widgets::toolbarToggle(trLabel("Output size"), s.sizeMode == SizeMode::OutputSize,
-                               tr("Set the output width and height.")))
+    if (Widgets::toolbarToggle("Output size", s.sizeMode == SizeMode::OutputSize,
+                               "Set the output width and height."))
         s.sizeMode = SizeMode::OutputSize;
     ImGui::PopStyleVar();
 
@@ -151,7 +151,7 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
         if (clicked >= 0) applyTargetPreset(s, presets[clicked], sourceWidth, sourceHeight);
     } else {
         int pixelSize = s.pixelSize;
-        if (Widgets::sliderIntRow("Pixel size", pixelSize, 1, 32, pixelSizeDefault(texture), "%d", nullptr) &&
+        if (Widgets::sliderRow("Pixel size", pixelSize, 1, 32, pixelSizeDefault(texture), "%d", nullptr) &&
             pixelSize != s.pixelSize) {
             s.pixelSize = pixelSize;
             state.document.pixelSizeTouched = true;
@@ -174,17 +174,17 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     if (Widgets::rowMatchesSearch("Detect grid", nullptr)) {
         if (ImGui::Button(trLabel("Detect grid"), ImVec2(-1.0f, 0.0f)))
             applyDetectedGrid(state, s, detectPixelGrid(texture.source.image));
-        Widgets::helpTooltip(tr("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels."));
+        Widgets::helpTooltip("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels.");
     }
     if (state.document.textures.size() >= 2) {
         if (Widgets::searchRow("Apply to all textures")) {
             if (ImGui::Button(trLabel("Apply to all textures"), ImVec2(-1.0f, 0.0f)))
                 applySettingsToAllTextures(state, &history);
-            Widgets::helpTooltip(tr("Copies these settings and palette to every texture."));
+            Widgets::helpTooltip("Copies these settings and palette to every texture.");
         }
         if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
             if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f))) matchTexelDensity(state, &history);
-            Widgets::helpTooltip(tr("Sets each texture's pixel size to get this texture's pixels per world unit."));
+            Widgets::helpTooltip("Sets each texture's pixel size to get this texture's pixels per world unit.");
         }
     }
 }
@@ -207,12 +207,12 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
     bool ditherPossible = false;
     if (!s.paletteEnabled || texture.paletteIndex < 0) {
         Widgets::checkboxRow("Limit colors", s.limitColorsEnabled, "Build a palette from this image with this many colors.");
-        if (s.limitColorsEnabled) Widgets::sliderIntRow("Colors##limit", s.limitColors, 2, 256, 16, "%d", nullptr);
+        if (s.limitColorsEnabled) Widgets::sliderRow("Colors##limit", s.limitColors, 2, 256, 16, "%d", nullptr);
         ditherPossible = s.limitColorsEnabled;
     } else {
         if (s.ditherMode == DitherMode::None)
-            Widgets::sliderFloatRow("Palette amount", s.paletteImpact, 0.0f, 1.0f, 1.0f, "%.2f",
-                                    "0 keeps the original colors. 1 maps fully to the palette.");
+            Widgets::sliderRow("Palette amount", s.paletteImpact, 0.0f, 1.0f, 1.0f, "%.2f",
+                               "0 keeps the original colors. 1 maps fully to the palette.");
         static const char* const match[] = {"RGB", "OKLab", "Luminance"};
         Widgets::comboRow("Color match", s.colorMatch, match, 3,
                           "OKLab matches colors as they look. RGB matches the numbers. Luminance matches brightness "
@@ -226,23 +226,23 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
     s.ditherMode = DitherMode(mode);
     if (s.ditherMode != DitherMode::None) {
         const float top = isErrorDiffusion(s.ditherMode) ? 1.0f : 2.0f;
-        Widgets::sliderFloatRow("Amount", s.ditherStrength, 0.0f, top, 1.0f, "%.2f", nullptr);
+        Widgets::sliderRow("Amount", s.ditherStrength, 0.0f, top, 1.0f, "%.2f", nullptr);
         if (hasPatternScale(s.ditherMode))
-            Widgets::sliderIntRow("Pattern scale", s.ditherPatternScale, 1, 4, 1, "%d", "Output pixels per pattern cell.");
+            Widgets::sliderRow("Pattern scale", s.ditherPatternScale, 1, 4, 1, "%d", "Output pixels per pattern cell.");
         if (isErrorDiffusion(s.ditherMode))
             Widgets::checkboxRow("Serpentine", s.ditherSerpentine, "Alternate the scan direction each row. Fewer streaks.");
-        Widgets::sliderFloatRow("Shadows", s.ditherShadows, 0.0f, 1.0f, 1.0f, "%.2f",
-                                "How much dither dark areas get. 0 keeps them flat.");
-        Widgets::sliderFloatRow("Highlights", s.ditherHighlights, 0.0f, 1.0f, 1.0f, "%.2f",
-                                "How much dither bright areas get. 0 keeps them flat.");
+        Widgets::sliderRow("Shadows", s.ditherShadows, 0.0f, 1.0f, 1.0f, "%.2f",
+                           "How much dither dark areas get. 0 keeps them flat.");
+        Widgets::sliderRow("Highlights", s.ditherHighlights, 0.0f, 1.0f, 1.0f, "%.2f",
+                           "How much dither bright areas get. 0 keeps them flat.");
     }
     ImGui::EndDisabled();
     if (!ditherPossible && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr("Needs a palette or Limit colors."));
     const bool specksOff = s.ditherMode != DitherMode::None && ditherPossible;
     ImGui::BeginDisabled(specksOff);
-    Widgets::sliderIntRow("Remove specks", s.removeSpecks, 0, 4, 0, s.removeSpecks != 0 ? "%d px" : "Off",
-                          specksOff ? nullptr : "Patches of one color up to this size take the color around them.");
+    Widgets::sliderRow("Remove specks", s.removeSpecks, 0, 4, 0, s.removeSpecks != 0 ? "%d px" : "Off",
+                       specksOff ? nullptr : "Patches of one color up to this size take the color around them.");
     ImGui::EndDisabled();
     if (specksOff && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr("Off while Dither is on: dither is made of small patches. Set Dither to None to use this."));
@@ -250,32 +250,32 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
 
 void drawAdjust(AppState&, TextureEntry& texture) {
     ProcessingSettings& s = texture.settings;
-    Widgets::sliderFloatRow("Exposure", s.exposure, -2.0f, 2.0f, 0.0f, "%.2f stops", nullptr);
-    Widgets::sliderFloatRow("Brightness", s.brightness, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
-    Widgets::sliderFloatRow("Contrast", s.contrast, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
-    Widgets::sliderFloatRow("Gamma", s.gamma, 0.2f, 3.0f, 1.0f, "%.2f", "Above 1 brightens midtones. Below 1 darkens them.");
-    Widgets::sliderFloatRow("Black point", s.blackPoint, 0.0f, blackPointMaximum(s), 0.0f, "%.2f",
-                            "Values at or below this become black.");
-    Widgets::sliderFloatRow("White point", s.whitePoint, whitePointMinimum(s), 1.0f, 1.0f, "%.2f",
-                            "Values at or above this become white.");
-    Widgets::sliderFloatRow("Saturation", s.saturation, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
-    Widgets::sliderFloatRow("Hue", s.hueShift, -180.0f, 180.0f, 0.0f, "%.0f",
-                            "Rotates every color around the color wheel, in degrees.");
+    Widgets::sliderRow("Exposure", s.exposure, -2.0f, 2.0f, 0.0f, "%.2f stops", nullptr);
+    Widgets::sliderRow("Brightness", s.brightness, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
+    Widgets::sliderRow("Contrast", s.contrast, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
+    Widgets::sliderRow("Gamma", s.gamma, 0.2f, 3.0f, 1.0f, "%.2f", "Above 1 brightens midtones. Below 1 darkens them.");
+    Widgets::sliderRow("Black point", s.blackPoint, 0.0f, blackPointMaximum(s), 0.0f, "%.2f",
+                       "Values at or below this become black.");
+    Widgets::sliderRow("White point", s.whitePoint, whitePointMinimum(s), 1.0f, 1.0f, "%.2f",
+                       "Values at or above this become white.");
+    Widgets::sliderRow("Saturation", s.saturation, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
+    Widgets::sliderRow("Hue", s.hueShift, -180.0f, 180.0f, 0.0f, "%.0f",
+                       "Rotates every color around the color wheel, in degrees.");
     colorRow("Tint color", s.tintColor, nullptr);
-    Widgets::sliderFloatRow("Tint", s.tintStrength, 0.0f, 1.0f, 0.0f, "%.2f",
-                            "How strongly the tint color applies. White changes nothing.");
-    Widgets::sliderFloatRow("Blur", s.blurRadius, 0.0f, 10.0f, 0.0f, "%.1f px", "Runs before pixelation.");
-    Widgets::sliderIntRow("Smooth", s.smoothRadius, 0, 8, 0, s.smoothRadius != 0 ? "%d px" : "Off",
-                          "Flattens noise and keeps edges. Runs before pixelation.");
+    Widgets::sliderRow("Tint", s.tintStrength, 0.0f, 1.0f, 0.0f, "%.2f",
+                       "How strongly the tint color applies. White changes nothing.");
+    Widgets::sliderRow("Blur", s.blurRadius, 0.0f, 10.0f, 0.0f, "%.1f px", "Runs before pixelation.");
+    Widgets::sliderRow("Smooth", s.smoothRadius, 0, 8, 0, s.smoothRadius != 0 ? "%d px" : "Off",
+                       "Flattens noise and keeps edges. Runs before pixelation.");
     const int levelsBefore = s.posterizeLevels;
-    if (Widgets::sliderIntRow("Color levels", s.posterizeLevels, 0, 32, 0, levelsBefore < 2 ? "Off" : "%d",
-                              "Steps per channel. 0 is off. 2 is extreme."))
+    if (Widgets::sliderRow("Color levels", s.posterizeLevels, 0, 32, 0, levelsBefore < 2 ? "Off" : "%d",
+                           "Steps per channel. 0 is off. 2 is extreme."))
         s.posterizeLevels = colorLevelsAfterChange(levelsBefore, s.posterizeLevels);
     static const char* const seamless[] = {"Off", "Blend", "Balance"};
     Widgets::comboRow("Make seamless", s.seamlessMode, seamless, 3,
                       "Makes the image tile. Blend cross-fades the edges. Balance evens out the edge colors and keeps detail.");
     if (s.seamlessMode == SeamlessMode::Blend)
-        Widgets::sliderIntRow("Blend width", s.seamlessWidth, 1, 50, 25, "%d%%", "How far the cross-fade reaches from each edge.");
+        Widgets::sliderRow("Blend width", s.seamlessWidth, 1, 50, 25, "%d%%", "How far the cross-fade reaches from each edge.");
     if (s.seamlessMode != SeamlessMode::Off) {
         static const char* const axes[] = {"Both", "X", "Y"};
         Widgets::comboRow("Edges", s.seamlessAxis, axes, 3, "X joins left and right. Y joins top and bottom.");
@@ -297,23 +297,23 @@ void drawOutline(AppState&, TextureEntry& texture) {
         if (followsAlpha && !texture.resultHasTransparency) dimWrapped("Needs transparency. This image has none.");
         else if (texture.resultOutlineFoundNothing) dimWrapped("No edges found.");
     }
-    Widgets::sliderIntRow("Width", s.outlineWidth, 1, 4, 1, "%d px", nullptr);
+    Widgets::sliderRow("Width", s.outlineWidth, 1, 4, 1, "%d px", nullptr);
     if (!s.outlineSelective) colorRow("Color", s.outlineColor, nullptr);
     if (s.outlineMode == OutlineMode::Edges)
-        Widgets::sliderFloatRow("Threshold", s.outlineThreshold, 0.0f, 2.0f, 0.5f, "%.2f", "Lower finds more edges.");
+        Widgets::sliderRow("Threshold", s.outlineThreshold, 0.0f, 2.0f, 0.5f, "%.2f", "Lower finds more edges.");
     Widgets::checkboxRow("Diagonals", s.outlineDiagonals, "Also follow corners.");
     Widgets::checkboxRow("Sel-Out", s.outlineSelective, "A darker shade of the neighbor color. Ignores Color.");
 }
 
 void drawEffects(AppState&, TextureEntry& texture) {
     ProcessingSettings& s = texture.settings;
-    Widgets::sliderFloatRow("Color bleed", s.artifactChannelBleed, 0.0f, 1.0f, 0.0f, "%.2f", "Smears color channels sideways.");
-    Widgets::sliderFloatRow("Noise", s.artifactNoise, 0.0f, 1.0f, 0.0f, "%.2f", "Fine grain.");
-    Widgets::sliderFloatRow("Banding", s.artifactBanding, 0.0f, 1.0f, 0.0f, "%.2f", "Visible color steps.");
-    Widgets::sliderFloatRow("Grime", s.wearGrime, 0.0f, 1.0f, 0.0f, "%.2f", "Dirt and uneven darkening.");
-    Widgets::sliderFloatRow("Edge wear", s.wearEdgeWear, 0.0f, 1.0f, 0.0f, "%.2f", "Fades high-contrast edges.");
-    Widgets::sliderFloatRow("Wear scale", s.wearScale, 0.25f, 8.0f, 1.0f, "%.2f", "Size of the grime cells.");
-    Widgets::sliderIntRow("Seed", s.wearSeed, 0, 99999, 0, "%d", "Changes the noise and grime pattern.");
+    Widgets::sliderRow("Color bleed", s.artifactChannelBleed, 0.0f, 1.0f, 0.0f, "%.2f", "Smears color channels sideways.");
+    Widgets::sliderRow("Noise", s.artifactNoise, 0.0f, 1.0f, 0.0f, "%.2f", "Fine grain.");
+    Widgets::sliderRow("Banding", s.artifactBanding, 0.0f, 1.0f, 0.0f, "%.2f", "Visible color steps.");
+    Widgets::sliderRow("Grime", s.wearGrime, 0.0f, 1.0f, 0.0f, "%.2f", "Dirt and uneven darkening.");
+    Widgets::sliderRow("Edge wear", s.wearEdgeWear, 0.0f, 1.0f, 0.0f, "%.2f", "Fades high-contrast edges.");
+    Widgets::sliderRow("Wear scale", s.wearScale, 0.25f, 8.0f, 1.0f, "%.2f", "Size of the grime cells.");
+    Widgets::sliderRow("Seed", s.wearSeed, 0, 99999, 0, "%d", "Changes the noise and grime pattern.");
 }
 
 void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history) {
@@ -332,7 +332,7 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         if (ImGui::SmallButton(trLabel("Pick"))) {
             startRulePick(state, history, state.document.activeTexture, &texture, k);
         }
-        Widgets::helpTooltip(tr("Click the preview to take the From color from the image."));
+        Widgets::helpTooltip("Click the preview to take the From color from the image.");
         ImGui::SameLine();
         ImGui::TextUnformatted("->");
         ImGui::SameLine();
@@ -342,8 +342,8 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         const float right = ImGui::GetWindowContentRegionMax().x - width;
         if (right > ImGui::GetCursorPosX()) ImGui::SetCursorPosX(right);
         if (ImGui::SmallButton(trLabel("Delete"))) deleted = k;
-        changed = Widgets::sliderFloatRow("Tolerance", rule.tolerance, 0.0f, 1.0f, 0.1f, "%.2f",
-                                          "How close a color must be to match. With a palette it is a hard swap.") ||
+        changed = Widgets::sliderRow("Tolerance", rule.tolerance, 0.0f, 1.0f, 0.1f, "%.2f",
+                                     "How close a color must be to match. With a palette it is a hard swap.") ||
                   changed;
         if (changed) {
             rule.from = Vec3{from[0], from[1], from[2]};
@@ -356,8 +356,8 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
     ImGui::BeginDisabled(count >= colorReplaceMaxRules);
     if (ImGui::Button(trLabel("Add rule"))) addReplaceRule(s);
     ImGui::EndDisabled();
-    Widgets::helpTooltip(tr(count >= colorReplaceMaxRules ? "Up to 8 rules. Delete one to add another."
-                                                          : "Rules run top to bottom. A color takes the first rule it matches."));
+    Widgets::helpTooltip(count >= colorReplaceMaxRules ? "Up to 8 rules. Delete one to add another."
+                                                       : "Rules run top to bottom. A color takes the first rule it matches.");
 }
 
 void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
@@ -365,21 +365,21 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     ProcessingSettings& s = texture.settings;
     Widgets::checkboxRow("Hard transparency", s.preserveAlpha, "Cuts alpha to fully clear or fully solid.");
     if (s.preserveAlpha)
-        Widgets::sliderIntRow("Transparency cutoff", s.alphaThreshold, 1, 255, 128, "%d", "Alpha below this becomes clear.");
+        Widgets::sliderRow("Transparency cutoff", s.alphaThreshold, 1, 255, 128, "%d", "Alpha below this becomes clear.");
     else
         dimWrapped("Keeps partial alpha.");
     separatorText("Sampling");
     if (s.downscaleMethod == DownscaleMethod::Box)
         Widgets::checkboxRow("Linear average", s.linearAverage, "Average in linear light. Bright details stay brighter.");
-    Widgets::sliderFloatRow("Pre-sharpen", s.preSharpen, 0.0f, 2.0f, 0.0f, "%.2f", "Sharpens before downscaling.");
+    Widgets::sliderRow("Pre-sharpen", s.preSharpen, 0.0f, 2.0f, 0.0f, "%.2f", "Sharpens before downscaling.");
     if (s.sizeMode == SizeMode::PixelSize) {
-        Widgets::sliderIntRow("Pixel height", s.pixelHeight, 0, 32, 0, s.pixelHeight == 0 ? "Same" : "%d",
-                              "For non-square pixels. 0 matches Pixel size.");
+        Widgets::sliderRow("Pixel height", s.pixelHeight, 0, 32, 0, s.pixelHeight == 0 ? "Same" : "%d",
+                           "For non-square pixels. 0 matches Pixel size.");
         const char* offsetHelp = s.tileSafe ? "Off while Tile safe is on: the grid starts at the edge."
                                             : "Shifts the pixel grid, in source pixels.";
         ImGui::BeginDisabled(s.tileSafe);
-        Widgets::sliderIntRow("Grid offset X", s.gridOffsetX, 0, 31, 0, "%d", offsetHelp);
-        Widgets::sliderIntRow("Grid offset Y", s.gridOffsetY, 0, 31, 0, "%d", offsetHelp);
+        Widgets::sliderRow("Grid offset X", s.gridOffsetX, 0, 31, 0, "%d", offsetHelp);
+        Widgets::sliderRow("Grid offset Y", s.gridOffsetY, 0, 31, 0, "%d", offsetHelp);
         ImGui::EndDisabled();
     }
     separatorText("Replace color");
@@ -391,7 +391,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     if (s.maskEnabled) {
         static const char* const sources[] = {"Alpha", "Brightness", "Image file"};
         Widgets::comboRow("Source", s.maskSource, sources, 3, nullptr);
-        Widgets::sliderFloatRow("Mask cutoff", s.maskThreshold, 0.0f, 1.0f, 0.5f, "%.2f", nullptr);
+        Widgets::sliderRow("Mask cutoff", s.maskThreshold, 0.0f, 1.0f, 0.5f, "%.2f", nullptr);
         Widgets::checkboxRow("Invert", s.maskInvert, nullptr);
         if (s.maskSource == MaskSource::ImageFile) {
             const std::string& path = texture.maskPath;
@@ -431,7 +431,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     if (Widgets::searchRow("Bypass Shows and exports the source image. Hold \\ to compare for a moment. Snapshot A B store recall")) {
         bool bypass = !s.enabled;
         if (Widgets::styledCheckbox("Bypass", bypass)) s.enabled = !bypass;
-        Widgets::helpTooltip(tr("Shows and exports the source image. Hold \\ to compare for a moment."));
+        Widgets::helpTooltip("Shows and exports the source image. Hold \\ to compare for a moment.");
         for (int slot = 0; slot < 2; ++slot) {
             ImGui::SameLine(0.0f, units(slot == 0 ? 16.0f : 3.0f));
             ImGui::PushID(slot);
@@ -447,8 +447,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                 recallSettingsSlot(state, library, history, slot);
                 handled = true;
             }
-            Widgets::helpTooltip(tr(filled ? "Click to recall. Right-click to store the current settings here."
-                                           : "Empty. Click to store the current settings here."));
+            Widgets::helpTooltip(filled ? "Click to recall. Right-click to store the current settings here."
+                                        : "Empty. Click to store the current settings here.");
             ImGui::PopID();
         }
     }

@@ -61,7 +61,7 @@ void drawNoTexture(AppState& state, UndoHistory& history) {
         (state.services.modelHooks.bakeable && !state.services.modelHooks.bakeable()))
         return;
     if (ImGui::Button(trLabel("Bake colors to texture"), ImVec2(-1.0f, 0.0f))) bakeModelColors(state, history, true);
-    Widgets::helpTooltip(tr("Makes one texture per material from vertex and material colors. Replaces the UVs."));
+    Widgets::helpTooltip("Makes one texture per material from vertex and material colors. Replaces the UVs.");
 }
 
 void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
@@ -95,7 +95,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
 void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
     exportSize(state.exportOptions, texture, width, height);
-    if (Widgets::accentButton(trLabel(exportButtonLabel(state.exportOptions.format))))
+    if (Widgets::accentButton(exportButtonLabel(state.exportOptions.format)))
         ExportActions::exportTextureAction(state, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
     const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +

@@ -30,7 +30,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
     if (!ImGui::BeginTable("##bindings", 3, flags)) return;
     ImGui::TableSetupColumn("##keys", ImGuiTableColumnFlags_WidthStretch, 0.45f);
     ImGui::TableSetupColumn("##name", ImGuiTableColumnFlags_WidthStretch, 0.55f);
-    ImGui::TableSetupColumn("##reset", ImGuiTableColumnFlags_WidthFixed, Widgets::buttonWidth(trLabel("Reset")));
+    ImGui::TableSetupColumn("##reset", ImGuiTableColumnFlags_WidthFixed, Widgets::buttonWidth("Reset"));
     const auto defaults = Shortcuts::defaultShortcuts();
     for (int row = 0; row < Shortcuts::rowCount; ++row) {
         const Shortcuts::ShortcutDefault& d = defaults[static_cast<size_t>(row)];

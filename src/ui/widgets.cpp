@@ -50,6 +50,13 @@ AccentColors accentColors() {
             style.Colors[ImGuiCol_Button], style.Colors[ImGuiCol_Text]};
 }
 
+AccentColors shadedAccentColors() {
+    const ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_ButtonActive];
+    return {c,
+            ImVec4(std::min(1.0f, c.x * 1.15f), std::min(1.0f, c.y * 1.15f), std::min(1.0f, c.z * 1.15f), c.w),
+            ImVec4(c.x * 0.85f, c.y * 0.85f, c.z * 0.85f, c.w), ImVec4(1.0f, 1.0f, 1.0f, 1.0f)};
+}
+
 bool resetGlyphButton(const char* tooltip) {
     const float f = ImGui::GetFontSize();
     const ImVec2 cursor = ImGui::GetCursorScreenPos();
@@ -279,7 +286,7 @@ float toolbarToggleWidth(const char* label) {
     return ImGui::CalcTextSize(shown.c_str()).x + 2.0f * 7.0f * unit();
 }
 
-bool toolbarToggle(const char* label, bool on, const char* tooltip) {
+bool toolbarToggle(const char* label, bool on, const char* tooltip, TooltipDelay delay) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(7.0f * unit(), ImGui::GetStyle().FramePadding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -290,7 +297,7 @@ bool toolbarToggle(const char* label, bool on, const char* tooltip) {
     const bool pressed = ImGui::Button(trLabel(label));
     ImGui::PopStyleColor(4);
     ImGui::PopStyleVar(2);
-    helpTooltip(tooltip);
+    helpTooltip(tooltip, delay);
     return pressed;
 }
 
@@ -313,12 +320,11 @@ bool beginMenuStyled(const char* label, bool enabled) {
     return open;
 }
 
-bool accentButton(const char* label, const ImVec2& size) {
-    const AccentColors accent = accentColors();
-    ImGui::PushStyleColor(ImGuiCol_Button, accent.accent);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent.accentHovered);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, accent.accentActive);
-    ImGui::PushStyleColor(ImGuiCol_Text, accent.accentText);
+bool accentButton(const char* label, const ImVec2& size, const AccentColors& colors) {
+    ImGui::PushStyleColor(ImGuiCol_Button, colors.accent);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colors.accentHovered);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colors.accentActive);
+    ImGui::PushStyleColor(ImGuiCol_Text, colors.accentText);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     pushHeadingFont();
     const bool pressed = ImGui::Button(trLabel(label), size);
@@ -364,8 +370,11 @@ void pushHeadingFont(float scale) {
     ImGui::PushFont(ImGui::GetFont());
 }
 
-void helpTooltip(const char* text) {
-    if (!text || !*text || !hoveredAfter(0.15f)) return;
+void helpTooltip(const char* text, TooltipDelay delay) {
+    if (!text || !*text) return;
+    const bool show = delay == TooltipDelay::None ? ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)
+                                                  : hoveredAfter(0.15f);
+    if (!show) return;
     const float wrap = std::min(ImGui::GetIO().DisplaySize.x - ImGui::GetStyle().WindowPadding.x,
                                 30.0f * ImGui::GetFontSize());
     ImGui::BeginTooltip();
@@ -385,7 +394,25 @@ void tooltipText(const char* text) {
     ImGui::EndTooltip();
 }
 
-void truncatedText(const char* text, float width) {
+namespace {
+
+// The longest start of `text` that fits in `room` pixels followed by "...".
+std::string cutWithPeriods(const char* text, float width) {
+    const char* periods = "...";
+    const float room = std::max(0.0f, width - ImGui::CalcTextSize(periods).x);
+    const char* end = text;
+    for (const char* p = text; *p;) {
+        const char* next = p + 1;
+        while (*next && (static_cast<unsigned char>(*next) & 0xC0) == 0x80) ++next;
+        if (ImGui::CalcTextSize(text, next).x > room) break;
+        end = p = next;
+    }
+    return std::string(text, end) + periods;
+}
+
+}  // namespace
+
+void truncatedText(const char* text, float width, TextCut cut) {
     const float w = std::max(1.0f, width < 0.0f ? ImGui::GetContentRegionAvail().x : width);
     const float f = ImGui::GetFontSize();
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -396,6 +423,11 @@ void truncatedText(const char* text, float width) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (textWidth <= w) {
         draw->AddText(min, colour(ImGuiCol_Text), shown);
+        return;
+    }
+    if (cut == TextCut::ThreePeriods) {
+        draw->AddText(min, colour(ImGuiCol_Text), cutWithPeriods(shown, w).c_str());
+        if (ImGui::IsItemHovered()) tooltipText(shown);
         return;
     }
     ImGui::RenderTextEllipsis(draw, min, ImVec2(min.x + w, min.y + f), min.x + w, min.x + w, shown, nullptr, nullptr);
@@ -427,6 +459,14 @@ void emptyStateMessage(const char* title, const char* detail) {
         ImGui::PopTextWrapPos();
     }
     ImGui::PopStyleColor();
+}
+
+void captionBox(ImDrawList* draw, const ImVec2& at, const char* text) {
+    const float u = unit();
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    draw->AddRectFilled(ImVec2(at.x - 6.0f * u, at.y - u), ImVec2(at.x + size.x + 6.0f * u, at.y + size.y + u),
+                        IM_COL32(0, 0, 0, 0x96), 3.0f * u);
+    draw->AddText(at, IM_COL32(0xF5, 0xF5, 0xF5, 0xFF), text);
 }
 
 namespace {

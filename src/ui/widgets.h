@@ -2,21 +2,40 @@
 // rows with help and reset, the Settings search that hides rows which do not
 // match, section headers, the program's own slider, checkbox and combo look,
 // toolbar toggles, styled menus, accent and link buttons, tooltips, one-line
-// truncated text, empty-window messages, default window rectangles and width
-// measurements. Sizes are in 18-px units (N units = N x font size / 18).
-// Labels pass through trLabel, texts through tr. User-interface thread only,
-// inside a UI frame; the rules that need no window are in widget_rules.h.
+// truncated text, caption boxes, empty-window messages, default window
+// rectangles and width measurements. Sizes are in 18-px units (N units = N x
+// font size / 18). Each widget translates the texts it shows (labels through
+// trLabel, texts through tr): callers pass English. User-interface thread
+// only, inside a UI frame; the rules that need no window are in
+// widget_rules.h.
 #pragma once
 
 #include <imgui.h>
+#include <type_traits>
 
 namespace Widgets {
+
+// One 18-px unit at the current font size.
+float unit();
 
 // The program's accent colours (the primary button, a checked box).
 struct AccentColors {
     ImVec4 accent, accentHovered, accentActive, accentText;
 };
 AccentColors accentColors();
+// The same accent shaded lighter when hovered and darker when held, with
+// white text: the look of the questions' default button and of the empty
+// view's first card row.
+AccentColors shadedAccentColors();
+
+// When a help tooltip shows: after a short hover, or as soon as the item is
+// hovered (the image view's toolbar).
+enum class TooltipDelay { Short, None };
+
+// How a one-line text too long for its room ends: the UI library's ellipsis
+// with the whole text after a short hover, or three periods drawn as text
+// with the whole text at once (the busy modal's look).
+enum class TextCut { LibraryEllipsis, ThreePeriods };
 
 // --- Settings search: one pass per frame of the Settings window ----------
 
@@ -39,10 +58,13 @@ bool sectionHeaderRow(const char* label, bool& open);
 
 // --- Rows: true when the value changed this frame ------------------------
 
-bool sliderFloatRow(const char* label, float& value, float minimum, float maximum, float defaultValue,
-                    const char* format, const char* help);
-bool sliderIntRow(const char* label, int& value, int minimum, int maximum, int defaultValue, const char* format,
-                  const char* help);
+// A slider over a float or an int, reset to `defaultValue` by its glyph, a
+// double-click or a right-click; Alt + wheel steps it.
+template <typename T>
+bool sliderRow(const char* label, T& value, std::type_identity_t<T> minimum, std::type_identity_t<T> maximum,
+               std::type_identity_t<T> defaultValue, const char* format, const char* help);
+extern template bool sliderRow<float>(const char*, float&, float, float, float, const char*, const char*);
+extern template bool sliderRow<int>(const char*, int&, int, int, int, const char*, const char*);
 bool checkboxRow(const char* label, bool& value, const char* help);
 bool comboRow(const char* label, int& index, const char* const* items, int count, const char* help);
 bool colorRow(const char* label, float rgb[3], const char* help);
@@ -62,17 +84,22 @@ bool beginComboFrame(const char* label, const char* preview);
 bool threeChoiceCombo(const char* label, int& index, const char* first, const char* second, const char* third);
 bool collapsibleSectionHeader(const char* label, bool& open);
 bool persistentSectionHeader(const char* label, bool openByDefault);
-bool toolbarToggle(const char* label, bool on, const char* tooltip);
+bool toolbarToggle(const char* label, bool on, const char* tooltip, TooltipDelay delay = TooltipDelay::Short);
 float toolbarToggleWidth(const char* label);
 bool beginMenuStyled(const char* label, bool enabled = true);
-bool accentButton(const char* label, const ImVec2& size = ImVec2(0, 0));
+bool accentButton(const char* label, const ImVec2& size = ImVec2(0, 0), const AccentColors& colors = accentColors());
 bool linkButton(const char* label);
 void drawChevron(ImDrawList* draw, const ImVec2& centre, bool pointingDown, ImU32 colour);
 void pushHeadingFont(float scale = 1.0f);
-void helpTooltip(const char* text);
+void helpTooltip(const char* text, TooltipDelay delay = TooltipDelay::Short);
+// A tooltip with the text as it is (a path, a name).
 void tooltipText(const char* text);
-void truncatedText(const char* text, float width);
+// One line in at most `width` pixels (negative: the rest of the line), shown
+// as it is.
+void truncatedText(const char* text, float width, TextCut cut = TextCut::LibraryEllipsis);
 void emptyStateMessage(const char* title, const char* detail);
+// A text as it is on a dark rounded box at `at` (the text's top-left corner).
+void captionBox(ImDrawList* draw, const ImVec2& at, const char* text);
 float setNextWindowDefaultRect(float widthUnits, float heightUnits);
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits);
 float buttonWidth(const char* label);

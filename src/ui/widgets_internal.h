@@ -3,8 +3,6 @@
 
 namespace Widgets {
 
-// One 18-px unit at the current font size.
-float unit();
 // 2 x frame padding y + font size.
 float frameLineHeight();
 // The last item has been hovered (also when disabled) for `seconds`.

@@ -137,15 +137,31 @@ bool sectionHeaderRow(const char* label, bool& open) {
     return true;
 }
 
-bool sliderFloatRow(const char* label, float& value, float minimum, float maximum, float defaultValue,
-                    const char* format, const char* help) {
+namespace {
+
+// The reset glyph's tooltip names the default as the slider shows it.
+std::string resetTooltip(float defaultValue) { return formatText("Reset to %.2f", double(defaultValue)); }
+std::string resetTooltip(int defaultValue) { return formatText("Reset to %d", defaultValue); }
+
+bool customSlider(const char* id, float& value, float minimum, float maximum, const char* format) {
+    return sliderFloatCustom(id, value, minimum, maximum, format, ImGuiSliderFlags_AlwaysClamp);
+}
+bool customSlider(const char* id, int& value, int minimum, int maximum, const char* format) {
+    return sliderIntCustom(id, value, minimum, maximum, format, ImGuiSliderFlags_AlwaysClamp);
+}
+
+}  // namespace
+
+template <typename T>
+bool sliderRow(const char* label, T& value, std::type_identity_t<T> minimum, std::type_identity_t<T> maximum,
+               std::type_identity_t<T> defaultValue, const char* format, const char* help) {
     const char* shownLabel = trLabel(label);
     const char* shownHelp = help && *help ? tr(help) : "";
     if (!rowMatchesSearch(shownLabel, shownHelp)) return false;
     ImGui::PushID(label);
-    const std::string resetTip = formatText("Reset to %.2f", double(defaultValue)).substr(0, 127);
+    const std::string resetTip = resetTooltip(defaultValue).substr(0, 127);
     bool reset = labelColumn(shownLabel, help, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
-    bool changed = sliderFloatCustom("##v", value, minimum, maximum, tr(format), ImGuiSliderFlags_AlwaysClamp);
+    bool changed = customSlider("##v", value, minimum, maximum, tr(format));
     reset = sliderAsksReset() || reset;
     if (const float wheel = altWheel(); wheel != 0.0f) {
         value = WidgetRules::wheelStep(value, minimum, maximum, wheel);
@@ -161,29 +177,8 @@ bool sliderFloatRow(const char* label, float& value, float minimum, float maximu
     return changed;
 }
 
-bool sliderIntRow(const char* label, int& value, int minimum, int maximum, int defaultValue, const char* format,
-                  const char* help) {
-    const char* shownLabel = trLabel(label);
-    const char* shownHelp = help && *help ? tr(help) : "";
-    if (!rowMatchesSearch(shownLabel, shownHelp)) return false;
-    ImGui::PushID(label);
-    const std::string resetTip = formatText("Reset to %d", defaultValue).substr(0, 127);
-    bool reset = labelColumn(shownLabel, help, WidgetRules::resetShown(value, defaultValue), resetTip.c_str());
-    bool changed = sliderIntCustom("##v", value, minimum, maximum, tr(format), ImGuiSliderFlags_AlwaysClamp);
-    reset = sliderAsksReset() || reset;
-    if (const float wheel = altWheel(); wheel != 0.0f) {
-        value = WidgetRules::wheelStep(value, minimum, maximum, wheel);
-        changed = true;
-    }
-    sliderTooltip(shownHelp);
-    if (reset && WidgetRules::resetShown(value, defaultValue)) {
-        value = defaultValue;
-        changed = true;
-    }
-    ImGui::PopID();
-    hideBetweenRows();
-    return changed;
-}
+template bool sliderRow<float>(const char*, float&, float, float, float, const char*, const char*);
+template bool sliderRow<int>(const char*, int&, int, int, int, const char*, const char*);
 
 bool checkboxRow(const char* label, bool& value, const char* help) {
     const char* shownLabel = trLabel(label);

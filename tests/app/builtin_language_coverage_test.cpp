@@ -200,10 +200,9 @@ const std::vector<EntryPoint>& entryPoints() {
         {"setStatusUntilPromptsDone", nullptr, {1}, nullptr},
         {"deferNamedAction", nullptr, {1}, nullptr},
         {"start", "BackgroundExport", {1}, nullptr},
-        // The widget kits of ui/widgets.h and ui/view_controls.h.
+        // The widget kit of ui/widgets.h.
         {"sectionHeaderRow", nullptr, {0}, nullptr},
-        {"sliderFloatRow", nullptr, {}, nullptr},
-        {"sliderIntRow", nullptr, {}, nullptr},
+        {"sliderRow", nullptr, {}, nullptr},
         {"checkboxRow", nullptr, {}, nullptr},
         {"comboRow", nullptr, {}, nullptr},
         {"colorRow", nullptr, {}, nullptr},
@@ -634,7 +633,7 @@ const std::vector<WidgetTexts>& shownAsGiven() {
         {"labelColumn", {0}},      {"beginComboFrame", {0, 1}}, {"collapsibleSectionHeader", {0}},
         {"persistentSectionHeader", {0}}, {"beginMenuStyled", {0}}, {"sliderFloatCustom", {0, 4}},
         {"sliderIntCustom", {0, 4}}, {"tooltipText", {0}},     {"truncatedText", {0}},
-        {"resetGlyphButton", {0}},
+        {"resetGlyphButton", {0}}, {"captionBox", {2}},
     };
     return widgets;
 }
@@ -642,7 +641,14 @@ const std::vector<WidgetTexts>& shownAsGiven() {
 // Widgets that translate what they show themselves: a caller that translates
 // too would have the translation looked up again as if it were English.
 const std::vector<WidgetTexts>& translatedInside() {
-    static const std::vector<WidgetTexts> widgets{{"styledCheckbox", {0}}, {"threeChoiceCombo", {0, 2, 3, 4}}};
+    static const std::vector<WidgetTexts> widgets{
+        {"sectionHeaderRow", {0}},   {"sliderRow", {0, 5, 6}},  {"checkboxRow", {0, 2}},
+        {"comboRow", {0, 4}},        {"colorRow", {0, 2}},      {"labelColumn", {1}},
+        {"toolbarToggle", {0, 2}},   {"toolbarToggleWidth", {0}}, {"accentButton", {0}},
+        {"linkButton", {0}},         {"helpTooltip", {0}},      {"emptyStateMessage", {0, 1}},
+        {"buttonWidth", {0}},        {"checkboxWidth", {0}},    {"styledCheckbox", {0}},
+        {"threeChoiceCombo", {0, 2, 3, 4}},
+    };
     return widgets;
 }
 

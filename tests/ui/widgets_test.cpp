@@ -54,16 +54,16 @@ TEST(Widgets, SliderRowResetAndWheel) {
         SCOPED_TRACE(c.name);
         float value = c.value;
         const bool changed = drive(
-            [&] { return Widgets::sliderFloatRow("Strength", value, 0.0f, 10.0f, 0.5f, "%.2f", "How strong."); },
+            [&] { return Widgets::sliderRow("Strength", value, 0.0f, 10.0f, 0.5f, "%.2f", "How strong."); },
             c.input);
         EXPECT_EQ(changed, c.changed);
         EXPECT_FLOAT_EQ(value, c.after);
     }
     int size = 32;
-    EXPECT_TRUE(drive([&] { return Widgets::sliderIntRow("Colors", size, 1, 32, 8, "%d", ""); }, altWheelUp));
+    EXPECT_TRUE(drive([&] { return Widgets::sliderRow("Colors", size, 1, 32, 8, "%d", ""); }, altWheelUp));
     EXPECT_EQ(size, 32);  // clamped, still a change
     size = 12;
-    EXPECT_TRUE(drive([&] { return Widgets::sliderIntRow("Colors", size, 1, 32, 8, "%d", ""); }, rightClick));
+    EXPECT_TRUE(drive([&] { return Widgets::sliderRow("Colors", size, 1, 32, 8, "%d", ""); }, rightClick));
     EXPECT_EQ(size, 8);
 }
 

@@ -78,7 +78,7 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     const int matched = matchCount(rule, state);
     ImGui::TextUnformatted(
         formatText("Matches %d of %d textures", matched, int(state.document.textures.size())).c_str());
-    if (Widgets::accentButton(trLabel(panel.editIndex == -1 ? "Save rule" : "Save changes")))
+    if (Widgets::accentButton(panel.editIndex == -1 ? "Save rule" : "Save changes"))
         saveEditorRule(panel, state, presets);
     ImGui::SameLine();
     // A preset or palette deleted after it was chosen: nothing to apply.

@@ -140,8 +140,8 @@ void drawSettings(BatchPanel& panel, Application& app) {
     followRenames(panel, app.presetStore, app.paletteLibrary);
     settleSettingsSource(panel, state, app.presetStore);
     drawSourceCombo(panel, state, app.presetStore);
-    Widgets::sliderIntRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",
-                          "Auto takes it from the settings, or from each image's long side.");
+    Widgets::sliderRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",
+                       "Auto takes it from the settings, or from each image's long side.");
     int chosenPalette = -1;
     if (BatchPaletteCombo::draw("##batchpalette", panel.paletteId, app.paletteLibrary, "From settings", chosenPalette))
         choosePalette(panel, app.paletteLibrary, chosenPalette);
@@ -175,9 +175,9 @@ void drawSettings(BatchPanel& panel, Application& app) {
     Widgets::styledCheckbox("##batchatlas", panel.atlas);
     Widgets::helpTooltip("All images in atlas.png with a TexturePacker JSON.");
     if (panel.atlas) {
-        Widgets::sliderIntRow("Padding", panel.atlasPadding, 0, 16, 1, "%d", nullptr);
-        Widgets::sliderIntRow("Extrude", panel.atlasExtrude, 0, 8, 0, "%d",
-                              "Repeats edge pixels so filtering can't bleed.");
+        Widgets::sliderRow("Padding", panel.atlasPadding, 0, 16, 1, "%d", nullptr);
+        Widgets::sliderRow("Extrude", panel.atlasExtrude, 0, 8, 0, "%d",
+                           "Repeats edge pixels so filtering can't bleed.");
     }
 }
 
@@ -207,7 +207,7 @@ void drawRunRow(BatchPanel& panel, Application& app) {
     }
     const char* reason = blockReason(panel);
     ImGui::BeginDisabled(reason != nullptr);
-    if (Widgets::accentButton(trLabel("Process"))) process(panel, app.state, app.paletteLibrary, app.presetStore);
+    if (Widgets::accentButton("Process")) process(panel, app.state, app.paletteLibrary, app.presetStore);
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Copy Command"))) copyCommand(panel, app);
     ImGui::EndDisabled();
@@ -231,7 +231,7 @@ void drawResult(BatchPanel& panel, AppState& state) {
     ImGui::TextUnformatted(line.c_str());
     if (result.saved > 0) {
         ImGui::SameLine();
-        if (Widgets::linkButton(trLabel("Show folder"))) openInShell(state, panel.lastOutputFolder);
+        if (Widgets::linkButton("Show folder")) openInShell(state, panel.lastOutputFolder);
     }
     if (result.errors.empty()) return;
     if (ImGui::BeginChild("##batcherrors", ImVec2(0.0f, units(90.0f)), true)) {

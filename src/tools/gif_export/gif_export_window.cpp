@@ -48,21 +48,21 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
     const ImVec2 size(30.0f * unit(), 0.0f);
     ImGui::BeginDisabled(!haveFrames);
     if (ImGui::Button("|<", size)) seekFrame(panel, state, 0);
-    Widgets::helpTooltip(tr("First frame"));
+    Widgets::helpTooltip("First frame");
     ImGui::SameLine();
     if (ImGui::Button("<", size)) seekFrame(panel, state, panel.currentFrame - 1);
-    Widgets::helpTooltip(tr("Previous frame"));
+    Widgets::helpTooltip("Previous frame");
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button(panel.playing ? "||###playpause" : ">###playpause", size)) togglePlaying(panel, state);
-    Widgets::helpTooltip(tr(panel.playing ? "Pause preview" : "Play preview"));
+    Widgets::helpTooltip(panel.playing ? "Pause preview" : "Play preview");
     ImGui::SameLine();
     ImGui::BeginDisabled(!haveFrames);
     if (ImGui::Button(">", size)) seekFrame(panel, state, panel.currentFrame + 1);
-    Widgets::helpTooltip(tr("Next frame"));
+    Widgets::helpTooltip("Next frame");
     ImGui::SameLine();
     if (ImGui::Button(">|", size)) seekFrame(panel, state, count - 1);
-    Widgets::helpTooltip(tr("Last frame"));
+    Widgets::helpTooltip("Last frame");
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (panel.building.load()) {
@@ -117,30 +117,30 @@ void drawPlaybackControls(GifExportPanelState& panel) {
     PlaybackOptions& options = panel.playbackOptions;
     bool changed = false;
     int first = options.firstFrame + 1;
-    if (Widgets::sliderIntRow(trLabel("First frame"), first, 1, count, 1, "%d",
-                              tr("Frames before this one are left out."))) {
+    if (Widgets::sliderRow("First frame", first, 1, count, 1, "%d",
+                           "Frames before this one are left out.")) {
         options.firstFrame = first - 1;
         if (options.lastFrame >= 0 && options.lastFrame < options.firstFrame) options.lastFrame = options.firstFrame;
         changed = true;
     }
     int last = (options.lastFrame < 0 ? count - 1 : options.lastFrame) + 1;
-    if (Widgets::sliderIntRow(trLabel("Last frame"), last, 1, count, count, "%d",
-                              tr("Frames after this one are left out."))) {
+    if (Widgets::sliderRow("Last frame", last, 1, count, count, "%d",
+                           "Frames after this one are left out.")) {
         options.lastFrame = last - 1;
         if (options.firstFrame > options.lastFrame) options.firstFrame = options.lastFrame;
         changed = true;
     }
-    if (Widgets::sliderIntRow(trLabel("Frame step"), options.step, 1, 16, 1, "%d",
-                              tr("Keeps every nth frame. The total time stays the same.")))
+    if (Widgets::sliderRow("Frame step", options.step, 1, 16, 1, "%d",
+                           "Keeps every nth frame. The total time stays the same."))
         changed = true;
     int mode = options.pingPong ? 1 : 0;
     const char* modes[] = {tr("Loop"), tr("Ping-pong")};
-    if (Widgets::comboRow(trLabel("Playback"), mode, modes, 2, tr("Ping-pong plays forward, then back."))) {
+    if (Widgets::comboRow("Playback", mode, modes, 2, "Ping-pong plays forward, then back.")) {
         options.pingPong = mode == 1;
         changed = true;
     }
     float speed = options.speed;
-    if (Widgets::sliderFloatRow(trLabel("Speed"), speed, 0.1f, 4.0f, 1.0f, "%.2fx", tr("Scales every frame's delay.")))
+    if (Widgets::sliderRow("Speed", speed, 0.1f, 4.0f, 1.0f, "%.2fx", "Scales every frame's delay."))
         applySpeed(panel, speed);
     if (changed) invalidateCache(panel, false);
     int frames = 0;
@@ -154,7 +154,7 @@ void drawPlaybackControls(GifExportPanelState& panel) {
 bool gifIntPair(GifExportPanelState& panel, int field, const char* label, const char* help, const char* id, int& a,
                 int& b, int low, int high) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
-    Widgets::labelColumn(trLabel(label), tr(help), false, nullptr);
+    Widgets::labelColumn(trLabel(label), help, false, nullptr);
     int values[2];
     sliceFieldShown(panel.sliceDraft, field, a, b, values);
     ImGui::SetNextItemWidth(-1.0f);
@@ -196,7 +196,7 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     if (!Widgets::persistentSectionHeader(trLabel("Slice sprite sheet###slicesheet"), false)) return;
     FrameRecipe& recipe = panel.sliceRecipe;
     const char* ways[] = {tr("Columns and rows"), tr("Cell size")};
-    Widgets::comboRow(trLabel("Divide by"), panel.sliceBy, ways, 2, nullptr);
+    Widgets::comboRow("Divide by", panel.sliceBy, ways, 2, nullptr);
     if (panel.sliceBy == SliceBy::ColumnsAndRows) {
         if (recipe.columns < 1) recipe.columns = 4;
         if (recipe.rows < 1) recipe.rows = 4;
@@ -212,10 +212,10 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
                65535);
     gifIntPair(panel, SliceField::Margin, "Margin X, Y", "Pixels around the whole grid.", "##slicemargin",
                recipe.marginX, recipe.marginY, 0, 65535);
-    Widgets::sliderIntRow(trLabel("Frame delay"), recipe.delayMs, 10, 1000, 100, "%d ms",
-                          tr("How long each frame shows."));
-    Widgets::checkboxRow(trLabel("Skip empty cells"), recipe.skipEmpty,
-                         tr("Leaves out cells with nothing visible, such as the end of the last row."));
+    Widgets::sliderRow("Frame delay", recipe.delayMs, 10, 1000, 100, "%d ms",
+                       "How long each frame shows.");
+    Widgets::checkboxRow("Skip empty cells", recipe.skipEmpty,
+                         "Leaves out cells with nothing visible, such as the end of the last row.");
     const FrameRecipe grid = sliceGridRecipe(recipe, panel.sliceBy);
     SheetGrid cells;
     std::string error;
@@ -239,20 +239,20 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
     if (animated) {
         drawPlaybackControls(panel);
         if (entry->settings.artifactNoise > 0.0f &&
-            Widgets::checkboxRow(trLabel("New noise each frame"), panel.newNoiseEachFrame,
-                                 tr("Off keeps one noise pattern on all frames.")))
+            Widgets::checkboxRow("New noise each frame", panel.newNoiseEachFrame,
+                                 "Off keeps one noise pattern on all frames."))
             invalidateCache(panel, false);
         if (keepsImageBeforeSlice(*entry)) {
             if (ImGui::Button(trLabel("Use the whole image"))) useWholeImage(panel, state);
-            Widgets::helpTooltip(tr("Goes back to the image before it was sliced."));
+            Widgets::helpTooltip("Goes back to the image before it was sliced.");
         }
         return;
     }
     drawSliceSection(panel, state, *entry);
     if (ImGui::Button(trLabel("Frames from files..."))) chooseFrameFiles(panel, state);
-    Widgets::helpTooltip(tr("Choose several numbered images. They open as one animation, in number order."));
-    Widgets::sliderIntRow(trLabel("File frame delay"), panel.fileFrameDelayMs, 10, 1000, 100, "%d ms",
-                          tr("How long each frame from files shows."));
+    Widgets::helpTooltip("Choose several numbered images. They open as one animation, in number order.");
+    Widgets::sliderRow("File frame delay", panel.fileFrameDelayMs, 10, 1000, 100, "%d ms",
+                       "How long each frame from files shows.");
 }
 
 void drawEffectToggles(GifExportPanelState& panel) {
@@ -290,7 +290,7 @@ void drawEffectSettings(GifExportPanelState& panel) {
     bool changed = false;
     const auto floatRow = [&](const char* label, float& value, float low, float high, float def, const char* help,
                               const char* format = "%.2f") {
-        changed |= Widgets::sliderFloatRow(trLabel(label), value, low, high, def, format, tr(help));
+        changed |= Widgets::sliderRow(label, value, low, high, def, format, help);
     };
     if (e.glitchEnabled && Widgets::persistentSectionHeader(trLabel("Glitch Settings###glitchsettings"), true)) {
         floatRow("Intensity##glitch", e.glitch.intensity, 0, 1, 0.5f, "How far rows shift sideways.");
@@ -310,13 +310,13 @@ void drawEffectSettings(GifExportPanelState& panel) {
         floatRow("Speed##cycle", e.cycle.speed, 0.1f, 5, 1.0f,
                  "Hue turns over the animation. Rounds to whole cycles so the GIF loops.");
         floatRow("Range##cycle", e.cycle.range, 0, 1, 1.0f, "How far around the color wheel. 1 is all the way.");
-        changed |= Widgets::checkboxRow(trLabel("Palette rotation##cycle"), e.cycle.paletteRotation,
-                                        tr("Rotates through the texture's palette instead of shifting hue."));
+        changed |= Widgets::checkboxRow("Palette rotation##cycle", e.cycle.paletteRotation,
+                                        "Rotates through the texture's palette instead of shifting hue.");
     }
     if (e.ghostEnabled && Widgets::persistentSectionHeader(trLabel("Ghost Settings###ghostsettings"), true)) {
         floatRow("Trail Opacity##ghost", e.ghost.trailOpacity, 0, 1, 0.5f, "How visible the trails are.");
-        changed |= Widgets::sliderIntRow(trLabel("Trail Length##ghost"), e.ghost.trailLength, 1, 8, 3, "%d",
-                                         tr("Earlier frames shown as trails."));
+        changed |= Widgets::sliderRow("Trail Length##ghost", e.ghost.trailLength, 1, 8, 3, "%d",
+                                      "Earlier frames shown as trails.");
         floatRow("Decay##ghost", e.ghost.decay, 0.1f, 1, 0.6f, "Lower fades faster.");
         floatRow("Offset X##ghost", e.ghost.offsetX, -10, 10, 2.0f, "Pixels sideways per trail step.");
         floatRow("Offset Y##ghost", e.ghost.offsetY, -10, 10, 1.0f, "Pixels down per trail step.");
@@ -327,7 +327,7 @@ void drawEffectSettings(GifExportPanelState& panel) {
                  "How fast the pattern scrolls. Rounds to whole cycles so the GIF loops.");
         int pattern = e.dither.patternSize < 3 ? 0 : e.dither.patternSize < 5 ? 1 : 2;
         const char* sizes[] = {"2 x 2", "4 x 4", "8 x 8"};
-        if (Widgets::comboRow(trLabel("Pattern size##dither"), pattern, sizes, 3, tr("Bayer matrix size."))) {
+        if (Widgets::comboRow("Pattern size##dither", pattern, sizes, 3, "Bayer matrix size.")) {
             e.dither.patternSize = pattern == 0 ? 2 : pattern == 1 ? 4 : 8;
             changed = true;
         }
@@ -338,8 +338,8 @@ void drawEffectSettings(GifExportPanelState& panel) {
         floatRow("Speed##chroma", e.chromatic.speed, 0.1f, 5, 1.0f,
                  "How fast it pulses. Rounds to whole cycles so the GIF loops.");
         floatRow("Angle##chroma", e.chromatic.angle, 0, 360, 0.0f, "Direction in degrees. 0 is sideways.", "%.0f");
-        changed |= Widgets::checkboxRow(trLabel("Pulsing##chroma"), e.chromatic.pulsing,
-                                        tr("Off keeps the offset constant."));
+        changed |= Widgets::checkboxRow("Pulsing##chroma", e.chromatic.pulsing,
+                                        "Off keeps the offset constant.");
     }
     if (changed) invalidateCache(panel, false);
 }
@@ -348,8 +348,8 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
     gifSectionTitle("Output");
     int size = state.exportOptions.size == ExportSize::Source ? 1 : 0;
     const char* sizes[] = {tr("Output"), tr("Source")};
-    if (Widgets::comboRow(trLabel("Export size"), size, sizes, 2,
-                          tr("Output keeps one pixel per block. Source keeps the original size.")))
+    if (Widgets::comboRow("Export size", size, sizes, 2,
+                          "Output keeps one pixel per block. Source keeps the original size."))
         setExportSize(panel, state, size == 1 ? ExportSize::Source : ExportSize::Native);
     if (state.exportOptions.size != ExportSize::Source) {
         const int scales[] = {1, 2, 4, 8};
@@ -357,23 +357,23 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
         for (int i = 0; i < 4; ++i)
             if (scales[i] == state.exportOptions.scale) index = i;
         const char* labels[] = {"1x", "2x", "4x", "8x"};
-        if (Widgets::comboRow(trLabel("Export scale"), index, labels, 4,
-                              tr("Multiplies the file's size. Pixels stay sharp."))) {
+        if (Widgets::comboRow("Export scale", index, labels, 4,
+                              "Multiplies the file's size. Pixels stay sharp.")) {
             state.exportOptions.scale = scales[index];
             state.document.dirty = true;
         }
     }
     bool changed = false;
     if (!panel.source) {
-        changed |= Widgets::sliderIntRow(trLabel("Frames"), panel.effects.frameCount, 2, maxStillFrames, 30, "%d",
-                                         tr("More frames make a larger file."));
-        changed |= Widgets::sliderIntRow(trLabel("FPS"), panel.effects.fps, 1, 30, 10, "%d",
-                                         tr("Some viewers limit high values."));
+        changed |= Widgets::sliderRow("Frames", panel.effects.frameCount, 2, maxStillFrames, 30, "%d",
+                                      "More frames make a larger file.");
+        changed |= Widgets::sliderRow("FPS", panel.effects.fps, 1, 30, 10, "%d",
+                                      "Some viewers limit high values.");
     }
-    changed |= Widgets::sliderIntRow(trLabel("Loop count"), panel.effects.loopCount, 0, 10, 0,
-                                     panel.effects.loopCount == 0 ? tr("Forever") : "%d",
-                                     tr("Times the GIF plays. 0 loops forever."));
-    Widgets::sliderIntRow(trLabel("Sheet columns"), panel.sheetColumns, 1, 16, 6, "%d", nullptr);
+    changed |= Widgets::sliderRow("Loop count", panel.effects.loopCount, 0, 10, 0,
+                                  panel.effects.loopCount == 0 ? tr("Forever") : "%d",
+                                  "Times the GIF plays. 0 loops forever.");
+    Widgets::sliderRow("Sheet columns", panel.sheetColumns, 1, 16, 6, "%d", nullptr);
     if (changed) invalidateCache(panel, false);
 }
 
@@ -391,15 +391,15 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     const ImVec2 size(twoPerRow ? half : available, 0.0f);
     ImGui::BeginDisabled(!enabled);
     int pressed = -1;
-    if (Widgets::accentButton(trLabel("Export GIF..."), size)) pressed = ExportKind::Gif;
+    if (Widgets::accentButton("Export GIF...", size)) pressed = ExportKind::Gif;
     if (twoPerRow) ImGui::SameLine();
     if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = ExportKind::Apng;
-    Widgets::helpTooltip(tr("Keeps every color and partial alpha."));
+    Widgets::helpTooltip("Keeps every color and partial alpha.");
     if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = ExportKind::Pngs;
-    Widgets::helpTooltip(tr("One numbered PNG per frame, beside the name you choose."));
+    Widgets::helpTooltip("One numbered PNG per frame, beside the name you choose.");
     if (twoPerRow) ImGui::SameLine();
     if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = ExportKind::Sheet;
-    Widgets::helpTooltip(tr("One PNG of all frames, with a JSON in Aseprite's hash layout."));
+    Widgets::helpTooltip("One PNG of all frames, with a JSON in Aseprite's hash layout.");
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
     if (pressed >= 0) requestExport(panel, state, pressed);

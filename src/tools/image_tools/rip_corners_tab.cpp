@@ -42,6 +42,320 @@ void ripTypedSizeField(const char* id, RipTypedField& field, int32_t& size) {
     RipRules::endTypedField(field, ImGui::IsItemActive(), size);
 }
 
+// Where the tab's parts go this frame: the two canvases (each under its
+// toolbar) side by side, or stacked in a narrow window, and the controls
+// below them.
+struct CornersLayout {
+    bool stacked = false;
+    ImVec2 group;
+    float canvasHeight = 0.0f;
+};
+
+CornersLayout cornersLayout(float controlsHeight) {
+    const float u = RipCanvasUi::unit();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
+    const float controls = controlsHeight > 0.0f ? controlsHeight : 3.0f * rowHeight;
+    const ImVec2 free = ImGui::GetContentRegionAvail();
+    CornersLayout tab;
+    tab.stacked = free.x < 640.0f * u;
+    const float groupsHeight = std::max(free.y - (style.ItemSpacing.y + controls), 120.0f * u);
+    tab.group = tab.stacked ? ImVec2(free.x, (groupsHeight - style.ItemSpacing.y) / 2.0f)
+                            : ImVec2((free.x - style.ItemSpacing.x) / 2.0f, groupsHeight);
+    const float toolbarRow = ImGui::GetFrameHeightWithSpacing();
+    tab.canvasHeight = std::max(tab.group.y - toolbarRow, 60.0f * u);
+    return tab;
+}
+
+// The corners' handles on screen, as RipCanvas::nearestHandle takes them.
+struct CornerHandles {
+    float x[4];
+    float y[4];
+};
+
+CornerHandles cornerHandles(const RipCanvas::Layout& layout, const RipCorners& corners) {
+    CornerHandles handles;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        handles.x[i] = layout.originX + layout.zoom * static_cast<float>(corners[i].x);
+        handles.y[i] = layout.originY + layout.zoom * static_cast<float>(corners[i].y);
+    }
+    return handles;
+}
+
+float handleRadius() { return 16.0f * RipCanvasUi::unit(); }
+
+// A click on the source canvas picks the corner under it; the mouse then
+// moves that corner (on whole pixels when snapping, held inside the image)
+// and letting go makes the move one undo step.
+void moveDraggedCorner(RipPanel& panel, RipSourceState& s, const RipCanvas::Layout& layout,
+                       const CornerHandles& handles, float width, float height) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActivated() && io.MouseClicked[0]) {
+        const ImVec2 click = io.MouseClickedPos[0];
+        panel.dragCorner = RipCanvas::nearestHandle(handles.x, handles.y, 4, click.x, click.y, handleRadius());
+        panel.selectedCorner = panel.dragCorner;
+        if (panel.dragCorner >= 0) {
+            const RipCorner& picked = s.corners[static_cast<size_t>(panel.dragCorner)];
+            panel.dragStartCorners = s.corners;
+            panel.dragOffset[0] = picked.x - (click.x - layout.originX) / layout.zoom;
+            panel.dragOffset[1] = picked.y - (click.y - layout.originY) / layout.zoom;
+        }
+    }
+    if (panel.dragCorner < 0) return;
+    if (!ImGui::IsItemActive() || !io.MouseDown[0]) {
+        RipRules::pushCornerUndo(s, panel.dragStartCorners);
+        panel.dragCorner = -1;
+        return;
+    }
+    if (io.MouseDelta.x == 0.0f && io.MouseDelta.y == 0.0f && !panel.autoScrolled) return;
+    double x = (io.MousePos.x - layout.originX) / layout.zoom + panel.dragOffset[0];
+    double y = (io.MousePos.y - layout.originY) / layout.zoom + panel.dragOffset[1];
+    if (panel.snapCorners) {
+        x = std::round(x);
+        y = std::round(y);
+    }
+    RipCorner& dragged = s.corners[static_cast<size_t>(panel.dragCorner)];
+    dragged.x = std::clamp(x, 0.0, static_cast<double>(width));
+    dragged.y = std::clamp(y, 0.0, static_cast<double>(height));
+}
+
+// The quad's inner grid, its edges and the four handles over the source
+// image; `lit` tells which handles are highlighted.
+template <typename Lit>
+void drawCornerOverlay(ImDrawList* draw, const RipCanvas::Layout& layout, const RipCorners& corners,
+                       const CornerHandles& handles, Lit lit) {
+    Homography map;
+    if (quadToHomography(RipRules::quadOf(corners), map)) {
+        auto screen = [&](double uu, double vv) {
+            double x = 0.0, y = 0.0;
+            mapUnitSquarePoint(map, uu, vv, x, y);
+            return ImVec2(layout.originX + layout.zoom * static_cast<float>(x) + 0.5f,
+                          layout.originY + layout.zoom * static_cast<float>(y) + 0.5f);
+        };
+        for (double t : {0.25, 0.5, 0.75}) {
+            draw->AddLine(screen(t, 0.0), screen(t, 1.0), IM_COL32(255, 255, 255, 80));
+            draw->AddLine(screen(0.0, t), screen(1.0, t), IM_COL32(255, 255, 255, 80));
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        RipCanvasUi::drawEdgeLine(draw, ImVec2(handles.x[i], handles.y[i]),
+                                  ImVec2(handles.x[(i + 1) % 4], handles.y[(i + 1) % 4]));
+    for (int i = 0; i < 4; ++i) RipCanvasUi::drawHandle(draw, handles.x[i], handles.y[i], lit(i));
+}
+
+// The source canvas: its toolbar with the pixel under the mouse, the image,
+// the corners to drag, zoom and pan.
+void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSourceState& s, const CornersLayout& tab) {
+    const float u = RipCanvasUi::unit();
+    const float width = static_cast<float>(source.image.width), height = static_cast<float>(source.image.height);
+    ImGui::BeginGroup();
+    std::string info;
+    if (panel.sourceHovered && panel.hoverZoom > 0.0f) {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        const int x = static_cast<int>(std::floor((mouse.x - panel.hoverOrigin[0]) / panel.hoverZoom));
+        const int y = static_cast<int>(std::floor((mouse.y - panel.hoverOrigin[1]) / panel.hoverZoom));
+        if (x >= 0 && y >= 0 && x < source.image.width && y < source.image.height) info = formatText("%d, %d", x, y);
+    }
+    ImGui::PushItemWidth(tab.group.x);
+    RipCanvasUi::drawViewToolbar("src", s.sourceView, &panel.sourceGrid, info.c_str());
+    const ImVec2 sourcePos = ImGui::GetCursorScreenPos();
+    const ImVec2 sourceSize(tab.group.x, tab.canvasHeight);
+    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.sourceView, width, height, sourcePos.x, sourcePos.y,
+                                                             sourceSize.x, sourceSize.y, 14.0f * u + 2.0f);
+    ImGui::InvisibleButton("##ripsourcecanvas", sourceSize,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    const bool hovered = ImGui::IsItemHovered();
+    panel.sourceHovered = hovered || panel.dragCorner >= 0;
+    panel.hoverOrigin[0] = layout.originX;
+    panel.hoverOrigin[1] = layout.originY;
+    panel.hoverZoom = layout.zoom;
+
+    // The handles stay where this frame found them; the drag shows next frame.
+    const CornerHandles handles = cornerHandles(layout, s.corners);
+    moveDraggedCorner(panel, s, layout, handles, width, height);
+    RipCanvasUi::handleCanvasZoomPan(s.sourceView, sourcePos, sourceSize, panel.dragCorner < 0);
+    panel.autoScrolled = false;
+    if (panel.dragCorner >= 0)
+        panel.autoScrolled = RipCanvasUi::autoScrollCanvas(s.sourceView, width, height, sourcePos, sourceSize);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(sourcePos, ImVec2(sourcePos.x + sourceSize.x, sourcePos.y + sourceSize.y), true);
+    RipCanvasUi::drawCanvasImage(panel, layout, source.texture, width, height, sourcePos, sourceSize, panel.sourceGrid);
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const int under = hovered && panel.dragCorner < 0
+                          ? RipCanvas::nearestHandle(handles.x, handles.y, 4, mouse.x, mouse.y, handleRadius())
+                          : -1;
+    drawCornerOverlay(draw, layout, s.corners, handles, [&](int i) {
+        return i == panel.dragCorner || i == panel.selectedCorner || i == under;
+    });
+    if (under >= 0 || panel.dragCorner >= 0) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    draw->PopClipRect();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+}
+
+// The straightened preview with its size, or why there is none.
+void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::array<int32_t, 2>& size) {
+    const float u = RipCanvasUi::unit();
+    ImGui::BeginGroup();
+    const std::string sizeText = formatText("%d x %d", size[0], size[1]);
+    RipCanvasUi::drawViewToolbar("out", panel.outputView, &panel.outputGrid, sizeText.c_str());
+    const ImVec2 outPos = ImGui::GetCursorScreenPos();
+    const ImVec2 outSize(tab.group.x, tab.canvasHeight);
+    const bool shownValid = panel.shownValid;
+    const float shownWidth = shownValid ? static_cast<float>(panel.shownKey.fullWidth) : static_cast<float>(size[0]);
+    const float shownHeight = shownValid ? static_cast<float>(panel.shownKey.fullHeight) : static_cast<float>(size[1]);
+    const RipCanvas::Layout outLayout = RipCanvas::layoutCanvas(panel.outputView, shownWidth, shownHeight, outPos.x,
+                                                                outPos.y, outSize.x, outSize.y, 0.0f);
+    ImGui::InvisibleButton("##ripoutputcanvas", outSize,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    RipCanvasUi::handleCanvasZoomPan(panel.outputView, outPos, outSize, true);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), true);
+    if (shownValid && !panel.cornersInvalid && !panel.sizeTooLarge) {
+        RipCanvasUi::drawCanvasImage(panel, outLayout, panel.previewTexture, shownWidth, shownHeight, outPos, outSize,
+                                     panel.outputGrid && !panel.shownKey.capped);
+    } else {
+        draw->AddRectFilled(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), IM_COL32(30, 30, 30, 255));
+    }
+    const char* message = panel.cornersInvalid ? tr("The corners must form a convex shape.")
+                          : panel.sizeTooLarge ? tr("That size is too large. The limit is 16384 per side and 64 MP.")
+                                               : nullptr;
+    if (message) {
+        const float wrap = std::max(1.0f, outSize.x - 16.0f * u);
+        const ImVec2 text = ImGui::CalcTextSize(message, nullptr, false, wrap);
+        const ImVec2 at(outPos.x + std::max((outSize.x - text.x) / 2.0f, 8.0f * u), outPos.y + (outSize.y - text.y) / 2.0f);
+        draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, IM_COL32(255, 200, 120, 255), message, nullptr, wrap);
+    }
+    draw->PopClipRect();
+    ImGui::EndGroup();
+}
+
+// The hint, the output size mode (with typed fields), the filter and the
+// whole-pixel snap.
+void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
+    const float u = RipCanvasUi::unit();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(tr("Drag a corner, then use the arrow keys for one pixel steps. Ctrl+Z undoes corner moves."));
+    ImGui::PopTextWrapPos();
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("Size"));
+    ImGui::SameLine();
+    const int oldMode = panel.sizeMode;
+    ImGui::SetNextItemWidth(ripThreeChoiceWidth("Auto", "Typed", "Power of 2"));
+    if (Widgets::threeChoiceCombo("##ripsize", panel.sizeMode, "Auto", "Typed", "Power of 2") &&
+        panel.sizeMode != oldMode) {
+        if (panel.sizeMode == RipSizeMode::Typed) {
+            RipPanel previous;
+            previous.sizeMode = oldMode;
+            const std::array<int32_t, 2> before = previous.outputSize(s.corners);
+            panel.typedWidth = before[0];
+            panel.typedHeight = before[1];
+        }
+        panel.outputView.fit = true;
+    }
+    Widgets::helpTooltip("Auto takes the longer of each pair of opposite sides.");
+    if (panel.sizeMode == RipSizeMode::Typed) {
+        const float fieldWidth = ImGui::CalcTextSize("000000").x + 2.0f * style.FramePadding.x;
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(fieldWidth);
+        ripTypedSizeField("##ripw", panel.typedWidthField, panel.typedWidth);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("x");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(fieldWidth);
+        ripTypedSizeField("##riph", panel.typedHeightField, panel.typedHeight);
+    }
+    const float filterWidth = ripThreeChoiceWidth("Bilinear", "Bicubic", "Nearest");
+    ripSameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("Filter"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(filterWidth);
+    Widgets::threeChoiceCombo("##ripfilter", panel.filter, "Bilinear", "Bicubic", "Nearest");
+    Widgets::helpTooltip("Nearest keeps hard pixels when the corners sit on a pixel grid.");
+    ripSameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
+    Widgets::styledCheckbox("Corners on whole pixels###ripsnap", panel.snapCorners);
+    Widgets::helpTooltip("Off: corners can sit between pixels.");
+}
+
+SourceEdit ripEdit(const RipSourceState& s, const std::array<int32_t, 2>& size, int32_t filter) {
+    SourceEdit edit;
+    edit.op = SourceEditOp::Rip;
+    edit.width = size[0];
+    edit.height = size[1];
+    for (size_t i = 0; i < s.corners.size(); ++i) {
+        edit.cornersX[i] = s.corners[i].x;
+        edit.cornersY[i] = s.corners[i].y;
+    }
+    edit.filter = filter;
+    return edit;
+}
+
+// Replace, open as new, export; then the corner resets and undo.
+void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source& source, RipSourceState& s,
+                       const std::array<int32_t, 2>& size) {
+    const float u = RipCanvasUi::unit();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const bool pending = panel.commitTask.valid();
+    const bool invalid = panel.cornersInvalid || panel.sizeTooLarge;
+    const SourceEdit edit = ripEdit(s, size, panel.filter);
+    ImGui::BeginDisabled(pending || invalid || source.textureIndex < 0 || source.hasFrames);
+    if (Widgets::accentButton("Replace image")) {
+        RipPanel::CommitRequest request;
+        request.mode = 0;
+        request.textureIndex = source.textureIndex;
+        request.edit = edit;
+        request.label = tr("Perspective Rip");
+        request.message = formatText("Replaced the image with the %d x %d rip.", size[0], size[1]);
+        panel.commit(state, source, request);
+    }
+    ImGui::EndDisabled();
+    ripButtonTooltip(source.hasFrames          ? "Not for textures with frames. Use Open as new image."
+                     : source.textureIndex < 0 ? "A file opened here has no texture to replace. Pick a texture above."
+                                               : "Puts the result in this texture. Ctrl+Z brings the old image back.");
+    ImGui::BeginDisabled(pending || invalid);
+    ripSameLineIfFits(Widgets::buttonWidth("Open as new image"), style.ItemSpacing.x);
+    if (ImGui::Button(trLabel("Open as new image"))) {
+        RipPanel::CommitRequest request;
+        request.mode = 1;
+        request.textureIndex = source.textureIndex;
+        request.edit = edit;
+        request.name = RipRules::ripName(source.name);
+        panel.commit(state, source, request);
+    }
+    ripButtonTooltip("Starts a new session with the result. Asks first if there is unsaved work.");
+    ripSameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
+    if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(state, source, edit);
+    ImGui::EndDisabled();
+
+    const RipCorners home = RipRules::imageCorners(source.image.width, source.image.height);
+    ripSameLineIfFits(Widgets::buttonWidth("Reset corners"), 12.0f * u);
+    ImGui::BeginDisabled(s.corners == home);
+    if (ImGui::Button(trLabel("Reset corners"))) {
+        const RipCorners before = s.corners;
+        s.corners = home;
+        RipRules::pushCornerUndo(s, before);
+    }
+    ImGui::EndDisabled();
+    ripSameLineIfFits(Widgets::buttonWidth("Undo move"), style.ItemSpacing.x);
+    ImGui::BeginDisabled(s.cornerUndo.empty());
+    if (ImGui::Button(trLabel("Undo move"))) panel.undoCornerMove();
+    ImGui::EndDisabled();
+    ripSameLineIfFits(Widgets::buttonWidth("Redo move"), style.ItemSpacing.x);
+    ImGui::BeginDisabled(s.cornerRedo.empty());
+    if (ImGui::Button(trLabel("Redo move"))) panel.redoCornerMove();
+    ImGui::EndDisabled();
+    if (pending) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(tr("Working"));
+    }
+}
+
 }  // namespace
 
 // The arrow keys step the selected corner, only while this window has focus
@@ -68,118 +382,14 @@ void RipPanel::nudgeCorner(RipSourceState& s) {
 }
 
 void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceState& s) {
-    const float u = RipCanvasUi::unit();
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
-    const float controls = cornersControlsHeight > 0.0f ? cornersControlsHeight : 3.0f * rowHeight;
-    const ImVec2 free = ImGui::GetContentRegionAvail();
-    const bool stacked = free.x < 640.0f * u;
-    const float groupsHeight = std::max(free.y - (style.ItemSpacing.y + controls), 120.0f * u);
-    const ImVec2 group = stacked ? ImVec2(free.x, (groupsHeight - style.ItemSpacing.y) / 2.0f)
-                                 : ImVec2((free.x - style.ItemSpacing.x) / 2.0f, groupsHeight);
-    const float toolbarRow = ImGui::GetFrameHeightWithSpacing();
-    const float canvasHeight = std::max(group.y - toolbarRow, 60.0f * u);
-    const float width = static_cast<float>(source.image.width), height = static_cast<float>(source.image.height);
-
+    const CornersLayout tab = cornersLayout(cornersControlsHeight);
     nudgeCorner(s);
-
     const ImVec2 groupStart = ImGui::GetCursorScreenPos();
-    // Source canvas -------------------------------------------------------------
-    ImGui::BeginGroup();
-    std::string info;
-    if (sourceHovered && hoverZoom > 0.0f) {
-        const ImVec2 mouse = ImGui::GetIO().MousePos;
-        const int x = static_cast<int>(std::floor((mouse.x - hoverOrigin[0]) / hoverZoom));
-        const int y = static_cast<int>(std::floor((mouse.y - hoverOrigin[1]) / hoverZoom));
-        if (x >= 0 && y >= 0 && x < source.image.width && y < source.image.height) info = formatText("%d, %d", x, y);
-    }
-    ImGui::PushItemWidth(group.x);
-    RipCanvasUi::drawViewToolbar("src", s.sourceView, &sourceGrid, info.c_str());
-    const ImVec2 sourcePos = ImGui::GetCursorScreenPos();
-    const ImVec2 sourceSize(group.x, canvasHeight);
-    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.sourceView, width, height, sourcePos.x, sourcePos.y,
-                                                             sourceSize.x, sourceSize.y, 14.0f * u + 2.0f);
-    ImGui::InvisibleButton("##ripsourcecanvas", sourceSize,
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-    const bool hovered = ImGui::IsItemHovered();
-    sourceHovered = hovered || dragCorner >= 0;
-    hoverOrigin[0] = layout.originX;
-    hoverOrigin[1] = layout.originY;
-    hoverZoom = layout.zoom;
+    drawSourceCanvas(*this, source, s, tab);
 
-    float hx[4], hy[4];
-    for (int i = 0; i < 4; ++i) {
-        hx[i] = layout.originX + layout.zoom * static_cast<float>(s.corners[static_cast<size_t>(i)]);
-        hy[i] = layout.originY + layout.zoom * static_cast<float>(s.corners[static_cast<size_t>(4 + i)]);
-    }
-    const ImGuiIO& io = ImGui::GetIO();
-    const float radius = 16.0f * u;
-    if (ImGui::IsItemActivated() && io.MouseClicked[0]) {
-        const ImVec2 click = io.MouseClickedPos[0];
-        dragCorner = RipCanvas::nearestHandle(hx, hy, 4, click.x, click.y, radius);
-        selectedCorner = dragCorner;
-        if (dragCorner >= 0) {
-            dragStartCorners = s.corners;
-            dragOffset[0] = s.corners[static_cast<size_t>(dragCorner)] - (click.x - layout.originX) / layout.zoom;
-            dragOffset[1] = s.corners[static_cast<size_t>(4 + dragCorner)] - (click.y - layout.originY) / layout.zoom;
-        }
-    }
-    if (dragCorner >= 0) {
-        if (ImGui::IsItemActive() && io.MouseDown[0]) {
-            if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f || autoScrolled) {
-                double x = (io.MousePos.x - layout.originX) / layout.zoom + dragOffset[0];
-                double y = (io.MousePos.y - layout.originY) / layout.zoom + dragOffset[1];
-                if (snapCorners) {
-                    x = std::round(x);
-                    y = std::round(y);
-                }
-                s.corners[static_cast<size_t>(dragCorner)] = std::clamp(x, 0.0, static_cast<double>(width));
-                s.corners[static_cast<size_t>(4 + dragCorner)] = std::clamp(y, 0.0, static_cast<double>(height));
-            }
-        } else {
-            RipRules::pushCornerUndo(s, dragStartCorners);
-            dragCorner = -1;
-        }
-    }
-    RipCanvasUi::handleCanvasZoomPan(s.sourceView, sourcePos, sourceSize, dragCorner < 0);
-    autoScrolled = false;
-    if (dragCorner >= 0) autoScrolled = RipCanvasUi::autoScrollCanvas(s.sourceView, width, height, sourcePos, sourceSize);
-
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->PushClipRect(sourcePos, ImVec2(sourcePos.x + sourceSize.x, sourcePos.y + sourceSize.y), true);
-    RipCanvasUi::drawCanvasImage(*this, layout, source.texture, width, height, sourcePos, sourceSize, sourceGrid);
-    QuadCorners quad;
-    for (int i = 0; i < 4; ++i) {
-        quad.x[static_cast<size_t>(i)] = s.corners[static_cast<size_t>(i)];
-        quad.y[static_cast<size_t>(i)] = s.corners[static_cast<size_t>(4 + i)];
-    }
-    Homography map;
-    if (quadToHomography(quad, map)) {
-        auto screen = [&](double uu, double vv) {
-            double x = 0.0, y = 0.0;
-            mapUnitSquarePoint(map, uu, vv, x, y);
-            return ImVec2(layout.originX + layout.zoom * static_cast<float>(x) + 0.5f,
-                          layout.originY + layout.zoom * static_cast<float>(y) + 0.5f);
-        };
-        for (double t : {0.25, 0.5, 0.75}) {
-            draw->AddLine(screen(t, 0.0), screen(t, 1.0), IM_COL32(255, 255, 255, 80));
-            draw->AddLine(screen(0.0, t), screen(1.0, t), IM_COL32(255, 255, 255, 80));
-        }
-    }
-    for (int i = 0; i < 4; ++i)
-        RipCanvasUi::drawEdgeLine(draw, ImVec2(hx[i], hy[i]), ImVec2(hx[(i + 1) % 4], hy[(i + 1) % 4]));
-    const int under = hovered && dragCorner < 0 ? RipCanvas::nearestHandle(hx, hy, 4, io.MousePos.x, io.MousePos.y, radius) : -1;
-    for (int i = 0; i < 4; ++i)
-        RipCanvasUi::drawHandle(draw, hx[i], hy[i], i == dragCorner || i == selectedCorner || i == under);
-    if (under >= 0 || dragCorner >= 0) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    draw->PopClipRect();
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
-
-    // The request for this frame --------------------------------------------------
+    // The preview for this frame's corners.
     const std::array<int32_t, 2> size = outputSize(s.corners);
-    cornersInvalid = !isValidQuad(quad);
+    cornersInvalid = !isValidQuad(RipRules::quadOf(s.corners));
     sizeTooLarge = RipRules::sizeTooLarge(size[0], size[1]);
     if (cornersInvalid || sizeTooLarge) {
         cancelPreview();
@@ -188,148 +398,15 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
                                                     dragCorner >= 0));
     }
 
-    // Output canvas -----------------------------------------------------------------
-    if (stacked) ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + group.y + style.ItemSpacing.y));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    if (tab.stacked) ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + tab.group.y + style.ItemSpacing.y));
     else ImGui::SameLine();
-    ImGui::BeginGroup();
-    const std::string sizeText = formatText("%d x %d", size[0], size[1]);
-    RipCanvasUi::drawViewToolbar("out", outputView, &outputGrid, sizeText.c_str());
-    const ImVec2 outPos = ImGui::GetCursorScreenPos();
-    const ImVec2 outSize(group.x, canvasHeight);
-    const float shownWidth = shownValid ? static_cast<float>(shownKey.fullWidth) : static_cast<float>(size[0]);
-    const float shownHeight = shownValid ? static_cast<float>(shownKey.fullHeight) : static_cast<float>(size[1]);
-    const RipCanvas::Layout outLayout =
-        RipCanvas::layoutCanvas(outputView, shownWidth, shownHeight, outPos.x, outPos.y, outSize.x, outSize.y, 0.0f);
-    ImGui::InvisibleButton("##ripoutputcanvas", outSize,
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-    RipCanvasUi::handleCanvasZoomPan(outputView, outPos, outSize, true);
-    draw->PushClipRect(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), true);
-    if (shownValid && !cornersInvalid && !sizeTooLarge) {
-        RipCanvasUi::drawCanvasImage(*this, outLayout, previewTexture, shownWidth, shownHeight, outPos, outSize,
-                                     outputGrid && !shownKey.capped);
-    } else {
-        draw->AddRectFilled(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), IM_COL32(30, 30, 30, 255));
-    }
-    const char* message = cornersInvalid ? tr("The corners must form a convex shape.")
-                          : sizeTooLarge ? tr("That size is too large. The limit is 16384 per side and 64 MP.")
-                                         : nullptr;
-    if (message) {
-        const float wrap = std::max(1.0f, outSize.x - 16.0f * u);
-        const ImVec2 text = ImGui::CalcTextSize(message, nullptr, false, wrap);
-        const ImVec2 at(outPos.x + std::max((outSize.x - text.x) / 2.0f, 8.0f * u), outPos.y + (outSize.y - text.y) / 2.0f);
-        draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, IM_COL32(255, 200, 120, 255), message, nullptr, wrap);
-    }
-    draw->PopClipRect();
-    ImGui::EndGroup();
+    drawOutputCanvas(*this, tab, size);
 
-    // Controls ----------------------------------------------------------------------
-    ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + (stacked ? 2.0f * group.y + style.ItemSpacing.y : group.y) +
-                                                       style.ItemSpacing.y));
+    const float below = tab.stacked ? 2.0f * tab.group.y + style.ItemSpacing.y : tab.group.y;
+    ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + below + style.ItemSpacing.y));
     const float controlsStart = ImGui::GetCursorPosY();
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(tr("Drag a corner, then use the arrow keys for one pixel steps. Ctrl+Z undoes corner moves."));
-    ImGui::PopTextWrapPos();
-
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Size"));
-    ImGui::SameLine();
-    const int oldMode = sizeMode;
-    ImGui::SetNextItemWidth(ripThreeChoiceWidth("Auto", "Typed", "Power of 2"));
-    if (Widgets::threeChoiceCombo("##ripsize", sizeMode, "Auto", "Typed", "Power of 2") && sizeMode != oldMode) {
-        if (sizeMode == RipSizeMode::Typed) {
-            RipPanel previous;
-            previous.sizeMode = oldMode;
-            const std::array<int32_t, 2> before = previous.outputSize(s.corners);
-            typedWidth = before[0];
-            typedHeight = before[1];
-        }
-        outputView.fit = true;
-    }
-    Widgets::helpTooltip("Auto takes the longer of each pair of opposite sides.");
-    if (sizeMode == RipSizeMode::Typed) {
-        const float fieldWidth = ImGui::CalcTextSize("000000").x + 2.0f * style.FramePadding.x;
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(fieldWidth);
-        ripTypedSizeField("##ripw", typedWidthField, typedWidth);
-        ImGui::SameLine();
-        ImGui::TextUnformatted("x");
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(fieldWidth);
-        ripTypedSizeField("##riph", typedHeightField, typedHeight);
-    }
-    const float filterWidth = ripThreeChoiceWidth("Bilinear", "Bicubic", "Nearest");
-    ripSameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr("Filter"));
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(filterWidth);
-    Widgets::threeChoiceCombo("##ripfilter", filter, "Bilinear", "Bicubic", "Nearest");
-    Widgets::helpTooltip("Nearest keeps hard pixels when the corners sit on a pixel grid.");
-    ripSameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
-    Widgets::styledCheckbox("Corners on whole pixels###ripsnap", snapCorners);
-    Widgets::helpTooltip("Off: corners can sit between pixels.");
-
-    const bool pending = commitTask.valid();
-    const bool invalid = cornersInvalid || sizeTooLarge;
-    SourceEdit edit;
-    edit.op = SourceEditOp::Rip;
-    edit.width = size[0];
-    edit.height = size[1];
-    for (int i = 0; i < 4; ++i) {
-        edit.cornersX[static_cast<size_t>(i)] = s.corners[static_cast<size_t>(i)];
-        edit.cornersY[static_cast<size_t>(i)] = s.corners[static_cast<size_t>(4 + i)];
-    }
-    edit.filter = filter;
-    ImGui::BeginDisabled(pending || invalid || source.textureIndex < 0 || source.hasFrames);
-    if (Widgets::accentButton("Replace image")) {
-        CommitRequest request;
-        request.mode = 0;
-        request.textureIndex = source.textureIndex;
-        request.edit = edit;
-        request.label = tr("Perspective Rip");
-        request.message = formatText("Replaced the image with the %d x %d rip.", size[0], size[1]);
-        commit(state, source, request);
-    }
-    ImGui::EndDisabled();
-    ripButtonTooltip(source.hasFrames          ? "Not for textures with frames. Use Open as new image."
-                     : source.textureIndex < 0 ? "A file opened here has no texture to replace. Pick a texture above."
-                                               : "Puts the result in this texture. Ctrl+Z brings the old image back.");
-    ImGui::BeginDisabled(pending || invalid);
-    ripSameLineIfFits(Widgets::buttonWidth("Open as new image"), style.ItemSpacing.x);
-    if (ImGui::Button(trLabel("Open as new image"))) {
-        CommitRequest request;
-        request.mode = 1;
-        request.textureIndex = source.textureIndex;
-        request.edit = edit;
-        request.name = RipRules::ripName(source.name);
-        commit(state, source, request);
-    }
-    ripButtonTooltip("Starts a new session with the result. Asks first if there is unsaved work.");
-    ripSameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
-    if (ImGui::Button(trLabel("Export PNG..."))) exportPng(state, source, edit);
-    ImGui::EndDisabled();
-
-    const RipCorners home = RipRules::imageCorners(source.image.width, source.image.height);
-    ripSameLineIfFits(Widgets::buttonWidth("Reset corners"), 12.0f * u);
-    ImGui::BeginDisabled(s.corners == home);
-    if (ImGui::Button(trLabel("Reset corners"))) {
-        const RipCorners before = s.corners;
-        s.corners = home;
-        RipRules::pushCornerUndo(s, before);
-    }
-    ImGui::EndDisabled();
-    ripSameLineIfFits(Widgets::buttonWidth("Undo move"), style.ItemSpacing.x);
-    ImGui::BeginDisabled(s.cornerUndo.empty());
-    if (ImGui::Button(trLabel("Undo move"))) undoCornerMove();
-    ImGui::EndDisabled();
-    ripSameLineIfFits(Widgets::buttonWidth("Redo move"), style.ItemSpacing.x);
-    ImGui::BeginDisabled(s.cornerRedo.empty());
-    if (ImGui::Button(trLabel("Redo move"))) redoCornerMove();
-    ImGui::EndDisabled();
-    if (pending) {
-        ImGui::SameLine();
-        ImGui::TextUnformatted(tr("Working"));
-    }
+    drawOutputSettings(*this, s);
+    drawCommitButtons(*this, state, source, s, size);
     cornersControlsHeight = ImGui::GetCursorPosY() - controlsStart;
 }

@@ -15,6 +15,7 @@
 
 #include "app/document/texture_gpu.h"
 #include "core/image_records.h"
+#include "core/quad_geometry.h"
 #include "core/source_edit.h"
 #include "gpu/texture.h"
 #include "platform/image.h"
@@ -39,8 +40,14 @@ struct RipTypedField {
     bool editing = false;
 };
 
-// Corners as x of corners 0..3, then their y, in source pixels.
-using RipCorners = std::array<double, 8>;
+// One corner of the rip, in source pixels.
+struct RipCorner {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const RipCorner&) const = default;
+};
+// Top-left, top-right, bottom-right, bottom-left of the straightened result.
+using RipCorners = std::array<RipCorner, 4>;
 
 // What the window remembers of one source image.
 struct RipSourceState {
@@ -207,6 +214,8 @@ namespace RipRules {
 
 // The corners of a width x height image: (0,0), (w,0), (w,h), (0,h).
 RipCorners imageCorners(int width, int height);
+// The corners as the warp takes them.
+QuadCorners quadOf(const RipCorners& corners);
 
 // Edge length rounded half away from zero, in 1..16384; 1 when not finite.
 int32_t roundedLength(double length);

@@ -15,7 +15,16 @@ namespace RipRules {
 
 RipCorners imageCorners(int width, int height) {
     const double w = width, h = height;
-    return RipCorners{0.0, w, w, 0.0, 0.0, 0.0, h, h};
+    return RipCorners{{{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}}};
+}
+
+QuadCorners quadOf(const RipCorners& corners) {
+    QuadCorners quad;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        quad.x[i] = corners[i].x;
+        quad.y[i] = corners[i].y;
+    }
+    return quad;
 }
 
 int32_t roundedLength(double length) {
@@ -26,7 +35,7 @@ int32_t roundedLength(double length) {
 
 namespace {
 
-double edge(const RipCorners& c, int a, int b) { return std::hypot(c[b] - c[a], c[4 + b] - c[4 + a]); }
+double edge(const RipCorners& c, size_t a, size_t b) { return std::hypot(c[b].x - c[a].x, c[b].y - c[a].y); }
 
 }  // namespace
 
@@ -75,7 +84,8 @@ void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot) {
 void nudge(RipSourceState& state, int corner, int axis, double delta, double now, double& lastNudgeTime) {
     if (corner < 0 || corner > 3) return;
     const RipCorners before = state.corners;
-    double& value = state.corners[static_cast<size_t>(axis * 4 + corner)];
+    RipCorner& moved = state.corners[static_cast<size_t>(corner)];
+    double& value = axis == 0 ? moved.x : moved.y;
     const double limit = axis == 0 ? state.width : state.height;
     value = std::clamp(value + delta, 0.0, limit);
     if (now - lastNudgeTime > RipLimits::nudgeStepSeconds) pushCornerUndo(state, before);

@@ -41,15 +41,6 @@ auto startTask(Body body) -> std::future<decltype(body())> {
     }
 }
 
-QuadCorners quadOf(const RipCorners& corners) {
-    QuadCorners quad;
-    for (int i = 0; i < 4; ++i) {
-        quad.x[static_cast<size_t>(i)] = corners[static_cast<size_t>(i)];
-        quad.y[static_cast<size_t>(i)] = corners[static_cast<size_t>(4 + i)];
-    }
-    return quad;
-}
-
 }  // namespace
 
 void RipPanel::cancelPreview() {
@@ -72,7 +63,7 @@ void RipPanel::requestPreview(const Source& source, const PreviewKey& key) {
     previewTask = startTask([image = source.image, owner = source.owner, key, cancel = previewCancel]() {
         PreviewResult result;
         result.key = key;
-        result.image = warpQuad(image, quadOf(key.corners), key.width, key.height, key.filter, cancel.get());
+        result.image = warpQuad(image, RipRules::quadOf(key.corners), key.width, key.height, key.filter, cancel.get());
         return result;
     });
 }

@@ -93,14 +93,14 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     const float popupWidth = 320.0f * unit();
     ImGui::SetNextWindowSize(ImVec2(popupWidth, 0.0f));
     if (ImGui::BeginPopup("##clean")) {
-        Widgets::sliderFloatRow("Distance", editor.nearDistance, 0.0f, 0.2f, 0.02f, "%.3f",
-                                "How close two colors must be to count as one. 0 finds exact matches.");
+        Widgets::sliderRow("Distance", editor.nearDistance, 0.0f, 0.2f, 0.02f, "%.3f",
+                           "How close two colors must be to count as one. 0 finds exact matches.");
         const std::vector<Color>& kept = PaletteEditorTools::toolPreview(editor, 1, editor.nearDistance);
         drawColorStrip(kept);
         const int removing = count - int(kept.size());
         ImGui::TextDisabled("%s", formatText("Colors to remove: %d", removing).c_str());
         ImGui::BeginDisabled(removing < 1);
-        if (Widgets::accentButton(trLabel("Remove"))) {
+        if (Widgets::accentButton("Remove")) {
             PaletteEditorTools::removeNear(editor, state, editor.nearDistance);
             ImGui::CloseCurrentPopup();
         }
@@ -111,14 +111,14 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (ImGui::BeginPopup("##ramp")) {
         const int largest = PaletteEditorTools::largestRamp(count);
         editor.rampCount = std::clamp(editor.rampCount, 2, largest);
-        Widgets::sliderIntRow("Colors", editor.rampCount, 2, largest, 8, "%d", nullptr);
-        Widgets::sliderFloatRow("Hue shift", editor.rampHueShift, -180.0f, 180.0f, 20.0f, "%.0f",
-                                "Degrees of hue from the dark end to the light end.");
+        Widgets::sliderRow("Colors", editor.rampCount, 2, largest, 8, "%d", nullptr);
+        Widgets::sliderRow("Hue shift", editor.rampHueShift, -180.0f, 180.0f, 20.0f, "%.0f",
+                           "Degrees of hue from the dark end to the light end.");
         const bool possible = PaletteEditorTools::rampPossible(doc);
         if (possible) drawColorStrip(makeColorRamp(doc.colors[size_t(doc.anchor)], editor.rampCount,
                                                    editor.rampHueShift));
         ImGui::BeginDisabled(!possible);
-        if (Widgets::accentButton(trLabel("Add ramp"))) {
+        if (Widgets::accentButton("Add ramp")) {
             PaletteEditorTools::addRamp(editor);
             ImGui::CloseCurrentPopup();
         }
@@ -131,11 +131,11 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (ImGui::BeginPopup("##reduce")) {
         const int largest = PaletteEditorTools::reduceRange(count).maximum;
         editor.reduceTarget = std::clamp(editor.reduceTarget, 2, largest);
-        Widgets::sliderIntRow("Colors", editor.reduceTarget, 2, largest, largest, "%d",
-                              "Merges the closest colors until this many remain.");
+        Widgets::sliderRow("Colors", editor.reduceTarget, 2, largest, largest, "%d",
+                           "Merges the closest colors until this many remain.");
         drawColorStrip(PaletteEditorTools::toolPreview(editor, 2, float(editor.reduceTarget)));
         ImGui::BeginDisabled(editor.reduceTarget >= count);
-        if (Widgets::accentButton(trLabel("Reduce"))) {
+        if (Widgets::accentButton("Reduce")) {
             PaletteEditorTools::reduceTo(editor, editor.reduceTarget);
             ImGui::CloseCurrentPopup();
         }
@@ -182,7 +182,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         drawColorStrip(colors);
         if (skipped > 0) ImGui::TextDisabled("%s", formatText("Lines skipped: %d", skipped).c_str());
         ImGui::BeginDisabled(colors.empty());
-        if (Widgets::accentButton(trLabel("Add colors"))) {
+        if (Widgets::accentButton("Add colors")) {
             PaletteEditorTools::pasteColors(editor, state);
             ImGui::CloseCurrentPopup();
         }
@@ -293,7 +293,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     }
     const float frame = ImGui::GetFrameHeight();
     const float spare =
-        ImGui::GetContentRegionAvail().x - Widgets::buttonWidth(tr("Pick")) - ImGui::GetStyle().ItemSpacing.x;
+        ImGui::GetContentRegionAvail().x - Widgets::buttonWidth("Pick") - ImGui::GetStyle().ItemSpacing.x;
     const float barWidth = std::max(40.0f * unit(), spare);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -339,7 +339,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     const int revert[3] = {editor.revertColor.r, editor.revertColor.g, editor.revertColor.b};
     const char* names[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) {
-        if (Widgets::sliderIntRow(names[c], rgb[c], 0, 255, revert[c], "%d", nullptr)) {
+        if (Widgets::sliderRow(names[c], rgb[c], 0, 255, revert[c], "%d", nullptr)) {
             const Color next{uint8_t(std::clamp(rgb[0], 0, 255)), uint8_t(std::clamp(rgb[1], 0, 255)),
                              uint8_t(std::clamp(rgb[2], 0, 255)), color.a};
             doc.setSelectedColor(next, true);
@@ -355,7 +355,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     const char* hsvNames[3] = {"H", "S", "V"};
     const int hsvMax[3] = {360, 100, 100};
     for (int c = 0; c < 3; ++c) {
-        if (Widgets::sliderIntRow(hsvNames[c], hsv[c], 0, hsvMax[c], hsvRevert[c], "%d", nullptr)) {
+        if (Widgets::sliderRow(hsvNames[c], hsv[c], 0, hsvMax[c], hsvRevert[c], "%d", nullptr)) {
             editor.hue = float(hsv[0]);
             editor.saturation = float(hsv[1]) / 100.0f;
             editor.value = float(hsv[2]) / 100.0f;
@@ -380,7 +380,7 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     const ImGuiStyle& style = ImGui::GetStyle();
     const float countWidth = std::max(80.0f * unit(), ImGui::CalcTextSize(countText.c_str()).x);
     const float nameWidth = ImGui::GetContentRegionAvail().x - 3.0f * style.ItemSpacing.x -
-                            Widgets::buttonWidth(tr(saveLabel)) - Widgets::buttonWidth(tr("Cancel")) - countWidth;
+                            Widgets::buttonWidth(saveLabel) - Widgets::buttonWidth("Cancel") - countWidth;
     ImGui::SetNextItemWidth(std::max(40.0f * unit(), nameWidth));
     const bool entered = ImGui::InputTextWithHint("##name", tr("Name"), editor.nameBuffer.data(),
                                                   editor.nameBuffer.size(), ImGuiInputTextFlags_EnterReturnsTrue);
@@ -392,7 +392,7 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     const char* reason = nullptr;
     const bool valid = PaletteEditors::validate(editor, &reason);
     ImGui::BeginDisabled(!valid);
-    const bool saveClicked = Widgets::accentButton(trLabel(saveLabel));
+    const bool saveClicked = Widgets::accentButton(saveLabel);
     ImGui::EndDisabled();
     if (!valid && reason) {
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(reason));

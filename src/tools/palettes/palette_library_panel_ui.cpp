@@ -326,7 +326,7 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
             if (skipped > 0) ImGui::TextDisabled("%s", formatText("%d lines skipped", skipped).c_str());
         }
     } else if (panel.dialogKind == PaletteDialogKind::FromImage) {
-        Widgets::sliderIntRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
+        Widgets::sliderRow("Colors", panel.fromImageColors, 2, 256, 16, "%d", nullptr);
         if (state.document.textures.size() > 1)
             Widgets::styledCheckbox("All textures", panel.fromImageAllTextures);
     }
@@ -335,13 +335,13 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
     const bool canConfirm = reason == nullptr;
     ImGui::BeginDisabled(!canConfirm);
     const char* confirmLabel = panel.dialogKind == PaletteDialogKind::Rename ? "Rename" : "Add";
-    bool confirm = Widgets::accentButton(trLabel(confirmLabel),
-                                         ImVec2(std::max(90.0f * u, Widgets::buttonWidth(tr(confirmLabel))), 0.0f));
+    bool confirm = Widgets::accentButton(confirmLabel,
+                                         ImVec2(std::max(90.0f * u, Widgets::buttonWidth(confirmLabel)), 0.0f));
     ImGui::EndDisabled();
     if (!canConfirm && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) Widgets::tooltipText(tr(reason));
     ImGui::SameLine();
     const bool cancel =
-        ImGui::Button(trLabel("Cancel"), ImVec2(std::max(90.0f * u, Widgets::buttonWidth(tr("Cancel"))), 0.0f));
+        ImGui::Button(trLabel("Cancel"), ImVec2(std::max(90.0f * u, Widgets::buttonWidth("Cancel")), 0.0f));
     if (canConfirm && panel.dialogKind != PaletteDialogKind::PasteHex &&
         (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))

@@ -339,12 +339,12 @@ void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& s
     section.sheetDirectionsIndex = std::clamp(section.sheetDirectionsIndex, 0, 4);
     comboRow("Directions", section.sheetDirectionsIndex, counts, 5,
              "The first direction faces the camera. Start the model facing +Z.");
-    sliderFloatRow("Elevation", section.sheetElevation, 0.0f, 89.0f, 30.0f, "%.0f deg",
-                   "Camera height. 0 is side on, 89 is from above.");
+    sliderRow("Elevation", section.sheetElevation, 0.0f, 89.0f, 30.0f, "%.0f deg",
+              "Camera height. 0 is side on, 89 is from above.");
     checkboxRow("Ortho", section.sheetOrthographic, "No perspective.");
-    sliderIntRow("Cell size", section.sheetCellSize, 16, 1024, 128, "%d px", nullptr);
+    sliderRow("Cell size", section.sheetCellSize, 16, 1024, 128, "%d px", nullptr);
     if (const ModelAnim::Rig* rig = ClipPlayback::playableRig(state.document)) {
-        sliderIntRow("Frames per clip", section.sheetFramesPerClip, 1, 64, 8, "%d", nullptr);
+        sliderRow("Frames per clip", section.sheetFramesPerClip, 1, 64, 8, "%d", nullptr);
         const ImGuiStyle& style = ImGui::GetStyle();
         const float rowHeight = style.FramePadding.y * 2 + ImGui::GetFontSize() + style.ItemSpacing.y;
         const int rows = std::min<int>(int(rig->clips.size()), 5);

@@ -103,10 +103,10 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
         const TurntableExports::FramePlan plan = currentPlan(view, state);
         dimWrapped(formatText("Size from Low-res render: %d x %d", plan.width, plan.height));
     }
-    Widgets::sliderIntRow("Frames", settings.turntableFrames, 8, 48, 18, "%d",
-                          "8 frames name the sheet's sprites S, SE, E and so on. Start from the Front view.");
-    Widgets::sliderIntRow("FPS", settings.turntableFps, 6, 24, 12, "%d", nullptr);
-    Widgets::sliderIntRow("Columns", settings.sheetColumns, 2, 8, 6, "%d", "Columns in the sheet.");
+    Widgets::sliderRow("Frames", settings.turntableFrames, 8, 48, 18, "%d",
+                       "8 frames name the sheet's sprites S, SE, E and so on. Start from the Front view.");
+    Widgets::sliderRow("FPS", settings.turntableFps, 6, 24, 12, "%d", nullptr);
+    Widgets::sliderRow("Columns", settings.sheetColumns, 2, 8, 6, "%d", "Columns in the sheet.");
     Widgets::checkboxRow("Transparent", settings.transparentBackground, nullptr);
     Widgets::checkboxRow("Include grid", settings.includeGrid, nullptr);
     if (ImGui::Button(trLabel("Export GIF..."))) exportGif(view, state);

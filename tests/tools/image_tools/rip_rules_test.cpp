@@ -33,7 +33,7 @@ TEST(RipRules, OutputSizeByMode) {
 
     // Auto takes the longer of each pair of opposite edges, rounded half away.
     panel.sizeMode = RipSizeMode::Auto;
-    const RipCorners skewed{10, 110.5, 90, 20, 0, 0, 60, 50};  // top 100.5, bottom 70, left ~50.99, right ~63.4
+    const RipCorners skewed{{{10, 0}, {110.5, 0}, {90, 60}, {20, 50}}};  // top 100.5, bottom 70, left ~50.99, right ~63.4
     EXPECT_EQ(panel.outputSize(skewed)[0], 101);
     EXPECT_EQ(panel.outputSize(skewed)[1], 63);
 
@@ -133,28 +133,28 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     const RipCorners start = s.corners;
     double t = 5.0;
     for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, 0, 1.0, t, panel.lastNudgeTime);
-    EXPECT_DOUBLE_EQ(s.corners[0], 5.0);
+    EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
     EXPECT_EQ(s.cornerUndo.size(), 1u);
     // A pause starts another step.
     RipRules::nudge(s, 0, 1, 10.0, t + 1.0, panel.lastNudgeTime);
     EXPECT_EQ(s.cornerUndo.size(), 2u);
-    EXPECT_DOUBLE_EQ(s.corners[4], 10.0);
+    EXPECT_DOUBLE_EQ(s.corners[0].y, 10.0);
 
     ASSERT_TRUE(panel.undoCornerMove());
     ASSERT_TRUE(panel.undoCornerMove());
     EXPECT_EQ(s.corners, start);
     EXPECT_FALSE(panel.undoCornerMove());  // nothing left: Ctrl+Z goes to the document
     ASSERT_TRUE(panel.redoCornerMove());
-    EXPECT_DOUBLE_EQ(s.corners[0], 5.0);
+    EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
     EXPECT_DOUBLE_EQ(panel.lastNudgeTime, -10.0);
 
     // A nudge is held inside the image and keeps fractions.
-    s.corners[1] = 99.5;
+    s.corners[1].x = 99.5;
     RipRules::nudge(s, 1, 0, 10.0, 100.0, panel.lastNudgeTime);
-    EXPECT_DOUBLE_EQ(s.corners[1], 100.0);
-    s.corners[1] = 50.5;
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
+    s.corners[1].x = 50.5;
     RipRules::nudge(s, 1, 0, -1.0, 100.1, panel.lastNudgeTime);
-    EXPECT_DOUBLE_EQ(s.corners[1], 49.5);
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 49.5);
 
     // The crop tab in front: corner undo never takes Ctrl+Z.
     panel.activeTab = 1;
@@ -171,11 +171,11 @@ TEST(RipRules, CornerUndoKeepsTwoHundredAndIgnoresNoChange) {
     s.cornerRedo.push_back(s.corners);
     for (int i = 0; i < 250; ++i) {
         RipCorners snapshot = s.corners;
-        snapshot[0] = i + 1;
+        snapshot[0].x = i + 1;
         RipRules::pushCornerUndo(s, snapshot);
     }
     EXPECT_EQ(s.cornerUndo.size(), 200u);
-    EXPECT_DOUBLE_EQ(s.cornerUndo.front()[0], 51.0);
+    EXPECT_DOUBLE_EQ(s.cornerUndo.front()[0].x, 51.0);
     EXPECT_TRUE(s.cornerRedo.empty());
 }
 

@@ -94,7 +94,7 @@ TEST(RipState, OneEntryPerPixelOwnerWithTakeoverAndPruning) {
     ripDocument(state);
     RipPanel panel;
     RipSourceState& first = panel.stateForSource(ripSourceOf(state));
-    first.corners[0] = 7.0;
+    first.corners[0].x = 7.0;
     EXPECT_EQ(&panel.stateForSource(ripSourceOf(state)), &panel.states.front());
     EXPECT_EQ(panel.states.size(), 1u);
     EXPECT_EQ(panel.states.front().crop, (std::array<int32_t, 4>{0, 0, 300, 200}));
@@ -103,13 +103,13 @@ TEST(RipState, OneEntryPerPixelOwnerWithTakeoverAndPruning) {
     TextureEntry& entry = *state.document.textures[0];
     EXPECT_TRUE(copyToSharedImage(entry.source, TestImage(300, 200).image));
     entry.loadedImage = entry.result = entry.source;
-    EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[0], 7.0);
+    EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[0].x, 7.0);
     EXPECT_EQ(panel.states.size(), 1u);
 
     // Another size: a new entry, and the dead one is pruned.
     EXPECT_TRUE(copyToSharedImage(entry.source, TestImage(30, 20).image));
     entry.loadedImage = entry.result = entry.source;
-    EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[1], 30.0);
+    EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[1].x, 30.0);
     EXPECT_EQ(panel.states.size(), 1u);
 
     // Live owners: at most 64, the oldest goes.
@@ -383,8 +383,8 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
 
 TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
     RipApp app;
-    const RipCorners corners{60, 330, 370, 30, 40, 70, 260, 280};
-    TestImage photo = tiltedBoardPhoto(400, 300, corners);
+    const RipCorners corners{{{60, 40}, {330, 70}, {370, 260}, {30, 280}}};
+    TestImage photo = tiltedBoardPhoto(400, 300, {60, 330, 370, 30, 40, 70, 260, 280});
     auto texture = std::make_unique<TextureEntry>();
     texture->name = "board.png";
     ASSERT_TRUE(copyToSharedImage(texture->source, photo.image));
@@ -402,9 +402,9 @@ TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
     request.edit.op = SourceEditOp::Rip;
     request.edit.width = size[0];
     request.edit.height = size[1];
-    for (int i = 0; i < 4; ++i) {
-        request.edit.cornersX[static_cast<size_t>(i)] = corners[static_cast<size_t>(i)];
-        request.edit.cornersY[static_cast<size_t>(i)] = corners[static_cast<size_t>(4 + i)];
+    for (size_t i = 0; i < corners.size(); ++i) {
+        request.edit.cornersX[i] = corners[i].x;
+        request.edit.cornersY[i] = corners[i].y;
     }
     request.label = "Perspective Rip";
     request.message = "Replaced the image with the 256 x 256 rip.";
