@@ -118,7 +118,7 @@ TEST(WarpQuad, RefusalsGiveEmptyImage) {
         const TestImage out(warpQuad(c.image, c.quad, c.w, c.h, WarpFilter::Bilinear));
         EXPECT_TRUE(out.empty()) << c.name;
         EXPECT_EQ(out.image.width, 0) << c.name;
-        EXPECT_EQ(out.image.format, 0) << c.name;
+        EXPECT_EQ(out.image.format, PixelFormat::Unknown) << c.name;
     }
 }
 

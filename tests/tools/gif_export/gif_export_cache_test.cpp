@@ -25,7 +25,7 @@ std::shared_ptr<const GifExportPanel::FrameSet> gifSizedFrames(std::initializer_
         record.width = width;
         record.height = height;
         record.mipmaps = 1;
-        record.format = 7;
+        record.format = PixelFormat::Rgba8;
         set->frames.emplace_back(record);
     }
     return set;
