@@ -163,9 +163,9 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     if (Widgets::beginMenuStyled(trLabel(formatMenu))) {
         for (const ExportFormats::Row& row : ExportFormats::all()) {
             const bool enabled = !row.indexed || on.indexedFormats;
-            choiceItem(app, row.label, formatMenu, state.exportOptions.format, row.format, enabled);
+            choiceItem(app, row.label, formatMenu, state.exportOptions.format, row.value, enabled);
             if (!enabled) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
-            if (row.format == ExportFormat::Aseprite)
+            if (row.value == ExportFormat::Aseprite)
                 helpOnHover("Indexed up to 256 colors, RGBA above that. One layer and one frame.");
         }
         ImGui::EndMenu();
@@ -173,8 +173,8 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     const char* paletteMenu = ExportOptionFields::of(&ExportOptions::paletteFile).label;
     if (Widgets::beginMenuStyled(trLabel(paletteMenu), on.paletteFile)) {
         for (const PaletteFileKinds::Row& row : PaletteFileKinds::all()) {
-            choiceItem(app, row.label, paletteMenu, state.exportOptions.paletteFile, row.kind);
-            if (PaletteFileKinds::writesFile(row.kind)) helpOnHover("Written beside the image.");
+            choiceItem(app, row.label, paletteMenu, state.exportOptions.paletteFile, row.value);
+            if (PaletteFileKinds::writesFile(row.value)) helpOnHover("Written beside the image.");
         }
         ImGui::EndMenu();
     }

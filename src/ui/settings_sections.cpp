@@ -74,7 +74,7 @@ bool hasPatternScale(DitherMode mode) { return DitherModes::family(mode) == Dith
 const std::array<const char*, ditherModeCount>& ditherLabels() {
     static const std::array<const char*, ditherModeCount> labels = [] {
         std::array<const char*, ditherModeCount> made{};
-        for (const DitherModes::Row& row : DitherModes::all()) made[size_t(row.mode)] = row.label;
+        for (const DitherModes::Row& row : DitherModes::all()) made[size_t(row.value)] = row.label;
         return made;
     }();
     return labels;
