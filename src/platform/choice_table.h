@@ -14,6 +14,14 @@
 
 namespace ChoiceTable {
 
+// The row of a set that needs nothing more than a label and a word.
+template <typename Enum>
+struct Choice {
+    Enum value;
+    const char* label;            // English; translated where shown
+    const char* word = nullptr;   // in files and on the command line; null when the set has none
+};
+
 // The value as a position: in its table, or in an array sized by its count.
 template <typename Enum>
 constexpr size_t index(Enum value) {

@@ -10,6 +10,9 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <cstddef>
+
 namespace Widgets {
 
 // The program's accent colours (the primary button, a checked box).
@@ -45,6 +48,10 @@ bool sliderIntRow(const char* label, int& value, int minimum, int maximum, int d
                   const char* help);
 bool checkboxRow(const char* label, bool& value, const char* help);
 bool comboRow(const char* label, int& index, const char* const* items, int count, const char* help);
+// The combo row over a choice table (platform/choice_table.h): one item per
+// row, its label, in number order.
+template <typename Enum, typename Rows>
+bool choiceRow(const char* label, Enum& value, const Rows& rows, const char* help);
 bool colorRow(const char* label, float rgb[3], const char* help);
 
 // --- Building blocks -----------------------------------------------------
@@ -77,5 +84,20 @@ float setNextWindowDefaultRect(float widthUnits, float heightUnits);
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits);
 float buttonWidth(const char* label);
 float checkboxWidth(const char* label);
+
+// --- Templates ---------------------------------------------------------------
+
+template <typename Enum, typename Rows>
+bool choiceRow(const char* label, Enum& value, const Rows& rows, const char* help) {
+    constexpr size_t most = 32;  // more than any set of choices has
+    std::array<const char*, most> items{};
+    int count = 0;
+    for (const auto& row : rows)
+        if (size_t(count) < most) items[size_t(count++)] = row.label;
+    int index = int(value);
+    if (!comboRow(label, index, items.data(), count, help)) return false;
+    value = Enum(index);
+    return true;
+}
 
 }  // namespace Widgets

@@ -218,7 +218,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
 
     struct Case {
         const char* name;
-        int filter;
+        DownscaleMethod filter;
         DitherMode dither;
         int exportSize;
         bool palette;

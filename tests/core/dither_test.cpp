@@ -55,7 +55,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
     const std::vector<Color> palette = fourColours;
     struct Variant {
         const char* name;
-        int colorMatch;
+        ColorMatch colorMatch;
         DitherOptions options;
     };
     const Variant variants[] = {
@@ -124,7 +124,7 @@ TEST(Dither, DiffusionMatchesWorkedExamples) {
     struct Case {
         const char* name;
         DitherMode mode;
-        int colorMatch;
+        ColorMatch colorMatch;
         bool serpentine;
         std::vector<Color> expected;
     };

@@ -6,7 +6,7 @@
 
 namespace {
 
-ProcessingSettings maskSettings(int32_t source, float threshold, bool invert = false) {
+ProcessingSettings maskSettings(MaskSource source, float threshold, bool invert = false) {
     ProcessingSettings s;
     s.maskEnabled = true;
     s.maskSource = source;
