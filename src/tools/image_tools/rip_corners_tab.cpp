@@ -234,9 +234,12 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Size"));
     ImGui::SameLine();
-    const int oldMode = sizeMode;
+    const RipSizeMode oldMode = sizeMode;
+    int sizeIndex = int(sizeMode);
     ImGui::SetNextItemWidth(ripThreeChoiceWidth("Auto", "Typed", "Power of 2"));
-    if (Widgets::threeChoiceCombo("##ripsize", sizeMode, "Auto", "Typed", "Power of 2") && sizeMode != oldMode) {
+    const bool sizeChosen = Widgets::threeChoiceCombo("##ripsize", sizeIndex, "Auto", "Typed", "Power of 2");
+    sizeMode = RipSizeMode(sizeIndex);
+    if (sizeChosen && sizeMode != oldMode) {
         if (sizeMode == RipSizeMode::Typed) {
             RipPanel previous;
             previous.sizeMode = oldMode;
@@ -264,7 +267,9 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
     ImGui::TextUnformatted(tr("Filter"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(filterWidth);
-    Widgets::threeChoiceCombo("##ripfilter", filter, "Bilinear", "Bicubic", "Nearest");
+    int filterIndex = int(filter);
+    Widgets::threeChoiceCombo("##ripfilter", filterIndex, "Bilinear", "Bicubic", "Nearest");
+    filter = WarpFilter(filterIndex);
     Widgets::helpTooltip("Nearest keeps hard pixels when the corners sit on a pixel grid.");
     ripSameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
     Widgets::styledCheckbox("Corners on whole pixels###ripsnap", snapCorners);
