@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/animated_export.h"
 #include "anim/animation_source.h"
 #include "anim/effect_settings.h"
 #include "anim/frame_recipe.h"
@@ -89,14 +90,6 @@ struct SliceJob {
     bool canceled = false;
     SharedImage sheet;  // the sliced sheet, its owner keeping the pixels alive
 };
-
-// What a button's export writes.
-namespace ExportKind {
-constexpr int Gif = 0;
-constexpr int Apng = 1;
-constexpr int Sheet = 2;
-constexpr int Pngs = 3;
-}  // namespace ExportKind
 
 // The two ways the Slice section divides a sheet.
 namespace SliceBy {
@@ -187,7 +180,7 @@ struct GifExportPanelState {
     bool exportWaiting = false;
     std::string exportPath;
     int exportScale = 1;
-    int exportKind = GifExportPanel::ExportKind::Gif;
+    AnimationExportKind exportKind = AnimationExportKind::Gif;  // what the pressed button writes
     std::string exportStem;
     int exportEngine = 0;
     int sheetColumns = 6;
@@ -309,19 +302,19 @@ void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize);
 // ---- Exports -----------------------------------------------------------------
 
 // stem + "_animation.gif", "_animation.apng", "_sheet.png" or "_frames.png".
-std::string defaultExportName(const std::string& stem, int kind);
+std::string defaultExportName(const std::string& stem, AnimationExportKind kind);
 // The path an export writes: the kind's extension appended when the chosen
 // path has none; a sheet never writes its image to a ".json" name, since its
 // JSON goes there: the image keeps the chosen stem with ".png".
-std::string exportPathFor(const std::string& chosen, int kind);
+std::string exportPathFor(const std::string& chosen, AnimationExportKind kind);
 // Numbered frame files of a sequence of `count` named after `fileName` that
 // already exist in `folder`.
 int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count);
 // The success line of a finished export.
-std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height);
+std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height);
 // A button: finish processing, ask for the file, then wait for the cache;
 // refused at once, with the reason, when the cache has stopped.
-void requestExport(GifExportPanelState& panel, AppState& state, int kind);
+void requestExport(GifExportPanelState& panel, AppState& state, AnimationExportKind kind);
 // Ends a waiting export the cache can never serve: the cache stopped and no
 // processing can change its input. The reason goes on the message line and
 // the buttons work again. True when it ended one.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include <imgui.h>
 
@@ -390,19 +391,19 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     const bool twoPerRow = half >= widest;
     const ImVec2 size(twoPerRow ? half : available, 0.0f);
     ImGui::BeginDisabled(!enabled);
-    int pressed = -1;
-    if (Widgets::accentButton(trLabel("Export GIF..."), size)) pressed = ExportKind::Gif;
+    std::optional<AnimationExportKind> pressed;
+    if (Widgets::accentButton(trLabel("Export GIF..."), size)) pressed = AnimationExportKind::Gif;
     if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = ExportKind::Apng;
+    if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = AnimationExportKind::Apng;
     Widgets::helpTooltip(tr("Keeps every color and partial alpha."));
-    if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = ExportKind::Pngs;
+    if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = AnimationExportKind::PngSequence;
     Widgets::helpTooltip(tr("One numbered PNG per frame, beside the name you choose."));
     if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = ExportKind::Sheet;
+    if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = AnimationExportKind::SpriteSheet;
     Widgets::helpTooltip(tr("One PNG of all frames, with a JSON in Aseprite's hash layout."));
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
-    if (pressed >= 0) requestExport(panel, state, pressed);
+    if (pressed) requestExport(panel, state, *pressed);
 }
 
 // Frames, effects and output, in both layouts.

@@ -286,9 +286,9 @@ TEST(GifExportControls, SourceExportSizeForcesScaleOne) {
 }
 
 TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
-    using namespace GifExportPanel::ExportKind;
-    const std::tuple<int, const char*> rows[] = {
-        {Gif, "hero_animation.gif"}, {Apng, "hero_animation.apng"}, {Sheet, "hero_sheet.png"}, {Pngs, "hero_frames.png"}};
+    using enum AnimationExportKind;
+    const std::tuple<AnimationExportKind, const char*> rows[] = {
+        {Gif, "hero_animation.gif"}, {Apng, "hero_animation.apng"}, {SpriteSheet, "hero_sheet.png"}, {PngSequence, "hero_frames.png"}};
     for (const auto& [kind, name] : rows) EXPECT_EQ(GifExportPanel::defaultExportName("hero", kind), name);
 
     GifExportDocument doc(8, 8);
@@ -305,12 +305,12 @@ TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
 }
 
 TEST(GifExportExports, TheChosenPathGetsTheKindsExtensionAndASheetNeverWritesOverItsJson) {
-    using namespace GifExportPanel::ExportKind;
-    const std::tuple<const char*, int, const char*> rows[] = {
+    using enum AnimationExportKind;
+    const std::tuple<const char*, AnimationExportKind, const char*> rows[] = {
         {"/out/walk", Gif, "/out/walk.gif"},        {"/out/walk.GIF", Gif, "/out/walk.GIF"},
         {"/out/walk", Apng, "/out/walk.apng"},      {"/out/walk.png", Apng, "/out/walk.png"},
-        {"/out/walk", Sheet, "/out/walk.png"},      {"/out/walk.json", Sheet, "/out/walk.png"},
-        {"/out/walk.JSON", Sheet, "/out/walk.png"}, {"/out/walk.json", Pngs, "/out/walk.json"},
+        {"/out/walk", SpriteSheet, "/out/walk.png"},      {"/out/walk.json", SpriteSheet, "/out/walk.png"},
+        {"/out/walk.JSON", SpriteSheet, "/out/walk.png"}, {"/out/walk.json", PngSequence, "/out/walk.json"},
     };
     for (const auto& [chosen, kind, path] : rows) EXPECT_EQ(GifExportPanel::exportPathFor(chosen, kind), path) << chosen;
 }
@@ -321,7 +321,7 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     const std::string chosen = (temp / "walk.json").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Sheet);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
@@ -346,7 +346,7 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
 
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.png").string();
-    doc.panel.exportKind = GifExportPanel::ExportKind::Pngs;
+    doc.panel.exportKind = AnimationExportKind::PngSequence;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
     EXPECT_FALSE(doc.state.exportJob);
     ASSERT_EQ(doc.state.prompts.size(), 1u);
@@ -362,11 +362,11 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
 }
 
 TEST(GifExportExports, TheReportNamesTheFileAndTheScaledSize) {
-    using namespace GifExportPanel::ExportKind;
+    using enum AnimationExportKind;
     EXPECT_EQ(GifExportPanel::exportReportText(Gif, "walk.gif", 3, 256, 256), "Saved walk.gif, 256 x 256");
     EXPECT_EQ(GifExportPanel::exportReportText(Apng, "walk.apng", 3, 64, 32), "Saved walk.apng, 64 x 32");
-    EXPECT_EQ(GifExportPanel::exportReportText(Pngs, "walk.png", 12, 8, 8), "Saved 12 files, 8 x 8");
-    EXPECT_EQ(GifExportPanel::exportReportText(Sheet, "walk.png", 12, 8, 8), "Saved walk.png");
+    EXPECT_EQ(GifExportPanel::exportReportText(PngSequence, "walk.png", 12, 8, 8), "Saved 12 files, 8 x 8");
+    EXPECT_EQ(GifExportPanel::exportReportText(SpriteSheet, "walk.png", 12, 8, 8), "Saved walk.png");
 }
 
 TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) {
@@ -375,7 +375,7 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
     const std::string chosen = (temp / "walk.gif").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -394,7 +394,7 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     TestSupport::TempFolder temp;
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.gif").string();
-    doc.panel.exportKind = GifExportPanel::ExportKind::Gif;
+    doc.panel.exportKind = AnimationExportKind::Gif;
     doc.panel.exportScale = 4;
     doc.panel.playback = {{0, 100}, {1, 200}, {2, 300}};
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 64, 64));
