@@ -182,7 +182,7 @@ int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot map
     return it == lookup.end() ? -1 : it->second;
 }
 
-std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std::string& stem, int exportSize) {
+std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std::string& stem, ExportSize exportSize) {
     std::vector<GltfTextureFile> files;
     int counter = 0;
     for (size_t i = 0; i < input.textures.size(); ++i) {

@@ -38,7 +38,7 @@ bool writeGltfRebuild(const ModelExport::Input& input, const std::string& path, 
 // occlusion or emission map), in list
 // order, with its file name (templated, else stem + "_tex" + n + ".png").
 std::vector<GltfTextureFile> planGltfTextureFiles(const ModelExport::Input& input, const std::string& stem,
-                                                  int exportSize);
+                                                  ExportSize exportSize);
 
 // The texture index for the pair, -1 when none.
 int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot mapType);

@@ -34,7 +34,7 @@ const Image& exportImage(const TextureEntry& entry) {
     return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
 }
 
-const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize) {
+const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize exportSize) {
     if (exportSize == ExportSize::Native && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
     return entry.result;
 }

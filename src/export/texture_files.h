@@ -12,6 +12,7 @@
 #include "core/image_records.h"
 #include "doc/texture_entry.h"
 #include "io/export_format.h"
+#include "io/export_options.h"
 #include "io/palette_file_kind.h"
 #include "platform/owned_image.h"
 
@@ -35,7 +36,7 @@ const char* formatExtension(ExportFormat format);
 const Image& exportImage(const TextureEntry& entry);
 // The same choice by Export Size (1 Output, 0 Source: the full-size result),
 // as a shared reference a job can hold while the document moves on.
-const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize);
+const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize exportSize);
 
 // A new image owned by the caller: a copy at scale 1, else every pixel as a
 // scale x scale block. Empty for an invalid image, a scale other than 1, 2,

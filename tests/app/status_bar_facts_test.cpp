@@ -91,7 +91,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         state.document.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
         state.document.textures[0]->resultHasTransparency = c.transparent;
         state.document.activeTexture = 0;
-        state.exportOptions.size = c.exportSize;
+        state.exportOptions.size = ExportSize(c.exportSize);
         state.exportOptions.scale = c.exportScale;
         const Facts facts = gather(state, c.viewVisible, c.zoom);
         EXPECT_STREQ(facts.state, "Ready");

@@ -20,7 +20,7 @@ TEST(BatchOptionsTest, DefaultsMatchTheCommandsDocumentedDefaults) {
     const BatchOptions options;
     EXPECT_TRUE(options.inputs.empty());
     EXPECT_EQ(options.pixelSize, 0);
-    EXPECT_EQ(options.exportOptions.size, 1);
+    EXPECT_EQ(options.exportOptions.size, ExportSize::Native);
     EXPECT_EQ(options.exportOptions.scale, 1);
     EXPECT_EQ(options.exportOptions.format, ExportFormat::Png);
     EXPECT_EQ(options.suffix, "_processed");
@@ -61,7 +61,7 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(o.pixelSize, 7);
     EXPECT_EQ(o.filter, DownscaleMethod::KCentroid);
     EXPECT_EQ(o.dither, DitherMode::Knoll);
-    EXPECT_EQ(o.exportOptions.size, 0);
+    EXPECT_EQ(o.exportOptions.size, ExportSize::Source);
     EXPECT_EQ(o.exportOptions.scale, 8);
     EXPECT_EQ(o.exportOptions.format, ExportFormat::Aseprite);
     EXPECT_EQ(o.exportOptions.profile, 2);

@@ -212,8 +212,8 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
     ExportOptions& exportOptions = options.exportOptions;
     exportOptions.size = panel.exportSize;
     exportOptions.scale = panel.scale;
-    exportOptions.format = ExportFormat(panel.format);
-    exportOptions.paletteFile = PaletteFileKind(panel.paletteFile);
+    exportOptions.format = panel.format;
+    exportOptions.paletteFile = panel.paletteFile;
     exportOptions.nameTemplate = state.exportOptions.nameTemplate;
     exportOptions.profile = state.exportOptions.profile;
     if (panel.atlas) {

@@ -50,10 +50,10 @@ struct BatchPanel {
     int pixelSize = 0;           // 0 automatic, else 1..32
     std::string paletteId;       // empty: the settings' palette
     std::string paletteName;
-    int exportSize = 1;    // 1 "Output", 0 "Source"
+    ExportSize exportSize = ExportSize::Native;
     int scale = 1;
-    int format = 0;        // ExportFormat's numbers
-    int paletteFile = 0;   // PaletteFileKind's numbers
+    ExportFormat format = ExportFormat::Png;
+    PaletteFileKind paletteFile = PaletteFileKind::None;
     NameTemplateEditor::Editor nameTemplate;
     bool atlas = false;
     int atlasPadding = 1;

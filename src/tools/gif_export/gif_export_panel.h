@@ -25,6 +25,7 @@
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
+#include "io/export_options.h"
 #include "gpu/texture.h"
 #include "platform/owned_image.h"
 
@@ -170,7 +171,7 @@ struct GifExportPanelState {
     int keyWidth = 0;
     int keyHeight = 0;
     int keyUploadCount = 0;
-    int keyExportSize = 1;
+    ExportSize keyExportSize = ExportSize::Native;
 
     // Why the current input makes no frames (too large, a failed
     // generation or upload); empty while it can. Cleared by the next
@@ -297,7 +298,7 @@ void applySpeed(GifExportPanelState& panel, float speed);
 // Output frames and length in seconds of the current playback options.
 void playbackSummary(const GifExportPanelState& panel, int& frames, double& seconds);
 // "Export size": Source forces scale 1; the document is marked changed.
-void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize);
+void setExportSize(GifExportPanelState& panel, AppState& state, ExportSize exportSize);
 
 // ---- Exports -----------------------------------------------------------------
 
