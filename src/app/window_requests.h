@@ -16,16 +16,7 @@
 struct AppState;
 
 // What the image view is asked to do this frame.
-namespace ViewCommand {
-constexpr int None = 0;
-constexpr int Fit = 1;
-constexpr int Zoom100 = 2;
-constexpr int Zoom200 = 3;
-constexpr int Zoom300 = 4;
-constexpr int Zoom400 = 5;
-constexpr int ZoomIn = 6;
-constexpr int ZoomOut = 7;
-}  // namespace ViewCommand
+enum class ViewCommand : int32_t { None = 0, Fit, Zoom100, Zoom200, Zoom300, Zoom400, ZoomIn, ZoomOut };
 
 struct WindowFlags {
     bool gifExportOpen = false;
@@ -66,7 +57,7 @@ struct WindowRequests {
     std::vector<std::string> batchInputsRequest;
     std::vector<std::string> pendingFramePaths;
     int32_t pendingFrameDelayMs = 100;
-    int32_t viewCommand = ViewCommand::None;
+    ViewCommand viewCommand = ViewCommand::None;
     int32_t paletteStep = 0;
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
 };

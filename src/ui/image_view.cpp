@@ -157,7 +157,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
         const char* label;
         const char* tooltip;
         bool on;
-        int command;
+        ViewCommand command;
     } zooms[] = {
         {"Fit", "Fit the image in the view.", options.fit, ViewCommand::Fit},
         {"1:1", "One output pixel to one screen pixel.", fixed && view.zoom == 1.0f, ViewCommand::Zoom100},

@@ -147,7 +147,8 @@ void runShortcutAction(Application& app, int action) {
         case A::AutoRotate: state.requests.autoRotateToggleRequested = true; break;
         case A::FocusView: state.requests.focusViewToggleRequested = true; break;
         default:
-            if (action >= A::Fit && action <= A::ZoomOut) state.requests.viewCommand = action - A::Fit + 1;
+            if (action >= A::Fit && action <= A::ZoomOut)  // the zoom actions stand in the view commands' order
+                state.requests.viewCommand = ViewCommand(int(ViewCommand::Fit) + action - A::Fit);
             break;
     }
 }
