@@ -228,7 +228,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     }
 }
 
-void drawBackground(ImDrawList* draw, const ImageViewState& view, int background, const ViewRect& rect,
+void drawBackground(ImDrawList* draw, const ImageViewState& view, PreviewBackground background, const ViewRect& rect,
                     const ViewRect& content) {
     const float cell = 8.0f * ViewControls::unit();
     auto checker = [&](const ViewRect& area, ImU32 tint) {

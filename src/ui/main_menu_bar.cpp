@@ -333,10 +333,9 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
 void drawViewMenu(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     if (Widgets::beginMenuStyled(trLabel("Background"))) {
-        const char* names[] = {"Dark gray", "Light gray", "Checker"};
-        for (int i = 0; i < 3; ++i)
-            if (ImGui::MenuItem(trLabel(names[i]), nullptr, state.previewOptions.background == i))
-                state.previewOptions.background = i;
+        for (const auto& row : PreviewBackgrounds::all())
+            if (ImGui::MenuItem(trLabel(row.label), nullptr, state.previewOptions.background == row.value))
+                state.previewOptions.background = row.value;
         ImGui::EndMenu();
     }
     ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state);
