@@ -149,7 +149,7 @@ void settleSettingsSource(BatchPanel& panel, const AppState& state, const Preset
     settlePreset(panel, presets);
 }
 
-void chooseSource(BatchPanel& panel, int source) {
+void chooseSource(BatchPanel& panel, BatchSettingsSource source) {
     panel.settingsSource = source;
     panel.lostPresetName.clear();
 }

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,12 @@ struct SheetOutline {
 };
 
 // The Slice section's four number pairs.
-namespace SliceField {
-constexpr int Grid = 0;
-constexpr int Cell = 1;
-constexpr int Gap = 2;
-constexpr int Margin = 3;
-}  // namespace SliceField
+enum class SliceField : int { Grid = 0, Cell = 1, Gap = 2, Margin = 3 };
 
 // The numbers typed into one pair, not yet applied: a grid is cut again
 // only when the field is left or Enter pressed, not on every keystroke.
 struct SliceFieldDraft {
-    int field = -1;  // the pair typed in; -1 none
+    std::optional<SliceField> field;  // the pair typed in
     int values[2] = {0, 0};
 };
 
@@ -93,10 +89,7 @@ struct SliceJob {
 };
 
 // The two ways the Slice section divides a sheet.
-namespace SliceBy {
-constexpr int ColumnsAndRows = 0;
-constexpr int CellSize = 1;
-}  // namespace SliceBy
+enum class SliceBy : int { ColumnsAndRows = 0, CellSize = 1 };
 
 // Cells narrower or lower than this on screen are not outlined one by one.
 constexpr float minOutlinedCellPixels = 3.0f;
@@ -124,7 +117,7 @@ struct GifExportPanelState {
     }();
     UndoHistory* undoHistory = nullptr;
     PaletteLibrary* paletteLibrary = nullptr;
-    int sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
+    GifExportPanel::SliceBy sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
     GifExportPanel::SliceFieldDraft sliceDraft;
     int fileFrameDelayMs = 100;
     std::future<GifExportPanel::SliceJob> sliceTask;
@@ -247,7 +240,7 @@ int stillLimitSide(int frameCount);
 bool stillAnimationFits(int64_t width, int64_t height, int frameCount);
 // The grid the Slice section asks for: the recipe with the counts or the
 // cell sizes cleared by `sliceBy`; kind Sheet.
-FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy);
+FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, SliceBy sliceBy);
 // The cells of that grid on a W x H sheet, or the translated reason.
 bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error);
 // What the Slice section outlines over the sheet shown at `scale`: every
@@ -256,13 +249,13 @@ bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, Sh
 std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid& cells, float scale);
 // What a Slice number pair shows: the numbers being typed into it, else its
 // values.
-void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]);
+void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int b, int shown[2]);
 // After the pair was drawn: `edited` with what it now holds, `left` when it
 // was left or Enter was pressed, `active` while it has the keys. Typed
 // numbers are applied only when it is left, clamped to low .. high; true
 // when that changed a value. A pair that lost the keys without being left
 // (the window went away) forgets what was typed.
-bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
                      int& a, int& b, int low, int high);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count

@@ -152,7 +152,7 @@ void drawPlaybackControls(GifExportPanelState& panel) {
 
 // Two number fields whose typing is applied when they are left or Enter is
 // pressed.
-bool gifIntPair(GifExportPanelState& panel, int field, const char* label, const char* help, const char* id, int& a,
+bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label, const char* help, const char* id, int& a,
                 int& b, int low, int high) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), tr(help), false, nullptr);
@@ -197,7 +197,9 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     if (!Widgets::persistentSectionHeader(trLabel("Slice sprite sheet###slicesheet"), false)) return;
     FrameRecipe& recipe = panel.sliceRecipe;
     const char* ways[] = {tr("Columns and rows"), tr("Cell size")};
-    Widgets::comboRow(trLabel("Divide by"), panel.sliceBy, ways, 2, nullptr);
+    int sliceBy = int(panel.sliceBy);
+    Widgets::comboRow(trLabel("Divide by"), sliceBy, ways, 2, nullptr);
+    panel.sliceBy = SliceBy(sliceBy);
     if (panel.sliceBy == SliceBy::ColumnsAndRows) {
         if (recipe.columns < 1) recipe.columns = 4;
         if (recipe.rows < 1) recipe.rows = 4;

@@ -28,12 +28,13 @@ std::shared_ptr<const GifExportPanel::FrameSet> gifSolidFrames(int count, int wi
 
 TEST(GifExportSlicing, TheGridGivesItsCellsOrSaysWhyNot) {
     struct Row {
-        int width, height, sliceBy, columns, rows, cellWidth, cellHeight, gap, margin;
+        int width, height;
+        GifExportPanel::SliceBy sliceBy;
+        int columns, rows, cellWidth, cellHeight, gap, margin;
         int wantColumns, wantRows, wantCellWidth, wantCellHeight;
         const char* error;
     };
-    using GifExportPanel::SliceBy::CellSize;
-    using GifExportPanel::SliceBy::ColumnsAndRows;
+    using enum GifExportPanel::SliceBy;
     const Row rows[] = {
         {256, 64, ColumnsAndRows, 4, 1, 99, 99, 0, 0, 4, 1, 64, 64, ""},
         {256, 64, CellSize, 9, 9, 64, 64, 0, 0, 4, 1, 64, 64, ""},
@@ -57,7 +58,7 @@ TEST(GifExportSlicing, TheGridGivesItsCellsOrSaysWhyNot) {
         SheetGrid cells;
         std::string error;
         const bool valid = GifExportPanel::checkSliceGrid(row.width, row.height, grid, cells, error);
-        EXPECT_EQ(error, row.error) << row.sliceBy << " " << row.columns << " " << row.cellWidth;
+        EXPECT_EQ(error, row.error) << int(row.sliceBy) << " " << row.columns << " " << row.cellWidth;
         EXPECT_EQ(valid, error.empty());
         if (!valid) continue;
         EXPECT_EQ(cells.columns, row.wantColumns);
@@ -113,7 +114,7 @@ TEST(GifExportSlicing, TheSheetPreviewOutlinesNoMoreCellsThanItCanShow) {
 // Typing 1024 into "Columns, rows" passes 1, 10 and 102: none of them is
 // applied; leaving the field (or Enter) applies what it holds, clamped.
 TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
-    using namespace GifExportPanel::SliceField;
+    using enum GifExportPanel::SliceField;
     GifExportPanel::SliceFieldDraft draft;
     int columns = 4, rows = 4;
     int shown[2];
@@ -134,7 +135,7 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     const int last[2] = {1024, 4};
     EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, columns, rows, 1, 65535));
     EXPECT_EQ(columns, 1024);
-    EXPECT_EQ(draft.field, -1);
+    EXPECT_FALSE(draft.field.has_value());
 
     // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
     const int tooMany[2] = {70000, 0};
