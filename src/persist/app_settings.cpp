@@ -24,7 +24,7 @@ constexpr const char* shortcutRows[] = {
 };
 static_assert(std::size(shortcutRows) == 36);
 
-constexpr const char* sectionKeys[UiSection::Count] = {"size", "colors", "adjust", "outline", "effects", "advanced"};
+constexpr const char* sectionKeys[uiSectionCount] = {"size", "colors", "adjust", "outline", "effects", "advanced"};
 constexpr ChoiceTable::Choice<PreviewBackground> backgroundRows[] = {
     {PreviewBackground::Dark, "Dark gray", "dark"},
     {PreviewBackground::Light, "Light gray", "light"},
@@ -51,7 +51,7 @@ const json* presentMember(const json& object, const char* name) {
 
 json uiPreferencesSectionFlags(const UiPreferences& prefs) {
     json sections = json::object();
-    for (int i = 0; i < UiSection::Count; ++i) sections[sectionKeys[i]] = prefs.sections[size_t(i)];
+    for (size_t i = 0; i < uiSectionCount; ++i) sections[sectionKeys[i]] = prefs.sections[i];
     return sections;
 }
 
@@ -186,10 +186,10 @@ AppSettings appSettingsFromJson(const json& document) {
         readIfPresent(panels, "gifExport", s.gifExport);
     }
     const json& sections = jsonObjectMember(ui, "sections");
-    for (int i = 0; i < UiSection::Count; ++i) {
-        bool open = prefs.sections[size_t(i)];
+    for (size_t i = 0; i < uiSectionCount; ++i) {
+        bool open = prefs.sections[i];
         readIfPresent(sections, sectionKeys[i], open);
-        prefs.sections[size_t(i)] = open;
+        prefs.sections[i] = open;
     }
     readFavoritePalettes(ui, prefs.favoritePalettes);
     readIfPresent(ui, "language", prefs.language);

@@ -28,23 +28,17 @@
 // empty window layout and keeps its panel flags closed.
 constexpr int currentLayoutVersion = 2;
 
-// Indexes of UiPreferences::sections, in the settings window's order.
-namespace UiSection {
-constexpr int Size = 0;
-constexpr int Colors = 1;
-constexpr int Adjust = 2;
-constexpr int Outline = 3;
-constexpr int Effects = 4;
-constexpr int Advanced = 5;
-constexpr int Count = 6;
-}  // namespace UiSection
+// The sections of the settings window, in its order; UiPreferences::sections
+// holds one flag each, at ChoiceTable::index(section).
+enum class UiSection : int { Size = 0, Colors, Adjust, Outline, Effects, Advanced, Count };
+constexpr size_t uiSectionCount = size_t(UiSection::Count);
 
 // Preferences that AppState keeps a live copy of (copyUiPreferences).
 struct UiPreferences {
     float scale = 0.0f;  // 0: automatic
     float orbitSensitivity = 1.0f;
     float panSpeed = 1.0f;
-    std::array<bool, UiSection::Count> sections{true, true, false, false, false, false};
+    std::array<bool, uiSectionCount> sections{true, true, false, false, false, false};
     std::vector<std::string> favoritePalettes;  // palette ids
     std::string language;                       // empty: none chosen
 };

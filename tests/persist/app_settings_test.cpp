@@ -66,8 +66,8 @@ bool allPanels(const AppSettings& s) { return s.histogram && s.budget && s.gifEx
 bool sizeNative(const AppSettings& s) { return s.exportOptions.size == ExportSize::Native; }
 bool splitView(const AppSettings& s) { return s.preview.splitView; }
 bool fit(const AppSettings& s) { return s.preview.fit; }
-bool sectionAdjust(const AppSettings& s) { return s.uiPreferences.sections[UiSection::Adjust]; }
-bool sectionSize(const AppSettings& s) { return s.uiPreferences.sections[UiSection::Size]; }
+bool sectionAdjust(const AppSettings& s) { return s.uiPreferences.sections[ChoiceTable::index(UiSection::Adjust)]; }
+bool sectionSize(const AppSettings& s) { return s.uiPreferences.sections[ChoiceTable::index(UiSection::Size)]; }
 
 std::string customFile(const AppSettings& s) { return s.themeCustomFile; }
 std::string language(const AppSettings& s) { return s.uiPreferences.language; }
@@ -418,7 +418,7 @@ TEST(AppSettings, WrittenTextReadsBackToTheSameText) {
     edited.uiPreferences.scale = 1.1f;
     edited.uiPreferences.panSpeed = 0.3f;
     edited.uiPreferences.favoritePalettes = {"pico-8", "user:\xE2\x82\xAC"};
-    edited.uiPreferences.sections[UiSection::Effects] = true;
+    edited.uiPreferences.sections[ChoiceTable::index(UiSection::Effects)] = true;
     edited.uiPreferences.language = "pt-BR";
     edited.preview.zoom = 0.1f;
     edited.preview.tileCount = 3;
