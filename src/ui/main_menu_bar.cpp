@@ -32,9 +32,9 @@
 namespace MainMenuBar {
 namespace {
 
-namespace A = Shortcuts::Action;
+using A = Shortcuts::Action;
 
-const char* keysOf(int action) {
+const char* keysOf(Shortcuts::Action action) {
     const char* label = Shortcuts::actionLabel(action);
     return label[0] ? label : nullptr;
 }
