@@ -209,10 +209,10 @@ std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std:
             file.fileName = input.templatedFileNames[i];
         else
             file.fileName = stem + "_tex" + std::to_string(counter++) + ".png";
-        file.textureKind = uint8_t(map == MapSlot::Normal ? EngineImport::KindNormalMap
-                                   : (map == MapSlot::Albedo || map == MapSlot::Emission || entry.processAsColor)
-                                       ? EngineImport::KindColor
-                                       : EngineImport::KindData);
+        file.textureKind = map == MapSlot::Normal ? EngineImport::TextureKind::NormalMap
+                           : (map == MapSlot::Albedo || map == MapSlot::Emission || entry.processAsColor)
+                               ? EngineImport::TextureKind::Color
+                               : EngineImport::TextureKind::Data;
         files.push_back(std::move(file));
     }
     return files;

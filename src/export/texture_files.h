@@ -11,6 +11,7 @@
 
 #include "core/image_records.h"
 #include "doc/texture_entry.h"
+#include "io/engine_import.h"
 #include "io/export_format.h"
 #include "io/export_options.h"
 #include "io/palette_file_kind.h"
@@ -55,13 +56,13 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // writes nothing and leaves `error` empty. On a later failure the files
 // already written stay. `error` gets the translated reason.
 bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                         const TextureWriteOptions& options, int textureKind, std::string* error,
+                         const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                          const std::atomic<bool>* cancel = nullptr);
 
 // scaleForExport, the green inversion, then writeEncodedTexture. True when
 // the texture file and every side file it needs were written.
 bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
-                      const TextureWriteOptions& options, int textureKind, std::string* error,
+                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                       const std::atomic<bool>* cancel = nullptr);
 
 // The part of a path after its last "/" or "\".

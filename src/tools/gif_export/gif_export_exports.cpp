@@ -101,7 +101,7 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
             outcome.written = result.filesWritten;
             outcome.error = result.error;
             if (launch.job.kind == AnimationExportKind::SpriteSheet && result.error.empty() && !result.canceled &&
-                !EngineImport::writeEngineSidecar(launch.path, launch.engine, EngineImport::KindSpriteSheet))
+                !EngineImport::writeEngineSidecar(launch.path, launch.engine, EngineImport::TextureKind::SpriteSheet))
                 outcome.error = tr("The sheet was written. Its engine file could not be.");
             return outcome;
         },
