@@ -8,12 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/input/keys.h"
 
 struct AppState;
+
+// The Image Tools window's tabs.
+enum class ImageToolsTab : int32_t { PerspectiveRip = 0, CropAndRotate = 1 };
 
 // What the image view is asked to do this frame.
 enum class ViewCommand : int32_t { None = 0, Fit, Zoom100, Zoom200, Zoom300, Zoom400, ZoomIn, ZoomOut };
@@ -27,7 +31,7 @@ struct WindowFlags {
     bool batchRulesOpen = false;
     bool turntableOpen = false;
     bool imageToolsOpen = false;
-    int32_t imageToolsMode = -1;  // 0 perspective rip, 1 crop and rotate, -1 never asked
+    std::optional<ImageToolsTab> imageToolsMode;  // the tab asked for, once
     bool layoutIsPhone = false;
     bool focusViewActive = false;
     std::array<char, 64> settingsSearch{};  // the Settings window's search field, NUL-terminated

@@ -482,11 +482,11 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     if (ImGui::BeginPopup("##imagemenu")) {
         if (ImGui::MenuItem(trLabel("Perspective Rip...###perspectiverip"))) {
             state.windows.imageToolsOpen = true;
-            state.windows.imageToolsMode = 0;
+            state.windows.imageToolsMode = ImageToolsTab::PerspectiveRip;
         }
         if (ImGui::MenuItem(trLabel("Crop and Rotate...###cropandrotate"))) {
             state.windows.imageToolsOpen = true;
-            state.windows.imageToolsMode = 1;
+            state.windows.imageToolsMode = ImageToolsTab::CropAndRotate;
         }
         ImGui::EndPopup();
     }

@@ -316,12 +316,12 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Perspective Rip...###perspectiverip"))) {
         state.windows.imageToolsOpen = true;
-        state.windows.imageToolsMode = 0;
+        state.windows.imageToolsMode = ImageToolsTab::PerspectiveRip;
     }
     helpOnHover("Pick four corners in an image and straighten what they enclose.");
     if (ImGui::MenuItem(tr("Crop and Rotate...###cropandrotate"), nullptr, false, on.cropAndRotate)) {
         state.windows.imageToolsOpen = true;
-        state.windows.imageToolsMode = 1;
+        state.windows.imageToolsMode = ImageToolsTab::CropAndRotate;
     }
     if (!on.cropAndRotate) helpOnHover("Open a file first.");
     ImGui::Separator();
