@@ -30,7 +30,7 @@ struct BigDocument {
             auto texture = std::make_unique<TextureEntry>();
             texture->name = "Material " + std::to_string(i);
             texture->materialIndex = i;
-            texture->source.image = Image{nullptr, 4096, 4096, 1, 7};  // size only: a project stores no pixels
+            texture->source.image = Image{nullptr, 4096, 4096, 1, PixelFormat::Rgba8};  // size only: a project stores no pixels
             SourceEdit turn;
             turn.op = SourceEditOp::Rotate;
             turn.quarterTurns = 1;

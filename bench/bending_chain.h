@@ -28,7 +28,7 @@ inline void build(ModelAnim::Rig& rig, Models::Mesh& mesh, int keyCount) {
         skin.joints.push_back(j);
         ModelAnim::AnimationChannel bend;
         bend.node = j;
-        bend.path = ModelAnim::PathRotation;
+        bend.path = ModelAnim::ChannelPath::Rotation;
         for (int k = 0; k < keyCount; ++k) {
             const float half = 0.02f * std::sin(float(k + j) * 0.3f);
             bend.times.push_back(float(k) / 30.0f);

@@ -48,7 +48,7 @@ const CellGrid& grid() {
 // Args: method, linear (0/1), thread count.
 void BM_DownscaleOverGrid(benchmark::State& state) {
     const Image& source = photo();
-    const int method = int(state.range(0));
+    const auto method = DownscaleMethod(state.range(0));
     const bool linear = state.range(1) != 0;
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(2)));
     for (auto _ : state) {
@@ -62,18 +62,17 @@ void BM_DownscaleOverGrid(benchmark::State& state) {
 void methodArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"method", "linear", "threads"});
     for (int threads : {1, 8}) {
-        b->Args({0, 0, threads});  // Box
-        b->Args({0, 1, threads});  // Box, linear light
-        b->Args({1, 0, threads});  // Nearest
-        b->Args({2, 0, threads});  // Most common
-        b->Args({3, 0, threads});  // K-Centroid
-        b->Args({4, 0, threads});  // Detail
+        for (DownscaleMethod method : {DownscaleMethod::Box, DownscaleMethod::Nearest, DownscaleMethod::Mode,
+                                       DownscaleMethod::KCentroid, DownscaleMethod::Detail}) {
+            b->Args({int(method), 0, threads});
+            if (method == DownscaleMethod::Box) b->Args({int(method), 1, threads});  // linear light
+        }
     }
 }
 BENCHMARK(BM_DownscaleOverGrid)->Apply(methodArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExpandCellsToGrid(benchmark::State& state) {
-    OwnedImage cellsOwned = downscaleOverGrid(photo(), grid(), 0, false, false);
+    OwnedImage cellsOwned = downscaleOverGrid(photo(), grid(), DownscaleMethod::Box, false, false);
     Image& cells = cellsOwned.image;
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(0)));
     for (auto _ : state) {

@@ -40,7 +40,7 @@ std::string base64(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> texturePng() {
     std::vector<uint8_t> pixels(256 * 256 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 4 == 3 ? 255 : (i * 2654435761u) >> 24);
-    const Image image{pixels.data(), 256, 256, 1, 7};
+    const Image image{pixels.data(), 256, 256, 1, PixelFormat::Rgba8};
     return encodePngRgba(image);
 }
 

@@ -34,7 +34,7 @@ OwnedImage blobImage() {
 
 void BM_Outline(benchmark::State& state) {
     OutlineParams params;
-    params.mode = int32_t(state.range(0));
+    params.mode = OutlineMode(state.range(0));
     params.width = int32_t(state.range(1));
     params.diagonals = true;
     const bool selective = state.range(2) != 0;
@@ -53,7 +53,7 @@ void BM_Outline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 BENCHMARK(BM_Outline)
-    ->ArgsProduct({{OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}, {1, 4}, {0, 1}})
+    ->ArgsProduct({{int(OutlineMode::Edges), int(OutlineMode::Inner), int(OutlineMode::Outer)}, {1, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,13 +25,13 @@ const std::vector<Color>& photoLikeImage() {
 
 using BenchImages::randomPalette;
 
-const char* modeName(int mode) {
+const char* modeName(ColorMatch mode) {
     return mode == ColorMatch::Oklab ? "oklab" : (mode == ColorMatch::Luminance ? "luma" : "rgb");
 }
 
 void matcherBuild(benchmark::State& state) {
     const std::vector<Color> colors = randomPalette(int(state.range(0)));
-    const int mode = int(state.range(1));
+    const auto mode = ColorMatch(state.range(1));
     state.SetLabel(modeName(mode));
     for (auto _ : state) {
         PaletteMatcher matcher(colors, mode, int64_t(side) * side);
@@ -42,8 +42,8 @@ void matcherBuild(benchmark::State& state) {
 // One thread, every pixel of the image: the per-pixel price dithering pays.
 void nearestLookups(benchmark::State& state) {
     const std::vector<Color>& image = photoLikeImage();
-    const PaletteMatcher matcher(randomPalette(int(state.range(0))), int(state.range(1)), int64_t(side) * side);
-    state.SetLabel(modeName(int(state.range(1))));
+    const PaletteMatcher matcher(randomPalette(int(state.range(0))), ColorMatch(state.range(1)), int64_t(side) * side);
+    state.SetLabel(modeName(ColorMatch(state.range(1))));
     for (auto _ : state) {
         int sum = 0;
         for (const Color& c : image) sum += matcher.nearest(c.r, c.g, c.b);
@@ -56,8 +56,8 @@ void nearestLookups(benchmark::State& state) {
 // threads (up to eight); the copy back to the source is not timed.
 void remap(benchmark::State& state) {
     const std::vector<Color>& source = photoLikeImage();
-    const PaletteMatcher matcher(randomPalette(int(state.range(0))), int(state.range(1)), int64_t(side) * side);
-    state.SetLabel(modeName(int(state.range(1))));
+    const PaletteMatcher matcher(randomPalette(int(state.range(0))), ColorMatch(state.range(1)), int64_t(side) * side);
+    state.SetLabel(modeName(ColorMatch(state.range(1))));
     std::vector<Color> pixels = source;
     Image image{pixels.data(), side, side, 1, PixelFormat::Rgba8};
     for (auto _ : state) {
@@ -78,7 +78,7 @@ void boxDownscaleAndRemap(benchmark::State& state) {
     const Image source{const_cast<Color*>(pixels.data()), side, side, 1, PixelFormat::Rgba8};
     const CellGrid grid = makeFixedGrid(side, side, 4, 4, 0, 0);
     const std::vector<Color> colors = randomPalette(int(state.range(0)));
-    const int mode = int(state.range(1));
+    const auto mode = ColorMatch(state.range(1));
     state.SetLabel(modeName(mode));
     for (auto _ : state) {
         OwnedImage cellsOwned = downscaleOverGrid(source, grid, DownscaleMethod::Box, false, false);
@@ -91,7 +91,7 @@ void boxDownscaleAndRemap(benchmark::State& state) {
 
 void paletteArgs(benchmark::internal::Benchmark* b) {
     for (int colors : {16, 256})
-        for (int mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance}) b->Args({colors, mode});
+        for (ColorMatch mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance}) b->Args({colors, int(mode)});
     b->Unit(benchmark::kMillisecond);
 }
 

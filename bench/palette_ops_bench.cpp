@@ -34,7 +34,7 @@ BENCHMARK(BM_RemoveNearDuplicates)->Arg(256)->Arg(4096)->Unit(benchmark::kMillis
 
 void BM_SortPaletteColors(benchmark::State& state) {
     const std::vector<Color> colors = seededColors(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(sortPaletteColors(colors, 0));
+    for (auto _ : state) benchmark::DoNotOptimize(sortPaletteColors(colors, PaletteSortMode::Hue));
 }
 BENCHMARK(BM_SortPaletteColors)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
 

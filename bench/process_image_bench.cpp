@@ -36,7 +36,7 @@ void runPipeline(benchmark::State& state, const ProcessingSettings& settings, co
     state.counters["peakRssMiB"] = peakRssMiB();
 }
 
-const char* matchName(int mode) {
+const char* matchName(ColorMatch mode) {
     return mode == ColorMatch::Oklab ? "oklab" : (mode == ColorMatch::Luminance ? "luma" : "rgb");
 }
 
@@ -45,7 +45,7 @@ void fixedPaletteFloydSteinberg(benchmark::State& state) {
     s.pixelSize = 4;
     s.paletteEnabled = true;
     s.ditherMode = DitherMode::FloydSteinberg;
-    s.colorMatch = int(state.range(0));
+    s.colorMatch = ColorMatch(state.range(0));
     state.SetLabel(matchName(s.colorMatch));
     Palette palette;
     palette.colors = BenchImages::randomPalette(16);
@@ -58,19 +58,19 @@ void generatedPaletteFloydSteinberg(benchmark::State& state) {
     s.limitColorsEnabled = true;
     s.limitColors = 32;
     s.ditherMode = DitherMode::FloydSteinberg;
-    s.colorMatch = int(state.range(0));
+    s.colorMatch = ColorMatch(state.range(0));
     state.SetLabel(matchName(s.colorMatch));
     runPipeline(state, s, nullptr);
 }
 
 BENCHMARK(fixedPaletteFloydSteinberg)
-    ->Arg(ColorMatch::Oklab)
-    ->Arg(ColorMatch::Rgb)
+    ->Arg(int(ColorMatch::Oklab))
+    ->Arg(int(ColorMatch::Rgb))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(generatedPaletteFloydSteinberg)
-    ->Arg(ColorMatch::Oklab)
-    ->Arg(ColorMatch::Rgb)
+    ->Arg(int(ColorMatch::Oklab))
+    ->Arg(int(ColorMatch::Rgb))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

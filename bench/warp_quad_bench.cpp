@@ -33,7 +33,7 @@ const Image& sourceImage() {
 }
 
 void BM_WarpQuad(benchmark::State& state) {
-    const int32_t filter = int32_t(state.range(0));
+    const auto filter = WarpFilter(state.range(0));
     ProcessState::Scoped threads(&ProcessState::TestHooks::threadCount, int(state.range(1)));
     const Image& source = sourceImage();
     const QuadCorners whole{{0.0, side, side, 0.0}, {0.0, 0.0, side, side}};
@@ -55,6 +55,6 @@ void BM_WarpQuad(benchmark::State& state) {
 // quad (0 whole image, 1 mild perspective).
 BENCHMARK(BM_WarpQuad)
     ->ArgNames({"filter", "threads", "quad"})
-    ->ArgsProduct({{WarpFilter::Nearest, WarpFilter::Bilinear, WarpFilter::Bicubic}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{int(WarpFilter::Nearest), int(WarpFilter::Bilinear), int(WarpFilter::Bicubic)}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (guid.size() != 32) __builtin_trap();
     for (const char c : guid)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) __builtin_trap();
-    if (EngineImport::findMetaGuid(EngineImport::writeUnityMeta(guid, 0)) != guid) __builtin_trap();
+    if (EngineImport::findMetaGuid(EngineImport::writeUnityMeta(guid, EngineImport::TextureKind::Color)) != guid) __builtin_trap();
     return 0;
 }

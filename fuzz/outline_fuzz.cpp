@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int width = 1 + in.next() % 12;
     const int height = 1 + in.next() % 12;
     OutlineParams params;
-    params.mode = int8_t(in.next()) % 5;
+    params.mode = OutlineMode(int8_t(in.next()) % 5);
     params.width = int8_t(in.next());
     const uint8_t flags = in.next();
     params.diagonals = flags & 1;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Color> paletteColors;
     const int paletteSize = in.next() % 4;
     for (int i = 0; i < paletteSize; ++i) paletteColors.push_back(Color{in.next(), in.next(), in.next(), in.next()});
-    const PaletteMatcher palette(paletteColors, in.next() % 3, 0);
+    const PaletteMatcher palette(paletteColors, ColorMatch(in.next() % 3), 0);
 
     const size_t count = size_t(width) * size_t(height);
     std::vector<Color> pixels(count);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: doc.duplicateSelected(); break;
             case 2: doc.deleteSelected(); break;
             case 3: doc.moveSelection(int32_t(arg) - 8); break;
-            case 4: doc.sortColors(arg % 4); break;
+            case 4: doc.sortColors(PaletteSortMode(arg % 4)); break;
             case 5: doc.addColors({Color{arg, in.next(), in.next(), 255}, Color{in.next(), arg, 0, 255}}); break;
             case 6:
                 doc.anchor = int32_t(arg % (doc.colors.size() + 2)) - 1;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(!reduced.empty() && reduced.size() <= doc.colors.size());
                 const std::vector<Color> unique = removeNearDuplicates(doc.colors, float(arg) / 1000.0f);
                 check(unique.size() >= 2 || unique == doc.colors);
-                const std::vector<int32_t> order = sortPaletteColors(doc.colors, arg % 3);
+                const std::vector<int32_t> order = sortPaletteColors(doc.colors, PaletteSortMode(arg % 3));
                 check(order.size() == doc.colors.size());
                 break;
             }

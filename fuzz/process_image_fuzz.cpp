@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.pixelHeight = in.small(0, 5);
     s.gridOffsetX = in.small(0, 5);
     s.gridOffsetY = in.small(0, 5);
-    s.sizeMode = in.small(0, 1);
+    s.sizeMode = SizeMode(in.small(0, 1));
     s.targetWidth = in.small(1, 30);
     s.targetHeight = in.small(1, 30);
     s.targetKeepAspect = in.flag();
-    s.downscaleMethod = in.small(0, 4);
+    s.downscaleMethod = DownscaleMethod(in.small(0, 4));
     s.linearAverage = in.flag();
     s.preSharpen = in.unit() * 2.0f;
     s.enabled = in.byte() != 0;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.posterizeLevels = in.small(0, 8);
     s.paletteEnabled = in.flag();
     s.paletteImpact = in.unit();
-    s.colorMatch = in.small(0, 2);
+    s.colorMatch = ColorMatch(in.small(0, 2));
     s.limitColorsEnabled = in.flag();
     s.limitColors = in.small(2, 20);
     s.ditherMode = DitherMode(in.small(0, 15));
@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.ditherShadows = in.unit();
     s.ditherHighlights = in.unit();
     s.removeSpecks = in.small(0, 4);
-    s.seamlessMode = in.small(0, 2);
+    s.seamlessMode = SeamlessMode(in.small(0, 2));
     s.tileSafe = in.flag();
-    s.outlineMode = in.small(0, 3);
+    s.outlineMode = OutlineMode(in.small(0, 3));
     s.outlineWidth = in.small(1, 4);
     s.outlineDiagonals = in.flag();
     s.outlineSelective = in.flag();
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.artifactNoise = in.unit() * in.flag();
     s.wearGrime = in.unit() * in.flag();
     s.maskEnabled = in.flag();
-    s.maskSource = in.small(0, 2);
+    s.maskSource = MaskSource(in.small(0, 2));
     s.maskThreshold = in.unit();
     s.preserveAlpha = in.flag();
     s.alphaThreshold = in.byte();

@@ -12,12 +12,10 @@
 
 #include "platform/image.h"
 
-namespace AnimationExportKind {
-enum : int { Gif = 0, Apng = 1, SpriteSheet = 2, PngSequence = 3 };
-}
+enum class AnimationExportKind : int { Gif = 0, Apng = 1, SpriteSheet = 2, PngSequence = 3 };
 
 struct AnimationExportJob {
-    int kind = AnimationExportKind::Gif;  // any value but 0, 2 and 3 writes an APNG
+    AnimationExportKind kind = AnimationExportKind::Gif;  // a number out of range writes an APNG
     std::vector<Image> frames;            // RGBA8 of one size; only read, owned by the caller
     std::vector<int> delaysMs;            // empty, or one per frame
     int fps = 10;                         // when delaysMs is empty

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace FrameRecipeKind {
-enum : int { None = 0, SpriteSheet = 1, FileSequence = 2 };
-}
+enum class FrameRecipeKind : int { None = 0, SpriteSheet = 1, FileSequence = 2 };
 
 struct FrameRecipe {
-    int kind = FrameRecipeKind::None;
+    FrameRecipeKind kind = FrameRecipeKind::None;
     // For the two counts and the two cell sizes 0 means "not given".
     int columns = 0;
     int rows = 0;

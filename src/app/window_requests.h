@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,11 @@
 
 struct AppState;
 
+// The Image Tools window's tabs.
+enum class ImageToolsTab : int32_t { PerspectiveRip = 0, CropAndRotate = 1 };
+
 // What the image view is asked to do this frame.
-namespace ViewCommand {
-constexpr int None = 0;
-constexpr int Fit = 1;
-constexpr int Zoom100 = 2;
-constexpr int Zoom200 = 3;
-constexpr int Zoom300 = 4;
-constexpr int Zoom400 = 5;
-constexpr int ZoomIn = 6;
-constexpr int ZoomOut = 7;
-}  // namespace ViewCommand
+enum class ViewCommand : int32_t { None = 0, Fit, Zoom100, Zoom200, Zoom300, Zoom400, ZoomIn, ZoomOut };
 
 struct WindowFlags {
     bool gifExportOpen = false;
@@ -36,7 +31,7 @@ struct WindowFlags {
     bool batchRulesOpen = false;
     bool turntableOpen = false;
     bool imageToolsOpen = false;
-    int32_t imageToolsMode = -1;  // 0 perspective rip, 1 crop and rotate, -1 never asked
+    std::optional<ImageToolsTab> imageToolsMode;  // the tab asked for, once
     bool layoutIsPhone = false;
     bool focusViewActive = false;
     std::array<char, 64> settingsSearch{};  // the Settings window's search field, NUL-terminated
@@ -66,7 +61,7 @@ struct WindowRequests {
     std::vector<std::string> batchInputsRequest;
     std::vector<std::string> pendingFramePaths;
     int32_t pendingFrameDelayMs = 100;
-    int32_t viewCommand = ViewCommand::None;
+    ViewCommand viewCommand = ViewCommand::None;
     int32_t paletteStep = 0;
     std::string focusWindowRequest;  // "Image###Image" or "3D###3D"; empty when none
 };

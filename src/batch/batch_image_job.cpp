@@ -43,7 +43,7 @@ std::string writeOutput(const Image& image, const std::string& outputPath, const
     writeOptions.paletteFileKind = options.exportOptions.paletteFile;
     writeOptions.engine = options.exportOptions.profile;
     if (!TextureExport::writeEncodedTexture(image, outputPath, options.exportOptions.format, writeOptions,
-                                            EngineImport::KindSprite, &message))
+                                            EngineImport::TextureKind::Sprite, &message))
         return message;
     return {};
 }

@@ -13,10 +13,6 @@
 namespace BatchOptionNames {
 namespace {
 
-constexpr NamedValue filterTable[] = {
-    {"box", 0}, {"nearest", 1}, {"mode", 2}, {"k-centroid", 3}, {"detail", 4},
-};
-
 constexpr const char* valuedOptionTable[] = {
     "--out",    "--recipe", "--palette", "--pixel-size",    "--size",          "--filter",
     "--dither", "--export-size", "--scale", "--format",     "--layout",        "--atlas",
@@ -25,14 +21,7 @@ constexpr const char* valuedOptionTable[] = {
 
 }  // namespace
 
-std::span<const NamedValue> filters() { return filterTable; }
 std::span<const char* const> valuedOptions() { return valuedOptionTable; }
-
-const char* nameOf(std::span<const NamedValue> table, int value) {
-    for (const NamedValue& row : table)
-        if (row.value == value) return row.name;
-    return nullptr;
-}
 
 }  // namespace BatchOptionNames
 
@@ -55,16 +44,6 @@ bool parseWholeNumber(const std::string& text, int& out) {
     if (value > maxWholeNumber) return false;
     out = int(value);
     return true;
-}
-
-bool findName(std::span<const BatchOptionNames::NamedValue> table, const std::string& name, int& value) {
-    for (const auto& row : table) {
-        if (name == row.name) {
-            value = row.value;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool isValuedOption(const std::string& arg) {
@@ -158,9 +137,9 @@ std::string readOptionValue(const std::string& option, const std::string& value,
     } else if (option == "--size") {
         if (!parseSizeOption(value, options)) return "--size needs N or WxH, 1 to 16384.";
     } else if (option == "--filter") {
-        if (!findName(BatchOptionNames::filters(), value, number))
-            return "--filter must be box, nearest, mode, k-centroid or detail.";
-        options.filter = number;
+        const std::optional<DownscaleMethod> method = SettingsChoices::downscaleFromWord(value);
+        if (!method) return "--filter must be box, nearest, mode, k-centroid or detail.";
+        options.filter = *method;
     } else if (option == "--dither") {
         const std::optional<DitherMode> mode = DitherModes::fromWord(value);
         if (!mode) return "--dither must be " + choiceList(DitherModes::all()) + ".";

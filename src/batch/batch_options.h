@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dither_mode.h"
+#include "core/processing_settings.h"
 #include "io/export_options.h"
 
 struct BatchOptions {
@@ -26,25 +27,16 @@ struct BatchOptions {
     int sizeWidth = 0;                // output size; 0 = not set
     int sizeHeight = 0;
     bool sizeFit = true;              // fit inside the box keeping the aspect, or exact
-    std::optional<int> filter;        // downscale method 0 to 4; unset = the settings' own
+    std::optional<DownscaleMethod> filter;  // unset = the settings' own
     std::optional<DitherMode> dither; // unset = the settings' own
     bool glb = false;                 // inputs are models, written as GLB
 };
 
 namespace BatchOptionNames {
 
-struct NamedValue {
-    const char* name;
-    int value;
-};
-
-// Searched in order; the command text builder writes the same names. The
-// dither modes' words are in their own table (core/dither_mode.h).
-std::span<const NamedValue> filters();      // "box" 0 .. "detail" 4
+// The downscale methods' and dither modes' words are in their own tables
+// (core/processing_settings.h, core/dither_mode.h).
 std::span<const char* const> valuedOptions();  // the 17 options that take a value
-
-// The row's name for a value, or null.
-const char* nameOf(std::span<const NamedValue> table, int value);
 
 }  // namespace BatchOptionNames
 

@@ -86,7 +86,7 @@ ProcessingSettings batchSettingsFor(const BatchOptions& options, const BatchRunC
     else if (!context.hasRecipe) settings.pixelSize = autoPixelSize(longerSide);
     if (!options.palette.empty()) settings.paletteEnabled = true;
     if (options.sizeWidth > 0 && options.sizeHeight > 0) {
-        settings.sizeMode = 1;
+        settings.sizeMode = SizeMode::OutputSize;
         settings.targetWidth = options.sizeWidth;
         settings.targetHeight = options.sizeHeight;
         settings.targetKeepAspect = options.sizeFit;

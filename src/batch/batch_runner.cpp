@@ -175,7 +175,7 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
         message.clear();
         ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile, pngPath,
                                                     &message) &&
-             EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::KindSpriteSheet);
+             EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::TextureKind::SpriteSheet);
     }
     atlas.sheet.reset();
     if (!ok) {

@@ -1,6 +1,6 @@
 #include "core/dither_mode.h"
 
-#include <cstddef>
+#include "platform/choice_table.h"
 
 namespace DitherModes {
 namespace {
@@ -27,18 +27,10 @@ constexpr Row rows[] = {
     {Knoll, "Knoll", "knoll", Pattern},
 };
 
-constexpr bool inNumberOrder() {
-    for (size_t i = 0; i < std::size(rows); ++i)
-        if (int32_t(rows[i].mode) != int32_t(i)) return false;
-    return true;
-}
 static_assert(std::size(rows) == size_t(ditherModeCount), "a dither mode has no row");
-static_assert(inNumberOrder(), "dither rows out of number order");
+static_assert(ChoiceTable::inNumberOrder(rows), "dither rows out of number order");
 
-const Row* rowOf(DitherMode mode) {
-    const int32_t n = int32_t(mode);
-    return n >= 0 && n < ditherModeCount ? &rows[n] : nullptr;
-}
+const Row* rowOf(DitherMode mode) { return ChoiceTable::find(rows, mode); }
 
 }  // namespace
 
@@ -59,10 +51,6 @@ Family family(DitherMode mode) {
     return row ? row->family : Off;
 }
 
-std::optional<DitherMode> fromWord(std::string_view word) {
-    for (const Row& row : rows)
-        if (word == row.word) return row.mode;
-    return std::nullopt;
-}
+std::optional<DitherMode> fromWord(std::string_view word) { return ChoiceTable::fromWord(rows, word); }
 
 }  // namespace DitherModes

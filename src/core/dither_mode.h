@@ -35,7 +35,7 @@ namespace DitherModes {
 enum class Family : uint8_t { Off, ErrorDiffusion, Pattern };
 
 struct Row {
-    DitherMode mode;
+    DitherMode value;
     const char* label;  // English; translated where shown
     const char* word;   // the command line's name
     Family family;

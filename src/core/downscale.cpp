@@ -373,7 +373,7 @@ void detail(const Reduction& red, int rows, bool wrap, int64_t work) {
 
 }  // namespace
 
-OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap) {
+OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, DownscaleMethod method, bool linear, bool wrap) {
     if (!hasRgba8Pixels(source)) return OwnedImage{};
     if (!gridCovers(grid, source.width, source.height)) return OwnedImage{};
     OwnedImage owned = allocImage(grid.columns(), grid.rows());
@@ -415,11 +415,11 @@ OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t 
     return owned;
 }
 
-bool RowDownscaler::handles(int32_t method) {
+bool RowDownscaler::handles(DownscaleMethod method) {
     return method == DownscaleMethod::Box || method == DownscaleMethod::Nearest;
 }
 
-bool RowDownscaler::start(const CellGrid& grid, int32_t method, bool linear, int32_t width, int32_t height) {
+bool RowDownscaler::start(const CellGrid& grid, DownscaleMethod method, bool linear, int32_t width, int32_t height) {
     grid_ = grid;
     method_ = method;
     linear_ = linear;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cell_grid.h"
+#include "core/processing_settings.h"
 #include "platform/image.h"
 #include "platform/owned_image.h"
 
@@ -15,7 +16,7 @@
 // Empty when the source is not RGBA8 with pixels, the grid does not cover the
 // source exactly, or memory runs out. Cell rows may run on several threads;
 // the result is the same for any thread count.
-OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t method, bool linear, bool wrap);
+OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, DownscaleMethod method, bool linear, bool wrap);
 
 // downscaleOverGrid for a source that arrives row by row, top to bottom, as
 // a decoder produces it: only the source rows of the cell row being filled
@@ -24,11 +25,11 @@ OwnedImage downscaleOverGrid(const Image& source, const CellGrid& grid, int32_t 
 // source rows qualify: Box (plain or linear) and Nearest.
 class RowDownscaler {
 public:
-    static bool handles(int32_t method);
+    static bool handles(DownscaleMethod method);
 
     // Prepares for a width x height RGBA8 source. False when the method does
     // not qualify, the grid does not cover the source or memory runs out.
-    bool start(const CellGrid& grid, int32_t method, bool linear, int32_t width, int32_t height);
+    bool start(const CellGrid& grid, DownscaleMethod method, bool linear, int32_t width, int32_t height);
     // Source row `y` (width x 4 bytes); rows must come in order, each once.
     void addRow(int32_t y, const uint8_t* rgba);
     // The cell rows reduced so far (each complete once its last source row
@@ -42,7 +43,7 @@ public:
 
 private:
     CellGrid grid_;
-    int32_t method_ = 0;
+    DownscaleMethod method_ = DownscaleMethod::Box;
     bool linear_ = false;
     int32_t width_ = 0;
     int cellRow_ = 0;

@@ -1,6 +1,6 @@
 #include "core/map_slot.h"
 
-#include <cstddef>
+#include "platform/choice_table.h"
 
 namespace MapSlots {
 namespace {
@@ -22,18 +22,10 @@ constexpr Row rows[] = {
     {Unnamed, "Map", "", "Data map", false},
 };
 
-constexpr bool inNumberOrder() {
-    for (size_t i = 0; i < std::size(rows); ++i)
-        if (int32_t(rows[i].slot) != int32_t(i)) return false;
-    return true;
-}
 static_assert(std::size(rows) == size_t(mapSlotCount), "a map slot has no row");
-static_assert(inNumberOrder(), "map slot rows out of number order");
+static_assert(ChoiceTable::inNumberOrder(rows), "map slot rows out of number order");
 
-const Row* rowOf(MapSlot slot) {
-    const int32_t n = int32_t(slot);
-    return n >= 0 && n < mapSlotCount ? &rows[n] : nullptr;
-}
+const Row* rowOf(MapSlot slot) { return ChoiceTable::find(rows, slot); }
 
 }  // namespace
 

@@ -26,7 +26,7 @@ constexpr int32_t mapSlotCount = 12;
 namespace MapSlots {
 
 struct Row {
-    MapSlot slot;
+    MapSlot value;
     const char* name;           // English, "Map" past Height; slot 1 of a model not read from glTF is "Specular"
     const char* word;           // "{map}" in file names; "" past Height; slot 1 as name
     const char* dataMapNotice;  // "" for the colour maps

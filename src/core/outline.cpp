@@ -29,7 +29,7 @@ int wrapOrClamp(int v, int size, bool wrap) {
     return wrap ? floorMod(v, size) : std::clamp(v, 0, size - 1);
 }
 
-bool isOutlineMode(int32_t mode) {
+bool isOutlineMode(OutlineMode mode) {
     return mode == OutlineMode::Edges || mode == OutlineMode::Inner || mode == OutlineMode::Outer;
 }
 

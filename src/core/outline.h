@@ -13,7 +13,7 @@
 #include "platform/vec3.h"
 
 struct OutlineParams {
-    int32_t mode = OutlineMode::None;  // OutlineMode value
+    OutlineMode mode = OutlineMode::None;
     float threshold = 0.5f;            // Sobel magnitude above which Edges sees an edge
     int32_t width = 1;                 // in cells
     bool diagonals = false;            // 8 neighbours instead of 4

@@ -32,10 +32,10 @@ inline int32_t luma(int32_t r, int32_t g, int32_t b) { return 2126 * r + 7152 * 
 
 }  // namespace
 
-PaletteMatcher::PaletteMatcher(const Palette& palette, int mode, int64_t expectedLookups)
+PaletteMatcher::PaletteMatcher(const Palette& palette, ColorMatch mode, int64_t expectedLookups)
     : PaletteMatcher(palette.colors, mode, expectedLookups) {}
 
-PaletteMatcher::PaletteMatcher(std::vector<Color> colors, int mode, int64_t expectedLookups)
+PaletteMatcher::PaletteMatcher(std::vector<Color> colors, ColorMatch mode, int64_t expectedLookups)
     : colors_(std::move(colors)),
       mode_(mode == ColorMatch::Oklab || mode == ColorMatch::Luminance ? mode : ColorMatch::Rgb) {
     channels_.reserve(colors_.size());

@@ -8,6 +8,7 @@
 
 #include "core/color_math.h"
 #include "core/palette.h"
+#include "core/processing_settings.h"
 #include "platform/image.h"
 
 class PaletteMatcher {
@@ -19,9 +20,9 @@ public:
     static constexpr int64_t minGridLookups = 65536;
     static constexpr int gridCells = 32 * 32 * 32;
 
-    // `mode` is a ColorMatch value; anything but Oklab and Luminance is Rgb.
-    PaletteMatcher(std::vector<Color> colors, int mode, int64_t expectedLookups);
-    PaletteMatcher(const Palette& palette, int mode, int64_t expectedLookups);
+    // Any mode but Oklab and Luminance is Rgb.
+    PaletteMatcher(std::vector<Color> colors, ColorMatch mode, int64_t expectedLookups);
+    PaletteMatcher(const Palette& palette, ColorMatch mode, int64_t expectedLookups);
 
     // Index of the nearest colour to r, g, b (each 0..255); among equally near
     // colours the lowest index. -1 for an empty palette.
@@ -31,7 +32,7 @@ public:
     bool contains(int r, int g, int b) const;
 
     const std::vector<Color>& colors() const { return colors_; }
-    int mode() const { return mode_; }
+    ColorMatch mode() const { return mode_; }
     bool hasGrid() const { return hasGrid_; }
 
 private:
@@ -46,7 +47,7 @@ private:
     void buildCells(int64_t workPerCell, Measure&& measure);
 
     std::vector<Color> colors_;
-    int mode_ = 0;
+    ColorMatch mode_ = ColorMatch::Rgb;
     bool hasGrid_ = false;
     std::vector<Channels> channels_;  // luma filled in luminance mode only
     std::vector<Oklab> lab_;          // OKLab mode only

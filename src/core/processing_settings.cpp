@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/settings_fields.h"
 
@@ -49,60 +48,57 @@ ColorReplaceRule colorReplaceRule(const ProcessingSettings& s, int index) {
     return s.colorReplaceMore[size_t(std::min(index - 1, colorReplaceMoreSlots - 1))];
 }
 
-namespace SettingsLabels {
+namespace SettingsChoices {
 namespace {
 
-template <size_t N>
-const char* pick(const char* const (&table)[N], int value) {
-    return value >= 0 && size_t(value) < N ? table[value] : "";
-}
+template <typename Enum>
+using Row = ChoiceTable::Choice<Enum>;
 
-const char* const downscaleWords[] = {"box", "nearest", "mode", "k-centroid", "detail"};
+constexpr Row<SizeMode> sizeModeRows[] = {{SizeMode::PixelSize, "Pixel size"}, {SizeMode::OutputSize, "Output size"}};
+constexpr Row<DownscaleMethod> downscaleRows[] = {
+    {DownscaleMethod::Box, "Box", "box"},
+    {DownscaleMethod::Nearest, "Nearest", "nearest"},
+    {DownscaleMethod::Mode, "Most common", "mode"},
+    {DownscaleMethod::KCentroid, "K-Centroid", "k-centroid"},
+    {DownscaleMethod::Detail, "Detail", "detail"},
+};
+constexpr Row<ColorMatch> colorMatchRows[] = {
+    {ColorMatch::Rgb, "RGB"}, {ColorMatch::Oklab, "OKLab"}, {ColorMatch::Luminance, "Luminance"}};
+constexpr Row<SeamlessMode> seamlessModeRows[] = {
+    {SeamlessMode::Off, "Off"}, {SeamlessMode::Blend, "Blend"}, {SeamlessMode::Balance, "Balance"}};
+constexpr Row<SeamlessAxis> seamlessAxisRows[] = {
+    {SeamlessAxis::Both, "Both"}, {SeamlessAxis::X, "X"}, {SeamlessAxis::Y, "Y"}};
+constexpr Row<OutlineMode> outlineModeRows[] = {
+    {OutlineMode::None, "None"}, {OutlineMode::Edges, "Edges"}, {OutlineMode::Inner, "Inner"}, {OutlineMode::Outer, "Outer"}};
+constexpr Row<MaskSource> maskSourceRows[] = {
+    {MaskSource::Alpha, "Alpha"}, {MaskSource::Brightness, "Brightness"}, {MaskSource::ImageFile, "Image file"}};
 
-template <size_t N>
-int find(const char* const (&table)[N], const char* word) {
-    if (!word) return -1;
-    for (size_t i = 0; i < N; ++i) {
-        if (std::strcmp(table[i], word) == 0) return int(i);
-    }
-    return -1;
+// Each table has a row for every value, in number order.
+template <typename Enum, size_t N>
+constexpr bool covers(const Row<Enum> (&rows)[N]) {
+    return N == size_t(Enum::Count) && ChoiceTable::inNumberOrder(rows);
 }
+static_assert(covers(sizeModeRows) && covers(downscaleRows) && covers(colorMatchRows) && covers(seamlessModeRows) &&
+                  covers(seamlessAxisRows) && covers(outlineModeRows) && covers(maskSourceRows),
+              "a settings choice has no row, or its rows are out of number order");
 
 }  // namespace
 
-const char* sizeMode(int v) {
-    static const char* const t[] = {"Pixel size", "Output size"};
-    return pick(t, v);
-}
-const char* downscaleMethod(int v) {
-    static const char* const t[] = {"Box", "Nearest", "Most common", "K-Centroid", "Detail"};
-    return pick(t, v);
-}
-const char* colorMatch(int v) {
-    static const char* const t[] = {"RGB", "OKLab", "Luminance"};
-    return pick(t, v);
-}
-const char* seamlessMode(int v) {
-    static const char* const t[] = {"Off", "Blend", "Balance"};
-    return pick(t, v);
-}
-const char* seamlessAxis(int v) {
-    static const char* const t[] = {"Both", "X", "Y"};
-    return pick(t, v);
-}
-const char* outlineMode(int v) {
-    static const char* const t[] = {"None", "Edges", "Inner", "Outer"};
-    return pick(t, v);
-}
-const char* maskSource(int v) {
-    static const char* const t[] = {"Alpha", "Brightness", "Image file"};
-    return pick(t, v);
+Rows<SizeMode> sizeModes() { return sizeModeRows; }
+Rows<DownscaleMethod> downscaleMethods() { return downscaleRows; }
+Rows<ColorMatch> colorMatches() { return colorMatchRows; }
+Rows<SeamlessMode> seamlessModes() { return seamlessModeRows; }
+Rows<SeamlessAxis> seamlessAxes() { return seamlessAxisRows; }
+Rows<OutlineMode> outlineModes() { return outlineModeRows; }
+Rows<MaskSource> maskSources() { return maskSourceRows; }
+
+const char* downscaleWord(DownscaleMethod method) {
+    const Row<DownscaleMethod>* row = ChoiceTable::find(downscaleRows, method);
+    return row ? row->word : nullptr;
 }
 
-const char* downscaleWord(int v) {
-    const char* w = pick(downscaleWords, v);
-    return *w ? w : nullptr;
+std::optional<DownscaleMethod> downscaleFromWord(std::string_view word) {
+    return ChoiceTable::fromWord(downscaleRows, word);
 }
-int downscaleFromWord(const char* word) { return find(downscaleWords, word); }
 
-}  // namespace SettingsLabels
+}  // namespace SettingsChoices

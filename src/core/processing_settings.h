@@ -4,31 +4,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "core/dither_mode.h"
+#include "platform/choice_table.h"
 #include "platform/vec3.h"
 
-namespace SizeMode {
-enum : int32_t { PixelSize = 0, OutputSize = 1, Count };
-}
-namespace DownscaleMethod {
-enum : int32_t { Box = 0, Nearest = 1, Mode = 2, KCentroid = 3, Detail = 4, Count };
-}
-namespace ColorMatch {
-enum : int32_t { Rgb = 0, Oklab = 1, Luminance = 2, Count };
-}
-namespace SeamlessMode {
-enum : int32_t { Off = 0, Blend = 1, Balance = 2, Count };
-}
-namespace SeamlessAxis {
-enum : int32_t { Both = 0, X = 1, Y = 2, Count };
-}
-namespace OutlineMode {
-enum : int32_t { None = 0, Edges = 1, Inner = 2, Outer = 3, Count };
-}
-namespace MaskSource {
-enum : int32_t { Alpha = 0, Brightness = 1, ImageFile = 2, Count };
-}
+// The choices of the settings, numbered as settings, presets and projects
+// store them; each ends in its count. Their labels and words are the tables
+// of SettingsChoices below.
+enum class SizeMode : int32_t { PixelSize = 0, OutputSize = 1, Count };
+enum class DownscaleMethod : int32_t { Box = 0, Nearest = 1, Mode = 2, KCentroid = 3, Detail = 4, Count };
+enum class ColorMatch : int32_t { Rgb = 0, Oklab = 1, Luminance = 2, Count };
+enum class SeamlessMode : int32_t { Off = 0, Blend = 1, Balance = 2, Count };
+enum class SeamlessAxis : int32_t { Both = 0, X = 1, Y = 2, Count };
+enum class OutlineMode : int32_t { None = 0, Edges = 1, Inner = 2, Outer = 3, Count };
+enum class MaskSource : int32_t { Alpha = 0, Brightness = 1, ImageFile = 2, Count };
 
 struct ColorReplaceRule {
     Vec3 from{0.0f, 0.0f, 0.0f};
@@ -47,11 +40,11 @@ struct ProcessingSettings {
     int32_t pixelHeight = 0;
     int32_t gridOffsetX = 0;
     int32_t gridOffsetY = 0;
-    int32_t sizeMode = SizeMode::PixelSize;
+    SizeMode sizeMode = SizeMode::PixelSize;
     int32_t targetWidth = 256;
     int32_t targetHeight = 256;
     bool targetKeepAspect = true;
-    int32_t downscaleMethod = DownscaleMethod::Box;
+    DownscaleMethod downscaleMethod = DownscaleMethod::Box;
     bool linearAverage = false;
     float preSharpen = 0.0f;
     bool enabled = true;
@@ -70,7 +63,7 @@ struct ProcessingSettings {
     int32_t posterizeLevels = 0;
     bool paletteEnabled = false;
     float paletteImpact = 1.0f;
-    int32_t colorMatch = ColorMatch::Oklab;
+    ColorMatch colorMatch = ColorMatch::Oklab;
     bool limitColorsEnabled = false;
     int32_t limitColors = 16;
     DitherMode ditherMode = DitherMode::None;
@@ -80,11 +73,11 @@ struct ProcessingSettings {
     float ditherShadows = 1.0f;
     float ditherHighlights = 1.0f;
     int32_t removeSpecks = 0;
-    int32_t seamlessMode = SeamlessMode::Off;
+    SeamlessMode seamlessMode = SeamlessMode::Off;
     int32_t seamlessWidth = 25;
-    int32_t seamlessAxis = SeamlessAxis::Both;
+    SeamlessAxis seamlessAxis = SeamlessAxis::Both;
     bool tileSafe = false;
-    int32_t outlineMode = OutlineMode::None;
+    OutlineMode outlineMode = OutlineMode::None;
     Vec3 outlineColor{0.0f, 0.0f, 0.0f};
     float outlineThreshold = 0.5f;
     int32_t outlineWidth = 1;
@@ -104,7 +97,7 @@ struct ProcessingSettings {
     int32_t wearSeed = 0;
     float wearScale = 1.0f;
     bool maskEnabled = false;
-    int32_t maskSource = MaskSource::Alpha;
+    MaskSource maskSource = MaskSource::Alpha;
     float maskThreshold = 0.5f;
     bool maskInvert = false;
     bool preserveAlpha = true;
@@ -132,21 +125,23 @@ void clampVec3(Vec3& color, const Vec3& fallback);
 int colorReplaceRuleCount(const ProcessingSettings& settings);
 ColorReplaceRule colorReplaceRule(const ProcessingSettings& settings, int index);
 
-// User-interface labels (English, untranslated) and command-line words of the
-// enumerations (the dither modes' are in core/dither_mode.h). Labels of
-// out-of-range values are "". Words are null for enumerations without a
-// command-line form.
-namespace SettingsLabels {
-const char* sizeMode(int value);
-const char* downscaleMethod(int value);
-const char* colorMatch(int value);
-const char* seamlessMode(int value);
-const char* seamlessAxis(int value);
-const char* outlineMode(int value);
-const char* maskSource(int value);
+// The tables of the choices above (the dither modes' are in
+// core/dither_mode.h), in number order: the Settings window's labels (English,
+// untranslated) and, for the downscale methods, the words of "--filter".
+namespace SettingsChoices {
+template <typename Enum>
+using Rows = std::span<const ChoiceTable::Choice<Enum>>;
 
-// Command-line words for --filter; null when out of range.
-const char* downscaleWord(int value);
-// The value of a word, or -1 when it names nothing.
-int downscaleFromWord(const char* word);
-}  // namespace SettingsLabels
+Rows<SizeMode> sizeModes();
+Rows<DownscaleMethod> downscaleMethods();
+Rows<ColorMatch> colorMatches();
+Rows<SeamlessMode> seamlessModes();
+Rows<SeamlessAxis> seamlessAxes();
+Rows<OutlineMode> outlineModes();
+Rows<MaskSource> maskSources();
+
+// A method's "--filter" word, null out of range; the method a word names
+// (exact, case-sensitive), empty when none.
+const char* downscaleWord(DownscaleMethod method);
+std::optional<DownscaleMethod> downscaleFromWord(std::string_view word);
+}  // namespace SettingsChoices

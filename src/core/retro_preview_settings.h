@@ -3,26 +3,44 @@
 // new document starts with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
+#include "platform/choice_table.h"
 #include "platform/vec3.h"
 
-namespace RetroResolution {
-enum : int32_t { Window = 0, Size256x224 = 1, Size320x240 = 2, Size512x240 = 3, Size640x480 = 4, Count };
-}
-namespace RetroLight {
-enum : int32_t { Off = 0, Vertex = 1, Pixel = 2, Count };
-}
+enum class RetroResolution : int32_t { Window = 0, Size256x224 = 1, Size320x240 = 2, Size512x240 = 3, Size640x480 = 4, Count };
+enum class RetroLight : int32_t { Off = 0, Vertex = 1, Pixel = 2, Count };
+
+// Their tables: the 3D view's labels (English, untranslated) and the words
+// projects store.
+namespace RetroChoices {
+inline constexpr ChoiceTable::Choice<RetroResolution> resolutions[] = {
+    {RetroResolution::Window, "Window", "window"},
+    {RetroResolution::Size256x224, "256x224", "256x224"},
+    {RetroResolution::Size320x240, "320x240", "320x240"},
+    {RetroResolution::Size512x240, "512x240", "512x240"},
+    {RetroResolution::Size640x480, "640x480", "640x480"},
+};
+inline constexpr ChoiceTable::Choice<RetroLight> lights[] = {
+    {RetroLight::Off, "Off", "off"},
+    {RetroLight::Vertex, "Vertex", "vertex"},
+    {RetroLight::Pixel, "Pixel", "pixel"},
+};
+static_assert(std::size(resolutions) == size_t(RetroResolution::Count) && ChoiceTable::inNumberOrder(resolutions));
+static_assert(std::size(lights) == size_t(RetroLight::Count) && ChoiceTable::inNumberOrder(lights));
+}  // namespace RetroChoices
 
 struct RetroPreviewSettings {
     bool lowResFramebuffer = false;
-    int32_t resolution = RetroResolution::Size320x240;
+    RetroResolution resolution = RetroResolution::Size320x240;
     int32_t framebufferDivisor = 4;  // of the window size when resolution is Window
     bool nearestUpscale = true;
     bool vertexSnap = false;
     bool affineWarp = false;
     float affineAmount = 1.0f;  // 0 perspective-correct .. 1 affine
-    int32_t light = RetroLight::Off;
+    RetroLight light = RetroLight::Off;
     float lightAzimuth = 135.0f;   // degrees
     float lightElevation = 50.0f;  // degrees
     float ambient = 0.4f;

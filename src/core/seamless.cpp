@@ -216,12 +216,12 @@ std::vector<BalanceLevel> buildBalanceLevels(const std::vector<float>& differenc
 
 }  // namespace Seamless
 
-void makeSeamless(Image& image, int32_t mode, int32_t percent, int32_t axis) {
-    if (mode == 0 || !isValidRgba8(image)) return;
-    const bool doX = axis != 2 && image.width >= 2;
-    const bool doY = axis != 1 && image.height >= 2;
+void makeSeamless(Image& image, SeamlessMode mode, int32_t percent, SeamlessAxis axis) {
+    if (mode == SeamlessMode::Off || !isValidRgba8(image)) return;
+    const bool doX = axis != SeamlessAxis::Y && image.width >= 2;
+    const bool doY = axis != SeamlessAxis::X && image.height >= 2;
     try {
-        if (mode == 1) {
+        if (mode == SeamlessMode::Blend) {
             if (doX) blendX(image, percent);
             if (doY) blendY(image, percent);
         } else {

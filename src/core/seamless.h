@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/processing_settings.h"
 #include "platform/image.h"
 
 namespace Seamless {
@@ -34,8 +35,8 @@ std::vector<BalanceLevel> buildBalanceLevels(const std::vector<float>& differenc
 
 }  // namespace Seamless
 
-// mode 0 off, 1 Blend, any other value Balance; percent is the Blend band
-// width (clamped to 1..50); axis 0 both, 1 X only, 2 Y only. X (left meets
+// Any mode but Off and Blend balances; percent is the Blend band width
+// (clamped to 1..50); an axis out of range is both. X (left meets
 // right) runs before Y (top meets bottom). Anything that is not a valid RGBA8
 // image is left untouched; a memory failure ends the stage silently.
-void makeSeamless(Image& image, int32_t mode, int32_t percent, int32_t axis);
+void makeSeamless(Image& image, SeamlessMode mode, int32_t percent, SeamlessAxis axis);

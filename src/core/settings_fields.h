@@ -33,16 +33,13 @@ struct IntField {
     bool zeroIsOff = false;
 };
 
-// One of `count` values from 0; anything else becomes the default. The
-// member is an int of the older enumerations or an enum class.
+// One of `count` values from 0; anything else becomes the default.
 template <typename E>
 struct ChoiceField {
     const char* key;
     E S::*member;
     int32_t count;
 };
-using EnumField = ChoiceField<int32_t>;
-using DitherField = ChoiceField<DitherMode>;
 
 // A value that is not finite becomes the default, then it is clamped to lo..hi.
 struct FloatField {
@@ -64,8 +61,10 @@ struct ExtraRulesField {
     const char* key;
 };
 
-using Kind =
-    std::variant<BoolField, IntField, EnumField, DitherField, FloatField, ColourField, ExtraRulesField>;
+using Kind = std::variant<BoolField, IntField, ChoiceField<SizeMode>, ChoiceField<DownscaleMethod>,
+                          ChoiceField<ColorMatch>, ChoiceField<DitherMode>, ChoiceField<SeamlessMode>,
+                          ChoiceField<SeamlessAxis>, ChoiceField<OutlineMode>, ChoiceField<MaskSource>, FloatField,
+                          ColourField, ExtraRulesField>;
 
 // Which texture maps keep the field: colour maps only (albedo, emission, or
 // any map processed as colour), or every map.

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int maxPatchSize = 4;
 
-enum : uint8_t { Unvisited = 0, BigRegion = 1, SmallRegion = 2, Transparent = 3, Collecting = 4 };
+enum class PixelState : uint8_t { Unvisited = 0, BigRegion = 1, SmallRegion = 2, Transparent = 3, Collecting = 4 };
+using enum PixelState;
 
 // Left, right, up, down; -1 where a neighbour does not exist.
 void neighboursOf(size_t index, int width, int height, bool wrap, int64_t out[4]) {
@@ -40,7 +41,7 @@ struct Decision {
 bool removeSmallPatchesPass(uint8_t* pixels, int width, int height, int maxSize, bool wrap) {
     const int limit = std::clamp(maxSize, 1, maxPatchSize);
     const size_t count = size_t(width) * size_t(height);
-    std::vector<uint8_t> state(count, Unvisited);
+    std::vector<PixelState> state(count, Unvisited);
     std::vector<size_t> smallPixels;
     std::vector<size_t> smallStarts;
 
@@ -63,7 +64,7 @@ bool removeSmallPatchesPass(uint8_t* pixels, int width, int height, int maxSize,
                 if (n < 0) continue;
                 const uint8_t* p = pixels + size_t(n) * 4;
                 if (p[3] == 0 || colorKey(p) != key) continue;
-                const uint8_t s = state[size_t(n)];
+                const PixelState s = state[size_t(n)];
                 if (s == Collecting) continue;
                 if (s == BigRegion || collectedCount == limit) {
                     big = true;

@@ -5,18 +5,16 @@
 #include <array>
 #include <cstdint>
 
-namespace SourceEditOp {
-enum : int32_t { Rip = 0, Crop = 1, Rotate = 2, FlipHorizontal = 3, FlipVertical = 4, Count };
-}
+// Each ends in its count; "sourceEdits" stores them by the words of
+// core/source_edit_json.cpp.
+enum class SourceEditOp : int32_t { Rip = 0, Crop = 1, Rotate = 2, FlipHorizontal = 3, FlipVertical = 4, Count };
 
 // Sampling kernel of the perspective rip. Values outside the list sample as
 // bicubic, the default.
-namespace WarpFilter {
-enum : int32_t { Bilinear = 0, Bicubic = 1, Nearest = 2, Count };
-}
+enum class WarpFilter : int32_t { Bilinear = 0, Bicubic = 1, Nearest = 2, Count };
 
 struct SourceEdit {
-    int32_t op = SourceEditOp::Rip;
+    SourceEditOp op = SourceEditOp::Rip;
     int32_t x = 0;            // crop: left edge of the kept rectangle
     int32_t y = 0;            // crop: top edge
     int32_t width = 0;        // crop: kept width; rip: output width
@@ -24,7 +22,7 @@ struct SourceEdit {
     int32_t quarterTurns = 1; // rotate: quarter turns clockwise, 1..3
     std::array<double, 4> cornersX{};  // rip: source corners, in the order
     std::array<double, 4> cornersY{};  // top-left, top-right, bottom-right, bottom-left
-    int32_t filter = WarpFilter::Bicubic;
+    WarpFilter filter = WarpFilter::Bicubic;
 
     bool operator==(const SourceEdit&) const = default;
 };

@@ -1,42 +1,60 @@
 #include "core/source_edit_json.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "core/quad_geometry.h"
+#include "platform/choice_table.h"
 #include "platform/image_limits.h"
 
 namespace {
 
 constexpr size_t maxEdits = 64;
 
-const char* opWord(int32_t op) {
-    switch (op) {
-        case SourceEditOp::Rip: return "rip";
-        case SourceEditOp::Rotate: return "rotate";
-        case SourceEditOp::FlipHorizontal: return "flipHorizontal";
-        case SourceEditOp::FlipVertical: return "flipVertical";
-        default: return "crop";
-    }
+// The words of the stored list; no labels, the edits are never listed by name.
+struct OpRow {
+    SourceEditOp value;
+    const char* word;
+};
+constexpr OpRow opRows[] = {
+    {SourceEditOp::Rip, "rip"},
+    {SourceEditOp::Crop, "crop"},
+    {SourceEditOp::Rotate, "rotate"},
+    {SourceEditOp::FlipHorizontal, "flipHorizontal"},
+    {SourceEditOp::FlipVertical, "flipVertical"},
+};
+struct FilterRow {
+    WarpFilter value;
+    const char* word;
+};
+constexpr FilterRow filterRows[] = {
+    {WarpFilter::Bilinear, "bilinear"},
+    {WarpFilter::Bicubic, "bicubic"},
+    {WarpFilter::Nearest, "nearest"},
+};
+static_assert(std::size(opRows) == size_t(SourceEditOp::Count) && ChoiceTable::inNumberOrder(opRows),
+              "an edit has no word, or the words are out of number order");
+static_assert(std::size(filterRows) == size_t(WarpFilter::Count) && ChoiceTable::inNumberOrder(filterRows),
+              "a filter has no word, or the words are out of number order");
+
+// An operation out of range is written as a crop, a filter as bicubic.
+const char* opWord(SourceEditOp op) {
+    const OpRow* row = ChoiceTable::find(opRows, op);
+    return row ? row->word : "crop";
 }
 
-const char* filterWord(int32_t filter) {
-    switch (filter) {
-        case WarpFilter::Bilinear: return "bilinear";
-        case WarpFilter::Nearest: return "nearest";
-        default: return "bicubic";
-    }
+const char* filterWord(WarpFilter filter) {
+    const FilterRow* row = ChoiceTable::find(filterRows, filter);
+    return row ? row->word : "bicubic";
 }
 
-bool opFromWord(const std::string& word, int32_t& op) {
-    static const char* const words[] = {"rip", "crop", "rotate", "flipHorizontal", "flipVertical"};
-    for (int32_t k = 0; k < SourceEditOp::Count; ++k) {
-        if (word == words[k]) {
-            op = k;
-            return true;
-        }
-    }
-    return false;
+bool opFromWord(const std::string& word, SourceEditOp& op) {
+    const std::optional<SourceEditOp> found = ChoiceTable::fromWord(opRows, word);
+    if (found) op = *found;
+    return found.has_value();
 }
 
 // A JSON integer (a number with a fraction is refused) within lo..hi.
@@ -70,19 +88,13 @@ bool readCorners(const nlohmann::json& object, SourceEdit& edit) {
     return isValidQuad(quad);
 }
 
-bool readFilter(const nlohmann::json& object, int32_t& filter) {
+bool readFilter(const nlohmann::json& object, WarpFilter& filter) {
     filter = WarpFilter::Bicubic;
     const auto it = object.find("filter");
     if (it == object.end() || !it->is_string()) return true;
-    const std::string& word = it->get_ref<const std::string&>();
-    if (word == "bilinear") {
-        filter = WarpFilter::Bilinear;
-    } else if (word == "nearest") {
-        filter = WarpFilter::Nearest;
-    } else if (word != "bicubic") {
-        return false;
-    }
-    return true;
+    const std::optional<WarpFilter> found = ChoiceTable::fromWord(filterRows, it->get_ref<const std::string&>());
+    if (found) filter = *found;
+    return found.has_value();
 }
 
 bool readEdit(const nlohmann::json& element, SourceEdit& edit) {

@@ -84,7 +84,7 @@ void accumulateTap(const uint8_t* pixels, int width, int height, int i, int j, d
 namespace {
 
 // The kernel itself, kept in this file so the warp's inner loop inlines it.
-inline void sampleAt(const uint8_t* pixels, int width, int height, double x, double y, int32_t filter,
+inline void sampleAt(const uint8_t* pixels, int width, int height, double x, double y, WarpFilter filter,
                      KernelSums& sums) {
     x = clampCoordinate(x, width);
     y = clampCoordinate(y, height);
@@ -127,12 +127,12 @@ inline void sampleAt(const uint8_t* pixels, int width, int height, double x, dou
 
 }  // namespace
 
-void sampleKernel(const uint8_t* pixels, int width, int height, double x, double y, int32_t filter,
+void sampleKernel(const uint8_t* pixels, int width, int height, double x, double y, WarpFilter filter,
                   KernelSums& sums) {
     sampleAt(pixels, width, height, x, y, filter, sums);
 }
 
-WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHeight, int32_t filter) {
+WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHeight, WarpFilter filter) {
     WarpSamples s;
     if (filter == WarpFilter::Nearest || outWidth < 1 || outHeight < 1) return s;
     s.x = samplesFor(std::max(edgeLength(quad, 0, 1), edgeLength(quad, 3, 2)), outWidth);
@@ -140,7 +140,7 @@ WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHei
     return s;
 }
 
-OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
+OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, WarpFilter filter,
                     const std::atomic<bool>* cancel) {
     if (!TransformImage::isAcceptedSource(source)) return {};
     Homography map;

@@ -20,7 +20,7 @@ void accumulateTap(const uint8_t* pixels, int width, int height, int i, int j, d
 
 // Adds one kernel sample at source point (x, y) (pixel (i, j) covers
 // [i, i+1) x [j, j+1)).
-void sampleKernel(const uint8_t* pixels, int width, int height, double x, double y, int32_t filter,
+void sampleKernel(const uint8_t* pixels, int width, int height, double x, double y, WarpFilter filter,
                   KernelSums& sums);
 
 struct WarpSamples {
@@ -30,10 +30,10 @@ struct WarpSamples {
 
 // Samples per output pixel on each axis: as many as the longer opposite
 // source edge has source pixels per output pixel, 1..4; nearest takes one.
-WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHeight, int32_t filter);
+WarpSamples warpSamplesPerAxis(const QuadCorners& quad, int outWidth, int outHeight, WarpFilter filter);
 
 // A new outWidth x outHeight image, or an empty one on a bad source, an
 // invalid quad, an output outside the size limits, failed allocation, or when
 // `cancel` is set before the last row is done. Rows run in parallel.
-OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, int32_t filter,
+OwnedImage warpQuad(const Image& source, const QuadCorners& quad, int outWidth, int outHeight, WarpFilter filter,
                     const std::atomic<bool>* cancel = nullptr);

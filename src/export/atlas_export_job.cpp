@@ -66,7 +66,7 @@ BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Pro
         // Once the sheet is written its JSON and import file follow, cancel or not.
         outcome.written = 1;
         if (!Atlas::writeAtlasJson(job.path, atlas) ||
-            !EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::KindSpriteSheet))
+            !EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet))
             outcome.error = jsonFailedText;
     }
     progress.done.fetch_add(1);

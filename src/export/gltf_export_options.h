@@ -6,11 +6,12 @@
 #include <string>
 
 #include "io/export_format.h"
+#include "io/export_options.h"
 
 struct GltfExportOptions {
     bool binary = true;    // GLB; false: text glTF with its ".bin"
     int scale = 1;         // 1, 2, 4 or 8
-    int exportSize = 1;    // 1 one pixel per cell, 0 source size
+    ExportSize exportSize = ExportSize::Native;
     ExportFormat exportFormat = ExportFormat::Png;  // only indexed PNG changes the files
     bool unlit = false;    // used by the keep-source rewrite only
 };

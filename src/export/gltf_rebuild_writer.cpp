@@ -182,7 +182,7 @@ int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot map
     return it == lookup.end() ? -1 : it->second;
 }
 
-std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std::string& stem, int exportSize) {
+std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std::string& stem, ExportSize exportSize) {
     std::vector<GltfTextureFile> files;
     int counter = 0;
     for (size_t i = 0; i < input.textures.size(); ++i) {
@@ -209,10 +209,10 @@ std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std:
             file.fileName = input.templatedFileNames[i];
         else
             file.fileName = stem + "_tex" + std::to_string(counter++) + ".png";
-        file.textureKind = uint8_t(map == MapSlot::Normal ? EngineImport::KindNormalMap
-                                   : (map == MapSlot::Albedo || map == MapSlot::Emission || entry.processAsColor)
-                                       ? EngineImport::KindColor
-                                       : EngineImport::KindData);
+        file.textureKind = map == MapSlot::Normal ? EngineImport::TextureKind::NormalMap
+                           : (map == MapSlot::Albedo || map == MapSlot::Emission || entry.processAsColor)
+                               ? EngineImport::TextureKind::Color
+                               : EngineImport::TextureKind::Data;
         files.push_back(std::move(file));
     }
     return files;

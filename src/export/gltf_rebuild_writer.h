@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/model_export_input.h"
+#include "io/engine_import.h"
 
 namespace GltfRebuild {
 
@@ -22,7 +23,7 @@ struct GltfTextureFile {
     MapSlot mapType = MapSlot::Albedo;  // albedo, normal, occlusion or emission
     const Image* image = nullptr;  // owned by the texture entry
     std::string fileName;          // "....png"
-    uint8_t textureKind = 0;       // engine import kind: 0 colour, 1 normal map, 2 data
+    EngineImport::TextureKind textureKind = EngineImport::TextureKind::Color;
 };
 
 // (materialIndex, mapType) -> index in "textures".
@@ -38,7 +39,7 @@ bool writeGltfRebuild(const ModelExport::Input& input, const std::string& path, 
 // occlusion or emission map), in list
 // order, with its file name (templated, else stem + "_tex" + n + ".png").
 std::vector<GltfTextureFile> planGltfTextureFiles(const ModelExport::Input& input, const std::string& stem,
-                                                  int exportSize);
+                                                  ExportSize exportSize);
 
 // The texture index for the pair, -1 when none.
 int findTextureIndex(const TextureLookup& lookup, int materialIndex, MapSlot mapType);

@@ -131,7 +131,7 @@ private:
     void buildBinary();
     void moveViews();
     int64_t appendImageView(const std::vector<uint8_t>& bytes, int64_t reuse);
-    int imageSidecarKind(int64_t image);
+    EngineImport::TextureKind imageSidecarKind(int64_t image);
     bool extensionUsed(const char* name);
 };
 
@@ -447,7 +447,7 @@ int64_t Rewrite::appendImageView(const std::vector<uint8_t>& bytes, int64_t reus
     return reuse;
 }
 
-int Rewrite::imageSidecarKind(int64_t image) {
+EngineImport::TextureKind Rewrite::imageSidecarKind(int64_t image) {
     const ordered_json& materials = array("materials");
     auto uses = [&](const ordered_json& reference) {
         if (!reference.is_object()) return false;
@@ -457,14 +457,14 @@ int Rewrite::imageSidecarKind(int64_t image) {
     };
     for (const ordered_json& material : materials) {
         if (!material.is_object()) continue;
-        if (hasMember(material, "normalTexture") && uses(material["normalTexture"])) return EngineImport::KindNormalMap;
-        if (hasMember(material, "occlusionTexture") && uses(material["occlusionTexture"])) return EngineImport::KindData;
+        if (hasMember(material, "normalTexture") && uses(material["normalTexture"])) return EngineImport::TextureKind::NormalMap;
+        if (hasMember(material, "occlusionTexture") && uses(material["occlusionTexture"])) return EngineImport::TextureKind::Data;
         if (hasMember(material, "pbrMetallicRoughness") &&
             hasMember(material["pbrMetallicRoughness"], "metallicRoughnessTexture") &&
             uses(material["pbrMetallicRoughness"]["metallicRoughnessTexture"]))
-            return EngineImport::KindData;
+            return EngineImport::TextureKind::Data;
     }
-    return EngineImport::KindColor;
+    return EngineImport::TextureKind::Color;
 }
 
 bool Rewrite::extensionUsed(const char* name) {
@@ -551,7 +551,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         usedNames_.insert(name);
         const std::string target = ExportNames::joinFolder(textureFolder, name.c_str());
         if (!writeFileAtomic(target, made.bytes)) fail("A texture file could not be written. Check the folder.");
-        int kind = EngineImport::KindColor;
+        EngineImport::TextureKind kind = EngineImport::TextureKind::Color;
         if (made.texture >= 0) {
             const TextureEntry& entry = *input_.textures[size_t(made.texture)];
             kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);

@@ -13,6 +13,7 @@
 
 #include "doc/texture_entry.h"
 #include "io/export_format.h"
+#include "io/export_options.h"
 #include "io/palette_file_kind.h"
 #include "models/model.h"
 
@@ -35,7 +36,7 @@ struct Input {
     // With a template: the template filled in for each texture, without
     // extension (TextureNaming::expandTextureNameTemplate); otherwise empty.
     std::vector<std::string> templateStems;
-    int exportSize = 1;         // 1 Output (one pixel per cell), 0 Source size
+    ExportSize exportSize = ExportSize::Native;
     ExportFormat exportFormat = ExportFormat::Png;  // indexed PNG; every other format writes PNG here
     PaletteFileKind exportPaletteFile = PaletteFileKind::None;  // beside OBJ-bundle textures
     int exportProfile = 0;      // engine layout id (ExportNames)
@@ -46,7 +47,7 @@ bool isExportableImage(const Image& image);
 
 // The image a texture exports: TextureExport::exportImage when exportSize is
 // 1, else the processed image at full size. May be invalid.
-const Image& textureExportImage(const TextureEntry& entry, int exportSize);
+const Image& textureExportImage(const TextureEntry& entry, ExportSize exportSize);
 
 // Indexed PNG for that format when it fits in 256 colours, else RGBA PNG;
 // empty when the image cannot be encoded.

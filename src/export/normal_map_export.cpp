@@ -35,7 +35,7 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
         if (!progress.cancel.load() && !bytes.empty() && writeFileAtomic(path, bytes)) {
             outcome.written = 1;
             // The PNG stays on disk; say so rather than report it unwritten.
-            if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::KindNormalMap))
+            if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::TextureKind::NormalMap))
                 outcome.error = tr("The normal map was written, but its engine import file could not be.");
         }
     }

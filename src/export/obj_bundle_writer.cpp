@@ -251,7 +251,7 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
         if (!textureIsWritten(entry)) continue;
         const std::string file = ExportNames::joinFolder(textureFolder, textureFileName(input, stem, int(i)).c_str());
         const Image& image = ModelExport::textureExportImage(entry, input.exportSize);
-        const int kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
+        const EngineImport::TextureKind kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
         options.engine = input.exportProfile;

@@ -18,7 +18,7 @@ struct ExportItem {
     SharedImage image;  // shares the texture's pixel buffer
     std::string path;
     TextureWriteOptions options;
-    int textureKind = 0;  // EngineImport kind
+    EngineImport::TextureKind textureKind = EngineImport::TextureKind::Color;
 };
 
 // One file: written 1, or 0 with writeTextureFile's text as the error.

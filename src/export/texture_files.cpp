@@ -34,7 +34,7 @@ const Image& exportImage(const TextureEntry& entry) {
     return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
 }
 
-const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize) {
+const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize exportSize) {
     if (exportSize == ExportSize::Native && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
     return entry.result;
 }
@@ -71,7 +71,7 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 
 bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
                          const TextureWriteOptions& options,
-                         int textureKind, std::string* error, const std::atomic<bool>* cancel) {
+                         EngineImport::TextureKind textureKind, std::string* error, const std::atomic<bool>* cancel) {
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
     if (cancel && cancel->load()) {
@@ -103,7 +103,7 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
 }
 
 bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
-                      const TextureWriteOptions& options, int textureKind, std::string* error,
+                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                       const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {
         setError(error, "The texture has no processed image.");

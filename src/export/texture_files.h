@@ -11,7 +11,9 @@
 
 #include "core/image_records.h"
 #include "doc/texture_entry.h"
+#include "io/engine_import.h"
 #include "io/export_format.h"
+#include "io/export_options.h"
 #include "io/palette_file_kind.h"
 #include "platform/owned_image.h"
 
@@ -35,7 +37,7 @@ const char* formatExtension(ExportFormat format);
 const Image& exportImage(const TextureEntry& entry);
 // The same choice by Export Size (1 Output, 0 Source: the full-size result),
 // as a shared reference a job can hold while the document moves on.
-const SharedImage& exportSharedImage(const TextureEntry& entry, int exportSize);
+const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize exportSize);
 
 // A new image owned by the caller: a copy at scale 1, else every pixel as a
 // scale x scale block. Empty for an invalid image, a scale other than 1, 2,
@@ -54,13 +56,13 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // writes nothing and leaves `error` empty. On a later failure the files
 // already written stay. `error` gets the translated reason.
 bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                         const TextureWriteOptions& options, int textureKind, std::string* error,
+                         const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                          const std::atomic<bool>* cancel = nullptr);
 
 // scaleForExport, the green inversion, then writeEncodedTexture. True when
 // the texture file and every side file it needs were written.
 bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
-                      const TextureWriteOptions& options, int textureKind, std::string* error,
+                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                       const std::atomic<bool>* cancel = nullptr);
 
 // The part of a path after its last "/" or "\".

@@ -35,14 +35,14 @@ bool createFromLevels(const Image* levels, int count, GLint minFilter, Texture2D
         glDeleteTextures(1, &id);
         return false;
     }
-    out = Texture2D{id, levels[0].width, levels[0].height, count, 7};
+    out = Texture2D{id, levels[0].width, levels[0].height, count, PixelFormat::Rgba8};
     TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | %d mipmaps)", id,
                    levels[0].width, levels[0].height, count);
     return true;
 }
 
 bool isRgba8Level(const Image& image) {
-    return image.format == 7 && image.data && image.width >= 1 && image.height >= 1;
+    return image.format == PixelFormat::Rgba8 && image.data && image.width >= 1 && image.height >= 1;
 }
 
 // The levels of an image whose buffer holds `mipmaps` of them, each half the last.
@@ -51,7 +51,7 @@ std::vector<Image> levelsOf(const Image& image) {
     const unsigned char* level = static_cast<const unsigned char*>(image.data);
     int width = image.width, height = image.height;
     for (int i = 0; i < std::max(image.mipmaps, 1); ++i) {
-        levels.push_back(Image{const_cast<unsigned char*>(level), width, height, 1, 7});
+        levels.push_back(Image{const_cast<unsigned char*>(level), width, height, 1, PixelFormat::Rgba8});
         level += static_cast<size_t>(width) * height * 4;
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
@@ -70,7 +70,7 @@ bool create(const Image& image, Texture2D& out) {
 
 bool createWithLevels(const Image& image, const Image& smaller, Texture2D& out) {
     if (!isRgba8Level(image)) return false;
-    std::vector<Image> levels{Image{image.data, image.width, image.height, 1, 7}};
+    std::vector<Image> levels{Image{image.data, image.width, image.height, 1, PixelFormat::Rgba8}};
     if (isRgba8Level(smaller)) {
         const std::vector<Image> rest = levelsOf(smaller);
         levels.insert(levels.end(), rest.begin(), rest.end());
@@ -83,7 +83,7 @@ bool createWithLevels(const Image& image, const Image& smaller, Texture2D& out) 
 }
 
 void update(const Texture2D& texture, const Image& image) {
-    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (texture.id == 0 || image.format != PixelFormat::Rgba8 || !image.data) return;
     if (image.width != texture.width || image.height != texture.height) return;
     glBindTexture(GL_TEXTURE_2D, texture.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -109,13 +109,13 @@ bool allocate(int width, int height, Texture2D& out) {
         glDeleteTextures(1, &id);
         return false;
     }
-    out = Texture2D{id, width, height, 1, 7};
+    out = Texture2D{id, width, height, 1, PixelFormat::Rgba8};
     TraceLog::info("TEXTURE: [ID %u] Texture loaded successfully (%dx%d | R8G8B8A8 | 1 mipmaps)", id, width, height);
     return true;
 }
 
 void updateRows(const Texture2D& texture, const Image& image, int firstRow, int rowCount) {
-    if (texture.id == 0 || image.format != 7 || !image.data) return;
+    if (texture.id == 0 || image.format != PixelFormat::Rgba8 || !image.data) return;
     if (image.width != texture.width || image.height != texture.height) return;
     if (firstRow < 0 || rowCount < 1 || firstRow + rowCount > image.height) return;
     const unsigned char* rows = static_cast<const unsigned char*>(image.data) + size_t(firstRow) * image.width * 4;

@@ -27,7 +27,7 @@ bool create(int width, int height, Target& out) {
     target.color.width = width;
     target.color.height = height;
     target.color.mipmaps = 1;
-    target.color.format = 7;
+    target.color.format = PixelFormat::Rgba8;
     glGenRenderbuffers(1, &target.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);

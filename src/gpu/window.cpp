@@ -86,7 +86,7 @@ void setTitle(const std::string& title) {
 
 bool setIcon(const Image& image) {
     if (!window) return false;
-    if (image.format != 7 || !image.data) {
+    if (image.format != PixelFormat::Rgba8 || !image.data) {
         TraceLog::warning("GLFW: Window icon image must be in R8G8B8A8 pixel format");
         return false;
     }

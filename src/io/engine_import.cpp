@@ -16,12 +16,12 @@ struct KindValues {
     int textureType;
 };
 
-KindValues kindValues(int kind) {
+KindValues kindValues(TextureKind kind) {
     switch (kind) {
-        case KindNormalMap: return {0, 0, 0, 1};
-        case KindData: return {0, 0, 0, 0};
-        case KindSprite: return {1, 1, 1, 8};
-        case KindSpriteSheet: return {1, 1, 2, 8};
+        case TextureKind::NormalMap: return {0, 0, 0, 1};
+        case TextureKind::Data: return {0, 0, 0, 0};
+        case TextureKind::Sprite: return {1, 1, 1, 8};
+        case TextureKind::SpriteSheet: return {1, 1, 2, 8};
         default: return {1, 0, 0, 0};
     }
 }
@@ -188,11 +188,11 @@ size_t commonFolderLength(const std::string& a, size_t aFolderEnd, const std::st
 
 }  // namespace
 
-int engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor) {
-    if (materialIndex < 0) return KindSprite;
-    if (mapType == MapSlot::Normal) return KindNormalMap;
-    if (processAsColor || MapSlots::holdsColour(mapType)) return KindColor;
-    return KindData;
+TextureKind engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor) {
+    if (materialIndex < 0) return TextureKind::Sprite;
+    if (mapType == MapSlot::Normal) return TextureKind::NormalMap;
+    if (processAsColor || MapSlots::holdsColour(mapType)) return TextureKind::Color;
+    return TextureKind::Data;
 }
 
 std::string sidecarPath(const std::string& imagePath, int layoutId) {
@@ -239,7 +239,7 @@ std::string findMetaGuid(std::string_view metaText) {
     return {};
 }
 
-std::string writeUnityMeta(const std::string& guid, int kind) {
+std::string writeUnityMeta(const std::string& guid, TextureKind kind) {
     const KindValues v = kindValues(kind);
     std::string text = unityMetaTemplate;
     replaceAll(text, "{GUID}", guid);
@@ -251,9 +251,9 @@ std::string writeUnityMeta(const std::string& guid, int kind) {
     return text;
 }
 
-std::string writeGodotImport(int kind) {
+std::string writeGodotImport(TextureKind kind) {
     std::string text = godotImportTemplate;
-    replaceAll(text, "{NORMALMAP}", kind == KindNormalMap ? "1" : "2");
+    replaceAll(text, "{NORMALMAP}", kind == TextureKind::NormalMap ? "1" : "2");
     return text;
 }
 
@@ -271,7 +271,7 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
     return duplicated ? imagePath.substr(shared) : std::string(ownName);
 }
 
-bool writeEngineSidecar(const std::string& imagePath, int layoutId, int kind, EngineSidecarExport* exportRecord) {
+bool writeEngineSidecar(const std::string& imagePath, int layoutId, TextureKind kind, EngineSidecarExport* exportRecord) {
     const std::string path = sidecarPath(imagePath, layoutId);
     if (path.empty()) return true;
     std::string text;

@@ -13,16 +13,18 @@
 namespace EngineImport {
 
 // Texture kinds of an import file.
-constexpr int KindColor = 0;
-constexpr int KindNormalMap = 1;
-constexpr int KindData = 2;         // a non-colour map
-constexpr int KindSprite = 3;       // one plain image
-constexpr int KindSpriteSheet = 4;
+enum class TextureKind : int {
+    Color = 0,
+    NormalMap = 1,
+    Data = 2,    // a non-colour map
+    Sprite = 3,  // one plain image
+    SpriteSheet = 4,
+};
 
 // The kind of a document texture: a plain image (no material) is a sprite,
 // a normal map a normal map, colour maps and maps processed as colour are
 // colour, every other map is data.
-int engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor);
+TextureKind engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor);
 
 // image path + ".meta" for Unity (1), + ".import" for Godot (2), else empty.
 std::string sidecarPath(const std::string& imagePath, int layoutId);
@@ -38,8 +40,8 @@ std::string makeGuid(std::string_view key);
 // hex digits; otherwise empty.
 std::string findMetaGuid(std::string_view metaText);
 
-std::string writeUnityMeta(const std::string& guid, int kind);
-std::string writeGodotImport(int kind);
+std::string writeUnityMeta(const std::string& guid, TextureKind kind);
+std::string writeGodotImport(TextureKind kind);
 
 // The sidecars of one export. The GUID comes from the file name alone, so a
 // texture keeps it in any folder; but when two images of the same export share
@@ -57,7 +59,7 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
 // Writes the layout's sidecar beside the image (atomically, replacing it
 // whole; an existing Unity GUID is kept). True when written or when the
 // layout has none. `exportRecord` may be null for a single image.
-bool writeEngineSidecar(const std::string& imagePath, int layoutId, int kind,
+bool writeEngineSidecar(const std::string& imagePath, int layoutId, TextureKind kind,
                         EngineSidecarExport* exportRecord = nullptr);
 
 }  // namespace EngineImport

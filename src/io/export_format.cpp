@@ -1,6 +1,6 @@
 #include "io/export_format.h"
 
-#include <cstddef>
+#include "platform/choice_table.h"
 
 namespace ExportFormats {
 namespace {
@@ -14,27 +14,18 @@ constexpr Row rows[] = {
     {Aseprite, "aseprite", "Aseprite", ".aseprite", "Export Aseprite...", "Aseprite", false, true},
 };
 
-constexpr bool inNumberOrder() {
-    for (size_t i = 0; i < std::size(rows); ++i)
-        if (int32_t(rows[i].format) != int32_t(i)) return false;
-    return true;
-}
 static_assert(std::size(rows) == size_t(exportFormatCount), "an export format has no row");
-static_assert(inNumberOrder(), "export format rows out of number order");
+static_assert(ChoiceTable::inNumberOrder(rows), "export format rows out of number order");
 
 }  // namespace
 
 std::span<const Row> all() { return rows; }
 
 const Row& row(ExportFormat format) {
-    const int32_t n = int32_t(format);
-    return n >= 0 && n < exportFormatCount ? rows[n] : rows[0];
+    const Row* found = ChoiceTable::find(rows, format);
+    return found ? *found : rows[0];
 }
 
-std::optional<ExportFormat> fromWord(std::string_view word) {
-    for (const Row& r : rows)
-        if (word == r.word) return r.format;
-    return std::nullopt;
-}
+std::optional<ExportFormat> fromWord(std::string_view word) { return ChoiceTable::fromWord(rows, word); }
 
 }  // namespace ExportFormats

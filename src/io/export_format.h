@@ -20,7 +20,7 @@ constexpr int32_t exportFormatCount = 4;
 namespace ExportFormats {
 
 struct Row {
-    ExportFormat format;
+    ExportFormat value;
     const char* word;         // stored and typed: "png", "indexed-png", "tim", "aseprite"
     const char* label;        // the Texture Format menu's item (English)
     const char* extension;    // of the file written

@@ -15,7 +15,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* sizeWord(int32_t size) { return size == ExportSize::Native ? "native" : "source"; }
+const char* sizeWord(ExportSize size) { return size == ExportSize::Native ? "native" : "source"; }
 const char* layoutWord(int32_t id) { return ExportNames::engineLayoutName(id); }
 const char* formatWord(ExportFormat format) { return ExportFormats::row(format).word; }
 const char* paletteFileWord(PaletteFileKind kind) { return PaletteFileKinds::row(kind).word; }
@@ -29,7 +29,7 @@ constexpr Field fields[] = {
     {ScaleField{&O::scale}, "exportScale", "scale", "--scale", "Export Size"},
     {WordField<int32_t>{&O::profile, ExportNames::EngineLayoutCount, layoutWord, typedLayouts}, "exportProfile",
      "profile", "--layout", "Folder Layout"},
-    {WordField<int32_t>{&O::size, 2, sizeWord, typedSizes}, "exportSize", "size", "--export-size", "Export Size"},
+    {WordField<ExportSize>{&O::size, exportSizeCount, sizeWord, typedSizes}, "exportSize", "size", "--export-size", "Export Size"},
     {WordField<ExportFormat>{&O::format, exportFormatCount, formatWord, {}}, "exportFormat", "format", "--format",
      "Texture Format"},
     {WordField<PaletteFileKind>{&O::paletteFile, paletteFileKindCount, paletteFileWord, typedPaletteFiles},

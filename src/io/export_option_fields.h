@@ -63,7 +63,7 @@ struct WordField {
 };
 
 using Kind = std::variant<ScaleField, IntField, FloatField, BoolField, TemplateField, WordField<int32_t>,
-                          WordField<ExportFormat>, WordField<PaletteFileKind>>;
+                          WordField<ExportSize>, WordField<ExportFormat>, WordField<PaletteFileKind>>;
 
 // The two files that keep export options.
 enum class Store : uint8_t {

@@ -11,16 +11,17 @@
 #include "io/export_names.h"
 #include "io/palette_file_kind.h"
 
-// The two export sizes, as `ExportOptions::size` holds them.
-namespace ExportSize {
-constexpr int32_t Source = 0;  // the processed image at the source's size
-constexpr int32_t Native = 1;  // one pixel per cell
-}  // namespace ExportSize
+// The two export sizes, numbered as settings and projects once stored them.
+enum class ExportSize : int32_t {
+    Source = 0,  // the processed image at the source's size
+    Native = 1,  // one pixel per cell
+};
+constexpr int32_t exportSizeCount = 2;
 
 struct ExportOptions {
     int32_t scale = 1;                                    // 1, 2, 4 or 8
     int32_t profile = ExportNames::LayoutCustom;          // engine folder layout id
-    int32_t size = ExportSize::Native;
+    ExportSize size = ExportSize::Native;
     ExportFormat format = ExportFormat::Png;
     PaletteFileKind paletteFile = PaletteFileKind::None;  // beside indexed images
     std::string nameTemplate;                             // empty: the usual names

@@ -20,7 +20,7 @@ constexpr int32_t paletteFileKindCount = 4;
 namespace PaletteFileKinds {
 
 struct Row {
-    PaletteFileKind kind;
+    PaletteFileKind value;
     const char* word;       // "none", "gpl", "hex", "pal"
     const char* label;      // the Palette File menu's item (English)
     const char* extension;  // ".none" for None, which writes no file

@@ -13,7 +13,8 @@ namespace {
 // A slot is written only while Filling, and the handler claims a Held slot
 // (back to Filling) before reading its path, so it never reads a path that
 // another thread is rewriting.
-enum SlotState : int { Free, Filling, Held };
+enum class SlotState : int { Free, Filling, Held };
+using enum SlotState;
 
 // More than the writers ever have open at once (one per output being
 // written, a few at a time).
@@ -21,13 +22,13 @@ constexpr int slotCount = 64;
 constexpr size_t pathCapacity = 4096;
 
 struct Slot {
-    std::atomic<int> state{Free};
+    std::atomic<SlotState> state{Free};
     char path[pathCapacity];
 };
 
 Slot slots[slotCount];
 
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
+static_assert(std::atomic<SlotState>::is_always_lock_free, "the signal handler reads the states");
 
 extern "C" void removeAndExit(int) {
     removeAll();
@@ -42,7 +43,7 @@ int remember(const char* path) {
     const size_t length = std::strlen(path);
     if (length >= pathCapacity) return -1;
     for (int i = 0; i < slotCount; ++i) {
-        int expected = Free;
+        SlotState expected = Free;
         if (!slots[i].state.compare_exchange_strong(expected, Filling)) continue;
         std::memcpy(slots[i].path, path, length + 1);
         slots[i].state.store(Held);
@@ -53,13 +54,13 @@ int remember(const char* path) {
 
 void forget(int slot) {
     if (slot < 0 || slot >= slotCount) return;
-    int expected = Held;
+    SlotState expected = Held;
     slots[slot].state.compare_exchange_strong(expected, Free);
 }
 
 void removeAll() {
     for (Slot& slot : slots) {
-        int expected = Held;
+        SlotState expected = Held;
         if (slot.state.compare_exchange_strong(expected, Filling)) ::unlink(slot.path);
     }
 }

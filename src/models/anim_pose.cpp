@@ -9,8 +9,8 @@ namespace {
 
 // Key k's value: group 1 of three for cubic spline, else the only group.
 const float* keyValue(const AnimationChannel& channel, size_t key, int components) {
-    const size_t groups = channel.interpolation == CubicSpline ? 3 : 1;
-    const size_t offset = channel.interpolation == CubicSpline ? 1 : 0;
+    const size_t groups = channel.interpolation == Interpolation::CubicSpline ? 3 : 1;
+    const size_t offset = channel.interpolation == Interpolation::CubicSpline ? 1 : 0;
     return channel.values.data() + (key * groups + offset) * size_t(components);
 }
 
@@ -62,9 +62,9 @@ void sampleChannel(const AnimationChannel& channel, float time, float* out, int 
         const float s = d > 0 ? (time - channel.times[k0]) / d : 0.0f;
         const float* p = keyValue(channel, k0, components);
         const float* q = keyValue(channel, k1, components);
-        if (channel.interpolation == Step) {
+        if (channel.interpolation == Interpolation::Step) {
             copyKey(k0);
-        } else if (channel.interpolation == CubicSpline) {
+        } else if (channel.interpolation == Interpolation::CubicSpline) {
             const float* a = channel.values.data() + (k0 * 3 + 2) * c;  // out-tangent of k0
             const float* b = channel.values.data() + (k1 * 3) * c;      // in-tangent of k1
             const float s2 = s * s, s3 = s2 * s;
@@ -101,12 +101,12 @@ void poseRig(const Rig& rig, int clip, float time, Pose& pose) {
                 pose.rotations[n] = rig.nodes[n].restRotation;
                 pose.scales[n] = rig.nodes[n].restScale;
             }
-            if (channel.path == PathRotation) {
+            if (channel.path == ChannelPath::Rotation) {
                 float q[4];
                 sampleChannel(channel, time, q, 4);
                 pose.rotations[n] = Quaternion{q[0], q[1], q[2], q[3]};
             } else {
-                Vec3& target = channel.path == PathTranslation ? pose.translations[n] : pose.scales[n];
+                Vec3& target = channel.path == ChannelPath::Translation ? pose.translations[n] : pose.scales[n];
                 float v[3] = {target.x, target.y, target.z};
                 sampleChannel(channel, time, v, 3);
                 target = Vec3{v[0], v[1], v[2]};

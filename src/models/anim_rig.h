@@ -38,13 +38,14 @@ struct MeshBinding {
     int node = -1;  // both -1: never posed
 };
 
-enum ChannelPath : int { PathTranslation = 0, PathRotation = 1, PathScale = 2 };
-enum Interpolation : int { Step = 0, Linear = 1, CubicSpline = 2 };
+// What a channel moves; its position among a joint's three channels.
+enum class ChannelPath : int { Translation = 0, Rotation = 1, Scale = 2 };
+enum class Interpolation : int { Step = 0, Linear = 1, CubicSpline = 2 };
 
 struct AnimationChannel {
     int node = 0;
-    int path = PathTranslation;
-    int interpolation = Linear;
+    ChannelPath path = ChannelPath::Translation;
+    Interpolation interpolation = Interpolation::Linear;
     std::vector<float> times;   // non-decreasing, the first >= 0
     std::vector<float> values;  // 3 or 4 floats a key; three such groups a key for cubic spline
 };

@@ -184,7 +184,9 @@ std::optional<std::vector<Link>> readBinaryLinks(std::string_view bytes) {
 // ASCII: keys end in ':', values are words or quoted strings separated by
 // commas and white space, ';' starts a comment, braces open and close scopes.
 struct AsciiToken {
-    enum Kind { Key, Value, Open, Close, End, Broken } kind;
+    enum class Kind { Key, Value, Open, Close, End, Broken };
+    using enum Kind;
+    Kind kind;
     std::string_view text;
 };
 

@@ -17,7 +17,7 @@ const uint8_t* viewData(const Document& document, int view) {
 
 namespace {
 
-float componentAsFloat(const uint8_t* p, int type, bool normalized) {
+float componentAsFloat(const uint8_t* p, ComponentType type, bool normalized) {
     switch (type) {
         case I8: {
             int8_t v;
@@ -49,7 +49,7 @@ float componentAsFloat(const uint8_t* p, int type, bool normalized) {
     }
 }
 
-uint32_t componentAsIndex(const uint8_t* p, int type) {
+uint32_t componentAsIndex(const uint8_t* p, ComponentType type) {
     switch (type) {
         case U8: return *p;
         case U16: {

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace Gltf {
 
-int componentSize(int componentType) {
+int componentSize(ComponentType componentType) {
     switch (componentType) {
         case I8:
         case U8: return 1;
@@ -40,7 +40,7 @@ int componentCount(ElementType type) {
     }
 }
 
-uint64_t elementSize(int componentType, ElementType type) {
+uint64_t elementSize(ComponentType componentType, ElementType type) {
     const uint64_t size = uint64_t(componentSize(componentType));
     // Matrix columns start on 4-byte boundaries.
     if (type == ElementType::Mat2 && size == 1) return 8;
@@ -141,7 +141,10 @@ ElementType elementType(const std::string& name) {
     return ElementType::None;
 }
 
-int knownComponent(int type) { return componentSize(type) ? type : NoComponent; }
+ComponentType knownComponent(int type) {
+    const auto known = ComponentType(type);
+    return componentSize(known) ? known : NoComponent;
+}
 
 Attribute attribute(const std::string& name, const json& value, size_t accessorCount) {
     Attribute out;
@@ -258,7 +261,7 @@ void readDocument(const json& root, Document& doc) {
         Mesh mesh;
         for (const json& p : arrayOf(m, "primitives")) {
             Primitive primitive;
-            primitive.mode = number<int>(p, "mode", Triangles);
+            primitive.mode = PrimitiveMode(number<int>(p, "mode", int(Triangles)));
             if (const json* a = member(p, "attributes")) primitive.attributes = attributes(*a, accessors.size());
             primitive.indices = reference(p, "indices", accessors.size());
             primitive.material = reference(p, "material", materials.size());

@@ -11,11 +11,15 @@
 
 namespace Gltf {
 
-enum ComponentType : int { NoComponent = 0, I8 = 5120, U8 = 5121, I16 = 5122, U16 = 5123, U32 = 5125, F32 = 5126 };
+// Component types and primitive modes by the numbers the file gives them;
+// their names stand in this namespace as the file format's own words.
+enum class ComponentType : int { NoComponent = 0, I8 = 5120, U8 = 5121, I16 = 5122, U16 = 5123, U32 = 5125, F32 = 5126 };
+using enum ComponentType;
 enum class ElementType { None, Scalar, Vec2, Vec3, Vec4, Mat2, Mat3, Mat4 };
 enum class FileType { Gltf, Glb };
 enum class AttributeKind { Other, Position, Normal, Tangent, TexCoord, Color, Joints, Weights };
-enum PrimitiveMode : int { Points = 0, Lines = 1, LineLoop = 2, LineStrip = 3, Triangles = 4, TriangleStrip = 5, TriangleFan = 6 };
+enum class PrimitiveMode : int { Points = 0, Lines = 1, LineLoop = 2, LineStrip = 3, Triangles = 4, TriangleStrip = 5, TriangleFan = 6 };
+using enum PrimitiveMode;
 
 struct Buffer {
     uint64_t byteLength = 0;
@@ -40,13 +44,13 @@ struct Sparse {
     uint64_t count = 0;
     int indicesView = -1;
     uint64_t indicesOffset = 0;
-    int indexComponent = NoComponent;
+    ComponentType indexComponent = NoComponent;
     int valuesView = -1;
     uint64_t valuesOffset = 0;
 };
 
 struct Accessor {
-    int componentType = NoComponent;
+    ComponentType componentType = NoComponent;
     ElementType type = ElementType::None;
     bool normalized = false;
     uint64_t count = 0;
@@ -64,7 +68,7 @@ struct Attribute {
 };
 
 struct Primitive {
-    int mode = Triangles;
+    PrimitiveMode mode = Triangles;
     std::vector<Attribute> attributes;
     int indices = -1;
     int material = -1;
@@ -188,10 +192,10 @@ struct Document {
 };
 
 // Bytes of one component (0 for an unknown type) and components of an element.
-int componentSize(int componentType);
+int componentSize(ComponentType componentType);
 int componentCount(ElementType type);
 // Bytes of one element, with the column padding glTF asks of small matrices.
-uint64_t elementSize(int componentType, ElementType type);
+uint64_t elementSize(ComponentType componentType, ElementType type);
 
 // Parses a .gltf text or a .glb container (told apart by the "glTF" magic).
 // False for a damaged container, JSON that is not a glTF object, or an index

@@ -44,17 +44,19 @@ bool readSampler(const Gltf::Document& doc, const Gltf::Animation& animation, co
         !hasStorage(input) || !hasStorage(output))
         return false;
 
-    int path, components;
-    if (channel.path == "translation") path = PathTranslation, components = 3;
-    else if (channel.path == "rotation") path = PathRotation, components = 4;
-    else if (channel.path == "scale") path = PathScale, components = 3;
+    ChannelPath path;
+    int components;
+    if (channel.path == "translation") path = ChannelPath::Translation, components = 3;
+    else if (channel.path == "rotation") path = ChannelPath::Rotation, components = 4;
+    else if (channel.path == "scale") path = ChannelPath::Scale, components = 3;
     else return false;
     if (Gltf::componentCount(output.type) != components) return false;
 
-    int interpolation, groups;
-    if (sampler.interpolation == "LINEAR") interpolation = Linear, groups = 1;
-    else if (sampler.interpolation == "STEP") interpolation = Step, groups = 1;
-    else if (sampler.interpolation == "CUBICSPLINE") interpolation = CubicSpline, groups = 3;
+    Interpolation interpolation;
+    int groups;
+    if (sampler.interpolation == "LINEAR") interpolation = Interpolation::Linear, groups = 1;
+    else if (sampler.interpolation == "STEP") interpolation = Interpolation::Step, groups = 1;
+    else if (sampler.interpolation == "CUBICSPLINE") interpolation = Interpolation::CubicSpline, groups = 3;
     else return false;
     if (output.count != input.count * uint64_t(groups)) return false;
 

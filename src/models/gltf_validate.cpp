@@ -10,7 +10,9 @@ namespace GltfValidate {
 
 namespace {
 
-enum Use : uint8_t { Unused = 0, AnimationOnly = 1, Geometry = 2 };
+// How an accessor is used, weakest first: a stronger use replaces a weaker.
+enum class Use : uint8_t { Unused = 0, AnimationOnly = 1, Geometry = 2 };
+using enum Use;
 
 bool bufferHasData(const Document& doc, int view) {
     if (view < 0) return false;
@@ -59,7 +61,7 @@ bool accessorReadable(const Document& doc, const Accessor& a) {
     return true;
 }
 
-void markUse(std::vector<uint8_t>& use, int accessor, Use level) {
+void markUse(std::vector<Use>& use, int accessor, Use level) {
     if (accessor >= 0 && use[size_t(accessor)] < level) use[size_t(accessor)] = level;
 }
 
@@ -127,7 +129,7 @@ bool validate(Document& doc) {
         if (view.size != 0 && (view.offset > size || view.size > size - view.offset)) return false;
     }
 
-    std::vector<uint8_t> use(doc.accessors.size(), Unused);
+    std::vector<Use> use(doc.accessors.size(), Unused);
     std::vector<bool> isIndices(doc.accessors.size(), false);
     for (const Animation& animation : doc.animations)
         for (const AnimationSampler& sampler : animation.samplers) {

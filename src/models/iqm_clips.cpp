@@ -122,13 +122,13 @@ std::shared_ptr<Rig> buildRigFromIqmBytes(const uint8_t* bytes, size_t sizeIn, M
         for (uint32_t k = 0; k < frames; ++k) times[k] = float(k) / clip.framesPerSecond;
         clip.channels.resize(size_t(jointCount) * 3);
         for (uint32_t j = 0; j < jointCount; ++j)
-            for (int path = 0; path < 3; ++path) {
+            for (ChannelPath path : {ChannelPath::Translation, ChannelPath::Rotation, ChannelPath::Scale}) {
                 AnimationChannel& channel = clip.channels[size_t(j) * 3 + size_t(path)];
                 channel.node = int(j);
                 channel.path = path;
-                channel.interpolation = Linear;
+                channel.interpolation = Interpolation::Linear;
                 channel.times = times;
-                channel.values.reserve(size_t(frames) * (path == PathRotation ? 4 : 3));
+                channel.values.reserve(size_t(frames) * (path == ChannelPath::Rotation ? 4 : 3));
             }
 
         bool broken = false;
@@ -148,7 +148,7 @@ std::shared_ptr<Rig> buildRigFromIqmBytes(const uint8_t* bytes, size_t sizeIn, M
                         value = 0;
                         broken = true;
                     }
-                    const int path = c < 3 ? PathTranslation : c < 7 ? PathRotation : PathScale;
+                    const ChannelPath path = c < 3 ? ChannelPath::Translation : c < 7 ? ChannelPath::Rotation : ChannelPath::Scale;
                     clip.channels[size_t(p) * 3 + size_t(path)].values.push_back(value);
                 }
             }

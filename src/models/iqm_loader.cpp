@@ -14,10 +14,12 @@ namespace {
 constexpr char magic[16] = "INTERQUAKEMODEL";
 constexpr uint64_t meshSize = 24, vertexArraySize = 20, triangleSize = 12, jointSize = 48;
 
-enum ArrayType : uint32_t { Position = 0, Texcoord = 1, Normal = 2, BlendIndices = 4, BlendWeights = 5, ColorArray = 6 };
+// Vertex array types by the file's numbers.
+enum class ArrayType : uint32_t { Position = 0, Texcoord = 1, Normal = 2, BlendIndices = 4, BlendWeights = 5, ColorArray = 6 };
+using enum ArrayType;
 
 // Bytes a vertex of a known array type; 0 for types the loader ignores.
-uint64_t elementSize(uint32_t type) {
+uint64_t elementSize(ArrayType type) {
     switch (type) {
     case Position: case Normal: return 12;
     case Texcoord: return 8;
@@ -76,15 +78,15 @@ bool validateIqmData(const uint8_t* bytes, size_t size, const Header& h) {
     bool seen[7] = {};
     for (uint32_t a = 0; a < h.vertexArrayCount; ++a) {
         const uint8_t* at = bytes + h.vertexArrayOffset + uint64_t(a) * vertexArraySize;
-        const uint32_t type = readU32(at);
+        const auto type = ArrayType(readU32(at));
         const uint64_t element = elementSize(type);
         if (element == 0) continue;
-        if (seen[type]) return false;
-        seen[type] = true;
+        if (seen[size_t(type)]) return false;
+        seen[size_t(type)] = true;
         const uint32_t offset = readU32(at + 16);
         if (offset >= fileSize || (fileSize - offset) / element < h.vertexCount) return false;
     }
-    if (!seen[Position]) return false;
+    if (!seen[size_t(Position)]) return false;
 
     for (uint32_t m = 0; m < h.meshCount; ++m) {
         const MeshRecord mesh = readMesh(bytes, h, m);
@@ -194,7 +196,7 @@ Models::Model modelFromIqmBytes(const uint8_t* bytes, size_t size, const std::st
 
     for (uint32_t a = 0; a < h.vertexArrayCount; ++a) {
         const uint8_t* arrayRecord = bytes + h.vertexArrayOffset + uint64_t(a) * vertexArraySize;
-        const uint32_t type = readU32(arrayRecord);
+        const auto type = ArrayType(readU32(arrayRecord));
         const uint64_t element = elementSize(type);
         if (element == 0) continue;
         const uint8_t* data = bytes + readU32(arrayRecord + 16);

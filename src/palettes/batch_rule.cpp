@@ -1,5 +1,8 @@
 #include "palettes/batch_rule.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "core/json_read.h"
 #include "palettes/list_records.h"
 #include "palettes/preset.h"
@@ -14,7 +17,19 @@ void readString(const json& object, const char* key, std::string& field) {
     if (it != object.end()) field = it->get<std::string>();
 }
 
+constexpr ChoiceTable::Choice<BatchRuleExport> exportRows[] = {
+    {BatchRuleExport::Keep, "No change"},
+    {BatchRuleExport::Include, "Include"},
+    {BatchRuleExport::Skip, "Skip"},
+};
+static_assert(std::size(exportRows) == size_t(BatchRuleExport::Count) && ChoiceTable::inNumberOrder(exportRows),
+              "an export choice has no row, or the rows are out of number order");
+
 }  // namespace
+
+namespace BatchRuleExports {
+std::span<const ChoiceTable::Choice<BatchRuleExport>> all() { return exportRows; }
+}  // namespace BatchRuleExports
 
 std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::string& id) {
     return UniqueNames::numberedId(rules, &BatchRule::id, id);
@@ -23,7 +38,7 @@ std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::st
 json batchRuleToJson(const BatchRule& rule) {
     json out = json::object();
     out["enabled"] = rule.enabled;
-    out["exportMode"] = rule.exportMode;
+    out["exportMode"] = int32_t(rule.exportMode);
     out["id"] = rule.id;
     out["mapType"] = rule.mapType;
     out["materialNameContains"] = rule.materialNameContains;
@@ -58,7 +73,7 @@ BatchRule batchRuleFromJson(const json& value) {
     rule.requireAlpha = JsonRead::boolOr(value, "requireAlpha", false);
     readString(value, "recipeId", rule.recipeId);
     readString(value, "paletteId", rule.paletteId);
-    rule.exportMode = JsonRead::intOr(value, "exportMode", 0);
+    rule.exportMode = BatchRuleExport(JsonRead::intOr(value, "exportMode", 0));
 
     if (rule.minDimension < 1) rule.minDimension = 0;
     if (rule.maxDimension < 1) {
@@ -66,7 +81,7 @@ BatchRule batchRuleFromJson(const json& value) {
     } else if (rule.maxDimension < rule.minDimension) {
         rule.maxDimension = rule.minDimension;
     }
-    if (rule.exportMode < 0 || rule.exportMode > 2) rule.exportMode = 0;
+    if (!ChoiceTable::find(exportRows, rule.exportMode)) rule.exportMode = BatchRuleExport::Keep;
     return rule;
 }
 

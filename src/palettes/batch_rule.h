@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/choice_table.h"
+
+// What a rule does to a texture's export flag; stored by number.
+enum class BatchRuleExport : int32_t { Keep = 0, Include = 1, Skip = 2, Count };
 
 struct BatchRule {
     std::string id;  // unique slug among the rules
@@ -21,14 +27,13 @@ struct BatchRule {
     bool requireAlpha = false;         // only textures with pixels that are not fully opaque
     std::string recipeId;              // preset to apply; empty for none
     std::string paletteId;             // library palette to set; empty leaves the palette alone
-    int32_t exportMode = 0;            // 0 keep the export flag, 1 "Include", 2 "Skip"
+    BatchRuleExport exportMode = BatchRuleExport::Keep;
 };
 
-namespace BatchRuleExport {
-constexpr int32_t Keep = 0;
-constexpr int32_t Include = 1;
-constexpr int32_t Skip = 2;
-}  // namespace BatchRuleExport
+// The Export combo's items, in number order (English, translated where shown).
+namespace BatchRuleExports {
+std::span<const ChoiceTable::Choice<BatchRuleExport>> all();
+}
 
 // `id` when no rule has it, else the first free id-2, id-3, ...
 std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::string& id);

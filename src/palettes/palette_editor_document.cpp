@@ -132,7 +132,7 @@ bool PaletteEditorDocument::moveSelection(int32_t target) {
     return true;
 }
 
-bool PaletteEditorDocument::sortColors(int mode) {
+bool PaletteEditorDocument::sortColors(PaletteSortMode mode) {
     fitSelection();
     const std::vector<int32_t> order = sortPaletteColors(colors, mode);
     bool identity = true;

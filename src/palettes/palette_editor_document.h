@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "palettes/palette_ops.h"
 #include "platform/image.h"
 
 struct PaletteEditorDocument {
@@ -43,7 +44,7 @@ struct PaletteEditorDocument {
     // colour at or after `target`.
     bool moveSelection(int32_t target);
     // Sorts by a PaletteSortMode; the selection moves with its colours.
-    bool sortColors(int mode);
+    bool sortColors(PaletteSortMode mode);
     // Appends the given colours that are new (up to 256 in all) and selects
     // them. Returns how many were added.
     int addColors(const std::vector<Color>& newColors);

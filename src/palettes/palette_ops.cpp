@@ -23,9 +23,20 @@ float labDistanceSquared(const Oklab& p, const Oklab& q) {
     return dL * dL + da * da + db * db;
 }
 
+constexpr ChoiceTable::Choice<PaletteSortMode> sortModeRows[] = {
+    {PaletteSortMode::Hue, "Hue"},
+    {PaletteSortMode::Lightness, "Brightness"},
+    {PaletteSortMode::Saturation, "Saturation"},
+};
+static_assert(ChoiceTable::inNumberOrder(sortModeRows), "sort modes out of number order");
+
 }  // namespace
 
-std::vector<int32_t> sortPaletteColors(const std::vector<Color>& colors, int mode) {
+namespace PaletteSortModes {
+std::span<const ChoiceTable::Choice<PaletteSortMode>> all() { return sortModeRows; }
+}  // namespace PaletteSortModes
+
+std::vector<int32_t> sortPaletteColors(const std::vector<Color>& colors, PaletteSortMode mode) {
     std::vector<int32_t> order(colors.size());
     std::iota(order.begin(), order.end(), 0);
     if (mode != PaletteSortMode::Hue && mode != PaletteSortMode::Lightness && mode != PaletteSortMode::Saturation)

@@ -4,20 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/choice_table.h"
 #include "platform/image.h"
 
-namespace PaletteSortMode {
-constexpr int Hue = 0;        // greys first by lightness, then by hue
-constexpr int Lightness = 1;  // OKLab lightness, then hue
-constexpr int Saturation = 2; // HSV saturation, then lightness
-}  // namespace PaletteSortMode
+enum class PaletteSortMode : int32_t {
+    Hue = 0,         // greys first by lightness, then by hue
+    Lightness = 1,   // OKLab lightness, then hue
+    Saturation = 2,  // HSV saturation, then lightness
+};
+
+// The sort menu's items, in number order (English, translated where shown).
+namespace PaletteSortModes {
+std::span<const ChoiceTable::Choice<PaletteSortMode>> all();
+}
 
 // The old indices in their new order (a stable sort); the identity for a
 // mode that is not one of the three.
-std::vector<int32_t> sortPaletteColors(const std::vector<Color>& colors, int mode);
+std::vector<int32_t> sortPaletteColors(const std::vector<Color>& colors, PaletteSortMode mode);
 
 // Drops each colour that an earlier kept colour of the same alpha equals or
 // lies within `threshold` of in OKLab. The input comes back unchanged when

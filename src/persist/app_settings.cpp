@@ -24,20 +24,13 @@ constexpr const char* shortcutRows[] = {
 };
 static_assert(std::size(shortcutRows) == 36);
 
-constexpr const char* sectionKeys[UiSection::Count] = {"size", "colors", "adjust", "outline", "effects", "advanced"};
-constexpr const char* backgroundNames[] = {"dark", "light", "checker"};
-
-template <size_t N>
-const char* nameOf(const char* const (&names)[N], int value) {
-    return value >= 0 && size_t(value) < N ? names[value] : names[0];
-}
-
-template <size_t N>
-int valueOf(const char* const (&names)[N], std::string_view text) {
-    for (size_t i = 0; i < N; ++i)
-        if (text == names[i]) return int(i);
-    return 0;
-}
+constexpr const char* sectionKeys[uiSectionCount] = {"size", "colors", "adjust", "outline", "effects", "advanced"};
+constexpr ChoiceTable::Choice<PreviewBackground> backgroundRows[] = {
+    {PreviewBackground::Dark, "Dark gray", "dark"},
+    {PreviewBackground::Light, "Light gray", "light"},
+    {PreviewBackground::Checker, "Checker", "checker"},
+};
+static_assert(ChoiceTable::inNumberOrder(backgroundRows), "backgrounds out of number order");
 
 // A number (or boolean) as a double; false for every other kind of value.
 bool numberOf(const json& value, double& out) {
@@ -58,7 +51,7 @@ const json* presentMember(const json& object, const char* name) {
 
 json uiPreferencesSectionFlags(const UiPreferences& prefs) {
     json sections = json::object();
-    for (int i = 0; i < UiSection::Count; ++i) sections[sectionKeys[i]] = prefs.sections[size_t(i)];
+    for (size_t i = 0; i < uiSectionCount; ++i) sections[sectionKeys[i]] = prefs.sections[i];
     return sections;
 }
 
@@ -126,8 +119,18 @@ void readFavoritePalettes(const json& object, std::vector<std::string>& list) {
     list = std::move(read);
 }
 
-const char* previewBackgroundName(int background) { return nameOf(backgroundNames, background); }
-int parsePreviewBackground(std::string_view text) { return valueOf(backgroundNames, text); }
+namespace PreviewBackgrounds {
+std::span<const ChoiceTable::Choice<PreviewBackground>> all() { return backgroundRows; }
+}  // namespace PreviewBackgrounds
+
+const char* previewBackgroundName(PreviewBackground background) {
+    const auto* row = ChoiceTable::find(backgroundRows, background);
+    return row ? row->word : backgroundRows[0].word;
+}
+
+PreviewBackground parsePreviewBackground(std::string_view text) {
+    return ChoiceTable::fromWord(backgroundRows, text).value_or(PreviewBackground::Dark);
+}
 
 void copyUiPreferences(UiPreferences& target, const UiPreferences& source) {
     target.scale = source.scale;
@@ -183,10 +186,10 @@ AppSettings appSettingsFromJson(const json& document) {
         readIfPresent(panels, "gifExport", s.gifExport);
     }
     const json& sections = jsonObjectMember(ui, "sections");
-    for (int i = 0; i < UiSection::Count; ++i) {
-        bool open = prefs.sections[size_t(i)];
+    for (size_t i = 0; i < uiSectionCount; ++i) {
+        bool open = prefs.sections[i];
         readIfPresent(sections, sectionKeys[i], open);
-        prefs.sections[size_t(i)] = open;
+        prefs.sections[i] = open;
     }
     readFavoritePalettes(ui, prefs.favoritePalettes);
     readIfPresent(ui, "language", prefs.language);

@@ -22,38 +22,33 @@
 #include <nlohmann/json.hpp>
 
 #include "io/export_options.h"
+#include "platform/choice_table.h"
 
 // The layout version the program writes; a file with another one gets an
 // empty window layout and keeps its panel flags closed.
 constexpr int currentLayoutVersion = 2;
 
-// Indexes of UiPreferences::sections, in the settings window's order.
-namespace UiSection {
-constexpr int Size = 0;
-constexpr int Colors = 1;
-constexpr int Adjust = 2;
-constexpr int Outline = 3;
-constexpr int Effects = 4;
-constexpr int Advanced = 5;
-constexpr int Count = 6;
-}  // namespace UiSection
+// The sections of the settings window, in its order; UiPreferences::sections
+// holds one flag each, at ChoiceTable::index(section).
+enum class UiSection : int { Size = 0, Colors, Adjust, Outline, Effects, Advanced, Count };
+constexpr size_t uiSectionCount = size_t(UiSection::Count);
 
 // Preferences that AppState keeps a live copy of (copyUiPreferences).
 struct UiPreferences {
     float scale = 0.0f;  // 0: automatic
     float orbitSensitivity = 1.0f;
     float panSpeed = 1.0f;
-    std::array<bool, UiSection::Count> sections{true, true, false, false, false, false};
+    std::array<bool, uiSectionCount> sections{true, true, false, false, false, false};
     std::vector<std::string> favoritePalettes;  // palette ids
     std::string language;                       // empty: none chosen
 };
 
-// The image view's background.
-namespace PreviewBackground {
-constexpr int Dark = 0;
-constexpr int Light = 1;
-constexpr int Checker = 2;
-}  // namespace PreviewBackground
+// The image view's background, and its table: the View menu's labels
+// (English, translated where shown) and the words settings.json stores.
+enum class PreviewBackground : int32_t { Dark = 0, Light = 1, Checker = 2 };
+namespace PreviewBackgrounds {
+std::span<const ChoiceTable::Choice<PreviewBackground>> all();
+}
 
 // The image view's options: the "preview" object.
 struct PreviewOptions {
@@ -64,7 +59,7 @@ struct PreviewOptions {
     int tileCount = 2;  // 2..4
     bool fit = true;
     float zoom = 1.0f;  // 0.05..64
-    int background = PreviewBackground::Dark;
+    PreviewBackground background = PreviewBackground::Dark;
 };
 
 struct AppSettings {
@@ -124,8 +119,8 @@ void copyUiPreferences(UiPreferences& target, const UiPreferences& source);
 // The image view's background names. Any value without a name of its own
 // gives the first name; parsing is exact and case-sensitive, and any other
 // text gives the first value.
-const char* previewBackgroundName(int background);  // "dark", "light", "checker"
-int parsePreviewBackground(std::string_view text);
+const char* previewBackgroundName(PreviewBackground background);
+PreviewBackground parsePreviewBackground(std::string_view text);
 
 // The member `name` when `object` is an object holding it as an object;
 // otherwise one shared empty object, so a missing or malformed section reads

@@ -89,28 +89,17 @@ int32_t integerOr(const json& object, const char* key, int32_t fallback) {
                                        std::numeric_limits<int32_t>::max()));
 }
 
-const char* resolutionName(int32_t resolution) {
-    switch (resolution) {
-        case RetroResolution::Size256x224: return "256x224";
-        case RetroResolution::Size320x240: return "320x240";
-        case RetroResolution::Size512x240: return "512x240";
-        case RetroResolution::Size640x480: return "640x480";
-        default: return "window";
-    }
+// A number out of range is written as the first row (the window, no light);
+// an unknown word reads as it.
+template <typename Enum, size_t N>
+const char* choiceWord(const ChoiceTable::Choice<Enum> (&rows)[N], Enum value) {
+    const ChoiceTable::Choice<Enum>* row = ChoiceTable::find(rows, value);
+    return row ? row->word : rows[0].word;
 }
 
-int32_t parseResolution(const std::string& text) {
-    if (text == "256x224") return RetroResolution::Size256x224;
-    if (text == "320x240") return RetroResolution::Size320x240;
-    if (text == "512x240") return RetroResolution::Size512x240;
-    if (text == "640x480") return RetroResolution::Size640x480;
-    return RetroResolution::Window;
-}
-
-const char* lightName(int32_t light) {
-    if (light == RetroLight::Vertex) return "vertex";
-    if (light == RetroLight::Pixel) return "pixel";
-    return "off";
+template <typename Enum, size_t N>
+Enum choiceFromWord(const ChoiceTable::Choice<Enum> (&rows)[N], const std::string& word) {
+    return ChoiceTable::fromWord(rows, word).value_or(rows[0].value);
 }
 
 json settingsSlotToJson(const std::shared_ptr<const SettingsSlot>& slot) {
@@ -231,13 +220,13 @@ bool emptyEdits(const json& value) {
 
 json retroPreviewToJson(const RetroPreviewSettings& s) {
     return json{{"lowResFramebuffer", s.lowResFramebuffer},
-                {"resolution", resolutionName(s.resolution)},
+                {"resolution", choiceWord(RetroChoices::resolutions, s.resolution)},
                 {"framebufferDivisor", s.framebufferDivisor},
                 {"nearestUpscale", s.nearestUpscale},
                 {"vertexSnap", s.vertexSnap},
                 {"affineWarp", s.affineWarp},
                 {"affineAmount", double(s.affineAmount)},
-                {"light", lightName(s.light)},
+                {"light", choiceWord(RetroChoices::lights, s.light)},
                 {"lightAzimuth", double(s.lightAzimuth)},
                 {"lightElevation", double(s.lightElevation)},
                 {"ambient", double(s.ambient)},
@@ -256,14 +245,13 @@ RetroPreviewSettings retroPreviewFromJson(const json& block) {
         return std::isfinite(value) ? std::clamp(float(value), low, high) : fallback;
     };
     s.lowResFramebuffer = block.value("lowResFramebuffer", false);
-    s.resolution = parseResolution(block.value("resolution", std::string("window")));
+    s.resolution = choiceFromWord(RetroChoices::resolutions, block.value("resolution", std::string("window")));
     s.framebufferDivisor = std::clamp(toInt(block.value("framebufferDivisor", 4.0)), 2, 8);
     s.nearestUpscale = block.value("nearestUpscale", true);
     s.vertexSnap = block.value("vertexSnap", false);
     s.affineWarp = block.value("affineWarp", false);
     s.affineAmount = number("affineAmount", 1.0f, 0.0f, 1.0f);
-    const std::string light = block.value("light", std::string("off"));
-    s.light = light == "vertex" ? RetroLight::Vertex : light == "pixel" ? RetroLight::Pixel : RetroLight::Off;
+    s.light = choiceFromWord(RetroChoices::lights, block.value("light", std::string("off")));
     s.lightAzimuth = number("lightAzimuth", 135.0f, -360.0f, 360.0f);
     s.lightElevation = number("lightElevation", 50.0f, -90.0f, 90.0f);
     s.ambient = number("ambient", 0.4f, 0.0f, 1.0f);

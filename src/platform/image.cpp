@@ -12,7 +12,7 @@
 
 namespace ImageOps {
 
-int bytesPerPixel(int format) {
+int bytesPerPixel(PixelFormat format) {
     switch (format) {
         case PixelFormat::Grayscale: return 1;
         case PixelFormat::GrayAlpha: return 2;
@@ -70,7 +70,7 @@ OwnedImage copy(const Image& source) {
     return OwnedImage(out);
 }
 
-static void readPixel(const uint8_t* p, int format, uint8_t rgba[4]) {
+static void readPixel(const uint8_t* p, PixelFormat format, uint8_t rgba[4]) {
     switch (format) {
         case PixelFormat::Grayscale: rgba[0] = rgba[1] = rgba[2] = p[0]; rgba[3] = 255; break;
         case PixelFormat::GrayAlpha: rgba[0] = rgba[1] = rgba[2] = p[0]; rgba[3] = p[1]; break;
@@ -79,7 +79,7 @@ static void readPixel(const uint8_t* p, int format, uint8_t rgba[4]) {
     }
 }
 
-static void writePixel(uint8_t* p, int format, const uint8_t rgba[4]) {
+static void writePixel(uint8_t* p, PixelFormat format, const uint8_t rgba[4]) {
     switch (format) {
         case PixelFormat::Grayscale:
         case PixelFormat::GrayAlpha: {
@@ -94,7 +94,7 @@ static void writePixel(uint8_t* p, int format, const uint8_t rgba[4]) {
     }
 }
 
-void convert(Image& image, int newFormat) {
+void convert(Image& image, PixelFormat newFormat) {
     const int fromBpp = bytesPerPixel(image.format);
     const int toBpp = bytesPerPixel(newFormat);
     if (!image.data || fromBpp == 0 || toBpp == 0) return;

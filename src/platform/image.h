@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-// Pixel layouts by the numbers the rest of the program uses.
-namespace PixelFormat {
-constexpr int Grayscale = 1;  // one byte: gray
-constexpr int GrayAlpha = 2;  // two bytes: gray, alpha
-constexpr int Rgb8 = 4;       // three bytes: R, G, B
-constexpr int Rgba8 = 7;      // four bytes: R, G, B, A
-}  // namespace PixelFormat
+// Pixel layouts. Unknown is an empty record's; the others keep the numbers
+// the program has always given them.
+enum class PixelFormat : int {
+    Unknown = 0,
+    Grayscale = 1,  // one byte: gray
+    GrayAlpha = 2,  // two bytes: gray, alpha
+    Rgb8 = 4,       // three bytes: R, G, B
+    Rgba8 = 7,      // four bytes: R, G, B, A
+};
 
 struct Color {
     uint8_t r = 0;
@@ -32,17 +34,17 @@ struct Image {
     int width = 0;
     int height = 0;
     int mipmaps = 0;
-    int format = 0;
+    PixelFormat format = PixelFormat::Unknown;
 };
 
 namespace ImageOps {
 
 // Bytes per pixel of a format this layer knows, 0 for any other.
-int bytesPerPixel(int format);
+int bytesPerPixel(PixelFormat format);
 
 // Converts in place to `newFormat` (any of the four formats above). Images
 // with several mip levels keep only the first level. Unknown formats stay.
-void convert(Image& image, int newFormat);
+void convert(Image& image, PixelFormat newFormat);
 
 // Resizes in place by nearest-neighbour sampling; RGBA8 and the other known
 // formats alike.

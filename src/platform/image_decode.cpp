@@ -31,7 +31,7 @@ bool isKnownType(const std::string& typeHint) {
     return std::any_of(std::begin(known), std::end(known), [&](const char* k) { return ext == k; });
 }
 
-int formatForChannels(int channels) {
+PixelFormat formatForChannels(int channels) {
     switch (channels) {
         case 1: return PixelFormat::Grayscale;
         case 2: return PixelFormat::GrayAlpha;
@@ -62,7 +62,7 @@ struct WholeImage {
 };
 
 // One row of `format` pixels as RGBA8, with the conversion ensureRgba8 makes.
-void rowToRgba8(const uint8_t* in, int format, int width, uint8_t* out) {
+void rowToRgba8(const uint8_t* in, PixelFormat format, int width, uint8_t* out) {
     for (int x = 0; x < width; ++x, out += 4) {
         switch (format) {
             case PixelFormat::Grayscale:
@@ -83,7 +83,7 @@ void rowToRgba8(const uint8_t* in, int format, int width, uint8_t* out) {
 }
 
 // A DecodeRows that converts each row to RGBA8 for `sink`.
-DecodeRows rgbaRows(const RgbaRowSink& sink, std::vector<uint8_t>& rgba, int& format, int& width) {
+DecodeRows rgbaRows(const RgbaRowSink& sink, std::vector<uint8_t>& rgba, PixelFormat& format, int& width) {
     return DecodeRows{[&](int w, int h, int channels) {
                           width = w;
                           format = formatForChannels(channels);
@@ -199,7 +199,8 @@ std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot == 0 || !isKnownType(path.substr(dot))) return unreadable;
     std::vector<uint8_t> rgba;
-    int format = 0, width = 0;
+    PixelFormat format = PixelFormat::Unknown;
+    int width = 0;
     try {
         File file = openImageFile(path, path.substr(dot));
         if (!file) return unreadable;

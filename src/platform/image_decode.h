@@ -12,7 +12,7 @@
 
 #include "platform/owned_image.h"
 
-// The decoded pixels in the file's own layout (formats 1, 2, 4 or 7, one
+// The decoded pixels in the file's own layout (gray, gray and alpha, RGB or RGBA8, one
 // level, always within ImageLimits), or no pixels and the translated reason.
 struct DecodedImage {
     OwnedImage image;

@@ -22,7 +22,7 @@ bool fits(int64_t width, int64_t height);
 
 // Pixel data present and a size within ImageLimits; the format is not tested.
 bool isValidImage(const Image& image);
-// A valid image in format 7, the one layout the pixel stages work on.
+// A valid image in RGBA8, the one layout the pixel stages work on.
 bool isValidRgba8(const Image& image);
 // Format 7 pixel data and both sides at least 1, whatever the size: the check
 // of writers whose bounds are their own (file formats, scaled exports) and of

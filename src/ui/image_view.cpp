@@ -159,7 +159,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
         const char* label;
         const char* tooltip;
         bool on;
-        int command;
+        ViewCommand command;
     } zooms[] = {
         {"Fit", "Fit the image in the view.", options.fit, ViewCommand::Fit},
         {"1:1", "One output pixel to one screen pixel.", fixed && view.zoom == 1.0f, ViewCommand::Zoom100},
@@ -232,7 +232,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
     }
 }
 
-void drawBackground(ImDrawList* draw, const ImageViewState& view, int background, const ViewRect& rect,
+void drawBackground(ImDrawList* draw, const ImageViewState& view, PreviewBackground background, const ViewRect& rect,
                     const ViewRect& content) {
     const float cell = 8.0f * Widgets::unit();
     auto checker = [&](const ViewRect& area, ImU32 tint) {
@@ -486,11 +486,11 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     if (ImGui::BeginPopup("##imagemenu")) {
         if (ImGui::MenuItem(trLabel("Perspective Rip...###perspectiverip"))) {
             state.windows.imageToolsOpen = true;
-            state.windows.imageToolsMode = 0;
+            state.windows.imageToolsMode = ImageToolsTab::PerspectiveRip;
         }
         if (ImGui::MenuItem(trLabel("Crop and Rotate...###cropandrotate"))) {
             state.windows.imageToolsOpen = true;
-            state.windows.imageToolsMode = 1;
+            state.windows.imageToolsMode = ImageToolsTab::CropAndRotate;
         }
         ImGui::EndPopup();
     }

@@ -32,9 +32,9 @@
 namespace MainMenuBar {
 namespace {
 
-namespace A = Shortcuts::Action;
+using A = Shortcuts::Action;
 
-const char* keysOf(int action) {
+const char* keysOf(Shortcuts::Action action) {
     const char* label = Shortcuts::actionLabel(action);
     return label[0] ? label : nullptr;
 }
@@ -163,9 +163,9 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     if (Widgets::beginMenuStyled(trLabel(formatMenu))) {
         for (const ExportFormats::Row& row : ExportFormats::all()) {
             const bool enabled = !row.indexed || on.indexedFormats;
-            choiceItem(app, row.label, formatMenu, state.exportOptions.format, row.format, enabled);
+            choiceItem(app, row.label, formatMenu, state.exportOptions.format, row.value, enabled);
             if (!enabled) helpOnHover("This image has over 256 colors. Pick a palette or Limit colors.");
-            if (row.format == ExportFormat::Aseprite)
+            if (row.value == ExportFormat::Aseprite)
                 helpOnHover("Indexed up to 256 colors, RGBA above that. One layer and one frame.");
         }
         ImGui::EndMenu();
@@ -173,8 +173,8 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     const char* paletteMenu = ExportOptionFields::of(&ExportOptions::paletteFile).label;
     if (Widgets::beginMenuStyled(trLabel(paletteMenu), on.paletteFile)) {
         for (const PaletteFileKinds::Row& row : PaletteFileKinds::all()) {
-            choiceItem(app, row.label, paletteMenu, state.exportOptions.paletteFile, row.kind);
-            if (PaletteFileKinds::writesFile(row.kind)) helpOnHover("Written beside the image.");
+            choiceItem(app, row.label, paletteMenu, state.exportOptions.paletteFile, row.value);
+            if (PaletteFileKinds::writesFile(row.value)) helpOnHover("Written beside the image.");
         }
         ImGui::EndMenu();
     }
@@ -316,12 +316,12 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Perspective Rip...###perspectiverip"))) {
         state.windows.imageToolsOpen = true;
-        state.windows.imageToolsMode = 0;
+        state.windows.imageToolsMode = ImageToolsTab::PerspectiveRip;
     }
     helpOnHover("Pick four corners in an image and straighten what they enclose.");
     if (ImGui::MenuItem(tr("Crop and Rotate...###cropandrotate"), nullptr, false, on.cropAndRotate)) {
         state.windows.imageToolsOpen = true;
-        state.windows.imageToolsMode = 1;
+        state.windows.imageToolsMode = ImageToolsTab::CropAndRotate;
     }
     if (!on.cropAndRotate) helpOnHover("Open a file first.");
     ImGui::Separator();
@@ -333,10 +333,9 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
 void drawViewMenu(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     if (Widgets::beginMenuStyled(trLabel("Background"))) {
-        const char* names[] = {"Dark gray", "Light gray", "Checker"};
-        for (int i = 0; i < 3; ++i)
-            if (ImGui::MenuItem(trLabel(names[i]), nullptr, state.previewOptions.background == i))
-                state.previewOptions.background = i;
+        for (const auto& row : PreviewBackgrounds::all())
+            if (ImGui::MenuItem(trLabel(row.label), nullptr, state.previewOptions.background == row.value))
+                state.previewOptions.background = row.value;
         ImGui::EndMenu();
     }
     ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state);

@@ -79,9 +79,7 @@ void drawRetroOptions(AppState& state) {
     ImGui::PopStyleColor();
     checkboxRow("Low-res render", s.lowResFramebuffer, nullptr);
     if (s.lowResFramebuffer) {
-        static const char* const resolutions[] = {"Window", "256x224", "320x240", "512x240", "640x480"};
-        int resolution = s.resolution;
-        if (comboRow("Resolution", resolution, resolutions, 5, nullptr)) s.resolution = resolution;
+        choiceRow("Resolution", s.resolution, RetroChoices::resolutions, nullptr);
         if (s.resolution == RetroResolution::Window) {
             int divisor = s.framebufferDivisor;
             if (sliderRow("Divide by", divisor, 2, 8, 4, "%d", nullptr)) s.framebufferDivisor = divisor;
@@ -91,9 +89,7 @@ void drawRetroOptions(AppState& state) {
     checkboxRow("Vertex snap", s.vertexSnap, "Rounds vertices to whole pixels of the render.");
     checkboxRow("Texture wobble", s.affineWarp, "Affine texture mapping, as on the PS1.");
     if (s.affineWarp) sliderRow("Amount", s.affineAmount, 0.0f, 1.0f, 1.0f, "%.2f", nullptr);
-    static const char* const lights[] = {"Off", "Vertex", "Pixel"};
-    int light = s.light;
-    if (comboRow("Lighting", light, lights, 3, "Pixel also shows the normal map.")) s.light = light;
+    choiceRow("Lighting", s.light, RetroChoices::lights, "Pixel also shows the normal map.");
     if (s.light != RetroLight::Off) {
         sliderRow("Azimuth", s.lightAzimuth, -180.0f, 180.0f, 135.0f, "%.0f deg", nullptr);
         sliderRow("Elevation", s.lightElevation, -90.0f, 90.0f, 50.0f, "%.0f deg", nullptr);
@@ -350,7 +346,8 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     ImVec2 displayMin = origin;
     ImVec2 displaySize{float(w), float(h)};
     const RetroPreviewSettings& settings = state.retroPreview;
-    if (settings.lowResFramebuffer && settings.resolution >= 1 && settings.resolution <= 4) {
+    if (settings.lowResFramebuffer && settings.resolution >= RetroResolution::Size256x224 &&
+        settings.resolution <= RetroResolution::Size640x480) {
         const float scale = std::min(float(w) / float(size.width), float(h) / float(size.height));
         displaySize = ImVec2(float(size.width) * scale, float(size.height) * scale);
         displayMin = ImVec2(origin.x + (float(w) - displaySize.x) / 2, origin.y + (float(h) - displaySize.y) / 2);

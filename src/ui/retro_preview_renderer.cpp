@@ -238,7 +238,7 @@ RetroShader::Look lookFor(const RetroPreviewSettings& s, int targetWidth, int ta
     }
     look.affine = s.affineWarp ? s.affineAmount : 0.0f;
     look.tintGamma = gltf ? 1.0f / 2.2f : 1.0f;
-    look.lightMode = float(s.light);
+    look.lightMode = float(int(s.light));
     look.lightDirection = ModelViewRules::orbitDirection(s.lightAzimuth, s.lightElevation);
     look.ambient = s.ambient;
     look.fogColor = s.fogColor;

@@ -70,16 +70,6 @@ bool isErrorDiffusion(DitherMode mode) { return DitherModes::family(mode) == Dit
 
 bool hasPatternScale(DitherMode mode) { return DitherModes::family(mode) == DitherModes::Family::Pattern; }
 
-// The combo's items: the dither table's labels in number order.
-const std::array<const char*, ditherModeCount>& ditherLabels() {
-    static const std::array<const char*, ditherModeCount> labels = [] {
-        std::array<const char*, ditherModeCount> made{};
-        for (const DitherModes::Row& row : DitherModes::all()) made[size_t(row.mode)] = row.label;
-        return made;
-    }();
-    return labels;
-}
-
 // Stands for the palette library's picker until it arrives: the library's
 // palettes as a list, a choice applied as one undo step.
 bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history) {
@@ -167,8 +157,7 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     const CellGrid grid = buildCellGrid(sourceWidth, sourceHeight, s);
     if (grid.columns() >= 1 && grid.rows() >= 1) dimText(formatText(tr("Output %d x %d"), grid.columns(), grid.rows()));
 
-    static const char* const downscale[] = {"Box", "Nearest", "Most common", "K-Centroid", "Detail"};
-    Widgets::comboRow("Downscale", s.downscaleMethod, downscale, 5,
+    Widgets::choiceRow("Downscale", s.downscaleMethod, SettingsChoices::downscaleMethods(),
                       "How source pixels become one output pixel. Box averages. Nearest picks one. Most common takes "
                       "the color used most. K-Centroid and Detail keep edges.");
     if (Widgets::rowMatchesSearch("Detect grid", nullptr)) {
@@ -212,18 +201,15 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
     } else {
         if (s.ditherMode == DitherMode::None)
             Widgets::sliderRow("Palette amount", s.paletteImpact, 0.0f, 1.0f, 1.0f, "%.2f",
-                               "0 keeps the original colors. 1 maps fully to the palette.");
-        static const char* const match[] = {"RGB", "OKLab", "Luminance"};
-        Widgets::comboRow("Color match", s.colorMatch, match, 3,
+                                    "0 keeps the original colors. 1 maps fully to the palette.");
+        Widgets::choiceRow("Color match", s.colorMatch, SettingsChoices::colorMatches(),
                           "OKLab matches colors as they look. RGB matches the numbers. Luminance matches brightness "
                           "only, like a gradient map.");
         ditherPossible = true;
     }
     ImGui::BeginDisabled(!ditherPossible);
-    int mode = int(s.ditherMode);
-    Widgets::comboRow("Dither", mode, ditherLabels().data(), ditherModeCount,
-                      "Knoll keeps the truest brightness on small palettes.");
-    s.ditherMode = DitherMode(mode);
+    Widgets::choiceRow("Dither", s.ditherMode, DitherModes::all(),
+                       "Knoll keeps the truest brightness on small palettes.");
     if (s.ditherMode != DitherMode::None) {
         const float top = isErrorDiffusion(s.ditherMode) ? 1.0f : 2.0f;
         Widgets::sliderRow("Amount", s.ditherStrength, 0.0f, top, 1.0f, "%.2f", nullptr);
@@ -271,14 +257,13 @@ void drawAdjust(AppState&, TextureEntry& texture) {
     if (Widgets::sliderRow("Color levels", s.posterizeLevels, 0, 32, 0, levelsBefore < 2 ? "Off" : "%d",
                            "Steps per channel. 0 is off. 2 is extreme."))
         s.posterizeLevels = colorLevelsAfterChange(levelsBefore, s.posterizeLevels);
-    static const char* const seamless[] = {"Off", "Blend", "Balance"};
-    Widgets::comboRow("Make seamless", s.seamlessMode, seamless, 3,
+    Widgets::choiceRow("Make seamless", s.seamlessMode, SettingsChoices::seamlessModes(),
                       "Makes the image tile. Blend cross-fades the edges. Balance evens out the edge colors and keeps detail.");
     if (s.seamlessMode == SeamlessMode::Blend)
         Widgets::sliderRow("Blend width", s.seamlessWidth, 1, 50, 25, "%d%%", "How far the cross-fade reaches from each edge.");
     if (s.seamlessMode != SeamlessMode::Off) {
-        static const char* const axes[] = {"Both", "X", "Y"};
-        Widgets::comboRow("Edges", s.seamlessAxis, axes, 3, "X joins left and right. Y joins top and bottom.");
+        Widgets::choiceRow("Edges", s.seamlessAxis, SettingsChoices::seamlessAxes(),
+                           "X joins left and right. Y joins top and bottom.");
     }
     Widgets::checkboxRow("Tile safe", s.tileSafe,
                          "Blur, sharpen, dither and outlines wrap at the edges, and the grid fits a whole number of "
@@ -287,8 +272,7 @@ void drawAdjust(AppState&, TextureEntry& texture) {
 
 void drawOutline(AppState&, TextureEntry& texture) {
     ProcessingSettings& s = texture.settings;
-    static const char* const modes[] = {"None", "Edges", "Inner", "Outer"};
-    Widgets::comboRow("Mode", s.outlineMode, modes, 4,
+    Widgets::choiceRow("Mode", s.outlineMode, SettingsChoices::outlineModes(),
                       "Edges finds lines in the image. Inner and Outer follow the transparent edge.");
     if (s.outlineMode == OutlineMode::None) return;
     const bool waiting = texture.needsProcessing || texture.processing;
@@ -389,8 +373,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     separatorText("Mask");
     Widgets::checkboxRow("Use a mask", s.maskEnabled, "Applies to outline, palette, color replace, artifacts and wear.");
     if (s.maskEnabled) {
-        static const char* const sources[] = {"Alpha", "Brightness", "Image file"};
-        Widgets::comboRow("Source", s.maskSource, sources, 3, nullptr);
+        Widgets::choiceRow("Source", s.maskSource, SettingsChoices::maskSources(), nullptr);
         Widgets::sliderRow("Mask cutoff", s.maskThreshold, 0.0f, 1.0f, 0.5f, "%.2f", nullptr);
         Widgets::checkboxRow("Invert", s.maskInvert, nullptr);
         if (s.maskSource == MaskSource::ImageFile) {

@@ -69,7 +69,7 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     auto& open = state.uiPreferences.sections;
     if (!texture.settings.enabled)
         dimWrapped(tr("Bypass is on. These settings have no effect until it is off in Advanced."));
-    if (Widgets::sectionHeaderRow("Size", open[UiSection::Size])) drawSize(state, texture, history);
+    if (Widgets::sectionHeaderRow("Size", open[ChoiceTable::index(UiSection::Size)])) drawSize(state, texture, history);
     if (!colorSectionsShown(texture)) {
         dimWrapped(formatText(tr("%s. Only Size and transparency apply."),
                               tr(MapSlots::dataMapNotice(texture.mapType))));
@@ -80,13 +80,13 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             handled = true;
         }
     } else {
-        if (Widgets::sectionHeaderRow("Colors", open[UiSection::Colors]))
+        if (Widgets::sectionHeaderRow("Colors", open[ChoiceTable::index(UiSection::Colors)]))
             drawColors(state, texture, library, history, handled, panel.paletteBlock);
-        if (Widgets::sectionHeaderRow("Adjust", open[UiSection::Adjust])) drawAdjust(state, texture);
-        if (Widgets::sectionHeaderRow("Outline", open[UiSection::Outline])) drawOutline(state, texture);
-        if (Widgets::sectionHeaderRow("Effects", open[UiSection::Effects])) drawEffects(state, texture);
+        if (Widgets::sectionHeaderRow("Adjust", open[ChoiceTable::index(UiSection::Adjust)])) drawAdjust(state, texture);
+        if (Widgets::sectionHeaderRow("Outline", open[ChoiceTable::index(UiSection::Outline)])) drawOutline(state, texture);
+        if (Widgets::sectionHeaderRow("Effects", open[ChoiceTable::index(UiSection::Effects)])) drawEffects(state, texture);
     }
-    if (Widgets::sectionHeaderRow("Advanced", open[UiSection::Advanced]))
+    if (Widgets::sectionHeaderRow("Advanced", open[ChoiceTable::index(UiSection::Advanced)]))
         drawAdvanced(panel, state, texture, library, history, handled);
 }
 

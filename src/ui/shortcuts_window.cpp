@@ -35,7 +35,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
     for (int row = 0; row < Shortcuts::rowCount; ++row) {
         const Shortcuts::ShortcutDefault& d = defaults[static_cast<size_t>(row)];
         if (Shortcuts::firstRowOfAction(d.action) != row) continue;
-        ImGui::PushID(d.action);
+        ImGui::PushID(int(d.action));
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         const bool editing = panel.capturing && panel.editedAction == d.action;

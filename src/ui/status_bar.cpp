@@ -14,7 +14,8 @@ namespace StatusBar {
 
 namespace {
 
-using StatusBarFacts::Fact::Count;
+using StatusBarFacts::Fact;
+using StatusBarFacts::factCount;
 
 float textWidth(const char* text) { return std::ceil(ImGui::CalcTextSize(text).x); }
 
@@ -98,8 +99,8 @@ void draw(UiPanels& panels, AppState& state) {
     widths.unit = unit;
     widths.separator = std::max(1.0f, f / 18.0f) + 2.0f * style.ItemSpacing.x;
     widths.state = std::max({textWidth(tr("Processing")), textWidth(tr("Queued")), textWidth(tr("Ready"))});
-    for (int i = 0; i < Count; ++i)
-        if (!facts.texts[size_t(i)].empty()) widths.facts[size_t(i)] = textWidth(facts.texts[size_t(i)].c_str());
+    for (size_t i = 0; i < factCount; ++i)
+        if (!facts.texts[i].empty()) widths.facts[i] = textWidth(facts.texts[i].c_str());
     widths.folderButton = folder ? textButtonWidth(Text::textBeforeId(trLabel("Show folder")).c_str()) : 0.0f;
     widths.actionButton = action ? textButtonWidth(actionLabel.c_str()) : 0.0f;
     widths.detailsButton = textButtonWidth(Text::textBeforeId(trLabel("Details")).c_str());
@@ -119,11 +120,11 @@ void draw(UiPanels& panels, AppState& state) {
         }
     }
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    for (int i = 0; i < Count; ++i) {
-        if (!plan.keep[size_t(i)]) continue;
+    for (size_t i = 0; i < factCount; ++i) {
+        if (!plan.keep[i]) continue;
         separator();
         ImGui::TextUnformatted(facts.texts[size_t(i)].c_str());
-        if (i == StatusBarFacts::Fact::Memory) {
+        if (i == StatusBarFacts::at(Fact::Memory)) {
             ImGui::PopStyleColor();
             Widgets::helpTooltip(facts.overPage ? "The export size, with the bits and VRAM a PS1 would need. Over the "
                                                   "256 x 256 PS1 texture page."

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/view/focus_view.h"
 #include "app/view/image_view_state.h"
 #include "ui/budget_panel.h"
 #include "ui/dock_host.h"
@@ -17,7 +18,7 @@ struct UiPanels {
     int themeIndex = 0;
     std::string themeFile;      // empty for a built-in theme
     float appliedUiScale = 0.0f;  // 0: the first frame applies the scale
-    int focusMode = 0;          // FocusView::Off, ModelAlone, ImageAlone
+    FocusView::Mode focusMode = FocusView::Off;
     bool lastHoveredImage = false;  // the pointer was last over the image view (else the 3D view)
     std::string focusTarget;    // a window still to be brought to the front
     int focusAttempts = 0;      // frames on which focusTarget was not found yet

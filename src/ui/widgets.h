@@ -13,6 +13,9 @@
 #include <imgui.h>
 #include <type_traits>
 
+#include <array>
+#include <cstddef>
+
 namespace Widgets {
 
 // One 18-px unit at the current font size.
@@ -67,6 +70,10 @@ extern template bool sliderRow<float>(const char*, float&, float, float, float, 
 extern template bool sliderRow<int>(const char*, int&, int, int, int, const char*, const char*);
 bool checkboxRow(const char* label, bool& value, const char* help);
 bool comboRow(const char* label, int& index, const char* const* items, int count, const char* help);
+// The combo row over a choice table (platform/choice_table.h): one item per
+// row, its label, in number order.
+template <typename Enum, typename Rows>
+bool choiceRow(const char* label, Enum& value, const Rows& rows, const char* help);
 bool colorRow(const char* label, float rgb[3], const char* help);
 
 // --- Building blocks -----------------------------------------------------
@@ -104,5 +111,20 @@ float setNextWindowDefaultRect(float widthUnits, float heightUnits);
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits);
 float buttonWidth(const char* label);
 float checkboxWidth(const char* label);
+
+// --- Templates ---------------------------------------------------------------
+
+template <typename Enum, typename Rows>
+bool choiceRow(const char* label, Enum& value, const Rows& rows, const char* help) {
+    constexpr size_t most = 32;  // more than any set of choices has
+    std::array<const char*, most> items{};
+    int count = 0;
+    for (const auto& row : rows)
+        if (size_t(count) < most) items[size_t(count++)] = row.label;
+    int index = int(value);
+    if (!comboRow(label, index, items.data(), count, help)) return false;
+    value = Enum(index);
+    return true;
+}
 
 }  // namespace Widgets

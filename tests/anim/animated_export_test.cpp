@@ -40,7 +40,7 @@ struct Disk {
     }
 };
 
-AnimationExportJob jobOf(int kind, const Frames& frames, const std::string& fileName = "anim.png") {
+AnimationExportJob jobOf(AnimationExportKind kind, const Frames& frames, const std::string& fileName = "anim.png") {
     AnimationExportJob job;
     job.kind = kind;
     job.frames = frames.views;
@@ -349,7 +349,7 @@ TEST(AnimatedExport, GifKeepsDelaysAndLoopCount) {
 TEST(AnimatedExport, ApngForKindOneAndUnknownKinds) {
     Frames two(2, 3, 3);
     for (int kind : {1, 7, -2}) {
-        AnimationExportJob job = jobOf(kind, two, "a.png");
+        AnimationExportJob job = jobOf(AnimationExportKind(kind), two, "a.png");
         Disk disk;
         const AnimationExportResult result = exportAnimation(job, disk.writer(), {});
         ASSERT_TRUE(result.error.empty()) << result.error;
@@ -359,7 +359,7 @@ TEST(AnimatedExport, ApngForKindOneAndUnknownKinds) {
     }
     Disk refusing;
     refusing.refuse = {"a.png"};
-    EXPECT_EQ(exportAnimation(jobOf(1, two, "a.png"), refusing.writer(), {}).error,
+    EXPECT_EQ(exportAnimation(jobOf(AnimationExportKind::Apng, two, "a.png"), refusing.writer(), {}).error,
               "The file could not be written. Check the folder.");
 }
 

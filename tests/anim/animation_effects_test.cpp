@@ -57,7 +57,7 @@ TEST(CycleEffect, HslRoundTripsKnownColours) {
 
 TEST(CycleEffect, PaletteRotationStepsThroughThePalette) {
     const std::vector<Color> palette = {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, {240, 240, 240, 255}};
-    const PaletteMatcher matcher(palette, 0, 16);
+    const PaletteMatcher matcher(palette, ColorMatch::Rgb, 16);
     CycleSettings s;
     s.paletteRotation = true;
     for (int i = 0; i < 30; ++i) {
@@ -72,7 +72,7 @@ TEST(CycleEffect, PaletteRotationStepsThroughThePalette) {
 
 TEST(CycleEffect, PaletteRotationWithPartialRangeSwings) {
     const std::vector<Color> palette = {{0, 0, 0, 255}, {80, 80, 80, 255}, {160, 160, 160, 255}, {240, 240, 240, 255}};
-    const PaletteMatcher matcher(palette, 0, 16);
+    const PaletteMatcher matcher(palette, ColorMatch::Rgb, 16);
     CycleSettings s;
     s.paletteRotation = true;
     s.range = 0.5f;  // swings over two colours
@@ -113,7 +113,7 @@ TEST(DitherEffect, BayerOffsetsAndScrolling) {
 
 TEST(DitherEffect, SnapsOnlyWhenEveryVisiblePixelIsInThePalette) {
     const std::vector<Color> palette = {{0, 0, 0, 255}, {255, 255, 255, 255}, {128, 128, 128, 255}};
-    const PaletteMatcher matcher(palette, 0, 64);
+    const PaletteMatcher matcher(palette, ColorMatch::Rgb, 64);
     DitherSettings s;
     s.intensity = 1.0f;
     s.patternSize = 2;

@@ -26,7 +26,7 @@ std::shared_ptr<ModelAnim::Rig> rigWithClips(const std::vector<float>& durations
         clip.duration = duration;
         ModelAnim::AnimationChannel move;
         move.node = 0;
-        move.path = ModelAnim::PathTranslation;
+        move.path = ModelAnim::ChannelPath::Translation;
         move.times = {0.0f, duration};
         move.values = {0, 0, 0, 1, 0, 0};
         clip.channels.push_back(move);

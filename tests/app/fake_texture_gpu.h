@@ -22,7 +22,7 @@ struct FakeTextureGpu {
         auto b = books;
         gpu.allocate = [b](int width, int height, Texture2D& texture) {
             if (b->refuse) return false;
-            texture = Texture2D{b->nextId++, width, height, 1, 7};
+            texture = Texture2D{b->nextId++, width, height, 1, PixelFormat::Rgba8};
             b->live.insert(texture.id);
             return true;
         };
@@ -31,7 +31,7 @@ struct FakeTextureGpu {
             if (b->refuse || !image.data) return false;
             if (texture.id != 0 && texture.width == image.width && texture.height == image.height) return true;
             if (texture.id != 0) b->live.erase(texture.id);
-            texture = Texture2D{b->nextId++, image.width, image.height, 1, 7};
+            texture = Texture2D{b->nextId++, image.width, image.height, 1, PixelFormat::Rgba8};
             b->live.insert(texture.id);
             return true;
         };

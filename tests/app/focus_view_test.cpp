@@ -7,52 +7,54 @@
 
 namespace {
 
+using enum FocusView::Mode;
+
 void openImage(AppState& state) { state.document.textures.push_back(std::make_unique<TextureEntry>()); }
 
 TEST(FocusView, ToggleTable) {
     struct Case {
         const char* name;
-        int mode;
+        FocusView::Mode mode;
         bool model, lastOverImage, textures;
-        int expected;
+        FocusView::Mode expected;
     };
     const std::vector<Case> cases = {
-        {"image open", 0, false, false, true, 2},
-        {"model, pointer last over the 3D view", 0, true, false, true, 1},
-        {"model, pointer last over the image view", 0, true, true, true, 2},
-        {"model without textures, pointer over the image view", 0, true, true, false, 1},
-        {"3D alone back to columns", 1, true, false, true, 0},
-        {"image alone back to columns", 2, false, true, true, 0},
+        {"image open", Off, false, false, true, ImageAlone},
+        {"model, pointer last over the 3D view", Off, true, false, true, ModelAlone},
+        {"model, pointer last over the image view", Off, true, true, true, ImageAlone},
+        {"model without textures, pointer over the image view", Off, true, true, false, ModelAlone},
+        {"3D alone back to columns", ModelAlone, true, false, true, Off},
+        {"image alone back to columns", ImageAlone, false, true, true, Off},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FocusView::toggledMode(c.mode, c.model, c.lastOverImage, c.textures), c.expected);
     }
-    EXPECT_EQ(FocusView::validMode(1, false, true), 0);  // the model was closed
-    EXPECT_EQ(FocusView::validMode(2, true, false), 0);  // the texture list emptied
-    EXPECT_EQ(FocusView::validMode(2, false, true), 2);
+    EXPECT_EQ(FocusView::validMode(ModelAlone, false, true), Off);  // the model was closed
+    EXPECT_EQ(FocusView::validMode(ImageAlone, true, false), Off);  // the texture list emptied
+    EXPECT_EQ(FocusView::validMode(ImageAlone, false, true), ImageAlone);
 }
 
 TEST(FocusView, MessageComesAndGoesWithTheMode) {
     AppState state;
-    int mode = 0;
+    FocusView::Mode mode = Off;
     // No document: consumed, nothing changes.
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.requests.focusViewToggleRequested);
 
     openImage(state);
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, ImageAlone);
     EXPECT_TRUE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "Focus view. Press V to bring the columns back.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
 
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "");
 
@@ -62,7 +64,7 @@ TEST(FocusView, MessageComesAndGoesWithTheMode) {
     setStatus(state.status, "Exported 3 files.", StatusKind::Success);
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, Off);
     EXPECT_EQ(state.status.text, "Exported 3 files.");
 }
 
@@ -72,15 +74,15 @@ TEST(FocusView, ModelAloneCancelsAColourPickAndEndsWithTheModel) {
     state.document.modelLoaded = true;
     bool picked = false;
     state.colorPick = [&](Color) { picked = true; };
-    int mode = 0;
+    FocusView::Mode mode = Off;
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(mode, ModelAlone);
     EXPECT_FALSE(state.colorPick);
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
     state.document.modelLoaded = false;
     FocusView::serve(state, mode, false, "V");
-    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_FALSE(picked);
 }
@@ -91,24 +93,24 @@ TEST(FrameRules, ShownWindowsTable) {
         bool model;
         std::vector<int> mapTypes;  // one texture per entry
         std::vector<MaterialRow> materials;
-        int mode;
+        FocusView::Mode mode;
         FrameRules::ShownWindows expected;  // 3D, image, textures, settings
     };
     const MaterialRow usesFirst{"Body", 0, {0}, true};
     const std::vector<Case> cases = {
-        {"nothing open: the image view's empty state alone", false, {}, {}, 0, {false, true, false, false}},
-        {"an image", false, {0}, {}, 0, {false, true, false, true}},
-        {"a model with one texture", true, {0}, {usesFirst}, 0, {true, true, false, true}},
-        {"a model with two textures", true, {0, 2}, {usesFirst}, 0, {true, true, true, true}},
-        {"a model whose used material has only a normal map", true, {2}, {usesFirst}, 0, {true, true, true, true}},
-        {"a used material naming a texture that is not there", true, {0}, {usesFirst, {"Rim", 1, {7}, true}}, 0,
+        {"nothing open: the image view's empty state alone", false, {}, {}, Off, {false, true, false, false}},
+        {"an image", false, {0}, {}, Off, {false, true, false, true}},
+        {"a model with one texture", true, {0}, {usesFirst}, Off, {true, true, false, true}},
+        {"a model with two textures", true, {0, 2}, {usesFirst}, Off, {true, true, true, true}},
+        {"a model whose used material has only a normal map", true, {2}, {usesFirst}, Off, {true, true, true, true}},
+        {"a used material naming a texture that is not there", true, {0}, {usesFirst, {"Rim", 1, {7}, true}}, Off,
          {true, true, true, true}},
-        {"an unused material without a base colour", true, {0}, {usesFirst, {"Spare", 1, {}, false}}, 0,
+        {"an unused material without a base colour", true, {0}, {usesFirst, {"Spare", 1, {}, false}}, Off,
          {true, true, false, true}},
-        {"a model without textures, its material drawn in colour", true, {}, {{"Paint", 0, {}, true}}, 0,
+        {"a model without textures, its material drawn in colour", true, {}, {{"Paint", 0, {}, true}}, Off,
          {true, true, true, true}},
-        {"3D alone", true, {0, 0}, {}, 1, {true, false, false, false}},
-        {"image alone", true, {0, 0}, {}, 2, {false, true, false, false}},
+        {"3D alone", true, {0, 0}, {}, ModelAlone, {true, false, false, false}},
+        {"image alone", true, {0, 0}, {}, ImageAlone, {false, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,7 +40,7 @@ TEST(ImageViewRules, ZoomSteps) {
 
 TEST(ImageViewRules, ViewCommands) {
     const struct {
-        int command;
+        ViewCommand command;
         float zoomBefore;
         bool fitAfter;
         float zoomAfter;
@@ -63,9 +63,9 @@ TEST(ImageViewRules, ViewCommands) {
         state.requests.viewCommand = c.command;
         ImageView::applyViewCommand(view, state);
         EXPECT_EQ(state.requests.viewCommand, ViewCommand::None);
-        EXPECT_EQ(state.previewOptions.fit, c.fitAfter) << c.command;
-        EXPECT_FLOAT_EQ(view.zoom, c.zoomAfter) << c.command;
-        EXPECT_FLOAT_EQ(view.panX, c.panXAfter) << c.command;
+        EXPECT_EQ(state.previewOptions.fit, c.fitAfter) << int(c.command);
+        EXPECT_FLOAT_EQ(view.zoom, c.zoomAfter) << int(c.command);
+        EXPECT_FLOAT_EQ(view.panX, c.panXAfter) << int(c.command);
     }
 }
 

@@ -196,7 +196,7 @@ protected:
         updateLivePreview(preview, state);
         ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
         ASSERT_NE(state.livePreviewView.previewTexture.id, 0u);
-        result(state) = Texture2D{77, 4, 4, 1, 7};
+        result(state) = Texture2D{77, 4, 4, 1, PixelFormat::Rgba8};
         state.document.model = std::make_shared<Models::Model>();
         state.document.model->materials.resize(1);
         state.document.model->materials[0].maps[0].texture = state.document.textures[0]->id;

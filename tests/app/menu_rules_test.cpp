@@ -90,7 +90,7 @@ TEST(MenuRules, ExportSizeRecordsNoStep) {
     UndoHistory history;
     chooseExportSize(state, 1, true);
     chooseExportSize(state, 4, false);
-    EXPECT_EQ(state.exportOptions.size, 1);
+    EXPECT_EQ(state.exportOptions.size, ExportSize::Native);
     EXPECT_EQ(state.exportOptions.scale, 4);
     chooseExportSize(state, 4, true);
     EXPECT_EQ(state.exportOptions.scale, 1);

@@ -8,23 +8,24 @@ using namespace ModelViewRules;
 
 TEST(ModelViewRules, RetroRenderSizeTable) {
     struct Case {
-        int resolution, divisor, w, h;
+        RetroResolution resolution;
+        int divisor, w, h;
         Size expected;
     };
     const Case cases[] = {
-        {0, 1, 800, 600, {400, 300}},  // divisor below 2 counts as 2
-        {0, 4, 3, 600, {1, 150}},      // never narrower than one pixel
-        {0, 8, 800, 0, {100, 1}},
-        {1, 4, 800, 600, {256, 224}},
-        {2, 4, 800, 600, {320, 240}},
-        {3, 4, 800, 600, {512, 240}},
-        {4, 4, 800, 600, {640, 480}},
+        {RetroResolution::Window, 1, 800, 600, {400, 300}},  // divisor below 2 counts as 2
+        {RetroResolution::Window, 4, 3, 600, {1, 150}},      // never narrower than one pixel
+        {RetroResolution::Window, 8, 800, 0, {100, 1}},
+        {RetroResolution::Size256x224, 4, 800, 600, {256, 224}},
+        {RetroResolution::Size320x240, 4, 800, 600, {320, 240}},
+        {RetroResolution::Size512x240, 4, 800, 600, {512, 240}},
+        {RetroResolution::Size640x480, 4, 800, 600, {640, 480}},
     };
     for (const Case& c : cases) {
         RetroPreviewSettings settings;
         settings.resolution = c.resolution;
         settings.framebufferDivisor = c.divisor;
-        EXPECT_EQ(retroRenderSize(settings, c.w, c.h), c.expected) << c.resolution << " / " << c.divisor;
+        EXPECT_EQ(retroRenderSize(settings, c.w, c.h), c.expected) << int(c.resolution) << " / " << c.divisor;
     }
 }
 

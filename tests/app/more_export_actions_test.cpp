@@ -121,7 +121,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     TempFolder folder;
     AppState state;
     state.exportOptions.scale = 2;
-    state.exportOptions.size = 0;
+    state.exportOptions.size = ExportSize::Source;
     state.exportOptions.profile = ExportNames::LayoutUnity;
     TextureEntry& entry = addTexture(state, "wall.png", 64, {128, 128, 128, 255});
     entry.needsProcessing = true;  // a normal map does not wait for processing
@@ -240,7 +240,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
 
     // One texture too large at the scale fails the whole atlas, before any job.
     state.exportOptions.scale = 8;
-    state.exportOptions.size = 0;
+    state.exportOptions.size = ExportSize::Source;
     state.document.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
     ExportActions::exportSpriteAtlasDialog(state);

@@ -80,10 +80,10 @@ TEST(SettingsSync, EachFieldCopiesAndRebuilds) {
          [](const AppState& st) { return st.uiPreferences.orbitSensitivity == 2.0f; }},
         {"ui panSpeed", [](AppSettings& s) { s.uiPreferences.panSpeed = 0.5f; },
          [](const AppState& st) { return st.uiPreferences.panSpeed == 0.5f; }},
-        {"ui section size", [](AppSettings& s) { s.uiPreferences.sections[UiSection::Size] = false; },
-         [](const AppState& st) { return !st.uiPreferences.sections[UiSection::Size]; }},
-        {"ui section advanced", [](AppSettings& s) { s.uiPreferences.sections[UiSection::Advanced] = true; },
-         [](const AppState& st) { return st.uiPreferences.sections[UiSection::Advanced]; }},
+        {"ui section size", [](AppSettings& s) { s.uiPreferences.sections[ChoiceTable::index(UiSection::Size)] = false; },
+         [](const AppState& st) { return !st.uiPreferences.sections[ChoiceTable::index(UiSection::Size)]; }},
+        {"ui section advanced", [](AppSettings& s) { s.uiPreferences.sections[ChoiceTable::index(UiSection::Advanced)] = true; },
+         [](const AppState& st) { return st.uiPreferences.sections[ChoiceTable::index(UiSection::Advanced)]; }},
         {"ui favoritePalettes", [](AppSettings& s) { s.uiPreferences.favoritePalettes = {"pico-8", "user:7"}; },
          [](const AppState& st) {
              return st.uiPreferences.favoritePalettes == std::vector<std::string>{"pico-8", "user:7"};

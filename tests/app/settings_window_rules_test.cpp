@@ -243,7 +243,7 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
         texture.source = EditFixtures::shared(256, 128);
         texture.settings.pixelSize = 4;
         state.exportOptions.scale = c.scale;
-        state.exportOptions.size = c.exportSize;
+        state.exportOptions.size = ExportSize(c.exportSize);
         int width = 0, height = 0;
         exportSize(state.exportOptions, texture, width, height);
         EXPECT_EQ(width, c.width) << c.scale << " " << c.exportSize;

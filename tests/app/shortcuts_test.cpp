@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,7 +96,7 @@ TEST_F(ShortcutTable, OverridesAtStartTable) {
     struct Case {
         std::map<std::string, std::string> saved;
         std::map<std::string, std::string> savedBack;
-        int action;
+        Action action;
         std::string labels;
     } cases[] = {
         {{{"Save Project", "Cmd+S"}}, {}, Action::SaveProject, "Ctrl+S"},
@@ -137,22 +138,22 @@ TEST_F(ShortcutTable, RebindingRedoUnbindsItsSecondRow) {
 TEST_F(ShortcutTable, ActionsSharingKeys) {
     setShortcut(Action::Undo, combo(Key::U, true, false));
     setShortcut(Action::Redo, combo(Key::Z, true, false));
-    EXPECT_EQ(actionsSharingKeys(Action::Undo), (std::vector<int>{Action::Undo, Action::Redo}));
-    EXPECT_EQ(actionsSharingKeys(Action::Grid), (std::vector<int>{Action::Grid}));
+    EXPECT_EQ(actionsSharingKeys(Action::Undo), (std::vector<Action>{Action::Undo, Action::Redo}));
+    EXPECT_EQ(actionsSharingKeys(Action::Grid), (std::vector<Action>{Action::Grid}));
 }
 
 TEST_F(ShortcutTable, DispatchTable) {
     struct Case {
         const char* what;
         KeyFrame frame;
-        int action;
+        std::optional<Action> action;
     } cases[] = {
         {"Ctrl+Z undoes", frameWith({Key::Z}, true), Action::Undo},
         {"Ctrl+Shift+Z redoes", frameWith({Key::Z}, true, true), Action::Redo},
-        {"Z alone is nothing", frameWith({Key::Z}), -1},
-        {"Alt stops every shortcut", frameWith({Key::Z}, true, false, true), -1},
+        {"Z alone is nothing", frameWith({Key::Z}), std::nullopt},
+        {"Alt stops every shortcut", frameWith({Key::Z}, true, false, true), std::nullopt},
         {"Shift with = zooms in", frameWith({Key::Equal}, false, true), Action::ZoomIn},
-        {"nothing pressed", frameWith({}), -1},
+        {"nothing pressed", frameWith({}), std::nullopt},
         {"first row wins: C is Compare", frameWith({Key::C}), Action::Compare},
     };
     for (const Case& c : cases) EXPECT_EQ(actionForFrame(c.frame), c.action) << c.what;
@@ -224,20 +225,20 @@ TEST_F(ShortcutTable, DispatchWhileTheInterfaceHoldsTheKeys) {
         UiFacts ui;
         bool capturing;
         KeyFrame keys;
-        int action;
+        std::optional<Action> action;
         bool captured;         // shortcutCaptured afterwards
         bool stillCapturing;   // captureShortcut afterwards
     } cases[] = {
         {"Ctrl+Z undoes", {}, false, frameWith({Key::Z}, true), Action::Undo, false, false},
-        {"Ctrl+Z into a focused text field edits the field", {false, true, false}, false, frameWith({Key::Z}, true), -1,
+        {"Ctrl+Z into a focused text field edits the field", {false, true, false}, false, frameWith({Key::Z}, true), std::nullopt,
          false, false},
-        {"G while a slider is dragged", {false, false, true}, false, frameWith({Key::G}), -1, false, false},
-        {"F5 under a modal question", {true, false, false}, false, frameWith({Key::F5}), -1, false, false},
-        {"a modal question ends a capture", {true, false, false}, true, frameWith({Key::K}, true), -1, false, false},
-        {"Alt held: nothing", {}, false, frameWith({Key::Z}, true, false, true), -1, false, false},
+        {"G while a slider is dragged", {false, false, true}, false, frameWith({Key::G}), std::nullopt, false, false},
+        {"F5 under a modal question", {true, false, false}, false, frameWith({Key::F5}), std::nullopt, false, false},
+        {"a modal question ends a capture", {true, false, false}, true, frameWith({Key::K}, true), std::nullopt, false, false},
+        {"Alt held: nothing", {}, false, frameWith({Key::Z}, true, false, true), std::nullopt, false, false},
         {"a capture records the keys, text field or not", {false, true, false}, true, frameWith({Key::K}, true, true),
-         -1, true, true},
-        {"a capture runs no action", {}, true, frameWith({Key::Z}, true), -1, true, true},
+         std::nullopt, true, true},
+        {"a capture runs no action", {}, true, frameWith({Key::Z}, true), std::nullopt, true, true},
     };
     for (const Case& c : cases) {
         AppState state;
@@ -259,13 +260,13 @@ struct KeyEvent {
 };
 
 // Key events as the window reports them, queued, then dispatched frame by
-// frame until nothing waits: the action each frame ran (-1 for none).
-std::vector<int> actionsPerFrame(AppState& state, const std::vector<KeyEvent>& events,
+// frame until nothing waits: the action each frame ran (empty for none).
+std::vector<std::optional<Action>> actionsPerFrame(AppState& state, const std::vector<KeyEvent>& events,
                                  const ShortcutDispatch::UiFacts& ui = {},
                                  std::function<std::string(int)> layout = [](int) { return std::string(); }) {
     KeyQueue::Queue queue;
     for (const KeyEvent& e : events) KeyQueue::record(queue, e.key, e.action, e.mods);
-    std::vector<int> actions;
+    std::vector<std::optional<Action>> actions;
     do actions.push_back(ShortcutDispatch::dispatchQueued(state, ui, queue, layout));
     while (!queue.presses.empty() && actions.size() < 20);
     return actions;
@@ -282,7 +283,7 @@ TEST_F(ShortcutTable, EachQueuedPressFiresOnce) {
     struct Case {
         const char* what;
         std::vector<KeyEvent> events;
-        std::vector<int> actions;
+        std::vector<std::optional<Action>> actions;
     };
     std::vector<KeyEvent> twoBursts = ctrlZBurst;
     twoBursts.insert(twoBursts.end(), ctrlZBurst.begin(), ctrlZBurst.end());
@@ -292,11 +293,11 @@ TEST_F(ShortcutTable, EachQueuedPressFiresOnce) {
         {"a held key fires once, whatever its repeats",
          {{'G', press, 0}, {'G', repeat, 0}, {'G', repeat, 0}, {'G', repeat, 0}, {'G', release, 0}},
          {Action::Grid}},
-        {"Shift with = zooms in (action 17)", {{'=', press, shiftMod}}, {17}},
+        {"Shift with = zooms in", {{'=', press, shiftMod}}, {Action::ZoomIn}},
         {"Ctrl+Shift+Z redoes", {{'Z', press, ctrlMod | shiftMod}}, {Action::Redo}},
         {"a press with Alt runs nothing; the next one still runs",
          {{'Z', press, ctrlMod | altMod}, {'G', press, 0}}, {Action::Grid}},
-        {"keys that run nothing are dropped", {{'Z', press, 0}, {ctrlKey, press, 0}}, {-1}},
+        {"keys that run nothing are dropped", {{'Z', press, 0}, {ctrlKey, press, 0}}, {std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,14 +313,14 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
         AppState state;
         KeyQueue::Queue queue;
         KeyQueue::record(queue, 'Z', press, ctrlMod);
-        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {false, true, false}, queue, {}), -1);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {false, true, false}, queue, {}), std::nullopt);
         EXPECT_TRUE(queue.presses.empty());
     }
     {
         SCOPED_TRACE("a layout whose key at Y types Z: Ctrl with that key undoes");
         AppState state;
         const auto qwertz = [](int key) { return std::string(key == 'Y' ? "z" : key == 'Z' ? "y" : ""); };
-        EXPECT_EQ(actionsPerFrame(state, {{'Y', press, ctrlMod}}, {}, qwertz), std::vector<int>{Action::Undo});
+        EXPECT_EQ(actionsPerFrame(state, {{'Y', press, ctrlMod}}, {}, qwertz), std::vector<std::optional<Action>>{Action::Undo});
     }
     {
         SCOPED_TRACE("a capture takes the first press it can record; the rest wait");
@@ -329,7 +330,7 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
         KeyQueue::record(queue, 341, press, 0);  // Ctrl itself has no name
         KeyQueue::record(queue, 'K', press, ctrlMod);
         KeyQueue::record(queue, 'G', press, 0);
-        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), -1);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), std::nullopt);
         EXPECT_TRUE(state.windows.shortcutCaptured);
         EXPECT_EQ(state.windows.capturedKey, Key::K);
         EXPECT_TRUE(state.windows.capturedCtrl);

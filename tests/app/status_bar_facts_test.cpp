@@ -71,7 +71,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         bool transparent;
         bool viewVisible;
         float zoom;
-        std::array<std::string, Fact::Count> texts;
+        std::array<std::string, factCount> texts;
         bool overPage;
     };
     // A 300 x 200 texture processed to 75 x 50 cells.
@@ -91,7 +91,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         state.document.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
         state.document.textures[0]->resultHasTransparency = c.transparent;
         state.document.activeTexture = 0;
-        state.exportOptions.size = c.exportSize;
+        state.exportOptions.size = ExportSize(c.exportSize);
         state.exportOptions.scale = c.exportScale;
         const Facts facts = gather(state, c.viewVisible, c.zoom);
         EXPECT_STREQ(facts.state, "Ready");
@@ -106,7 +106,7 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     Facts facts = gather(state, true, 1.0f);
     EXPECT_STREQ(facts.state, "Ready");
     EXPECT_EQ(facts.name, "");
-    EXPECT_EQ(facts.texts, (std::array<std::string, Fact::Count>{}));
+    EXPECT_EQ(facts.texts, (std::array<std::string, factCount>{}));
 
     state.document.textures.push_back(texture("a", 4, 4, 0, 0, 3));
     state.document.textures.push_back(texture("b", 4, 4, 0, 0, 3));
@@ -115,7 +115,7 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     EXPECT_STREQ(gather(state, false, 0).state, "Queued");
     state.document.textures[0]->processing = true;
     EXPECT_STREQ(gather(state, false, 0).state, "Processing");
-    EXPECT_EQ(gather(state, false, 0).texts[Fact::Size], "4 x 4");  // no cells: the full-size result
+    EXPECT_EQ(gather(state, false, 0).texts[at(Fact::Size)], "4 x 4");  // no cells: the full-size result
 
     // A model goes by its file's name, extension and all.
     state.document.modelLoaded = true;
@@ -128,7 +128,7 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     resetSharedImage(state.document.textures[0]->result);
     facts = gather(state, true, 1.0f);
     EXPECT_EQ(facts.name, "a");
-    EXPECT_EQ(facts.texts, (std::array<std::string, Fact::Count>{}));
+    EXPECT_EQ(facts.texts, (std::array<std::string, factCount>{}));
     state.document.activeTexture = 5;
     EXPECT_EQ(gather(state, true, 1.0f).name, "");
 }
@@ -171,7 +171,7 @@ TEST(StatusBarFacts, ModelStatistics) {
 }
 
 TEST(StatusBarFacts, FactsGiveWayInOrder) {
-    using Keep = std::array<bool, Fact::Count>;  // size, colours, bits, memory, zoom
+    using Keep = std::array<bool, factCount>;  // size, colours, bits, memory, zoom
     struct Case {
         const char* name;
         float content;

@@ -136,7 +136,7 @@ TEST(TextureExportActions, AnExportWaitsForProcessingAndDropsAChangedDocument) {
 }
 
 TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
-    for (const int exportSize : {1, 0}) {
+    for (const ExportSize exportSize : {ExportSize::Native, ExportSize::Source}) {
         TempFolder folder;
         AppState state;
         state.exportOptions.size = exportSize;
@@ -144,7 +144,7 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportTextureAction(state, 2));
         finishTextureExport(state);
-        EXPECT_EQ(state.status.text, exportSize == 1 ? "Saved a.png, 16 x 16" : "Saved a.png, 64 x 64");
+        EXPECT_EQ(state.status.text, exportSize == ExportSize::Native ? "Saved a.png, 16 x 16" : "Saved a.png, 64 x 64");
         // The only texture of a plain image: writing it counts as saving it.
         EXPECT_TRUE(state.requests.markCleanRequested);
     }

@@ -8,7 +8,7 @@ TEST(TurntableSettings, FrameSizeTable) {
     struct Case {
         const char* name;
         bool lowRes;
-        int resolution;
+        RetroResolution resolution;
         int width, height;
         ModelViewRules::Size expected;
     };
@@ -16,7 +16,7 @@ TEST(TurntableSettings, FrameSizeTable) {
         {"the window's own size", false, RetroResolution::Size320x240, 640, 480, {640, 480}},
         {"a fixed low resolution wins", true, RetroResolution::Size256x224, 640, 480, {256, 224}},
         {"the view divided by 4", true, RetroResolution::Window, 640, 480, {200, 150}},
-        {"too small grows to 16", false, 0, 3, 20000, {16, 16384}},
+        {"too small grows to 16", false, RetroResolution::Window, 3, 20000, {16, 16384}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,9 +64,9 @@ TEST(VramBudget, OutputSizeUsesOnePixelPerCell) {
     AppState state;
     state.document.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
     copyToSharedImage(state.document.textures[0]->resultCells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
-    state.exportOptions.size = 1;
+    state.exportOptions.size = ExportSize::Native;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 16);
-    state.exportOptions.size = 0;
+    state.exportOptions.size = ExportSize::Source;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 64);
 }
 

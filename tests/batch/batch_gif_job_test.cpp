@@ -194,7 +194,7 @@ TEST_F(BatchGifJobTest, FramesAreProcessedWithTheRunsSettingsAndPalette) {
         }
     }
 
-    options.exportOptions.size = 0;  // source size
+    options.exportOptions.size = ExportSize::Source;  // source size
     options.exportOptions.scale = 2;
     const BatchRunner::Result source = BatchRunner::run(options, {}, nullptr);
     ASSERT_EQ(source.saved, 1);
@@ -244,7 +244,7 @@ TEST_F(BatchGifJobTest, FramesTooLargeOnceRenderedAreRefusedBeforeDecoding) {
         {"fine.gif", 0, ""},
     };
     for (const Case& c : cases) {
-        options.exportOptions.size = c.exportSize;
+        options.exportOptions.size = ExportSize(c.exportSize);
         EXPECT_EQ(processBatchGif(path(c.input), path("out.gif"), options, context), c.message)
             << c.input << " " << c.exportSize;
     }

@@ -98,7 +98,7 @@ TEST(BatchImageJobTest, NativeWritesOnePixelPerCellAndSourceTheFullSizeTimesTheS
     f.options.pixelSize = 4;
     const SizeCase cases[] = {{1, 1, 16, 8}, {0, 1, 64, 32}, {1, 2, 32, 16}, {0, 8, 512, 256}};
     for (const SizeCase& c : cases) {
-        f.options.exportOptions.size = c.exportSize;
+        f.options.exportOptions.size = ExportSize(c.exportSize);
         f.options.exportOptions.scale = c.scale;
         ASSERT_EQ(f.run("in.png", "out.png"), "");
         const TestSupport::DecodedPng png = readPng(f.path("out.png"));
@@ -112,10 +112,10 @@ TEST(BatchImageJobTest, TheScaleMayNotTakeTheExportPastTheLimits) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "wide.png", 10000, 2, fourColors);
     f.options.exportOptions.scale = 2;
-    f.options.exportOptions.size = 0;
+    f.options.exportOptions.size = ExportSize::Source;
     EXPECT_EQ(f.run("wide.png", "source.png"), "The export is too large. Lower --scale.");
     EXPECT_FALSE(fs::exists(f.folder / "source.png"));
-    f.options.exportOptions.size = 1;
+    f.options.exportOptions.size = ExportSize::Native;
     EXPECT_EQ(f.run("wide.png", "native.png"), "");
     const TestSupport::DecodedPng png = readPng(f.path("native.png"));
     ProcessingSettings settings;
@@ -218,7 +218,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
 
     struct Case {
         const char* name;
-        int filter;
+        DownscaleMethod filter;
         DitherMode dither;
         int exportSize;
         bool palette;
@@ -235,7 +235,7 @@ TEST(BatchImageJobTest, ReducingWhileDecodingWritesWhatTheWholeImageWrites) {
     for (const Case& c : cases) {
         f.options.filter = c.filter;
         f.options.dither = c.dither;
-        f.options.exportOptions.size = c.exportSize;
+        f.options.exportOptions.size = ExportSize(c.exportSize);
         f.options.pixelSize = 3;
         f.options.palette = c.palette ? "four" : "";
         for (const bool split : {false, true}) {

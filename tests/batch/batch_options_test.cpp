@@ -20,7 +20,7 @@ TEST(BatchOptionsTest, DefaultsMatchTheCommandsDocumentedDefaults) {
     const BatchOptions options;
     EXPECT_TRUE(options.inputs.empty());
     EXPECT_EQ(options.pixelSize, 0);
-    EXPECT_EQ(options.exportOptions.size, 1);
+    EXPECT_EQ(options.exportOptions.size, ExportSize::Native);
     EXPECT_EQ(options.exportOptions.scale, 1);
     EXPECT_EQ(options.exportOptions.format, ExportFormat::Png);
     EXPECT_EQ(options.suffix, "_processed");
@@ -59,9 +59,9 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(o.recipe, "r.json");
     EXPECT_EQ(o.palette, "PICO-8");
     EXPECT_EQ(o.pixelSize, 7);
-    EXPECT_EQ(o.filter, 3);
+    EXPECT_EQ(o.filter, DownscaleMethod::KCentroid);
     EXPECT_EQ(o.dither, DitherMode::Knoll);
-    EXPECT_EQ(o.exportOptions.size, 0);
+    EXPECT_EQ(o.exportOptions.size, ExportSize::Source);
     EXPECT_EQ(o.exportOptions.scale, 8);
     EXPECT_EQ(o.exportOptions.format, ExportFormat::Aseprite);
     EXPECT_EQ(o.exportOptions.profile, 2);
@@ -85,8 +85,8 @@ TEST(BatchOptionsTest, NameTablesAreSearchedByExactName) {
     for (int i = 0; i < 5; ++i) {
         BatchOptions o;
         ASSERT_EQ(parse({"--batch", "--filter", filterNames[i]}, o), "");
-        EXPECT_EQ(o.filter, i);
-        EXPECT_STREQ(BatchOptionNames::nameOf(BatchOptionNames::filters(), i), filterNames[i]);
+        EXPECT_EQ(o.filter, DownscaleMethod(i));
+        EXPECT_STREQ(SettingsChoices::downscaleWord(DownscaleMethod(i)), filterNames[i]);
     }
     const char* ditherNames[] = {"none",   "floyd-steinberg", "bayer-2", "bayer-4",       "bayer-8", "blue-noise",
                                  "atkinson", "sierra-lite",   "stucki",  "ps1",           "clustered-dot",

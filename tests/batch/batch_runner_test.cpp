@@ -338,15 +338,15 @@ TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
     options.sizeWidth = 320;
     options.sizeHeight = 200;
     options.sizeFit = false;
-    options.filter = 4;
+    options.filter = DownscaleMethod::Detail;
     s = batchSettingsFor(options, context, 1000);
     EXPECT_EQ(s.pixelSize, 5);
     EXPECT_TRUE(s.paletteEnabled);
-    EXPECT_EQ(s.sizeMode, 1);
+    EXPECT_EQ(s.sizeMode, SizeMode::OutputSize);
     EXPECT_EQ(s.targetWidth, 320);
     EXPECT_EQ(s.targetHeight, 200);
     EXPECT_FALSE(s.targetKeepAspect);
-    EXPECT_EQ(s.downscaleMethod, 4);
+    EXPECT_EQ(s.downscaleMethod, DownscaleMethod::Detail);
     EXPECT_EQ(s.ditherMode, DitherMode::Bayer4);
 
     // The palette goes along only when the settings switch it on.

@@ -55,7 +55,7 @@ TEST(Dither, EveryModeGivesPaletteColoursAndKeepsAlpha) {
     const std::vector<Color> palette = fourColours;
     struct Variant {
         const char* name;
-        int colorMatch;
+        ColorMatch colorMatch;
         DitherOptions options;
     };
     const Variant variants[] = {
@@ -124,7 +124,7 @@ TEST(Dither, DiffusionMatchesWorkedExamples) {
     struct Case {
         const char* name;
         DitherMode mode;
-        int colorMatch;
+        ColorMatch colorMatch;
         bool serpentine;
         std::vector<Color> expected;
     };
@@ -314,11 +314,11 @@ TEST(Dither, ModeTableAgreesWithTheKernelsAndItsWordsAreDistinct) {
     std::set<std::string> words;
     for (const DitherModes::Row& row : DitherModes::all()) {
         SCOPED_TRACE(row.label);
-        const DitherModes::Family family = DitherModes::family(row.mode);
-        EXPECT_EQ(family == DitherModes::Family::ErrorDiffusion, !Dither::kernelFor(row.mode).empty());
-        EXPECT_EQ(family == DitherModes::Family::Pattern, !Dither::patternMatrix(row.mode).values.empty());
+        const DitherModes::Family family = DitherModes::family(row.value);
+        EXPECT_EQ(family == DitherModes::Family::ErrorDiffusion, !Dither::kernelFor(row.value).empty());
+        EXPECT_EQ(family == DitherModes::Family::Pattern, !Dither::patternMatrix(row.value).values.empty());
         EXPECT_TRUE(words.insert(row.word).second);
-        EXPECT_EQ(DitherModes::fromWord(row.word), row.mode);
+        EXPECT_EQ(DitherModes::fromWord(row.word), row.value);
     }
     EXPECT_EQ(words.size(), size_t(ditherModeCount));
     EXPECT_EQ(DitherModes::family(DitherMode(-1)), DitherModes::Family::Off);

@@ -16,8 +16,9 @@ CellGrid oneCell(const TestImage& image) {
     return CellGrid{{0, image.image.width}, {0, image.image.height}};
 }
 
+// `method` by its stored number, as the tables below give it.
 Color reduceOne(const TestImage& image, int method, bool linear = false) {
-    TestImage out(downscaleOverGrid(image.image, oneCell(image), method, linear, false));
+    TestImage out(downscaleOverGrid(image.image, oneCell(image), DownscaleMethod(method), linear, false));
     EXPECT_FALSE(out.empty());
     if (out.empty()) return Color{};
     EXPECT_EQ(out.image.width, 1);
@@ -78,8 +79,8 @@ TEST(Downscale, TransparentCells) {
     }
     // Weak alpha votes for nothing, but still counts in the cell's alpha.
     const TestImage faint = fromPixels(2, 1, {{200, 0, 0, 100}, {0, 200, 0, 0}});
-    EXPECT_EQ(reduceOne(faint, 2), (Color{0, 0, 0, 50}));
-    EXPECT_EQ(reduceOne(faint, 3), (Color{0, 0, 0, 50}));
+    EXPECT_EQ(reduceOne(faint, int(DownscaleMethod::Mode)), (Color{0, 0, 0, 50}));
+    EXPECT_EQ(reduceOne(faint, int(DownscaleMethod::KCentroid)), (Color{0, 0, 0, 50}));
 }
 
 TEST(Downscale, DetailPicksTheStandoutPixel) {
@@ -88,7 +89,7 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
     image.set(3, 2, Color{255, 255, 255, 255});
     image.set(0, 0, Color{120, 120, 120, 255});  // a small spread stays averaged
     const CellGrid grid{{0, 2, 4, 6}, {0, 2, 4, 6}};
-    TestImage out(downscaleOverGrid(image.image, grid, 4, false, false));
+    TestImage out(downscaleOverGrid(image.image, grid, DownscaleMethod::Detail, false, false));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(1, 1), (Color{255, 255, 255, 255}));
     EXPECT_EQ(out.at(0, 0), (Color{105, 105, 105, 255}));
@@ -100,8 +101,8 @@ TEST(Downscale, DetailPicksTheStandoutPixel) {
     const TestImage row = fromPixels(6, 1, {{50, 50, 50, 255}, {150, 150, 150, 255}, {0, 0, 0, 255},
                                               {0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
     const CellGrid pairs{{0, 2, 4, 6}, {0, 1}};
-    TestImage clamped(downscaleOverGrid(row.image, pairs, 4, false, false));
-    TestImage wrapped(downscaleOverGrid(row.image, pairs, 4, false, true));
+    TestImage clamped(downscaleOverGrid(row.image, pairs, DownscaleMethod::Detail, false, false));
+    TestImage wrapped(downscaleOverGrid(row.image, pairs, DownscaleMethod::Detail, false, true));
     ASSERT_FALSE(clamped.empty());
     ASSERT_FALSE(wrapped.empty());
     EXPECT_EQ(clamped.at(0, 0), (Color{150, 150, 150, 255}));
@@ -120,7 +121,7 @@ TEST(Downscale, MostCommonMatchesAPlainCount) {
             image.set(x, y, colors[(state >> 16) % 5]);
         }
     const CellGrid grid = makeFixedGrid(60, 40, 3, 2, 1, 1);
-    TestImage out(downscaleOverGrid(image.image, grid, 2, false, false));
+    TestImage out(downscaleOverGrid(image.image, grid, DownscaleMethod::Mode, false, false));
     ASSERT_FALSE(out.empty());
     for (int j = 0; j < grid.rows(); ++j) {
         for (int i = 0; i < grid.columns(); ++i) {
@@ -155,7 +156,7 @@ TEST(Downscale, UnevenGridCells) {
     // Partial cells at both ends: every cell averages only its own span.
     const TestImage image = fromPixels(5, 1, {{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255},
                                                {41, 0, 0, 255}, {90, 0, 0, 255}});
-    TestImage out(downscaleOverGrid(image.image, CellGrid{{0, 1, 4, 5}, {0, 1}}, 0, false, false));
+    TestImage out(downscaleOverGrid(image.image, CellGrid{{0, 1, 4, 5}, {0, 1}}, DownscaleMethod::Box, false, false));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at(0, 0).r, 10);
     EXPECT_EQ(out.at(1, 0).r, 30);
@@ -180,11 +181,11 @@ TEST(Downscale, RefusesBadInputs) {
     };
     for (const Case& c : cases) {
         for (int method = 0; method <= 4; ++method) {
-            TestImage out(downscaleOverGrid(c.source, c.grid, method, false, false));
+            TestImage out(downscaleOverGrid(c.source, c.grid, DownscaleMethod(method), false, false));
             EXPECT_TRUE(out.empty()) << c.name << ", method " << method;
         }
     }
-    TestImage unknownMethod(downscaleOverGrid(image.image, good, 99, false, false));
+    TestImage unknownMethod(downscaleOverGrid(image.image, good, DownscaleMethod(99), false, false));
     ASSERT_FALSE(unknownMethod.empty());  // reduces like Box
     EXPECT_EQ(unknownMethod.at(1, 1), (Color{1, 2, 3, 255}));
 }
@@ -200,7 +201,7 @@ TEST(Downscale, SameBytesOnOneAndEightThreads) {
                 std::vector<uint8_t> results[2];
                 for (int t = 0; t < 2; ++t) {
                     ThreadCountScope threads(t == 0 ? 1 : 8);
-                    TestImage out(downscaleOverGrid(image.image, *grid, method, flag, flag));
+                    TestImage out(downscaleOverGrid(image.image, *grid, DownscaleMethod(method), flag, flag));
                     ASSERT_FALSE(out.empty());
                     results[t] = out.bytes();
                 }

@@ -17,7 +17,7 @@
 namespace {
 
 // A malloc'd image of the given layout, each byte set to `fill`.
-Image makeImage(int width, int height, int format, uint8_t fill) {
+Image makeImage(int width, int height, PixelFormat format, uint8_t fill) {
     Image image;
     image.width = width;
     image.height = height;
@@ -48,7 +48,7 @@ std::filesystem::path tempPath(const std::string& name) {
 }
 
 TEST(EnsureRgba8, ConvertsSmallLayoutsAndKeepsRgba8) {
-    struct Case { int format; std::vector<uint8_t> bytes; Color expected; };
+    struct Case { PixelFormat format; std::vector<uint8_t> bytes; Color expected; };
     const Case cases[] = {
         {PixelFormat::Grayscale, {90}, {90, 90, 90, 255}},
         {PixelFormat::GrayAlpha, {90, 40}, {90, 90, 90, 40}},
@@ -59,7 +59,7 @@ TEST(EnsureRgba8, ConvertsSmallLayoutsAndKeepsRgba8) {
         std::memcpy(image.data, c.bytes.data(), c.bytes.size());
         ensureRgba8(image);
         EXPECT_EQ(image.format, PixelFormat::Rgba8);
-        EXPECT_EQ(pixelAt(image, 0, 0), c.expected) << "format " << c.format;
+        EXPECT_EQ(pixelAt(image, 0, 0), c.expected) << "format " << int(c.format);
         ImageOps::unload(image);
     }
     Image rgba = makeImage(2, 2, PixelFormat::Rgba8, 7);
@@ -91,7 +91,7 @@ TEST(SharedImage, AdoptTakesOverOrFreesTheBuffer) {
 
     // A layout the image layer cannot convert never gets shared.
     Image unknown = makeImage(2, 2, PixelFormat::Rgba8, 0);
-    unknown.format = 3;
+    unknown.format = PixelFormat(3);
     EXPECT_FALSE(adoptImage(target, unknown));
     EXPECT_EQ(unknown.data, nullptr);
     EXPECT_EQ(target.image.data, nullptr);
@@ -138,7 +138,7 @@ TEST(SharedImage, CopiesShareMovesEmptyAndResetReleases) {
     EXPECT_EQ(b.image.width, 0);
     EXPECT_EQ(b.image.height, 0);
     EXPECT_EQ(b.image.mipmaps, 0);
-    EXPECT_EQ(b.image.format, 0);
+    EXPECT_EQ(b.image.format, PixelFormat::Unknown);
     EXPECT_EQ(b.owner, nullptr);
     EXPECT_EQ(b.durationMs, -1);
 }
@@ -161,7 +161,7 @@ TEST(SharedImage, CopyToSharedImageIsDeep) {
 }
 
 TEST(SharedImage, LoadSharedImageDecodesOrWarns) {
-    // An 8-bit grayscale TGA, 2 x 1, top-left origin: decodes as format 1.
+    // An 8-bit grayscale TGA, 2 x 1, top-left origin: decodes as grayscale.
     const uint8_t tga[] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 10, 250};
     const std::filesystem::path good = tempPath("gray.tga");
     const std::filesystem::path noDot = tempPath("gray_without_extension");

@@ -46,7 +46,7 @@ TEST(MapSlots, NamesWordsAndNoticesOfEverySlot) {
 // Project files and texture keys store the numbers: the table keeps them.
 TEST(MapSlots, TableRowsAreInStoredNumberOrder) {
     ASSERT_EQ(MapSlots::all().size(), size_t(mapSlotCount));
-    for (size_t i = 0; i < MapSlots::all().size(); ++i) EXPECT_EQ(int(MapSlots::all()[i].slot), int(i));
+    for (size_t i = 0; i < MapSlots::all().size(); ++i) EXPECT_EQ(int(MapSlots::all()[i].value), int(i));
     EXPECT_EQ(int(MapSlot::Normal), 2);
     EXPECT_EQ(int(MapSlot::Emission), 5);
     EXPECT_EQ(int(MapSlot::Unnamed), 11);

@@ -6,7 +6,7 @@
 
 namespace {
 
-ProcessingSettings maskSettings(int32_t source, float threshold, bool invert = false) {
+ProcessingSettings maskSettings(MaskSource source, float threshold, bool invert = false) {
     ProcessingSettings s;
     s.maskEnabled = true;
     s.maskSource = source;
@@ -69,7 +69,7 @@ TEST(MaskBuilder, RefusedInputsGiveEmptyMask) {
     EXPECT_TRUE(buildMaskFromImage(noPixels, maskSettings(MaskSource::Alpha, 0.5f), nullptr).empty());
     const TestImage same(3, 2, Color{255, 255, 255, 255});
     Image unknownFormat = same.image;
-    unknownFormat.format = 11;
+    unknownFormat.format = PixelFormat(11);
     EXPECT_TRUE(buildMaskFromImage(target.image, s, &unknownFormat).empty());
     // A record whose size no real image can have gives no mask instead of a huge one.
     Image bogus = target.image;

@@ -85,7 +85,7 @@ TEST(NormalMapFromHeight, StrengthAndInputs) {
     EXPECT_TRUE(TestImage(normalMapFromHeight(Image{}, 1.0f, false, false)).empty());
     EXPECT_TRUE(TestImage(normalMapFromHeight(Image{&dummy, 16385, 1, 1, PixelFormat::Rgba8}, 1.0f, false, false))
                     .empty());
-    EXPECT_TRUE(TestImage(normalMapFromHeight(Image{&dummy, 2, 2, 1, 3}, 1.0f, false, false)).empty());
+    EXPECT_TRUE(TestImage(normalMapFromHeight(Image{&dummy, 2, 2, 1, PixelFormat(3)}, 1.0f, false, false)).empty());
 }
 
 TEST(RenormalizeNormalMap, UnitLengthAndLayouts) {

@@ -56,7 +56,7 @@ std::vector<uint8_t> maskFromRows(const std::vector<std::string>& rows) {
     return mask;
 }
 
-OutlineParams params(int32_t mode, int32_t width = 1, bool diagonals = false, bool wrap = false,
+OutlineParams params(OutlineMode mode, int32_t width = 1, bool diagonals = false, bool wrap = false,
                      float threshold = 0.5f, int32_t alphaThreshold = 128) {
     OutlineParams p;
     p.mode = mode;
@@ -150,7 +150,7 @@ TEST(Outline, NoMaskForNoneOrUnsuitableImages) {
     TestImage image = fromMap({".g.", "ggg", ".g."});
     EXPECT_TRUE(buildOutlineMask(image.image, params(OutlineMode::None)).empty());
     EXPECT_TRUE(buildOutlineMask(image.image, params(OutlineMode::Count)).empty());
-    EXPECT_TRUE(buildOutlineMask(image.image, params(-1)).empty());
+    EXPECT_TRUE(buildOutlineMask(image.image, params(OutlineMode(-1))).empty());
 
     Image notRgba = image.image;
     notRgba.format = PixelFormat::Rgb8;
@@ -255,7 +255,7 @@ TEST(Outline, PaletteColouringStaysInPalette) {
     const PaletteMatcher palette(colors, ColorMatch::Rgb, 0);
     const TestImage source = fromMap({".....", ".www.", ".wgw.", ".www.", "....."});
 
-    for (int32_t mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
+    for (OutlineMode mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
         for (bool selective : {false, true}) {
             TestImage image = source.clone();
             // Tint the shape red so Sel-Out has a colour to darken.
@@ -271,13 +271,13 @@ TEST(Outline, PaletteColouringStaysInPalette) {
                 const Color c = image.pixels()[i];
                 bool inPalette = false;
                 for (const Color& p : colors) inPalette |= c.r == p.r && c.g == p.g && c.b == p.b;
-                EXPECT_TRUE(inPalette) << "mode " << mode << " selective " << selective << " pixel " << i;
+                EXPECT_TRUE(inPalette) << "mode " << int(mode) << " selective " << selective << " pixel " << i;
                 // Red (230, 20, 20) snaps to (200, 0, 0); its shade (126, 11, 11) to (100, 10, 10).
-                EXPECT_EQ(c.r, selective ? 100 : 200) << "mode " << mode;
+                EXPECT_EQ(c.r, selective ? 100 : 200) << "mode " << int(mode);
                 // The palette colour's own alpha is not taken over.
-                EXPECT_EQ(c.a, 255) << "mode " << mode;
+                EXPECT_EQ(c.a, 255) << "mode " << int(mode);
             }
-            EXPECT_GT(marked, 0) << "mode " << mode;
+            EXPECT_GT(marked, 0) << "mode " << int(mode);
         }
     }
 
@@ -299,7 +299,7 @@ TEST(Outline, ApplyLeavesImageAloneWithoutUsableMask) {
 }
 
 TEST(Outline, SameInputSameOutput) {
-    for (int32_t mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
+    for (OutlineMode mode : {OutlineMode::Edges, OutlineMode::Inner, OutlineMode::Outer}) {
         for (bool selective : {false, true}) {
             auto run = [&] {
                 TestImage image = TestImages::noise(40, 30, 7, false, 5);
@@ -308,7 +308,7 @@ TEST(Outline, SameInputSameOutput) {
                              nullptr);
                 return image.colors();
             };
-            EXPECT_EQ(run(), run()) << "mode " << mode << " selective " << selective;
+            EXPECT_EQ(run(), run()) << "mode " << int(mode) << " selective " << selective;
         }
     }
 }

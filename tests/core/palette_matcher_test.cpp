@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int64_t manyLookups = std::numeric_limits<int64_t>::max();
-constexpr int allMatchModes[] = {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance};
+constexpr ColorMatch allMatchModes[] = {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance};
 
 // Raw engine output only: distributions differ between standard libraries.
 std::vector<Color> randomColors(int count, uint32_t seed) {
@@ -48,7 +48,7 @@ std::vector<Color> crowdedColors() {
 // is left uninstrumented: sanitizer checks would stop the vectorising and make
 // the all-colours test take minutes.
 struct FullScan {
-    FullScan(const std::vector<Color>& colors, int mode) : colors(colors), mode(mode) {
+    FullScan(const std::vector<Color>& colors, ColorMatch mode) : colors(colors), mode(mode) {
         for (const Color& c : colors) {
             lab.push_back(oklabFromSrgb8(c.r, c.g, c.b));
             luma.push_back(float(2126 * c.r + 7152 * c.g + 722 * c.b));
@@ -117,14 +117,14 @@ struct FullScan {
     }
 
     std::vector<Color> colors;
-    int mode;
+    ColorMatch mode;
     std::vector<Oklab> lab;
     std::vector<float> luma;
     float q0s[256], q1s[256];  // blue, and its share of the luma
 };
 
 TEST(PaletteMatcher, EmptyPalette) {
-    for (int mode : allMatchModes) {
+    for (ColorMatch mode : allMatchModes) {
         const PaletteMatcher matcher(std::vector<Color>{}, mode, manyLookups);
         EXPECT_EQ(matcher.nearest(10, 20, 30), -1);
         EXPECT_FALSE(matcher.contains(10, 20, 30));
@@ -135,13 +135,13 @@ TEST(PaletteMatcher, EmptyPalette) {
 TEST(PaletteMatcher, GridOnlyForFiveColoursAndManyLookups) {
     struct Case { int colors; int64_t lookups; bool grid; };
     for (Case c : {Case{4, manyLookups, false}, {5, 65535, false}, {5, 65536, true}, {256, 0, false}})
-        for (int mode : allMatchModes)
+        for (ColorMatch mode : allMatchModes)
             EXPECT_EQ(PaletteMatcher(randomColors(c.colors, 1), mode, c.lookups).hasGrid(), c.grid)
-                << c.colors << " colours, " << c.lookups << " lookups, mode " << mode;
+                << c.colors << " colours, " << c.lookups << " lookups, mode " << int(mode);
 }
 
 TEST(PaletteMatcher, ModeFallsBackToRgb) {
-    for (int mode : {-1, 3, 99}) EXPECT_EQ(PaletteMatcher(randomColors(3, 1), mode, 0).mode(), ColorMatch::Rgb);
+    for (int mode : {-1, 3, 99}) EXPECT_EQ(PaletteMatcher(randomColors(3, 1), ColorMatch(mode), 0).mode(), ColorMatch::Rgb);
     const Palette palette{"", "p", "", "", randomColors(3, 1), {}, false};
     EXPECT_EQ(PaletteMatcher(palette, ColorMatch::Luminance, 0).colors(), palette.colors);
 }
@@ -151,7 +151,7 @@ TEST(PaletteMatcher, TiesGoToTheLowestIndex) {
     // (100,100,100) and (117,90,149) have the same luma; the far colours pad
     // the palette to five so the grid is built.
     const std::vector<Color> far{{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}};
-    struct Case { int mode; Color first, second; Color query; };
+    struct Case { ColorMatch mode; Color first, second; Color query; };
     for (Case c : {Case{ColorMatch::Rgb, {98, 100, 100, 255}, {102, 100, 100, 255}, {100, 100, 100, 255}},
                    {ColorMatch::Luminance, {100, 100, 100, 255}, {117, 90, 149, 255}, {100, 100, 100, 255}},
                    {ColorMatch::Luminance, {117, 90, 149, 255}, {100, 100, 100, 255}, {117, 90, 149, 255}},
@@ -166,7 +166,7 @@ TEST(PaletteMatcher, TiesGoToTheLowestIndex) {
                 const PaletteMatcher matcher(colors, c.mode, lookups);
                 EXPECT_EQ(matcher.hasGrid(), lookups == manyLookups);
                 EXPECT_EQ(matcher.nearest(c.query.r, c.query.g, c.query.b), 1)
-                    << "mode " << c.mode << " grid " << matcher.hasGrid() << " swapped " << swapped;
+                    << "mode " << int(c.mode) << " grid " << matcher.hasGrid() << " swapped " << swapped;
             }
 }
 
@@ -189,14 +189,14 @@ TEST(PaletteMatcher, ContainsIgnoresAlphaAndLooksPastEqualLuma) {
 TEST(PaletteMatcher, WithoutGridMatchesFullScan) {
     const std::vector<Color> colors = randomColors(4, 11);
     std::mt19937 rng(5);
-    for (int mode : allMatchModes) {
+    for (ColorMatch mode : allMatchModes) {
         const PaletteMatcher matcher(colors, mode, manyLookups);
         ASSERT_FALSE(matcher.hasGrid());
         const FullScan scan(colors, mode);
         for (int k = 0; k < 200; ++k) {
             const uint32_t v = rng();
             const int r = int(v & 255), g = int((v >> 8) & 255), b = int((v >> 16) & 255);
-            EXPECT_EQ(matcher.nearest(r, g, b), scan.nearest(r, g, b)) << mode << ": " << r << "," << g << "," << b;
+            EXPECT_EQ(matcher.nearest(r, g, b), scan.nearest(r, g, b)) << int(mode) << ": " << r << "," << g << "," << b;
         }
     }
 }
@@ -211,7 +211,7 @@ TEST(PaletteMatcher, GridEqualsFullScanForEveryColour) {
     };
     const int threadCount = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (const auto& [label, colors] : palettes)
-        for (int mode : allMatchModes) {
+        for (ColorMatch mode : allMatchModes) {
             const PaletteMatcher matcher(colors, mode, manyLookups);
             ASSERT_TRUE(matcher.hasGrid());
             const FullScan scan(colors, mode);
@@ -233,7 +233,7 @@ TEST(PaletteMatcher, GridEqualsFullScanForEveryColour) {
                         }
                 });
             for (std::thread& w : workers) w.join();
-            for (const std::string& m : firstMismatch) EXPECT_TRUE(m.empty()) << label << " mode " << mode << ": " << m;
+            for (const std::string& m : firstMismatch) EXPECT_TRUE(m.empty()) << label << " mode " << int(mode) << ": " << m;
         }
 }
 

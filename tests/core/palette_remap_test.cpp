@@ -90,7 +90,7 @@ TEST(PaletteRemap, SameBytesOnOneAndEightThreadsAndPerPixelLookup) {
         const uint32_t v = rng();
         palette.push_back({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255});
     }
-    for (int mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance})
+    for (ColorMatch mode : {ColorMatch::Rgb, ColorMatch::Oklab, ColorMatch::Luminance})
         for (float strength : {1.0f, 0.7f}) {
             const PaletteMatcher matcher(palette, mode, int64_t(width) * height);
             std::vector<Color> expected = source;
@@ -105,7 +105,7 @@ TEST(PaletteRemap, SameBytesOnOneAndEightThreadsAndPerPixelLookup) {
                 Pixels p(width, height, source);
                 remapToPaletteParallel(p.image, matcher, strength);
                 EXPECT_TRUE(std::memcmp(p.colors.data(), expected.data(), expected.size() * sizeof(Color)) == 0)
-                    << "mode " << mode << " strength " << strength << " threads " << threads;
+                    << "mode " << int(mode) << " strength " << strength << " threads " << threads;
             }
         }
 }

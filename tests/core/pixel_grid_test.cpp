@@ -97,7 +97,7 @@ TEST(PixelGrid, RefusesImagesWithoutRgba8Pixels) {
     Image none{};
     none.width = 64;
     none.height = 64;
-    none.format = 7;
+    none.format = PixelFormat::Rgba8;
     none.mipmaps = 1;
     EXPECT_FALSE(detectPixelGrid(none).found);
 

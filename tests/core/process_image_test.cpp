@@ -194,20 +194,20 @@ TEST(ProcessImage, FullImpactGivesOnlyPaletteColoursInEveryDitherMode) {
     s.outlineColor = {0.5f, 0.2f, 0.7f};
     s.artifactNoise = 0.3f;
     s.wearGrime = 0.4f;
-    for (int outline : {int(OutlineMode::Edges), int(OutlineMode::Outer)})
+    for (OutlineMode outline : {OutlineMode::Edges, OutlineMode::Outer})
         for (int mode = 0; mode < ditherModeCount; ++mode) {
             s.ditherMode = DitherMode(mode);
             s.outlineMode = outline;
             s.outlineSelective = mode % 2 == 0;
             s.tileSafe = mode % 3 == 0;
-            s.colorMatch = mode % 3;
+            s.colorMatch = ColorMatch(mode % 3);
             const Result r = run(source.image, s, &six);
             ASSERT_FALSE(r.expanded.empty());
             for (const Image* image : {&r.expanded.image, &r.cells.image}) {
                 const Color* p = static_cast<const Color*>(image->data);
                 for (size_t i = 0; i < size_t(image->width) * size_t(image->height); ++i)
                     if (p[i].a != 0) {
-                        ASSERT_TRUE(inColours(p[i], six.colors)) << "dither " << mode << " outline " << outline;
+                        ASSERT_TRUE(inColours(p[i], six.colors)) << "dither " << mode << " outline " << int(outline);
                     }
             }
         }

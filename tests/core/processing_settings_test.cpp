@@ -39,8 +39,8 @@ TEST(ProcessingSettings, SanitizerTable) {
         {"posterize 40", [](auto& s) { s.posterizeLevels = 40; }, [](auto& s) { return s.posterizeLevels == 32; }},
         {"dither 16", [](auto& s) { s.ditherMode = DitherMode(16); },
          [](auto& s) { return s.ditherMode == DitherMode::None; }},
-        {"match -1", [](auto& s) { s.colorMatch = -1; }, [](auto& s) { return s.colorMatch == 1; }},
-        {"mask source 3", [](auto& s) { s.maskSource = 3; }, [](auto& s) { return s.maskSource == 0; }},
+        {"match -1", [](auto& s) { s.colorMatch = ColorMatch(-1); }, [](auto& s) { return s.colorMatch == ColorMatch::Oklab; }},
+        {"mask source 3", [](auto& s) { s.maskSource = MaskSource(3); }, [](auto& s) { return s.maskSource == MaskSource::Alpha; }},
         {"pixel size 0", [](auto& s) { s.pixelSize = 0; }, [](auto& s) { return s.pixelSize == 1; }},
         {"pixel size 100", [](auto& s) { s.pixelSize = 100; }, [](auto& s) { return s.pixelSize == 32; }},
         {"target width", [](auto& s) { s.targetWidth = 20000; }, [](auto& s) { return s.targetWidth == 16384; }},
@@ -103,8 +103,8 @@ TEST(ProcessingSettings, EqualityIgnoresUnusedRuleSlotsAndNanIsUnequal) {
 TEST(ProcessingSettings, CommandLineWordsRoundTrip) {
     for (int v = 0; v < ditherModeCount; ++v)
         EXPECT_EQ(DitherModes::fromWord(DitherModes::word(DitherMode(v))), DitherMode(v));
-    for (int v = 0; v < DownscaleMethod::Count; ++v)
-        EXPECT_EQ(SettingsLabels::downscaleFromWord(SettingsLabels::downscaleWord(v)), v);
+    for (int v = 0; v < int(DownscaleMethod::Count); ++v)
+        EXPECT_EQ(SettingsChoices::downscaleFromWord(SettingsChoices::downscaleWord(DownscaleMethod(v))), DownscaleMethod(v));
     EXPECT_EQ(DitherModes::fromWord("floyd"), std::nullopt);
     EXPECT_EQ(DitherModes::word(DitherMode(16)), nullptr);
     EXPECT_STREQ(DitherModes::label(DitherMode::Jarvis), "Jarvis-Judice-Ninke");

@@ -11,7 +11,7 @@
 
 namespace {
 
-OwnedImage streamed(const TestImage& source, const CellGrid& grid, int method, bool linear) {
+OwnedImage streamed(const TestImage& source, const CellGrid& grid, DownscaleMethod method, bool linear) {
     RowDownscaler downscaler;
     if (!downscaler.start(grid, method, linear, source.image.width, source.image.height)) return OwnedImage{};
     const auto* bytes = static_cast<const uint8_t*>(source.image.data);
@@ -38,7 +38,7 @@ std::vector<DownscaleCase> gridsOver(int width, int height) {
 TEST(RowDownscaler, SameCellsAsTheWholeImageForEveryQualifyingMethod) {
     struct MethodCase {
         const char* name;
-        int method;
+        DownscaleMethod method;
         bool linear;
     };
     const MethodCase methods[] = {
@@ -63,8 +63,8 @@ TEST(RowDownscaler, RefusesWhatItCannotReduceRowByRow) {
     const CellGrid grid = makeFixedGrid(16, 12, 4, 4, 0, 0);
     RowDownscaler downscaler;
     // Methods that look beyond one cell row, or not at all like the box.
-    for (int method : {int(DownscaleMethod::Mode), int(DownscaleMethod::KCentroid), int(DownscaleMethod::Detail)})
-        EXPECT_FALSE(downscaler.start(grid, method, false, 16, 12)) << method;
+    for (DownscaleMethod method : {DownscaleMethod::Mode, DownscaleMethod::KCentroid, DownscaleMethod::Detail})
+        EXPECT_FALSE(downscaler.start(grid, method, false, 16, 12)) << int(method);
     EXPECT_FALSE(downscaler.start(grid, DownscaleMethod::Box, false, 17, 12)) << "a grid over another size";
 
     const auto* bytes = static_cast<const uint8_t*>(source.image.data);

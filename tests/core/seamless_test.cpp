@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int Off = 0, Blend = 1, Balance = 2;
-constexpr int BothAxes = 0, XOnly = 1, YOnly = 2;
+constexpr SeamlessMode Off = SeamlessMode::Off, Blend = SeamlessMode::Blend, Balance = SeamlessMode::Balance;
+constexpr SeamlessAxis BothAxes = SeamlessAxis::Both, XOnly = SeamlessAxis::X, YOnly = SeamlessAxis::Y;
 
 TEST(Seamless, BlendPixelCases) {
     struct Case { Color own, other; int a; Color out; };
@@ -59,7 +59,7 @@ TEST(Seamless, BlendTakesTheContentHalfAPeriodAway) {
 
 TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     const TestImage source = TestImages::noise(100, 60, 2, false, 9);
-    auto run = [&](int mode, int percent, int axis, const TestImage& from) {
+    auto run = [&](SeamlessMode mode, int percent, SeamlessAxis axis, const TestImage& from) {
         TestImage f = from.clone();
         makeSeamless(f.image, mode, percent, axis);
         return f.colors();
@@ -69,7 +69,7 @@ TEST(Seamless, SettingsAtAndBeyondTheirLimits) {
     EXPECT_NE(run(Blend, 10, BothAxes, source), run(Blend, 30, BothAxes, source));
     // Balance ignores the width; every non-zero mode but Blend is Balance.
     EXPECT_EQ(run(Balance, 5, BothAxes, source), run(Balance, 45, BothAxes, source));
-    EXPECT_EQ(run(7, 25, BothAxes, source), run(Balance, 25, BothAxes, source));
+    EXPECT_EQ(run(SeamlessMode(7), 25, BothAxes, source), run(Balance, 25, BothAxes, source));
     EXPECT_EQ(run(Off, 25, BothAxes, source), source.colors());
 
     // A 1-pixel-wide image has no X seam to join.
@@ -157,14 +157,14 @@ TEST(Seamless, BalanceLeavesTransparentPixelsAlone) {
 TEST(Seamless, SameOutputOnOneAndEightThreads) {
     // Large enough that every pass, band passes included, splits its rows.
     const TestImage source = TestImages::noise(2048, 1024, 6, false, 13);
-    for (int mode : {Blend, Balance}) {
+    for (SeamlessMode mode : {Blend, Balance}) {
         auto run = [&](int threads) {
             return colorsAfterStage(source, threads, [&](Image& image) { makeSeamless(image, mode, 25, BothAxes); });
         };
         const std::vector<Color> single = run(1);
         EXPECT_NE(single, source.colors());
-        EXPECT_EQ(run(8), single) << mode;
-        EXPECT_EQ(run(1), single) << mode;
+        EXPECT_EQ(run(8), single) << int(mode);
+        EXPECT_EQ(run(1), single) << int(mode);
     }
 }
 

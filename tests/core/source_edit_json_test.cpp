@@ -50,9 +50,9 @@ TEST(SourceEditJson, RoundTripKeepsEveryEditExactly) {
 
 TEST(SourceEditJson, WrittenForm) {
     SourceEdit rip = sampleRip();
-    rip.filter = 9;  // unknown filters are written as the default
+    rip.filter = WarpFilter(9);  // unknown filters are written as the default
     SourceEdit strange;
-    strange.op = 17;  // an unknown op is written as a crop
+    strange.op = SourceEditOp(17);  // an unknown op is written as a crop
     strange.width = 2;
     strange.height = 2;
     const json out = transformToJson({rip, strange});

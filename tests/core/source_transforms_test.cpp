@@ -9,7 +9,7 @@
 
 namespace {
 
-SourceEdit edit(int32_t op) {
+SourceEdit edit(SourceEditOp op) {
     SourceEdit e;
     e.op = op;
     return e;
@@ -85,8 +85,8 @@ TEST(SourceTransforms, RefusedParametersAndSources) {
     EXPECT_TRUE(TestImage(rotateQuarterTurns(source.image, 0)).empty());
     EXPECT_TRUE(TestImage(rotateQuarterTurns(grey, 1)).empty());
     EXPECT_TRUE(TestImage(flipImage(grey, true)).empty());
-    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(5))).empty());
-    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(-1))).empty());
+    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(SourceEditOp(5)))).empty());
+    EXPECT_TRUE(TestImage(applyTransform(source.image, edit(SourceEditOp(-1)))).empty());
     EXPECT_TRUE(TestImage(applyTransform(Image{}, edit(SourceEditOp::Rip))).empty());
 }
 

@@ -25,7 +25,7 @@ TEST(WarpQuad, SupersamplingFollowsSourcePixelsPerOutputPixel) {
     struct Case {
         const char* name;
         int outW, outH;
-        int32_t filter;
+        WarpFilter filter;
         int expectX, expectY;
     };
     const Case cases[] = {
@@ -57,7 +57,7 @@ TEST(WarpQuad, HalfSizeAveragesTwoByTwoBlocks) {
 TEST(WarpQuad, TransparentPixelsGiveNoColourAndKeepTheColourUnderTheirCentre) {
     // Opaque red beside transparent green: the average is red, half covered.
     const TestImage pair(2, 1, {Color{255, 0, 0, 255}, Color{0, 255, 0, 0}});
-    for (int32_t filter : {WarpFilter::Bilinear, WarpFilter::Bicubic}) {
+    for (WarpFilter filter : {WarpFilter::Bilinear, WarpFilter::Bicubic}) {
         const TestImage out(warpQuad(pair.image, wholeImage(2, 1), 1, 1, filter));
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.at(0, 0).r, 255);
@@ -118,7 +118,7 @@ TEST(WarpQuad, RefusalsGiveEmptyImage) {
         const TestImage out(warpQuad(c.image, c.quad, c.w, c.h, WarpFilter::Bilinear));
         EXPECT_TRUE(out.empty()) << c.name;
         EXPECT_EQ(out.image.width, 0) << c.name;
-        EXPECT_EQ(out.image.format, 0) << c.name;
+        EXPECT_EQ(out.image.format, PixelFormat::Unknown) << c.name;
     }
 }
 
@@ -136,7 +136,7 @@ TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
     // Over 2^20 output pixels, so eight threads really split the rows.
     const TestImage source = TestImages::pattern(600, 500, true);
     const QuadCorners quad{{30.5, 580.25, 590.0, 10.0}, {12.0, 40.0, 490.0, 470.75}};
-    for (int32_t filter : {WarpFilter::Bicubic, WarpFilter::Bilinear, WarpFilter::Nearest}) {
+    for (WarpFilter filter : {WarpFilter::Bicubic, WarpFilter::Bilinear, WarpFilter::Nearest}) {
         std::vector<Color> single;
         {
             ThreadCountScope one(1);
@@ -146,7 +146,7 @@ TEST(WarpQuad, OneAndEightThreadsGiveIdenticalBytes) {
         }
         ThreadCountScope eight(8);
         const TestImage out(warpQuad(source.image, quad, 1100, 1000, filter));
-        EXPECT_EQ(out.colors(), single) << filter;
+        EXPECT_EQ(out.colors(), single) << int(filter);
     }
 }
 

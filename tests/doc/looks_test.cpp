@@ -44,7 +44,7 @@ TEST(Looks, EraValues) {
         int32_t pixelSize, posterize;
         DitherMode dither;
         float contrast, saturation, blur, ditherStrength;
-        int32_t outline;
+        OutlineMode outline;
     };
     const Case cases[] = {
         {0, "PS1 Horror", 4, 10, DitherMode::Bayer4, 0.25f, -0.2f, 0.2f, 0.85f, OutlineMode::Edges},

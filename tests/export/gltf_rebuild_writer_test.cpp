@@ -300,7 +300,7 @@ TEST(GltfRebuild, TemplatedNamesAndPercentEncodedUris) {
 
     const auto files = GltfRebuild::planGltfTextureFiles(document.input(), "stem", 1);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[1].textureKind, 1);
+    EXPECT_EQ(files[1].textureKind, EngineImport::TextureKind::NormalMap);
     document.settings.templatedFileNames.clear();
     const auto plain = GltfRebuild::planGltfTextureFiles(document.input(), "stem", 1);
     EXPECT_EQ(plain[0].fileName, "stem_tex0.png");

@@ -62,7 +62,7 @@ TEST(CellTexture, PictureSpanPutsEachPixelInItsCell) {
         EXPECT_GE(y, rows[size_t(row)]) << y;
         EXPECT_LT(y, rows[size_t(row) + 1]) << y;
     }
-    const CellTexture::Span whole = CellTexture::pictureSpan(Texture2D{6, 37, 20, 1, 7}, 37, 20);
+    const CellTexture::Span whole = CellTexture::pictureSpan(Texture2D{6, 37, 20, 1, PixelFormat::Rgba8}, 37, 20);
     EXPECT_EQ(whole.u0, 0.0f);
     EXPECT_EQ(whole.v0, 0.0f);
     EXPECT_EQ(whole.u1, 1.0f);

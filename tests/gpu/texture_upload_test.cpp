@@ -43,7 +43,7 @@ TEST_F(TextureUploadTest, InvalidImagesLeaveTheTextureAlone) {
     const Texture2D before = texture;
     Image noPixels{nullptr, 3, 2, 1, 7};
     TestImage rgb(3, 2);
-    rgb.image.format = 4;  // claims RGB8: not what a texture takes
+    rgb.image.format = PixelFormat::Rgb8;  // claims RGB8: not what a texture takes
     TestImage pixels(3, 2);
     Image tooWide = pixels.image;
     tooWide.width = 16385;

@@ -234,7 +234,7 @@ TEST(ApngEncoder, RefusedInputs) {
         {"no frames", encodeApngAtFps({}, 10, 0, 1, {})},
         {"missing pixels", encodeApngWithDurations({frames[0].image, Image{}}, {1, 1}, 0, 1, {})},
         {"2001 frames", encodeApngWithDurations(std::vector<Image>(2001, tiny.image), std::vector<int>(2001, 1), 0, 1, {})},
-        {"over 32 Mi pixels at fps", encodeApngAtFps(std::vector<Image>(3, Image{tiny.image.data, 4096, 4096, 1, 7}), 10, 0, 1, {})},
+        {"over 32 Mi pixels at fps", encodeApngAtFps(std::vector<Image>(3, Image{tiny.image.data, 4096, 4096, 1, PixelFormat::Rgba8}), 10, 0, 1, {})},
     };
     for (const Case& c : cases) EXPECT_TRUE(c.bytes.empty()) << c.name;
     EXPECT_FALSE(encodeApngAtFps(std::vector<Image>(120, tiny.image), 10, 0, 1, {}).empty());

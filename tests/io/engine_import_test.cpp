@@ -166,7 +166,7 @@ TEST(EngineImport, MakeGuid) {
 }
 
 TEST(EngineImport, UnityMetaGoldenText) {
-    const std::string text = writeUnityMeta(makeGuid("abc"), KindColor);
+    const std::string text = writeUnityMeta(makeGuid("abc"), TextureKind::Color);
     EXPECT_EQ(text, withTrailingSpaces(unityColorMeta));
     for (const char* line : {"    spriteID: ", "    indices: ", "  mipmapLimitGroupName: ", "  userData: ",
                              "  assetBundleName: ", "  assetBundleVariant: "})
@@ -175,29 +175,30 @@ TEST(EngineImport, UnityMetaGoldenText) {
 }
 
 TEST(EngineImport, UnityValuesPerKind) {
-    struct Case { int kind; int srgb, wrap, spriteMode, type; };
+    struct Case { TextureKind kind; int srgb, wrap, spriteMode, type; };
     const Case cases[] = {
-        {KindColor, 1, 0, 0, 0}, {KindNormalMap, 0, 0, 0, 1}, {KindData, 0, 0, 0, 0},
-        {KindSprite, 1, 1, 1, 8}, {KindSpriteSheet, 1, 1, 2, 8},
+        {TextureKind::Color, 1, 0, 0, 0}, {TextureKind::NormalMap, 0, 0, 0, 1}, {TextureKind::Data, 0, 0, 0, 0},
+        {TextureKind::Sprite, 1, 1, 1, 8}, {TextureKind::SpriteSheet, 1, 1, 2, 8},
     };
     for (const Case& c : cases) {
         const std::string text = writeUnityMeta("0123", c.kind);
         const std::string w = std::to_string(c.wrap);
-        EXPECT_TRUE(hasLine(text, "    sRGBTexture: " + std::to_string(c.srgb))) << c.kind;
+        EXPECT_TRUE(hasLine(text, "    sRGBTexture: " + std::to_string(c.srgb))) << int(c.kind);
         EXPECT_TRUE(hasLine(text, "    wrapU: " + w) && hasLine(text, "    wrapV: " + w) && hasLine(text, "    wrapW: " + w))
-            << c.kind;
-        EXPECT_TRUE(hasLine(text, "  alphaIsTransparency: " + w)) << c.kind;
-        EXPECT_TRUE(hasLine(text, "  spriteMode: " + std::to_string(c.spriteMode))) << c.kind;
-        EXPECT_TRUE(hasLine(text, "  textureType: " + std::to_string(c.type))) << c.kind;
-        EXPECT_TRUE(hasLine(text, "guid: 0123")) << c.kind;
+            << int(c.kind);
+        EXPECT_TRUE(hasLine(text, "  alphaIsTransparency: " + w)) << int(c.kind);
+        EXPECT_TRUE(hasLine(text, "  spriteMode: " + std::to_string(c.spriteMode))) << int(c.kind);
+        EXPECT_TRUE(hasLine(text, "  textureType: " + std::to_string(c.type))) << int(c.kind);
+        EXPECT_TRUE(hasLine(text, "guid: 0123")) << int(c.kind);
     }
 }
 
 TEST(EngineImport, GodotImportGoldenText) {
-    EXPECT_EQ(writeGodotImport(KindNormalMap), godotNormalImport);
+    EXPECT_EQ(writeGodotImport(TextureKind::NormalMap), godotNormalImport);
     std::string other = godotNormalImport;
     other.replace(other.find("normal_map=1"), 12, "normal_map=2");
-    for (int kind : {KindColor, KindData, KindSprite, KindSpriteSheet}) EXPECT_EQ(writeGodotImport(kind), other) << kind;
+    for (TextureKind kind : {TextureKind::Color, TextureKind::Data, TextureKind::Sprite, TextureKind::SpriteSheet})
+        EXPECT_EQ(writeGodotImport(kind), other) << int(kind);
 }
 
 TEST(EngineImport, FindMetaGuid) {
@@ -228,11 +229,11 @@ TEST(EngineImport, PathsAndKeys) {
 }
 
 TEST(EngineImport, TextureKind) {
-    struct Case { int material, map; bool asColor; int kind; };
+    struct Case { int material, map; bool asColor; TextureKind kind; };
     const Case cases[] = {
-        {-1, 2, false, KindSprite}, {0, 2, false, KindNormalMap}, {0, 2, true, KindNormalMap},
-        {0, 0, false, KindColor},   {0, 5, false, KindColor},     {0, 3, true, KindColor},
-        {0, 3, false, KindData},    {1, 1, false, KindData},      {0, 6, false, KindData},
+        {-1, 2, false, TextureKind::Sprite}, {0, 2, false, TextureKind::NormalMap}, {0, 2, true, TextureKind::NormalMap},
+        {0, 0, false, TextureKind::Color},   {0, 5, false, TextureKind::Color},     {0, 3, true, TextureKind::Color},
+        {0, 3, false, TextureKind::Data},    {1, 1, false, TextureKind::Data},      {0, 6, false, TextureKind::Data},
     };
     for (const Case& c : cases) EXPECT_EQ(engineTextureKind(c.material, MapSlot(c.map), c.asColor), c.kind) << c.map;
 }
@@ -240,20 +241,20 @@ TEST(EngineImport, TextureKind) {
 TEST(EngineImport, WriteSidecarPerLayout) {
     TestSupport::TempFolder dir;
     const std::string image = (dir / "crate.png").string();
-    for (int layout : {0, 3, 4}) EXPECT_TRUE(writeEngineSidecar(image, layout, KindColor)) << layout;
+    for (int layout : {0, 3, 4}) EXPECT_TRUE(writeEngineSidecar(image, layout, TextureKind::Color)) << layout;
     EXPECT_TRUE(dir.entries().empty());
 
-    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutGodot, KindNormalMap));
+    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutGodot, TextureKind::NormalMap));
     EXPECT_EQ(readAll(image + ".import"), godotNormalImport);
 
-    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, KindData));
+    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, TextureKind::Data));
     const std::string meta = readAll(image + ".meta");
     EXPECT_EQ(findMetaGuid(meta), makeGuid("crate.png"));
     EXPECT_TRUE(hasLine(meta, "    sRGBTexture: 0"));
     EXPECT_EQ((std::vector<std::string>{"crate.png.import", "crate.png.meta"}), dir.entries());
 
     // A failed write reports false.
-    EXPECT_FALSE(writeEngineSidecar((dir / "missing" / "x.png").string(), ExportNames::LayoutGodot, KindColor));
+    EXPECT_FALSE(writeEngineSidecar((dir / "missing" / "x.png").string(), ExportNames::LayoutGodot, TextureKind::Color));
 }
 
 TEST(EngineImport, ReexportKeepsAValidGuidOnly) {
@@ -268,9 +269,9 @@ TEST(EngineImport, ReexportKeepsAValidGuidOnly) {
     };
     for (const Case& c : cases) {
         TestSupport::writeBytes(image + ".meta", c.old);
-        ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, KindSprite));
+        ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, TextureKind::Sprite));
         const std::string meta = readAll(image + ".meta");
-        EXPECT_EQ(meta, writeUnityMeta(c.guid, KindSprite)) << c.old;
+        EXPECT_EQ(meta, writeUnityMeta(c.guid, TextureKind::Sprite)) << c.old;
     }
 }
 
@@ -278,9 +279,9 @@ TEST(EngineImport, SameFileNameInSeparateExportsSharesTheGuid) {
     TestSupport::TempFolder dir;
     std::filesystem::create_directories(dir / "a");
     std::filesystem::create_directories(dir / "b");
-    ASSERT_TRUE(writeEngineSidecar((dir / "a" / "crate.png").string(), 1, KindColor));
-    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "crate.png").string(), 1, KindColor));
-    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "Crate.png").string(), 1, KindColor));
+    ASSERT_TRUE(writeEngineSidecar((dir / "a" / "crate.png").string(), 1, TextureKind::Color));
+    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "crate.png").string(), 1, TextureKind::Color));
+    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "Crate.png").string(), 1, TextureKind::Color));
     const std::string a = findMetaGuid(readAll(dir / "a" / "crate.png.meta"));
     EXPECT_EQ(a, findMetaGuid(readAll(dir / "b" / "crate.png.meta")));
     EXPECT_NE(a, findMetaGuid(readAll(dir / "b" / "Crate.png.meta")));
@@ -311,7 +312,7 @@ TEST(EngineImport, SameFileNameInOneExportGetsDistinctGuids) {
     const std::string unique = (dir / "a" / "barrel.png").string();
 
     EngineSidecarExport exportRecord{{first, second, unique}, {}};
-    for (const std::string& p : exportRecord.imagePaths) ASSERT_TRUE(writeEngineSidecar(p, 1, KindColor, &exportRecord));
+    for (const std::string& p : exportRecord.imagePaths) ASSERT_TRUE(writeEngineSidecar(p, 1, TextureKind::Color, &exportRecord));
     const std::string g1 = findMetaGuid(readAll(first + ".meta"));
     const std::string g2 = findMetaGuid(readAll(second + ".meta"));
     EXPECT_NE(g1, g2);
@@ -321,16 +322,16 @@ TEST(EngineImport, SameFileNameInOneExportGetsDistinctGuids) {
 
     // Old sidecars that already share one GUID: the first keeps it, the other is given a new one.
     const std::string shared = makeGuid("crate.png");
-    TestSupport::writeBytes(first + ".meta", writeUnityMeta(shared, KindColor));
-    TestSupport::writeBytes(second + ".meta", writeUnityMeta(shared, KindColor));
+    TestSupport::writeBytes(first + ".meta", writeUnityMeta(shared, TextureKind::Color));
+    TestSupport::writeBytes(second + ".meta", writeUnityMeta(shared, TextureKind::Color));
     EngineSidecarExport again{{first, second}, {}};
-    ASSERT_TRUE(writeEngineSidecar(first, 1, KindColor, &again));
-    ASSERT_TRUE(writeEngineSidecar(second, 1, KindColor, &again));
+    ASSERT_TRUE(writeEngineSidecar(first, 1, TextureKind::Color, &again));
+    ASSERT_TRUE(writeEngineSidecar(second, 1, TextureKind::Color, &again));
     EXPECT_EQ(findMetaGuid(readAll(first + ".meta")), shared);
     EXPECT_EQ(findMetaGuid(readAll(second + ".meta")), makeGuid("b/crate.png"));
 
     // Writing one image twice in an export keeps its own GUID.
-    ASSERT_TRUE(writeEngineSidecar(first, 1, KindColor, &again));
+    ASSERT_TRUE(writeEngineSidecar(first, 1, TextureKind::Color, &again));
     EXPECT_EQ(findMetaGuid(readAll(first + ".meta")), shared);
 }
 

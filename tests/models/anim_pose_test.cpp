@@ -11,9 +11,11 @@
 namespace {
 
 using ModelAnim::AnimationChannel;
+using ModelAnim::ChannelPath;
+using ModelAnim::Interpolation;
 using ModelMath::Quaternion;
 
-AnimationChannel channel(int path, int interpolation, std::vector<float> times, std::vector<float> values) {
+AnimationChannel channel(ChannelPath path, Interpolation interpolation, std::vector<float> times, std::vector<float> values) {
     AnimationChannel c;
     c.path = path;
     c.interpolation = interpolation;
@@ -32,17 +34,17 @@ TEST(SampleChannel, Table) {
     const float half = std::sqrt(0.5f);
     const std::vector<float> pq = {1, 2, 3, 5, 10, -1};
     const std::vector<Case> cases = {
-        {"one key", channel(0, 1, {2}, {7, 8, 9}), 100, {7, 8, 9}},
-        {"a quarter of the way", channel(0, 1, {0, 1}, pq), 0.25f, {2, 4, 2}},
-        {"before the first key", channel(0, 1, {0, 1}, pq), -1, {1, 2, 3}},
-        {"after the last key", channel(0, 1, {0, 1}, pq), 5, {5, 10, -1}},
-        {"step holds the earlier key", channel(2, 0, {0, 1}, pq), 0.9f, {1, 2, 3}},
-        {"repeated key time takes the later key", channel(0, 1, {0, 0.5f, 0.5f, 1}, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}), 0.5f, {2, 2, 2}},
+        {"one key", channel(ChannelPath::Translation, Interpolation::Linear, {2}, {7, 8, 9}), 100, {7, 8, 9}},
+        {"a quarter of the way", channel(ChannelPath::Translation, Interpolation::Linear, {0, 1}, pq), 0.25f, {2, 4, 2}},
+        {"before the first key", channel(ChannelPath::Translation, Interpolation::Linear, {0, 1}, pq), -1, {1, 2, 3}},
+        {"after the last key", channel(ChannelPath::Translation, Interpolation::Linear, {0, 1}, pq), 5, {5, 10, -1}},
+        {"step holds the earlier key", channel(ChannelPath::Scale, Interpolation::Step, {0, 1}, pq), 0.9f, {1, 2, 3}},
+        {"repeated key time takes the later key", channel(ChannelPath::Translation, Interpolation::Linear, {0, 0.5f, 0.5f, 1}, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}), 0.5f, {2, 2, 2}},
         // Zero tangents: a smooth step whose middle is the mean.
-        {"cubic spline middle", channel(0, 2, {0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 6, 8, 9, 9, 9}), 0.5f, {2, 3, 4}},
+        {"cubic spline middle", channel(ChannelPath::Translation, Interpolation::CubicSpline, {0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 6, 8, 9, 9, 9}), 0.5f, {2, 3, 4}},
         // q and -q are the same rotation: no half-turn detour on the way.
-        {"q to -q stays put", channel(1, 1, {0, 1}, {0, 0, half, half, 0, 0, -half, -half}), 0.5f, {0, 0, half, half}},
-        {"rotation normalised", channel(1, 0, {0}, {0, 0, 0, 2}), 0, {0, 0, 0, 1}},
+        {"q to -q stays put", channel(ChannelPath::Rotation, Interpolation::Linear, {0, 1}, {0, 0, half, half, 0, 0, -half, -half}), 0.5f, {0, 0, half, half}},
+        {"rotation normalised", channel(ChannelPath::Rotation, Interpolation::Step, {0}, {0, 0, 0, 2}), 0, {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +63,7 @@ TEST(SampleChannel, ShortWayBetweenNearOpposites) {
     std::vector<float> values = aboutZ(10);
     for (float v : aboutZ(30)) values.push_back(-v);
     float out[4];
-    ModelAnim::sampleChannel(channel(1, 1, {0, 1}, values), 0.5f, out, 4);
+    ModelAnim::sampleChannel(channel(ChannelPath::Rotation, Interpolation::Linear, {0, 1}, values), 0.5f, out, 4);
     const std::vector<float> expected = aboutZ(20);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], expected[size_t(i)], 1e-4);
 }
@@ -85,7 +87,7 @@ struct TwoJointScene {
         rig.skins = {skin};
         rig.meshBindings = {{0, -1}, {-1, 1}};
         ModelAnim::AnimationClip clip;
-        clip.channels = {channel(0, 1, {0, 1}, {1, 0, 0, 1, 2, 0})};
+        clip.channels = {channel(ChannelPath::Translation, Interpolation::Linear, {0, 1}, {1, 0, 0, 1, 2, 0})};
         clip.channels[0].node = 1;
         rig.clips = {clip};
 

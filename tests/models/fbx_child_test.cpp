@@ -96,7 +96,7 @@ std::string describeTexture(const Loaded& loaded, TextureId texture) {
     const OwnedImage& image = loaded.images.images.at(texture - Models::firstPlaceholderId);
     const Image& pixels = image.image;
     std::string out = std::to_string(pixels.width) + "x" + std::to_string(pixels.height) + " format " +
-                      std::to_string(pixels.format) + " sum ";
+                      std::to_string(int(pixels.format)) + " sum ";
     const auto* bytes = static_cast<const uint8_t*>(pixels.data);
     uint64_t sum = 0;
     for (size_t i = 0; bytes && i < ImageOps::dataSize(pixels); ++i) sum = sum * 31 + bytes[i];

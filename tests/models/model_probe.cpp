@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     out["materials"] = materials;
     nlohmann::ordered_json images = nlohmann::ordered_json::array();
     for (const OwnedImage& image : list.images)
-        images.push_back({{"width", image.width()}, {"height", image.height()}, {"format", image.image.format}});
+        images.push_back({{"width", image.width()}, {"height", image.height()}, {"format", int(image.image.format)}});
     out["images"] = images;
     out["missingTextures"] = info.missingTextures;
     out["facts"] = {{"fromGltf", info.fromGltf},           {"skins", info.skinCount},

@@ -37,7 +37,7 @@ TEST(BatchRule, ReadingFixesBoundsAndTypes) {
         const BatchRule r = batchRuleFromJson(json::parse(c.json));
         EXPECT_EQ(r.minDimension, c.minDimension) << c.json;
         EXPECT_EQ(r.maxDimension, c.maxDimension) << c.json;
-        EXPECT_EQ(r.exportMode, c.exportMode) << c.json;
+        EXPECT_EQ(r.exportMode, BatchRuleExport(c.exportMode)) << c.json;
         EXPECT_EQ(r.mapType, c.mapType) << c.json;
     }
     const BatchRule defaults = batchRuleFromJson(json::object());
@@ -65,7 +65,7 @@ TEST(BatchRule, JsonMembersInByteOrderAndRoundTrip) {
     r.requireAlpha = true;
     r.recipeId = "retro";
     r.paletteId = "builtin:pico-8";
-    r.exportMode = 1;
+    r.exportMode = BatchRuleExport::Include;
     const json j = batchRuleToJson(r);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());

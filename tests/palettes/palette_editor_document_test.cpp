@@ -131,13 +131,13 @@ TEST(PaletteEditorDocument, SortMovesSelectionAndAnchor) {
     doc.selected = {1, 0, 0};
     doc.anchor = 0;
     doc.lead = 2;
-    EXPECT_TRUE(doc.sortColors(1));
+    EXPECT_TRUE(doc.sortColors(PaletteSortMode::Lightness));
     EXPECT_EQ(doc.colors, (std::vector<Color>{Color{0, 0, 0, 255}, Color{128, 128, 128, 255}, Color{255, 255, 255, 255}}));
     EXPECT_EQ(selectedOf(doc), (std::vector<int>{2}));
     EXPECT_EQ(doc.anchor, 2);
     EXPECT_EQ(doc.lead, 1);
     const uint64_t revision = doc.revision;
-    EXPECT_FALSE(doc.sortColors(1));  // already sorted
+    EXPECT_FALSE(doc.sortColors(PaletteSortMode::Lightness));  // already sorted
     EXPECT_EQ(doc.revision, revision);
     EXPECT_EQ(doc.undoStack.size(), 1u);
 }

@@ -56,9 +56,9 @@ TEST(PaletteOps, SortModesAndStability) {
     const Color same{10, 20, 30, 255};
     const Color sameOtherAlpha{10, 20, 30, 7};
     for (int mode : {0, 1, 2})
-        EXPECT_EQ(sortPaletteColors({same, sameOtherAlpha, same}, mode), (std::vector<int32_t>{0, 1, 2})) << mode;
-    EXPECT_EQ(sortPaletteColors({bright, dim}, 7), (std::vector<int32_t>{0, 1}));
-    EXPECT_TRUE(sortPaletteColors({}, 0).empty());
+        EXPECT_EQ(sortPaletteColors({same, sameOtherAlpha, same}, PaletteSortMode(mode)), (std::vector<int32_t>{0, 1, 2})) << mode;
+    EXPECT_EQ(sortPaletteColors({bright, dim}, PaletteSortMode(7)), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(sortPaletteColors({}, PaletteSortMode::Hue).empty());
 }
 
 TEST(PaletteOps, RemoveNearDuplicates) {

@@ -45,7 +45,7 @@ int posX(const AppSettings& s) { return s.x; }
 int themeIndex(const AppSettings& s) { return s.themeIndex; }
 int layoutVersion(const AppSettings& s) { return s.layoutVersion; }
 int tileCount(const AppSettings& s) { return s.preview.tileCount; }
-int background(const AppSettings& s) { return s.preview.background; }
+int background(const AppSettings& s) { return int(s.preview.background); }
 int exportScale(const AppSettings& s) { return s.exportOptions.scale; }
 int exportProfile(const AppSettings& s) { return s.exportOptions.profile; }
 int exportFormat(const AppSettings& s) { return int(s.exportOptions.format); }
@@ -66,8 +66,8 @@ bool allPanels(const AppSettings& s) { return s.histogram && s.budget && s.gifEx
 bool sizeNative(const AppSettings& s) { return s.exportOptions.size == ExportSize::Native; }
 bool splitView(const AppSettings& s) { return s.preview.splitView; }
 bool fit(const AppSettings& s) { return s.preview.fit; }
-bool sectionAdjust(const AppSettings& s) { return s.uiPreferences.sections[UiSection::Adjust]; }
-bool sectionSize(const AppSettings& s) { return s.uiPreferences.sections[UiSection::Size]; }
+bool sectionAdjust(const AppSettings& s) { return s.uiPreferences.sections[ChoiceTable::index(UiSection::Adjust)]; }
+bool sectionSize(const AppSettings& s) { return s.uiPreferences.sections[ChoiceTable::index(UiSection::Size)]; }
 
 std::string customFile(const AppSettings& s) { return s.themeCustomFile; }
 std::string language(const AppSettings& s) { return s.uiPreferences.language; }
@@ -177,10 +177,10 @@ TEST(AppSettings, IntReadRules) {
         {R"({"preview": {"tileCount": 1}})", tileCount, 2},
         {R"({"preview": {"tileCount": 3}})", tileCount, 3},
         {R"({"preview": {"tileCount": 1e300}})", tileCount, 4},
-        {R"({"preview": {"background": "light"}})", background, PreviewBackground::Light},
-        {R"({"preview": {"background": "checker"}})", background, PreviewBackground::Checker},
-        {R"({"preview": {"background": "Light"}})", background, PreviewBackground::Dark},
-        {R"({"preview": {"background": 1}})", background, PreviewBackground::Dark},
+        {R"({"preview": {"background": "light"}})", background, int(PreviewBackground::Light)},
+        {R"({"preview": {"background": "checker"}})", background, int(PreviewBackground::Checker)},
+        {R"({"preview": {"background": "Light"}})", background, int(PreviewBackground::Dark)},
+        {R"({"preview": {"background": 1}})", background, int(PreviewBackground::Dark)},
         {R"({"export": {"scale": 3}})", exportScale, 1},
         {R"({"export": {"scale": 8}})", exportScale, 8},
         {R"({"export": {"scale": 4}})", exportScale, 4},
@@ -339,7 +339,7 @@ TEST(AppSettings, NamesOfEnumerations) {
     for (const Case& c : cases) {
         EXPECT_STREQ(ExportFormats::row(ExportFormat(c.value)).word, c.format) << c.value;
         EXPECT_STREQ(PaletteFileKinds::row(PaletteFileKind(c.value)).word, c.paletteFile) << c.value;
-        EXPECT_STREQ(previewBackgroundName(c.value), c.background) << c.value;
+        EXPECT_STREQ(previewBackgroundName(PreviewBackground(c.value)), c.background) << c.value;
         if (c.value >= 0 && c.value <= 3) {
             EXPECT_EQ(ExportFormats::fromWord(c.format), ExportFormat(c.value));
             EXPECT_EQ(PaletteFileKinds::fromWord(c.paletteFile), PaletteFileKind(c.value));
@@ -418,7 +418,7 @@ TEST(AppSettings, WrittenTextReadsBackToTheSameText) {
     edited.uiPreferences.scale = 1.1f;
     edited.uiPreferences.panSpeed = 0.3f;
     edited.uiPreferences.favoritePalettes = {"pico-8", "user:\xE2\x82\xAC"};
-    edited.uiPreferences.sections[UiSection::Effects] = true;
+    edited.uiPreferences.sections[ChoiceTable::index(UiSection::Effects)] = true;
     edited.uiPreferences.language = "pt-BR";
     edited.preview.zoom = 0.1f;
     edited.preview.tileCount = 3;

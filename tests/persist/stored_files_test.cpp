@@ -4,12 +4,14 @@
 // the same JSON, numbers and words alike.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "io/json_text.h"
+#include "palettes/batch_rule.h"
 #include "palettes/preset.h"
 #include "persist/app_settings.h"
 #include "persist/project_file.h"
@@ -103,6 +105,86 @@ TEST(StoredFiles, PresetsReadTheSameAndWriteTheSameText) {
     EXPECT_TRUE(presets[0].settings.paletteEnabled);
     EXPECT_EQ(presets[1].settings.ditherMode, DitherMode::None);
     EXPECT_EQ(JsonText::write(presetsToJson(presets)), text);
+}
+
+// Every choice set of the stored records, at a value other than its default:
+// the stored number or word reads as the named value and is written back the
+// same. The files are the fixtures with those members changed, as the
+// program has always written them.
+TEST(StoredFiles, ChoicesReadByTheirStoredNumbersAndWords) {
+    struct SettingsCase {
+        const char* key;
+        int stored;
+        std::function<bool(const ProcessingSettings&)> read;
+    };
+    const SettingsCase settingsCases[] = {
+        {"sizeMode", 1, [](const auto& s) { return s.sizeMode == SizeMode::OutputSize; }},
+        {"downscaleMethod", 4, [](const auto& s) { return s.downscaleMethod == DownscaleMethod::Detail; }},
+        {"colorMatch", 2, [](const auto& s) { return s.colorMatch == ColorMatch::Luminance; }},
+        {"ditherMode", 11, [](const auto& s) { return s.ditherMode == DitherMode::Checker; }},
+        {"seamlessMode", 2, [](const auto& s) { return s.seamlessMode == SeamlessMode::Balance; }},
+        {"seamlessAxis", 2, [](const auto& s) { return s.seamlessAxis == SeamlessAxis::Y; }},
+        {"outlineMode", 3, [](const auto& s) { return s.outlineMode == OutlineMode::Outer; }},
+        {"maskSource", 2, [](const auto& s) { return s.maskSource == MaskSource::ImageFile; }},
+    };
+    json presetsFile = json::parse(fixtureText("presets.json"));
+    for (const SettingsCase& c : settingsCases) presetsFile[0]["settings"][c.key] = c.stored;
+    std::vector<Preset> presets;
+    ASSERT_EQ(presetsFromJsonArray(presetsFile, presets, fixturePath("presets.json")), 0);
+    const json presetsWritten = presetsToJson(presets);
+    for (const SettingsCase& c : settingsCases) {
+        EXPECT_TRUE(c.read(presets[0].settings)) << c.key;
+        EXPECT_EQ(presetsWritten[0]["settings"][c.key], c.stored) << c.key;
+    }
+
+    // A project: the 3D preview's words and the texture's source edits.
+    json project = json::parse(fixtureText("ship.quorvel"));
+    project["ui"]["authenticityPreview"]["resolution"] = "640x480";
+    project["ui"]["authenticityPreview"]["light"] = "pixel";
+    const json edits = json::parse(R"([
+        {"op": "rip", "corners": [[0.5, 0.5], [8.5, 0.5], [8.5, 8.5], [0.5, 8.5]], "width": 4, "height": 4, "filter": "nearest"},
+        {"op": "crop", "x": 1, "y": 1, "width": 2, "height": 2},
+        {"op": "rotate", "quarterTurns": 2},
+        {"op": "flipHorizontal"},
+        {"op": "flipVertical"}])");
+    project["textures"][0]["sourceEdits"] = edits;
+    TestSupport::TempFolder folder;
+    const std::string projectPath = (folder / "choices.quorvel").string();
+    TestSupport::writeBytes(projectPath, project.dump());
+    ProjectSerializer::ProjectData record;
+    std::string error;
+    ASSERT_TRUE(ProjectSerializer::fromJson(projectPath, record, &error)) << error;
+    EXPECT_EQ(record.retroPreview.resolution, RetroResolution::Size640x480);
+    EXPECT_EQ(record.retroPreview.light, RetroLight::Pixel);
+    ASSERT_EQ(record.textures.size(), 1u);
+    const std::vector<SourceEdit>& read = record.textures[0].edits;
+    ASSERT_EQ(read.size(), 5u);
+    EXPECT_EQ(read[0].op, SourceEditOp::Rip);
+    EXPECT_EQ(read[0].filter, WarpFilter::Nearest);
+    EXPECT_EQ(read[1].op, SourceEditOp::Crop);
+    EXPECT_EQ(read[2].op, SourceEditOp::Rotate);
+    EXPECT_EQ(read[3].op, SourceEditOp::FlipHorizontal);
+    EXPECT_EQ(read[4].op, SourceEditOp::FlipVertical);
+    const json written = ProjectSerializer::fileDocument(record, projectPath, nullptr, nullptr);
+    EXPECT_EQ(written["ui"]["authenticityPreview"]["resolution"], "640x480");
+    EXPECT_EQ(written["ui"]["authenticityPreview"]["light"], "pixel");
+    EXPECT_EQ(JsonText::write(written["textures"][0]["sourceEdits"]), JsonText::write(edits));
+
+    // Settings: the preview background's word and the sections' flags.
+    json settingsFile = json::parse(fixtureText("settings.json"));
+    settingsFile["preview"]["background"] = "checker";
+    settingsFile["ui"]["sections"]["advanced"] = true;
+    settingsFile["ui"]["sections"]["size"] = false;
+    const AppSettings settings = appSettingsFromJson(settingsFile);
+    EXPECT_EQ(settings.preview.background, PreviewBackground::Checker);
+    EXPECT_TRUE(settings.uiPreferences.sections[ChoiceTable::index(UiSection::Advanced)]);
+    EXPECT_FALSE(settings.uiPreferences.sections[ChoiceTable::index(UiSection::Size)]);
+    EXPECT_EQ(json::parse(appSettingsText(settings)), settingsFile);
+
+    // A batch rule's export choice is stored by number.
+    const BatchRule rule = batchRuleFromJson(json::parse(R"({"exportMode": 2})"));
+    EXPECT_EQ(rule.exportMode, BatchRuleExport::Skip);
+    EXPECT_EQ(batchRuleToJson(rule)["exportMode"], 2);
 }
 
 }  // namespace

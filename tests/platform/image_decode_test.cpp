@@ -101,7 +101,7 @@ const std::string basePicture =
 struct Fixture {
     const char* name;     // file name; its extension picks the format
     const char* options;  // ImageMagick options after the base picture
-    int format;           // the layout the decoder keeps
+    PixelFormat format;   // the layout the decoder keeps
     // Largest difference per sample to ImageMagick: 0 for PNG; JPEG decoders
     // may differ by IDCT rounding, and CMYK by how ink and black are combined.
     int tolerance;

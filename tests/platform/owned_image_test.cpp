@@ -57,7 +57,7 @@ TEST(OwnedImage, ViewsListTheRecords) {
 TEST(OwnedImage, CopyAsRgba8) {
     struct Case {
         const char* name;
-        int format;
+        PixelFormat format;
         std::vector<uint8_t> bytes;
         bool copies;
         Color expected;
@@ -67,7 +67,7 @@ TEST(OwnedImage, CopyAsRgba8) {
         {"gray and alpha", PixelFormat::GrayAlpha, {90, 40}, true, {90, 90, 90, 40}},
         {"rgb", PixelFormat::Rgb8, {1, 2, 3}, true, {1, 2, 3, 255}},
         {"rgba", PixelFormat::Rgba8, {1, 2, 3, 4}, true, {1, 2, 3, 4}},
-        {"a layout the image layer does not know", 3, {1, 2}, false, {}},
+        {"a layout the image layer does not know", PixelFormat(3), {1, 2}, false, {}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = c.bytes;

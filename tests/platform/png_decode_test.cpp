@@ -179,7 +179,7 @@ std::vector<uint8_t> greys(int n) {
 struct PngCase {
     const char* name;
     PngSpec spec;
-    int format;  // what decodeImageBytes gives: the file's layout
+    PixelFormat format;  // what decodeImageBytes gives: the file's layout
     bool decodes;
 };
 

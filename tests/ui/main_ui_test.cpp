@@ -228,7 +228,7 @@ TEST(MainUi, ImageFocusViewFillsTheDockSpace) {
     frame.app.state.requests.focusViewToggleRequested = true;
     frame.run();
     frame.run();
-    EXPECT_EQ(frame.panels.focusMode, 2);
+    EXPECT_EQ(frame.panels.focusMode, FocusView::ImageAlone);
     EXPECT_EQ(frame.column(DockLayout::imageWindow), std::make_pair(0.0f, 1920.0f));
     const ImGuiWindow* image = ImGui::FindWindowByName(DockLayout::imageWindow);
     ASSERT_NE(image, nullptr);

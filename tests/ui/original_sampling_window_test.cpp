@@ -320,8 +320,8 @@ TEST_F(OriginalSamplingWindow, AResultFromItsCellsLooksLikeTheFullSizeResult) {
     CellTexture::setLattice(fromCells, *CellTexture::regularLattice(grid.xEdges, grid.yEdges));
 
     for (const bool split : {false, true}) {
-        for (const int zoom : {ViewCommand::Fit, ViewCommand::Zoom100, ViewCommand::Zoom200, ViewCommand::Zoom400}) {
-            SCOPED_TRACE(testing::Message() << (split ? "compared" : "alone") << ", zoom command " << zoom);
+        for (const ViewCommand zoom : {ViewCommand::Fit, ViewCommand::Zoom100, ViewCommand::Zoom200, ViewCommand::Zoom400}) {
+            SCOPED_TRACE(testing::Message() << (split ? "compared" : "alone") << ", zoom command " << int(zoom));
             state.previewOptions.splitView = split;
             state.requests.viewCommand = zoom;
             result = full;

@@ -80,7 +80,7 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
     SharedImage loaded;
     std::shared_ptr<const std::vector<SharedImage>> frames;
     int32_t playCount = 0;
-    const int kind = recipe ? recipe->kind : FrameRecipeKind::None;
+    const FrameRecipeKind kind = recipe ? recipe->kind : FrameRecipeKind::None;
     if (kind == FrameRecipeKind::FileSequence) {
         const AnimationLoadResult read = loadFrameFiles(*recipe, cancel, progress);
         if (!read.source) {

@@ -67,7 +67,7 @@ std::shared_ptr<const FrameRecipe> reloadRecipe(const Document& document) {
             ? document.textures[size_t(document.activeTexture)].get()
             : nullptr;
     if (!active || !active->frames || !document.frameRecipe) return nullptr;
-    const int kind = document.frameRecipe->kind;
+    const FrameRecipeKind kind = document.frameRecipe->kind;
     if (kind != FrameRecipeKind::SpriteSheet && kind != FrameRecipeKind::FileSequence) return nullptr;
     return std::make_shared<const FrameRecipe>(*document.frameRecipe);
 }

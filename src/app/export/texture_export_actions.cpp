@@ -48,7 +48,7 @@ std::string singleExportSuccessText(const std::string& fileName, int scaledWidth
     return formatText("Saved %s, %s", fileName.c_str(), size.c_str());
 }
 
-TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, int exportSize,
+TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, ExportSize exportSize,
                                          std::string path) {
     TextureExport::ExportItem item;
     item.image = TextureExport::exportSharedImage(entry, exportSize);

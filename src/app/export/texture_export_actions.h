@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/texture_export_jobs.h"
+#include "io/export_options.h"
 
 struct AppState;
 struct TextureEntry;
@@ -25,7 +26,7 @@ struct TextureExportRequest {
     int32_t generation = 0;
     std::string path;  // extension fixed by exportFormatFromExtension
     int scale = 1;
-    int exportSize = 1;
+    ExportSize exportSize = ExportSize::Native;
     ExportFormat format = ExportFormat::Png;  // after exportFormatFromExtension; the document's is unchanged
 };
 
@@ -36,7 +37,7 @@ struct ExportAllRequest {
     std::vector<int> textureIndices;  // texture order
     std::vector<std::string> paths;   // same order and length
     int scale = 1;
-    int exportSize = 1;
+    ExportSize exportSize = ExportSize::Native;
     ExportFormat format = ExportFormat::Png;
 };
 
@@ -54,7 +55,7 @@ std::string singleExportSuccessText(const std::string& fileName, int scaledWidth
                                     ExportFormat format);
 
 // The file item for a texture under the document's current export settings.
-TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, int exportSize,
+TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, ExportSize exportSize,
                                          std::string path);
 
 }  // namespace ExportActions

@@ -34,38 +34,38 @@ void info(AppState& state, const char* text) { setStatus(state.status, tr(text),
 
 }  // namespace
 
-int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
+std::optional<Shortcuts::Action> dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys) {
     if (ui.modalOpen) windows.captureShortcut = false;
-    if (!windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return -1;
-    if (keys.altOrSuper) return -1;
+    if (!windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) return std::nullopt;
+    if (keys.altOrSuper) return std::nullopt;
     if (windows.captureShortcut) {
         const Key key = Shortcuts::capturedKeyForFrame(keys);
-        if (key == Key::None) return -1;
+        if (key == Key::None) return std::nullopt;
         windows.shortcutCaptured = true;
         windows.capturedKey = key;
         windows.capturedCtrl = keys.ctrl;
         windows.capturedShift = keys.shift;
-        return -1;
+        return std::nullopt;
     }
     return Shortcuts::actionForFrame(keys);
 }
 
-int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
-                   const std::function<std::string(int)>& layoutName) {
+std::optional<Shortcuts::Action> dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+                                                const std::function<std::string(int)>& layoutName) {
     if (ui.modalOpen) state.windows.captureShortcut = false;
     // Keys typed into a field or pressed over a modal were the UI's.
     if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
         queue.presses.clear();
-        return -1;
+        return std::nullopt;
     }
     while (!queue.presses.empty()) {
         const KeyQueue::Press press = queue.presses.front();
         queue.presses.pop_front();
         const bool capturing = state.windows.captureShortcut;
-        const int action = dispatchKeys(state.windows, ui, frameOf(press, layoutName));
-        if (action >= 0 || (capturing && state.windows.shortcutCaptured)) return action;
+        const std::optional<Shortcuts::Action> action = dispatchKeys(state.windows, ui, frameOf(press, layoutName));
+        if (action || (capturing && state.windows.shortcutCaptured)) return action;
     }
-    return -1;
+    return std::nullopt;
 }
 
 void handleShortcuts(Application& app) {
@@ -73,12 +73,12 @@ void handleShortcuts(Application& app) {
     ui.modalOpen = UiBackend::popupFacts().modalOpen;
     ui.textInput = UiBackend::wantsTextInput();
     ui.itemActive = UiBackend::anyItemActive();
-    const int action = dispatchQueued(app.state, ui, Input::keyPresses(), Input::keyLayoutName);
-    if (action >= 0) runShortcutAction(app, action);
+    const std::optional<Shortcuts::Action> action = dispatchQueued(app.state, ui, Input::keyPresses(), Input::keyLayoutName);
+    if (action) runShortcutAction(app, *action);
 }
 
-void runShortcutAction(Application& app, int action) {
-    namespace A = Shortcuts::Action;
+void runShortcutAction(Application& app, Shortcuts::Action action) {
+    using A = Shortcuts::Action;
     AppState& state = app.state;
     const bool fileOpen = !state.document.filePath.empty();
     const bool noTexture = state.document.textures.empty();
@@ -147,7 +147,8 @@ void runShortcutAction(Application& app, int action) {
         case A::AutoRotate: state.requests.autoRotateToggleRequested = true; break;
         case A::FocusView: state.requests.focusViewToggleRequested = true; break;
         default:
-            if (action >= A::Fit && action <= A::ZoomOut) state.requests.viewCommand = action - A::Fit + 1;
+            if (action >= A::Fit && action <= A::ZoomOut)  // the zoom actions stand in the view commands' order
+                state.requests.viewCommand = ViewCommand(int(ViewCommand::Fit) + int(action) - int(A::Fit));
             break;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/input/shortcuts.h"
@@ -26,8 +27,8 @@ struct UiFacts {
 // no capture, nothing runs into a text field, an active item or a modal
 // popup, nor with Alt or Super held; a capture records the first key of the
 // name table (shortcutCaptured and the combination set). Returns the action
-// to run, or -1.
-int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys);
+// to run, or nothing.
+std::optional<Shortcuts::Action> dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFrame& keys);
 
 // The waiting presses judged by those rules, oldest first, each with the
 // modifiers it was pressed with: the first that runs an action is taken and
@@ -35,12 +36,12 @@ int dispatchKeys(WindowFlags& windows, const UiFacts& ui, const Shortcuts::KeyFr
 // is lost; presses that run nothing are dropped, and so is every press while
 // the user interface holds the keys. A capture takes the first press it can
 // record. `layoutName` gives the text the keyboard layout puts on a key.
-int dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
-                   const std::function<std::string(int)>& layoutName);
+std::optional<Shortcuts::Action> dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+                                                const std::function<std::string(int)>& layoutName);
 
 // Once a frame: the facts read, the next queued press dispatched, its action
 // run.
 void handleShortcuts(Application& app);
-void runShortcutAction(Application& app, int action);
+void runShortcutAction(Application& app, Shortcuts::Action action);
 
 }  // namespace ShortcutDispatch

@@ -144,18 +144,18 @@ void setBindingLabel(int row) {
     std::strncpy(b.label, label.c_str(), sizeof b.label - 1);
 }
 
-int firstRowOfAction(int action) {
+int firstRowOfAction(Action action) {
     for (int row = 0; row < rowCount; ++row)
         if (defaults[row].action == action) return row;
     return -1;
 }
 
-const char* actionLabel(int action) {
+const char* actionLabel(Action action) {
     const int row = firstRowOfAction(action);
     return row < 0 ? "" : table()[row].label;
 }
 
-bool setShortcut(int action, const ShortcutBinding& binding) {
+bool setShortcut(Action action, const ShortcutBinding& binding) {
     int rows = 0;
     bool equalsSingleDefault = false;
     for (int row = 0; row < rowCount; ++row)
@@ -179,7 +179,7 @@ bool setShortcut(int action, const ShortcutBinding& binding) {
     return false;
 }
 
-void resetShortcut(int action) {
+void resetShortcut(Action action) {
     for (int row = 0; row < rowCount; ++row)
         if (defaults[row].action == action) resetRow(row);
 }
@@ -194,7 +194,7 @@ bool anyShortcutChanged() {
     return false;
 }
 
-std::string shortcutLabelsOfAction(int action) {
+std::string shortcutLabelsOfAction(Action action) {
     std::string joined;
     for (int row = 0; row < rowCount; ++row) {
         if (defaults[row].action != action || table()[row].key == None) continue;
@@ -238,15 +238,15 @@ bool isRefusedShortcutKey(const ShortcutBinding& binding) {
     }
 }
 
-std::vector<int> actionsSharingKeys(int action) {
-    std::vector<int> list{action};
+std::vector<Action> actionsSharingKeys(Action action) {
+    std::vector<Action> list{action};
     for (size_t walked = 0; walked < list.size(); ++walked) {
-        const int current = list[walked];
+        const Action current = list[walked];
         for (const ShortcutDefault& d : defaults) {
             if (d.action != current) continue;
             const int holder = rowHolding(d.key, d.ctrl, d.shift);
             if (holder < 0) continue;
-            const int other = defaults[holder].action;
+            const Action other = defaults[holder].action;
             if (std::find(list.begin(), list.end(), other) == list.end()) list.push_back(other);
         }
     }
@@ -302,14 +302,14 @@ void applyShortcutOverrides(const std::map<std::string, std::string>& overrides)
     }
 }
 
-int actionForFrame(const KeyFrame& frame) {
-    if (frame.altOrSuper) return -1;
+std::optional<Action> actionForFrame(const KeyFrame& frame) {
+    if (frame.altOrSuper) return std::nullopt;
     for (int row = 0; row < rowCount; ++row) {
         const ShortcutBinding& b = table()[row];
         if (b.key == None || b.ctrl != frame.ctrl || b.shift != frame.shift) continue;
         if (frame.pressedOnLayout(b.key)) return defaults[row].action;
     }
-    return -1;
+    return std::nullopt;
 }
 
 Key capturedKeyForFrame(const KeyFrame& frame) {

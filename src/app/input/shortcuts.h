@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,19 +16,20 @@
 
 namespace Shortcuts {
 
-constexpr int actionCount = 32;
+enum class Action : int {
+    Open = 0, SaveProject = 1, SaveProjectAs = 2, ExportPng = 3, ExportAll = 4, Undo = 5, Redo = 6,
+    Reload = 7, FullScreen = 8, Quit = 9, ShortcutsWindow = 10, SearchSettings = 11, Fit = 12,
+    Zoom100 = 13, Zoom200 = 14, Zoom300 = 15, Zoom400 = 16, ZoomIn = 17, ZoomOut = 18, Compare = 19,
+    Grid = 20, Tile = 21, PixelSizeDown = 22, PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25,
+    PaletteToggle = 26, PasteImage = 27, CopyImage = 28, FrameModel = 29, AutoRotate = 30, FocusView = 31,
+    Count
+};
+
+constexpr int actionCount = int(Action::Count);
 constexpr int rowCount = 36;
 
-namespace Action {
-constexpr int Open = 0, SaveProject = 1, SaveProjectAs = 2, ExportPng = 3, ExportAll = 4, Undo = 5, Redo = 6,
-              Reload = 7, FullScreen = 8, Quit = 9, ShortcutsWindow = 10, SearchSettings = 11, Fit = 12,
-              Zoom100 = 13, Zoom200 = 14, Zoom300 = 15, Zoom400 = 16, ZoomIn = 17, ZoomOut = 18, Compare = 19,
-              Grid = 20, Tile = 21, PixelSizeDown = 22, PixelSizeUp = 23, PreviousPalette = 24, NextPalette = 25, PaletteToggle = 26, PasteImage = 27,
-              CopyImage = 28, FrameModel = 29, AutoRotate = 30, FocusView = 31;
-}
-
 struct ShortcutDefault {
-    int action;
+    Action action;
     const char* name;   // the settings.json key and the shown action name
     const char* label;  // the text shown for these default keys
     Key key;
@@ -59,21 +61,21 @@ std::span<ShortcutBinding> shortcutBindings();
 std::string shortcutLabel(const ShortcutBinding& binding, const char* modifier);
 void setBindingLabel(int row);
 // The label of the action's first row (what menus show).
-const char* actionLabel(int action);
+const char* actionLabel(Action action);
 // False only when the action has no row.
-bool setShortcut(int action, const ShortcutBinding& binding);
-void resetShortcut(int action);
+bool setShortcut(Action action, const ShortcutBinding& binding);
+void resetShortcut(Action action);
 void resetAllShortcuts();
 bool anyShortcutChanged();
-std::string shortcutLabelsOfAction(int action);
+std::string shortcutLabelsOfAction(Action action);
 // Writes `out` only on success.
 bool parseShortcut(const std::string& text, ShortcutBinding& out);
 bool isRefusedShortcutKey(const ShortcutBinding& binding);
-std::vector<int> actionsSharingKeys(int action);
+std::vector<Action> actionsSharingKeys(Action action);
 // Action name -> binding text of every changed, bound action.
 std::map<std::string, std::string> changedShortcuts();
 void applyShortcutOverrides(const std::map<std::string, std::string>& overrides);
-int firstRowOfAction(int action);
+int firstRowOfAction(Action action);
 // The first row whose current keys are the combination; -1 when none.
 int rowHolding(Key key, bool ctrl, bool shift);
 
@@ -85,8 +87,8 @@ struct KeyFrame {
     std::function<bool(Key key)> pressedOnLayout;
 };
 
-// The action the first matching bound row runs this frame; -1 when none.
-int actionForFrame(const KeyFrame& frame);
+// The action the first matching bound row runs this frame; empty when none.
+std::optional<Action> actionForFrame(const KeyFrame& frame);
 // The first key of the name table pressed this frame; None when none.
 Key capturedKeyForFrame(const KeyFrame& frame);
 

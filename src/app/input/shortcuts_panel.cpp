@@ -7,7 +7,7 @@
 namespace ShortcutsPanelRules {
 namespace {
 
-const char* actionName(int action) {
+const char* actionName(Shortcuts::Action action) {
     const int row = Shortcuts::firstRowOfAction(action);
     return row < 0 ? "" : Shortcuts::defaultShortcuts()[static_cast<size_t>(row)].name;
 }
@@ -28,7 +28,7 @@ std::string combinationLabel(Key key, bool ctrl, bool shift) {
     return Shortcuts::shortcutLabel(combination(key, ctrl, shift), "Ctrl+");
 }
 
-void startCapture(ShortcutsPanel& panel, WindowFlags& windows, int action) {
+void startCapture(ShortcutsPanel& panel, WindowFlags& windows, Shortcuts::Action action) {
     panel.editedAction = action;
     panel.message.clear();
     panel.capturing = true;
@@ -53,9 +53,9 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
         return;
     }
     stopCapture(panel, state.windows);
-    const int edited = panel.editedAction;
+    const Shortcuts::Action edited = panel.editedAction;
     const int holder = Shortcuts::rowHolding(pressed.key, pressed.ctrl, pressed.shift);
-    const int other = holder < 0 ? edited : Shortcuts::defaultShortcuts()[static_cast<size_t>(holder)].action;
+    const Shortcuts::Action other = holder < 0 ? edited : Shortcuts::defaultShortcuts()[static_cast<size_t>(holder)].action;
     if (other == edited) {
         Shortcuts::setShortcut(edited, pressed);
         return;
@@ -69,7 +69,7 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
                                       Shortcuts::shortcutBindings()[static_cast<size_t>(firstRow)];
                                   Shortcuts::setShortcut(edited, pressed);
                                   const int row = Shortcuts::rowHolding(pressed.key, pressed.ctrl, pressed.shift);
-                                  const int owner = Shortcuts::defaultShortcuts()[static_cast<size_t>(row)].action;
+                                  const Shortcuts::Action owner = Shortcuts::defaultShortcuts()[static_cast<size_t>(row)].action;
                                   if (owner != edited) Shortcuts::setShortcut(owner, former);
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
@@ -78,8 +78,8 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
     enqueuePrompt(state.prompts, std::move(prompt));
 }
 
-void confirmResetRow(AppState& state, int action) {
-    const std::vector<int> list = Shortcuts::actionsSharingKeys(action);
+void confirmResetRow(AppState& state, Shortcuts::Action action) {
+    const std::vector<Shortcuts::Action> list = Shortcuts::actionsSharingKeys(action);
     if (list.size() == 1) {
         Shortcuts::resetShortcut(action);
         return;
@@ -94,7 +94,7 @@ void confirmResetRow(AppState& state, int action) {
     prompt.message =
         formatText("The default keys of %s are in use. This also resets: %s", tr(actionName(action)), others.c_str());
     prompt.buttons.push_back({"Reset", [list] {
-                                  for (int a : list) Shortcuts::resetShortcut(a);
+                                  for (Shortcuts::Action a : list) Shortcuts::resetShortcut(a);
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.escapeButton = 1;

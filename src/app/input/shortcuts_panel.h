@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/input/keys.h"
+#include "app/input/shortcuts.h"
 
 struct AppState;
 struct WindowFlags;
@@ -13,16 +14,16 @@ struct WindowFlags;
 namespace ShortcutsPanelRules {
 
 struct ShortcutsPanel {
-    int editedAction = -1;
+    Shortcuts::Action editedAction = Shortcuts::Action::Open;  // while capturing
     std::string message;  // replaces the hint while not empty
     bool capturing = false;
 };
 
-void startCapture(ShortcutsPanel& panel, WindowFlags& windows, int action);
+void startCapture(ShortcutsPanel& panel, WindowFlags& windows, Shortcuts::Action action);
 void stopCapture(ShortcutsPanel& panel, WindowFlags& windows);
 // Consumes state's captured combination.
 void captureKeys(ShortcutsPanel& panel, AppState& state);
-void confirmResetRow(AppState& state, int action);
+void confirmResetRow(AppState& state, Shortcuts::Action action);
 void confirmResetAll(AppState& state);
 // The label a captured combination is shown with.
 std::string combinationLabel(Key key, bool ctrl, bool shift);

@@ -5,20 +5,20 @@
 
 namespace FocusView {
 
-int toggledMode(int mode, bool modelLoaded, bool lastHoveredImage, bool hasTextures) {
+Mode toggledMode(Mode mode, bool modelLoaded, bool lastHoveredImage, bool hasTextures) {
     if (mode != Off) return Off;
     if (!modelLoaded) return ImageAlone;
     if (!lastHoveredImage) return ModelAlone;
     return hasTextures ? ImageAlone : ModelAlone;
 }
 
-int validMode(int mode, bool modelLoaded, bool hasTextures) {
+Mode validMode(Mode mode, bool modelLoaded, bool hasTextures) {
     if (mode == ModelAlone && !modelLoaded) return Off;
     if (mode == ImageAlone && !hasTextures) return Off;
     return mode;
 }
 
-void serve(AppState& state, int& mode, bool lastHoveredImage, const std::string& keyLabel) {
+void serve(AppState& state, Mode& mode, bool lastHoveredImage, const std::string& keyLabel) {
     const bool hasTextures = !state.document.textures.empty();
     const bool documentOpen = state.document.modelLoaded || hasTextures;
     if (state.requests.focusViewToggleRequested && documentOpen) {

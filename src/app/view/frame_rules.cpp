@@ -6,7 +6,7 @@
 
 namespace FrameRules {
 
-ShownWindows shownWindows(const Document& document, int focusMode) {
+ShownWindows shownWindows(const Document& document, FocusView::Mode focusMode) {
     ShownWindows shown;
     const bool documentOpen = document.modelLoaded || !document.textures.empty();
     shown.model = document.modelLoaded && focusMode != FocusView::ImageAlone;

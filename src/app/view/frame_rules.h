@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "app/view/focus_view.h"
+
 struct AppState;
 struct WindowRequests;
 struct Document;
@@ -23,7 +25,7 @@ struct ShownWindows {
 // Textures only without a focus mode, for a model with more than one texture
 // or with a used material that lacks a base colour; Settings only without a
 // focus mode, with a document open.
-ShownWindows shownWindows(const Document& document, int focusMode);
+ShownWindows shownWindows(const Document& document, FocusView::Mode focusMode);
 
 // A GIF Export request opens the window only on a work area of at least
 // 1200 x 600 units; either way the request is consumed.

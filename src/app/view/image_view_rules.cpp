@@ -64,7 +64,7 @@ float nextZoomStep(float zoom, int direction) {
 void applyViewCommand(ImageViewState& view, AppState& state) {
     PreviewOptions& options = state.previewOptions;
     if (view.zoom < 0.0f) view.zoom = options.zoom;
-    const int command = state.requests.viewCommand;
+    const ViewCommand command = state.requests.viewCommand;
     state.requests.viewCommand = ViewCommand::None;
     const float current = std::max(0.05f, view.zoom);
     switch (command) {

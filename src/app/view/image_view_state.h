@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/image_records.h"
+#include "core/processing_settings.h"
 #include "gpu/texture.h"
 
 // What the mask overlay was built from; a change of any field rebuilds it.
@@ -22,7 +23,7 @@ struct MaskOverlayKey {
     int32_t sourceWidth = 0;
     int32_t sourceHeight = 0;
     bool maskEnabled = false;
-    int32_t maskSource = 0;
+    MaskSource maskSource = MaskSource::Alpha;
     float maskThreshold = -1.0f;
     bool maskInvert = false;
     int32_t maskGeneration = 0;

@@ -71,31 +71,31 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
         const int s = std::max(1, state.exportOptions.scale);
         const int colors = std::max(0, active->resultColorCount) + (active->resultHasTransparency ? 1 : 0);
         const VramBudget::TextureCost cost = VramBudget::textureVramCost(measured.width * s, measured.height * s, colors);
-        facts.texts[Fact::Bits] = formatText("%d bpp", cost.bits);
-        facts.texts[Fact::Memory] = memoryText(cost.bytes);
+        facts.texts[at(Fact::Bits)] = formatText("%d bpp", cost.bits);
+        facts.texts[at(Fact::Memory)] = memoryText(cost.bytes);
         facts.overPage = cost.overPage;
     }
-    facts.texts[Fact::Size] = formatText("%d x %d", exported.width, exported.height);
-    facts.texts[Fact::Colors] = colorsText(active->resultColorCount);
-    if (imageViewVisible && zoom > 0.0f) facts.texts[Fact::Zoom] = formatText("%d%%", int(std::lround(zoom * 100.0f)));
+    facts.texts[at(Fact::Size)] = formatText("%d x %d", exported.width, exported.height);
+    facts.texts[at(Fact::Colors)] = colorsText(active->resultColorCount);
+    if (imageViewVisible && zoom > 0.0f) facts.texts[at(Fact::Zoom)] = formatText("%d%%", int(std::lround(zoom * 100.0f)));
     return facts;
 }
 
 Plan plan(const Widths& widths, bool messageShown) {
     Plan result;
     float info = widths.state;
-    for (int i = 0; i < Fact::Count; ++i) {
-        result.keep[size_t(i)] = widths.facts[size_t(i)] > 0.0f;
-        if (result.keep[size_t(i)]) info += widths.facts[size_t(i)] + widths.separator;
+    for (size_t i = 0; i < factCount; ++i) {
+        result.keep[i] = widths.facts[i] > 0.0f;
+        if (result.keep[i]) info += widths.facts[i] + widths.separator;
     }
     const float buttons = widths.folderButton + widths.actionButton;
     const float margin = 16.0f * widths.unit;
     if (messageShown) {
-        for (const int fact : {Fact::Memory, Fact::Bits, Fact::Zoom, Fact::Colors}) {
+        for (const Fact fact : {Fact::Memory, Fact::Bits, Fact::Zoom, Fact::Colors}) {
             if (widths.content - info - buttons - margin >= 96.0f * widths.unit + widths.detailsButton) break;
-            if (!result.keep[size_t(fact)]) continue;
-            result.keep[size_t(fact)] = false;
-            info -= widths.facts[size_t(fact)] + widths.separator;
+            if (!result.keep[at(fact)]) continue;
+            result.keep[at(fact)] = false;
+            info -= widths.facts[at(fact)] + widths.separator;
         }
     }
     result.room = widths.content - info - buttons - margin;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,19 +16,14 @@ struct Document;
 namespace StatusBarFacts {
 
 // The facts in drawing order; the drop order is another.
-namespace Fact {
-constexpr int Size = 0;
-constexpr int Colors = 1;
-constexpr int Bits = 2;
-constexpr int Memory = 3;
-constexpr int Zoom = 4;
-constexpr int Count = 5;
-}  // namespace Fact
+enum class Fact : int { Size = 0, Colors = 1, Bits = 2, Memory = 3, Zoom = 4, Count };
+constexpr size_t factCount = size_t(Fact::Count);
+constexpr size_t at(Fact fact) { return size_t(fact); }  // a fact's place in the arrays below
 
 struct Facts {
     const char* state = "Ready";  // English: "Processing", "Queued" or "Ready"
     std::string name;
-    std::array<std::string, Fact::Count> texts;  // empty: not shown
+    std::array<std::string, factCount> texts;  // empty: not shown
     bool overPage = false;  // the memory fact's texture exceeds one texture page
 };
 
@@ -51,7 +47,7 @@ struct Widths {
     float unit = 1.0f;     // one 18-px unit: font size / 18
     float separator = 0.0f;
     float state = 0.0f;    // the widest state text
-    std::array<float, Fact::Count> facts{};
+    std::array<float, factCount> facts{};
     float folderButton = 0.0f;
     float actionButton = 0.0f;
     float detailsButton = 0.0f;  // always measured
@@ -60,7 +56,7 @@ struct Widths {
 };
 
 struct Plan {
-    std::array<bool, Fact::Count> keep{};
+    std::array<bool, factCount> keep{};
     float room = 0.0f;
     float messageWidth = 0.0f;  // as shown (cut or whole)
     bool cut = false;           // the message is cut and "Details" follows

@@ -64,7 +64,7 @@ std::string buildBatchCommandLine(const BatchOptions& options, const std::string
             appendOption(command, "--size", "fit:" + box);
     }
     if (options.filter) {
-        const char* name = BatchOptionNames::nameOf(BatchOptionNames::filters(), *options.filter);
+        const char* name = SettingsChoices::downscaleWord(*options.filter);
         appendOption(command, "--filter", name ? name : "box");
     }
     if (options.dither) {

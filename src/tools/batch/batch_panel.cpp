@@ -149,7 +149,7 @@ void settleSettingsSource(BatchPanel& panel, const AppState& state, const Preset
     settlePreset(panel, presets);
 }
 
-void chooseSource(BatchPanel& panel, int source) {
+void chooseSource(BatchPanel& panel, BatchSettingsSource source) {
     panel.settingsSource = source;
     panel.lostPresetName.clear();
 }
@@ -212,8 +212,8 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
     ExportOptions& exportOptions = options.exportOptions;
     exportOptions.size = panel.exportSize;
     exportOptions.scale = panel.scale;
-    exportOptions.format = ExportFormat(panel.format);
-    exportOptions.paletteFile = PaletteFileKind(panel.paletteFile);
+    exportOptions.format = panel.format;
+    exportOptions.paletteFile = panel.paletteFile;
     exportOptions.nameTemplate = state.exportOptions.nameTemplate;
     exportOptions.profile = state.exportOptions.profile;
     if (panel.atlas) {

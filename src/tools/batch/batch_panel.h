@@ -22,11 +22,8 @@ struct AppState;
 struct PaletteLibrary;
 struct PresetStore;
 
-namespace BatchSettingsSource {
-constexpr int Current = 0;
-constexpr int Preset = 1;
-constexpr int Defaults = 2;
-}  // namespace BatchSettingsSource
+// Where a batch takes its settings from: the active texture, a preset, or the defaults.
+enum class BatchSettingsSource : int32_t { Current = 0, Preset = 1, Defaults = 2 };
 
 struct BatchPanel {
     // The running batch's latest progress; the task writes it, the window
@@ -40,7 +37,7 @@ struct BatchPanel {
     int selectedInput = -1;
     std::array<char, 1024> outputFolder{};
     std::array<char, 64> suffix{"_pixel"};
-    int settingsSource = BatchSettingsSource::Current;
+    BatchSettingsSource settingsSource = BatchSettingsSource::Current;
     // The chosen preset and palette by id, so that presets and palettes added
     // or deleted before them in their lists leave the choice alone; the
     // names say what was chosen once it is gone.
@@ -50,10 +47,10 @@ struct BatchPanel {
     int pixelSize = 0;           // 0 automatic, else 1..32
     std::string paletteId;       // empty: the settings' palette
     std::string paletteName;
-    int exportSize = 1;    // 1 "Output", 0 "Source"
+    ExportSize exportSize = ExportSize::Native;
     int scale = 1;
-    int format = 0;        // ExportFormat's numbers
-    int paletteFile = 0;   // PaletteFileKind's numbers
+    ExportFormat format = ExportFormat::Png;
+    PaletteFileKind paletteFile = PaletteFileKind::None;
     NameTemplateEditor::Editor nameTemplate;
     bool atlas = false;
     int atlasPadding = 1;
@@ -97,7 +94,7 @@ const char* blockReason(const BatchPanel& panel);
 void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets);
 
 // The source combo's choices: Current settings or Defaults, or preset `index`.
-void chooseSource(BatchPanel& panel, int source);
+void chooseSource(BatchPanel& panel, BatchSettingsSource source);
 void choosePreset(BatchPanel& panel, const PresetStore& presets, int index);
 // The chosen preset's index now; -1 when the source is not a preset or it is gone.
 int chosenPresetIndex(const BatchPanel& panel, const PresetStore& presets);

@@ -29,7 +29,7 @@ struct BatchRulesPanel {
     // leave the choice alone, and a deleted one stays named as missing.
     std::string presetId;   // empty "None"
     std::string paletteId;  // empty "No change"
-    int exportMode = BatchRuleExport::Keep;
+    BatchRuleExport exportMode = BatchRuleExport::Keep;
 };
 
 namespace BatchRulesPanelLogic {

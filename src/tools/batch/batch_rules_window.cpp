@@ -71,8 +71,7 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     int chosenPalette = -1;
     if (BatchPaletteCombo::draw("##rulepalette", panel.paletteId, library, "No change", chosenPalette))
         choosePalette(panel, library, chosenPalette);
-    static const char* const exportModes[] = {"No change", "Include", "Skip"};
-    Widgets::comboRow("Export", panel.exportMode, exportModes, 3, nullptr);
+    Widgets::choiceRow("Export", panel.exportMode, BatchRuleExports::all(), nullptr);
 
     const BatchRule rule = editorRule(panel);
     const int matched = matchCount(rule, state);

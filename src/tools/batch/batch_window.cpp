@@ -60,7 +60,7 @@ void drawInputs(BatchPanel& panel, AppState& state) {
     ImGui::EndDisabled();
 
     float reserve = units(panel.atlas ? 430.0f : 366.0f);
-    if (panel.format != 0) reserve += units(32.0f);
+    if (panel.format != ExportFormat::Png) reserve += units(32.0f);
     const float height = std::clamp(ImGui::GetContentRegionAvail().y - reserve, units(48.0f), units(130.0f));
     if (ImGui::BeginChild("##batchinputs", ImVec2(0.0f, height), true)) {
         if (panel.inputs.empty() && !state.windows.layoutIsPhone) {
@@ -147,19 +147,17 @@ void drawSettings(BatchPanel& panel, Application& app) {
         choosePalette(panel, app.paletteLibrary, chosenPalette);
     drawNotice(paletteNotice(panel, app.paletteLibrary));
     static const char* const sizes[] = {"Output", "Source"};
-    int sizeChoice = panel.exportSize != 0 ? 0 : 1;
+    int sizeChoice = panel.exportSize != ExportSize::Source ? 0 : 1;
     if (Widgets::comboRow("Size", sizeChoice, sizes, 2,
                           "Output keeps one pixel per block. Source keeps the original size."))
-        panel.exportSize = sizeChoice == 0 ? 1 : 0;
+        panel.exportSize = sizeChoice == 0 ? ExportSize::Native : ExportSize::Source;
     static const char* const scales[] = {"1x", "2x", "4x", "8x"};
     int scaleChoice = panel.scale == 8 ? 3 : panel.scale == 4 ? 2 : panel.scale == 2 ? 1 : 0;
     if (Widgets::comboRow("Scale", scaleChoice, scales, 4, nullptr)) panel.scale = 1 << scaleChoice;
-    static const char* const formats[] = {"PNG", "Indexed PNG", "PlayStation TIM", "Aseprite"};
-    Widgets::comboRow("Format", panel.format, formats, 4,
-                      "Indexed PNG and TIM need 256 colors or fewer. Aseprite turns to RGBA above that.");
-    if (panel.format != 0) {
-        static const char* const paletteFiles[] = {"None", "GIMP .gpl", "Hex .hex", "JASC .pal"};
-        Widgets::comboRow("Palette file", panel.paletteFile, paletteFiles, 4, "Written beside each image.");
+    Widgets::choiceRow("Format", panel.format, ExportFormats::all(),
+                       "Indexed PNG and TIM need 256 colors or fewer. Aseprite turns to RGBA above that.");
+    if (panel.format != ExportFormat::Png) {
+        Widgets::choiceRow("Palette file", panel.paletteFile, PaletteFileKinds::all(), "Written beside each image.");
     }
     Widgets::labelColumn(trLabel("File names"), nullptr, false, nullptr);
     ImGui::SetNextItemWidth(-1.0f);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "anim/animated_export.h"
+#include "platform/choice_table.h"
 #include "anim/animation_file_names.h"
 #include "app/app_state.h"
 #include "app/jobs/background_export.h"
@@ -23,6 +24,7 @@ namespace GifExportPanel {
 namespace {
 
 struct GifExportDialogKind {
+    AnimationExportKind value;
     const char* suffix;
     const char* extension;
     const char* title;
@@ -30,14 +32,16 @@ struct GifExportDialogKind {
     const char* description;
 };
 
-const GifExportDialogKind& dialogKind(int kind) {
-    static const GifExportDialogKind kinds[] = {
-        {"_animation", ".gif", "Export GIF", "*.gif", "GIF Files (*.gif)"},
-        {"_animation", ".apng", "Export APNG", "*.apng *.png", "Animated PNG"},
-        {"_sheet", ".png", "Export Sheet", "*.png", "PNG Image"},
-        {"_frames", ".png", "Export PNGs", "*.png", "PNG Image"},
+const GifExportDialogKind& dialogKind(AnimationExportKind kind) {
+    static constexpr GifExportDialogKind kinds[] = {
+        {AnimationExportKind::Gif, "_animation", ".gif", "Export GIF", "*.gif", "GIF Files (*.gif)"},
+        {AnimationExportKind::Apng, "_animation", ".apng", "Export APNG", "*.apng *.png", "Animated PNG"},
+        {AnimationExportKind::SpriteSheet, "_sheet", ".png", "Export Sheet", "*.png", "PNG Image"},
+        {AnimationExportKind::PngSequence, "_frames", ".png", "Export PNGs", "*.png", "PNG Image"},
     };
-    return kinds[kind >= 0 && kind <= 3 ? kind : 0];
+    static_assert(ChoiceTable::inNumberOrder(kinds), "export dialogs out of number order");
+    const GifExportDialogKind* row = ChoiceTable::find(kinds, kind);
+    return row ? *row : kinds[0];
 }
 
 std::string fileNameOfPath(const std::string& path) {
@@ -71,7 +75,7 @@ void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& out
     }
     const int count = int(launch.job.frames.size());
     const std::string text = exportReportText(launch.job.kind, launch.job.fileName, count, width, height);
-    const std::string shown = launch.job.kind == ExportKind::Pngs
+    const std::string shown = launch.job.kind == AnimationExportKind::PngSequence
                                   ? joinFolder(folderOfPath(launch.path), frameFileName(launch.job.fileName, 0, count))
                                   : launch.path;
     setStatusWithFolder(state.status, text, shown);
@@ -96,8 +100,8 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
             BackgroundExport::Outcome outcome;
             outcome.written = result.filesWritten;
             outcome.error = result.error;
-            if (launch.job.kind == ExportKind::Sheet && result.error.empty() && !result.canceled &&
-                !EngineImport::writeEngineSidecar(launch.path, launch.engine, EngineImport::KindSpriteSheet))
+            if (launch.job.kind == AnimationExportKind::SpriteSheet && result.error.empty() && !result.canceled &&
+                !EngineImport::writeEngineSidecar(launch.path, launch.engine, EngineImport::TextureKind::SpriteSheet))
                 outcome.error = tr("The sheet was written. Its engine file could not be.");
             return outcome;
         },
@@ -108,17 +112,17 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
 
 }  // namespace
 
-std::string defaultExportName(const std::string& stem, int kind) {
+std::string defaultExportName(const std::string& stem, AnimationExportKind kind) {
     const GifExportDialogKind& dialog = dialogKind(kind);
     return stem + dialog.suffix + dialog.extension;
 }
 
-std::string exportPathFor(const std::string& chosen, int kind) {
+std::string exportPathFor(const std::string& chosen, AnimationExportKind kind) {
     const std::string extension = lowerExtension(chosen);
     if (extension.empty()) return chosen + dialogKind(kind).extension;
     // The sheet's JSON takes the stem with ".json"; an image of that very
     // name would be overwritten by it.
-    if (kind == ExportKind::Sheet && extension == ".json")
+    if (kind == AnimationExportKind::SpriteSheet && extension == ".json")
         return chosen.substr(0, chosen.size() - extension.size()) + ".png";
     return chosen;
 }
@@ -132,9 +136,9 @@ int countExistingFrameFiles(const std::string& folder, const std::string& fileNa
     return existing;
 }
 
-std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height) {
-    if (kind == ExportKind::Sheet) return formatText("Saved %s", fileName.c_str());
-    if (kind == ExportKind::Pngs) return formatText("Saved %d files, %d x %d", frameCount, width, height);
+std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height) {
+    if (kind == AnimationExportKind::SpriteSheet) return formatText("Saved %s", fileName.c_str());
+    if (kind == AnimationExportKind::PngSequence) return formatText("Saved %d files, %d x %d", frameCount, width, height);
     return formatText("Saved %s, %d x %d", fileName.c_str(), width, height);
 }
 
@@ -142,7 +146,7 @@ bool exportButtonsEnabled(const GifExportPanelState& panel, const AppState& stat
     return !state.exportJob && !panel.exportWaiting && activeTextureEntry(state.document) != nullptr;
 }
 
-void requestExport(GifExportPanelState& panel, AppState& state, int kind) {
+void requestExport(GifExportPanelState& panel, AppState& state, AnimationExportKind kind) {
     if (state.services.finishProcessing) state.services.finishProcessing();
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->source.image)) return;
@@ -188,7 +192,7 @@ void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<co
     job.fileName = fileNameOfPath(panel.exportPath);
     job.stem = panel.exportStem;
 
-    if (job.kind == ExportKind::Pngs) {
+    if (job.kind == AnimationExportKind::PngSequence) {
         const int existing =
             countExistingFrameFiles(folderOfPath(launch.path), job.fileName, int(job.frames.size()));
         if (existing > 0) {

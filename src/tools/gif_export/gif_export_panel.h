@@ -12,9 +12,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "anim/animated_export.h"
 #include "anim/animation_source.h"
 #include "anim/effect_settings.h"
 #include "anim/frame_recipe.h"
@@ -24,6 +26,7 @@
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
+#include "io/export_options.h"
 #include "gpu/texture.h"
 #include "platform/owned_image.h"
 
@@ -69,17 +72,12 @@ struct SheetOutline {
 };
 
 // The Slice section's four number pairs.
-namespace SliceField {
-constexpr int Grid = 0;
-constexpr int Cell = 1;
-constexpr int Gap = 2;
-constexpr int Margin = 3;
-}  // namespace SliceField
+enum class SliceField : int { Grid = 0, Cell = 1, Gap = 2, Margin = 3 };
 
 // The numbers typed into one pair, not yet applied: a grid is cut again
 // only when the field is left or Enter pressed, not on every keystroke.
 struct SliceFieldDraft {
-    int field = -1;  // the pair typed in; -1 none
+    std::optional<SliceField> field;  // the pair typed in
     int values[2] = {0, 0};
 };
 
@@ -90,19 +88,8 @@ struct SliceJob {
     SharedImage sheet;  // the sliced sheet, its owner keeping the pixels alive
 };
 
-// What a button's export writes.
-namespace ExportKind {
-constexpr int Gif = 0;
-constexpr int Apng = 1;
-constexpr int Sheet = 2;
-constexpr int Pngs = 3;
-}  // namespace ExportKind
-
 // The two ways the Slice section divides a sheet.
-namespace SliceBy {
-constexpr int ColumnsAndRows = 0;
-constexpr int CellSize = 1;
-}  // namespace SliceBy
+enum class SliceBy : int { ColumnsAndRows = 0, CellSize = 1 };
 
 // Cells narrower or lower than this on screen are not outlined one by one.
 constexpr float minOutlinedCellPixels = 3.0f;
@@ -130,7 +117,7 @@ struct GifExportPanelState {
     }();
     UndoHistory* undoHistory = nullptr;
     PaletteLibrary* paletteLibrary = nullptr;
-    int sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
+    GifExportPanel::SliceBy sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
     GifExportPanel::SliceFieldDraft sliceDraft;
     int fileFrameDelayMs = 100;
     std::future<GifExportPanel::SliceJob> sliceTask;
@@ -177,7 +164,7 @@ struct GifExportPanelState {
     int keyWidth = 0;
     int keyHeight = 0;
     int keyUploadCount = 0;
-    int keyExportSize = 1;
+    ExportSize keyExportSize = ExportSize::Native;
 
     // Why the current input makes no frames (too large, a failed
     // generation or upload); empty while it can. Cleared by the next
@@ -187,7 +174,7 @@ struct GifExportPanelState {
     bool exportWaiting = false;
     std::string exportPath;
     int exportScale = 1;
-    int exportKind = GifExportPanel::ExportKind::Gif;
+    AnimationExportKind exportKind = AnimationExportKind::Gif;  // what the pressed button writes
     std::string exportStem;
     int exportEngine = 0;
     int sheetColumns = 6;
@@ -253,7 +240,7 @@ int stillLimitSide(int frameCount);
 bool stillAnimationFits(int64_t width, int64_t height, int frameCount);
 // The grid the Slice section asks for: the recipe with the counts or the
 // cell sizes cleared by `sliceBy`; kind Sheet.
-FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy);
+FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, SliceBy sliceBy);
 // The cells of that grid on a W x H sheet, or the translated reason.
 bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, SheetGrid& cells, std::string& error);
 // What the Slice section outlines over the sheet shown at `scale`: every
@@ -262,13 +249,13 @@ bool checkSliceGrid(int sheetWidth, int sheetHeight, const FrameRecipe& grid, Sh
 std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid& cells, float scale);
 // What a Slice number pair shows: the numbers being typed into it, else its
 // values.
-void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]);
+void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int b, int shown[2]);
 // After the pair was drawn: `edited` with what it now holds, `left` when it
 // was left or Enter was pressed, `active` while it has the keys. Typed
 // numbers are applied only when it is left, clamped to low .. high; true
 // when that changed a value. A pair that lost the keys without being left
 // (the window went away) forgets what was typed.
-bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
                      int& a, int& b, int low, int high);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
@@ -304,24 +291,24 @@ void applySpeed(GifExportPanelState& panel, float speed);
 // Output frames and length in seconds of the current playback options.
 void playbackSummary(const GifExportPanelState& panel, int& frames, double& seconds);
 // "Export size": Source forces scale 1; the document is marked changed.
-void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize);
+void setExportSize(GifExportPanelState& panel, AppState& state, ExportSize exportSize);
 
 // ---- Exports -----------------------------------------------------------------
 
 // stem + "_animation.gif", "_animation.apng", "_sheet.png" or "_frames.png".
-std::string defaultExportName(const std::string& stem, int kind);
+std::string defaultExportName(const std::string& stem, AnimationExportKind kind);
 // The path an export writes: the kind's extension appended when the chosen
 // path has none; a sheet never writes its image to a ".json" name, since its
 // JSON goes there: the image keeps the chosen stem with ".png".
-std::string exportPathFor(const std::string& chosen, int kind);
+std::string exportPathFor(const std::string& chosen, AnimationExportKind kind);
 // Numbered frame files of a sequence of `count` named after `fileName` that
 // already exist in `folder`.
 int countExistingFrameFiles(const std::string& folder, const std::string& fileName, int count);
 // The success line of a finished export.
-std::string exportReportText(int kind, const std::string& fileName, int frameCount, int width, int height);
+std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height);
 // A button: finish processing, ask for the file, then wait for the cache;
 // refused at once, with the reason, when the cache has stopped.
-void requestExport(GifExportPanelState& panel, AppState& state, int kind);
+void requestExport(GifExportPanelState& panel, AppState& state, AnimationExportKind kind);
 // Ends a waiting export the cache can never serve: the cache stopped and no
 // processing can change its input. The reason goes on the message line and
 // the buttons work again. True when it ended one.

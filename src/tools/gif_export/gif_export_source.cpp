@@ -46,7 +46,7 @@ int stillLimitSide(int frameCount) {
     return int(side);
 }
 
-FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, int sliceBy) {
+FrameRecipe sliceGridRecipe(const FrameRecipe& recipe, SliceBy sliceBy) {
     FrameRecipe grid = recipe;
     grid.kind = FrameRecipeKind::SpriteSheet;
     grid.paths.clear();
@@ -87,13 +87,13 @@ std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid
     return outlines;
 }
 
-void sliceFieldShown(const SliceFieldDraft& draft, int field, int a, int b, int shown[2]) {
+void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int b, int shown[2]) {
     const bool typing = draft.field == field;
     shown[0] = typing ? draft.values[0] : a;
     shown[1] = typing ? draft.values[1] : b;
 }
 
-bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int typed[2], bool left, bool active,
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
                      int& a, int& b, int low, int high) {
     if (edited) {
         draft.field = field;
@@ -102,10 +102,10 @@ bool sliceFieldFrame(SliceFieldDraft& draft, int field, bool edited, const int t
     }
     if (draft.field != field) return false;
     if (!left) {
-        if (!active) draft.field = -1;
+        if (!active) draft.field.reset();
         return false;
     }
-    draft.field = -1;
+    draft.field.reset();
     const int newA = std::clamp(draft.values[0], low, high);
     const int newB = std::clamp(draft.values[1], low, high);
     const bool changed = newA != a || newB != b;

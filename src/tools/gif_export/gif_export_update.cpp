@@ -123,7 +123,7 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
         panel.loopCountFromSource = false;
     }
 
-    const int exportSize = state.exportOptions.size;
+    const ExportSize exportSize = state.exportOptions.size;
     const Image& shown = entry->result.image;
     bool unchanged = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames &&
                      exportSize == panel.keyExportSize;
@@ -261,7 +261,7 @@ void playbackSummary(const GifExportPanelState& panel, int& frames, double& seco
     for (const PlaybackFrame& entry : list) seconds += effectiveDelayMs(entry.delayMs) / 1000.0;
 }
 
-void setExportSize(GifExportPanelState& panel, AppState& state, int exportSize) {
+void setExportSize(GifExportPanelState& panel, AppState& state, ExportSize exportSize) {
     if (state.exportOptions.size == exportSize) return;
     state.exportOptions.size = exportSize;
     if (exportSize == ExportSize::Source) state.exportOptions.scale = 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include <imgui.h>
 
@@ -151,7 +152,7 @@ void drawPlaybackControls(GifExportPanelState& panel) {
 
 // Two number fields whose typing is applied when they are left or Enter is
 // pressed.
-bool gifIntPair(GifExportPanelState& panel, int field, const char* label, const char* help, const char* id, int& a,
+bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label, const char* help, const char* id, int& a,
                 int& b, int low, int high) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), help, false, nullptr);
@@ -196,7 +197,9 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     if (!Widgets::persistentSectionHeader(trLabel("Slice sprite sheet###slicesheet"), false)) return;
     FrameRecipe& recipe = panel.sliceRecipe;
     const char* ways[] = {tr("Columns and rows"), tr("Cell size")};
-    Widgets::comboRow("Divide by", panel.sliceBy, ways, 2, nullptr);
+    int sliceBy = int(panel.sliceBy);
+    Widgets::comboRow("Divide by", sliceBy, ways, 2, nullptr);
+    panel.sliceBy = SliceBy(sliceBy);
     if (panel.sliceBy == SliceBy::ColumnsAndRows) {
         if (recipe.columns < 1) recipe.columns = 4;
         if (recipe.rows < 1) recipe.rows = 4;
@@ -390,19 +393,19 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     const bool twoPerRow = half >= widest;
     const ImVec2 size(twoPerRow ? half : available, 0.0f);
     ImGui::BeginDisabled(!enabled);
-    int pressed = -1;
-    if (Widgets::accentButton("Export GIF...", size)) pressed = ExportKind::Gif;
+    std::optional<AnimationExportKind> pressed;
+    if (Widgets::accentButton("Export GIF...", size)) pressed = AnimationExportKind::Gif;
     if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = ExportKind::Apng;
+    if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = AnimationExportKind::Apng;
     Widgets::helpTooltip("Keeps every color and partial alpha.");
-    if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = ExportKind::Pngs;
+    if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = AnimationExportKind::PngSequence;
     Widgets::helpTooltip("One numbered PNG per frame, beside the name you choose.");
     if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = ExportKind::Sheet;
+    if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = AnimationExportKind::SpriteSheet;
     Widgets::helpTooltip("One PNG of all frames, with a JSON in Aseprite's hash layout.");
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
-    if (pressed >= 0) requestExport(panel, state, pressed);
+    if (pressed) requestExport(panel, state, *pressed);
 }
 
 // Frames, effects and output, in both layouts.

@@ -245,10 +245,12 @@ void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Size"));
     ImGui::SameLine();
-    const int oldMode = panel.sizeMode;
+    const RipSizeMode oldMode = panel.sizeMode;
+    int sizeIndex = int(panel.sizeMode);
     ImGui::SetNextItemWidth(ripThreeChoiceWidth("Auto", "Typed", "Power of 2"));
-    if (Widgets::threeChoiceCombo("##ripsize", panel.sizeMode, "Auto", "Typed", "Power of 2") &&
-        panel.sizeMode != oldMode) {
+    const bool sizeChosen = Widgets::threeChoiceCombo("##ripsize", sizeIndex, "Auto", "Typed", "Power of 2");
+    panel.sizeMode = RipSizeMode(sizeIndex);
+    if (sizeChosen && panel.sizeMode != oldMode) {
         if (panel.sizeMode == RipSizeMode::Typed) {
             RipPanel previous;
             previous.sizeMode = oldMode;
@@ -276,7 +278,9 @@ void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
     ImGui::TextUnformatted(tr("Filter"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(filterWidth);
-    Widgets::threeChoiceCombo("##ripfilter", panel.filter, "Bilinear", "Bicubic", "Nearest");
+    int filterIndex = int(panel.filter);
+    Widgets::threeChoiceCombo("##ripfilter", filterIndex, "Bilinear", "Bicubic", "Nearest");
+    panel.filter = WarpFilter(filterIndex);
     Widgets::helpTooltip("Nearest keeps hard pixels when the corners sit on a pixel grid.");
     ripSameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
     Widgets::styledCheckbox("Corners on whole pixels###ripsnap", panel.snapCorners);

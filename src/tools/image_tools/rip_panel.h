@@ -70,9 +70,7 @@ constexpr int64_t maxPreviewDragPixels = 1048576;
 constexpr double nudgeStepSeconds = 0.7;
 }  // namespace RipLimits
 
-namespace RipSizeMode {
-enum : int32_t { Auto = 0, Typed = 1, PowerOfTwo = 2 };
-}
+enum class RipSizeMode : int32_t { Auto = 0, Typed = 1, PowerOfTwo = 2 };
 
 struct RipPanel {
     struct Source {
@@ -93,7 +91,7 @@ struct RipPanel {
         int32_t height = 0;
         int32_t fullWidth = 0;
         int32_t fullHeight = 0;
-        int32_t filter = WarpFilter::Bicubic;
+        WarpFilter filter = WarpFilter::Bicubic;
         bool capped = false;
         // fullWidth and fullHeight take no part.
         bool operator==(const PreviewKey& other) const {
@@ -147,12 +145,12 @@ struct RipPanel {
     double lastNudgeTime = -10.0;
     int32_t cropDragHandle = -1;
     double cropDragOffset[2] = {0.0, 0.0};
-    int32_t sizeMode = RipSizeMode::Auto;
+    RipSizeMode sizeMode = RipSizeMode::Auto;
     int32_t typedWidth = 256;
     int32_t typedHeight = 256;
     RipTypedField typedWidthField;
     RipTypedField typedHeightField;
-    int32_t filter = WarpFilter::Bicubic;
+    WarpFilter filter = WarpFilter::Bicubic;
 
     std::future<PreviewResult> previewTask;
     std::shared_ptr<std::atomic<bool>> previewCancel;
@@ -245,7 +243,7 @@ void nudge(RipSourceState& state, int corner, int axis, double delta, double now
 // The preview request for this frame's output size: reduced to about one
 // megapixel (and never bicubic) while a corner is dragged.
 RipPanel::PreviewKey previewKey(const void* owner, const RipCorners& corners, int32_t width, int32_t height,
-                                int32_t filter, bool dragging);
+                                WarpFilter filter, bool dragging);
 
 // Whether width x height is beyond 16384 a side or 64 Mi pixels.
 bool sizeTooLarge(int64_t width, int64_t height);

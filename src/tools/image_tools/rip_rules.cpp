@@ -95,7 +95,7 @@ void nudge(RipSourceState& state, int corner, int axis, double delta, double now
 bool sizeTooLarge(int64_t width, int64_t height) { return !ImageLimits::fits(width, height); }
 
 RipPanel::PreviewKey previewKey(const void* owner, const RipCorners& corners, int32_t width, int32_t height,
-                                int32_t filter, bool dragging) {
+                                WarpFilter filter, bool dragging) {
     RipPanel::PreviewKey key;
     key.owner = owner;
     key.corners = corners;

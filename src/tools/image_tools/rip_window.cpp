@@ -63,9 +63,9 @@ void RipPanel::draw(AppState& state) {
     }
     RipCanvasUi::ensureCheckerTexture(*this);
     Widgets::setNextWindowDefaultRect(1040.0f, 680.0f);
-    const int32_t askedTab = state.windows.imageToolsMode;
-    state.windows.imageToolsMode = -1;
-    if (askedTab >= 0) ImGui::SetNextWindowFocus();
+    const std::optional<ImageToolsTab> askedTab = state.windows.imageToolsMode;
+    state.windows.imageToolsMode.reset();
+    if (askedTab) ImGui::SetNextWindowFocus();
     const bool visible = ImGui::Begin(trLabel("Image Tools###ripwindow"), &state.windows.imageToolsOpen,
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!visible) {
@@ -91,7 +91,7 @@ void RipPanel::draw(AppState& state) {
     }
     if (ImGui::BeginTabBar("##riptabs")) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
-                                askedTab == 0 ? ImGuiTabItemFlags_SetSelected : 0)) {
+                                askedTab == ImageToolsTab::PerspectiveRip ? ImGuiTabItemFlags_SetSelected : 0)) {
             activeTab = 0;
             drawCornersTab(state, source, *current);
             ImGui::EndTabItem();
@@ -99,7 +99,7 @@ void RipPanel::draw(AppState& state) {
         const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;
         ImGui::BeginDisabled(!cropEnabled);
         const bool cropOpen = ImGui::BeginTabItem(trLabel("Crop and Rotate###cropandrotate"), nullptr,
-                                                  askedTab == 1 ? ImGuiTabItemFlags_SetSelected : 0);
+                                                  askedTab == ImageToolsTab::CropAndRotate ? ImGuiTabItemFlags_SetSelected : 0);
         ImGui::EndDisabled();
         if (!cropEnabled)
             Widgets::helpTooltip(source.hasFrames ? "Not for textures with frames. Open one frame as a new image first."

@@ -85,9 +85,8 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (toolButton("Paste", true, false, nullptr, "Add colors from text.")) ImGui::OpenPopup("##paste");
 
     if (ImGui::BeginPopup("##sort")) {
-        const char* modes[] = {"Hue", "Brightness", "Saturation"};
-        for (int i = 0; i < 3; ++i)
-            if (ImGui::MenuItem(trLabel(modes[i]))) doc.sortColors(i);
+        for (const auto& row : PaletteSortModes::all())
+            if (ImGui::MenuItem(trLabel(row.label))) doc.sortColors(row.value);
         ImGui::EndPopup();
     }
     const float popupWidth = 320.0f * unit();

@@ -59,7 +59,7 @@ bool writeSheet(AppState& state, const TurntableSettings& settings, const FrameP
     if (!atlas.sheet.image.data) return false;
     const std::vector<uint8_t> png = encodePngRgba(atlas.sheet.image);
     return !png.empty() && writeFileAtomic(path, png) && Atlas::writeAtlasJson(path, atlas) &&
-           EngineImport::writeEngineSidecar(path, state.exportOptions.profile, EngineImport::KindSpriteSheet);
+           EngineImport::writeEngineSidecar(path, state.exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(BatchCommandTextTest, WritesOnlyOptionsAwayFromTheirDefaults) {
          [](BatchOptions& o) {
              o.recipe = "r.json";
              o.pixelSize = 4;
-             o.filter = 3;
+             o.filter = DownscaleMethod::KCentroid;
              o.dither = DitherMode::Bayer4;
              o.palette = "PICO-8";
              o.exportOptions.size = ExportSize::Source;

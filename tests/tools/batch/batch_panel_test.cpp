@@ -206,10 +206,10 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     setOutputFolder(panel, "/out");
     panel.settingsSource = BatchSettingsSource::Defaults;
     panel.pixelSize = 6;
-    panel.exportSize = 0;
+    panel.exportSize = ExportSize::Source;
     panel.scale = 4;
-    panel.format = 1;
-    panel.paletteFile = 3;
+    panel.format = ExportFormat::IndexedPng;
+    panel.paletteFile = PaletteFileKind::Pal;
     panel.atlas = true;
     panel.atlasPadding = 3;
     panel.atlasExtrude = 2;

@@ -25,7 +25,7 @@ std::shared_ptr<const GifExportPanel::FrameSet> gifSizedFrames(std::initializer_
         record.width = width;
         record.height = height;
         record.mipmaps = 1;
-        record.format = 7;
+        record.format = PixelFormat::Rgba8;
         set->frames.emplace_back(record);
     }
     return set;
@@ -246,7 +246,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
-        GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+        GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
         EXPECT_EQ(asked, 1);
         EXPECT_FALSE(doc.panel.exportWaiting);
         EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
@@ -275,7 +275,7 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
 
     TextureEntry& texture = doc.texture();
     texture.needsProcessing = true;
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
     EXPECT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -306,7 +306,7 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
     GifExportPanel::update(doc.panel, doc.state, doc.library);
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
         clock.advance(0.2);

@@ -28,12 +28,13 @@ std::shared_ptr<const GifExportPanel::FrameSet> gifSolidFrames(int count, int wi
 
 TEST(GifExportSlicing, TheGridGivesItsCellsOrSaysWhyNot) {
     struct Row {
-        int width, height, sliceBy, columns, rows, cellWidth, cellHeight, gap, margin;
+        int width, height;
+        GifExportPanel::SliceBy sliceBy;
+        int columns, rows, cellWidth, cellHeight, gap, margin;
         int wantColumns, wantRows, wantCellWidth, wantCellHeight;
         const char* error;
     };
-    using GifExportPanel::SliceBy::CellSize;
-    using GifExportPanel::SliceBy::ColumnsAndRows;
+    using enum GifExportPanel::SliceBy;
     const Row rows[] = {
         {256, 64, ColumnsAndRows, 4, 1, 99, 99, 0, 0, 4, 1, 64, 64, ""},
         {256, 64, CellSize, 9, 9, 64, 64, 0, 0, 4, 1, 64, 64, ""},
@@ -57,7 +58,7 @@ TEST(GifExportSlicing, TheGridGivesItsCellsOrSaysWhyNot) {
         SheetGrid cells;
         std::string error;
         const bool valid = GifExportPanel::checkSliceGrid(row.width, row.height, grid, cells, error);
-        EXPECT_EQ(error, row.error) << row.sliceBy << " " << row.columns << " " << row.cellWidth;
+        EXPECT_EQ(error, row.error) << int(row.sliceBy) << " " << row.columns << " " << row.cellWidth;
         EXPECT_EQ(valid, error.empty());
         if (!valid) continue;
         EXPECT_EQ(cells.columns, row.wantColumns);
@@ -113,7 +114,7 @@ TEST(GifExportSlicing, TheSheetPreviewOutlinesNoMoreCellsThanItCanShow) {
 // Typing 1024 into "Columns, rows" passes 1, 10 and 102: none of them is
 // applied; leaving the field (or Enter) applies what it holds, clamped.
 TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
-    using namespace GifExportPanel::SliceField;
+    using enum GifExportPanel::SliceField;
     GifExportPanel::SliceFieldDraft draft;
     int columns = 4, rows = 4;
     int shown[2];
@@ -134,7 +135,7 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     const int last[2] = {1024, 4};
     EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, columns, rows, 1, 65535));
     EXPECT_EQ(columns, 1024);
-    EXPECT_EQ(draft.field, -1);
+    EXPECT_FALSE(draft.field.has_value());
 
     // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
     const int tooMany[2] = {70000, 0};
@@ -286,9 +287,9 @@ TEST(GifExportControls, SourceExportSizeForcesScaleOne) {
 }
 
 TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
-    using namespace GifExportPanel::ExportKind;
-    const std::tuple<int, const char*> rows[] = {
-        {Gif, "hero_animation.gif"}, {Apng, "hero_animation.apng"}, {Sheet, "hero_sheet.png"}, {Pngs, "hero_frames.png"}};
+    using enum AnimationExportKind;
+    const std::tuple<AnimationExportKind, const char*> rows[] = {
+        {Gif, "hero_animation.gif"}, {Apng, "hero_animation.apng"}, {SpriteSheet, "hero_sheet.png"}, {PngSequence, "hero_frames.png"}};
     for (const auto& [kind, name] : rows) EXPECT_EQ(GifExportPanel::defaultExportName("hero", kind), name);
 
     GifExportDocument doc(8, 8);
@@ -305,12 +306,12 @@ TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
 }
 
 TEST(GifExportExports, TheChosenPathGetsTheKindsExtensionAndASheetNeverWritesOverItsJson) {
-    using namespace GifExportPanel::ExportKind;
-    const std::tuple<const char*, int, const char*> rows[] = {
+    using enum AnimationExportKind;
+    const std::tuple<const char*, AnimationExportKind, const char*> rows[] = {
         {"/out/walk", Gif, "/out/walk.gif"},        {"/out/walk.GIF", Gif, "/out/walk.GIF"},
         {"/out/walk", Apng, "/out/walk.apng"},      {"/out/walk.png", Apng, "/out/walk.png"},
-        {"/out/walk", Sheet, "/out/walk.png"},      {"/out/walk.json", Sheet, "/out/walk.png"},
-        {"/out/walk.JSON", Sheet, "/out/walk.png"}, {"/out/walk.json", Pngs, "/out/walk.json"},
+        {"/out/walk", SpriteSheet, "/out/walk.png"},      {"/out/walk.json", SpriteSheet, "/out/walk.png"},
+        {"/out/walk.JSON", SpriteSheet, "/out/walk.png"}, {"/out/walk.json", PngSequence, "/out/walk.json"},
     };
     for (const auto& [chosen, kind, path] : rows) EXPECT_EQ(GifExportPanel::exportPathFor(chosen, kind), path) << chosen;
 }
@@ -321,7 +322,7 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     const std::string chosen = (temp / "walk.json").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Sheet);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
@@ -346,7 +347,7 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
 
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.png").string();
-    doc.panel.exportKind = GifExportPanel::ExportKind::Pngs;
+    doc.panel.exportKind = AnimationExportKind::PngSequence;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
     EXPECT_FALSE(doc.state.exportJob);
     ASSERT_EQ(doc.state.prompts.size(), 1u);
@@ -362,11 +363,11 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
 }
 
 TEST(GifExportExports, TheReportNamesTheFileAndTheScaledSize) {
-    using namespace GifExportPanel::ExportKind;
+    using enum AnimationExportKind;
     EXPECT_EQ(GifExportPanel::exportReportText(Gif, "walk.gif", 3, 256, 256), "Saved walk.gif, 256 x 256");
     EXPECT_EQ(GifExportPanel::exportReportText(Apng, "walk.apng", 3, 64, 32), "Saved walk.apng, 64 x 32");
-    EXPECT_EQ(GifExportPanel::exportReportText(Pngs, "walk.png", 12, 8, 8), "Saved 12 files, 8 x 8");
-    EXPECT_EQ(GifExportPanel::exportReportText(Sheet, "walk.png", 12, 8, 8), "Saved walk.png");
+    EXPECT_EQ(GifExportPanel::exportReportText(PngSequence, "walk.png", 12, 8, 8), "Saved 12 files, 8 x 8");
+    EXPECT_EQ(GifExportPanel::exportReportText(SpriteSheet, "walk.png", 12, 8, 8), "Saved walk.png");
 }
 
 TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) {
@@ -375,7 +376,7 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
     const std::string chosen = (temp / "walk.gif").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, GifExportPanel::ExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -394,7 +395,7 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     TestSupport::TempFolder temp;
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.gif").string();
-    doc.panel.exportKind = GifExportPanel::ExportKind::Gif;
+    doc.panel.exportKind = AnimationExportKind::Gif;
     doc.panel.exportScale = 4;
     doc.panel.playback = {{0, 100}, {1, 200}, {2, 300}};
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 64, 64));

@@ -55,7 +55,7 @@ TEST(GifExportFrames, SourceSizeMakesEachCellOnceAndExpandsItThroughTheGrid) {
     // 30 x 22 at pixel size 4: the last column and row of cells are 2 wide.
     struct Row {
         const char* name;
-        int exportSize;
+        ExportSize exportSize;
         bool withCells;
         int width, height;
         bool blocky;  // every cell of every frame is one colour

@@ -62,7 +62,7 @@ protected:
             return texture && !texture->needsProcessing && !texture->processing;
         }));
         app.state.windows.imageToolsOpen = true;
-        app.state.windows.imageToolsMode = 0;
+        app.state.windows.imageToolsMode = ImageToolsTab::PerspectiveRip;
         ASSERT_NE(settledWindow("Image Tools###ripwindow"), nullptr);
     }
 

@@ -65,7 +65,7 @@ TEST(TurntableExports, FrameSizeFollowsTheLowResRender) {
     RetroPreviewSettings preview;
     EXPECT_EQ(TurntableExports::framePlan(settings, preview, 800, 600).width, 640);
     preview.lowResFramebuffer = true;
-    preview.resolution = 2;  // 320 x 240, whatever the fields hold
+    preview.resolution = RetroResolution::Size320x240;  // whatever the fields hold
     const FramePlan plan = TurntableExports::framePlan(settings, preview, 800, 600);
     EXPECT_EQ(plan.width, 320);
     EXPECT_EQ(plan.height, 240);
