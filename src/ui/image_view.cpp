@@ -193,7 +193,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
         if (ImGui::Combo("##tile", &index, counts, 3)) ImageView::setTileCount(view, options, index + 2);
     }
 
-    if (entry.settings.maskEnabled) {
+    if (entry.edit.settings.maskEnabled) {
         row.place(ViewControls::toolbarToggleWidth("Mask"), 2.0f * u);
         if (ViewControls::toolbarToggle("Mask", options.maskOverlay,
                                         view.maskSizeMismatch ? "The mask file does not match this image's size."

@@ -86,11 +86,11 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
         {"a settings edit: undo kept, settings kept, new pixels",
          [](ReloadRoad& r) {
              stepActivePixelSize(r.state, r.app.undoHistory, 1);
-             r.noted = r.texture().settings.pixelSize;
+             r.noted = r.texture().edit.settings.pixelSize;
          },
          "Reimported %s.", StatusKind::Success, 1,
          [](ReloadRoad& r) {
-             EXPECT_EQ(r.texture().settings.pixelSize, r.noted);
+             EXPECT_EQ(r.texture().edit.settings.pixelSize, r.noted);
              EXPECT_TRUE(same(r.pixel(0, 0), green));
          }},
         {"an image edit is made again on the new pixels and clears undo", [](ReloadRoad& r) { r.flip(); },
@@ -228,7 +228,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     r.open();
     ASSERT_EQ(r.state.document.textures.size(), 1u);
     stepActivePixelSize(r.state, r.app.undoHistory, 1);
-    const int pixelSize = r.texture().settings.pixelSize;
+    const int pixelSize = r.texture().edit.settings.pixelSize;
     const std::string hull = r.texture().name;
     writeModel(r.path, {"Hull", "Sail"});
     std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
@@ -242,7 +242,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     const auto kept = std::find_if(r.state.document.textures.begin(), r.state.document.textures.end(),
                                    [&](const auto& texture) { return texture->name == hull; });
     ASSERT_NE(kept, r.state.document.textures.end());
-    EXPECT_EQ((*kept)->settings.pixelSize, pixelSize);
+    EXPECT_EQ((*kept)->edit.settings.pixelSize, pixelSize);
 }
 
 TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {

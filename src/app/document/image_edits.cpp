@@ -45,7 +45,7 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     }
     const int automatic = autoPixelSize(std::max(texture->source.image.width, texture->source.image.height));
     // The pixel size follows the automatic one until the user picks another.
-    if (texture->autoPixelSize == texture->settings.pixelSize) texture->settings.pixelSize = automatic;
+    if (texture->autoPixelSize == texture->edit.settings.pixelSize) texture->edit.settings.pixelSize = automatic;
     texture->autoPixelSize = automatic;
     ++state.document.generation;
     texture->needsProcessing = true;

@@ -127,7 +127,7 @@ void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t materia
     }
     if (before >= 0) recordImageReplacement(state, history, index, std::move(snapshot), "Replace Image");
     state.document.activeTexture = index;
-    state.activePaletteIndex = state.document.textures[size_t(index)]->paletteIndex;
+    state.activePaletteIndex = state.document.textures[size_t(index)]->edit.paletteIndex;
     refreshDirtyFlag(state);
     setStatus(state, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }

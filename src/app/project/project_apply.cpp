@@ -93,7 +93,7 @@ void recutSheet(AppState& state, TextureEntry& texture, const ProjectTextureReco
         return;
     }
     setTextureImage(state, 0, framesAsSharedImages(*cut.source), sheet);
-    texture.settings.pixelSize = record.settings.pixelSize;
+    texture.edit.settings.pixelSize = record.edit.settings.pixelSize;
 }
 
 void applyTextureRecord(AppState& state, const ProjectData& project, const ProjectTextureRecord& record,
@@ -105,10 +105,12 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
         setTextureImage(state, 0, nullptr, texture.loadedImage);
     texture.settingsSlots[0] = record.slotA;
     texture.settingsSlots[1] = record.slotB;
-    const bool settingsOrPalette = !settingsEqual(texture.settings, record.settings) ||
-                                   texture.paletteIndex != record.paletteIndex || texture.paletteId != record.paletteId;
+    const bool settingsOrPalette = !settingsEqual(texture.edit.settings, record.edit.settings) ||
+                                   texture.edit.paletteIndex != record.edit.paletteIndex ||
+                                   texture.edit.paletteId != record.edit.paletteId;
     const bool maskSame = texture.maskPath == record.maskPath;
-    const bool otherDiffer = texture.recipeId != record.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
+    const bool otherDiffer =
+        texture.edit.recipeId != record.edit.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
     if (record.processAsColor != texture.processAsColor) {
         texture.processAsColor = record.processAsColor;
         texture.needsProcessing = true;
@@ -119,10 +121,7 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
     replaySavedEdits(state, texture, record, replay, size_t(std::max(0, record.maskEditBase)));
     texture.maskEditBase = record.maskEditBase;
     if (settingsOrPalette || otherDiffer) {
-        texture.settings = record.settings;
-        texture.paletteIndex = record.paletteIndex;
-        texture.paletteId = record.paletteId;
-        texture.recipeId = record.recipeId;
+        texture.edit = record.edit;
         texture.exportEnabled = record.exportEnabled;
         if (!maskSame) applyMask(state, texture, record.maskPath);
         if (settingsOrPalette || !maskSame) texture.needsProcessing = true;
@@ -188,7 +187,7 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     if (selected < 0 && !state.document.textures.empty()) selected = 0;
     if (selected >= 0) {
         state.document.activeTexture = selected;
-        state.activePaletteIndex = state.document.textures[size_t(selected)]->paletteIndex;
+        state.activePaletteIndex = state.document.textures[size_t(selected)]->edit.paletteIndex;
     }
     if (TextureEntry* active = activeTextureEntry(state.document))
         state.document.activeMaterialIndex = active->materialIndex;

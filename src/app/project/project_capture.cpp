@@ -27,14 +27,11 @@ ProjectData capture(const AppState& state) {
         entry.name = texture->name;
         entry.materialIndex = texture->materialIndex;
         entry.mapType = texture->mapType;
-        entry.paletteIndex = texture->paletteIndex;
-        entry.paletteId = texture->paletteId;
-        entry.recipeId = texture->recipeId;
+        entry.edit = texture->edit;
         entry.exportEnabled = texture->exportEnabled;
         entry.processAsColor = texture->processAsColor;
         entry.maskPath = texture->maskPath;
         entry.assignedPath = texture->assignedPath;
-        entry.settings = texture->settings;
         entry.slotA = texture->settingsSlots[0];
         entry.slotB = texture->settingsSlots[1];
         entry.edits = texture->sourceEdits;

@@ -238,7 +238,7 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
     gifSectionTitle("Frames");
     if (animated) {
         drawPlaybackControls(panel);
-        if (entry->settings.artifactNoise > 0.0f &&
+        if (entry->edit.settings.artifactNoise > 0.0f &&
             Widgets::checkboxRow(trLabel("New noise each frame"), panel.newNoiseEachFrame,
                                  tr("Off keeps one noise pattern on all frames.")))
             invalidateCache(panel, false);

@@ -146,7 +146,7 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         repairPaletteReferences(state, library);
         bool queued = false;
         for (const auto& texture : state.document.textures) {
-            if (!texture || texture->paletteId != editor.paletteId || !texture->settings.paletteEnabled) continue;
+            if (!texture || texture->edit.paletteId != editor.paletteId || !texture->edit.settings.paletteEnabled) continue;
             texture->needsProcessing = true;
             queued = true;
         }
@@ -154,7 +154,7 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     }
     const TextureEntry* active = activeTextureEntry(state.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
-        (active->paletteIndex != index || !active->settings.paletteEnabled))
+        (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
         selectLibraryPalette(state, library, undo, index);
     close(editor, state);
     return PaletteActions::saveUserPalettes(state, library, formatText("Saved %s", name.c_str()));
