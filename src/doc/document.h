@@ -70,6 +70,17 @@ struct Document {
     std::string cleanSignature;
 };
 
+// What a change of a texture touches: something processing reads (settings,
+// palette, mask, pixels) or only what is saved with it (recipe, export flag,
+// stored slots).
+enum class TextureChange : uint8_t { Processed, SavedOnly };
+
+// The one gate for an edit of a texture: the document has unsaved changes
+// and, when processing reads what changed, the texture waits for processing.
+// Work that only makes a texture process again without an edit (a frame
+// shown, a reload, a palette found again) is TextureRecords::queueProcessing.
+void markTextureChanged(Document& document, TextureEntry& texture, TextureChange change = TextureChange::Processed);
+
 // The active texture, or null when the index is outside the list or its
 // entry is empty.
 TextureEntry* activeTextureEntry(Document& document);

@@ -91,6 +91,10 @@ namespace TextureRecords {
 // Largest value of resultColorCount: counting stops past 65,535.
 constexpr int32_t maxCountedColors = 65536;
 
+// The texture waits for processing with what it holds; nothing is marked as
+// changed. Edits go through markTextureChanged (doc/document.h).
+void queueProcessing(TextureEntry& entry);
+
 // The record side of giving a texture a new source: `source` becomes the
 // first frame (or `loaded` without frames) with its transparency unknown,
 // the frames play `playCount` times (0 forever; nothing without frames),

@@ -45,7 +45,7 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     entry->textureGeneration = 1;
     entry->edit.settings.pixelSize = 1;
     entry->autoPixelSize = 1;
-    entry->needsProcessing = true;
+    TextureRecords::queueProcessing(*entry);
     return entry;
 }
 

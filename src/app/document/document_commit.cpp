@@ -101,7 +101,7 @@ void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextur
 }
 
 void applyAutoPixelSize(Document& document, TextureEntry& texture) {
-    texture.needsProcessing = true;
+    TextureRecords::queueProcessing(texture);
     texture.autoPixelSize = autoPixelSize(std::max(texture.source.image.width, texture.source.image.height));
     texture.edit.settings.pixelSize =
         document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;

@@ -163,7 +163,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         for (auto& texture : state.document.textures)
             if (texture && texture->processing) {
                 texture->processing = false;
-                texture->needsProcessing = true;
+                TextureRecords::queueProcessing(*texture);
             }
         FileWatch::noteCommitFailed(app.watch, time);
         return;
@@ -197,7 +197,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         resetHistoryForNewDocument(state, app.undoHistory);
     }
     for (auto& texture : state.document.textures)
-        if (texture) texture->needsProcessing = true;
+        if (texture) TextureRecords::queueProcessing(*texture);
     applyLoadedProject(state, kept, app.paletteLibrary);
     keepEarlierRecords(state.document, keptRecords);
     if (sameList) state.document.activeMaterialIndex = activeMaterial;

@@ -35,7 +35,7 @@ bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
         changed = true;
         const bool foundOrLost = (old < 0) != (now < 0);
         if (!texture.edit.paletteId.empty() && texture.edit.settings.paletteEnabled && foundOrLost) {
-            texture.needsProcessing = true;
+            TextureRecords::queueProcessing(texture);
         }
     }
     const TextureEntry* active = activeTextureEntry(state.document);

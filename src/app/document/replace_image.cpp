@@ -110,7 +110,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, c
     const int32_t index = int32_t(state.document.textures.size()) - 1;
     for (MaterialRow& row : state.document.materialRows)
         if (row.materialIndex == material) row.textureIndices.push_back(index);
-    state.document.dirty = true;
+    markTextureChanged(state.document, *state.document.textures.back());
     return index;
 }
 

@@ -17,8 +17,7 @@ bool applyOnce(AppState& state, bool& done) {
     if (state.document.textures.empty() || !state.document.textures.front()) return false;
     TextureEntry& texture = *state.document.textures.front();
     texture.edit.settings.pixelSize += 1;
-    texture.needsProcessing = true;
-    state.document.dirty = true;
+    markTextureChanged(state.document, texture);
     done = true;
     return true;
 }

@@ -138,7 +138,8 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
         t.imageChanged = true;
     }
 
-    if (editSnapshotsDiffer(current, target)) t.needsProcessing = true;
+    markTextureChanged(document, t,
+                       editSnapshotsDiffer(current, target) ? TextureChange::Processed : TextureChange::SavedOnly);
 }
 
 void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {

@@ -63,7 +63,7 @@ void requeueProcessingTextures(Document& document) {
     for (std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture && texture->processing) {
             texture->processing = false;
-            texture->needsProcessing = true;
+            TextureRecords::queueProcessing(*texture);
         }
 }
 
@@ -217,7 +217,7 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
     TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];
     texture.processing = false;
     if (result.source.image.data != texture.source.image.data || result.source.owner != texture.source.owner) {
-        texture.needsProcessing = true;
+        TextureRecords::queueProcessing(texture);
         return;
     }
     const bool samePalette = result.edit.paletteId == texture.edit.paletteId &&

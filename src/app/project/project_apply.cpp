@@ -113,7 +113,7 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
         texture.edit.recipeId != record.edit.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
     if (record.processAsColor != texture.processAsColor) {
         texture.processAsColor = record.processAsColor;
-        texture.needsProcessing = true;
+        TextureRecords::queueProcessing(texture);
     }
     if (record.editsUnreadable)
         warn(state, formatText("Could not read the saved image edits of %s.", texture.name.c_str()));
@@ -124,7 +124,7 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
         texture.edit = record.edit;
         texture.exportEnabled = record.exportEnabled;
         if (!maskSame) applyMask(state, texture, record.maskPath);
-        if (settingsOrPalette || !maskSame) texture.needsProcessing = true;
+        if (settingsOrPalette || !maskSame) TextureRecords::queueProcessing(texture);
     }
     replaySavedEdits(state, texture, record, replay, record.edits.size());
     if (sheetCase) recutSheet(state, texture, record, project.frames);

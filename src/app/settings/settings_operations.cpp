@@ -51,11 +51,12 @@ bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::v
         assign(*texture);
         EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
         if (editRecordUnchanged(record)) continue;
-        if (editSnapshotsDiffer(record.before, record.after)) texture->needsProcessing = true;
+        markTextureChanged(state.document, *texture,
+                           editSnapshotsDiffer(record.before, record.after) ? TextureChange::Processed
+                                                                             : TextureChange::SavedOnly);
         records.push_back(std::move(record));
     }
     if (records.empty()) return false;
-    state.document.dirty = true;
     if (const TextureEntry* active = activeTextureEntry(state.document))
         state.activePaletteIndex = active->edit.paletteIndex;
     if (history) recordEdits(*history, std::move(records));

@@ -54,10 +54,7 @@ void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history
         tracker.editStart = makeEditSnapshot(*texture);
     }
     const bool changed = !settingsEqual(texture->edit.settings, settingsBefore);
-    if (changed) {
-        texture->needsProcessing = true;
-        document.dirty = true;
-    }
+    if (changed) markTextureChanged(document, *texture);
     if (facts.itemActive) {
         if (tracker.editing) return;
         tracker.editStart = snapshotWithSettings(*texture, settingsBefore);
@@ -153,8 +150,7 @@ bool setPickedRuleColor(Document& document, UndoHistory& history, int index, con
     ColorReplaceRule changed = replaceRule(entry.edit.settings, rule);
     changed.from = Vec3{picked.r / 255.0f, picked.g / 255.0f, picked.b / 255.0f};
     setReplaceRule(entry.edit.settings, rule, changed);
-    entry.needsProcessing = true;
-    document.dirty = true;
+    markTextureChanged(document, entry);
     recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
     return true;
 }

@@ -144,13 +144,9 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         const int renamed = library.renamePalette(index, name);
         if (renamed >= 0) index = renamed;
         repairPaletteReferences(state, library);
-        bool queued = false;
-        for (const auto& texture : state.document.textures) {
-            if (!texture || texture->edit.paletteId != editor.paletteId || !texture->edit.settings.paletteEnabled) continue;
-            texture->needsProcessing = true;
-            queued = true;
-        }
-        if (queued) state.document.dirty = true;
+        for (const auto& texture : state.document.textures)
+            if (texture && texture->edit.paletteId == editor.paletteId && texture->edit.settings.paletteEnabled)
+                markTextureChanged(state.document, *texture);
     }
     const TextureEntry* active = activeTextureEntry(state.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
