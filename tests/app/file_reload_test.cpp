@@ -249,13 +249,13 @@ TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {
     ReloadRoad r;
     r.write(8, 4, red, blue);
     r.open();
-    r.state.document.keptTextureRecords = nlohmann::json::array(
+    r.state.projectFile.keptTextureRecords = nlohmann::json::array(
         {{{"key", "material:3:map:0:name:Gone"}, {"name", "Gone"}}, {{"key", "standalone:art.png"}}, 7});
     r.reimport();
-    ASSERT_TRUE(r.state.document.keptTextureRecords.is_array());
-    ASSERT_EQ(r.state.document.keptTextureRecords.size(), 2u) << r.state.document.keptTextureRecords.dump();
-    EXPECT_EQ(r.state.document.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
-    EXPECT_EQ(r.state.document.keptTextureRecords[1], 7) << "kept as it was, however odd";
+    ASSERT_TRUE(r.state.projectFile.keptTextureRecords.is_array());
+    ASSERT_EQ(r.state.projectFile.keptTextureRecords.size(), 2u) << r.state.projectFile.keptTextureRecords.dump();
+    EXPECT_EQ(r.state.projectFile.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
+    EXPECT_EQ(r.state.projectFile.keptTextureRecords[1], 7) << "kept as it was, however odd";
 }
 
 }  // namespace

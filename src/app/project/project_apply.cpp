@@ -167,11 +167,11 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     state.liveReimport = project.liveReimport;
     state.retroPreview = project.retroPreview;
 
-    state.document.keptTextureRecords = nlohmann::json::array();
+    state.projectFile.keptTextureRecords = nlohmann::json::array();
     for (const ProjectTextureRecord& record : project.textures) {
         TextureEntry* texture = findTextureForRecord(state.document, record);
         if (!texture) {
-            state.document.keptTextureRecords.push_back(elementOf(project, record));
+            state.projectFile.keptTextureRecords.push_back(elementOf(project, record));
             continue;
         }
         applyTextureRecord(state, project, record, *texture);
@@ -209,7 +209,7 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
         state.document.projectPath = projectPath;
-        state.document.projectDocument =
+        state.projectFile.document =
             project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
         state.document.dirty = false;
         state.document.cleanSignature = ProjectSerializer::changeSignature(state);

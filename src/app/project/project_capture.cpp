@@ -44,8 +44,8 @@ ProjectData capture(const AppState& state) {
 bool writeFile(const AppState& state, const std::string& path) {
     if (state.document.filePath.empty()) return false;
     const nlohmann::json* kept =
-        state.document.keptTextureRecords.is_array() ? &state.document.keptTextureRecords : nullptr;
-    return writeFile(capture(state), path, state.document.projectDocument.get(), kept);
+        state.projectFile.keptTextureRecords.is_array() ? &state.projectFile.keptTextureRecords : nullptr;
+    return writeFile(capture(state), path, state.projectFile.document.get(), kept);
 }
 
 std::string changeSignature(const AppState& state) {
