@@ -25,6 +25,7 @@
 #include "doc/document.h"
 #include "io/export_options.h"
 #include "persist/app_settings.h"
+#include "persist/open_project_file.h"
 #include "persist/recent_files.h"
 #include "platform/clock.h"
 #include "platform/image.h"
@@ -45,6 +46,7 @@ struct ProgressOverlay {
 
 struct AppState {
     Document document;
+    ProjectSerializer::OpenProjectFile projectFile;  // as read for the open document; empty without a project
     WindowFlags windows;
     WindowRequests requests;
     AppServices services;

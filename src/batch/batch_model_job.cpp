@@ -82,7 +82,7 @@ bool processTexture(TextureEntry& texture, const BatchOptions& options, const Ba
         if (out.cells.image.data) renormalizeNormalMap(out.cells.image);
     }
     if (!out.expanded.image.data) return false;
-    texture.settings = settings;
+    texture.edit.settings = settings;
     Image expanded = out.expanded.release();
     if (!adoptImage(texture.result, expanded)) return false;
     resetSharedImage(texture.resultCells);

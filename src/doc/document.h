@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "anim/frame_recipe.h"
 #include "doc/material_row.h"
 #include "doc/texture_entry.h"
@@ -57,18 +55,26 @@ struct Document {
     bool colorsBaked = false;
 
     // The project -------------------------------------------------------------
-    std::string projectPath;  // the open project file; empty when none
-    // The project file as read, merged back on save.
-    std::shared_ptr<nlohmann::json> projectDocument;
-    // Texture elements of the opened project that matched no texture; saved
-    // back unchanged so that a model missing a map does not lose its record.
-    nlohmann::json keptTextureRecords;
+    // The open project file; empty when none. What was read from it is kept
+    // on the persist side (AppState::projectFile).
+    std::string projectPath;
     // How the open animation's frames were made (sheet or numbered files), so
     // a project can make them again; empty for anything else.
     std::shared_ptr<const FrameRecipe> frameRecipe;
     bool dirty = false;  // unsaved changes
     std::string cleanSignature;
 };
+
+// What a change of a texture touches: something processing reads (settings,
+// palette, mask, pixels) or only what is saved with it (recipe, export flag,
+// stored slots).
+enum class TextureChange : uint8_t { Processed, SavedOnly };
+
+// The one gate for an edit of a texture: the document has unsaved changes
+// and, when processing reads what changed, the texture waits for processing.
+// Work that only makes a texture process again without an edit (a frame
+// shown, a reload, a palette found again) is TextureRecords::queueProcessing.
+void markTextureChanged(Document& document, TextureEntry& texture, TextureChange change = TextureChange::Processed);
 
 // The active texture, or null when the index is outside the list or its
 // entry is empty.

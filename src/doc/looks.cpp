@@ -301,8 +301,8 @@ const MoodLookInfo& moodLook(int32_t id) { return rowById(moodTable, id); }
 Preset makeNonePreset(const TextureEntry& texture) {
     Preset preset;
     preset.name = tr("None");
-    preset.paletteIndex = texture.paletteIndex;
-    preset.paletteId = texture.paletteId;
+    preset.paletteIndex = texture.edit.paletteIndex;
+    preset.paletteId = texture.edit.paletteId;
     if (texture.autoPixelSize > 0) preset.settings.pixelSize = texture.autoPixelSize;
     return preset;
 }
@@ -313,9 +313,9 @@ Preset makeEraLook(int32_t eraId, const TextureEntry* texture) {
     look.settings = ProcessingSettings{};
     look.settings.enabled = true;
     if (texture) {
-        look.settings.paletteEnabled = texture->settings.paletteEnabled;
-        look.paletteIndex = texture->paletteIndex;
-        look.paletteId = texture->paletteId;
+        look.settings.paletteEnabled = texture->edit.settings.paletteEnabled;
+        look.paletteIndex = texture->edit.paletteIndex;
+        look.paletteId = texture->edit.paletteId;
     }
     if (inTable(eraTable, eraId)) applyEraValues(eraId, look);
     return look;

@@ -25,6 +25,8 @@ TextureId newTextureId() {
     return counter.fetch_add(1) % (firstReservedTextureId - 1) + 1;
 }
 
+void queueProcessing(TextureEntry& entry) { entry.needsProcessing = true; }
+
 void replaceSource(TextureEntry& entry, const SharedImage& loaded,
                    std::shared_ptr<const std::vector<SharedImage>> frames, int32_t playCount) {
     const bool animated = frames && !frames->empty();
@@ -40,7 +42,7 @@ void replaceSource(TextureEntry& entry, const SharedImage& loaded,
     entry.frameIndex = 0;
     resetResultToSource(entry);
     entry.resultColorCount = 0;
-    entry.needsProcessing = true;
+    queueProcessing(entry);
 }
 
 bool showFrame(TextureEntry& entry, int index) {
@@ -50,7 +52,7 @@ bool showFrame(TextureEntry& entry, int index) {
     entry.source.durationMs = -1;
     entry.sourceTransparency = SourceTransparency::Unknown;
     entry.frameIndex = index;
-    entry.needsProcessing = true;
+    queueProcessing(entry);
     return true;
 }
 
@@ -69,7 +71,7 @@ bool addSourceEdit(TextureEntry& entry, const SourceEdit& edit, const SharedImag
     entry.sourceEdits.push_back(edit);
     resetResultToSource(entry);
     entry.imageChanged = true;
-    entry.needsProcessing = true;
+    queueProcessing(entry);
     return true;
 }
 

@@ -16,17 +16,13 @@
 #include "core/processing_settings.h"
 #include "core/source_edit.h"
 #include "core/palette.h"
+#include "doc/texture_edit.h"
 #include "platform/texture_ref.h"
 
-// A texture's stored settings slot (A or B). Created once and then held
-// constant behind shared pointers, so the texture, its undo steps and its
-// project record can share it.
-struct SettingsSlot {
-    ProcessingSettings settings;
-    int32_t paletteIndex = -1;
-    std::string paletteId;
-    std::string recipeId;
-};
+// A texture's stored settings slot (A or B): a whole edit, created once and
+// then held constant behind shared pointers, so the texture, its undo steps
+// and its project record can share it.
+using SettingsSlot = TextureEdit;
 
 // Most source edits one texture keeps.
 constexpr int maxSourceEdits = 64;
@@ -47,9 +43,7 @@ struct TextureEntry {
     std::string name;
     int32_t materialIndex = -1;  // -1 for a plain image
     MapSlot mapType = MapSlot::Albedo;  // the material map it feeds; Albedo for a plain image
-    int32_t paletteIndex = -1;   // in the palette library, -1 for none
-    std::string paletteId;       // survives re-sorting of the library
-    std::string recipeId;        // recipe or look last applied
+    TextureEdit edit;            // settings, palette and recipe
     bool exportEnabled = true;
     std::string maskPath;
     int32_t maskGeneration = 0;  // raised whenever the mask image is set or cleared
@@ -73,7 +67,6 @@ struct TextureEntry {
     int32_t maskEditBase = 0;    // edits that existed when the mask was set
     bool imageChanged = false;   // both GPU textures need uploading again
     int32_t textureGeneration = 0;  // raised on every upload, so views refresh
-    ProcessingSettings settings;
     std::array<std::shared_ptr<const SettingsSlot>, 2> settingsSlots;
     int32_t autoPixelSize = 0;   // 0 until known
     bool processAsColor = false; // a non-colour map processed with every colour setting
@@ -97,6 +90,10 @@ namespace TextureRecords {
 
 // Largest value of resultColorCount: counting stops past 65,535.
 constexpr int32_t maxCountedColors = 65536;
+
+// The texture waits for processing with what it holds; nothing is marked as
+// changed. Edits go through markTextureChanged (doc/document.h).
+void queueProcessing(TextureEntry& entry);
 
 // The record side of giving a texture a new source: `source` becomes the
 // first frame (or `loaded` without frames) with its transparency unknown,

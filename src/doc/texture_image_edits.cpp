@@ -44,7 +44,7 @@ bool applyTransformToTexture(TextureEntry& texture, const SourceEdit& edit) {
     texture.resultYEdges.clear();
     texture.resultCellMask.clear();
     texture.imageChanged = true;
-    texture.needsProcessing = true;
+    TextureRecords::queueProcessing(texture);
     return true;
 }
 

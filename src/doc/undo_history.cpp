@@ -7,10 +7,7 @@
 
 EditSnapshot makeEditSnapshot(const TextureEntry& texture) {
     EditSnapshot snapshot;
-    snapshot.settings = texture.settings;
-    snapshot.paletteIndex = texture.paletteIndex;
-    snapshot.paletteId = texture.paletteId;
-    snapshot.recipeId = texture.recipeId;
+    snapshot.edit = texture.edit;
     snapshot.exportEnabled = texture.exportEnabled;
     snapshot.processAsColor = texture.processAsColor;
     snapshot.maskPath = texture.maskPath;
@@ -30,8 +27,8 @@ EditSnapshot makeEditSnapshot(const TextureEntry& texture) {
 }
 
 bool samePaletteReference(const EditSnapshot& a, const EditSnapshot& b) {
-    if (a.paletteId != b.paletteId) return false;
-    return !a.paletteId.empty() || a.paletteIndex == b.paletteIndex;
+    if (a.edit.paletteId != b.edit.paletteId) return false;
+    return !a.edit.paletteId.empty() || a.edit.paletteIndex == b.edit.paletteIndex;
 }
 
 bool sameMask(const EditSnapshot& a, const EditSnapshot& b) {
@@ -39,14 +36,14 @@ bool sameMask(const EditSnapshot& a, const EditSnapshot& b) {
 }
 
 bool editSnapshotsDiffer(const EditSnapshot& a, const EditSnapshot& b) {
-    return !settingsEqual(a.settings, b.settings) || a.processAsColor != b.processAsColor ||
+    return !settingsEqual(a.edit.settings, b.edit.settings) || a.processAsColor != b.processAsColor ||
            !samePaletteReference(a, b) || !sameMask(a, b) || a.source.owner != b.source.owner;
 }
 
 bool editRecordUnchanged(const EditRecord& record) {
     const EditSnapshot& a = record.before;
     const EditSnapshot& b = record.after;
-    return !editSnapshotsDiffer(a, b) && a.recipeId == b.recipeId && a.exportEnabled == b.exportEnabled &&
+    return !editSnapshotsDiffer(a, b) && a.edit.recipeId == b.edit.recipeId && a.exportEnabled == b.exportEnabled &&
            a.settingsSlots[0] == b.settingsSlots[0] && a.settingsSlots[1] == b.settingsSlots[1];
 }
 
@@ -68,7 +65,7 @@ bool documentSettingsEqual(const DocumentSettingsSnapshot& a, const DocumentSett
 
 std::string undoLabelForChange(const std::vector<EditRecord>& records) {
     const auto any = [&](auto test) { return std::any_of(records.begin(), records.end(), test); };
-    if (any([](const EditRecord& r) { return r.before.recipeId != r.after.recipeId; })) return "Recipe";
+    if (any([](const EditRecord& r) { return r.before.edit.recipeId != r.after.edit.recipeId; })) return "Recipe";
     if (any([](const EditRecord& r) { return !sameMask(r.before, r.after); })) return "Mask";
     if (any([](const EditRecord& r) { return !samePaletteReference(r.before, r.after); })) return "Palette";
     if (any([](const EditRecord& r) { return r.before.exportEnabled != r.after.exportEnabled; }))

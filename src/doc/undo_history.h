@@ -21,10 +21,7 @@
 
 // The editable state of one texture. Field names follow TextureEntry's.
 struct EditSnapshot {
-    ProcessingSettings settings;
-    int32_t paletteIndex = -1;
-    std::string paletteId;
-    std::string recipeId;
+    TextureEdit edit;
     bool exportEnabled = true;
     bool processAsColor = false;
     std::string maskPath;

@@ -34,14 +34,11 @@ struct ProjectTextureRecord {
     std::string name;
     int32_t materialIndex = -1;
     MapSlot mapType = MapSlot::Albedo;
-    int32_t paletteIndex = -1;
-    std::string paletteId;
-    std::string recipeId;
+    TextureEdit edit;
     bool exportEnabled = true;
     bool processAsColor = false;
     std::string maskPath;
     std::string assignedPath;
-    ProcessingSettings settings;
     std::shared_ptr<const SettingsSlot> slotA;
     std::shared_ptr<const SettingsSlot> slotB;
     std::vector<SourceEdit> edits;

@@ -170,12 +170,12 @@ json textureToJson(const ProjectTextureRecord& record, const std::string& projec
                     {"name", record.name},
                     {"materialIndex", record.materialIndex},
                     {"mapType", int32_t(record.mapType)},
-                    {"paletteIndex", record.paletteIndex},
-                    {"paletteId", record.paletteId},
-                    {"recipeId", record.recipeId},
+                    {"paletteIndex", record.edit.paletteIndex},
+                    {"paletteId", record.edit.paletteId},
+                    {"recipeId", record.edit.recipeId},
                     {"exportEnabled", record.exportEnabled},
                     {"processAsColor", record.processAsColor},
-                    {"settings", settingsToJson(record.settings)},
+                    {"settings", settingsToJson(record.edit.settings)},
                     {"slotA", settingsSlotToJson(record.slotA)},
                     {"slotB", settingsSlotToJson(record.slotB)}};
     writeStoredPair(texture, "maskPath", "maskAbsolutePath", record.maskPath, projectPath);
@@ -191,13 +191,13 @@ ProjectTextureRecord textureFromJson(const json& texture, const std::string& pro
     record.name = readString(texture, "name", "");
     record.materialIndex = readInt(texture, "materialIndex", -1);
     record.mapType = MapSlot(readInt(texture, "mapType", 0));
-    record.paletteIndex = readInt(texture, "paletteIndex", -1);
-    record.paletteId = readString(texture, "paletteId", "");
-    record.recipeId = readString(texture, "recipeId", "");
+    record.edit.paletteIndex = readInt(texture, "paletteIndex", -1);
+    record.edit.paletteId = readString(texture, "paletteId", "");
+    record.edit.recipeId = readString(texture, "recipeId", "");
     record.exportEnabled = readBool(texture, "exportEnabled", true);
     record.processAsColor = readBool(texture, "processAsColor", false);
     if (const json* settings = member(texture, "settings"); settings && settings->is_object())
-        record.settings = settingsFromJson(*settings);
+        record.edit.settings = settingsFromJson(*settings);
     record.slotA = settingsSlotFromJson(texture, "slotA");
     record.slotB = settingsSlotFromJson(texture, "slotB");
     record.maskPath = readStoredPair(texture, "maskPath", "maskAbsolutePath", projectPath);

@@ -196,7 +196,7 @@ void drawToolbar(ImageViewState& view, AppState& state, TextureEntry& entry) {
         if (ImGui::Combo("##tile", &index, counts, 3)) ImageView::setTileCount(view, options, index + 2);
     }
 
-    if (entry.settings.maskEnabled) {
+    if (entry.edit.settings.maskEnabled) {
         row.place(Widgets::toolbarToggleWidth("Mask"), 2.0f * u);
         if (Widgets::toolbarToggle("Mask", options.maskOverlay,
                                    view.maskSizeMismatch ? "The mask file does not match this image's size."

@@ -74,18 +74,18 @@ bool hasPatternScale(DitherMode mode) { return DitherModes::family(mode) == Dith
 // palettes as a list, a choice applied as one undo step.
 bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history) {
     const char* current = tr("None");
-    if (texture.paletteIndex >= 0 && size_t(texture.paletteIndex) < library.palettes.size())
-        current = library.palettes[size_t(texture.paletteIndex)].name.c_str();
+    if (texture.edit.paletteIndex >= 0 && size_t(texture.edit.paletteIndex) < library.palettes.size())
+        current = library.palettes[size_t(texture.edit.paletteIndex)].name.c_str();
     bool changed = false;
     Widgets::labelColumn(trLabel("Palette"), nullptr, false, nullptr);
     if (Widgets::beginComboFrame("##palette", current)) {
         for (size_t i = 0; i < library.palettes.size(); ++i) {
-            const bool selected = int(i) == texture.paletteIndex;
+            const bool selected = int(i) == texture.edit.paletteIndex;
             ImGui::PushID(int(i));
             if (ImGui::Selectable(library.palettes[i].name.c_str(), selected) && !selected) {
                 EditSnapshot chosen = makeEditSnapshot(texture);
-                chosen.paletteIndex = int32_t(i);
-                chosen.paletteId = library.palettes[i].id;
+                chosen.edit.paletteIndex = int32_t(i);
+                chosen.edit.paletteId = library.palettes[i].id;
                 changed = setTexturePalette(state, history, {state.document.activeTexture}, chosen) || changed;
             }
             ImGui::PopID();
@@ -98,7 +98,7 @@ bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary&
 }  // namespace
 
 void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     const int sourceWidth = texture.source.image.width;
     const int sourceHeight = texture.source.image.height;
     Widgets::searchRow("Pixel size Output size");
@@ -180,7 +180,7 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
 
 void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history,
                 bool& handled, const std::function<bool(float listHeight)>& paletteBlock) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     if (paletteBlock) {
         if (Widgets::searchRow("Palette")) {
             ImGui::TextUnformatted(tr("Palette"));
@@ -194,7 +194,7 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
         handled = true;
     }
     bool ditherPossible = false;
-    if (!s.paletteEnabled || texture.paletteIndex < 0) {
+    if (!s.paletteEnabled || texture.edit.paletteIndex < 0) {
         Widgets::checkboxRow("Limit colors", s.limitColorsEnabled, "Build a palette from this image with this many colors.");
         if (s.limitColorsEnabled) Widgets::sliderRow("Colors##limit", s.limitColors, 2, 256, 16, "%d", nullptr);
         ditherPossible = s.limitColorsEnabled;
@@ -235,7 +235,7 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
 }
 
 void drawAdjust(AppState&, TextureEntry& texture) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     Widgets::sliderRow("Exposure", s.exposure, -2.0f, 2.0f, 0.0f, "%.2f stops", nullptr);
     Widgets::sliderRow("Brightness", s.brightness, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
     Widgets::sliderRow("Contrast", s.contrast, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
@@ -271,7 +271,7 @@ void drawAdjust(AppState&, TextureEntry& texture) {
 }
 
 void drawOutline(AppState&, TextureEntry& texture) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     Widgets::choiceRow("Mode", s.outlineMode, SettingsChoices::outlineModes(),
                       "Edges finds lines in the image. Inner and Outer follow the transparent edge.");
     if (s.outlineMode == OutlineMode::None) return;
@@ -290,7 +290,7 @@ void drawOutline(AppState&, TextureEntry& texture) {
 }
 
 void drawEffects(AppState&, TextureEntry& texture) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     Widgets::sliderRow("Color bleed", s.artifactChannelBleed, 0.0f, 1.0f, 0.0f, "%.2f", "Smears color channels sideways.");
     Widgets::sliderRow("Noise", s.artifactNoise, 0.0f, 1.0f, 0.0f, "%.2f", "Fine grain.");
     Widgets::sliderRow("Banding", s.artifactBanding, 0.0f, 1.0f, 0.0f, "%.2f", "Visible color steps.");
@@ -301,7 +301,7 @@ void drawEffects(AppState&, TextureEntry& texture) {
 }
 
 void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     const int count = replaceRuleCount(s);
     int deleted = -1;
     const ImGuiColorEditFlags swatch =
@@ -346,7 +346,7 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
 
 void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
                   UndoHistory& history, bool& handled) {
-    ProcessingSettings& s = texture.settings;
+    ProcessingSettings& s = texture.edit.settings;
     Widgets::checkboxRow("Hard transparency", s.preserveAlpha, "Cuts alpha to fully clear or fully solid.");
     if (s.preserveAlpha)
         Widgets::sliderRow("Transparency cutoff", s.alphaThreshold, 1, 255, 128, "%d", "Alpha below this becomes clear.");

@@ -67,7 +67,7 @@ void drawNoTexture(AppState& state, UndoHistory& history) {
 void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
                   UndoHistory& history, bool& handled) {
     auto& open = state.uiPreferences.sections;
-    if (!texture.settings.enabled)
+    if (!texture.edit.settings.enabled)
         dimWrapped(tr("Bypass is on. These settings have no effect until it is off in Advanced."));
     if (Widgets::sectionHeaderRow("Size", open[ChoiceTable::index(UiSection::Size)])) drawSize(state, texture, history);
     if (!colorSectionsShown(texture)) {
@@ -125,7 +125,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     }
     drawSearchField(state.windows, focus);
     bool handled = drawLooksSection(panel.looks, state, library, presets, history);
-    const ProcessingSettings settingsBefore = texture->settings;
+    const ProcessingSettings settingsBefore = texture->edit.settings;
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetFrameHeight() + style.ItemSpacing.y + style.WindowPadding.y * 0.5f;

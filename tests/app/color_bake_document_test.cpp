@@ -93,7 +93,7 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
     EXPECT_EQ(state.document.activeMaterialIndex, 0);
     const TextureEntry& red = *state.document.textures[0];
     EXPECT_EQ(red.source.image.width, 4);  // one colour: one cell
-    EXPECT_EQ(red.settings.pixelSize, 1);
+    EXPECT_EQ(red.edit.settings.pixelSize, 1);
     EXPECT_TRUE(red.needsProcessing);
     const unsigned redResult = GpuTextures::resultId(state.services.gpuTextures, red.id);
     EXPECT_NE(redResult, 0u);
@@ -135,7 +135,7 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
 TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
     openColoredCube();
     bakeModelColors(state, history, true);
-    state.document.textures[1]->settings.pixelSize = 3;
+    state.document.textures[1]->edit.settings.pixelSize = 3;
     bakeModelColors(state, history, false);
     EXPECT_EQ(undoLabel(history), "Remove Baked Colors");
     EXPECT_TRUE(state.document.textures.empty());
@@ -144,7 +144,7 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
     undo(state, history, library);
     ASSERT_EQ(state.document.textures.size(), 2u);
     EXPECT_TRUE(state.document.colorsBaked);
-    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 3);  // the removed texture's state
+    EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 3);  // the removed texture's state
 }
 
 // A texture put on another map of a baked model is freed with the baked
@@ -216,7 +216,7 @@ TEST_F(BakeDocument, TexturedModelIsNotBaked) {
 TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     openColoredCube();
     bakeModelColors(state, history, true);
-    state.document.textures[0]->settings.pixelSize = 2;
+    state.document.textures[0]->edit.settings.pixelSize = 2;
     const ProjectSerializer::ProjectData project = ProjectSerializer::capture(state);
     unloadCurrentAsset(state);
 
@@ -224,7 +224,7 @@ TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     ASSERT_TRUE(applyLoadedProject(state, project, library));
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(textureNames(), (std::vector<std::string>{"Red - Colors", "Blue - Colors"}));
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 2);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 2);
 }
 
 TEST_F(BakeDocument, DensityAndMapHooksReachTheOpenModel) {

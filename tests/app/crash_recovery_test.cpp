@@ -48,7 +48,7 @@ fs::path autosaveFolder() { return pathFromUtf8(AppPaths::autosaveDir()); }
 void leaveOrphan(const std::string& image, const std::string& base, int pixelSize, const std::string& project = "") {
     RecoveryRoad writer;
     ASSERT_TRUE(openAssetFile(writer.context, image, nullptr));
-    writer.state.document.textures.at(0)->settings.pixelSize = pixelSize;
+    writer.state.document.textures.at(0)->edit.settings.pixelSize = pixelSize;
     writer.state.document.projectPath = project;
     writer.state.document.dirty = true;
     ASSERT_TRUE(autosaveTick(writer.state));
@@ -100,7 +100,7 @@ TEST(CrashRecoveryTest, RecoverRestoresADirtyDocumentAndTakesTheAutosaveOver) {
         EXPECT_EQ(road.state.document.filePath, image);
         EXPECT_TRUE(road.state.document.dirty);
         EXPECT_EQ(road.state.document.projectPath, project);
-        EXPECT_EQ(road.state.document.textures.at(0)->settings.pixelSize, 13);
+        EXPECT_EQ(road.state.document.textures.at(0)->edit.settings.pixelSize, 13);
         EXPECT_EQ(road.state.status.text, "Recovered brick. Undo history starts here.");
         EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.quorvel"));
         EXPECT_FALSE(fs::exists(autosaveFolder() / "recovery-1-100.json"));

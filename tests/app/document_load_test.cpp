@@ -257,7 +257,7 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     road.settle();
     ASSERT_EQ(road.state.document.textures.size(), 1u);
     EXPECT_EQ(road.state.document.textures[0]->autoPixelSize, 8);
-    EXPECT_EQ(road.state.document.textures[0]->settings.pixelSize, 8);
+    EXPECT_EQ(road.state.document.textures[0]->edit.settings.pixelSize, 8);
     stepActivePixelSize(road.state, road.undo, -1);  // by hand, with the pixel size key
     int exports = 0;
     road.state.afterProcessingActions.push_back([&] { ++exports; });
@@ -269,7 +269,7 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     EXPECT_EQ(exports, 0);
     EXPECT_TRUE(road.state.document.pixelSizeTouched);
     EXPECT_EQ(road.state.document.textures[0]->autoPixelSize, 8);
-    EXPECT_EQ(road.state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(road.state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_EQ(road.state.document.serial, 2);  // each commit unloads what was open, even nothing
 }
 

@@ -257,7 +257,7 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
                  return std::vector<MaterialTexelDensity>(4, MaterialTexelDensity{1.0, 1.0});
              };
              ASSERT_TRUE(matchTexelDensity(r.state, &r.undo));
-             ASSERT_EQ(r.state.document.textures.at(size_t(r.textureOfMap(0)))->settings.pixelSize, 2);
+             ASSERT_EQ(r.state.document.textures.at(size_t(r.textureOfMap(0)))->edit.settings.pixelSize, 2);
          },
          8},
         {"an era look",
@@ -267,14 +267,14 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
              const std::vector<LookEntry> list =
                  LooksSection::buildLookList(activeTextureEntry(r.state.document), r.library, r.presets);
              LooksSection::applyLookListEntry(looks, r.state, r.library, r.undo, list.at(5));  // the first era
-             ASSERT_NE(r.state.document.textures.at(0)->settings.pixelSize, 8);
+             ASSERT_NE(r.state.document.textures.at(0)->edit.settings.pixelSize, 8);
          },
          8},
         {"the pixel size key",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
              stepActivePixelSize(r.state, r.undo, 1);
-             ASSERT_EQ(r.state.document.textures.at(0)->settings.pixelSize, 9);
+             ASSERT_EQ(r.state.document.textures.at(0)->edit.settings.pixelSize, 9);
          },
          4},
     };
@@ -285,7 +285,7 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
         road.state.document.dirty = false;  // the unsaved-changes question is not what this is about
         ASSERT_TRUE(road.open(road.image("second.png", 1000, 1000)));
         EXPECT_EQ(road.state.document.textures.at(0)->autoPixelSize, 8);
-        EXPECT_EQ(road.state.document.textures.at(0)->settings.pixelSize, c.expected);
+        EXPECT_EQ(road.state.document.textures.at(0)->edit.settings.pixelSize, c.expected);
     }
 }
 

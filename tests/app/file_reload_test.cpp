@@ -86,11 +86,11 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
         {"a settings edit: undo kept, settings kept, new pixels",
          [](ReloadRoad& r) {
              stepActivePixelSize(r.state, r.app.undoHistory, 1);
-             r.noted = r.texture().settings.pixelSize;
+             r.noted = r.texture().edit.settings.pixelSize;
          },
          "Reimported %s.", StatusKind::Success, 1,
          [](ReloadRoad& r) {
-             EXPECT_EQ(r.texture().settings.pixelSize, r.noted);
+             EXPECT_EQ(r.texture().edit.settings.pixelSize, r.noted);
              EXPECT_TRUE(same(r.pixel(0, 0), green));
          }},
         {"an image edit is made again on the new pixels and clears undo", [](ReloadRoad& r) { r.flip(); },
@@ -228,7 +228,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     r.open();
     ASSERT_EQ(r.state.document.textures.size(), 1u);
     stepActivePixelSize(r.state, r.app.undoHistory, 1);
-    const int pixelSize = r.texture().settings.pixelSize;
+    const int pixelSize = r.texture().edit.settings.pixelSize;
     const std::string hull = r.texture().name;
     writeModel(r.path, {"Hull", "Sail"});
     std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
@@ -242,20 +242,20 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     const auto kept = std::find_if(r.state.document.textures.begin(), r.state.document.textures.end(),
                                    [&](const auto& texture) { return texture->name == hull; });
     ASSERT_NE(kept, r.state.document.textures.end());
-    EXPECT_EQ((*kept)->settings.pixelSize, pixelSize);
+    EXPECT_EQ((*kept)->edit.settings.pixelSize, pixelSize);
 }
 
 TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {
     ReloadRoad r;
     r.write(8, 4, red, blue);
     r.open();
-    r.state.document.keptTextureRecords = nlohmann::json::array(
+    r.state.projectFile.keptTextureRecords = nlohmann::json::array(
         {{{"key", "material:3:map:0:name:Gone"}, {"name", "Gone"}}, {{"key", "standalone:art.png"}}, 7});
     r.reimport();
-    ASSERT_TRUE(r.state.document.keptTextureRecords.is_array());
-    ASSERT_EQ(r.state.document.keptTextureRecords.size(), 2u) << r.state.document.keptTextureRecords.dump();
-    EXPECT_EQ(r.state.document.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
-    EXPECT_EQ(r.state.document.keptTextureRecords[1], 7) << "kept as it was, however odd";
+    ASSERT_TRUE(r.state.projectFile.keptTextureRecords.is_array());
+    ASSERT_EQ(r.state.projectFile.keptTextureRecords.size(), 2u) << r.state.projectFile.keptTextureRecords.dump();
+    EXPECT_EQ(r.state.projectFile.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
+    EXPECT_EQ(r.state.projectFile.keptTextureRecords[1], 7) << "kept as it was, however odd";
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         fillDocument(state, 1);
         TextureEntry& texture = *state.document.textures[0];
         texture.autoPixelSize = 1;
-        texture.settings.pixelSize = c.pixelSize;
+        texture.edit.settings.pixelSize = c.pixelSize;
         texture.sourceEdits.push_back(cropEdit(8, 8));
         texture.processing = true;
         UndoHistory history;
@@ -195,7 +195,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         frames->push_back(shared(300, 10));
         frames->push_back(shared(300, 10));
         replaceTextureFramesWithUndo(state, history, 0, frames, shared(600, 10), "Slice Frames");
-        EXPECT_EQ(texture.settings.pixelSize, c.expected) << c.name;
+        EXPECT_EQ(texture.edit.settings.pixelSize, c.expected) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 2) << c.name;
         EXPECT_EQ(texture.source.owner, (*frames)[0].owner) << c.name;
         EXPECT_EQ(texture.loadedImage.image.width, 600) << c.name;
@@ -209,7 +209,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         EXPECT_EQ(texture.source.owner, old.owner) << c.name;
         EXPECT_FALSE(texture.frames) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 1) << c.name;
-        EXPECT_EQ(texture.settings.pixelSize, c.pixelSize) << c.name;
+        EXPECT_EQ(texture.edit.settings.pixelSize, c.pixelSize) << c.name;
         EXPECT_EQ(state.document.generation, 2) << c.name;  // the frame list changed back
         EXPECT_EQ(state.status.text, "Undid Slice Frames.") << c.name;
     }

@@ -104,7 +104,7 @@ TextureEntry entryWithGrid(int width, int height, std::vector<int32_t> xEdges, s
                           TestImages::solid(int(xEdges.size()) - 1, int(yEdges.size()) - 1, Color{1, 2, 3, 255}).image);
     entry.resultXEdges = std::move(xEdges);
     entry.resultYEdges = std::move(yEdges);
-    entry.settings.enabled = enabled;
+    entry.edit.settings.enabled = enabled;
     return entry;
 }
 
@@ -310,7 +310,7 @@ TEST(ImageViewRules, BusyBarStartsAfterAFifthOfASecond) {
 TEST(ImageViewRules, MaskOverlay) {
     // 4 x 2 source in 2 x 1 cells of 2 x 2; the right cell is masked.
     TextureEntry entry = entryWithGrid(4, 2, {0, 2, 4}, {0, 2});
-    entry.settings.maskEnabled = true;
+    entry.edit.settings.maskEnabled = true;
     entry.resultCellMask = {0, 1};
     SharedImage overlay;
     ASSERT_TRUE(ImageView::buildMaskOverlay(entry, overlay));
@@ -324,22 +324,22 @@ TEST(ImageViewRules, MaskOverlay) {
     SharedImage none;
     EXPECT_FALSE(ImageView::buildMaskOverlay(entry, none));
     entry.resultCellMask = {0, 1};
-    entry.settings.maskEnabled = false;
+    entry.edit.settings.maskEnabled = false;
     EXPECT_FALSE(ImageView::buildMaskOverlay(entry, none));
 
     // Without cells the mask covers the result pixel by pixel.
     TextureEntry plain = entryWithGrid(2, 1, {}, {});
-    plain.settings.maskEnabled = true;
+    plain.edit.settings.maskEnabled = true;
     plain.resultCellMask = {1, 0};
     ASSERT_TRUE(ImageView::buildMaskOverlay(plain, overlay));
     EXPECT_EQ(static_cast<const uint8_t*>(overlay.image.data)[3], 96);
 
-    plain.settings.maskSource = MaskSource::ImageFile;
+    plain.edit.settings.maskSource = MaskSource::ImageFile;
     EXPECT_TRUE(ImageView::maskSizeMismatch(plain));
     copyToSharedImage(plain.mask, TestImages::solid(2, 1, Color{0, 0, 0, 255}).image);
     EXPECT_FALSE(ImageView::maskSizeMismatch(plain));
     const MaskOverlayKey before = ImageView::maskOverlayKey(1, 0, plain);
-    plain.settings.maskThreshold = 0.7f;
+    plain.edit.settings.maskThreshold = 0.7f;
     EXPECT_NE(ImageView::maskOverlayKey(1, 0, plain), before);
 }
 

@@ -31,9 +31,9 @@ struct LooksSectionScene {
         fillDocument(state, 1);
         if (texturePalette) {
             TextureEntry& texture = *state.document.textures[0];
-            texture.paletteIndex = 0;
-            texture.paletteId = palette.id;
-            texture.settings.paletteEnabled = true;
+            texture.edit.paletteIndex = 0;
+            texture.edit.paletteId = palette.id;
+            texture.edit.settings.paletteEnabled = true;
         }
     }
     TextureEntry& texture() { return *state.document.textures[0]; }
@@ -75,7 +75,7 @@ TEST(LooksSection, TheListHoldsEighteenLooksInCategoryOrderThenThePresets) {
     EXPECT_EQ(list[17].index, 3);
     // The Game Boy look takes the library's gameboy.hex, keeping the texture's index.
     EXPECT_EQ(list[3].look.paletteId, "builtin:gameboy");
-    EXPECT_EQ(list[3].look.paletteIndex, scene.texture().paletteIndex);
+    EXPECT_EQ(list[3].look.paletteIndex, scene.texture().edit.paletteIndex);
     EXPECT_EQ(LooksSectionScene(false).list()[3].look.paletteId, "");
 }
 
@@ -83,11 +83,11 @@ TEST(LooksSection, WarmOnAPaletteTextureKeepsThePaletteButTurnsItOff) {
     LooksSectionScene scene(false, true);
     applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("Warm"));
     const TextureEntry& texture = scene.texture();
-    EXPECT_FALSE(texture.settings.paletteEnabled);
-    EXPECT_EQ(texture.paletteIndex, 0);
-    EXPECT_EQ(texture.paletteId, "builtin:other");
-    EXPECT_EQ(texture.settings.pixelSize, 2);
-    EXPECT_FLOAT_EQ(texture.settings.tintStrength, 0.3f);
+    EXPECT_FALSE(texture.edit.settings.paletteEnabled);
+    EXPECT_EQ(texture.edit.paletteIndex, 0);
+    EXPECT_EQ(texture.edit.paletteId, "builtin:other");
+    EXPECT_EQ(texture.edit.settings.pixelSize, 2);
+    EXPECT_FLOAT_EQ(texture.edit.settings.tintStrength, 0.3f);
     EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Warm");
     EXPECT_TRUE(scene.panel.lookAppliedThisFrame);
 }
@@ -114,7 +114,7 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         LooksSectionScene scene;
         scene.state.document.modelLoaded = c.modelOpen;
         scene.state.document.dirty = false;
-        const ProcessingSettings before = scene.texture().settings;
+        const ProcessingSettings before = scene.texture().edit.settings;
         const RetroPreviewSettings retroBefore = scene.state.retroPreview;
         if (c.look)
             applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed(c.look));
@@ -122,13 +122,13 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
             applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
         ASSERT_EQ(scene.history.undo.size(), 1u);
         if (c.label) EXPECT_EQ(undoLabel(scene.history), c.label);
-        EXPECT_FALSE(settingsEqual(scene.texture().settings, before));
+        EXPECT_FALSE(settingsEqual(scene.texture().edit.settings, before));
         EXPECT_EQ(!renderSettingsEqual(scene.state.retroPreview, retroBefore), c.retroPreviewSet);
         EXPECT_EQ(scene.panel.suggestionVisible, c.suggestion);
         EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets),
                   c.look ? c.look : "Random");
         undoLast(scene.history, scene.state, scene.library);
-        EXPECT_TRUE(settingsEqual(scene.texture().settings, before));
+        EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, before));
         EXPECT_TRUE(renderSettingsEqual(scene.state.retroPreview, retroBefore));
     }
 }
@@ -152,7 +152,7 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
         applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("N64 Fog"));
         scene.panel.randomSeed = seed;
         applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
-        return scene.texture().settings;
+        return scene.texture().edit.settings;
     };
     EXPECT_TRUE(settingsEqual(lookOf(4242), lookOf(4242)));
     EXPECT_FALSE(settingsEqual(lookOf(4242), lookOf(4243)));
@@ -161,7 +161,7 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     scene.panel.randomEra = 1;
     scene.panel.randomSeed = 4242;
     applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
-    EXPECT_TRUE(settingsEqual(scene.texture().settings, lookOf(4242)));
+    EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, lookOf(4242)));
 }
 
 TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom) {
@@ -170,10 +170,10 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("SNES"));
     EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "SNES");
     // One edit later the record no longer holds; nothing matches.
-    scene.texture().settings.contrast = 0.77f;
+    scene.texture().edit.settings.contrast = 0.77f;
     EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Custom");
     // Settings equal to a list look name it without any record.
-    scene.texture().settings = scene.entryNamed("PS1").look.settings;
+    scene.texture().edit.settings = scene.entryNamed("PS1").look.settings;
     EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "PS1");
     // A preset named by the recipe id.
     Preset preset;
@@ -181,8 +181,8 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     preset.name = "Chunky";
     preset.settings.pixelSize = 11;
     scene.presets.presets.push_back(preset);
-    scene.texture().settings = preset.settings;
-    scene.texture().recipeId = "chunky";
+    scene.texture().edit.settings = preset.settings;
+    scene.texture().edit.recipeId = "chunky";
     EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Chunky");
     // A new document generation forgets the applied looks.
     applyRandomLook(scene.panel, scene.state, scene.library, scene.history);

@@ -14,7 +14,7 @@ AppState modelWith(std::initializer_list<int> mapTypes) {
     for (const int mapType : mapTypes) {
         auto entry = std::make_unique<TextureEntry>();
         entry->mapType = MapSlot(mapType);
-        entry->paletteIndex = int32_t(state.document.textures.size()) + 10;
+        entry->edit.paletteIndex = int32_t(state.document.textures.size()) + 10;
         state.document.textures.push_back(std::move(entry));
     }
     return state;

@@ -50,17 +50,17 @@ TEST(ModelOperations, MatchTexelDensity) {
     state.document.textures[0]->materialIndex = 0;
     state.document.textures[1]->materialIndex = 1;
     state.document.textures[2]->materialIndex = 2;
-    state.document.textures[1]->settings.sizeMode = SizeMode::OutputSize;
-    state.document.textures[1]->settings.pixelHeight = 3;
-    state.document.textures[2]->settings.pixelSize = 9;
+    state.document.textures[1]->edit.settings.sizeMode = SizeMode::OutputSize;
+    state.document.textures[1]->edit.settings.pixelHeight = 3;
+    state.document.textures[2]->edit.settings.pixelSize = 9;
     state.document.activeTexture = 0;
 
     EXPECT_TRUE(matchTexelDensity(state, &history));
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
-    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 14);
-    EXPECT_EQ(state.document.textures[1]->settings.sizeMode, SizeMode::PixelSize);
-    EXPECT_EQ(state.document.textures[1]->settings.pixelHeight, 0);
-    EXPECT_EQ(state.document.textures[2]->settings.pixelSize, 9);  // no UVs: left alone
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 14);
+    EXPECT_EQ(state.document.textures[1]->edit.settings.sizeMode, SizeMode::PixelSize);
+    EXPECT_EQ(state.document.textures[1]->edit.settings.pixelHeight, 0);
+    EXPECT_EQ(state.document.textures[2]->edit.settings.pixelSize, 9);  // no UVs: left alone
     EXPECT_EQ(state.status.text, "Textures: 2, at 10.0 to 10.0 pixels per unit.");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     ASSERT_EQ(history.undo.size(), 1u);
@@ -110,7 +110,7 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     bakeModelColors(state, history, true);  // already baked
     EXPECT_EQ(history.undo.size(), 1u);
 
-    state.document.textures[0]->settings.pixelSize = 6;
+    state.document.textures[0]->edit.settings.pixelSize = 6;
     bakeModelColors(state, history, false);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_TRUE(state.document.textures.empty());
@@ -121,7 +121,7 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     undo(state, history, library);
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(state.document.textures.size(), 1u);
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 6);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 6);
     EXPECT_EQ(model.bakes, 2);
     redo(state, history, library);
     EXPECT_FALSE(state.document.colorsBaked);

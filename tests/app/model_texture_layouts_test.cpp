@@ -88,7 +88,7 @@ struct LayoutsRoad {
         for (size_t i = 0; i < state.document.textures.size(); ++i) {
             state.document.activeTexture = int32_t(i);
             stepActivePixelSize(state, history, +1);
-            EXPECT_EQ(state.document.textures[i]->settings.pixelSize, 2) << state.document.textures[i]->name;
+            EXPECT_EQ(state.document.textures[i]->edit.settings.pixelSize, 2) << state.document.textures[i]->name;
         }
         state.document.activeTexture = 0;
     }

@@ -57,7 +57,7 @@ struct ImportScene {
         }
         FAIL() << "no button " << label;
     }
-    const Palette& active() const { return library.palettes[size_t(state.document.textures[0]->paletteIndex)]; }
+    const Palette& active() const { return library.palettes[size_t(state.document.textures[0]->edit.paletteIndex)]; }
 };
 
 TEST(PaletteImport, NewPaletteIsSavedSelectedAndReported) {
@@ -67,9 +67,9 @@ TEST(PaletteImport, NewPaletteIsSavedSelectedAndReported) {
     EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
     EXPECT_EQ(scene.active().name, "sunset");
     EXPECT_EQ(scene.active().filename, "sunset.hex");
-    EXPECT_TRUE(scene.state.document.textures[0]->settings.paletteEnabled);
-    EXPECT_EQ(scene.state.document.textures[0]->paletteId, scene.active().id);
-    EXPECT_EQ(scene.state.activePaletteIndex, scene.state.document.textures[0]->paletteIndex);
+    EXPECT_TRUE(scene.state.document.textures[0]->edit.settings.paletteEnabled);
+    EXPECT_EQ(scene.state.document.textures[0]->edit.paletteId, scene.active().id);
+    EXPECT_EQ(scene.state.activePaletteIndex, scene.state.document.textures[0]->edit.paletteIndex);
     ASSERT_EQ(scene.undo.undo.size(), 1u);
     EXPECT_EQ(scene.undo.undo[0].label, "Palette");
     PaletteLibrary reread;

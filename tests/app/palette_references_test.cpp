@@ -19,9 +19,9 @@ Palette palette(const std::string& id, const std::string& name) {
 
 std::unique_ptr<TextureEntry> texture(int index, const std::string& id, bool paletteOn) {
     auto t = std::make_unique<TextureEntry>();
-    t->paletteIndex = index;
-    t->paletteId = id;
-    t->settings.paletteEnabled = paletteOn;
+    t->edit.paletteIndex = index;
+    t->edit.paletteId = id;
+    t->edit.settings.paletteEnabled = paletteOn;
     t->needsProcessing = false;
     return t;
 }
@@ -82,7 +82,7 @@ TEST(PaletteReferences, RepairAfterTheLibraryChanged) {
     const int expectedIndex[] = {1, 2, -1, 1, -1, -1, 0};
     const bool expectedQueued[] = {false, true, true, false, false, false, false};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(state.document.textures[size_t(i)]->paletteIndex, expectedIndex[i]) << i;
+        EXPECT_EQ(state.document.textures[size_t(i)]->edit.paletteIndex, expectedIndex[i]) << i;
         EXPECT_EQ(state.document.textures[size_t(i)]->needsProcessing, expectedQueued[i]) << i;
     }
     EXPECT_EQ(state.activePaletteIndex, -1);
@@ -105,20 +105,20 @@ TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
     state.document.activeTexture = 0;
     EXPECT_TRUE(selectLibraryPalette(state, library, undo, 1));
     const TextureEntry& t = *state.document.textures[0];
-    EXPECT_EQ(t.paletteIndex, 1);
-    EXPECT_EQ(t.paletteId, "builtin:b");
-    EXPECT_TRUE(t.settings.paletteEnabled);
+    EXPECT_EQ(t.edit.paletteIndex, 1);
+    EXPECT_EQ(t.edit.paletteId, "builtin:b");
+    EXPECT_TRUE(t.edit.settings.paletteEnabled);
     EXPECT_TRUE(t.needsProcessing);
     EXPECT_TRUE(state.document.dirty);
     ASSERT_EQ(undo.undo.size(), 1u);
     EXPECT_EQ(undo.undo[0].label, "Palette");
-    EXPECT_EQ(undo.undo[0].records[0].before.paletteIndex, -1);
-    EXPECT_EQ(undo.undo[0].records[0].after.paletteId, "builtin:b");
+    EXPECT_EQ(undo.undo[0].records[0].before.edit.paletteIndex, -1);
+    EXPECT_EQ(undo.undo[0].records[0].after.edit.paletteId, "builtin:b");
 
     EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));  // no change, no step
     EXPECT_EQ(undo.undo.size(), 1u);
     EXPECT_TRUE(selectLibraryPalette(state, library, undo, 7));  // not a palette: no id
-    EXPECT_EQ(state.document.textures[0]->paletteId, "");
+    EXPECT_EQ(state.document.textures[0]->edit.paletteId, "");
     EXPECT_EQ(undo.undo.size(), 2u);
 }
 

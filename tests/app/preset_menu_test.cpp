@@ -71,7 +71,7 @@ TEST(PresetMenu, ANameInUseAsksAndKeepBothAddsUnderAUniqueName) {
     EXPECT_EQ(PresetMenuScene::namesIn(AppPaths::presetsPath()), (std::vector<std::string>{"Mine", "Mine (2)"}));
 
     // Replace overwrites; Cancel changes nothing.
-    scene.state.document.textures[0]->settings.pixelSize = 13;
+    scene.state.document.textures[0]->edit.settings.pixelSize = 13;
     scene.save("Mine");
     ASSERT_TRUE(answerFrontPrompt(scene.state.prompts, scene.state.status, 0));
     EXPECT_EQ(scene.state.status.text, "Replaced Mine");
@@ -201,7 +201,7 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
 TEST(PresetMenu, UpdateFromCurrentTakesTheTexturesSettings) {
     PresetMenuScene scene;
     scene.save("Mine");
-    scene.state.document.textures[0]->settings.pixelSize = 21;
+    scene.state.document.textures[0]->edit.settings.pixelSize = 21;
     PresetMenu::updatePresetFromCurrent(scene.state, scene.library, scene.presets, 0);
     EXPECT_EQ(scene.presets.presets[0].settings.pixelSize, 21);
     EXPECT_EQ(scene.state.status.text, "Updated Mine");

@@ -62,7 +62,7 @@ struct JobsDocument {
             Image pixels = image.release();
             EXPECT_TRUE(adoptImage(texture->source, pixels));
             texture->result = texture->source;
-            texture->settings.pixelSize = 4;
+            texture->edit.settings.pixelSize = 4;
             state.document.textures.push_back(std::move(texture));
         }
         state.document.activeTexture = textureCount > 0 ? 0 : -1;
@@ -83,7 +83,7 @@ TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
     ASSERT_EQ(doc.held.launched(), 1u);
     EXPECT_TRUE(doc.texture(0).processing);
     // The Settings window's edit while the job runs.
-    doc.texture(0).settings.pixelSize = 8;
+    doc.texture(0).edit.settings.pixelSize = 8;
     doc.texture(0).needsProcessing = true;
     doc.frame();
     EXPECT_EQ(doc.held.launched(), 1u) << "never two jobs at once";
@@ -95,7 +95,7 @@ TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
     EXPECT_NE(doc.texture(0).result.image.data, doc.texture(0).source.image.data);
     EXPECT_EQ(doc.texture(0).resultXEdges.size(), 32u / 4 + 1);
     ASSERT_EQ(doc.held.launched(), 2u) << "processed again with the new settings";
-    EXPECT_EQ(doc.held.held->back()->input.settings.pixelSize, 8);
+    EXPECT_EQ(doc.held.held->back()->input.edit.settings.pixelSize, 8);
     doc.held.finish(1);
     doc.frame();
     EXPECT_FALSE(doc.texture(0).needsProcessing);
@@ -194,10 +194,10 @@ TEST(ProcessingJobsTest, AResultOfUniformCellsGoesUpAsItsCells) {
         SCOPED_TRACE(c.what);
         JobsDocument doc(1);
         doc.state.document.modelLoaded = c.model;
-        doc.texture(0).settings.pixelSize = c.pixelSize;
-        doc.texture(0).settings.gridOffsetX = c.offset;
-        doc.texture(0).settings.gridOffsetY = c.offset;
-        doc.texture(0).settings.tileSafe = c.tileSafe;
+        doc.texture(0).edit.settings.pixelSize = c.pixelSize;
+        doc.texture(0).edit.settings.gridOffsetX = c.offset;
+        doc.texture(0).edit.settings.gridOffsetY = c.offset;
+        doc.texture(0).edit.settings.tileSafe = c.tileSafe;
         doc.frame();
         doc.held.finishAll();
         doc.frame();

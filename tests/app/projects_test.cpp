@@ -89,12 +89,12 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
     const std::vector<SignatureCase> cases = {
         {"another texture selected", [](ProjectRoad& r) { r.state.document.activeTexture = 1; }, false},
         {"palette library reordered behind an id",
-         [](ProjectRoad& r) { r.first().paletteIndex = 9; }, false},
+         [](ProjectRoad& r) { r.first().edit.paletteIndex = 9; }, false},
         {"a project file somewhere", [](ProjectRoad& r) { r.state.document.projectPath = "/else/where.quorvel"; }, false},
-        {"pixel size", [](ProjectRoad& r) { r.first().settings.pixelSize += 3; }, true},
+        {"pixel size", [](ProjectRoad& r) { r.first().edit.settings.pixelSize += 3; }, true},
         {"export scale", [](ProjectRoad& r) { r.state.exportOptions.scale = 4; }, true},
         {"mask path", [](ProjectRoad& r) { r.first().maskPath = "/m.png"; }, true},
-        {"palette id", [](ProjectRoad& r) { r.first().paletteId = "other"; }, true},
+        {"palette id", [](ProjectRoad& r) { r.first().edit.paletteId = "other"; }, true},
         {"retro preview", [](ProjectRoad& r) { r.state.retroPreview.fog = true; }, true},
         {"export flag", [](ProjectRoad& r) { r.first().exportEnabled = false; }, true},
     };
@@ -102,7 +102,7 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
         SCOPED_TRACE(c.what);
         ProjectRoad road;
         road.open(road.image("brick.png"));
-        road.first().paletteId = "pico-8";
+        road.first().edit.paletteId = "pico-8";
         auto second = std::make_unique<TextureEntry>();
         second->name = "second";
         road.state.document.textures.push_back(std::move(second));
@@ -118,11 +118,11 @@ TEST(ProjectsTest, UndoingBackToTheSavedStateIsClean) {
     road.open(road.image("brick.png"));
     ASSERT_TRUE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
     EXPECT_FALSE(road.state.document.dirty);
-    const int saved = road.first().settings.pixelSize;
-    road.first().settings.pixelSize = saved + 2;
+    const int saved = road.first().edit.settings.pixelSize;
+    road.first().edit.settings.pixelSize = saved + 2;
     refreshDirtyFlag(road.state);
     EXPECT_TRUE(road.state.document.dirty);
-    road.first().settings.pixelSize = saved;
+    road.first().edit.settings.pixelSize = saved;
     refreshDirtyFlag(road.state);
     EXPECT_FALSE(road.state.document.dirty);
 }
@@ -133,7 +133,7 @@ ProjectSerializer::ProjectData recordFor(ProjectRoad& road) {
     turn.op = SourceEditOp::Rotate;
     turn.quarterTurns = 1;
     project.textures.at(0).edits = {turn};
-    project.textures.at(0).settings.pixelSize = 9;
+    project.textures.at(0).edit.settings.pixelSize = 9;
     ProjectSerializer::ProjectTextureRecord stray;
     stray.key = "material:4:map:2:name:Hull";
     stray.name = "Hull";
@@ -151,7 +151,7 @@ TEST(ProjectsTest, ApplyingTwiceDoesNotDoubleTheEditsAndKeepsStrayRecords) {
     applyLoadedProject(road.state, project, road.library);
     ASSERT_EQ(road.first().sourceEdits.size(), 1u);
     EXPECT_EQ(road.first().source.image.width, 12);  // turned once
-    EXPECT_EQ(road.first().settings.pixelSize, 9);
+    EXPECT_EQ(road.first().edit.settings.pixelSize, 9);
 
     // The record for a map this asset lacks is saved back, not dropped.
     const std::string path = (road.temp / "brick.quorvel").string();
@@ -211,7 +211,7 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         record.materialIndex = c.material;
         record.mapType = c.mapType;
         record.assignedPath = assigned;
-        record.settings.pixelSize = 5;
+        record.edit.settings.pixelSize = 5;
         project.textures.push_back(record);
         applyLoadedProject(road.state, project, road.library);
 
@@ -222,7 +222,7 @@ TEST(ProjectsTest, AssignedImagesGoToTheirMaterialMaps) {
         EXPECT_EQ(texture.mapType, c.mapType);
         EXPECT_EQ(texture.assignedPath, assigned);
         EXPECT_EQ(texture.source.image.width, 24);
-        EXPECT_EQ(texture.settings.pixelSize, 5);  // the record found the texture it made
+        EXPECT_EQ(texture.edit.settings.pixelSize, 5);  // the record found the texture it made
         const std::vector<int32_t>& fed = road.state.document.materialRows.at(0).textureIndices;
         EXPECT_NE(std::find(fed.begin(), fed.end(), int32_t(road.state.document.textures.size() - 1)), fed.end());
     }
@@ -232,7 +232,7 @@ TEST(ProjectsTest, AProjectOpensAppliedAndClean) {
     ProjectRoad road;
     const std::string image = road.image("brick.png");
     road.open(image);
-    road.first().settings.pixelSize = 11;
+    road.first().edit.settings.pixelSize = 11;
     road.state.document.dirty = true;
     const std::string path = (road.temp / "brick.quorvel").string();
     ASSERT_TRUE(saveProject(road.state, path));
@@ -243,7 +243,7 @@ TEST(ProjectsTest, AProjectOpensAppliedAndClean) {
     ASSERT_TRUE(openProjectFile(road.context, path));
     EXPECT_EQ(road.state.document.filePath, image);
     EXPECT_EQ(road.state.document.projectPath, path);
-    EXPECT_EQ(road.first().settings.pixelSize, 11);
+    EXPECT_EQ(road.first().edit.settings.pixelSize, 11);
     EXPECT_FALSE(road.state.document.dirty);
     ASSERT_FALSE(road.recent.empty());
     EXPECT_EQ(road.recent.front(), path);
@@ -387,7 +387,7 @@ TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
         const std::string original = (road.temp / "rose.quorvel").string();
         ASSERT_TRUE(saveProject(road.state, original));
         const std::string originalBytes = TestSupport::readBytes(original);
-        road.first().settings.pixelSize += 3;
+        road.first().edit.settings.pixelSize += 3;
         refreshDirtyFlag(road.state);
         ASSERT_TRUE(road.state.document.dirty);
 
@@ -404,7 +404,7 @@ TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
         ProjectSerializer::ProjectData copy;
         ASSERT_TRUE(ProjectSerializer::fromJson((road.temp / c.openProject).string(), copy, nullptr));
         ASSERT_FALSE(copy.textures.empty());
-        EXPECT_EQ(copy.textures[0].settings.pixelSize, road.first().settings.pixelSize);
+        EXPECT_EQ(copy.textures[0].edit.settings.pixelSize, road.first().edit.settings.pixelSize);
     }
 }
 
@@ -485,7 +485,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     EXPECT_TRUE(fs::exists(pathFromUtf8(base + ".json")));
     EXPECT_TRUE(Autosave::autosaveLock().lock.held());
 
-    road.first().settings.pixelSize += 1;
+    road.first().edit.settings.pixelSize += 1;
     updateAutosave(schedule, road.state, 70.0);
     waitForAutosaveWrite();
     EXPECT_EQ(counter->autosaves, 2);
@@ -557,7 +557,7 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     EXPECT_TRUE(autosaveWriting());
     // Later updates and further edits start no second write while it runs.
     for (double now = 20.0; now < 60.0; now += 10.0) {
-        road.first().settings.pixelSize += 1;
+        road.first().edit.settings.pixelSize += 1;
         updateAutosave(schedule, road.state, now);
     }
     held->release();
@@ -573,7 +573,7 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     waitForAutosaveWrite();
     ProjectSerializer::ProjectData written;
     ASSERT_TRUE(ProjectSerializer::fromJson(Autosave::autosaveBasePath() + ".quorvel", written, nullptr));
-    EXPECT_EQ(written.textures.at(0).settings.pixelSize, road.first().settings.pixelSize);
+    EXPECT_EQ(written.textures.at(0).edit.settings.pixelSize, road.first().edit.settings.pixelSize);
 }
 
 TEST(ProjectsTest, RemovingTheAutosaveWaitsForTheWriteInFlight) {

@@ -39,7 +39,7 @@ struct ModelFixture {
             entry->name = ModelDocument::textureName("Body", MapSlot(mapType), false);
             entry->materialIndex = 0;
             entry->mapType = MapSlot(mapType);
-            entry->settings.pixelSize = 7;
+            entry->edit.settings.pixelSize = 7;
             SharedImage image;
             auto owner = std::make_shared<OwnedImage>(copyAsRgba8(TestImages::solid(8, 8, Color{1, 2, 3, 255}).image));
             image.image = owner->image;
@@ -64,7 +64,7 @@ TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4), "/somewhere/new.png");
     const TextureEntry& texture = *fixture.state.document.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
-    EXPECT_EQ(texture.settings.pixelSize, 7);
+    EXPECT_EQ(texture.edit.settings.pixelSize, 7);
     EXPECT_EQ(texture.assignedPath, "/somewhere/new.png");
     ASSERT_EQ(fixture.history.undo.size(), 1u);
     EXPECT_EQ(fixture.history.undo.back().label, "Replace Image");
@@ -79,7 +79,8 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.document.textures.size(), 1u);
     EXPECT_EQ(fixture.state.document.textures[0]->name, "Body - Diffuse");
-    EXPECT_EQ(fixture.state.document.textures[0]->settings.pixelSize, fixture.state.document.textures[0]->autoPixelSize);
+    EXPECT_EQ(fixture.state.document.textures[0]->edit.settings.pixelSize,
+              fixture.state.document.textures[0]->autoPixelSize);
     EXPECT_TRUE(fixture.history.undo.empty());
     EXPECT_EQ(fixture.state.document.materialRows[0].textureIndices, std::vector<int32_t>{0});
     EXPECT_FALSE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));

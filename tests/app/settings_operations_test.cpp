@@ -29,15 +29,15 @@ TEST(SettingsOperations, WhatAChangeQueuesAndHowItIsLabelled) {
         bool queued;
     };
     const Case cases[] = {
-        {"recipe only", [](TextureEntry& t) { t.recipeId = "crisp"; }, "Recipe", false},
+        {"recipe only", [](TextureEntry& t) { t.edit.recipeId = "crisp"; }, "Recipe", false},
         {"export flag", [](TextureEntry& t) { t.exportEnabled = false; }, "Export Toggle", false},
         {"slot", [&](TextureEntry& t) { t.settingsSlots[0] = slot; }, "Settings", false},
-        {"pixel size", [](TextureEntry& t) { t.settings.pixelSize = 9; }, "Settings", true},
+        {"pixel size", [](TextureEntry& t) { t.edit.settings.pixelSize = 9; }, "Settings", true},
         {"as colour", [](TextureEntry& t) { t.processAsColor = true; }, "Settings", true},
-        {"palette", [](TextureEntry& t) { t.paletteId = "builtin:a"; }, "Palette", true},
+        {"palette", [](TextureEntry& t) { t.edit.paletteId = "builtin:a"; }, "Palette", true},
         {"mask path", [](TextureEntry& t) { t.maskPath = "m.png"; }, "Mask", true},
         {"source", [](TextureEntry& t) { t.source = shared(2, 2); }, "Settings", true},
-        {"nothing", [](TextureEntry& t) { t.settings.pixelSize = 4; }, nullptr, false},
+        {"nothing", [](TextureEntry& t) { t.edit.settings.pixelSize = 4; }, nullptr, false},
         {"not compared", [](TextureEntry& t) { t.name = "renamed"; }, nullptr, false},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
 
     Preset same;
     same.id = "r";
-    state.document.textures[0]->recipeId = "r";
+    state.document.textures[0]->edit.recipeId = "r";
     EXPECT_FALSE(applyLookToTexture(state, library, history, 0, same));
     EXPECT_TRUE(history.undo.empty());
 
@@ -74,7 +74,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     EXPECT_TRUE(applyPresetToTextures(state, library, &history, {0, 1}, missing));
     EXPECT_EQ(state.status.text, "Palette not found: gone.gpl");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
-    EXPECT_EQ(state.document.textures[1]->paletteIndex, -1);
+    EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, -1);
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].records.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Recipe");
@@ -88,7 +88,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     found.id = "found";
     found.paletteId = "builtin:a";
     EXPECT_TRUE(applyPresetToTextures(state, library, nullptr, {1}, found));
-    EXPECT_EQ(state.document.textures[1]->paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, 0);
     EXPECT_TRUE(state.status.text.empty());
     EXPECT_EQ(history.undo.size(), 1u);  // no history given
 }
@@ -100,13 +100,13 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     fillDocument(state, 3);
     UndoHistory history;
     for (auto& texture : state.document.textures) texture->autoPixelSize = 2;
-    state.document.textures[0]->settings.pixelSize = 2;
-    state.document.textures[0]->recipeId = "kept";  // at defaults despite its recipe
-    state.document.textures[1]->settings.pixelSize = 9;
-    state.document.textures[1]->paletteIndex = 0;
-    state.document.textures[1]->paletteId = "builtin:a";
-    state.document.textures[2]->settings.ditherMode = DitherMode::Bayer4;
-    state.document.textures[2]->settings.pixelSize = 2;
+    state.document.textures[0]->edit.settings.pixelSize = 2;
+    state.document.textures[0]->edit.recipeId = "kept";  // at defaults despite its recipe
+    state.document.textures[1]->edit.settings.pixelSize = 9;
+    state.document.textures[1]->edit.paletteIndex = 0;
+    state.document.textures[1]->edit.paletteId = "builtin:a";
+    state.document.textures[2]->edit.settings.ditherMode = DitherMode::Bayer4;
+    state.document.textures[2]->edit.settings.pixelSize = 2;
 
     EXPECT_FALSE(resetTextureSettings(state, library, history, 0));
     EXPECT_FALSE(resetTextureSettings(state, library, history, 7));
@@ -115,18 +115,18 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     state.document.textures[1]->name = "wall";
     EXPECT_TRUE(resetTextureSettings(state, library, history, 1));
     EXPECT_EQ(state.status.text, "Reset wall. Undo brings the settings back.");
-    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 2);
-    EXPECT_EQ(state.document.textures[1]->paletteId, "builtin:a");
-    EXPECT_EQ(state.document.textures[1]->paletteIndex, 0);
-    EXPECT_EQ(state.document.textures[1]->recipeId, "");
+    EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 2);
+    EXPECT_EQ(state.document.textures[1]->edit.paletteId, "builtin:a");
+    EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[1]->edit.recipeId, "");
 
-    state.document.textures[1]->settings.pixelSize = 5;
+    state.document.textures[1]->edit.settings.pixelSize = 5;
     EXPECT_TRUE(resetAllTextureSettings(state, library, history));
     EXPECT_EQ(state.status.text, "Reset all textures. Undo brings the settings back.");
     ASSERT_EQ(history.undo.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Reset");
     EXPECT_EQ(history.undo.back().records.size(), 2u);
-    EXPECT_EQ(state.document.textures[0]->recipeId, "kept");
+    EXPECT_EQ(state.document.textures[0]->edit.recipeId, "kept");
     EXPECT_FALSE(resetAllTextureSettings(state, library, history));
     EXPECT_EQ(history.undo.size(), 2u);
 }
@@ -138,13 +138,13 @@ TEST(SettingsOperations, ApplyToAllCopiesTheActiveTexture) {
     EXPECT_FALSE(applySettingsToAllTextures(state, &history));  // one texture: nothing to copy to
     state.document.textures.push_back(stillTexture(8, 8));
     state.document.textures.push_back(nullptr);
-    state.document.textures[0]->settings.pixelSize = 11;
-    state.document.textures[0]->paletteId = "builtin:x";
-    state.document.textures[0]->recipeId = "r";
+    state.document.textures[0]->edit.settings.pixelSize = 11;
+    state.document.textures[0]->edit.paletteId = "builtin:x";
+    state.document.textures[0]->edit.recipeId = "r";
     EXPECT_TRUE(applySettingsToAllTextures(state, &history));
-    EXPECT_EQ(state.document.textures[1]->settings.pixelSize, 11);
-    EXPECT_EQ(state.document.textures[1]->paletteId, "builtin:x");
-    EXPECT_EQ(state.document.textures[1]->recipeId, "r");
+    EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 11);
+    EXPECT_EQ(state.document.textures[1]->edit.paletteId, "builtin:x");
+    EXPECT_EQ(state.document.textures[1]->edit.recipeId, "r");
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].records.size(), 1u);
     state.document.activeTexture = 2;  // an empty entry is no active texture
@@ -161,7 +161,7 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_FALSE(storeSettingsSlot(state, history, 2));
     EXPECT_FALSE(recallSettingsSlot(state, library, history, 1));  // empty slot
 
-    texture.settings.pixelSize = 6;
+    texture.edit.settings.pixelSize = 6;
     EXPECT_TRUE(storeSettingsSlot(state, history, 0));
     EXPECT_EQ(state.status.text, "Stored in A.");
     EXPECT_EQ(undoLabel(history), "Store A");
@@ -171,32 +171,32 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_FALSE(storeSettingsSlot(state, history, 0));  // holds the same already
     EXPECT_FALSE(texture.needsProcessing);
 
-    texture.settings.pixelSize = 8;
+    texture.edit.settings.pixelSize = 8;
     EXPECT_TRUE(storeSettingsSlot(state, history, 0));
     EXPECT_NE(texture.settingsSlots[0], first);
     undo(state, history, library);
     EXPECT_EQ(texture.settingsSlots[0], first);
-    EXPECT_EQ(texture.settings.pixelSize, 8);  // storing changes no setting
+    EXPECT_EQ(texture.edit.settings.pixelSize, 8);  // storing changes no setting
 
     // Slot B remembers a palette that has left the library since.
-    texture.paletteId = "user:gone-2";
-    texture.paletteIndex = 3;
-    texture.recipeId = "rb";
+    texture.edit.paletteId = "user:gone-2";
+    texture.edit.paletteIndex = 3;
+    texture.edit.recipeId = "rb";
     EXPECT_TRUE(storeSettingsSlot(state, history, 1));
-    texture.paletteId = "builtin:a";
-    texture.paletteIndex = 0;
-    texture.settings.pixelSize = 2;
+    texture.edit.paletteId = "builtin:a";
+    texture.edit.paletteIndex = 0;
+    texture.edit.settings.pixelSize = 2;
     EXPECT_TRUE(recallSettingsSlot(state, library, history, 1));
     EXPECT_EQ(state.status.text, "Recalled B. Palette not found: user:gone-2");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
-    EXPECT_EQ(texture.paletteIndex, -1);
-    EXPECT_EQ(texture.settings.pixelSize, 8);
-    EXPECT_EQ(texture.recipeId, "rb");
+    EXPECT_EQ(texture.edit.paletteIndex, -1);
+    EXPECT_EQ(texture.edit.settings.pixelSize, 8);
+    EXPECT_EQ(texture.edit.recipeId, "rb");
     EXPECT_EQ(undoLabel(history), "Recall B");
 
     EXPECT_TRUE(recallSettingsSlot(state, library, history, 0));
     EXPECT_EQ(state.status.text, "Recalled A.");
-    EXPECT_EQ(texture.settings.pixelSize, 6);
+    EXPECT_EQ(texture.edit.settings.pixelSize, 6);
 }
 
 TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
@@ -209,18 +209,18 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
         AppState state;
         fillDocument(state, 1);
         UndoHistory history;
-        state.document.textures[0]->settings.pixelSize = c.from;
+        state.document.textures[0]->edit.settings.pixelSize = c.from;
         stepActivePixelSize(state, history, c.step);
-        EXPECT_EQ(state.document.textures[0]->settings.pixelSize, c.to) << c.from << " " << c.step;
+        EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, c.to) << c.from << " " << c.step;
         EXPECT_EQ(history.undo.size(), c.steps) << c.from << " " << c.step;
     }
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
-    state.document.textures[0]->settings.sizeMode = SizeMode::OutputSize;
+    state.document.textures[0]->edit.settings.sizeMode = SizeMode::OutputSize;
     stepActivePixelSize(state, history, 1);
     EXPECT_EQ(state.status.text, "Pixel size keys work with Pixel size, not Output size.");
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
 }
 
 TEST(SettingsOperations, TexturePanelFields) {
@@ -228,19 +228,19 @@ TEST(SettingsOperations, TexturePanelFields) {
     fillDocument(state, 2);
     UndoHistory history;
     EditSnapshot chosen;
-    chosen.settings.pixelSize = 7;
-    chosen.recipeId = "mat";
-    chosen.paletteIndex = 2;
-    chosen.paletteId = "builtin:c";
+    chosen.edit.settings.pixelSize = 7;
+    chosen.edit.recipeId = "mat";
+    chosen.edit.paletteIndex = 2;
+    chosen.edit.paletteId = "builtin:c";
     EXPECT_TRUE(applySettingsAndRecipe(state, history, {0, 1}, chosen));
     EXPECT_TRUE(setTexturePalette(state, history, {0, 1}, chosen));
     EXPECT_EQ(history.undo.size(), 2u);  // the button makes two steps
-    EXPECT_TRUE(state.document.textures[1]->settings.paletteEnabled);
-    EXPECT_EQ(state.document.textures[1]->recipeId, "mat");
+    EXPECT_TRUE(state.document.textures[1]->edit.settings.paletteEnabled);
+    EXPECT_EQ(state.document.textures[1]->edit.recipeId, "mat");
     EXPECT_EQ(state.activePaletteIndex, 2);
 
     EXPECT_TRUE(toggleTexturePalette(state, history, {1}));
-    EXPECT_FALSE(state.document.textures[1]->settings.paletteEnabled);
+    EXPECT_FALSE(state.document.textures[1]->edit.settings.paletteEnabled);
     EXPECT_TRUE(setTextureExportEnabled(state, history, {0}, false));
     EXPECT_FALSE(setTextureExportEnabled(state, history, {0}, false));
     EXPECT_TRUE(setTextureAsColor(state, history, {1}, true));

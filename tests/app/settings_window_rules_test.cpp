@@ -20,7 +20,7 @@ protected:
         state.document.generation = 1;
     }
 
-    ProcessingSettings& settings() { return state.document.textures[0]->settings; }
+    ProcessingSettings& settings() { return state.document.textures[0]->edit.settings; }
 
     // One frame of the window: `edit` runs as a row would, then the tracking.
     void frame(const std::function<void(ProcessingSettings&)>& edit, bool active, bool doubleClicked = false,
@@ -54,8 +54,8 @@ TEST_F(SettingsTracking, ADragOfManyFramesIsOneStep) {
     drag(4, 9);
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].label, "Settings");
-    EXPECT_EQ(history.undo[0].records[0].before.settings.pixelSize, 4);
-    EXPECT_EQ(history.undo[0].records[0].after.settings.pixelSize, 9);
+    EXPECT_EQ(history.undo[0].records[0].before.edit.settings.pixelSize, 4);
+    EXPECT_EQ(history.undo[0].records[0].after.edit.settings.pixelSize, 9);
     EXPECT_TRUE(state.document.textures[0]->needsProcessing);
     EXPECT_TRUE(state.document.dirty);
 }
@@ -82,7 +82,7 @@ TEST_F(SettingsTracking, ADoubleClickResetJoinsTheDragItFollows) {
         now += c.pause;
         frame([&c](ProcessingSettings& s) { s.pixelSize = c.resetTo; }, false, true);
         ASSERT_EQ(history.undo.size(), c.steps);
-        if (c.steps > 0) EXPECT_EQ(history.undo.back().records[0].after.settings.pixelSize, c.lastAfter);
+        if (c.steps > 0) EXPECT_EQ(history.undo.back().records[0].after.edit.settings.pixelSize, c.lastAfter);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
         EditFixtures::fillDocument(state, 1);
         TextureEntry& texture = *state.document.textures[0];
         texture.source = EditFixtures::shared(256, 128);
-        texture.settings.pixelSize = 4;
+        texture.edit.settings.pixelSize = 4;
         state.exportOptions.scale = c.scale;
         state.exportOptions.size = ExportSize(c.exportSize);
         int width = 0, height = 0;
@@ -256,9 +256,9 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
 TEST(SettingsSlots, ASlotMatchesUntilASettingChanges) {
     TextureEntry texture;
     EXPECT_FALSE(slotMatchesTexture(texture, 0));
-    texture.settingsSlots[0] = std::make_shared<const SettingsSlot>(SettingsSlot{texture.settings, -1, "", ""});
+    texture.settingsSlots[0] = std::make_shared<const SettingsSlot>(SettingsSlot{texture.edit.settings, -1, "", ""});
     EXPECT_TRUE(slotMatchesTexture(texture, 0));
-    texture.settings.pixelSize = 9;
+    texture.edit.settings.pixelSize = 9;
     EXPECT_FALSE(slotMatchesTexture(texture, 0));
 }
 
@@ -274,18 +274,20 @@ TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
     };
     const Case cases[] = {
         {"nothing changed", [](AppState&) {}, true},
-        {"rule deleted", [](AppState& s) { SettingsWindowRules::deleteReplaceRule(s.document.textures[0]->settings, 1); }, false},
+        {"rule deleted",
+         [](AppState& s) { SettingsWindowRules::deleteReplaceRule(s.document.textures[0]->edit.settings, 1); }, false},
         {"another texture at its place",
          [](AppState& s) { s.document.textures.insert(s.document.textures.begin(), EditFixtures::stillTexture(8, 8)); }, false},
-        {"replacement off", [](AppState& s) { s.document.textures[0]->settings.colorReplaceEnabled = false; }, false},
+        {"replacement off",
+         [](AppState& s) { s.document.textures[0]->edit.settings.colorReplaceEnabled = false; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
         UndoHistory history;
         EditFixtures::fillDocument(state, 1);
-        state.document.textures[0]->settings.colorReplaceEnabled = true;
-        SettingsWindowRules::addReplaceRule(state.document.textures[0]->settings);
+        state.document.textures[0]->edit.settings.colorReplaceEnabled = true;
+        SettingsWindowRules::addReplaceRule(state.document.textures[0]->edit.settings);
         const TextureEntry* texture = state.document.textures[0].get();
         c.meanwhile(state);
         const bool landed =
@@ -293,7 +295,8 @@ TEST(PickedRuleColor, LandsOnlyWhileTheTextureAndRuleRemain) {
         EXPECT_EQ(landed, c.lands);
         EXPECT_EQ(history.undo.size(), c.lands ? 1u : 0u);
         if (c.lands) {
-            EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 1).from.z, 0.2f);
+            const ProcessingSettings& settings = state.document.textures[0]->edit.settings;
+            EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(settings, 1).from.z, 0.2f);
             EXPECT_TRUE(state.document.textures[0]->needsProcessing);
             EXPECT_TRUE(state.document.dirty);
         }
@@ -306,8 +309,8 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     AppState state;
     UndoHistory history;
     EditFixtures::fillDocument(state, 1);
-    state.document.textures[0]->settings.colorReplaceEnabled = true;
-    SettingsWindowRules::addReplaceRule(state.document.textures[0]->settings);
+    state.document.textures[0]->edit.settings.colorReplaceEnabled = true;
+    SettingsWindowRules::addReplaceRule(state.document.textures[0]->edit.settings);
     const TextureEntry* texture = state.document.textures[0].get();
     SettingsWindowRules::startRulePick(state, history, 0, texture, 0);
     SettingsWindowRules::startRulePick(state, history, 0, texture, 1);
@@ -318,8 +321,8 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     EXPECT_FALSE(state.colorPick);
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(history.undo.size(), 1u);
-    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 1).from.y, 1.0f);
-    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->settings, 0).from.y, 0.0f);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->edit.settings, 1).from.y, 1.0f);
+    EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->edit.settings, 0).from.y, 0.0f);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace EditFixtures;
 
 void setPixelSize(AppState& state, UndoHistory& history, int index, int size) {
     applyToTexturesWithUndo(state, &history, {index},
-                            [&](TextureEntry& texture) { texture.settings.pixelSize = size; });
+                            [&](TextureEntry& texture) { texture.edit.settings.pixelSize = size; });
 }
 
 Palette paletteWithId(const std::string& id) {
@@ -31,7 +31,7 @@ Palette paletteWithId(const std::string& id) {
 TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAfter) {
     AppState state;
     fillDocument(state, 1);
-    state.document.textures[0]->settings.pixelSize = 4;
+    state.document.textures[0]->edit.settings.pixelSize = 4;
     UndoHistory history;
     const PaletteLibrary library;
     beginUndoGroup(history, state, "Two Steps");
@@ -44,14 +44,14 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
 
     state.document.textures[0]->needsProcessing = false;
     undo(state, history, library);
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_TRUE(state.document.textures[0]->needsProcessing);
     EXPECT_TRUE(state.status.text.empty());  // settings only: no status line
     EXPECT_EQ(redoLabel(history), "Two Steps");
     EXPECT_TRUE(history.undo.empty());
 
     redo(state, history, library);
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 8);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 8);
     EXPECT_EQ(history.undo.size(), 1u);
     EXPECT_TRUE(history.redo.empty());
 }
@@ -59,7 +59,9 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
 TEST(UndoCommands, UndoingBackToTheSavedStateMakesTheDocumentClean) {
     AppState state;
     fillDocument(state, 1);
-    state.services.projectSignature = [&] { return std::to_string(state.document.textures[0]->settings.pixelSize); };
+    state.services.projectSignature = [&] {
+        return std::to_string(state.document.textures[0]->edit.settings.pixelSize);
+    };
     UndoHistory history;
     const PaletteLibrary library;
     setPixelSize(state, history, 0, 5);
@@ -98,7 +100,7 @@ TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
     EXPECT_EQ(texture.frameIndex, 5);
     EXPECT_EQ(texture.source.owner, (*frames)[5].owner);
     EXPECT_EQ(texture.frames, frames);
-    EXPECT_EQ(texture.settings.pixelSize, 4);
+    EXPECT_EQ(texture.edit.settings.pixelSize, 4);
     EXPECT_EQ(state.document.generation, generation);
     EXPECT_TRUE(state.status.text.empty());
 }
@@ -109,20 +111,20 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     PaletteLibrary library;
     library.palettes = {paletteWithId("builtin:a"), paletteWithId("builtin:b")};
     UndoHistory history;
-    state.document.textures[0]->paletteIndex = 1;
-    state.document.textures[0]->paletteId = "builtin:b";
+    state.document.textures[0]->edit.paletteIndex = 1;
+    state.document.textures[0]->edit.paletteId = "builtin:b";
     applyToTexturesWithUndo(state, &history, {0}, [](TextureEntry& t) {
-        t.paletteIndex = 0;
-        t.paletteId = "builtin:a";
+        t.edit.paletteIndex = 0;
+        t.edit.paletteId = "builtin:a";
     });
     library.palettes.erase(library.palettes.begin() + 1);
 
     undo(state, history, library);
-    EXPECT_EQ(state.document.textures[0]->paletteIndex, -1);
-    EXPECT_EQ(state.document.textures[0]->paletteId, "builtin:b");
+    EXPECT_EQ(state.document.textures[0]->edit.paletteIndex, -1);
+    EXPECT_EQ(state.document.textures[0]->edit.paletteId, "builtin:b");
     EXPECT_EQ(state.activePaletteIndex, -1);
     redo(state, history, library);
-    EXPECT_EQ(state.document.textures[0]->paletteIndex, 0);
+    EXPECT_EQ(state.document.textures[0]->edit.paletteIndex, 0);
     EXPECT_EQ(state.activePaletteIndex, 0);
 }
 
@@ -130,7 +132,7 @@ TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
     AppState state;
     fillDocument(state, 3);
     state.document.textures[2]->materialIndex = 7;
-    state.document.textures[2]->paletteIndex = -1;
+    state.document.textures[2]->edit.paletteIndex = -1;
     UndoHistory history;
     const PaletteLibrary library;
     setPixelSize(state, history, 2, 12);
@@ -144,7 +146,7 @@ TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
     history.undo.back().records.push_back(history.undo.back().records.front());
     history.undo.back().records.back().textureIndex = 9;
     undo(state, history, library);
-    EXPECT_EQ(state.document.textures[0]->settings.pixelSize, 4);
+    EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_EQ(state.document.activeTexture, 0);
 }
 
@@ -197,7 +199,7 @@ TEST(UndoCommands, ANewDocumentForgetsEveryStep) {
     for (const Case& c : cases) {
         AppState state;
         fillDocument(state, 1);
-        state.document.textures[0]->paletteIndex = 2;
+        state.document.textures[0]->edit.paletteIndex = 2;
         state.document.textures[0]->materialIndex = 3;
         state.document.isImage = c.image;
         state.document.activeTexture = c.active;

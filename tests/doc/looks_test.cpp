@@ -13,9 +13,9 @@ namespace {
 
 TextureEntry textureWithPalette(bool paletteEnabled, int32_t index, const std::string& id) {
     TextureEntry t;
-    t.settings.paletteEnabled = paletteEnabled;
-    t.paletteIndex = index;
-    t.paletteId = id;
+    t.edit.settings.paletteEnabled = paletteEnabled;
+    t.edit.paletteIndex = index;
+    t.edit.paletteId = id;
     return t;
 }
 
@@ -184,7 +184,7 @@ TEST(Looks, CabinetOverdriveAndOthers) {
 
 TEST(Looks, NonePreset) {
     TextureEntry t = textureWithPalette(true, 4, "user:abc-0123456789abcdef");
-    t.settings.contrast = 0.7f;
+    t.edit.settings.contrast = 0.7f;
     t.autoPixelSize = 6;
     const Preset p = makeNonePreset(t);
     EXPECT_EQ(p.name, "None");

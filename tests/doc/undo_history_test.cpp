@@ -15,8 +15,8 @@ namespace {
 EditRecord settingsRecord(int texture, int fromSize, int toSize) {
     EditRecord record;
     record.textureIndex = texture;
-    record.before.settings.pixelSize = fromSize;
-    record.after.settings.pixelSize = toSize;
+    record.before.edit.settings.pixelSize = fromSize;
+    record.after.edit.settings.pixelSize = toSize;
     return record;
 }
 
@@ -68,8 +68,8 @@ TEST(UndoHistory, TheHundredAndFirstStepDropsTheOldest) {
     UndoHistory history;
     for (int i = 0; i < 101; ++i) recordEdit(history, settingsRecord(0, i + 1, i + 2));
     ASSERT_EQ(history.undo.size(), 100u);
-    EXPECT_EQ(history.undo.front().records[0].before.settings.pixelSize, 2);
-    EXPECT_EQ(history.undo.back().records[0].before.settings.pixelSize, 101);
+    EXPECT_EQ(history.undo.front().records[0].before.edit.settings.pixelSize, 2);
+    EXPECT_EQ(history.undo.back().records[0].before.edit.settings.pixelSize, 101);
 }
 
 TEST(UndoHistory, LabelsFollowTheFirstKindOfChangeAnyRecordHas) {
@@ -80,14 +80,14 @@ TEST(UndoHistory, LabelsFollowTheFirstKindOfChangeAnyRecordHas) {
         std::function<void(EditSnapshot&)> change;
     };
     const Case cases[] = {
-        {"Recipe", [](EditSnapshot& s) { s.recipeId = "r"; s.paletteId = "p"; }},
-        {"Mask", [](EditSnapshot& s) { s.maskPath = "m.png"; s.paletteId = "p"; }},
+        {"Recipe", [](EditSnapshot& s) { s.edit.recipeId = "r"; s.edit.paletteId = "p"; }},
+        {"Mask", [](EditSnapshot& s) { s.maskPath = "m.png"; s.edit.paletteId = "p"; }},
         {"Mask", [](EditSnapshot& s) { s.maskEditBase = 2; }},
         {"Mask", [&](EditSnapshot& s) { s.mask.owner = mask; }},
-        {"Palette", [](EditSnapshot& s) { s.paletteId = "p"; s.exportEnabled = false; }},
-        {"Palette", [](EditSnapshot& s) { s.paletteIndex = 3; }},  // both ids empty: the index decides
-        {"Export Toggle", [](EditSnapshot& s) { s.exportEnabled = false; s.settings.pixelSize = 9; }},
-        {"Settings", [](EditSnapshot& s) { s.settings.pixelSize = 9; }},
+        {"Palette", [](EditSnapshot& s) { s.edit.paletteId = "p"; s.exportEnabled = false; }},
+        {"Palette", [](EditSnapshot& s) { s.edit.paletteIndex = 3; }},  // both ids empty: the index decides
+        {"Export Toggle", [](EditSnapshot& s) { s.exportEnabled = false; s.edit.settings.pixelSize = 9; }},
+        {"Settings", [](EditSnapshot& s) { s.edit.settings.pixelSize = 9; }},
         {"Settings", [](EditSnapshot& s) { s.processAsColor = true; }},
         {"Settings", [&](EditSnapshot& s) { s.settingsSlots[1] = slot; }},
     };
@@ -99,8 +99,8 @@ TEST(UndoHistory, LabelsFollowTheFirstKindOfChangeAnyRecordHas) {
     }
     // A non-empty id decides alone: another index is the same palette.
     EditRecord moved;
-    moved.before.paletteId = moved.after.paletteId = "builtin:a";
-    moved.after.paletteIndex = 5;
+    moved.before.edit.paletteId = moved.after.edit.paletteId = "builtin:a";
+    moved.after.edit.paletteIndex = 5;
     EXPECT_TRUE(editRecordUnchanged(moved));
 }
 
@@ -144,16 +144,16 @@ TEST(UndoHistory, AContinuousEditAmendsItsStep) {
     EXPECT_FALSE(canAmendNewestEdit(history, 1));
 
     EditSnapshot later;
-    later.settings.pixelSize = 7;
-    later.paletteId = "builtin:a";
+    later.edit.settings.pixelSize = 7;
+    later.edit.paletteId = "builtin:a";
     amendNewestEdit(history, later);
     ASSERT_EQ(history.undo.size(), 1u);
-    EXPECT_EQ(history.undo[0].records[0].after.settings.pixelSize, 7);
+    EXPECT_EQ(history.undo[0].records[0].after.edit.settings.pixelSize, 7);
     EXPECT_EQ(undoLabel(history), "Palette");
 
     // Dragged back to where it started: no step is left.
     EditSnapshot start;
-    start.settings.pixelSize = 4;
+    start.edit.settings.pixelSize = 4;
     amendNewestEdit(history, start);
     EXPECT_TRUE(history.undo.empty());
 

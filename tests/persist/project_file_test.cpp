@@ -165,7 +165,7 @@ ProjectData sampleRecord(const std::string& assetPath) {
     ProjectSerializer::ProjectTextureRecord texture;
     texture.name = "image.png";
     texture.key = ProjectSerializer::textureKey(-1, MapSlot::Albedo, texture.name);
-    texture.settings.pixelSize = 7;
+    texture.edit.settings.pixelSize = 7;
     record.textures.push_back(texture);
     return record;
 }

@@ -92,7 +92,7 @@ TEST(StoredFiles, ProjectsReadTheSameAndWriteTheSameRecords) {
     ASSERT_TRUE(ProjectSerializer::fromJson(fixturePath("ship.quorvel"), withTexture, nullptr));
     ASSERT_EQ(withTexture.textures.size(), 1u);
     EXPECT_EQ(withTexture.textures[0].mapType, MapSlot::Normal);
-    EXPECT_EQ(withTexture.textures[0].settings.ditherMode, DitherMode::Knoll);
+    EXPECT_EQ(withTexture.textures[0].edit.settings.ditherMode, DitherMode::Knoll);
     EXPECT_EQ(withTexture.textures[0].key, "material:0:map:2:name:Hull - Normal");
 }
 

@@ -236,7 +236,7 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     ASSERT_EQ(app.state.document.textures.size(), 1u);
     EXPECT_EQ(app.state.status.text, "");
     EXPECT_EQ(app.state.document.textures[0]->autoPixelSize, 6);
-    EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 6);
+    EXPECT_EQ(app.state.document.textures[0]->edit.settings.pixelSize, 6);
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(app.state.retroPreview, RetroPreviewSettings{}));
     EXPECT_FLOAT_EQ(panels.imageView.split, 0.5f);
     EXPECT_EQ(LooksSection::currentLookName(panels.settings.looks, app.state, app.paletteLibrary, app.presetStore),

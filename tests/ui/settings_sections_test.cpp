@@ -56,7 +56,7 @@ TEST(SettingsSections, WhatAFrameShows) {
         {"words match label, help or section title, any case", "OUTLINE edges", [](TextureEntry&) {},
          {"Mode"}, {"Dither", "Blur"}},
         {"a section title holding every word shows it whole", "outline",
-         [](TextureEntry& t) { t.settings.outlineMode = OutlineMode::Edges; }, {"Mode", "Threshold", "Width"},
+         [](TextureEntry& t) { t.edit.settings.outlineMode = OutlineMode::Edges; }, {"Mode", "Threshold", "Width"},
          {"Exposure"}},
         {"nothing matches; the Looks row stays", "zzqx", [](TextureEntry&) {},
          {"No settings match. Esc clears the search.", "Random"}, {"Pixel size"}},
@@ -73,36 +73,36 @@ TEST(SettingsSections, WhatAFrameShows) {
          },
          {"Dither", "Exposure", "Grime"}, {"Only Size and transparency apply."}},
         {"an inner outline on an opaque result", "",
-         [](TextureEntry& t) { t.settings.outlineMode = OutlineMode::Inner; },
+         [](TextureEntry& t) { t.edit.settings.outlineMode = OutlineMode::Inner; },
          {"Needs transparency. This image has none."}, {"No edges found."}},
         {"no outline notice while the result is stale", "",
          [](TextureEntry& t) {
-             t.settings.outlineMode = OutlineMode::Inner;
+             t.edit.settings.outlineMode = OutlineMode::Inner;
              t.needsProcessing = true;
          },
          {"Width"}, {"Needs transparency."}},
         {"edges that found nothing", "",
          [](TextureEntry& t) {
-             t.settings.outlineMode = OutlineMode::Edges;
+             t.edit.settings.outlineMode = OutlineMode::Edges;
              t.resultOutlineFoundNothing = true;
          },
          {"No edges found."}, {"Needs transparency."}},
         {"a mask file not chosen yet", "",
          [](TextureEntry& t) {
-             t.settings.maskEnabled = true;
-             t.settings.maskSource = MaskSource::ImageFile;
+             t.edit.settings.maskEnabled = true;
+             t.edit.settings.maskSource = MaskSource::ImageFile;
          },
          {"No file chosen", "Choose file...", "Clear"}, {}},
         {"a chosen mask file shows its name only", "",
          [](TextureEntry& t) {
-             t.settings.maskEnabled = true;
-             t.settings.maskSource = MaskSource::ImageFile;
+             t.edit.settings.maskEnabled = true;
+             t.edit.settings.maskSource = MaskSource::ImageFile;
              t.maskPath = "/far/away/mask.png";
          },
          {"mask.png"}, {"/far/away", "No file chosen"}},
         {"alpha masks have no file buttons", "",
-         [](TextureEntry& t) { t.settings.maskEnabled = true; }, {"Mask cutoff"}, {"Choose file..."}},
-        {"bypass says where to turn it off", "", [](TextureEntry& t) { t.settings.enabled = false; },
+         [](TextureEntry& t) { t.edit.settings.maskEnabled = true; }, {"Mask cutoff"}, {"Choose file..."}},
+        {"bypass says where to turn it off", "", [](TextureEntry& t) { t.edit.settings.enabled = false; },
          {"Bypass is on. These settings have no effect until it is off in Advanced."}, {}},
     };
     for (const Case& c : cases) {

@@ -72,9 +72,9 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
 
-    const int pixelSize = app.state.document.textures[0]->settings.pixelSize == 16 ? 12 : 16;
+    const int pixelSize = app.state.document.textures[0]->edit.settings.pixelSize == 16 ? 12 : 16;
     editThroughTheWindow([pixelSize](AppState& state, UndoHistory&) {
-        activeTextureEntry(state.document)->settings.pixelSize = pixelSize;
+        activeTextureEntry(state.document)->edit.settings.pixelSize = pixelSize;
         return false;
     });
     const std::string bigger = settledPicture();
@@ -84,8 +84,8 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
     ASSERT_GE(app.paletteLibrary.palettes.size(), 1u);
     editThroughTheWindow([this](AppState& state, UndoHistory& history) {
         EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state.document));
-        chosen.paletteIndex = 0;
-        chosen.paletteId = app.paletteLibrary.palettes[0].id;
+        chosen.edit.paletteIndex = 0;
+        chosen.edit.paletteId = app.paletteLibrary.palettes[0].id;
         return setTexturePalette(state, history, {state.document.activeTexture}, chosen);
     });
     const std::string paletted = settledPicture();
@@ -106,18 +106,18 @@ TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
     ASSERT_FALSE(app.state.document.textures.empty());
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
-    const ProcessingSettings before = app.state.document.textures[0]->settings;
+    const ProcessingSettings before = app.state.document.textures[0]->edit.settings;
     ASSERT_GE(panels.settings.looks.randomButtonX, 0.0f);
 
     clickAt(panels.settings.looks.randomButtonX, panels.settings.looks.randomButtonY);
     ASSERT_EQ(app.undoHistory.undo.size(), 1u);  // the look's own step, not a second one
     EXPECT_EQ(undoLabel(app.undoHistory), "Random Look");
-    EXPECT_FALSE(settingsEqual(app.state.document.textures[0]->settings, before));
+    EXPECT_FALSE(settingsEqual(app.state.document.textures[0]->edit.settings, before));
     EXPECT_NE(settledPicture(), original);
 
     pressCtrlZ();
     EXPECT_TRUE(app.undoHistory.undo.empty());
-    EXPECT_TRUE(settingsEqual(app.state.document.textures[0]->settings, before));
+    EXPECT_TRUE(settingsEqual(app.state.document.textures[0]->edit.settings, before));
     EXPECT_EQ(settledPicture(), original);
 }
 
@@ -130,7 +130,7 @@ TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     ASSERT_FALSE(app.state.document.textures.empty());
     for (const int size : {5, 7, 9}) {
         editThroughTheWindow([size](AppState& state, UndoHistory&) {
-            activeTextureEntry(state.document)->settings.pixelSize = size;
+            activeTextureEntry(state.document)->edit.settings.pixelSize = size;
             return false;
         });
     }
@@ -145,7 +145,7 @@ TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     };
     sendKeys("ctrl+z", 1);
     EXPECT_EQ(app.undoHistory.undo.size(), 2u);
-    EXPECT_EQ(app.state.document.textures[0]->settings.pixelSize, 7);
+    EXPECT_EQ(app.state.document.textures[0]->edit.settings.pixelSize, 7);
     // Two bursts before the next frame: two steps, one a frame.
     sendKeys("ctrl+z ctrl+z", 3);
     EXPECT_EQ(app.undoHistory.undo.size(), 0u);

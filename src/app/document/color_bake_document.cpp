@@ -43,9 +43,9 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
         }
     }
     entry->textureGeneration = 1;
-    entry->settings.pixelSize = 1;
+    entry->edit.settings.pixelSize = 1;
     entry->autoPixelSize = 1;
-    entry->needsProcessing = true;
+    TextureRecords::queueProcessing(*entry);
     return entry;
 }
 
@@ -92,7 +92,7 @@ bool bake(AppState& state) {
     renewModel(state.document);
     state.document.activeTexture = 0;
     state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
-    state.activePaletteIndex = state.document.textures[0]->paletteIndex;
+    state.activePaletteIndex = state.document.textures[0]->edit.paletteIndex;
     return true;
 }
 

@@ -101,9 +101,10 @@ void releasePreparedAsset(PreparedAsset& asset, const TextureGpu& gpu, GpuTextur
 }
 
 void applyAutoPixelSize(Document& document, TextureEntry& texture) {
-    texture.needsProcessing = true;
+    TextureRecords::queueProcessing(texture);
     texture.autoPixelSize = autoPixelSize(std::max(texture.source.image.width, texture.source.image.height));
-    texture.settings.pixelSize = document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
+    texture.edit.settings.pixelSize =
+        document.pixelSizeTouched ? ProcessingSettings{}.pixelSize : texture.autoPixelSize;
 }
 
 bool commitPreparedAsset(std::string& error, PreparedAsset& asset, AppState& state) {

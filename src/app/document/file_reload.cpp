@@ -36,7 +36,7 @@ struct TextureCounters {
 // Records of the opened project that matched no texture before the reload
 // stay for the next save, beside those the new file leaves unmatched; one
 // whose key a texture now has would be saved twice and goes.
-void keepEarlierRecords(Document& document, const nlohmann::json& earlier) {
+void keepEarlierRecords(const Document& document, nlohmann::json& keptRecords, const nlohmann::json& earlier) {
     if (!earlier.is_array() || earlier.empty()) return;
     const std::vector<std::string> keys = textureKeys(document);
     auto keyOf = [](const nlohmann::json& record) {
@@ -47,9 +47,9 @@ void keepEarlierRecords(Document& document, const nlohmann::json& earlier) {
     nlohmann::json merged = nlohmann::json::array();
     for (const nlohmann::json& record : earlier)
         if (std::find(keys.begin(), keys.end(), keyOf(record)) == keys.end()) merged.push_back(record);
-    if (document.keptTextureRecords.is_array())
-        for (const nlohmann::json& record : document.keptTextureRecords) merged.push_back(record);
-    document.keptTextureRecords = std::move(merged);
+    if (keptRecords.is_array())
+        for (const nlohmann::json& record : keptRecords) merged.push_back(record);
+    keptRecords = std::move(merged);
 }
 
 bool holdsImageEdit(const std::vector<UndoEntry>& steps) {
@@ -139,7 +139,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     // The document as a project would keep it; applied back onto the new
     // file below, so settings, palettes, masks and image edits survive.
     ProjectSerializer::ProjectData kept = ProjectSerializer::capture(state);
-    const nlohmann::json keptRecords = state.document.keptTextureRecords;
+    const nlohmann::json keptRecords = state.projectFile.keptTextureRecords;
     const std::string projectPath = state.document.projectPath;
     const bool wasDirty = state.document.dirty;
     const std::string path = state.document.filePath;
@@ -163,7 +163,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         for (auto& texture : state.document.textures)
             if (texture && texture->processing) {
                 texture->processing = false;
-                texture->needsProcessing = true;
+                TextureRecords::queueProcessing(*texture);
             }
         FileWatch::noteCommitFailed(app.watch, time);
         return;
@@ -197,9 +197,9 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         resetHistoryForNewDocument(state, app.undoHistory);
     }
     for (auto& texture : state.document.textures)
-        if (texture) texture->needsProcessing = true;
+        if (texture) TextureRecords::queueProcessing(*texture);
     applyLoadedProject(state, kept, app.paletteLibrary);
-    keepEarlierRecords(state.document, keptRecords);
+    keepEarlierRecords(state.document, state.projectFile.keptTextureRecords, keptRecords);
     if (sameList) state.document.activeMaterialIndex = activeMaterial;
     state.document.projectPath = projectPath;
     if (wasDirty) {

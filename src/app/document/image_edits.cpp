@@ -45,12 +45,11 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     }
     const int automatic = autoPixelSize(std::max(texture->source.image.width, texture->source.image.height));
     // The pixel size follows the automatic one until the user picks another.
-    if (texture->autoPixelSize == texture->settings.pixelSize) texture->settings.pixelSize = automatic;
+    if (texture->autoPixelSize == texture->edit.settings.pixelSize) texture->edit.settings.pixelSize = automatic;
     texture->autoPixelSize = automatic;
     ++state.document.generation;
-    texture->needsProcessing = true;
     texture->processing = false;
-    state.document.dirty = true;
+    markTextureChanged(state.document, *texture);
 }
 
 void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
@@ -106,7 +105,7 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
     beginUndoGroup(history, state, label);
     recordEdit(history, std::move(record));
     endUndoGroup(history, state);
-    state.document.dirty = true;
+    markTextureChanged(state.document, *texture);
     if (trimUndoMemory(history))
         setStatus(state.status, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
     return true;

@@ -20,7 +20,7 @@ void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
     const bool valid =
         index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
     state.document.activeTexture = valid ? index : -1;
-    state.activePaletteIndex = valid ? state.document.textures[size_t(index)]->paletteIndex : -1;
+    state.activePaletteIndex = valid ? state.document.textures[size_t(index)]->edit.paletteIndex : -1;
     state.document.activeMaterialIndex = materialRow;
 }
 

@@ -127,7 +127,7 @@ bool commit(std::string& error, PreparedAsset& asset, AppState& state) {
     state.document.filePath = asset.path;
     state.document.activeTexture = state.document.textures.empty() ? -1 : 0;
     if (state.document.activeTexture >= 0) {
-        state.activePaletteIndex = state.document.textures[0]->paletteIndex;
+        state.activePaletteIndex = state.document.textures[0]->edit.paletteIndex;
         state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
     }
     state.requests.focusWindowRequest = "3D###3D";

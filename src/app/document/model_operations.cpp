@@ -36,7 +36,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
     const std::vector<MaterialTexelDensity> densities = state.services.modelHooks.texelDensities
                                                             ? state.services.modelHooks.texelDensities()
                                                             : std::vector<MaterialTexelDensity>{};
-    const CellGrid grid = buildCellGrid(active->source.image.width, active->source.image.height, active->settings);
+    const CellGrid grid = buildCellGrid(active->source.image.width, active->source.image.height, active->edit.settings);
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
     if (!(target > 0.0)) {
@@ -54,9 +54,9 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
         const double density = densityOf(densities, texture.materialIndex, pixels);
         if (!(density > 0.0)) return;
         const int size = pixelSizeForDensity(density, target);
-        texture.settings.pixelSize = size;
-        texture.settings.sizeMode = SizeMode::PixelSize;
-        texture.settings.pixelHeight = 0;
+        texture.edit.settings.pixelSize = size;
+        texture.edit.settings.sizeMode = SizeMode::PixelSize;
+        texture.edit.settings.pixelHeight = 0;
         ++counted;
         lowest = std::min(lowest, density / size);
         highest = std::max(highest, density / size);

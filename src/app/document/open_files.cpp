@@ -245,8 +245,7 @@ void finishOpen(OpenContext& context, bool addToRecent) {
     resetHistoryForNewDocument(state, context.undoHistory);
     setCurrentFileFolder(state.services.fileDialogs, state.document.filePath);
     state.document.projectPath.clear();
-    state.document.projectDocument.reset();
-    state.document.keptTextureRecords = nullptr;
+    state.projectFile = ProjectSerializer::OpenProjectFile{};
     // The retro preview belongs to the document (a project brings its own).
     state.retroPreview = RetroPreviewSettings{};
     state.document.dirty = false;

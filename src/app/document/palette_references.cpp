@@ -11,9 +11,9 @@ bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory&
     const bool valid = index >= 0 && size_t(index) < library.palettes.size();
     const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
     return applyToTexturesWithUndo(state, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
-        texture.settings.paletteEnabled = true;
-        texture.paletteIndex = index;
-        texture.paletteId = id;
+        texture.edit.settings.paletteEnabled = true;
+        texture.edit.paletteIndex = index;
+        texture.edit.paletteId = id;
     });
 }
 
@@ -23,22 +23,22 @@ bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
     for (const auto& entry : state.document.textures) {
         if (!entry) continue;
         TextureEntry& texture = *entry;
-        const int old = texture.paletteIndex;
+        const int old = texture.edit.paletteIndex;
         int now = old;
-        if (!texture.paletteId.empty()) {
-            now = library.indexOfId(texture.paletteId);
+        if (!texture.edit.paletteId.empty()) {
+            now = library.indexOfId(texture.edit.paletteId);
         } else if (old < 0 || old >= count) {
             now = -1;
         }
         if (now == old) continue;
-        texture.paletteIndex = now;
+        texture.edit.paletteIndex = now;
         changed = true;
         const bool foundOrLost = (old < 0) != (now < 0);
-        if (!texture.paletteId.empty() && texture.settings.paletteEnabled && foundOrLost) {
-            texture.needsProcessing = true;
+        if (!texture.edit.paletteId.empty() && texture.edit.settings.paletteEnabled && foundOrLost) {
+            TextureRecords::queueProcessing(texture);
         }
     }
     const TextureEntry* active = activeTextureEntry(state.document);
-    state.activePaletteIndex = active ? active->paletteIndex : -1;
+    state.activePaletteIndex = active ? active->edit.paletteIndex : -1;
     return changed;
 }

@@ -110,7 +110,7 @@ int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, c
     const int32_t index = int32_t(state.document.textures.size()) - 1;
     for (MaterialRow& row : state.document.materialRows)
         if (row.materialIndex == material) row.textureIndices.push_back(index);
-    state.document.dirty = true;
+    markTextureChanged(state.document, *state.document.textures.back());
     return index;
 }
 
@@ -127,7 +127,7 @@ void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t materia
     }
     if (before >= 0) recordImageReplacement(state, history, index, std::move(snapshot), "Replace Image");
     state.document.activeTexture = index;
-    state.activePaletteIndex = state.document.textures[size_t(index)]->paletteIndex;
+    state.activePaletteIndex = state.document.textures[size_t(index)]->edit.paletteIndex;
     refreshDirtyFlag(state);
     setStatus(state.status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }

@@ -16,9 +16,8 @@ bool applyOnce(AppState& state, bool& done) {
     if (done || state.document.filePath.empty() || state.document.dirty || state.progressOverlay.active) return false;
     if (state.document.textures.empty() || !state.document.textures.front()) return false;
     TextureEntry& texture = *state.document.textures.front();
-    texture.settings.pixelSize += 1;
-    texture.needsProcessing = true;
-    state.document.dirty = true;
+    texture.edit.settings.pixelSize += 1;
+    markTextureChanged(state.document, texture);
     done = true;
     return true;
 }

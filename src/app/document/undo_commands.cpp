@@ -42,14 +42,14 @@ TextureEntry* textureAt(Document& document, int index) {
 }
 
 int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& library) {
-    if (!snapshot.paletteId.empty()) return library.indexOfId(snapshot.paletteId);
-    const bool valid = snapshot.paletteIndex >= 0 && size_t(snapshot.paletteIndex) < library.palettes.size();
-    return valid ? snapshot.paletteIndex : -1;
+    if (!snapshot.edit.paletteId.empty()) return library.indexOfId(snapshot.edit.paletteId);
+    const bool valid = snapshot.edit.paletteIndex >= 0 && size_t(snapshot.edit.paletteIndex) < library.palettes.size();
+    return valid ? snapshot.edit.paletteIndex : -1;
 }
 
 void setActivePaletteFromActiveTexture(AppState& state) {
     if (const TextureEntry* active = activeTextureEntry(state.document))
-        state.activePaletteIndex = active->paletteIndex;
+        state.activePaletteIndex = active->edit.paletteIndex;
 }
 
 bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }
@@ -98,10 +98,8 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
     EditSnapshot target = snapshot;
     if (!imageChanged) target.source = current.source;
 
-    t.settings = target.settings;
-    t.paletteIndex = paletteIndex;
-    t.paletteId = target.paletteId;
-    t.recipeId = target.recipeId;
+    t.edit = target.edit;
+    t.edit.paletteIndex = paletteIndex;
     t.exportEnabled = target.exportEnabled;
     t.processAsColor = target.processAsColor;
     t.settingsSlots = target.settingsSlots;
@@ -140,7 +138,8 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
         t.imageChanged = true;
     }
 
-    if (editSnapshotsDiffer(current, target)) t.needsProcessing = true;
+    markTextureChanged(document, t,
+                       editSnapshotsDiffer(current, target) ? TextureChange::Processed : TextureChange::SavedOnly);
 }
 
 void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {
@@ -229,7 +228,7 @@ void resetHistoryForNewDocument(AppState& state, UndoHistory& history) {
     history.pending = UndoEntry{};
     ++state.document.generation;
     if (const TextureEntry* active = activeTextureEntry(state.document)) {
-        state.activePaletteIndex = active->paletteIndex;
+        state.activePaletteIndex = active->edit.paletteIndex;
         state.document.activeMaterialIndex = active->materialIndex;
     } else {
         state.document.activeTexture = -1;

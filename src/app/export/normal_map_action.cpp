@@ -24,7 +24,7 @@ void exportNormalMapAction(AppState& state) {
     if (lowerExtension(path).empty()) path += ".png";
 
     NormalMapExport::NormalMapJobParams params;
-    params.settings = entry->settings;
+    params.settings = entry->edit.settings;
     params.strength = state.exportOptions.normalMapStrength;
     params.directXY = NormalMapExport::directXYFor(state.exportOptions.profile, state.exportOptions.normalMapDirectX);
     params.nativeSize = state.exportOptions.size == ExportSize::Native;

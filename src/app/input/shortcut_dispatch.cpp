@@ -137,7 +137,7 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
         case A::PaletteToggle: {
             const TextureEntry* texture = activeTextureEntry(state.document);
             if (!texture) break;
-            if (texture->paletteIndex < 0) info(state, "Pick a palette first.");
+            if (texture->edit.paletteIndex < 0) info(state, "Pick a palette first.");
             else toggleTexturePalette(state, app.undoHistory, {state.document.activeTexture});
             break;
         }

@@ -180,7 +180,7 @@ bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
     if (request.useSettings) {
         key.settings = request.settings;
     } else {
-        key.settings = texture.settings;
+        key.settings = texture.edit.settings;
         key.settings.paletteEnabled = request.paletteEnabled;
     }
     key.usePalette = request.usePalette && !request.palette.colors.empty();

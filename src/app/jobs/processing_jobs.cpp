@@ -63,7 +63,7 @@ void requeueProcessingTextures(Document& document) {
     for (std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture && texture->processing) {
             texture->processing = false;
-            texture->needsProcessing = true;
+            TextureRecords::queueProcessing(*texture);
         }
 }
 
@@ -110,25 +110,23 @@ ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state
     TextureEntry& texture = *state.document.textures[size_t(textureIndex)];
     input.textureIndex = textureIndex;
     input.generation = state.document.generation;
-    input.settings = texture.settings;
+    input.edit = texture.edit;
     input.mapType = texture.mapType;
     input.processAsColor = texture.processAsColor;
-    input.paletteId = texture.paletteId;
-    input.paletteIndex = texture.paletteIndex;
-    if (!input.paletteId.empty()) {
-        input.paletteIndex = library.indexOfId(input.paletteId);
-        if (input.paletteIndex != texture.paletteIndex) {
-            texture.paletteIndex = input.paletteIndex;
-            if (textureIndex == state.document.activeTexture) state.activePaletteIndex = input.paletteIndex;
+    if (!input.edit.paletteId.empty()) {
+        input.edit.paletteIndex = library.indexOfId(input.edit.paletteId);
+        if (input.edit.paletteIndex != texture.edit.paletteIndex) {
+            texture.edit.paletteIndex = input.edit.paletteIndex;
+            if (textureIndex == state.document.activeTexture) state.activePaletteIndex = input.edit.paletteIndex;
         }
     }
     input.source = texture.source;
     if (isValidRgba8(texture.mask.image)) input.mask = texture.mask;
     input.frames = texture.frames;
-    if (input.paletteIndex >= 0 && size_t(input.paletteIndex) < library.palettes.size() &&
-        !library.palettes[size_t(input.paletteIndex)].colors.empty()) {
+    if (input.edit.paletteIndex >= 0 && size_t(input.edit.paletteIndex) < library.palettes.size() &&
+        !library.palettes[size_t(input.edit.paletteIndex)].colors.empty()) {
         input.hasPalette = true;
-        input.palette = library.palettes[size_t(input.paletteIndex)];
+        input.palette = library.palettes[size_t(input.edit.paletteIndex)];
     }
     input.blueNoise = jobs.blueNoise;
     texture.needsProcessing = false;
@@ -140,12 +138,10 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
     ProcessingJobResult result;
     result.textureIndex = input.textureIndex;
     result.generation = input.generation;
-    result.settings = input.settings;
-    result.paletteIndex = input.paletteIndex;
-    result.paletteId = input.paletteId;
+    result.edit = input.edit;
     result.source = input.source;
     try {
-        const ProcessingSettings effective = mapRecipeForRole(input.settings, input.mapType, input.processAsColor);
+        const ProcessingSettings effective = mapRecipeForRole(input.edit.settings, input.mapType, input.processAsColor);
         ProcessInputs inputs;
         if (input.hasPalette) inputs.palette = &input.palette;
         if (input.mask.image.data) inputs.maskImage = &input.mask.image;
@@ -221,12 +217,12 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
     TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];
     texture.processing = false;
     if (result.source.image.data != texture.source.image.data || result.source.owner != texture.source.owner) {
-        texture.needsProcessing = true;
+        TextureRecords::queueProcessing(texture);
         return;
     }
-    const bool samePalette = result.paletteId == texture.paletteId &&
-                             (!result.paletteId.empty() || result.paletteIndex == texture.paletteIndex);
-    const bool done = !texture.needsProcessing && texture.settings == result.settings && samePalette;
+    const bool samePalette = result.edit.paletteId == texture.edit.paletteId &&
+                             (!result.edit.paletteId.empty() || result.edit.paletteIndex == texture.edit.paletteIndex);
+    const bool done = !texture.needsProcessing && texture.edit.settings == result.edit.settings && samePalette;
     texture.needsProcessing = !done;
 
     std::string message;

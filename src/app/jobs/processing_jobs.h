@@ -20,6 +20,7 @@
 #include "core/map_slot.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
+#include "doc/texture_edit.h"
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"
 
@@ -31,11 +32,9 @@ struct ProcessingJobInput {
     std::shared_ptr<const std::vector<SharedImage>> frames;
     int32_t textureIndex = -1;
     int32_t generation = 0;
-    ProcessingSettings settings;
+    TextureEdit edit;  // the palette index found again by id
     MapSlot mapType = MapSlot::Albedo;
     bool processAsColor = false;
-    int32_t paletteIndex = -1;
-    std::string paletteId;
     bool hasPalette = false;
     Palette palette;
     SharedImage source;
@@ -46,9 +45,7 @@ struct ProcessingJobInput {
 struct ProcessingJobResult {
     int32_t textureIndex = -1;
     int32_t generation = 0;
-    ProcessingSettings settings;  // as queued, before role mapping
-    int32_t paletteIndex = -1;
-    std::string paletteId;
+    TextureEdit edit;  // as queued, settings before role mapping
     std::string error;  // why there is no output
     SharedImage source;  // the pixels the job read, for the identity check
     OwnedImage image;

@@ -66,8 +66,8 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     meta.assetPath = state.document.filePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
     auto write = [record = ProjectSerializer::capture(state),
-                  document = std::shared_ptr<const nlohmann::json>(state.document.projectDocument),
-                  kept = state.document.keptTextureRecords, meta = std::move(meta), base] {
+                  document = std::shared_ptr<const nlohmann::json>(state.projectFile.document),
+                  kept = state.projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
         if (!ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures)) return false;
         return Autosave::writeAutosaveMeta(meta, base + ".json");

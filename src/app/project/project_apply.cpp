@@ -93,7 +93,7 @@ void recutSheet(AppState& state, TextureEntry& texture, const ProjectTextureReco
         return;
     }
     setTextureImage(state, 0, framesAsSharedImages(*cut.source), sheet);
-    texture.settings.pixelSize = record.settings.pixelSize;
+    texture.edit.settings.pixelSize = record.edit.settings.pixelSize;
 }
 
 void applyTextureRecord(AppState& state, const ProjectData& project, const ProjectTextureRecord& record,
@@ -105,13 +105,15 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
         setTextureImage(state, 0, nullptr, texture.loadedImage);
     texture.settingsSlots[0] = record.slotA;
     texture.settingsSlots[1] = record.slotB;
-    const bool settingsOrPalette = !settingsEqual(texture.settings, record.settings) ||
-                                   texture.paletteIndex != record.paletteIndex || texture.paletteId != record.paletteId;
+    const bool settingsOrPalette = !settingsEqual(texture.edit.settings, record.edit.settings) ||
+                                   texture.edit.paletteIndex != record.edit.paletteIndex ||
+                                   texture.edit.paletteId != record.edit.paletteId;
     const bool maskSame = texture.maskPath == record.maskPath;
-    const bool otherDiffer = texture.recipeId != record.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
+    const bool otherDiffer =
+        texture.edit.recipeId != record.edit.recipeId || texture.exportEnabled != record.exportEnabled || !maskSame;
     if (record.processAsColor != texture.processAsColor) {
         texture.processAsColor = record.processAsColor;
-        texture.needsProcessing = true;
+        TextureRecords::queueProcessing(texture);
     }
     if (record.editsUnreadable)
         warn(state, formatText("Could not read the saved image edits of %s.", texture.name.c_str()));
@@ -119,13 +121,10 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
     replaySavedEdits(state, texture, record, replay, size_t(std::max(0, record.maskEditBase)));
     texture.maskEditBase = record.maskEditBase;
     if (settingsOrPalette || otherDiffer) {
-        texture.settings = record.settings;
-        texture.paletteIndex = record.paletteIndex;
-        texture.paletteId = record.paletteId;
-        texture.recipeId = record.recipeId;
+        texture.edit = record.edit;
         texture.exportEnabled = record.exportEnabled;
         if (!maskSame) applyMask(state, texture, record.maskPath);
-        if (settingsOrPalette || !maskSame) texture.needsProcessing = true;
+        if (settingsOrPalette || !maskSame) TextureRecords::queueProcessing(texture);
     }
     replaySavedEdits(state, texture, record, replay, record.edits.size());
     if (sheetCase) recutSheet(state, texture, record, project.frames);
@@ -168,11 +167,11 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     state.liveReimport = project.liveReimport;
     state.retroPreview = project.retroPreview;
 
-    state.document.keptTextureRecords = nlohmann::json::array();
+    state.projectFile.keptTextureRecords = nlohmann::json::array();
     for (const ProjectTextureRecord& record : project.textures) {
         TextureEntry* texture = findTextureForRecord(state.document, record);
         if (!texture) {
-            state.document.keptTextureRecords.push_back(elementOf(project, record));
+            state.projectFile.keptTextureRecords.push_back(elementOf(project, record));
             continue;
         }
         applyTextureRecord(state, project, record, *texture);
@@ -188,7 +187,7 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     if (selected < 0 && !state.document.textures.empty()) selected = 0;
     if (selected >= 0) {
         state.document.activeTexture = selected;
-        state.activePaletteIndex = state.document.textures[size_t(selected)]->paletteIndex;
+        state.activePaletteIndex = state.document.textures[size_t(selected)]->edit.paletteIndex;
     }
     if (TextureEntry* active = activeTextureEntry(state.document))
         state.document.activeMaterialIndex = active->materialIndex;
@@ -210,7 +209,7 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
         state.document.projectPath = projectPath;
-        state.document.projectDocument =
+        state.projectFile.document =
             project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
         state.document.dirty = false;
         state.document.cleanSignature = ProjectSerializer::changeSignature(state);

@@ -24,7 +24,7 @@ TextureEntry* findTextureForRecord(Document& document, const ProjectSerializer::
 // Applies the record to the open document. Edits are replayed only onto a
 // texture that has none, so applying twice does not double them. Records
 // that match no texture are kept (as their elements of the project's
-// document, when it has one) in keptTextureRecords for the next save.
+// document, when it has one) in AppState::projectFile for the next save.
 // Always true.
 bool applyLoadedProject(AppState& state, const ProjectSerializer::ProjectData& record, const PaletteLibrary& library);
 

@@ -27,14 +27,11 @@ ProjectData capture(const AppState& state) {
         entry.name = texture->name;
         entry.materialIndex = texture->materialIndex;
         entry.mapType = texture->mapType;
-        entry.paletteIndex = texture->paletteIndex;
-        entry.paletteId = texture->paletteId;
-        entry.recipeId = texture->recipeId;
+        entry.edit = texture->edit;
         entry.exportEnabled = texture->exportEnabled;
         entry.processAsColor = texture->processAsColor;
         entry.maskPath = texture->maskPath;
         entry.assignedPath = texture->assignedPath;
-        entry.settings = texture->settings;
         entry.slotA = texture->settingsSlots[0];
         entry.slotB = texture->settingsSlots[1];
         entry.edits = texture->sourceEdits;
@@ -47,8 +44,8 @@ ProjectData capture(const AppState& state) {
 bool writeFile(const AppState& state, const std::string& path) {
     if (state.document.filePath.empty()) return false;
     const nlohmann::json* kept =
-        state.document.keptTextureRecords.is_array() ? &state.document.keptTextureRecords : nullptr;
-    return writeFile(capture(state), path, state.document.projectDocument.get(), kept);
+        state.projectFile.keptTextureRecords.is_array() ? &state.projectFile.keptTextureRecords : nullptr;
+    return writeFile(capture(state), path, state.projectFile.document.get(), kept);
 }
 
 std::string changeSignature(const AppState& state) {

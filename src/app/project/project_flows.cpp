@@ -163,8 +163,7 @@ bool closeDocument(OpenContext& context) {
     ++state.document.generation;
     state.document.projectPath.clear();
     state.document.cleanSignature.clear();
-    state.document.projectDocument.reset();
-    state.document.keptTextureRecords = nullptr;
+    state.projectFile = ProjectSerializer::OpenProjectFile{};
     state.document.frameRecipe.reset();
     state.document.dirty = false;
     removeAutosave();

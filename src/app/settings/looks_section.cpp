@@ -14,8 +14,8 @@ Preset quickLookBase(const char* name, const TextureEntry* texture) {
     look.name = name;
     look.settings = ProcessingSettings{};
     if (texture) {
-        look.paletteIndex = texture->paletteIndex;
-        look.paletteId = texture->paletteId;
+        look.paletteIndex = texture->edit.paletteIndex;
+        look.paletteId = texture->edit.paletteId;
     }
     return look;
 }
@@ -129,7 +129,7 @@ void applyNamedLook(LooksPanel& panel, AppState& state, const PaletteLibrary& li
     if (!activeTextureEntry(state.document)) return;
     applyLookToTexture(state, library, history, active, look);
     if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
-    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(state.document)->settings};
+    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(state.document)->edit.settings};
     panel.lookAppliedThisFrame = true;
 }
 
@@ -201,23 +201,24 @@ std::string currentLookName(LooksPanel& panel, const AppState& state, const Pale
     if (!texture) return "None";
     const size_t active = size_t(state.document.activeTexture);
     if (active < panel.appliedLooks.size() && !panel.appliedLooks[active].name.empty() &&
-        settingsEqual(panel.appliedLooks[active].settings, texture->settings))
+        settingsEqual(panel.appliedLooks[active].settings, texture->edit.settings))
         return panel.appliedLooks[active].name;
-    if (const Preset* preset = findPresetById(presets.presets, texture->recipeId))
-        if (settingsEqual(preset->settings, texture->settings)) return preset->name;
+    if (const Preset* preset = findPresetById(presets.presets, texture->edit.recipeId))
+        if (settingsEqual(preset->settings, texture->edit.settings)) return preset->name;
     ProcessingSettings defaults;
     if (texture->autoPixelSize > 0) defaults.pixelSize = texture->autoPixelSize;
-    if (settingsEqual(defaults, texture->settings)) return "None";
-    if (panel.cacheValid && settingsEqual(panel.cachedSettings, texture->settings) &&
-        panel.cachedPaletteId == texture->paletteId)
+    if (settingsEqual(defaults, texture->edit.settings)) return "None";
+    if (panel.cacheValid && settingsEqual(panel.cachedSettings, texture->edit.settings) &&
+        panel.cachedPaletteId == texture->edit.paletteId)
         return panel.cachedLookName.empty() ? "Custom" : panel.cachedLookName;
     panel.cacheValid = true;
-    panel.cachedSettings = texture->settings;
-    panel.cachedPaletteId = texture->paletteId;
+    panel.cachedSettings = texture->edit.settings;
+    panel.cachedPaletteId = texture->edit.paletteId;
     panel.cachedLookName.clear();
     for (const LookEntry& entry : buildLookList(texture, library, presets)) {
         if (entry.category == LookCategory::None) continue;
-        if (settingsEqual(entry.look.settings, texture->settings) && entry.look.paletteId == texture->paletteId) {
+        if (settingsEqual(entry.look.settings, texture->edit.settings) &&
+            entry.look.paletteId == texture->edit.paletteId) {
             panel.cachedLookName = entry.name;
             break;
         }

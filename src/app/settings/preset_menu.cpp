@@ -19,8 +19,8 @@ std::string folderOf(const std::string& path) {
 }
 
 const Palette* texturePalette(const PaletteLibrary& library, const TextureEntry& texture) {
-    if (texture.paletteIndex < 0 || size_t(texture.paletteIndex) >= library.palettes.size()) return nullptr;
-    return &library.palettes[size_t(texture.paletteIndex)];
+    if (texture.edit.paletteIndex < 0 || size_t(texture.edit.paletteIndex) >= library.palettes.size()) return nullptr;
+    return &library.palettes[size_t(texture.edit.paletteIndex)];
 }
 
 std::string namedBuffer(const LooksPanel& panel) {
@@ -53,8 +53,8 @@ void savePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& librar
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture) return;
     const std::string name = namedBuffer(panel);
-    const int result = presets.savePreset(name, texture->settings, texturePalette(library, *texture),
-                                          texture->paletteIndex, [answer](const std::string&) { return answer; });
+    const int result = presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
+                                          texture->edit.paletteIndex, [answer](const std::string&) { return answer; });
     if (result == 3) return;
     if (result == 1)
         savePresetsAndReport(state, presets, formatText(tr("Replaced %s"), name.c_str()));
@@ -107,7 +107,7 @@ void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, Pre
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture || index < 0 || size_t(index) >= presets.presets.size()) return;
     const std::string name = presets.presets[size_t(index)].name;
-    presets.savePreset(name, texture->settings, texturePalette(library, *texture), texture->paletteIndex,
+    presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture), texture->edit.paletteIndex,
                        [](const std::string&) { return NameClash::Replace; });
     savePresetsAndReport(state, presets, formatText(tr("Updated %s"), name.c_str()));
 }

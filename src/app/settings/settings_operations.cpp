@@ -27,9 +27,9 @@ std::vector<int> activeOnly(const Document& document) { return {document.activeT
 const char* slotName(int slot) { return slot == 0 ? "A" : "B"; }
 
 bool slotHolds(const SettingsSlot& slot, const TextureEntry& texture) {
-    if (!settingsEqual(slot.settings, texture.settings) || slot.paletteId != texture.paletteId) return false;
-    if (slot.paletteId.empty() && slot.paletteIndex != texture.paletteIndex) return false;
-    return slot.recipeId == texture.recipeId;
+    if (!settingsEqual(slot.settings, texture.edit.settings) || slot.paletteId != texture.edit.paletteId) return false;
+    if (slot.paletteId.empty() && slot.paletteIndex != texture.edit.paletteIndex) return false;
+    return slot.recipeId == texture.edit.recipeId;
 }
 
 // The first name the preset keeps for its palette.
@@ -51,13 +51,14 @@ bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::v
         assign(*texture);
         EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
         if (editRecordUnchanged(record)) continue;
-        if (editSnapshotsDiffer(record.before, record.after)) texture->needsProcessing = true;
+        markTextureChanged(state.document, *texture,
+                           editSnapshotsDiffer(record.before, record.after) ? TextureChange::Processed
+                                                                             : TextureChange::SavedOnly);
         records.push_back(std::move(record));
     }
     if (records.empty()) return false;
-    state.document.dirty = true;
     if (const TextureEntry* active = activeTextureEntry(state.document))
-        state.activePaletteIndex = active->paletteIndex;
+        state.activePaletteIndex = active->edit.paletteIndex;
     if (history) recordEdits(*history, std::move(records));
     return true;
 }
@@ -81,13 +82,13 @@ Preset resetPresetFor(const TextureEntry& texture) {
     preset.name = "None";
     preset.settings = ProcessingSettings{};
     if (texture.autoPixelSize >= 1) preset.settings.pixelSize = texture.autoPixelSize;
-    preset.paletteIndex = texture.paletteIndex;
-    preset.paletteId = texture.paletteId;
+    preset.paletteIndex = texture.edit.paletteIndex;
+    preset.paletteId = texture.edit.paletteId;
     return preset;
 }
 
 bool isTextureAtDefaults(const TextureEntry& texture) {
-    return settingsEqual(texture.settings, resetPresetFor(texture).settings);
+    return settingsEqual(texture.edit.settings, resetPresetFor(texture).settings);
 }
 
 bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index) {
@@ -115,15 +116,15 @@ bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
     const TextureEntry* active = activeTextureEntry(state.document);
     if (!active) return false;
     // Copied first: the active texture is one of those assigned.
-    const ProcessingSettings settings = active->settings;
-    const int32_t paletteIndex = active->paletteIndex;
-    const std::string paletteId = active->paletteId;
-    const std::string recipeId = active->recipeId;
+    const ProcessingSettings settings = active->edit.settings;
+    const int32_t paletteIndex = active->edit.paletteIndex;
+    const std::string paletteId = active->edit.paletteId;
+    const std::string recipeId = active->edit.recipeId;
     return applyToTexturesWithUndo(state, history, allTextureIndices(state.document), [&](TextureEntry& texture) {
-        texture.settings = settings;
-        texture.paletteIndex = paletteIndex;
-        texture.paletteId = paletteId;
-        texture.recipeId = recipeId;
+        texture.edit.settings = settings;
+        texture.edit.paletteIndex = paletteIndex;
+        texture.edit.paletteId = paletteId;
+        texture.edit.recipeId = recipeId;
     });
 }
 
@@ -132,8 +133,7 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
     if (!active || slot < 0 || slot > 1) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
-    auto stored = std::make_shared<const SettingsSlot>(
-        SettingsSlot{active->settings, active->paletteIndex, active->paletteId, active->recipeId});
+    auto stored = std::make_shared<const SettingsSlot>(active->edit);
     beginUndoGroup(history, state, formatText("Store %s", slotName(slot)));
     const bool changed =
         applyToTexturesWithUndo(state, &history, activeOnly(state.document),
@@ -156,10 +156,8 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
     beginUndoGroup(history, state, formatText("Recall %s", slotName(slot)));
     const bool changed =
         applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-            texture.settings = stored->settings;
-            texture.paletteId = stored->paletteId;
-            texture.recipeId = stored->recipeId;
-            texture.paletteIndex = paletteIndex;
+            texture.edit = *stored;
+            texture.edit.paletteIndex = paletteIndex;
         });
     endUndoGroup(history, state);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
@@ -174,36 +172,36 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
 void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
     const TextureEntry* active = activeTextureEntry(state.document);
     if (!active) return;
-    if (active->settings.sizeMode != SizeMode::PixelSize) {
+    if (active->edit.settings.sizeMode != SizeMode::PixelSize) {
         setStatus(state.status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
     if (applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-            texture.settings.pixelSize = std::clamp(texture.settings.pixelSize + step, 1, 32);
+            texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
         }))
         state.document.pixelSizeTouched = true;
 }
 
 bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {
     return applyToTexturesWithUndo(state, &history, indices, [](TextureEntry& texture) {
-        texture.settings.paletteEnabled = !texture.settings.paletteEnabled;
+        texture.edit.settings.paletteEnabled = !texture.edit.settings.paletteEnabled;
     });
 }
 
 bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::vector<int>& indices,
                             const EditSnapshot& snapshot) {
     return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
-        texture.settings = snapshot.settings;
-        texture.recipeId = snapshot.recipeId;
+        texture.edit.settings = snapshot.edit.settings;
+        texture.edit.recipeId = snapshot.edit.recipeId;
     });
 }
 
 bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices,
                        const EditSnapshot& snapshot) {
     return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
-        texture.paletteIndex = snapshot.paletteIndex;
-        texture.paletteId = snapshot.paletteId;
-        texture.settings.paletteEnabled = snapshot.paletteIndex >= 0;
+        texture.edit.paletteIndex = snapshot.edit.paletteIndex;
+        texture.edit.paletteId = snapshot.edit.paletteId;
+        texture.edit.settings.paletteEnabled = snapshot.edit.paletteIndex >= 0;
     });
 }
 

@@ -19,7 +19,7 @@ bool validIndex(const Document& document, int32_t index) {
 
 EditSnapshot snapshotWithSettings(const TextureEntry& texture, const ProcessingSettings& settings) {
     EditSnapshot snapshot = makeEditSnapshot(texture);
-    snapshot.settings = settings;
+    snapshot.edit.settings = settings;
     return snapshot;
 }
 
@@ -50,14 +50,11 @@ void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history
         return;
     }
     if (facts.handled) {
-        settingsBefore = texture->settings;
+        settingsBefore = texture->edit.settings;
         tracker.editStart = makeEditSnapshot(*texture);
     }
-    const bool changed = !settingsEqual(texture->settings, settingsBefore);
-    if (changed) {
-        texture->needsProcessing = true;
-        document.dirty = true;
-    }
+    const bool changed = !settingsEqual(texture->edit.settings, settingsBefore);
+    if (changed) markTextureChanged(document, *texture);
     if (facts.itemActive) {
         if (tracker.editing) return;
         tracker.editStart = snapshotWithSettings(*texture, settingsBefore);
@@ -147,13 +144,13 @@ bool setPickedRuleColor(Document& document, UndoHistory& history, int index, con
                         Color picked) {
     if (!validIndex(document, index) || document.textures[size_t(index)].get() != texture) return false;
     TextureEntry& entry = *document.textures[size_t(index)];
-    if (!entry.settings.colorReplaceEnabled || rule < 0 || rule >= replaceRuleCount(entry.settings)) return false;
+    if (!entry.edit.settings.colorReplaceEnabled || rule < 0 || rule >= replaceRuleCount(entry.edit.settings))
+        return false;
     EditSnapshot before = makeEditSnapshot(entry);
-    ColorReplaceRule changed = replaceRule(entry.settings, rule);
+    ColorReplaceRule changed = replaceRule(entry.edit.settings, rule);
     changed.from = Vec3{picked.r / 255.0f, picked.g / 255.0f, picked.b / 255.0f};
-    setReplaceRule(entry.settings, rule, changed);
-    entry.needsProcessing = true;
-    document.dirty = true;
+    setReplaceRule(entry.edit.settings, rule, changed);
+    markTextureChanged(document, entry);
     recordEdit(history, EditRecord{index, std::move(before), makeEditSnapshot(entry)});
     return true;
 }
@@ -188,8 +185,9 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
 bool slotMatchesTexture(const TextureEntry& texture, int slot) {
     if (slot < 0 || slot > 1 || !texture.settingsSlots[size_t(slot)]) return false;
     const SettingsSlot& stored = *texture.settingsSlots[size_t(slot)];
-    if (!settingsEqual(stored.settings, texture.settings) || stored.paletteId != texture.paletteId) return false;
-    return !stored.paletteId.empty() || stored.paletteIndex == texture.paletteIndex;
+    if (!settingsEqual(stored.settings, texture.edit.settings) || stored.paletteId != texture.edit.paletteId)
+        return false;
+    return !stored.paletteId.empty() || stored.paletteIndex == texture.edit.paletteIndex;
 }
 
 const char* exportButtonLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
@@ -197,8 +195,8 @@ const char* exportButtonLabel(ExportFormat exportFormat) { return ExportFormats:
 void exportSize(const ExportOptions& exportOptions, const TextureEntry& texture, int& width, int& height) {
     width = texture.source.image.width;
     height = texture.source.image.height;
-    if (texture.settings.enabled && exportOptions.size == ExportSize::Native) {
-        const CellGrid grid = buildCellGrid(width, height, texture.settings);
+    if (texture.edit.settings.enabled && exportOptions.size == ExportSize::Native) {
+        const CellGrid grid = buildCellGrid(width, height, texture.edit.settings);
         if (grid.columns() >= 1 && grid.rows() >= 1) {
             width = grid.columns();
             height = grid.rows();

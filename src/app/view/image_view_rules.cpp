@@ -90,7 +90,7 @@ void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t gen
 CellSize cellSize(const TextureEntry& entry) {
     CellSize size;
     const Image& source = entry.source.image;
-    size.gridAvailable = entry.settings.enabled && isValidRgba8(entry.resultCells.image) &&
+    size.gridAvailable = entry.edit.settings.enabled && isValidRgba8(entry.resultCells.image) &&
                          entry.resultXEdges.size() >= 2 && entry.resultYEdges.size() >= 2;
     if (size.gridAvailable) {
         const std::vector<int32_t>& edges = entry.resultXEdges;
@@ -267,7 +267,7 @@ BusyBar updateBusyBar(ImageViewState& view, bool busy, double now, const ViewRec
 }
 
 bool maskSizeMismatch(const TextureEntry& entry) {
-    if (entry.settings.maskSource != MaskSource::ImageFile) return false;
+    if (entry.edit.settings.maskSource != MaskSource::ImageFile) return false;
     const Image& mask = entry.mask.image;
     const Image& source = entry.source.image;
     return !mask.data || mask.width != source.width || mask.height != source.height;
@@ -279,10 +279,10 @@ MaskOverlayKey maskOverlayKey(int32_t generation, int32_t textureIndex, const Te
     key.textureIndex = textureIndex;
     key.sourceWidth = entry.source.image.width;
     key.sourceHeight = entry.source.image.height;
-    key.maskEnabled = entry.settings.maskEnabled;
-    key.maskSource = entry.settings.maskSource;
-    key.maskThreshold = entry.settings.maskThreshold;
-    key.maskInvert = entry.settings.maskInvert;
+    key.maskEnabled = entry.edit.settings.maskEnabled;
+    key.maskSource = entry.edit.settings.maskSource;
+    key.maskThreshold = entry.edit.settings.maskThreshold;
+    key.maskInvert = entry.edit.settings.maskInvert;
     key.maskGeneration = entry.maskGeneration;
     key.maskPath = entry.maskPath;
     key.maskSizeMismatch = maskSizeMismatch(entry);
@@ -291,7 +291,7 @@ MaskOverlayKey maskOverlayKey(int32_t generation, int32_t textureIndex, const Te
 }
 
 bool buildMaskOverlay(const TextureEntry& entry, SharedImage& overlay) {
-    if (!entry.settings.maskEnabled || !isValidRgba8(entry.source.image)) return false;
+    if (!entry.edit.settings.maskEnabled || !isValidRgba8(entry.source.image)) return false;
     const bool useCells = isValidRgba8(entry.resultCells.image);
     const Image& basis = useCells ? entry.resultCells.image : entry.result.image;
     if (!isValidRgba8(basis)) return false;

@@ -244,9 +244,10 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
             return false;
         }
         PresetStore store;
-        const bool paletteValid = texture->paletteIndex >= 0 && texture->paletteIndex < int(library.palettes.size());
-        const Palette* palette = paletteValid ? &library.palettes[size_t(texture->paletteIndex)] : nullptr;
-        store.addPreset("Batch", texture->settings, palette, texture->paletteIndex);
+        const bool paletteValid =
+            texture->edit.paletteIndex >= 0 && texture->edit.paletteIndex < int(library.palettes.size());
+        const Palette* palette = paletteValid ? &library.palettes[size_t(texture->edit.paletteIndex)] : nullptr;
+        store.addPreset("Batch", texture->edit.settings, palette, texture->edit.paletteIndex);
         if (!store.exportPreset(0, recipePath)) {
             error = "Could not prepare the settings.";
             return false;

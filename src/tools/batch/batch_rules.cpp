@@ -86,10 +86,10 @@ bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vecto
     return applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
         if (preset) applyPresetToTexture(*preset, texture, library);
         if (!rule.paletteId.empty() &&
-            !(texture.paletteIndex == paletteIndex && texture.paletteId == rule.paletteId)) {
-            texture.paletteIndex = paletteIndex;
-            texture.paletteId = rule.paletteId;
-            texture.settings.paletteEnabled = paletteIndex >= 0;
+            !(texture.edit.paletteIndex == paletteIndex && texture.edit.paletteId == rule.paletteId)) {
+            texture.edit.paletteIndex = paletteIndex;
+            texture.edit.paletteId = rule.paletteId;
+            texture.edit.settings.paletteEnabled = paletteIndex >= 0;
         }
         if (rule.exportMode == BatchRuleExport::Include) texture.exportEnabled = true;
         if (rule.exportMode == BatchRuleExport::Skip) texture.exportEnabled = false;

@@ -24,8 +24,8 @@ namespace GifExportPanel {
 namespace {
 
 const Palette* texturePalette(const TextureEntry& entry, const PaletteLibrary& library) {
-    if (entry.paletteIndex < 0 || entry.paletteIndex >= int(library.palettes.size())) return nullptr;
-    const Palette& palette = library.palettes[size_t(entry.paletteIndex)];
+    if (entry.edit.paletteIndex < 0 || entry.edit.paletteIndex >= int(library.palettes.size())) return nullptr;
+    const Palette& palette = library.palettes[size_t(entry.edit.paletteIndex)];
     return palette.colors.empty() ? nullptr : &palette;
 }
 
@@ -129,7 +129,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
         render.playback = buildPlaybackFrames(panel.source->frames, panel.playbackOptions);
         render.effects = panel.effects;
         render.effects.frameCount = int(render.playback.size());
-        render.settings = entry->settings;
+        render.settings = entry->edit.settings;
         render.mapType = entry->mapType;
         render.processAsColor = entry->processAsColor;
         render.sourceSize = state.exportOptions.size == ExportSize::Source;

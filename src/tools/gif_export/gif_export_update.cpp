@@ -128,9 +128,10 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
     bool unchanged = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames &&
                      exportSize == panel.keyExportSize;
     if (unchanged && animated) {
-        unchanged = settingsEqual(entry->settings, panel.keySettings) && entry->paletteId == panel.keyPaletteId &&
-                    entry->paletteIndex == panel.keyPaletteIndex && library.generation == panel.keyLibraryVersion &&
-                    entry->maskGeneration == panel.keyMaskGeneration &&
+        unchanged = settingsEqual(entry->edit.settings, panel.keySettings) &&
+                    entry->edit.paletteId == panel.keyPaletteId &&
+                    entry->edit.paletteIndex == panel.keyPaletteIndex &&
+                    library.generation == panel.keyLibraryVersion && entry->maskGeneration == panel.keyMaskGeneration &&
                     entry->processAsColor == panel.keyProcessAsColor;
     } else if (unchanged) {
         unchanged = shown.width == panel.keyWidth && shown.height == panel.keyHeight &&
@@ -138,9 +139,9 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
     }
     if (!unchanged) {
         const bool sameInput = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames;
-        panel.keySettings = animated ? entry->settings : ProcessingSettings{};
-        panel.keyPaletteId = animated ? entry->paletteId : std::string();
-        panel.keyPaletteIndex = animated ? entry->paletteIndex : -1;
+        panel.keySettings = animated ? entry->edit.settings : ProcessingSettings{};
+        panel.keyPaletteId = animated ? entry->edit.paletteId : std::string();
+        panel.keyPaletteIndex = animated ? entry->edit.paletteIndex : -1;
         panel.keyLibraryVersion = animated ? library.generation : 0;
         panel.keyMaskGeneration = animated ? entry->maskGeneration : 0;
         panel.keyProcessAsColor = animated ? entry->processAsColor : false;

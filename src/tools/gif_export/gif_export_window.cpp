@@ -241,7 +241,7 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
     gifSectionTitle("Frames");
     if (animated) {
         drawPlaybackControls(panel);
-        if (entry->settings.artifactNoise > 0.0f &&
+        if (entry->edit.settings.artifactNoise > 0.0f &&
             Widgets::checkboxRow("New noise each frame", panel.newNoiseEachFrame,
                                  "Off keeps one noise pattern on all frames."))
             invalidateCache(panel, false);

@@ -32,12 +32,12 @@ bool sameColors(const std::vector<Color>& a, const std::vector<Color>& b) {
 
 // The look's preview would show what the texture shows already.
 bool showsNothingNew(const PreviewRequest& request, const TextureEntry& texture, const PaletteLibrary& library) {
-    if (!settingsEqual(request.settings, texture.settings)) return false;
+    if (!settingsEqual(request.settings, texture.edit.settings)) return false;
     if (!request.settings.paletteEnabled) return true;
     const bool hasLibraryPalette =
-        texture.paletteIndex >= 0 && size_t(texture.paletteIndex) < library.palettes.size();
+        texture.edit.paletteIndex >= 0 && size_t(texture.edit.paletteIndex) < library.palettes.size();
     return hasLibraryPalette && request.usePalette &&
-           sameColors(request.palette.colors, library.palettes[size_t(texture.paletteIndex)].colors);
+           sameColors(request.palette.colors, library.palettes[size_t(texture.edit.paletteIndex)].colors);
 }
 
 // A texture whose source the gallery can show.

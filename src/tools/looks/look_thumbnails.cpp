@@ -66,16 +66,14 @@ Cache::~Cache() {
 
 PreviewRequest makeLookPreviewEntry(const TextureEntry& texture, const PaletteLibrary& library, const Preset& look) {
     TextureEntry applied;
-    applied.settings = texture.settings;
-    applied.paletteIndex = texture.paletteIndex;
-    applied.paletteId = texture.paletteId;
+    applied.edit = texture.edit;
     applyPresetToTexture(look, applied, library);
     PreviewRequest request;
     request.useSettings = true;
-    request.settings = applied.settings;
-    if (applied.paletteIndex >= 0 && size_t(applied.paletteIndex) < library.palettes.size()) {
+    request.settings = applied.edit.settings;
+    if (applied.edit.paletteIndex >= 0 && size_t(applied.edit.paletteIndex) < library.palettes.size()) {
         request.usePalette = true;
-        request.palette = library.palettes[size_t(applied.paletteIndex)];
+        request.palette = library.palettes[size_t(applied.edit.paletteIndex)];
     }
     return request;
 }

@@ -144,17 +144,13 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         const int renamed = library.renamePalette(index, name);
         if (renamed >= 0) index = renamed;
         repairPaletteReferences(state, library);
-        bool queued = false;
-        for (const auto& texture : state.document.textures) {
-            if (!texture || texture->paletteId != editor.paletteId || !texture->settings.paletteEnabled) continue;
-            texture->needsProcessing = true;
-            queued = true;
-        }
-        if (queued) state.document.dirty = true;
+        for (const auto& texture : state.document.textures)
+            if (texture && texture->edit.paletteId == editor.paletteId && texture->edit.settings.paletteEnabled)
+                markTextureChanged(state.document, *texture);
     }
     const TextureEntry* active = activeTextureEntry(state.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
-        (active->paletteIndex != index || !active->settings.paletteEnabled))
+        (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
         selectLibraryPalette(state, library, undo, index);
     close(editor, state);
     return PaletteActions::saveUserPalettes(state, library, formatText("Saved %s", name.c_str()));

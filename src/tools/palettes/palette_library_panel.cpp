@@ -31,7 +31,7 @@ bool hasTag(const Palette& palette, std::initializer_list<const char*> tags) {
 }
 
 bool paletteInUse(const TextureEntry* texture) {
-    return texture && texture->settings.paletteEnabled && texture->paletteIndex >= 0;
+    return texture && texture->edit.settings.paletteEnabled && texture->edit.paletteIndex >= 0;
 }
 
 int positionOf(const std::vector<int>& rows, int index) {
@@ -141,7 +141,7 @@ void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const Pale
 
 bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures) {
     return applyToTexturesWithUndo(state, undo, textures,
-                                   [](TextureEntry& texture) { texture.settings.paletteEnabled = false; });
+                                   [](TextureEntry& texture) { texture.edit.settings.paletteEnabled = false; });
 }
 
 bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row) {
@@ -160,7 +160,7 @@ void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step
     int start = panel.keyboardRow;
     if (start == noPaletteRow) {
         const TextureEntry* texture = activeTextureEntry(state.document);
-        start = texture && texture->settings.paletteEnabled ? texture->paletteIndex : nonePaletteRow;
+        start = texture && texture->edit.settings.paletteEnabled ? texture->edit.paletteIndex : nonePaletteRow;
     }
     const int p = positionOf(panel.filteredRows, start);
     const int q = std::clamp(p + step, -1, int(panel.filteredRows.size()) - 1);
@@ -170,8 +170,9 @@ void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step
 
 bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step) {
     const TextureEntry* texture = activeTextureEntry(state.document);
-    const int c = texture && texture->settings.paletteEnabled ? positionOf(panel.filteredRows, texture->paletteIndex)
-                                                              : -1;
+    const int c = texture && texture->edit.settings.paletteEnabled
+                      ? positionOf(panel.filteredRows, texture->edit.paletteIndex)
+                      : -1;
     const int q = std::clamp(c + step, -1, int(panel.filteredRows.size()) - 1);
     if (q == c) return false;
     panel.scrollToSelection = true;
@@ -198,7 +199,7 @@ void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibr
     }
     if (!settled) return;
     const bool inUse = paletteInUse(texture);
-    const bool current = target == nonePaletteRow ? !inUse : inUse && texture->paletteIndex == target;
+    const bool current = target == nonePaletteRow ? !inUse : inUse && texture->edit.paletteIndex == target;
     if (!current || panel.editor.open) {
         if (target == panel.previewedRow && library.generation == panel.previewedGeneration) return;
         if (target >= int(library.palettes.size())) {

@@ -241,7 +241,7 @@ void handleListKeys(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
 
 void drawList(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, float height) {
     const TextureEntry* texture = activeTextureEntry(state.document);
-    const bool inUse = texture && texture->settings.paletteEnabled && texture->paletteIndex >= 0;
+    const bool inUse = texture && texture->edit.settings.paletteEnabled && texture->edit.paletteIndex >= 0;
     panel.savedItemSpacingY = ImGui::GetStyle().ItemSpacing.y;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     ImGui::BeginChild("##palettelist", ImVec2(-1.0f, height), true, ImGuiWindowFlags_NoNav);
@@ -255,7 +255,7 @@ void drawList(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& libra
     ImGuiListClipper clipper;
     clipper.Begin(rows, R);
     if (panel.scrollToSelection) {
-        int target = panel.keyboardRow != noPaletteRow ? panel.keyboardRow : inUse ? texture->paletteIndex : -1;
+        int target = panel.keyboardRow != noPaletteRow ? panel.keyboardRow : inUse ? texture->edit.paletteIndex : -1;
         const auto it = std::find(panel.filteredRows.begin(), panel.filteredRows.end(), target);
         const int row = it == panel.filteredRows.end() ? 0 : int(it - panel.filteredRows.begin()) + 1;
         clipper.ForceDisplayRangeByIndices(row, row + 1);
@@ -272,7 +272,7 @@ void drawList(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& libra
                 continue;
             }
             const int index = panel.filteredRows[size_t(row - 1)];
-            drawRow(panel, state, library, undo, index, inUse && index == texture->paletteIndex, R);
+            drawRow(panel, state, library, undo, index, inUse && index == texture->edit.paletteIndex, R);
         }
     }
     ImGui::EndChild();

@@ -276,7 +276,7 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     f.state.document.textures.push_back(std::make_unique<TextureEntry>());
     f.state.document.activeTexture = 0;
     TextureEntry& texture = *f.state.document.textures.front();
-    texture.settings.pixelSize = 5;
+    texture.edit.settings.pixelSize = 5;
     BatchPanel panel;
     panel.inputs = {"a.png"};
     setOutputFolder(panel, "out");
@@ -292,7 +292,7 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
 
     // The same settings name the same file; other settings another one.
     EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), first);
-    texture.settings.pixelSize = 9;
+    texture.edit.settings.pixelSize = 9;
     BatchOptions later;
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, later, error)) << error;
     EXPECT_EQ(later.recipe, batchSettingsPath());
@@ -333,7 +333,7 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     panel.inputs = {"/in/a.png"};
     setOutputFolder(panel, "/out");
 
-    texture.settings.pixelSize = 5;
+    texture.edit.settings.pixelSize = 5;
     BatchOptions first;
     std::string error;
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, first, error, true)) << error;
@@ -356,7 +356,7 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     EXPECT_EQ(recipes(), expected);
     EXPECT_EQ(int(expected.size()), keptCommandRecipes);
 
-    texture.settings.pixelSize = 9;
+    texture.edit.settings.pixelSize = 9;
     BatchOptions second;
     ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, second, error, true)) << error;
     expected.erase(earlier[3]);

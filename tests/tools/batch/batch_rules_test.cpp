@@ -145,7 +145,7 @@ TEST(BatchRulesTest, ApplyingIsOneStepAndASecondApplyChangesNothing) {
     ASSERT_TRUE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
     ASSERT_EQ(doc.history.undo.size(), 1u);
     EXPECT_EQ(doc.history.undo.back().records.size(), 2u);
-    EXPECT_EQ(doc.state.document.textures[0]->settings.pixelSize, 7);
+    EXPECT_EQ(doc.state.document.textures[0]->edit.settings.pixelSize, 7);
     EXPECT_TRUE(doc.state.document.textures[0]->needsProcessing);
     EXPECT_FALSE(doc.state.document.textures[2]->needsProcessing);
     EXPECT_TRUE(doc.state.document.dirty);
@@ -178,16 +178,16 @@ TEST(BatchRulesTest, APaletteAlreadyInUseKeepsItsSwitch) {
     ASSERT_GE(index, 0);
     const std::string id = doc.library.palettes[size_t(index)].id;
     TextureEntry& sail = *doc.state.document.textures[2];
-    sail.paletteIndex = index;
-    sail.paletteId = id;
-    sail.settings.paletteEnabled = false;  // the user switched it off
+    sail.edit.paletteIndex = index;
+    sail.edit.paletteId = id;
+    sail.edit.settings.paletteEnabled = false;  // the user switched it off
     BatchRule rule;
     rule.paletteId = id;
     ASSERT_TRUE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
-    EXPECT_FALSE(sail.settings.paletteEnabled);
+    EXPECT_FALSE(sail.edit.settings.paletteEnabled);
     TextureEntry& hull = *doc.state.document.textures[0];
-    EXPECT_EQ(hull.paletteIndex, index);
-    EXPECT_TRUE(hull.settings.paletteEnabled);
+    EXPECT_EQ(hull.edit.paletteIndex, index);
+    EXPECT_TRUE(hull.edit.settings.paletteEnabled);
     EXPECT_EQ(doc.state.activePaletteIndex, index);
     EXPECT_EQ(doc.history.undo.back().label, "Palette");
 }

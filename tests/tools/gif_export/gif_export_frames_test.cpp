@@ -36,7 +36,7 @@ Color gifFramePixel(const TestImage& image, int x, int y) { return image.pixels(
 // when `withCells`, the image of one pixel per cell with the grid's edges.
 void gifProcessTexture(GifExportDocument& doc, bool withCells) {
     TextureEntry& texture = doc.texture();
-    ProcessOutput out = processImage(texture.source.image, texture.settings);
+    ProcessOutput out = processImage(texture.source.image, texture.edit.settings);
     ASSERT_TRUE(out.expanded.image.data);
     Image expanded = out.expanded.release();
     ASSERT_TRUE(adoptImage(texture.result, expanded));
@@ -68,7 +68,7 @@ TEST(GifExportFrames, SourceSizeMakesEachCellOnceAndExpandsItThroughTheGrid) {
     std::vector<TestImage> perCell;
     for (const Row& row : rows) {
         GifExportDocument doc(30, 22);
-        doc.texture().settings.pixelSize = 4;
+        doc.texture().edit.settings.pixelSize = 4;
         gifProcessTexture(doc, row.withCells);
         doc.state.exportOptions.size = row.exportSize;
         // A Bayer shimmer of 2 x 2 differs between neighbouring pixels, so a
@@ -144,13 +144,13 @@ TEST(GifExportFrames, NewNoiseEachFrameMovesTheNoiseOnlyWhenOn) {
             frames->push_back(frame);
         }
         texture.frames = frames;
-        texture.settings.pixelSize = 2;
-        texture.settings.artifactNoise = row.artifactNoise;
-        texture.settings.wearGrime = row.grime;
-        texture.settings.wearSeed = 5;
-        texture.settings.ditherMode = row.dither;
-        texture.settings.limitColorsEnabled = row.dither != DitherMode::None;
-        texture.settings.limitColors = 8;
+        texture.edit.settings.pixelSize = 2;
+        texture.edit.settings.artifactNoise = row.artifactNoise;
+        texture.edit.settings.wearGrime = row.grime;
+        texture.edit.settings.wearSeed = 5;
+        texture.edit.settings.ditherMode = row.dither;
+        texture.edit.settings.limitColorsEnabled = row.dither != DitherMode::None;
+        texture.edit.settings.limitColors = 8;
         doc.panel.newNoiseEachFrame = row.newNoise;
         const std::vector<TestImage> made = gifFramesGenerated(doc);
         ASSERT_EQ(made.size(), 3u) << row.name;

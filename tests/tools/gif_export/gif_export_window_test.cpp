@@ -248,7 +248,7 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     app.openFile(path);
     ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) != nullptr; })) << app.state.status.text;
     TextureEntry& texture = *activeTextureEntry(app.state.document);
-    texture.settings.pixelSize = 4;
+    texture.edit.settings.pixelSize = 4;
     texture.needsProcessing = true;
     ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && texture.resultCells.image.data; }))
         << app.state.status.text;
@@ -423,7 +423,7 @@ TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
 
     // Noise in the texture's settings: one pattern on all frames.
     TextureEntry& texture = *activeTextureEntry(app.state.document);
-    texture.settings.artifactNoise = 0.9f;
+    texture.edit.settings.artifactNoise = 0.9f;
     texture.needsProcessing = true;
     const auto before = framesNow();
     ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && cacheSettled() && framesNow() != before; }));
@@ -512,7 +512,7 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
     EXPECT_GT(GifExportPanel::cachedFrameCount(panel), 0);
 
     TextureEntry& texture = *activeTextureEntry(app.state.document);
-    texture.settings.pixelSize = 1;
+    texture.edit.settings.pixelSize = 1;
     texture.needsProcessing = true;
     const std::string refusal = "Image too large for GIF. Limit is 1057 x 1057.";
     ASSERT_TRUE(drawUntil([&] { return GifExportPanel::errorText(panel) == refusal; }))

@@ -127,9 +127,9 @@ TEST(LookSheetExport, TheLooksUseTheTexturesPaletteWhateverTheLibraryDoesMeanwhi
         duo.colors = {Color{0, 255, 0, 255}, Color{255, 0, 255, 255}};
         const int index = scene.library.addPalette(std::move(duo));
         TextureEntry& texture = *scene.state.document.textures[0];
-        texture.paletteIndex = index;
-        texture.paletteId = scene.library.palettes[size_t(index)].id;
-        texture.settings.paletteEnabled = true;
+        texture.edit.paletteIndex = index;
+        texture.edit.paletteId = scene.library.palettes[size_t(index)].id;
+        texture.edit.settings.paletteEnabled = true;
         scene.answer = (scene.temp / "tiles_looks.png").string();
         if (goneBefore) scene.library.palettes.clear();
         ASSERT_TRUE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));

@@ -78,8 +78,8 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     const std::vector<Color> expected = {Color{255, 0, 0, 255}, Color{0, 255, 0, 255}, Color{0, 0, 255, 255}};
     EXPECT_EQ(f.library.palettes[size_t(index)].colors, expected);
     EXPECT_TRUE(f.library.palettes[size_t(index)].isUser);
-    EXPECT_EQ(f.texture().paletteIndex, index);
-    EXPECT_TRUE(f.texture().settings.paletteEnabled);
+    EXPECT_EQ(f.texture().edit.paletteIndex, index);
+    EXPECT_TRUE(f.texture().edit.settings.paletteEnabled);
     EXPECT_EQ(f.state.status.text, "Added Pasted Palette");
     EXPECT_EQ(f.state.status.kind, StatusKind::Success);
     EXPECT_EQ(f.panel.dialogKind, PaletteDialogKind::None);
@@ -95,7 +95,7 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     ASSERT_GE(copy, 0);
     EXPECT_TRUE(f.library.palettes[size_t(copy)].isUser);
     EXPECT_EQ(f.library.palettes[size_t(copy)].tags, std::vector<std::string>{"retro"});
-    EXPECT_EQ(f.texture().paletteIndex, copy);
+    EXPECT_EQ(f.texture().edit.paletteIndex, copy);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber");
     EXPECT_EQ(paletteActionsSavedNames(), (std::vector<std::string>{"Amber copy", "Mine"}));
 
@@ -110,7 +110,7 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     const int renamed = f.library.indexOfId(copyId);
     ASSERT_GE(renamed, 0);
     EXPECT_EQ(f.library.palettes[size_t(renamed)].name, "Mine (2)");
-    EXPECT_EQ(f.texture().paletteIndex, renamed);
+    EXPECT_EQ(f.texture().edit.paletteIndex, renamed);
     EXPECT_EQ(f.state.status.text, "Renamed to Mine");
     EXPECT_EQ(paletteActionsSavedNames(), (std::vector<std::string>{"Mine", "Mine (2)"}));
 
@@ -129,13 +129,13 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
     ASSERT_GE(mine, 0);
     const std::string id = f.library.palettes[size_t(mine)].id;
     ASSERT_TRUE(f.library.save(AppPaths::userPalettesPath()));
-    f.texture().paletteIndex = mine;
-    f.texture().paletteId = id;
-    f.texture().settings.paletteEnabled = true;
+    f.texture().edit.paletteIndex = mine;
+    f.texture().edit.paletteId = id;
+    f.texture().edit.settings.paletteEnabled = true;
 
     ASSERT_TRUE(PaletteActions::deleteUserPalette(f.state, f.library, mine));
     EXPECT_EQ(f.index("Ours"), -1);
-    EXPECT_EQ(f.texture().paletteIndex, -1);
+    EXPECT_EQ(f.texture().edit.paletteIndex, -1);
     EXPECT_EQ(f.state.status.text, "Deleted Ours");
     EXPECT_EQ(f.state.status.actionLabel, "Undo");
     EXPECT_TRUE(paletteActionsSavedNames().empty());
@@ -146,7 +146,7 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
     const int restored = f.index("Ours");
     ASSERT_GE(restored, 0);
     EXPECT_EQ(f.library.palettes[size_t(restored)].id, id);
-    EXPECT_EQ(f.texture().paletteIndex, restored);
+    EXPECT_EQ(f.texture().edit.paletteIndex, restored);
     EXPECT_TRUE(f.texture().needsProcessing);
     EXPECT_EQ(f.state.status.text, "Restored Ours");
     EXPECT_EQ(paletteActionsSavedNames(), std::vector<std::string>{"Ours"});

@@ -26,9 +26,9 @@ struct PaletteEditorFixture {
         library.addPalette(std::move(user));
         for (int i = 0; i < 2; ++i) {
             auto texture = std::make_unique<TextureEntry>();
-            texture->paletteIndex = 0;
-            texture->paletteId = library.palettes[0].id;
-            texture->settings.paletteEnabled = true;
+            texture->edit.paletteIndex = 0;
+            texture->edit.paletteId = library.palettes[0].id;
+            texture->edit.settings.paletteEnabled = true;
             texture->needsProcessing = false;
             state.document.textures.push_back(std::move(texture));
         }
@@ -117,14 +117,14 @@ TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {
 
 TEST(PaletteEditor, CopySavesAsNewPaletteForTheActiveTexture) {
     PaletteEditorFixture f;
-    f.state.document.textures[0]->settings.paletteEnabled = false;
+    f.state.document.textures[0]->edit.settings.paletteEnabled = false;
     PaletteEditors::load(f.editor, f.state, "Mine", paletteEditorTwo, "", {"retro"});
     EXPECT_TRUE(PaletteEditors::save(f.editor, f.state, f.library, f.undo));
     const int added = f.library.indexOfName("Mine (2)");
     ASSERT_GE(added, 0);
     EXPECT_EQ(f.library.palettes[size_t(added)].tags, std::vector<std::string>{"retro"});
-    EXPECT_EQ(f.state.document.textures[0]->paletteIndex, added);
-    EXPECT_TRUE(f.state.document.textures[0]->settings.paletteEnabled);
+    EXPECT_EQ(f.state.document.textures[0]->edit.paletteIndex, added);
+    EXPECT_TRUE(f.state.document.textures[0]->edit.settings.paletteEnabled);
     EXPECT_EQ(f.undo.undo.size(), 1u);
 }
 

@@ -100,7 +100,7 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     PaletteLibraryPanels::pollFromImage(f.panel, f.state, f.library, f.undo);
     ASSERT_EQ(f.library.palettes.size(), 1u);
     EXPECT_EQ(f.library.palettes[0].name, "Hero Palette");
-    EXPECT_EQ(f.state.document.textures[0]->paletteIndex, 0);
+    EXPECT_EQ(f.state.document.textures[0]->edit.paletteIndex, 0);
     EXPECT_EQ(f.state.status.text, "Added Hero Palette");
     EXPECT_FALSE(PaletteLibraryPanels::fromImageRunning(f.panel));
 }

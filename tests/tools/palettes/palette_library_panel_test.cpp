@@ -185,21 +185,21 @@ TEST(PaletteLibraryPanel, KeyboardRowAndPaletteStepClamp) {
     EXPECT_TRUE(f.panel.scrollToSelection);
 
     EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
-    EXPECT_EQ(f.texture().paletteIndex, 0);
+    EXPECT_EQ(f.texture().edit.paletteIndex, 0);
     EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 5));
-    EXPECT_EQ(f.texture().paletteIndex, 2);
+    EXPECT_EQ(f.texture().edit.paletteIndex, 2);
     EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
     EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -9));
-    EXPECT_FALSE(f.texture().settings.paletteEnabled);
-    EXPECT_EQ(f.texture().paletteIndex, 2);  // None keeps the index
+    EXPECT_FALSE(f.texture().edit.settings.paletteEnabled);
+    EXPECT_EQ(f.texture().edit.paletteIndex, 2);  // None keeps the index
     EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -1));
 
     // Enter on the None row: palette off, index kept.
     PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, 1);
-    EXPECT_TRUE(f.texture().settings.paletteEnabled);
+    EXPECT_TRUE(f.texture().edit.settings.paletteEnabled);
     EXPECT_TRUE(PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, nonePaletteRow));
-    EXPECT_FALSE(f.texture().settings.paletteEnabled);
-    EXPECT_EQ(f.texture().paletteIndex, 1);
+    EXPECT_FALSE(f.texture().edit.settings.paletteEnabled);
+    EXPECT_EQ(f.texture().edit.paletteIndex, 1);
 }
 
 TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
