@@ -43,10 +43,11 @@ void shutdown(ToolWindows& tools, Application& app) {
     BatchWindow::shutdown(tools.batch);
     LookGallery::shutdown(tools.looks);
     tools.imageTools.shutdown();
+    FocusedTools::release(app.state.focusedTool, ToolId::ImageTools);
     GifExportPanel::shutdown(tools.gifExport);
     TurntablePanelUi::shutdown(tools.turntable, MainUi::modelViewPanel());
     PaletteEditors::close(tools.palettes.editor, app.state);
-    app.state.quitInterceptor = nullptr;
+    FocusedTools::removeQuitQuestion(app.state.focusedTool, ToolId::Palettes);
     if (tools.palettes.fromImageTask.valid()) tools.palettes.fromImageTask.wait();
 }
 

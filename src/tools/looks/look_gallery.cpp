@@ -167,7 +167,7 @@ bool startsHeading(const std::vector<LookEntry>& list, const std::vector<int>& s
 }
 
 void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& library, double now, bool wheelMoved) {
-    const int hovered = state.colorPick ? -2 : panel.hoveredLook;
+    const int hovered = FocusedTools::picking(state.focusedTool) ? -2 : panel.hoveredLook;
     panel.hoveredLook = -2;
     if (hovered != panel.hoverCandidate || wheelMoved) {
         panel.hoverCandidate = hovered;
