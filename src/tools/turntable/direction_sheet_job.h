@@ -12,7 +12,7 @@
 
 #include "anim/direction_sheet.h"
 #include "app/view/model_view_rules.h"
-#include "app/view/turntable_settings.h"
+#include "tools/turntable/turntable_settings.h"
 #include "export/export_job.h"
 #include "gpu/render_target.h"
 #include "platform/vec3.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/turntable_settings.h"
+#include "tools/turntable/turntable_settings.h"
 #include "core/retro_preview_settings.h"
 
 struct AppState;
