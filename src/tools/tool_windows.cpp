@@ -22,7 +22,8 @@ void draw(ToolWindows& tools, Application& app, const MainUi::ToolFrame& frame) 
     tools.imageTools.applyCommit(context);
     tools.imageTools.applyLocalImage(app.state);
     tools.imageTools.draw(app.state);
-    if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
+    if (app.state.windows.histogramOpen)
+        HistogramPanel::draw(tools.histogram, app.state.windows.histogramOpen, app.state.document);
     if (app.state.windows.gifExportOpen)
         GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
     else GifExportPanel::updateHidden(tools.gifExport, app.state, app.paletteLibrary);
