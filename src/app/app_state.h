@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/focused_tool.h"
 #include "app/jobs/live_preview_view.h"
 #include "app/status_prompts.h"
 #include "app/window_requests.h"
@@ -53,13 +54,7 @@ struct AppState {
 
     StatusLine status;
     PromptQueue prompts;  // first in, first out; the front one is shown
-    std::function<void(Color)> colorPick;            // a palette tool waits for a colour picked in a view
-    std::function<bool(bool redo)> undoInterceptor;  // asked first by Undo/Redo; true stops them
-    // Asked first by confirmQuitWhileBusy with the action that continues the
-    // quit; false stops the quit (it queued a question of its own).
-    std::function<bool(std::function<void()>)> quitInterceptor;
-    std::function<bool()> toolUndo;
-    std::function<bool()> toolRedo;
+    FocusedTool focusedTool;  // the tool window asked first by Undo/Redo, a colour pick and quit
 
     int32_t activePaletteIndex = -1;
     ProgressOverlay progressOverlay;

@@ -6,29 +6,28 @@
 #include "tools/batch/batch_window.h"
 #include "tools/looks/look_sheet_export.h"
 #include "tools/palettes/palette_library_panel_ui.h"
-#include "ui/main_ui.h"
-#include "ui/ui_panels.h"
 
 namespace ToolWindowsUi {
 
-void draw(ToolWindows& tools, Application& app) {
+void draw(ToolWindows& tools, Application& app, const MainUi::ToolFrame& frame) {
     BatchWindow::draw(tools.batch, app);
     BatchRulesWindow::draw(tools.batchRules, app);
     if (app.state.requests.lookSheetRequested) {
         app.state.requests.lookSheetRequested = false;
         LookSheetExport::exportSheet(app.state, app.paletteLibrary, app.jobs.blueNoise);
     }
-    if (UiPanels* panels = MainUi::panelsOfToolsFrame()) LookGallery::update(tools.looks, panels->settings.looks, app);
+    LookGallery::update(tools.looks, frame.looks, app);
     OpenContext context = app.openContext();
     tools.imageTools.applyPreview();
     tools.imageTools.applyCommit(context);
     tools.imageTools.applyLocalImage(app.state);
     tools.imageTools.draw(app.state);
-    if (app.state.windows.histogramOpen) HistogramPanel::draw(tools.histogram, app.state);
+    if (app.state.windows.histogramOpen)
+        HistogramPanel::draw(tools.histogram, app.state.windows.histogramOpen, app.state.document);
     if (app.state.windows.gifExportOpen)
         GifExportPanel::draw(tools.gifExport, app.state, app.paletteLibrary, app.undoHistory);
     else GifExportPanel::updateHidden(tools.gifExport, app.state, app.paletteLibrary);
-    TurntablePanelUi::draw(tools.turntable, MainUi::modelViewPanel(), app.state);
+    TurntablePanelUi::draw(tools.turntable, frame.modelView, app.state);
     PaletteLibraryPanelUi::update(tools.palettes, app.state, app.paletteLibrary, app.undoHistory);
 }
 
@@ -39,23 +38,24 @@ bool busy(const ToolWindows& tools, const Application& app) {
            TurntablePanelUi::busy(tools.turntable) || PaletteLibraryPanels::fromImageRunning(tools.palettes);
 }
 
-void shutdown(ToolWindows& tools, Application& app) {
+void shutdown(ToolWindows& tools, Application& app, ModelViewPanel& modelView) {
     BatchWindow::shutdown(tools.batch);
     LookGallery::shutdown(tools.looks);
     tools.imageTools.shutdown();
+    FocusedTools::release(app.state.focusedTool, ToolId::ImageTools);
     GifExportPanel::shutdown(tools.gifExport);
-    TurntablePanelUi::shutdown(tools.turntable, MainUi::modelViewPanel());
+    TurntablePanelUi::shutdown(tools.turntable, modelView);
     PaletteEditors::close(tools.palettes.editor, app.state);
-    app.state.quitInterceptor = nullptr;
+    FocusedTools::removeQuitQuestion(app.state.focusedTool, ToolId::Palettes);
     if (tools.palettes.fromImageTask.valid()) tools.palettes.fromImageTask.wait();
 }
 
 UiLayerHooks hooks() {
     auto tools = std::make_shared<ToolWindows>();
-    UiLayerHooks toolHooks;
-    toolHooks.draw = [tools](Application& app) { draw(*tools, app); };
+    MainUi::ToolHooks toolHooks;
+    toolHooks.draw = [tools](Application& app, const MainUi::ToolFrame& frame) { draw(*tools, app, frame); };
     toolHooks.busy = [tools](const Application& app) { return busy(*tools, app); };
-    toolHooks.shutdown = [tools](Application& app) { shutdown(*tools, app); };
+    toolHooks.shutdown = [tools](Application& app, ModelViewPanel& modelView) { shutdown(*tools, app, modelView); };
     // The palette library's block in the Settings window.
     auto paletteBlock = [tools](Application& app, float listHeight) {
         return PaletteLibraryPanelUi::draw(tools->palettes, app.state, app.paletteLibrary, app.undoHistory,

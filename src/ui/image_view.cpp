@@ -366,7 +366,7 @@ void drawBusyBar(ImDrawList* draw, ImageViewState& view, const TextureEntry& ent
 }
 
 void colourPick(AppState& state, const Shown& shown, const Placement& placement, float split, bool hovered) {
-    if (!state.colorPick) return;
+    if (!FocusedTools::picking(state.focusedTool)) return;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         ImageView::cancelColorPick(state);
         return;
@@ -498,7 +498,8 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     colourPick(state, shown, placement, view.split, hovered);
 
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
-    if (held && !state.colorPick && !view.splitDragging && (delta.x != 0.0f || delta.y != 0.0f)) {
+    const bool picking = FocusedTools::picking(state.focusedTool);
+    if (held && !picking && !view.splitDragging && (delta.x != 0.0f || delta.y != 0.0f)) {
         for (ImGuiMouseButton button : {ImGuiMouseButton_Left, ImGuiMouseButton_Middle, ImGuiMouseButton_Right}) {
             if (ImGui::IsMouseDragging(button)) {
                 ImageView::panBy(view, options, delta.x, delta.y);

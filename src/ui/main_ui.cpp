@@ -178,13 +178,7 @@ void updateUiScale(UiPanels& panels, AppState& state) {
     ImGui::SetCurrentFont(ImGui::GetFont());
 }
 
-namespace {
-UiPanels* drawingPanels = nullptr;  // set while the tool windows draw
-}  // namespace
-
-UiPanels* panelsOfToolsFrame() { return drawingPanels; }
-
-void drawMainUi(UiPanels& panels, Application& app, const std::function<void(Application&)>& drawTools) {
+void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) {
     AppState& state = app.state;
     updateUiScale(panels, state);
     MainMenuBar::draw(panels.menuBar, app);
@@ -212,11 +206,7 @@ void drawMainUi(UiPanels& panels, Application& app, const std::function<void(App
     const DockLayout::Rect work = workArea();
     FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
     serveFocusRequest(panels, state);
-    if (drawTools) {
-        drawingPanels = &panels;
-        drawTools(app);
-        drawingPanels = nullptr;
-    }
+    if (drawTools) drawTools(app, ToolFrame{panels.modelView, panels.settings.looks});
     // Before the modals: a window that first appears while a modal is open
     // must be one the modal blocks.
     StatusBar::draw(panels, state);
@@ -225,31 +215,18 @@ void drawMainUi(UiPanels& panels, Application& app, const std::function<void(App
     DockHostUi::endFrame(panels.dock);
 }
 
-namespace {
-std::weak_ptr<UiPanels> latestPanels;
-}  // namespace
-
-ModelViewPanel* modelViewPanel() {
-    const std::shared_ptr<UiPanels> panels = latestPanels.lock();
-    return panels ? &panels->modelView : nullptr;
-}
-
-UiLayerHooks hooks(UiLayerHooks tools, std::function<bool(Application&, float)> paletteBlock) {
+UiLayerHooks hooks(ToolHooks tools, std::function<bool(Application&, float)> paletteBlock) {
     auto panels = std::make_shared<UiPanels>();
     panels->paletteBlock = std::move(paletteBlock);
-    latestPanels = panels;
     UiLayerHooks ui;
-    ui.setup = [panels, setupTools = tools.setup](Application& app) {
-        DockHostUi::registerSettingsHandler(panels->dock);
-        if (setupTools) setupTools(app);
-    };
+    ui.setup = [panels](Application&) { DockHostUi::registerSettingsHandler(panels->dock); };
     ui.draw = [panels, drawTools = tools.draw](Application& app) { drawMainUi(*panels, app, drawTools); };
     ui.busy = [panels, toolsBusy = tools.busy](const Application& app) {
         return panels->layoutRebuildPending || !panels->focusTarget.empty() || ModelView::busy(panels->modelView) ||
                (toolsBusy && toolsBusy(app));
     };
     ui.shutdown = [panels, shutdownTools = tools.shutdown](Application& app) {
-        if (shutdownTools) shutdownTools(app);
+        if (shutdownTools) shutdownTools(app, panels->modelView);
         ImageViewUi::release(panels->imageView);
         ModelView::release(panels->modelView);
     };

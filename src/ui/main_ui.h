@@ -8,30 +8,41 @@
 
 #include "app/application.h"
 
-struct UiPanels;
+struct LooksPanel;
 struct ModelViewPanel;
+struct UiPanels;
 
 namespace MainUi {
 
+// What the floating tool windows borrow from the frame's record while they
+// draw: the 3D view's camera and renderer (the Turntable renders the model
+// with them) and the Looks section's state (the look gallery shares it).
+struct ToolFrame {
+    ModelViewPanel& modelView;
+    LooksPanel& looks;
+};
+using DrawTools = std::function<void(Application&, const ToolFrame&)>;
+
+// The floating tool windows of the layer above: drawn in the frame before
+// the status bar and the modals, so a modal blocks them; their busy and
+// shutdown hooks join the main window's, and they shut down before the 3D
+// view releases its renderer.
+struct ToolHooks {
+    DrawTools draw;
+    std::function<bool(const Application&)> busy;
+    std::function<void(Application&, ModelViewPanel&)> shutdown;
+};
+
 // The UI hooks main installs into the Application; they own the frame's
-// record (UiPanels) for the program's run. `tools` (the floating tool
-// windows of the layer above) are drawn in the frame before the status bar
-// and the modals, so a modal blocks them; their busy and shutdown hooks
-// join the main window's. `paletteBlock` draws the palette library in the
-// Settings window's Colors section (the plain list when empty).
-UiLayerHooks hooks(UiLayerHooks tools = {}, std::function<bool(Application&, float listHeight)> paletteBlock = {});
+// record (UiPanels) for the program's run. `paletteBlock` draws the palette
+// library in the Settings window's Colors section (the plain list when
+// empty).
+UiLayerHooks hooks(ToolHooks tools = {}, std::function<bool(Application&, float listHeight)> paletteBlock = {});
 
 // Applies the UI scale preference (or the window's content scale) when it
 // changed: windows and saved sizes rescale and the default layout is rebuilt
 // after the first frame.
 void updateUiScale(UiPanels& panels, AppState& state);
-// The frame's record while the tool windows draw (inside drawTools); null
-// otherwise. The look gallery shares the Looks section's state through it.
-UiPanels* panelsOfToolsFrame();
-// The 3D view's record of the frame the latest hooks() draw, for the tool
-// windows that render the open model with its camera; null before hooks().
-ModelViewPanel* modelViewPanel();
-void drawMainUi(UiPanels& panels, Application& app,
-                const std::function<void(Application&)>& drawTools = {});
+void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools = {});
 
 }  // namespace MainUi

@@ -6,7 +6,6 @@
 
 #include "app/view/clip_playback.h"
 #include "app/view/model_view_rules.h"
-#include "app/view/turntable_settings.h"
 #include "gpu/render_target.h"
 #include "ui/retro_preview_renderer.h"
 
@@ -30,10 +29,7 @@ struct ModelViewPanel {
     int32_t seenGeneration = -1;
     bool advancing = false;  // auto-rotate or playback moved the view this frame
     ClipPlayback::Playback playback;
-    // Kept here for the Turntable window and its direction-sheet section.
-    TurntableSettings turntable;
-    DirectionSheetSection directionSheet;
-    bool directionSheetRunning = false;  // holds playback still while set
+    bool directionSheetRunning = false;  // a direction sheet poses the model: playback holds still
 };
 
 namespace ModelView {

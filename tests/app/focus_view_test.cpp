@@ -73,12 +73,12 @@ TEST(FocusView, ModelAloneCancelsAColourPickAndEndsWithTheModel) {
     openImage(state);
     state.document.modelLoaded = true;
     bool picked = false;
-    state.colorPick = [&](Color) { picked = true; };
+    FocusedTools::beginPick(state.focusedTool, [&](Color) { picked = true; });
     FocusView::Mode mode = Off;
     state.requests.focusViewToggleRequested = true;
     FocusView::serve(state, mode, false, "V");
     EXPECT_EQ(mode, ModelAlone);
-    EXPECT_FALSE(state.colorPick);
+    EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
     state.document.modelLoaded = false;
     FocusView::serve(state, mode, false, "V");

@@ -256,20 +256,20 @@ TEST(ImageViewRules, ColourPickDeliveryAndCancel) {
     AppState state;
     Color got{};
     int calls = 0;
-    state.colorPick = [&](Color c) {
+    FocusedTools::beginPick(state.focusedTool, [&](Color c) {
         got = c;
         ++calls;
-    };
+    });
     setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
     ImageView::deliverColorPick(state, Color{1, 2, 3, 4});
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(got, (Color{1, 2, 3, 4}));
-    EXPECT_FALSE(state.colorPick);
+    EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "");
 
-    state.colorPick = [&](Color) { ++calls; };
+    FocusedTools::beginPick(state.focusedTool, [&](Color) { ++calls; });
     ImageView::cancelColorPick(state);
-    EXPECT_FALSE(state.colorPick);
+    EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
     EXPECT_EQ(calls, 1);
 }

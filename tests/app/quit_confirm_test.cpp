@@ -449,11 +449,11 @@ TEST(QuitConfirm, InterceptorAskedFirst) {
     state.requests.skipConfirmOnce = true;
     std::function<void()> held;
     bool editorSaved = false;
-    state.quitInterceptor = [&](std::function<void()> continuation) {
+    FocusedTools::addQuitQuestion(state.focusedTool, ToolId::Palettes, [&](std::function<void()> continuation) {
         if (editorSaved) return true;
         held = std::move(continuation);
         return false;
-    };
+    });
     EXPECT_FALSE(confirmQuitWhileBusy(state));
     EXPECT_TRUE(state.prompts.empty());
     EXPECT_TRUE(busy.calls.empty());

@@ -316,9 +316,9 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     SettingsWindowRules::startRulePick(state, history, 0, texture, 1);
     EXPECT_EQ(state.status.text, "Click the preview to pick a color. Esc cancels.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
-    ASSERT_TRUE(state.colorPick);
+    ASSERT_TRUE(FocusedTools::picking(state.focusedTool));
     ImageView::deliverColorPick(state, Color{0, 255, 0, 255});
-    EXPECT_FALSE(state.colorPick);
+    EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(history.undo.size(), 1u);
     EXPECT_FLOAT_EQ(SettingsWindowRules::replaceRule(state.document.textures[0]->edit.settings, 1).from.y, 1.0f);

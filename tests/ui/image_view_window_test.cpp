@@ -231,7 +231,9 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
     openImage(64, 48);
     drawFrames(3);
     std::vector<Color> picked;
-    auto waitForPick = [&] { state.colorPick = [&picked](Color c) { picked.push_back(c); }; };
+    auto waitForPick = [&] {
+        FocusedTools::beginPick(state.focusedTool, [&picked](Color c) { picked.push_back(c); });
+    };
 
     // A pick right of the divider reads the result, left of it the original.
     waitForPick();
@@ -241,7 +243,7 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
     pointerTo(200, 320);
     click();
     EXPECT_EQ(picked, (std::vector<Color>{resultColour, sourceColour}));
-    EXPECT_FALSE(state.colorPick);
+    EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
 
     // The divider follows the drag; the view does not pan.
     pointerTo(400, 320);

@@ -19,6 +19,7 @@
 #include "support/temp_folder.h"
 #include "support/window_frame.h"
 #include "support/window_run.h"
+#include "ui/main_ui.h"
 #include "ui/ui_panels.h"
 
 class ProgramFrameTest : public TestSupport::WindowFrameTest {
@@ -53,5 +54,5 @@ protected:
     UiPanels panels;
     std::filesystem::path lastShot;
     // The tool windows of the layer above, drawn in the frame as main does.
-    std::function<void(Application&)> drawTools;
+    MainUi::DrawTools drawTools;
 };

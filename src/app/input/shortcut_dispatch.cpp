@@ -107,13 +107,11 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             else ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
             break;
         case A::Undo:
-            if (state.undoInterceptor && state.undoInterceptor(false)) break;
-            if (state.toolUndo && state.toolUndo()) break;
+            if (FocusedTools::undo(state.focusedTool, false)) break;
             undo(state, app.undoHistory, app.paletteLibrary);
             break;
         case A::Redo:
-            if (state.undoInterceptor && state.undoInterceptor(true)) break;
-            if (state.toolRedo && state.toolRedo()) break;
+            if (FocusedTools::undo(state.focusedTool, true)) break;
             redo(state, app.undoHistory, app.paletteLibrary);
             break;
         case A::Reload:

@@ -89,7 +89,7 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
     AppState* target = &state;
     auto checkAgain = [target, agreed] { checkQuit(*target, agreed); };
 
-    if (state.quitInterceptor && !state.quitInterceptor(checkAgain)) return false;
+    if (!FocusedTools::askAtQuit(state.focusedTool, checkAgain)) return false;
 
     // Kept aside so a pass set before the check survives the busy questions
     // and is spent by the unsaved-changes one.

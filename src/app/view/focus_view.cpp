@@ -32,8 +32,8 @@ void serve(AppState& state, Mode& mode, bool lastHoveredImage, const std::string
     state.requests.focusViewToggleRequested = false;
     mode = validMode(mode, state.document.modelLoaded, hasTextures);
     state.windows.focusViewActive = mode != Off;
-    if (mode == ModelAlone && state.colorPick) {
-        state.colorPick = nullptr;
+    if (mode == ModelAlone && FocusedTools::picking(state.focusedTool)) {
+        FocusedTools::cancelPick(state.focusedTool);
         setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
     }
 }

@@ -204,18 +204,17 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
 }
 
 void beginColorPick(AppState& state, std::function<void(Color)> pick) {
-    state.colorPick = std::move(pick);
+    FocusedTools::beginPick(state.focusedTool, std::move(pick));
     setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
 }
 
 void cancelColorPick(AppState& state) {
-    state.colorPick = nullptr;
+    FocusedTools::cancelPick(state.focusedTool);
     setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
 }
 
 void deliverColorPick(AppState& state, Color color) {
-    std::function<void(Color)> pick = std::move(state.colorPick);
-    state.colorPick = nullptr;
+    std::function<void(Color)> pick = FocusedTools::takePick(state.focusedTool);
     state.status = StatusLine{};
     if (pick) pick(color);
 }

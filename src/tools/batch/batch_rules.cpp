@@ -20,8 +20,8 @@ std::string lowerAscii(const std::string& text) {
     return lowered;
 }
 
-std::string materialNameOf(const AppState& state, const TextureEntry& texture) {
-    const std::vector<MaterialRow>& rows = state.document.materialRows;
+std::string materialNameOf(const Document& document, const TextureEntry& texture) {
+    const std::vector<MaterialRow>& rows = document.materialRows;
     for (const MaterialRow& row : rows)
         if (row.materialIndex == texture.materialIndex && texture.materialIndex >= 0) return row.name;
     return {};
@@ -45,10 +45,10 @@ bool ruleTextContains(const std::string& text, const std::string& needle) {
     return lowerAscii(text).find(lowerAscii(needle)) != std::string::npos;
 }
 
-bool matches(const BatchRule& rule, const AppState& state, TextureEntry& texture) {
+bool matches(const BatchRule& rule, const Document& document, TextureEntry& texture) {
     if (!rule.enabled) return false;
     if (!ruleTextContains(texture.name, rule.textureNameContains)) return false;
-    if (!ruleTextContains(materialNameOf(state, texture), rule.materialNameContains)) return false;
+    if (!ruleTextContains(materialNameOf(document, texture), rule.materialNameContains)) return false;
     if (rule.mapType >= 0 && rule.mapType != int(texture.mapType)) return false;
     const int longer = std::max(texture.source.image.width, texture.source.image.height);
     if (rule.minDimension > 0 && longer < rule.minDimension) return false;
@@ -76,7 +76,7 @@ bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& libr
     std::vector<int> indices;
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
         TextureEntry* texture = state.document.textures[i].get();
-        if (texture && matches(rule, state, *texture)) indices.push_back(int(i));
+        if (texture && matches(rule, state.document, *texture)) indices.push_back(int(i));
     }
     return applyRuleToTextures(state, history, indices, preset, library, rule, paletteIndex);
 }

@@ -10,6 +10,7 @@
 #include "palettes/batch_rule.h"
 
 struct AppState;
+struct Document;
 struct PaletteLibrary;
 struct PresetStore;
 struct Preset;
@@ -24,7 +25,7 @@ bool ruleTextContains(const std::string& text, const std::string& needle);
 
 // Whether the rule picks the texture. May fill the texture's transparency
 // answer (scanned once per source image).
-bool matches(const BatchRule& rule, const AppState& state, TextureEntry& texture);
+bool matches(const BatchRule& rule, const Document& document, TextureEntry& texture);
 
 // Empty when the rule can be applied; else "Recipe missing" or "Palette
 // missing" (English; the recipe is tested first).

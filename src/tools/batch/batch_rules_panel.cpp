@@ -61,7 +61,7 @@ void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int in
 int matchCount(const BatchRule& rule, AppState& state) {
     int count = 0;
     for (auto& texture : state.document.textures)
-        if (texture && BatchRules::matches(rule, state, *texture)) ++count;
+        if (texture && BatchRules::matches(rule, state.document, *texture)) ++count;
     return count;
 }
 

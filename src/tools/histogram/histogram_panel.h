@@ -10,7 +10,7 @@
 
 #include "platform/image.h"
 
-struct AppState;
+struct Document;
 
 struct HistogramPanel {
     std::array<uint32_t, 256> redBins{}, greenBins{}, blueBins{}, lumaBins{};
@@ -27,8 +27,8 @@ struct HistogramPanel {
     int32_t cachedUploadCount = 0;
     bool valid = false;
 
-    // Once per frame while the window is open; the close button clears the flag.
-    static void draw(HistogramPanel& panel, AppState& state);
+    // Once per frame while the window is open; the close button clears `open`.
+    static void draw(HistogramPanel& panel, bool& open, const Document& document);
     static void drawPlot(const HistogramPanel& panel);
     static void drawStats(const HistogramPanel& panel);
 };

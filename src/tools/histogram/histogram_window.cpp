@@ -4,8 +4,8 @@
 #include <cmath>
 #include <imgui.h>
 
-#include "app/app_state.h"
 #include "app/settings/themes.h"
+#include "doc/document.h"
 #include "export/texture_files.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
@@ -142,13 +142,12 @@ void HistogramPanel::drawStats(const HistogramPanel& panel) {
     }
 }
 
-void HistogramPanel::draw(HistogramPanel& panel, AppState& state) {
+void HistogramPanel::draw(HistogramPanel& panel, bool& open, const Document& document) {
     Widgets::setNextWindowDefaultRect(360.0f, 420.0f);
-    if (!ImGui::Begin(trLabel("Histogram###Histogram"), &state.windows.histogramOpen)) {
+    if (!ImGui::Begin(trLabel("Histogram###Histogram"), &open)) {
         ImGui::End();
         return;
     }
-    const Document& document = state.document;
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) {
         Widgets::emptyStateMessage("No image", "Open an image to see its colors.");

@@ -54,10 +54,9 @@ void RipPanel::drawSource(AppState& state) {
 }
 
 void RipPanel::draw(AppState& state) {
-    state.toolUndo = nullptr;
-    state.toolRedo = nullptr;
     current = nullptr;
     if (!state.windows.imageToolsOpen) {
+        FocusedTools::release(state.focusedTool, ToolId::ImageTools);
         cancelPreview();
         return;
     }
@@ -68,13 +67,14 @@ void RipPanel::draw(AppState& state) {
     if (askedTab) ImGui::SetNextWindowFocus();
     const bool visible = ImGui::Begin(trLabel("Image Tools###ripwindow"), &state.windows.imageToolsOpen,
                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    // Ctrl+Z steps the corner moves while the window has the keyboard.
+    if (visible && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
+        FocusedTools::claim(state.focusedTool, ToolId::ImageTools,
+                            [this](bool redo) { return redo ? redoCornerMove() : undoCornerMove(); });
+    else FocusedTools::release(state.focusedTool, ToolId::ImageTools);
     if (!visible) {
         ImGui::End();
         return;
-    }
-    if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
-        state.toolUndo = [this]() { return undoCornerMove(); };
-        state.toolRedo = [this]() { return redoCornerMove(); };
     }
     drawSource(state);
     const Source source = currentSource(state);

@@ -167,7 +167,7 @@ bool startsHeading(const std::vector<LookEntry>& list, const std::vector<int>& s
 }
 
 void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& library, double now, bool wheelMoved) {
-    const int hovered = state.colorPick ? -2 : panel.hoveredLook;
+    const int hovered = FocusedTools::picking(state.focusedTool) ? -2 : panel.hoveredLook;
     panel.hoveredLook = -2;
     if (hovered != panel.hoverCandidate || wheelMoved) {
         panel.hoverCandidate = hovered;
@@ -201,7 +201,7 @@ void update(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
     LookThumbnails::Cache& cache = gallery.thumbnails;
     if (!cache.upload) cache.upload = app.state.services.gpu.upload;
     if (!cache.unload) cache.unload = app.state.services.gpu.unload;
-    LookThumbnails::updateLookThumbnails(cache, app.state);
+    LookThumbnails::updateLookThumbnails(cache, app.state.document);
     draw(gallery, panel, app);
     LookThumbnails::startPendingRender(cache);
     handOffHover(panel, app.state, app.paletteLibrary, Clock::now(), ImGui::GetIO().MouseWheel != 0.0f);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <exception>
 
-#include "app/app_state.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
+#include "doc/document.h"
 #include "doc/texture_presets.h"
 
 namespace LookThumbnails {
@@ -93,7 +93,7 @@ Thumb* find(Cache& cache, const PreviewRequest& preview) {
     return nullptr;
 }
 
-void updateLookThumbnails(Cache& cache, const AppState& state) {
+void updateLookThumbnails(Cache& cache, const Document& document) {
     ++cache.clock;
     for (size_t i = 0; i < cache.retiredJobs.size();) {
         if (finished(cache.retiredJobs[i])) {
@@ -103,11 +103,11 @@ void updateLookThumbnails(Cache& cache, const AppState& state) {
             ++i;
         }
     }
-    const TextureEntry* texture = activeTextureEntry(state.document);
+    const TextureEntry* texture = activeTextureEntry(document);
     const bool valid = texture && isValidRgba8(texture->source.image);
     bool changed = valid != cache.keyValid;
     if (valid && !changed)
-        changed = cache.textureIndex != state.document.activeTexture || cache.generation != state.document.generation ||
+        changed = cache.textureIndex != document.activeTexture || cache.generation != document.generation ||
                   cache.sourcePixels != texture->source.image.data ||
                   cache.maskGeneration != texture->maskGeneration || cache.mapType != texture->mapType ||
                   cache.processAsColor != texture->processAsColor;
@@ -115,8 +115,8 @@ void updateLookThumbnails(Cache& cache, const AppState& state) {
         dropAll(cache);
         cache.keyValid = valid;
         if (valid) {
-            cache.textureIndex = state.document.activeTexture;
-            cache.generation = state.document.generation;
+            cache.textureIndex = document.activeTexture;
+            cache.generation = document.generation;
             cache.sourcePixels = texture->source.image.data;
             cache.maskGeneration = texture->maskGeneration;
             cache.mapType = texture->mapType;

@@ -21,7 +21,7 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
 
-struct AppState;
+struct Document;
 
 namespace LookThumbnails {
 
@@ -102,7 +102,7 @@ struct Cache {
 PreviewRequest makeLookPreviewEntry(const TextureEntry& texture, const PaletteLibrary& library, const Preset& look);
 
 // Once per frame, before the gallery draws.
-void updateLookThumbnails(Cache& cache, const AppState& state);
+void updateLookThumbnails(Cache& cache, const Document& document);
 // The thumbnail for the request, or null; a missing one is requested.
 Thumb* find(Cache& cache, const PreviewRequest& request);
 // After drawing: at most one render starts, for the first request.

@@ -51,7 +51,7 @@ void load(PaletteEditor& editor, AppState& state, const std::string& name, std::
     editor.pickerIndex = -1;
     editor.pendingSingleSelect = -1;
     editor.dragging = false;
-    state.undoInterceptor = nullptr;
+    FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
 }
 
 void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
@@ -66,8 +66,8 @@ void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
 void close(PaletteEditor& editor, AppState& state) {
     editor.open = false;
     LivePreviews::releasePreviewSlot(state, 0);
-    state.undoInterceptor = nullptr;
-    if (editor.pickActive) state.colorPick = nullptr;
+    FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
+    if (editor.pickActive) FocusedTools::cancelPick(state.focusedTool);
     editor.pickActive = false;
     editor.posted = false;
 }
@@ -178,13 +178,13 @@ void updatePreview(PaletteEditor& editor, AppState& state) {
 }
 
 void installUndoHook(PaletteEditor& editor, AppState& state) {
-    if (state.undoInterceptor) return;
+    if (FocusedTools::owns(state.focusedTool, ToolId::PaletteEditor)) return;
     PaletteEditorDocument* doc = &editor.document;
-    state.undoInterceptor = [doc](bool redo) {
+    FocusedTools::claim(state.focusedTool, ToolId::PaletteEditor, [doc](bool redo) {
         if (redo) doc->redo();
         else doc->undo();
         return true;
-    };
+    });
 }
 
 }  // namespace PaletteEditors

@@ -305,7 +305,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     draw->AddRectFilled(ImVec2(at.x + barWidth * 0.5f, at.y), ImVec2(at.x + barWidth, at.y + frame), opaque(color));
     draw->AddRect(at, ImVec2(at.x + barWidth, at.y + frame), ImGui::GetColorU32(ImGuiCol_Border));
     ImGui::SameLine();
-    const bool pending = editor.pickActive && state.colorPick;
+    const bool pending = editor.pickActive && FocusedTools::picking(state.focusedTool);
     if (pending) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
     const bool pickClicked = ImGui::Button(trLabel("Pick"));
     if (pending) ImGui::PopStyleColor();
@@ -405,7 +405,7 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
 void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                 bool pickWasActive) {
     if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
-        state.undoInterceptor = nullptr;
+        FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
         return;
     }
     PaletteEditors::installUndoHook(editor, state);
@@ -414,7 +414,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
     PaletteEditorDocument& doc = editor.document;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         if (pickWasActive) {
-            state.colorPick = nullptr;
+            FocusedTools::cancelPick(state.focusedTool);
             editor.pickActive = false;
         } else {
             PaletteEditors::confirmClose(editor, state, library, undo, {});
@@ -450,7 +450,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     if (!editor.open) return;
     PaletteEditors::updatePreview(editor, state);
     const bool pickWasActive = editor.pickActive;
-    if (editor.pickActive && !state.colorPick) editor.pickActive = false;
+    if (editor.pickActive && !FocusedTools::picking(state.focusedTool)) editor.pickActive = false;
     Widgets::setNextWindowDefaultRectTopLeft(640.0f, 640.0f);
     if (editor.focusRequest) {
         ImGui::SetNextWindowFocus();
@@ -477,7 +477,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         drawSaveBar(editor, state, library, undo);
         if (editor.open) handleKeys(editor, state, library, undo, pickWasActive);
     } else {
-        state.undoInterceptor = nullptr;
+        FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
     }
     ImGui::End();
     if (!editor.open) return;

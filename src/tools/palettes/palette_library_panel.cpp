@@ -185,7 +185,7 @@ bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
 void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibrary& library, const HoverInput& input) {
     if (panel.hoveredRow != noPaletteRow && input.mouseMoved) panel.keyboardRow = noPaletteRow;
     int target = panel.keyboardRow != noPaletteRow ? panel.keyboardRow : panel.hoveredRow;
-    if (state.colorPick) target = noPaletteRow;
+    if (FocusedTools::picking(state.focusedTool)) target = noPaletteRow;
     panel.hoveredRow = noPaletteRow;
     if (target != panel.dwellRow || input.wheelMoved) {
         panel.dwellRow = target;

@@ -377,14 +377,16 @@ bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, 
 }
 
 void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
-    if (!state.quitInterceptor) {
+    if (!FocusedTools::hasQuitQuestion(state.focusedTool, ToolId::Palettes)) {
         PaletteLibraryPanel* owner = &panel;
         AppState* app = &state;
         PaletteLibrary* lib = &library;
         UndoHistory* history = &undo;
-        state.quitInterceptor = [owner, app, lib, history](std::function<void()> resume) {
-            return PaletteQuitGuard::check(*owner, *app, *lib, *history, std::move(resume));
-        };
+        FocusedTools::addQuitQuestion(state.focusedTool, ToolId::Palettes,
+                                      [owner, app, lib, history](std::function<void()> resume) {
+                                          return PaletteQuitGuard::check(*owner, *app, *lib, *history,
+                                                                         std::move(resume));
+                                      });
     }
     PaletteLibraryPanels::pollFromImage(panel, state, library, undo);
     const ImGuiIO& io = ImGui::GetIO();

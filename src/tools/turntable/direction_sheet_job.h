@@ -12,10 +12,10 @@
 
 #include "anim/direction_sheet.h"
 #include "app/view/model_view_rules.h"
-#include "app/view/turntable_settings.h"
 #include "export/export_job.h"
 #include "gpu/render_target.h"
 #include "platform/vec3.h"
+#include "tools/turntable/turntable_settings.h"
 
 struct AppState;
 struct Document;

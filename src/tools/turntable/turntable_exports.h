@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/turntable_settings.h"
 #include "core/retro_preview_settings.h"
+#include "tools/turntable/turntable_settings.h"
 
 struct AppState;
 

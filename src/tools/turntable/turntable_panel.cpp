@@ -16,29 +16,32 @@ namespace TurntablePanelUi {
 
 namespace {
 
-TurntableExports::FramePlan currentPlan(const ModelViewPanel& view, const AppState& state) {
-    return TurntableExports::framePlan(view.turntable, state.retroPreview, view.viewWidth, view.viewHeight);
+TurntableExports::FramePlan currentPlan(const TurntablePanel& panel, const ModelViewPanel& view,
+                                        const AppState& state) {
+    return TurntableExports::framePlan(panel.settings, state.retroPreview, view.viewWidth, view.viewHeight);
 }
 
-TurntableExports::FrameRenderer rendererFor(ModelViewPanel& view, AppState& state) {
-    return [&view, &state](int width, int height, int frames) {
+TurntableExports::FrameRenderer rendererFor(const TurntableSettings& settings, ModelViewPanel& view,
+                                            AppState& state) {
+    return [&settings, &view, &state](int width, int height, int frames) {
         if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture)
             RetroPreviewRenderer::loadShader(view.renderer);
         const bool light = state.previewOptions.background == PreviewBackground::Light;
         return RetroPreviewRenderer::renderTurntableFrames(view.renderer, state, view.orbit, width, height, frames,
-                                                           view.turntable.transparentBackground,
-                                                           view.turntable.includeGrid, light);
+                                                           settings.transparentBackground, settings.includeGrid,
+                                                           light);
     };
 }
 
-bool runNow(ModelViewPanel& view, AppState& state, TurntableExport kind, const std::string& path) {
-    return TurntableExports::runExport(state, kind, view.turntable, currentPlan(view, state), path,
-                                       rendererFor(view, state));
+bool runNow(TurntablePanel& panel, ModelViewPanel& view, AppState& state, TurntableExport kind,
+            const std::string& path) {
+    return TurntableExports::runExport(state, kind, panel.settings, currentPlan(panel, view, state), path,
+                                       rendererFor(panel.settings, view, state));
 }
 
-void startExport(ModelViewPanel& view, AppState& state, TurntableExport kind) {
+void startExport(TurntablePanel& panel, ModelViewPanel& view, AppState& state, TurntableExport kind) {
     if (state.services.finishProcessing) state.services.finishProcessing();
-    if (!TurntableExports::withinLimits(kind, currentPlan(view, state), view.turntable.sheetColumns)) {
+    if (!TurntableExports::withinLimits(kind, currentPlan(panel, view, state), panel.settings.sheetColumns)) {
         setStatus(state.status, TurntableExports::limitMessage(kind), StatusKind::Warning);
         return;
     }
@@ -51,8 +54,8 @@ void startExport(ModelViewPanel& view, AppState& state, TurntableExport kind) {
             : std::string();
     if (chosen.empty()) return;
     const std::string path = TurntableExports::withDefaultExtension(chosen, kind);
-    deferNamedAction(state, "Exporting the turntable", [&view, &state, kind, path] {
-        runNow(view, state, kind, path);
+    deferNamedAction(state, "Exporting the turntable", [&panel, &view, &state, kind, path] {
+        runNow(panel, view, state, kind, path);
     });
 }
 
@@ -92,7 +95,7 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
         state.windows.turntableOpen = open;
         return;
     }
-    TurntableSettings& settings = view.turntable;
+    TurntableSettings& settings = panel.settings;
     const bool lowRes = state.retroPreview.lowResFramebuffer;
     ImGui::BeginDisabled(lowRes);
     sizeField("Width", "##turnw", settings.turntableWidth);
@@ -100,7 +103,7 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     TurntableRules::clampSize(settings);
     ImGui::EndDisabled();
     if (lowRes) {
-        const TurntableExports::FramePlan plan = currentPlan(view, state);
+        const TurntableExports::FramePlan plan = currentPlan(panel, view, state);
         dimWrapped(formatText("Size from Low-res render: %d x %d", plan.width, plan.height));
     }
     Widgets::sliderRow("Frames", settings.turntableFrames, 8, 48, 18, "%d",
@@ -109,43 +112,46 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     Widgets::sliderRow("Columns", settings.sheetColumns, 2, 8, 6, "%d", "Columns in the sheet.");
     Widgets::checkboxRow("Transparent", settings.transparentBackground, nullptr);
     Widgets::checkboxRow("Include grid", settings.includeGrid, nullptr);
-    if (ImGui::Button(trLabel("Export GIF..."))) exportGif(view, state);
+    if (ImGui::Button(trLabel("Export GIF..."))) exportGif(panel, view, state);
     nextButton(trLabel("Export APNG..."));
-    if (ImGui::Button(trLabel("Export APNG..."))) exportApng(view, state);
+    if (ImGui::Button(trLabel("Export APNG..."))) exportApng(panel, view, state);
     nextButton(trLabel("Export Sheet..."));
-    if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(view, state);
-    DirectionSheet::drawSection(view, state, view.directionSheet, panel.directionSheet, open);
+    if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(panel, view, state);
+    DirectionSheet::drawSection(view, state, panel.sheetSection, panel.directionSheet, open);
     ImGui::End();
     state.windows.turntableOpen = open;
 }
 
 }  // namespace
 
-void draw(TurntablePanel& panel, ModelViewPanel* view, AppState& state) {
-    if (!view) return;
-    DirectionSheet::poll(*view, state, panel.directionSheet, state.windows.turntableOpen);
+void draw(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
+    DirectionSheet::poll(view, state, panel.directionSheet, state.windows.turntableOpen);
     if (!state.windows.turntableOpen) return;
-    drawWindow(panel, *view, state);
+    drawWindow(panel, view, state);
 }
 
 bool busy(const TurntablePanel& panel) { return panel.directionSheet.phase != DirectionSheetPhase::Idle; }
 
-void shutdown(TurntablePanel& panel, ModelViewPanel* view) {
-    if (view) DirectionSheet::clearJob(*view, panel.directionSheet);
+void shutdown(TurntablePanel& panel, ModelViewPanel& view) { DirectionSheet::clearJob(view, panel.directionSheet); }
+
+void exportGif(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
+    startExport(panel, view, state, TurntableExport::Gif);
+}
+void exportApng(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
+    startExport(panel, view, state, TurntableExport::Apng);
+}
+void exportSheet(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
+    startExport(panel, view, state, TurntableExport::Sheet);
 }
 
-void exportGif(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Gif); }
-void exportApng(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Apng); }
-void exportSheet(ModelViewPanel& view, AppState& state) { startExport(view, state, TurntableExport::Sheet); }
-
-void writeGif(ModelViewPanel& view, AppState& state, const std::string& path) {
-    runNow(view, state, TurntableExport::Gif, path);
+void writeGif(TurntablePanel& panel, ModelViewPanel& view, AppState& state, const std::string& path) {
+    runNow(panel, view, state, TurntableExport::Gif, path);
 }
-void writeApng(ModelViewPanel& view, AppState& state, const std::string& path) {
-    runNow(view, state, TurntableExport::Apng, path);
+void writeApng(TurntablePanel& panel, ModelViewPanel& view, AppState& state, const std::string& path) {
+    runNow(panel, view, state, TurntableExport::Apng, path);
 }
-bool writeSheet(ModelViewPanel& view, AppState& state, const std::string& path) {
-    return runNow(view, state, TurntableExport::Sheet, path);
+bool writeSheet(TurntablePanel& panel, ModelViewPanel& view, AppState& state, const std::string& path) {
+    return runNow(panel, view, state, TurntableExport::Sheet, path);
 }
 
 }  // namespace TurntablePanelUi

@@ -59,7 +59,7 @@ struct BatchRuleDocument {
     std::vector<std::string> picked(const BatchRule& rule) {
         std::vector<std::string> names;
         for (auto& texture : state.document.textures)
-            if (matches(rule, state, *texture)) names.push_back(texture->name);
+            if (matches(rule, state.document, *texture)) names.push_back(texture->name);
         return names;
     }
 };
@@ -110,10 +110,10 @@ TEST(BatchRulesTest, TheTransparencyAnswerIsForgottenWhenTheSourceIsReplaced) {
     BatchRule rule;
     rule.requireAlpha = true;
     TextureEntry& hull = *doc.state.document.textures[0];
-    EXPECT_FALSE(matches(rule, doc.state, hull));
+    EXPECT_FALSE(matches(rule, doc.state.document, hull));
     EXPECT_EQ(hull.sourceTransparency, SourceTransparency::Opaque);
     TextureRecords::replaceSource(hull, batchRuleImage(8, 8, 100), nullptr);
-    EXPECT_TRUE(matches(rule, doc.state, hull));
+    EXPECT_TRUE(matches(rule, doc.state.document, hull));
 }
 
 TEST(BatchRulesTest, StatusNamesTheRecipeBeforeThePalette) {

@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         ProgramFrameTest::SetUp();
         if (!inPrivateDisplayChild()) return;
-        drawTools = [this](Application& a) { ToolWindowsUi::draw(tools, a); };
+        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
         app.state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogTitles.push_back(request.title);
             const auto answer = dialogAnswers.find(request.title);

@@ -50,7 +50,7 @@ protected:
         };
     }
     void TearDown() override {
-        if (Window::isOpen()) ToolWindowsUi::shutdown(tools, app);
+        if (Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
         ProgramFrameTest::TearDown();
     }
 
@@ -58,7 +58,9 @@ protected:
         app.update();
         Frame::begin(Color{0x13, 0x13, 0x14, 255});
         UiBackend::newFrame();
-        MainUi::drawMainUi(panels, app, [this](Application& a) { ToolWindowsUi::draw(tools, a); });
+        MainUi::drawMainUi(panels, app, [this](Application& a, const MainUi::ToolFrame& frame) {
+            ToolWindowsUi::draw(tools, a, frame);
+        });
         UiBackend::render();
         if (!shot.empty()) {
             lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);

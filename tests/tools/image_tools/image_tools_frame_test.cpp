@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         ProgramFrameTest::SetUp();
         if (!inPrivateDisplayChild()) return;
-        drawTools = [this](Application& a) { ToolWindowsUi::draw(tools, a); };
+        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
         // Every preview the window starts, by its size, in order.
         drawFrame = [this] {
             frame();
@@ -46,7 +46,7 @@ protected:
         };
     }
     void TearDown() override {
-        if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app);
+        if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
         ProgramFrameTest::TearDown();
     }
 

@@ -97,7 +97,7 @@ TEST(LookGallery, APreviewFollowsARestOfAMomentAndTheWheelStartsItAgain) {
     EXPECT_FALSE(requested);
     EXPECT_EQ(panel.previewedLook, 0);
     // A colour pick in progress counts as nothing hovered.
-    state.colorPick = [](Color) {};
+    FocusedTools::beginPick(state.focusedTool, [](Color) {});
     hover(8, 12.0);
     hover(8, 13.0);
     EXPECT_FALSE(requested);

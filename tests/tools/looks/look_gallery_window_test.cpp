@@ -45,12 +45,14 @@ protected:
     }
     void TearDown() override {
         if (!inPrivateDisplayChild() || !Window::isOpen()) return;
-        ToolWindowsUi::shutdown(tools, app);
+        ToolWindowsUi::shutdown(tools, app, panels.modelView);
         app.shutdown();
     }
 
     void drawProgram(Application& a) {
-        MainUi::drawMainUi(panels, a, [this](Application& inner) { ToolWindowsUi::draw(tools, inner); });
+        MainUi::drawMainUi(panels, a, [this](Application& inner, const MainUi::ToolFrame& frame) {
+            ToolWindowsUi::draw(tools, inner, frame);
+        });
     }
     void frame(const std::string& shot = {}) {
         app.update();

@@ -122,7 +122,7 @@ TEST(LookThumbnails, OneRenderAtATimeAndTheLeastRecentlyDrawnGoesFirst) {
         done.set_value(LookThumbnails::runLookThumbnailJob(std::move(input)));
         return done.get_future();
     };
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);
     EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(5)), nullptr);
     LookThumbnails::startPendingRender(cache);
@@ -130,20 +130,20 @@ TEST(LookThumbnails, OneRenderAtATimeAndTheLeastRecentlyDrawnGoesFirst) {
     EXPECT_TRUE(cache.pendingRequests);
     EXPECT_TRUE(LookThumbnails::busy(cache));
     // While the first runs, no second starts.
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     LookThumbnails::find(cache, lookThumbnailsRequest(5));
     LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 1);
     LookThumbnails::Result first;
     first.settings = lookThumbnailsRequest(4).settings;
     held.set_value(std::move(first));
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     ASSERT_EQ(cache.thumbs.size(), 1u);
     ASSERT_NE(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);  // found, though its render gave no picture
     LookThumbnails::find(cache, lookThumbnailsRequest(5));
     LookThumbnails::startPendingRender(cache);
     EXPECT_EQ(launches, 2);
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     const LookThumbnails::Thumb* second = LookThumbnails::find(cache, lookThumbnailsRequest(5));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->image.image.width, 128);
@@ -168,23 +168,23 @@ TEST(LookThumbnails, ANewSourceRetiresTheRunningRenderAndDropsItsResult) {
     LookThumbnails::Cache cache;
     std::promise<LookThumbnails::Result> held;
     cache.launch = [&](LookThumbnails::JobInput) { return held.get_future(); };
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     LookThumbnails::find(cache, lookThumbnailsRequest(4));
     LookThumbnails::startPendingRender(cache);
     ASSERT_TRUE(cache.currentJob.valid());
     state.document.textures[0]->source = lookThumbnailsImage(300, 200, Color{1, 2, 3, 255});
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     EXPECT_FALSE(cache.currentJob.valid());
     EXPECT_EQ(cache.retiredJobs.size(), 1u);
     EXPECT_EQ(cache.source.image.data, state.document.textures[0]->source.image.data);
     held.set_value(LookThumbnails::Result{});
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     EXPECT_TRUE(cache.retiredJobs.empty());
     EXPECT_TRUE(cache.thumbs.empty());
 
     // No valid image selected: no key, nothing found or asked for.
     state.document.activeTexture = -1;
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     EXPECT_FALSE(cache.keyValid);
     EXPECT_EQ(LookThumbnails::find(cache, lookThumbnailsRequest(4)), nullptr);
     EXPECT_TRUE(cache.requests.empty());
@@ -199,7 +199,7 @@ TEST(LookThumbnails, ATaskThatCannotStartRendersAtOnceFromThenOn) {
         ++launches;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     LookThumbnails::find(cache, lookThumbnailsRequest(4));
     LookThumbnails::startPendingRender(cache);
     EXPECT_TRUE(cache.asyncFailed);
@@ -227,7 +227,7 @@ TEST(LookThumbnails, ALooksPaletteJoinsTheRequestOnlyWhenItIsUsed) {
     ASSERT_TRUE(request.usePalette);
     EXPECT_EQ(request.palette.colors.size(), 2u);
     LookThumbnails::Cache cache;
-    LookThumbnails::updateLookThumbnails(cache, state);
+    LookThumbnails::updateLookThumbnails(cache, state.document);
     LookThumbnails::find(cache, request);
     ASSERT_EQ(cache.requests.size(), 1u);
     EXPECT_EQ(cache.requests[0].colors.size(), 2u);

@@ -85,16 +85,16 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
 
     // The undo hook acts on the palette.
     PaletteEditors::installUndoHook(f.editor, f.state);
-    ASSERT_TRUE(f.state.undoInterceptor);
-    EXPECT_TRUE(f.state.undoInterceptor(false));
+    ASSERT_TRUE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));
+    EXPECT_TRUE(FocusedTools::undo(f.state.focusedTool, false));
     EXPECT_EQ(f.editor.document.colors, paletteEditorTwo);
-    EXPECT_TRUE(f.state.undoInterceptor(true));
+    EXPECT_TRUE(FocusedTools::undo(f.state.focusedTool, true));
     EXPECT_EQ(f.editor.document.colors[0], (Color{9, 9, 9, 255}));
 
     PaletteEditors::close(f.editor, f.state);
     EXPECT_FALSE(f.editor.open);
     EXPECT_FALSE(f.state.livePreviewView.previewRequested[0]);
-    EXPECT_FALSE(f.state.undoInterceptor);
+    EXPECT_FALSE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));
 }
 
 TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {

@@ -232,7 +232,7 @@ TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
 
     // No preview starts while a colour pick is pending.
     rest(noPaletteRow, 21.0);
-    f.state.colorPick = [](Color) {};
+    FocusedTools::beginPick(f.state.focusedTool, [](Color) {});
     rest(0, 30.0);
     rest(0, 31.0);
     EXPECT_FALSE(view.previewRequested[1]);

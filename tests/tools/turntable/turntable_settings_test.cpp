@@ -1,4 +1,4 @@
-#include "app/view/turntable_settings.h"
+#include "tools/turntable/turntable_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the Turntable window and its direction-sheet section keep between
-// frames, in the 3D view's record: they last for the program's run and are
-// stored in no file.
+// frames, in the window's own record: they last for the program's run and
+// are stored in no file.
 #pragma once
 
 #include <cstdint>
