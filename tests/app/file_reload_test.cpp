@@ -181,7 +181,7 @@ TEST(FileReload, BakedColoursAreBakedAgainOnce) {
 TEST(FileReload, OnlySheetsAndNumberedFilesPassTheirRecipe) {
     struct Case {
         const char* what;
-        int kind;
+        FrameRecipeKind kind;
         bool frames;
         bool passed;
     } cases[] = {

@@ -298,11 +298,11 @@ TEST(GltfRebuild, TemplatedNamesAndPercentEncodedUris) {
     EXPECT_TRUE(std::filesystem::exists(folder / "crate normal.png"));
     expectLoadsBack(folder / "m.gltf", document.model);
 
-    const auto files = GltfRebuild::planGltfTextureFiles(document.input(), "stem", 1);
+    const auto files = GltfRebuild::planGltfTextureFiles(document.input(), "stem", ExportSize::Native);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].textureKind, EngineImport::TextureKind::NormalMap);
     document.settings.templatedFileNames.clear();
-    const auto plain = GltfRebuild::planGltfTextureFiles(document.input(), "stem", 1);
+    const auto plain = GltfRebuild::planGltfTextureFiles(document.input(), "stem", ExportSize::Native);
     EXPECT_EQ(plain[0].fileName, "stem_tex0.png");
     EXPECT_EQ(plain[1].fileName, "stem_tex1.png");
 }

@@ -45,7 +45,7 @@ TEST(CellTexture, RegularLattices) {
 TEST(CellTexture, PictureSpanPutsEachPixelInItsCell) {
     // Cells of 6 x 4 with the grid moved 2 left and 3 up.
     const std::vector<int32_t> columns{0, 4, 10, 16, 22, 28, 34, 37}, rows{0, 1, 5, 9, 13, 17, 20};
-    Texture2D texture{5, int(columns.size()) - 1, int(rows.size()) - 1, 1, 7};
+    Texture2D texture{5, int(columns.size()) - 1, int(rows.size()) - 1, 1, PixelFormat::Rgba8};
     const auto lattice = CellTexture::regularLattice(columns, rows);
     ASSERT_TRUE(lattice);
     CellTexture::setLattice(texture, *lattice);

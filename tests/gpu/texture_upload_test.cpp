@@ -41,7 +41,7 @@ TEST_F(TextureUploadTest, InvalidImagesLeaveTheTextureAlone) {
     Texture2D texture;
     ASSERT_TRUE(uploadTexture(TestImage(3, 2, Color{1, 2, 3, 255}).image, texture));
     const Texture2D before = texture;
-    Image noPixels{nullptr, 3, 2, 1, 7};
+    Image noPixels{nullptr, 3, 2, 1, PixelFormat::Rgba8};
     TestImage rgb(3, 2);
     rgb.image.format = PixelFormat::Rgb8;  // claims RGB8: not what a texture takes
     TestImage pixels(3, 2);

@@ -154,7 +154,7 @@ TEST(MaterialImageLayouts, AnImageThatCannotBeStoredIsSkippedWithItsName) {
     Models::Model model;
     model.materials.resize(1);
     Models::DeferredImageList list;
-    Image odd{std::malloc(2 * 2 * 2), 2, 2, 1, 3};
+    Image odd{std::malloc(2 * 2 * 2), 2, 2, 1, PixelFormat(3)};
     model.materials[0].maps[MapSlot::Albedo].texture = list.add(OwnedImage(odd));
     TestImage rgb = TextureLayouts::picture(Layout::RgbPng, 2, 2);
     OwnedImage rgbPixels = ImageOps::copy(rgb.image);

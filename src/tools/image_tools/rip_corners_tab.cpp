@@ -287,7 +287,7 @@ void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
     Widgets::helpTooltip("Off: corners can sit between pixels.");
 }
 
-SourceEdit ripEdit(const RipSourceState& s, const std::array<int32_t, 2>& size, int32_t filter) {
+SourceEdit ripEdit(const RipSourceState& s, const std::array<int32_t, 2>& size, WarpFilter filter) {
     SourceEdit edit;
     edit.op = SourceEditOp::Rip;
     edit.width = size[0];
