@@ -205,6 +205,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"sliderRow", nullptr, {}, nullptr},
         {"checkboxRow", nullptr, {}, nullptr},
         {"comboRow", nullptr, {}, nullptr},
+        {"choiceRow", nullptr, {}, nullptr},
         {"colorRow", nullptr, {}, nullptr},
         {"labelColumn", nullptr, {1}, nullptr},
         {"toolbarToggle", nullptr, {}, nullptr},
@@ -659,7 +660,7 @@ const std::vector<WidgetTexts>& translatedInside() {
         {"toolbarToggle", {0, 2}},   {"toolbarToggleWidth", {0}}, {"accentButton", {0}},
         {"linkButton", {0}},         {"helpTooltip", {0}},      {"emptyStateMessage", {0, 1}},
         {"buttonWidth", {0}},        {"checkboxWidth", {0}},    {"styledCheckbox", {0}},
-        {"threeChoiceCombo", {0, 2, 3, 4}},
+        {"threeChoiceCombo", {0, 2, 3, 4}}, {"choiceRow", {0, 3}},
     };
     return widgets;
 }
