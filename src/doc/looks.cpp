@@ -14,27 +14,24 @@
 
 namespace {
 
-namespace Era {
-constexpr int32_t Ps1Horror = 0;
-constexpr int32_t N64Fog = 1;
-constexpr int32_t DreamcastArcade = 2;
-constexpr int32_t SaturnNoisy = 3;
-constexpr int32_t Late90sPc = 4;
-}  // namespace Era
+// The era looks' ids, as presets and the menus store them.
+enum class Era : int32_t { Ps1Horror, N64Fog, DreamcastArcade, SaturnNoisy, Late90sPc };
+
+constexpr int32_t eraId(Era era) { return int32_t(era); }
 
 constexpr std::array<EraLookInfo, 5> eraTable = {{
-    {Era::Ps1Horror, "PS1 Horror", "Few colors, high contrast."},
-    {Era::N64Fog, "N64 Fog", "Soft textures, muted colors."},
-    {Era::DreamcastArcade, "Dreamcast Arcade", "Bright colors, clean pixels."},
-    {Era::SaturnNoisy, "Saturn Noisy", "Heavy dither, rough edges."},
-    {Era::Late90sPc, "Late 90s PC", "Large pixels, mild grime."},
+    {eraId(Era::Ps1Horror), "PS1 Horror", "Few colors, high contrast."},
+    {eraId(Era::N64Fog), "N64 Fog", "Soft textures, muted colors."},
+    {eraId(Era::DreamcastArcade), "Dreamcast Arcade", "Bright colors, clean pixels."},
+    {eraId(Era::SaturnNoisy), "Saturn Noisy", "Heavy dither, rough edges."},
+    {eraId(Era::Late90sPc), "Late 90s PC", "Large pixels, mild grime."},
 }};
 
 constexpr std::array<TargetLookInfo, 4> targetTable = {{
-    {0, Era::Ps1Horror, ExportNames::LayoutBlender, 2, "PS1 Prop", "Large pixels, mild wear."},
-    {1, Era::DreamcastArcade, ExportNames::LayoutUnity, 2, "Dreamcast UI", "Bright, for menus and signs."},
-    {2, Era::SaturnNoisy, ExportNames::LayoutGodot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
-    {3, Era::Late90sPc, ExportNames::LayoutCustom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
+    {0, eraId(Era::Ps1Horror), ExportNames::LayoutBlender, 2, "PS1 Prop", "Large pixels, mild wear."},
+    {1, eraId(Era::DreamcastArcade), ExportNames::LayoutUnity, 2, "Dreamcast UI", "Bright, for menus and signs."},
+    {2, eraId(Era::SaturnNoisy), ExportNames::LayoutGodot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
+    {3, eraId(Era::Late90sPc), ExportNames::LayoutCustom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
 }};
 
 constexpr std::array<MoodLookInfo, 4> moodTable = {{
@@ -146,30 +143,30 @@ struct EraRow {
 };
 
 const EraRow eraRows[] = {
-    {Era::Ps1Horror,
+    {eraId(Era::Ps1Horror),
      {.pixelSize = 4, .posterizeLevels = 10, .brightness = -0.05f, .contrast = 0.25f, .saturation = -0.2f,
       .blurRadius = 0.2f, .ditherMode = DitherMode::Bayer4, .ditherStrength = 0.85f, .outlineMode = OutlineMode::Edges,
       .outlineThreshold = 0.8f},
      EraColors::PaletteWhenNamed, 16,
      {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
-    {Era::N64Fog,
+    {eraId(Era::N64Fog),
      {.pixelSize = 3, .posterizeLevels = 16, .contrast = 0.12f, .saturation = -0.08f, .blurRadius = 0.6f,
       .tintColor = Vec3{0.86f, 0.92f, 1.0f}, .tintStrength = 0.18f, .ditherMode = DitherMode::BlueNoise,
       .ditherStrength = 0.65f},
      EraColors::LimitedWithoutPalette, 32,
      {.lowResFramebuffer = true, .nearestUpscale = false, .fog = true}},
-    {Era::DreamcastArcade,
+    {eraId(Era::DreamcastArcade),
      {.pixelSize = 2, .posterizeLevels = 20, .exposure = 0.05f, .contrast = 0.14f, .saturation = 0.22f,
       .blurRadius = 0.0f, .ditherMode = DitherMode::BlueNoise, .ditherStrength = 0.45f},
      EraColors::LimitedWithoutPalette, 64,
      {.resolution = RetroResolution::Size640x480}},
-    {Era::SaturnNoisy,
+    {eraId(Era::SaturnNoisy),
      {.pixelSize = 3, .posterizeLevels = 12, .contrast = 0.22f, .saturation = -0.15f, .blurRadius = 0.35f,
       .ditherMode = DitherMode::FloydSteinberg, .ditherStrength = 1.0f, .outlineMode = OutlineMode::Inner,
       .outlineThreshold = 0.52f},
      EraColors::PaletteWhenNamed, 32,
      {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
-    {Era::Late90sPc,
+    {eraId(Era::Late90sPc),
      {.pixelSize = 2, .posterizeLevels = 18, .contrast = 0.1f, .saturation = -0.06f, .blurRadius = 0.18f,
       .tintColor = Vec3{0.94f, 0.92f, 0.88f}, .tintStrength = 0.12f, .ditherMode = DitherMode::None},
      EraColors::AsTheTextureHas, 0,

@@ -94,7 +94,7 @@ void drawThemeEditor(ThemeUi& ui, AppState& appState) {
             const auto& roles = ThemeEditing::themeRoles();
             for (int i = 0; i < static_cast<int>(roles.size()); ++i) {
                 const ThemeEditing::ThemeRole& role = roles[static_cast<size_t>(i)];
-                ImVec4& colour = editor.theme.colors[static_cast<size_t>(role.color)];
+                ImVec4& colour = editor.theme.colors[Themes::colorSlot(role.color)];
                 if (ImGui::ColorEdit3(trLabel(role.label), &colour.x, ImGuiColorEditFlags_NoAlpha))
                     editor.roleEdited(i);
                 if (role.tooltip && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(role.tooltip));

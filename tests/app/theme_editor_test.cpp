@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using ThemeEditing::ThemeEditor;
 using TestSupport::TempFolder;
 using TestSupport::writeBytes;
-namespace Col = Themes::Col;
+using Col = Themes::Col;
 
 namespace {
 
@@ -65,11 +65,12 @@ TEST_F(ThemeEditorTest, StartsFromTheActiveTheme) {
 
 TEST_F(ThemeEditorTest, RolesMoveTheirShadesTowardTheText) {
     editor.begin(0, "");
-    const ImVec4 text = editor.theme.colors[Col::Text];
+    const ImVec4 text = editor.theme.colors[colorSlot(Col::Text)];
     const ImVec4 button(0.2f, 0.3f, 0.4f, 1.0f);
-    const float hoveredAlpha = editor.theme.colors[Col::ButtonHovered].w;
+    const float hoveredAlpha = editor.theme.colors[colorSlot(Col::ButtonHovered)].w;
     setRole("Button", button);
-    const ImVec4 hovered = editor.theme.colors[Col::ButtonHovered], active = editor.theme.colors[Col::ButtonActive];
+    const ImVec4 hovered = editor.theme.colors[colorSlot(Col::ButtonHovered)];
+    const ImVec4 active = editor.theme.colors[colorSlot(Col::ButtonActive)];
     EXPECT_FLOAT_EQ(hovered.x, button.x + (text.x - button.x) * 0.18f);
     EXPECT_FLOAT_EQ(hovered.z, button.z + (text.z - button.z) * 0.18f);
     EXPECT_FLOAT_EQ(active.y, button.y + (text.y - button.y) * 0.3f);
@@ -78,21 +79,23 @@ TEST_F(ThemeEditorTest, RolesMoveTheirShadesTowardTheText) {
     EXPECT_TRUE(editor.applyPending);
 
     setRole("Background", ImVec4(0.9f, 0.9f, 0.85f, 1.0f));
-    const ImVec4 scrollbarBg = editor.theme.colors[Col::ScrollbarBg], empty = editor.theme.colors[Col::DockingEmptyBg];
+    const ImVec4 scrollbarBg = editor.theme.colors[colorSlot(Col::ScrollbarBg)];
+    const ImVec4 empty = editor.theme.colors[colorSlot(Col::DockingEmptyBg)];
     EXPECT_EQ(scrollbarBg.x, 0.9f);
     EXPECT_EQ(scrollbarBg.z, 0.85f);
     EXPECT_EQ(scrollbarBg.w, 0.0f);
     EXPECT_EQ(empty.z, 0.85f);
     // Slider grabs follow field and accent, with the light background's shares.
-    const ThemeColors::Rgb grab = ThemeColors::mixOklab(Themes::rgbOf(editor.theme.colors[Col::FrameBg]),
-                                                        Themes::rgbOf(editor.theme.colors[Col::CheckMark]), 0.16f);
-    EXPECT_FLOAT_EQ(editor.theme.colors[Col::SliderGrab].x, grab.r);
+    const ThemeColors::Rgb field = Themes::rgbOf(editor.theme.colors[colorSlot(Col::FrameBg)]);
+    const ThemeColors::Rgb accent = Themes::rgbOf(editor.theme.colors[colorSlot(Col::CheckMark)]);
+    const ThemeColors::Rgb grab = ThemeColors::mixOklab(field, accent, 0.16f);
+    EXPECT_FLOAT_EQ(editor.theme.colors[colorSlot(Col::SliderGrab)].x, grab.r);
 }
 
 TEST_F(ThemeEditorTest, WarnsAboutPoorContrast) {
     editor.begin(0, "");
     EXPECT_TRUE(editor.warnings.empty());
-    setRole("Text", editor.theme.colors[Col::WindowBg]);
+    setRole("Text", editor.theme.colors[colorSlot(Col::WindowBg)]);
     ASSERT_FALSE(editor.warnings.empty());
     const ThemeEditing::ContrastWarning& first = editor.warnings.front();
     EXPECT_EQ(first.foreground, "Text");
@@ -102,9 +105,9 @@ TEST_F(ThemeEditorTest, WarnsAboutPoorContrast) {
     EXPECT_EQ(ThemeEditing::contrastWarningText(first), "Text on Background is 1.0:1. Aim for 4.5:1 or more.");
 
     ThemeFiles::EditorTheme theme = editor.theme;
-    theme.colors[Col::Text] = ImVec4(1, 1, 1, 1);
-    theme.colors[Col::TextDisabled] = ImVec4(1, 1, 1, 1);
-    theme.colors[Col::CheckMark] = theme.colors[Col::FrameBg];
+    theme.colors[colorSlot(Col::Text)] = ImVec4(1, 1, 1, 1);
+    theme.colors[colorSlot(Col::TextDisabled)] = ImVec4(1, 1, 1, 1);
+    theme.colors[colorSlot(Col::CheckMark)] = theme.colors[colorSlot(Col::FrameBg)];
     const auto warnings = ThemeEditing::contrastWarnings(theme);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(ThemeEditing::contrastWarningText(warnings[0]), "Accent on Field is 1.0:1. Aim for 3.0:1 or more.");
@@ -120,7 +123,7 @@ TEST_F(ThemeEditorTest, ClosingAfterEditsRestoresTheStartingTheme) {
     editor.close();
     EXPECT_FALSE(editor.open);
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0x0F, 0x38, 0x0F, 255}));
-    EXPECT_EQ(Themes::activeStyle().colors[Col::Button].x, before.colors[Col::Button].x);
+    EXPECT_EQ(Themes::activeStyle().colors[colorSlot(Col::Button)].x, before.colors[colorSlot(Col::Button)].x);
 }
 
 TEST_F(ThemeEditorTest, ChoosingAnotherThemeRestartsTheEditor) {

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 using TestSupport::readBytes;
 using TestSupport::TempFolder;
 using TestSupport::writeBytes;
-namespace Col = Themes::Col;
+using Col = Themes::Col;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(ThemeFilesTest, ValuesAreClampedAndStrayMembersSkipped) {
     const Themes::ThemeStyle& style = Themes::activeStyle();
     // WindowBg stays seed 0's: the three-number value was skipped.
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0x13, 0x13, 0x14, 255}));
-    const ImVec4 menuBar = style.colors[Col::MenuBarBg];
+    const ImVec4 menuBar = style.colors[colorSlot(Col::MenuBarBg)];
     EXPECT_FLOAT_EQ(menuBar.w, 0.5f);
     EXPECT_EQ(style.metrics.WindowRounding, 20.0f);
     EXPECT_EQ(style.metrics.FrameRounding, 0.0f);
@@ -75,8 +75,8 @@ TEST_F(ThemeFilesTest, ValuesAreClampedAndStrayMembersSkipped) {
     EXPECT_EQ(style.metrics.PopupRounding, 6.0f);
     EXPECT_EQ(style.metrics.ChildRounding, 4.0f);
     // Button (22) was clamped to (1, 0, 0.5, 1), then darkened under the light text.
-    EXPECT_EQ(style.colors[Col::Button].w, 1.0f);
-    EXPECT_EQ(style.colors[Col::Button].y, 0.0f);
+    EXPECT_EQ(style.colors[colorSlot(Col::Button)].w, 1.0f);
+    EXPECT_EQ(style.colors[colorSlot(Col::Button)].y, 0.0f);
 }
 
 TEST_F(ThemeFilesTest, BrokenFilesLeaveTheThemeUntouched) {

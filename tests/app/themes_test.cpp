@@ -7,7 +7,7 @@
 #include "app/settings/theme_colors.h"
 
 using ThemeColors::Rgb;
-namespace Col = Themes::Col;
+using Col = Themes::Col;
 
 namespace {
 
@@ -19,7 +19,9 @@ Themes::ThemeStyle finished(int seedIndex, float scale = 1.0f) {
     return style;
 }
 
-Rgb rgb(const Themes::ThemeStyle& style, int index) { return Themes::rgbOf(style.colors[static_cast<size_t>(index)]); }
+Rgb rgb(const Themes::ThemeStyle& style, Themes::Col color) {
+    return Themes::rgbOf(style.colors[Themes::colorSlot(color)]);
+}
 
 void expectRgb(Rgb actual, Rgb expected, const char* what) {
     EXPECT_NEAR(actual.r, expected.r, 1e-4f) << what;
@@ -75,8 +77,8 @@ TEST(Themes, SeedZeroIsTheDarkDefault) {
     Themes::finalize(style, 1.0f, accents);
     EXPECT_EQ(accents.clearColor, (Color{0x13, 0x13, 0x14, 255}));
     EXPECT_EQ(style.metrics.FrameBorderSize, 0.0f);
-    EXPECT_FLOAT_EQ(style.colors[Col::NavWindowingDimBg].w, 0.45f);
-    EXPECT_FLOAT_EQ(style.colors[Col::ModalWindowDimBg].w, 0.5f);
+    EXPECT_FLOAT_EQ(style.colors[colorSlot(Col::NavWindowingDimBg)].w, 0.45f);
+    EXPECT_FLOAT_EQ(style.colors[colorSlot(Col::ModalWindowDimBg)].w, 0.5f);
     EXPECT_EQ(style.metrics.WindowRounding, 6.0f);
     EXPECT_EQ(style.metrics.WindowMenuButtonPosition, ImGuiDir_None);
     EXPECT_EQ(style.extra.selectableRounding, 4.0f);
@@ -107,7 +109,7 @@ TEST(Themes, WindowsNinetyFiveUsesItsWhiteFieldAndNoRounding) {
                            style.metrics.ScrollbarRounding, style.metrics.TabRounding, style.metrics.GrabRounding})
         EXPECT_EQ(rounding, 0.0f);
     EXPECT_EQ(style.metrics.FrameBorderSize, 1.0f);  // a light background
-    EXPECT_FLOAT_EQ(style.colors[Col::ModalWindowDimBg].w, 0.25f);
+    EXPECT_FLOAT_EQ(style.colors[colorSlot(Col::ModalWindowDimBg)].w, 0.25f);
 }
 
 TEST(Themes, MsDosTakesItsHighlightsFromTheText) {
@@ -122,8 +124,8 @@ TEST(Themes, EveryBuiltInThemeKeepsItsTextReadable) {
         const Themes::ThemeStyle style = finished(i);
         const Rgb text = rgb(style, Col::Text), background = rgb(style, Col::WindowBg);
         EXPECT_GE(ThemeColors::contrastBetween(text, background), 4.5f) << Themes::builtInThemes()[size_t(i)].name;
-        for (int under : {Col::Button, Col::FrameBg, Col::Header, Col::Tab, Col::SliderGrab}) {
-            const ImVec4& c = style.colors[static_cast<size_t>(under)];
+        for (Themes::Col under : {Col::Button, Col::FrameBg, Col::Header, Col::Tab, Col::SliderGrab}) {
+            const ImVec4& c = style.colors[Themes::colorSlot(under)];
             const Rgb shown = ThemeColors::over(Themes::rgbOf(c), c.w, background);
             EXPECT_GE(ThemeColors::contrastBetween(text, shown), 4.49f) << Themes::builtInThemes()[size_t(i)].name;
         }
@@ -135,13 +137,13 @@ TEST(Themes, FailingButtonMovesTheButtonNotTheText) {
     Themes::ThemeStyle style;
     Themes::AccentPalette accents;
     Themes::applySeed(style, Themes::builtInThemes()[0].seed);
-    style.colors[Col::Button] = ImVec4(0.8f, 0.8f, 0.8f, 1.0f);  // light grey under light text
+    style.colors[colorSlot(Col::Button)] = ImVec4(0.8f, 0.8f, 0.8f, 1.0f);  // light grey under light text
     const Rgb textBefore = rgb(style, Col::Text);
     Themes::finalize(style, 1.0f, accents);
     expectRgb(rgb(style, Col::Text), textBefore, "Text");
-    EXPECT_LT(style.colors[Col::Button].x, 0.8f);
+    EXPECT_LT(style.colors[colorSlot(Col::Button)].x, 0.8f);
     EXPECT_GE(ThemeColors::contrastBetween(textBefore, rgb(style, Col::Button)), 4.5f);
-    EXPECT_EQ(style.colors[Col::Button].w, 1.0f);
+    EXPECT_EQ(style.colors[colorSlot(Col::Button)].w, 1.0f);
 }
 
 TEST(Themes, AccentTextIsReadableOnEveryAccentState) {
@@ -175,9 +177,9 @@ TEST(Themes, PublishingMapsColoursOntoTheUiStyle) {
     Themes::applyBuiltIn(2);
     const Themes::ThemeStyle& active = Themes::activeStyle();
     const ImGuiStyle& style = ImGui::GetStyle();
-    EXPECT_EQ(style.Colors[ImGuiCol_TabActive].x, active.colors[Col::TabSelected].x);
-    EXPECT_EQ(style.Colors[ImGuiCol_NavHighlight].z, active.colors[Col::NavCursor].z);
-    EXPECT_EQ(style.Colors[ImGuiCol_WindowBg].y, active.colors[Col::WindowBg].y);
+    EXPECT_EQ(style.Colors[ImGuiCol_TabActive].x, active.colors[colorSlot(Col::TabSelected)].x);
+    EXPECT_EQ(style.Colors[ImGuiCol_NavHighlight].z, active.colors[colorSlot(Col::NavCursor)].z);
+    EXPECT_EQ(style.Colors[ImGuiCol_WindowBg].y, active.colors[colorSlot(Col::WindowBg)].y);
     EXPECT_EQ(style.WindowPadding.x, 12.0f);
     ImGui::DestroyContext(context);
     Themes::applyBuiltIn(0);

@@ -11,12 +11,12 @@ namespace ThemeEditing {
 namespace {
 
 using ThemeColors::Rgb;
-namespace C = Themes::Col;
+using C = Themes::Col;
 
 struct ContrastCheck {
-    int foreground;
+    C foreground;
     const char* foregroundLabel;
-    int background;
+    C background;
     const char* backgroundLabel;
     float minimum;
 };
@@ -31,10 +31,10 @@ constexpr ContrastCheck contrastChecks[] = {
     {C::CheckMark, "Accent", C::FrameBg, "Field", 3.0f},
 };
 
-Rgb rgbAt(const EditorTheme& theme, int index) { return Themes::rgbOf(theme.colors[static_cast<size_t>(index)]); }
+Rgb rgbAt(const EditorTheme& theme, C color) { return Themes::rgbOf(theme.colors[Themes::colorSlot(color)]); }
 
-void setRgb(EditorTheme& theme, int index, Rgb c) {
-    ImVec4& target = theme.colors[static_cast<size_t>(index)];
+void setRgb(EditorTheme& theme, C color, Rgb c) {
+    ImVec4& target = theme.colors[Themes::colorSlot(color)];
     target = ImVec4(c.r, c.g, c.b, target.w);
 }
 
@@ -100,7 +100,7 @@ std::vector<ContrastWarning> contrastWarnings(const EditorTheme& theme) {
     std::vector<ContrastWarning> warnings;
     const Rgb window = rgbAt(theme, C::WindowBg);
     for (const ContrastCheck& check : contrastChecks) {
-        const ImVec4& back = theme.colors[static_cast<size_t>(check.background)];
+        const ImVec4& back = theme.colors[Themes::colorSlot(check.background)];
         const Rgb background = ThemeColors::over(Themes::rgbOf(back), back.w, window);
         const float ratio = ThemeColors::contrastBetween(rgbAt(theme, check.foreground), background);
         if (ratio < check.minimum)
@@ -127,8 +127,8 @@ void updateDependents(EditorTheme& theme, int roleIndex) {
         const Rgb c = ThemeColors::mixOklab(field, accent, t);
         return ImVec4(c.r, c.g, c.b, 1.0f);
     };
-    theme.colors[C::SliderGrab] = grab(lightBackground ? 0.16f : 0.26f);
-    theme.colors[C::SliderGrabActive] = grab(lightBackground ? 0.24f : 0.36f);
+    theme.colors[Themes::colorSlot(C::SliderGrab)] = grab(lightBackground ? 0.16f : 0.26f);
+    theme.colors[Themes::colorSlot(C::SliderGrabActive)] = grab(lightBackground ? 0.24f : 0.36f);
 }
 
 void ThemeEditor::begin(int index, const std::string& file) {

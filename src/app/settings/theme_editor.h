@@ -21,8 +21,8 @@ using ThemeFiles::EditorTheme;
 struct ThemeRole {
     const char* label;    // English
     const char* tooltip;  // English; null when none
-    int color;
-    std::vector<std::pair<int, float>> dependents;  // (colour, share of the way toward the text colour)
+    Themes::Col color;
+    std::vector<std::pair<Themes::Col, float>> dependents;  // (colour, share of the way toward the text colour)
 };
 
 // In the order the editor shows them.

@@ -18,7 +18,7 @@ constexpr uint32_t derived = 0xFFFFFFFF;
 ImVec4 rgba(Rgb c, float alpha = 1.0f) { return {c.r, c.g, c.b, alpha}; }
 
 // The colours of the layer's style that the theme table maps onto.
-constexpr std::array<std::pair<int, ImGuiCol>, ImGuiCol_COUNT> mappedColors{{
+constexpr std::array<std::pair<Col, ImGuiCol>, ImGuiCol_COUNT> mappedColors{{
     {Col::Text, ImGuiCol_Text}, {Col::TextDisabled, ImGuiCol_TextDisabled}, {Col::WindowBg, ImGuiCol_WindowBg},
     {Col::ChildBg, ImGuiCol_ChildBg}, {Col::PopupBg, ImGuiCol_PopupBg}, {Col::Border, ImGuiCol_Border},
     {Col::BorderShadow, ImGuiCol_BorderShadow}, {Col::FrameBg, ImGuiCol_FrameBg},
@@ -137,98 +137,99 @@ void applySeed(ThemeStyle& style, const ThemeSeed& seed) {
 
     auto& c = style.colors;
     const auto mix = [](Rgb a, Rgb b, float t) { return rgba(mixOklab(a, b, t)); };
-    c[Col::Text] = rgba(T);
-    c[Col::TextDisabled] = rgba(D);
-    c[Col::WindowBg] = rgba(B);
-    c[Col::ChildBg] = rgba(B, 0);
-    c[Col::PopupBg] = dark ? mix(B, T, 0.05f) : mix(B, W, 0.6f);
-    c[Col::Border] = rgba(R);
-    c[Col::BorderShadow] = rgba(B, 0);
-    c[Col::FrameBg] = rgba(F);
-    c[Col::FrameBgHovered] = mix(F, T, 0.05f);
-    c[Col::FrameBgActive] = mix(F, T, 0.09f);
-    c[Col::TitleBg] = mix(B, T, 0.03f);
-    c[Col::TitleBgActive] = mix(B, T, 0.06f);
-    c[Col::TitleBgCollapsed] = rgba(mixOklab(B, T, 0.03f), 0.75f);
-    c[Col::MenuBarBg] = mix(B, T, dark ? 0.03f : 0.025f);
-    c[Col::ScrollbarBg] = rgba(B, 0);
-    c[Col::ScrollbarGrab] = mix(B, T, 0.16f);
-    c[Col::ScrollbarGrabHovered] = mix(B, T, 0.26f);
-    c[Col::ScrollbarGrabActive] = mix(B, T, 0.36f);
-    c[Col::CheckMark] = rgba(A);
-    c[Col::CheckboxCheckedFrame] = rgba(A);
-    c[Col::SliderGrab] = mix(F, H, dark ? 0.26f : 0.16f);
-    c[Col::SliderGrabActive] = mix(F, H, dark ? 0.36f : 0.24f);
-    c[Col::Button] = rgba(S);
-    c[Col::ButtonHovered] = mix(S, T, 0.08f);
-    c[Col::ButtonActive] = mix(S, T, 0.16f);
-    c[Col::Header] = mix(B, H, dark ? 0.2f : 0.13f);
-    c[Col::HeaderHovered] = mix(B, T, 0.08f);
-    c[Col::HeaderActive] = mix(B, H, dark ? 0.3f : 0.2f);
-    c[Col::Separator] = mix(B, T, dark ? 0.125f : 0.1f);
-    c[Col::SeparatorHovered] = mix(B, H, 0.55f);
-    c[Col::SeparatorActive] = rgba(H);
-    c[Col::ResizeGrip] = rgba(T, 0);
-    c[Col::ResizeGripHovered] = rgba(H, 0.4f);
-    c[Col::ResizeGripActive] = rgba(H, 0.7f);
-    c[Col::InputTextCursor] = rgba(T);
-    c[Col::TabHovered] = mix(B, T, 0.1f);
-    c[Col::Tab] = rgba(B);
-    c[Col::TabSelected] = mix(B, T, 0.08f);
-    c[Col::TabSelectedOverline] = rgba(H);
-    c[Col::TabDimmed] = rgba(B);
-    c[Col::TabDimmedSelected] = mix(B, T, 0.05f);
-    c[Col::TabDimmedSelectedOverline] = mix(B, T, 0.2f);
-    c[Col::DockingPreview] = rgba(H, 0.35f);
-    c[Col::DockingEmptyBg] = rgba(B);
-    c[Col::PlotLines] = mix(D, H, 0.4f);
-    c[Col::PlotLinesHovered] = rgba(H);
-    c[Col::PlotHistogram] = mix(D, H, 0.4f);
-    c[Col::PlotHistogramHovered] = rgba(H);
-    c[Col::TableHeaderBg] = mix(B, T, 0.05f);
-    c[Col::TableBorderStrong] = mix(B, T, 0.12f);
-    c[Col::TableBorderLight] = mix(B, T, 0.08f);
-    c[Col::TableRowBg] = rgba(B, 0);
-    c[Col::TableRowBgAlt] = rgba(T, 0.025f);
-    c[Col::TextLink] = rgba(H);
-    c[Col::TextSelectedBg] = rgba(H, 0.3f);
-    c[Col::TreeLines] = mix(B, T, 0.1f);
-    c[Col::DragDropTarget] = rgba(H);
-    c[Col::DragDropTargetBg] = rgba(H, 0.15f);
-    c[Col::UnsavedMarker] = rgba(T);
-    c[Col::NavCursor] = rgba(H);
-    c[Col::NavWindowingHighlight] = rgba(H, 0.7f);
-    c[Col::NavWindowingDimBg] = rgba(black, dark ? 0.45f : 0.2f);
-    c[Col::ModalWindowDimBg] = rgba(black, dark ? 0.5f : 0.25f);
+    c[colorSlot(Col::Text)] = rgba(T);
+    c[colorSlot(Col::TextDisabled)] = rgba(D);
+    c[colorSlot(Col::WindowBg)] = rgba(B);
+    c[colorSlot(Col::ChildBg)] = rgba(B, 0);
+    c[colorSlot(Col::PopupBg)] = dark ? mix(B, T, 0.05f) : mix(B, W, 0.6f);
+    c[colorSlot(Col::Border)] = rgba(R);
+    c[colorSlot(Col::BorderShadow)] = rgba(B, 0);
+    c[colorSlot(Col::FrameBg)] = rgba(F);
+    c[colorSlot(Col::FrameBgHovered)] = mix(F, T, 0.05f);
+    c[colorSlot(Col::FrameBgActive)] = mix(F, T, 0.09f);
+    c[colorSlot(Col::TitleBg)] = mix(B, T, 0.03f);
+    c[colorSlot(Col::TitleBgActive)] = mix(B, T, 0.06f);
+    c[colorSlot(Col::TitleBgCollapsed)] = rgba(mixOklab(B, T, 0.03f), 0.75f);
+    c[colorSlot(Col::MenuBarBg)] = mix(B, T, dark ? 0.03f : 0.025f);
+    c[colorSlot(Col::ScrollbarBg)] = rgba(B, 0);
+    c[colorSlot(Col::ScrollbarGrab)] = mix(B, T, 0.16f);
+    c[colorSlot(Col::ScrollbarGrabHovered)] = mix(B, T, 0.26f);
+    c[colorSlot(Col::ScrollbarGrabActive)] = mix(B, T, 0.36f);
+    c[colorSlot(Col::CheckMark)] = rgba(A);
+    c[colorSlot(Col::CheckboxCheckedFrame)] = rgba(A);
+    c[colorSlot(Col::SliderGrab)] = mix(F, H, dark ? 0.26f : 0.16f);
+    c[colorSlot(Col::SliderGrabActive)] = mix(F, H, dark ? 0.36f : 0.24f);
+    c[colorSlot(Col::Button)] = rgba(S);
+    c[colorSlot(Col::ButtonHovered)] = mix(S, T, 0.08f);
+    c[colorSlot(Col::ButtonActive)] = mix(S, T, 0.16f);
+    c[colorSlot(Col::Header)] = mix(B, H, dark ? 0.2f : 0.13f);
+    c[colorSlot(Col::HeaderHovered)] = mix(B, T, 0.08f);
+    c[colorSlot(Col::HeaderActive)] = mix(B, H, dark ? 0.3f : 0.2f);
+    c[colorSlot(Col::Separator)] = mix(B, T, dark ? 0.125f : 0.1f);
+    c[colorSlot(Col::SeparatorHovered)] = mix(B, H, 0.55f);
+    c[colorSlot(Col::SeparatorActive)] = rgba(H);
+    c[colorSlot(Col::ResizeGrip)] = rgba(T, 0);
+    c[colorSlot(Col::ResizeGripHovered)] = rgba(H, 0.4f);
+    c[colorSlot(Col::ResizeGripActive)] = rgba(H, 0.7f);
+    c[colorSlot(Col::InputTextCursor)] = rgba(T);
+    c[colorSlot(Col::TabHovered)] = mix(B, T, 0.1f);
+    c[colorSlot(Col::Tab)] = rgba(B);
+    c[colorSlot(Col::TabSelected)] = mix(B, T, 0.08f);
+    c[colorSlot(Col::TabSelectedOverline)] = rgba(H);
+    c[colorSlot(Col::TabDimmed)] = rgba(B);
+    c[colorSlot(Col::TabDimmedSelected)] = mix(B, T, 0.05f);
+    c[colorSlot(Col::TabDimmedSelectedOverline)] = mix(B, T, 0.2f);
+    c[colorSlot(Col::DockingPreview)] = rgba(H, 0.35f);
+    c[colorSlot(Col::DockingEmptyBg)] = rgba(B);
+    c[colorSlot(Col::PlotLines)] = mix(D, H, 0.4f);
+    c[colorSlot(Col::PlotLinesHovered)] = rgba(H);
+    c[colorSlot(Col::PlotHistogram)] = mix(D, H, 0.4f);
+    c[colorSlot(Col::PlotHistogramHovered)] = rgba(H);
+    c[colorSlot(Col::TableHeaderBg)] = mix(B, T, 0.05f);
+    c[colorSlot(Col::TableBorderStrong)] = mix(B, T, 0.12f);
+    c[colorSlot(Col::TableBorderLight)] = mix(B, T, 0.08f);
+    c[colorSlot(Col::TableRowBg)] = rgba(B, 0);
+    c[colorSlot(Col::TableRowBgAlt)] = rgba(T, 0.025f);
+    c[colorSlot(Col::TextLink)] = rgba(H);
+    c[colorSlot(Col::TextSelectedBg)] = rgba(H, 0.3f);
+    c[colorSlot(Col::TreeLines)] = mix(B, T, 0.1f);
+    c[colorSlot(Col::DragDropTarget)] = rgba(H);
+    c[colorSlot(Col::DragDropTargetBg)] = rgba(H, 0.15f);
+    c[colorSlot(Col::UnsavedMarker)] = rgba(T);
+    c[colorSlot(Col::NavCursor)] = rgba(H);
+    c[colorSlot(Col::NavWindowingHighlight)] = rgba(H, 0.7f);
+    c[colorSlot(Col::NavWindowingDimBg)] = rgba(black, dark ? 0.45f : 0.2f);
+    c[colorSlot(Col::ModalWindowDimBg)] = rgba(black, dark ? 0.5f : 0.25f);
 }
 
 void finalize(ThemeStyle& style, float uiScale, AccentPalette& accents) {
     auto& c = style.colors;
-    const Rgb B = rgbOf(c[Col::WindowBg]);
-    const auto overB = [&](int index) { return over(rgbOf(c[index]), c[index].w, B); };
+    const Rgb B = rgbOf(c[colorSlot(Col::WindowBg)]);
+    const auto overB = [&](Col index) { return over(rgbOf(c[colorSlot(index)]), c[colorSlot(index)].w, B); };
     const Rgb P = overB(Col::PopupBg), M = overB(Col::MenuBarBg);
 
-    Rgb text = rgbOf(c[Col::Text]);
+    Rgb text = rgbOf(c[colorSlot(Col::Text)]);
     for (int pass = 0; pass < 3; ++pass)
         for (const Rgb& x : {B, P, M}) text = ensureContrast(text, x, 4.5f);
-    c[Col::Text] = rgba(text);
+    c[colorSlot(Col::Text)] = rgba(text);
 
-    for (const int index : {Col::Button, Col::ButtonHovered, Col::ButtonActive, Col::FrameBg, Col::FrameBgHovered,
+    for (const Col index : {Col::Button, Col::ButtonHovered, Col::ButtonActive, Col::FrameBg, Col::FrameBgHovered,
                             Col::FrameBgActive, Col::Header, Col::HeaderHovered, Col::HeaderActive, Col::TitleBg,
                             Col::TitleBgActive, Col::Tab, Col::TabHovered, Col::TabSelected, Col::TabDimmed,
                             Col::TabDimmedSelected, Col::SliderGrab, Col::SliderGrabActive}) {
         const Rgb shown = overB(index);
-        if (ThemeColors::contrastBetween(text, shown) < 4.5f) c[index] = rgba(ensureContrast(shown, text, 4.5f));
+        if (ThemeColors::contrastBetween(text, shown) < 4.5f)
+            c[colorSlot(index)] = rgba(ensureContrast(shown, text, 4.5f));
     }
 
     const Rgb Fr = overB(Col::FrameBg);
-    Rgb dim = rgbOf(c[Col::TextDisabled]);
+    Rgb dim = rgbOf(c[colorSlot(Col::TextDisabled)]);
     for (int pass = 0; pass < 3; ++pass)
         for (const Rgb& x : {B, P, M, Fr}) dim = ensureContrast(dim, x, 4.5f);
-    c[Col::TextDisabled] = rgba(dim);
+    c[colorSlot(Col::TextDisabled)] = rgba(dim);
 
-    c[Col::CheckMark] = rgba(ensureContrast(rgbOf(c[Col::CheckMark]), Fr, 3.0f));
-    c[Col::CheckboxCheckedFrame] = c[Col::CheckMark];
+    c[colorSlot(Col::CheckMark)] = rgba(ensureContrast(rgbOf(c[colorSlot(Col::CheckMark)]), Fr, 3.0f));
+    c[colorSlot(Col::CheckboxCheckedFrame)] = c[colorSlot(Col::CheckMark)];
 
     deriveAccentPalette(style, accents);
 
@@ -245,7 +246,8 @@ void finalize(ThemeStyle& style, float uiScale, AccentPalette& accents) {
 
 void deriveAccentPalette(const ThemeStyle& style, AccentPalette& accents) {
     const auto& c = style.colors;
-    const Rgb B = rgbOf(c[Col::WindowBg]), T = rgbOf(c[Col::Text]), A = rgbOf(c[Col::CheckMark]);
+    const Rgb B = rgbOf(c[colorSlot(Col::WindowBg)]), T = rgbOf(c[colorSlot(Col::Text)]),
+              A = rgbOf(c[colorSlot(Col::CheckMark)]);
     const Rgb white{1, 1, 1}, black{0, 0, 0};
     const auto byte = [](float v) { return static_cast<uint8_t>(v * 255.0f + 0.5f); };
     accents.clearColor = {byte(B.r), byte(B.g), byte(B.b), 255};
@@ -307,7 +309,7 @@ void publish() {
     const ThemeStyle& t = theme();
     ImGuiStyle& style = ImGui::GetStyle();
     style = t.metrics;
-    for (const auto& [index, col] : mappedColors) style.Colors[col] = t.colors[static_cast<size_t>(index)];
+    for (const auto& [index, col] : mappedColors) style.Colors[col] = t.colors[colorSlot(index)];
     ImGui::GetIO().FontGlobalScale = t.mainFontScale;
 }
 

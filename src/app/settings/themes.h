@@ -25,23 +25,21 @@ namespace Themes {
 constexpr int colorCount = 63;
 constexpr int builtInCount = 30;
 
-// Theme colour numbers (those of theme files).
-namespace Col {
-constexpr int Text = 0, TextDisabled = 1, WindowBg = 2, ChildBg = 3, PopupBg = 4, Border = 5, BorderShadow = 6,
-              FrameBg = 7, FrameBgHovered = 8, FrameBgActive = 9, TitleBg = 10, TitleBgActive = 11,
-              TitleBgCollapsed = 12, MenuBarBg = 13, ScrollbarBg = 14, ScrollbarGrab = 15,
-              ScrollbarGrabHovered = 16, ScrollbarGrabActive = 17, CheckMark = 18, CheckboxCheckedFrame = 19,
-              SliderGrab = 20, SliderGrabActive = 21, Button = 22, ButtonHovered = 23, ButtonActive = 24,
-              Header = 25, HeaderHovered = 26, HeaderActive = 27, Separator = 28, SeparatorHovered = 29,
-              SeparatorActive = 30, ResizeGrip = 31, ResizeGripHovered = 32, ResizeGripActive = 33,
-              InputTextCursor = 34, TabHovered = 35, Tab = 36, TabSelected = 37, TabSelectedOverline = 38,
-              TabDimmed = 39, TabDimmedSelected = 40, TabDimmedSelectedOverline = 41, DockingPreview = 42,
-              DockingEmptyBg = 43, PlotLines = 44, PlotLinesHovered = 45, PlotHistogram = 46,
-              PlotHistogramHovered = 47, TableHeaderBg = 48, TableBorderStrong = 49, TableBorderLight = 50,
-              TableRowBg = 51, TableRowBgAlt = 52, TextLink = 53, TextSelectedBg = 54, TreeLines = 55,
-              DragDropTarget = 56, DragDropTargetBg = 57, UnsavedMarker = 58, NavCursor = 59,
-              NavWindowingHighlight = 60, NavWindowingDimBg = 61, ModalWindowDimBg = 62;
-}  // namespace Col
+// Theme colour numbers (those of theme files), in number order.
+enum class Col : int {
+    Text, TextDisabled, WindowBg, ChildBg, PopupBg, Border, BorderShadow, FrameBg, FrameBgHovered, FrameBgActive,
+    TitleBg, TitleBgActive, TitleBgCollapsed, MenuBarBg, ScrollbarBg, ScrollbarGrab, ScrollbarGrabHovered,
+    ScrollbarGrabActive, CheckMark, CheckboxCheckedFrame, SliderGrab, SliderGrabActive, Button, ButtonHovered,
+    ButtonActive, Header, HeaderHovered, HeaderActive, Separator, SeparatorHovered, SeparatorActive, ResizeGrip,
+    ResizeGripHovered, ResizeGripActive, InputTextCursor, TabHovered, Tab, TabSelected, TabSelectedOverline,
+    TabDimmed, TabDimmedSelected, TabDimmedSelectedOverline, DockingPreview, DockingEmptyBg, PlotLines,
+    PlotLinesHovered, PlotHistogram, PlotHistogramHovered, TableHeaderBg, TableBorderStrong, TableBorderLight,
+    TableRowBg, TableRowBgAlt, TextLink, TextSelectedBg, TreeLines, DragDropTarget, DragDropTargetBg, UnsavedMarker,
+    NavCursor, NavWindowingHighlight, NavWindowingDimBg, ModalWindowDimBg,
+};
+
+// The place of a colour in the style's colour array.
+constexpr size_t colorSlot(Col color) { return size_t(color); }
 
 struct ThemeSeed {
     uint32_t background = 0;  // 0x00RRGGBB
