@@ -311,7 +311,7 @@ void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source&
     ImGui::BeginDisabled(pending || invalid || source.textureIndex < 0 || source.hasFrames);
     if (Widgets::accentButton("Replace image")) {
         RipPanel::CommitRequest request;
-        request.mode = 0;
+        request.mode = RipPanel::CommitMode::ReplaceImage;
         request.textureIndex = source.textureIndex;
         request.edit = edit;
         request.label = tr("Perspective Rip");
@@ -326,7 +326,7 @@ void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source&
     ripSameLineIfFits(Widgets::buttonWidth("Open as new image"), style.ItemSpacing.x);
     if (ImGui::Button(trLabel("Open as new image"))) {
         RipPanel::CommitRequest request;
-        request.mode = 1;
+        request.mode = RipPanel::CommitMode::OpenAsNew;
         request.textureIndex = source.textureIndex;
         request.edit = edit;
         request.name = RipRules::ripName(source.name);

@@ -16,7 +16,7 @@ namespace {
 void cropCommitEdit(RipPanel& panel, AppState& state, const RipPanel::Source& source, const SourceEdit& edit,
                     const char* label, std::string message) {
     RipPanel::CommitRequest request;
-    request.mode = 0;
+    request.mode = RipPanel::CommitMode::ReplaceImage;
     request.textureIndex = source.textureIndex;
     request.edit = edit;
     request.label = tr(label);

@@ -103,8 +103,10 @@ struct RipPanel {
         PreviewKey key;
         OwnedImage image;  // empty when cancelled or the warp failed
     };
+    // What a commit does with the straightened image.
+    enum class CommitMode { ReplaceImage, OpenAsNew };
     struct CommitRequest {
-        int32_t mode = 0;  // 0 replace the texture's image, 1 open as a new document
+        CommitMode mode = CommitMode::ReplaceImage;
         int32_t textureIndex = -1;
         int32_t generation = 0;
         std::shared_ptr<const OwnedImage> owner;

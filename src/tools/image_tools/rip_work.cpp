@@ -83,13 +83,13 @@ void RipPanel::commit(AppState& state, const Source& source, CommitRequest reque
     request.generation = state.document.generation;
     request.owner = source.owner;
     SharedImage mask;
-    if (request.mode == 0 && source.textureIndex >= 0) {
+    if (request.mode == CommitMode::ReplaceImage && source.textureIndex >= 0) {
         const TextureEntry* entry = state.document.textures[static_cast<size_t>(source.textureIndex)].get();
         if (entry && isValidRgba8(entry->mask.image)) mask = entry->mask;
     }
     std::string folder;
     PastedStore::KnownReferences references;
-    if (request.mode == 1) {
+    if (request.mode == CommitMode::OpenAsNew) {
         folder = PastedStore::storeFolder().string();
         references = PastedStore::knownReferences(state);
     }
@@ -99,12 +99,12 @@ void RipPanel::commit(AppState& state, const Source& source, CommitRequest reque
         CommitResult result;
         result.image = applyTransform(image, edit);
         if (result.image.empty()) return result;
-        if (mode == 0) {
+        if (mode == CommitMode::ReplaceImage) {
             if (mask.owner) result.mask = applyTransform(mask.image, edit);
             return result;
         }
         result.png = encodePngRgba(result.image.image);
-        if (mode == 1 && !result.png.empty() && !folder.empty()) {
+        if (mode == CommitMode::OpenAsNew && !result.png.empty() && !folder.empty()) {
             const std::time_t now = std::time(nullptr);
             std::tm local{};
             localtime_r(&now, &local);
@@ -121,7 +121,7 @@ void RipPanel::applyCommit(OpenContext& context) {
     CommitResult result = commitTask.get();
     CommitRequest request = std::move(pendingCommit);
     pendingCommit = CommitRequest{};
-    if (request.mode == 1) {
+    if (request.mode == CommitMode::OpenAsNew) {
         result.image.reset();
         if (result.png.empty()) {
             setStatus(state.status, tr("Could not make the new image."), StatusKind::Error);

@@ -224,7 +224,7 @@ TEST(RipWork, OpenAsNewImageWritesARipFileAndOpensIt) {
     app.state.services.requestLoad = [&opened](AssetLoadRequest request) { opened = request.path; };
     RipPanel panel;
     RipPanel::CommitRequest request;
-    request.mode = 1;
+    request.mode = RipPanel::CommitMode::OpenAsNew;
     request.textureIndex = 0;
     request.edit.op = SourceEditOp::Rip;
     request.edit.width = 64;
