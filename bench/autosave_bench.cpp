@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/project/autosave.h"
 #include "platform/owned_image.h"
 #include "platform/trace_log.h"

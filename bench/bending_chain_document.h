@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "bending_chain.h"
 
 namespace BendingChain {

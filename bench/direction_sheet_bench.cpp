@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "tools/turntable/direction_sheet_job.h"
 #include "ui/model_view.h"
 #include "bending_chain_document.h"

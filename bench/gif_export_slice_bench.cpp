@@ -12,8 +12,8 @@
 #include <string>
 
 #include "anim/sprite_sheet.h"
-#include "app/app_state.h"
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/project/autosave.h"
 #include "app/document/document_load.h"
 #include "app/document/file_watch.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "app/application.h"
-#include "app/project/quit_confirm.h"
+#include "app/document/quit_confirm.h"
 #include "gpu/window.h"
 #include "platform/trace_log.h"
 

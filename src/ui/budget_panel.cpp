@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/material_rows.h"
 #include "app/document/model_document.h"
 #include "app/view/model_view_rules.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/live_preview.h"
 #include "gpu/cell_texture.h"
 #include "gpu/gpu_texture.h"

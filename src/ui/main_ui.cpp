@@ -13,7 +13,7 @@
 #include "app/document/open_files.h"
 #include "app/project/project_flows.h"
 #include "app/document/replace_image.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "app/settings/themes.h"
 #include "app/view/ui_scale.h"
 #include "ui/dock_host.h"

@@ -6,9 +6,9 @@
 #include <imgui_internal.h>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/modal_rules.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "ui/widgets.h"

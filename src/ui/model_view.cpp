@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/live_preview.h"
 #include "app/input/shortcuts.h"
 #include "platform/clock.h"

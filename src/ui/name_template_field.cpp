@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
 

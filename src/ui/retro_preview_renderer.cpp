@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/clip_playback.h"
 #include "export/gltf_export_options.h"
 #include "gpu/gpu_texture.h"

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <random>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/settings/looks_section.h"
 #include "app/settings/preset_menu.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "platform/text.h"
 #include "ui/settings_window.h"
 #include "ui/widgets.h"

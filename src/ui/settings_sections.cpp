@@ -8,10 +8,10 @@
 
 #include <imgui.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/image_edits.h"
 #include "app/document/model_operations.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "core/cell_grid.h"
 #include "core/dither_mode.h"
 #include "core/pixel_grid.h"

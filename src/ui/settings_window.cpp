@@ -7,9 +7,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/model_operations.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "app/export/texture_export_actions.h"
 #include "platform/clock.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 // The Settings window: a search field, the settings sections of the active
 // texture in a scrolling region, and the export row. Rows edit the texture's
-// settings in place; the change tracking (app/settings/settings_window_rules.h) turns
+// settings in place; the change tracking (app/view/settings_window_rules.h) turns
 // each continuous edit into one undo step and queues the texture.
 // User-interface thread only, inside a UI frame.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/settings/looks_section.h"
-#include "app/settings/settings_window_rules.h"
+#include "app/view/settings_window_rules.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"

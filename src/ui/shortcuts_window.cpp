@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/input/shortcuts.h"
 #include "platform/text.h"
 #include "ui/widgets.h"

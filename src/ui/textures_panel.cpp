@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/material_rows.h"
 #include "app/document/missing_companion.h"
 #include "app/document/replace_image.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "platform/text.h"
 #include "ui/widgets.h"

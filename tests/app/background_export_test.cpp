@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/clock.h"
 
 using BackgroundExport::Outcome;

@@ -241,7 +241,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"itemTooltip", nullptr, {}, "ui/model_view.cpp"},
         {"dimWrapped", nullptr, {}, "ui/settings_sections.cpp"},
         {"separatorText", nullptr, {}, "ui/settings_sections.cpp"},
-        {"info", nullptr, {1}, "app/input/shortcut_dispatch.cpp"},
+        {"info", nullptr, {1}, "app/shortcut_dispatch.cpp"},
         {"refuseEdit", nullptr, {1}, "app/document/image_edits.cpp"},
         {"fail", nullptr, {0}, "app/settings/languages.cpp"},
         {"fail", nullptr, {0}, "export/gltf_rewrite_writer.cpp"},

@@ -1,4 +1,4 @@
-#include "app/document/clipboard_actions.h"
+#include "app/input/clipboard_actions.h"
 
 #include <gtest/gtest.h>
 

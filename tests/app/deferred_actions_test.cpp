@@ -1,5 +1,5 @@
 // Deferred actions: when they run relative to processing and to the frames.
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The background load on the whole open road: open, second open, cancel
 // during the uploads, failed loads, with real load tasks and a fake GPU.
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/document_load.h"
 
 #include <chrono>
@@ -12,7 +12,7 @@
 #include "app/document/document_commit.h"
 #include "app/document/file_watch.h"
 #include "app/document/open_files.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"
 #include "models/model_fixtures.h"

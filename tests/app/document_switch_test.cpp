@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/export/atlas_export_action.h"
 #include "app/project/autosave.h"
 #include "app/document/document_commit.h"
@@ -21,8 +21,8 @@
 #include "app/document/open_files.h"
 #include "app/project/project_capture.h"
 #include "app/project/project_flows.h"
-#include "app/project/quit_confirm.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/quit_confirm.h"
+#include "app/document/settings_operations.h"
 #include "app/export/sheet_export_actions.h"
 #include "app/export/texture_naming.h"
 #include "batch/model_samples.h"

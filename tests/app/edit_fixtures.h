@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "support/test_images.h"
 
 namespace EditFixtures {

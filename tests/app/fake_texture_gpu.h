@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "app/document/texture_gpu.h"
+#include "app/state/texture_gpu.h"
 
 struct FakeTextureGpu {
     struct Books {

@@ -8,10 +8,10 @@
 
 #include "app/application.h"
 #include "app/document/document_commit.h"
-#include "app/document/file_reload.h"
+#include "app/file_reload.h"
 #include "app/document/image_edits.h"
 #include "app/project/project_capture.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "core/source_transforms.h"
 #include "fake_texture_gpu.h"
 #include "io/png_encoder.h"

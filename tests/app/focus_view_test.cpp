@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/focus_view.h"
 
 #include <gtest/gtest.h>

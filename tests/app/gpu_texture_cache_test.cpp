@@ -1,6 +1,6 @@
 // The window's GPU textures kept by texture id, with a GPU that counts them.
-#include "app/app_state.h"
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
 
 #include <gtest/gtest.h>
 

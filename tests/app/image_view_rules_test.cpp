@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"

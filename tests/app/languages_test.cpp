@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "gpu/ui_fonts.h"
 #include "platform/text.h"
 #include "platform/translator.h"

@@ -3,7 +3,7 @@
 // texture list, and located into place with a reload asked for.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/document_commit.h"
 #include "app/document/missing_companion.h"
 #include "app/document/open_files.h"

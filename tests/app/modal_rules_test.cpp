@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 
 namespace {
 

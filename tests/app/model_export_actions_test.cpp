@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/jobs/deferred_actions.h"
 #include "app/document/document_commit.h"

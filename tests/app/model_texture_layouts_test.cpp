@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/deferred_actions.h"
@@ -16,7 +16,7 @@
 #include "app/export/model_export_actions.h"
 #include "app/view/model_view_rules.h"
 #include "app/jobs/processing_jobs.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "app/export/texture_export_actions.h"
 #include "export/glb_textures.h"
 #include "export/gltf_validator.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/export/atlas_export_action.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/deferred_actions.h"

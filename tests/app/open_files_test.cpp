@@ -1,6 +1,6 @@
 // Opening files: why a file did not open, what a drop opens, and the numbered
 // frame list's limits.
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/open_files.h"
 
 #include <optional>

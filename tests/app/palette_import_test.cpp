@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_import.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"

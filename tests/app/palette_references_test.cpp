@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_references.h"
 #include "platform/process_state.h"
 #include "platform/text.h"

@@ -1,7 +1,7 @@
 // Processing jobs with their tasks held back by the test: one job at a time,
 // edits while a job runs, superseded jobs, failures, and the deferred actions
 // that wait for them.
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/processing_jobs.h"
 
 #include <gtest/gtest.h>

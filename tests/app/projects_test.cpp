@@ -17,7 +17,7 @@
 #include "app/project/project_apply.h"
 #include "app/project/project_capture.h"
 #include "app/project/project_flows.h"
-#include "app/input/shortcut_dispatch.h"
+#include "app/shortcut_dispatch.h"
 #include "app/document/undo_commands.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"

@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "app/project/quit_confirm.h"
+#include "app/state/app_state.h"
+#include "app/document/quit_confirm.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 
 namespace {
 

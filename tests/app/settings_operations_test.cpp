@@ -1,4 +1,4 @@
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/view/image_view_rules.h"
-#include "app/settings/settings_window_rules.h"
+#include "app/view/settings_window_rules.h"
 #include "edit_fixtures.h"
 
 namespace {

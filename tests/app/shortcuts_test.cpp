@@ -1,6 +1,6 @@
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/input/shortcuts.h"
-#include "app/input/shortcut_dispatch.h"
+#include "app/shortcut_dispatch.h"
 #include "persist/app_settings.h"
 
 #define GLFW_INCLUDE_NONE  // the key codes only

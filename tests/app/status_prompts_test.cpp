@@ -1,11 +1,11 @@
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "support/language_scope.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "export_fixtures.h"
 #include "io/encode_image.h"

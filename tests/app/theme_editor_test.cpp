@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/settings/theme_choice.h"
 #include "support/temp_folder.h"
 #include "support/working_folder.h"

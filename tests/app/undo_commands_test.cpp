@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/edit_fixtures.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
 

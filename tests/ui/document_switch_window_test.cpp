@@ -14,7 +14,7 @@
 #include <imgui_internal.h>
 
 #include "app/application.h"
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/gpu_texture_cache.h"
 #include "app/settings/looks_section.h"
 #include "app/document/model_operations.h"
 #include "app/view/model_view_rules.h"

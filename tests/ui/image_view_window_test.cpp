@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "gpu/frame.h"
 #include "gpu/gpu_texture.h"
 #include "gpu/screenshot.h"

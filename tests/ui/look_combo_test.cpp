@@ -7,7 +7,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/settings/looks_section.h"
 #include "headless_ui.h"
 #include "ui/settings_window.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
 #include "core/cell_grid.h"
 #include "gpu/cell_texture.h"
 #include "gpu/frame.h"

@@ -1,6 +1,6 @@
 // The retro shader on a real GL context (the test display; see window_run.h),
 // read back from a render target and checked against the CPU formulas.
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "ui/retro_preview_renderer.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "program_frame.h"
 

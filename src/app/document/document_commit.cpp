@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/model_document.h"
 #include "core/auto_pixel_size.h"
 #include "io/file_types.h"

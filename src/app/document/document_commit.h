@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/document/asset_prepare.h"
-#include "app/document/gpu_texture_cache.h"
-#include "app/document/texture_gpu.h"
+#include "app/state/gpu_texture_cache.h"
+#include "app/state/texture_gpu.h"
 
 struct AppState;
 struct Document;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/document_commit.h"
 #include "app/document/file_watch.h"
 #include "app/document/open_files.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/document/asset_prepare.h"
-#include "app/document/load_request.h"
+#include "app/state/load_request.h"
 
 struct AppState;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/settings/settings_operations.h"
+#include "app/state/app_state.h"
+#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/auto_pixel_size.h"
 #include "doc/texture_image_edits.h"

@@ -1,6 +1,6 @@
 #include "app/document/material_rows.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/missing_companion.h"
 
 namespace MaterialRows {

@@ -1,6 +1,6 @@
 #include "app/document/missing_companion.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "models/companion_files.h"
 #include "platform/text.h"
 

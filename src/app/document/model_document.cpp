@@ -1,6 +1,6 @@
 #include "app/document/model_document.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/document_commit.h"
 #include "app/document/material_rows.h"
 #include "io/file_types.h"

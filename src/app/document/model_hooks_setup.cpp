@@ -1,6 +1,6 @@
 #include "app/document/model_hooks_setup.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/color_bake_document.h"
 #include "models/texel_density.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/settings/settings_operations.h"
+#include "app/state/app_state.h"
+#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/cell_grid.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #include "app/document/open_files.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/undo_commands.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include "app/document/missing_companion.h"
 #include "app/document/palette_import.h"
 #include "app/project/project_flows.h"
-#include "app/project/quit_confirm.h"
+#include "app/document/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "models/companion_files.h"

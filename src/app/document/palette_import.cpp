@@ -1,6 +1,6 @@
 #include "app/document/palette_import.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"

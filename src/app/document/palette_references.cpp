@@ -1,7 +1,7 @@
 #include "app/document/palette_references.h"
 
-#include "app/app_state.h"
-#include "app/settings/settings_operations.h"
+#include "app/state/app_state.h"
+#include "app/document/settings_operations.h"
 
 bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
     if (!activeTextureEntry(state.document)) {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"

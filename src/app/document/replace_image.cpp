@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/document_commit.h"
 #include "app/document/image_edits.h"
 #include "app/document/model_document.h"

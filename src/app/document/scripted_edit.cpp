@@ -1,6 +1,6 @@
 #include "app/document/scripted_edit.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/image_edits.h"
 #include "core/member_count.h"
 #include "platform/text.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/export/texture_naming.h"
 #include "app/document/undo_commands.h"
 #include "io/export_names.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "export/normal_map_export.h"
 #include "export/texture_files.h"

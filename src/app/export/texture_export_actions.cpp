@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "app/export/texture_naming.h"
 #include "export/gltf_export_options.h"

@@ -1,6 +1,6 @@
 #include "app/export/texture_naming.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "export/unique_output_paths.h"
 #include "io/export_names.h"
 

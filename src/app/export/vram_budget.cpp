@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/image_limits.h"
 
 namespace VramBudget {

@@ -2,7 +2,7 @@
 // 89 bindable key names, the current bindings (user-interface thread only,
 // built from the defaults on first use), parsing and saving of binding
 // texts, and the clash rules used at start and by the Shortcuts window.
-// A combination is a key (app/input/keys.h) with Ctrl and Shift.
+// A combination is a key (app/state/keys.h) with Ctrl and Shift.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/keys.h"
+#include "app/state/keys.h"
 
 namespace Shortcuts {
 

@@ -1,6 +1,6 @@
 #include "app/input/shortcuts_panel.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/input/shortcuts.h"
 #include "platform/text.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/input/keys.h"
+#include "app/state/keys.h"
 #include "app/input/shortcuts.h"
 
 struct AppState;

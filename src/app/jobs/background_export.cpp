@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 

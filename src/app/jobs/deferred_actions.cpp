@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/processing_jobs.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "platform/image_limits.h"

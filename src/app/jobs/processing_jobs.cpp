@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "gpu/cell_texture.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/project/project_capture.h"
 #include "io/app_paths.h"
 #include "persist/autosave_files.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/project/autosave.h"
 #include "app/project/project_flows.h"
 #include "io/app_paths.h"

@@ -1,7 +1,7 @@
 #include "app/project/project_apply.h"
 
 #include "anim/sprite_sheet.h"
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/document/image_edits.h"
 #include "app/document/palette_references.h"

@@ -1,6 +1,6 @@
 #include "app/project/project_capture.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/json_text.h"
 #include "persist/project_file.h"
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/project/autosave.h"
 #include "app/document/document_commit.h"
 #include "app/project/project_apply.h"
 #include "app/document/pasted_store.h"
 #include "app/project/project_capture.h"
-#include "app/project/quit_confirm.h"
+#include "app/document/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <set>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/settings/language_file.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "gpu/ui_fonts.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"

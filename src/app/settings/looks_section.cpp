@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/undo_commands.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "doc/looks.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/export_option_fields.h"
 #include "persist/settings_merge.h"
 #include "platform/clock.h"

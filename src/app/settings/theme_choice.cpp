@@ -1,7 +1,7 @@
 #include "app/settings/theme_choice.h"
 
-#include "app/app_state.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 #include "app/settings/themes.h"
 #include "platform/text.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 #include "app/settings/themes.h"
 #include "platform/text.h"
 

@@ -1,6 +1,6 @@
 #include "app/view/focus_view.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/text.h"
 
 namespace FocusView {

@@ -1,6 +1,6 @@
 #include "app/view/frame_rules.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/focus_view.h"
 #include "app/document/material_rows.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_state.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 #include "core/cell_grid.h"
 #include "core/image_resize.h"
 #include "io/file_types.h"

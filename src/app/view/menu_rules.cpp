@@ -1,6 +1,6 @@
 #include "app/view/menu_rules.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/color_bake_document.h"
 #include "app/document/undo_commands.h"
 #include "io/file_types.h"

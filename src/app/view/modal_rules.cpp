@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 
 namespace ModalRules {
 

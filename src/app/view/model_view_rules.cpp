@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/live_preview.h"
 #include "models/model.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/export/vram_cost.h"
 #include "io/file_types.h"
 #include "models/model.h"

@@ -1,6 +1,6 @@
 #include "app/view/ui_scale.h"
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
 #include "palettes/palette_library.h"

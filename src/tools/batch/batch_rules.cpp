@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/app_state.h"
-#include "app/settings/settings_operations.h"
+#include "app/state/app_state.h"
+#include "app/document/settings_operations.h"
 #include "doc/texture_presets.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"

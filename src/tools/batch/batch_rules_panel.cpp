@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
 #include "io/json_list_store.h"

@@ -7,11 +7,11 @@
 #include <exception>
 
 #include "anim/color_cache.h"
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/asset_prepare.h"
 #include "app/document/image_edits.h"
 #include "app/document/undo_commands.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "export/texture_files.h"
 #include "io/file_types.h"
 #include "palettes/palette_library.h"

@@ -2,10 +2,10 @@
 // its frames are made with, the debounce, the waiting export, and playback.
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/processing_jobs.h"
-#include "app/settings/settings_operations.h"
-#include "app/status_prompts.h"
+#include "app/document/settings_operations.h"
+#include "app/state/status_prompts.h"
 #include "palettes/palette_library.h"
 #include "platform/clock.h"
 #include "platform/image_limits.h"

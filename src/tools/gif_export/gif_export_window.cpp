@@ -8,9 +8,9 @@
 
 #include <imgui.h>
 
-#include "app/app_state.h"
-#include "app/document/gpu_texture_cache.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
+#include "app/state/status_prompts.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "tools/gif_export/gif_export_panel.h"

@@ -5,7 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/quad_geometry.h"
 #include "platform/clock.h"
 #include "platform/text.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <imgui.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/text.h"
 #include "tools/image_tools/rip_canvas_ui.h"
 #include "tools/image_tools/rip_panel.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/texture_gpu.h"
+#include "app/state/texture_gpu.h"
 #include "core/image_records.h"
 #include "core/quad_geometry.h"
 #include "core/source_edit.h"

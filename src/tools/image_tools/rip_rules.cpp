@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/app_state.h"
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
 #include "io/export_names.h"
 #include "platform/image_limits.h"
 #include "tools/image_tools/rip_panel.h"

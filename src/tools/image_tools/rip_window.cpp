@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <imgui.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/material_rows.h"
 #include "platform/text.h"
 #include "tools/image_tools/rip_canvas_ui.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <exception>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/image_edits.h"
 #include "app/document/open_files.h"
 #include "app/document/pasted_references.h"

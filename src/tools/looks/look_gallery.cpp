@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/application.h"
 #include "app/jobs/live_preview.h"
 #include "platform/clock.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/json_list_store.h"

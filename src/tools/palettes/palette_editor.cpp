@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
 #include "core/color_math.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/color_math.h"
 #include "palettes/palette_ops.h"
 #include "palettes/palette_reader.h"

@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/image_view_rules.h"
 #include "core/color_math.h"
 #include "palettes/palette_ops.h"

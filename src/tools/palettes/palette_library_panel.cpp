@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "anim/color_cache.h"
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "core/palette_generation.h"
 #include "io/export_names.h"
 #include "platform/image_limits.h"

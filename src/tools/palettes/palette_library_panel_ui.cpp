@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/palette_import.h"
 #include "palettes/palette_ops.h"
 #include "platform/clock.h"

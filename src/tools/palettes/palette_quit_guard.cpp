@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
 #include "tools/palettes/palette_library_panel.h"

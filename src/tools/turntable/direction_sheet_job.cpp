@@ -6,9 +6,9 @@
 #include <cmath>
 #include <new>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "app/view/clip_playback.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/status_prompts.h"
+#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 #include "app/view/model_view_rules.h"
 #include "io/apng_encoder.h"
 #include "io/engine_import.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "platform/text.h"
 #include "ui/model_view.h"
 #include "ui/retro_preview_renderer.h"

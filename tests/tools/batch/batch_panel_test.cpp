@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/open_files.h"
 #include "io/app_paths.h"
 #include "io/png_encoder.h"

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/image_records.h"
 #include "doc/undo_history.h"
 #include "io/app_paths.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "core/image_records.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "palettes/palette_library.h"
 #include "platform/clock.h"

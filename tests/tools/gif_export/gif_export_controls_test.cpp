@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/undo_commands.h"
 #include "app/jobs/background_export.h"
 #include "doc/undo_history.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"

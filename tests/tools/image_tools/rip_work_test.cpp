@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/open_files.h"
 #include "app/document/undo_commands.h"
 #include "app/edit_fixtures.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "support/test_images.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "palettes/palette_files.h"
 #include "palettes/palette_reader.h"

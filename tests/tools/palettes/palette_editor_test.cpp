@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 
 namespace {
 

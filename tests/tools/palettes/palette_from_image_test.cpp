@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <future>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "support/test_images.h"
 #include "tools/palettes/palette_actions.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "models/anim_rig.h"
 #include "models/model.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "anim/gif_reader.h"
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 

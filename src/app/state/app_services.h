@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/document/gpu_texture_cache.h"
-#include "app/document/load_request.h"
-#include "app/document/model_hooks.h"
-#include "app/document/texture_gpu.h"
+#include "app/state/gpu_texture_cache.h"
+#include "app/state/load_request.h"
+#include "app/state/model_hooks.h"
+#include "app/state/texture_gpu.h"
 #include "platform/file_dialog.h"
 
 struct AppServices {

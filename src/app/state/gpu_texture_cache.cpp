@@ -1,4 +1,4 @@
-#include "app/document/gpu_texture_cache.h"
+#include "app/state/gpu_texture_cache.h"
 
 namespace GpuTextures {
 

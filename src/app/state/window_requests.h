@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/keys.h"
+#include "app/state/keys.h"
 
 struct AppState;
 

@@ -1,4 +1,4 @@
-#include "app/document/texture_gpu.h"
+#include "app/state/texture_gpu.h"
 
 #include "gpu/gpu_texture.h"
 #include "gpu/texture_upload.h"

@@ -1,11 +1,11 @@
-#include "app/document/clipboard_actions.h"
+#include "app/input/clipboard_actions.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
 #include "app/document/pasted_store.h"
 #include "gpu/clipboard_image.h"

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "app/document/texture_gpu.h"
+#include "app/state/texture_gpu.h"
 #include "gpu/texture.h"
 #include "platform/texture_ref.h"
 

@@ -1,4 +1,4 @@
-#include "app/document/file_reload.h"
+#include "app/file_reload.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "app/document/file_watch.h"
 #include "app/project/project_apply.h"
 #include "app/project/project_capture.h"
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"

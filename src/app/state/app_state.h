@@ -1,9 +1,9 @@
 // The application around the open document: the document itself
 // (doc/document.h), the status line and the question queue, the export
 // choices and the window preferences, the windows' flags and one-frame
-// requests (app/window_requests.h), the services through which projects,
+// requests (app/state/window_requests.h), the services through which projects,
 // exports, batch and the quit flow reach loading, dialogs and the GPU
-// (app/app_services.h), and the work waiting for the next frame or for
+// (app/state/app_services.h), and the work waiting for the next frame or for
 // processing to finish. Constructible on its own (no file, window or GPU
 // touched), so tests and the batch command can make one. Everything here
 // lives on the user-interface thread; background tasks get copies.
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_services.h"
-#include "app/focused_tool.h"
-#include "app/jobs/live_preview_view.h"
-#include "app/status_prompts.h"
-#include "app/window_requests.h"
+#include "app/state/app_services.h"
+#include "app/state/focused_tool.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
 #include "core/retro_preview_settings.h"
 #include "doc/document.h"
 #include "io/export_options.h"

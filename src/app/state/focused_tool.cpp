@@ -1,4 +1,4 @@
-#include "app/focused_tool.h"
+#include "app/state/focused_tool.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "app/settings/settings_operations.h"
+#include "app/document/settings_operations.h"
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/document/undo_commands.h"
 #include "doc/texture_presets.h"
 #include "gpu/texture_upload.h"

@@ -1,11 +1,11 @@
-#include "app/settings/settings_window_rules.h"
+#include "app/view/settings_window_rules.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "app/view/image_view_rules.h"
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 #include "core/cell_grid.h"
 #include "platform/text.h"
 

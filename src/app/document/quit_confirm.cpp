@@ -1,9 +1,9 @@
-#include "app/project/quit_confirm.h"
+#include "app/document/quit_confirm.h"
 
 #include <memory>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/state/app_state.h"
 #include "io/file_types.h"
 #include "platform/text.h"
 

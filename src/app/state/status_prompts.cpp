@@ -1,4 +1,4 @@
-#include "app/status_prompts.h"
+#include "app/state/status_prompts.h"
 
 #include <utility>
 
