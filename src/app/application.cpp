@@ -9,6 +9,7 @@
 #include "app/document/document_commit.h"
 #include "app/input/escape_handling.h"
 #include "app/file_reload.h"
+#include "app/open_by_type.h"
 #include "app/view/imgui_ini.h"
 #include "app/settings/languages.h"
 #include "app/document/model_hooks_setup.h"

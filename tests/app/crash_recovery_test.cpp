@@ -19,6 +19,7 @@
 #include "persist/autosave_files.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "app/project/project_flows.h"
 
 namespace fs = std::filesystem;
 using TestSupport::TempFolder;

@@ -10,6 +10,7 @@
 #include "fake_texture_gpu.h"
 #include "models/model_fixtures.h"
 #include "support/temp_folder.h"
+#include "app/project/project_flows.h"
 
 using nlohmann::json;
 using TestSupport::TempFolder;

@@ -10,6 +10,7 @@
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
 using TestSupport::TempFolder;

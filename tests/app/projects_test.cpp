@@ -28,6 +28,7 @@
 #include "platform/process_state.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
 using TestSupport::TempFolder;

@@ -7,14 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "anim/natural_order.h"
 #include "app/document/asset_prepare.h"
-#include "app/project/autosave.h"
 #include "app/document/document_commit.h"
 #include "app/document/missing_companion.h"
-#include "app/document/palette_import.h"
-#include "app/project/project_flows.h"
-#include "app/document/quit_confirm.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "models/companion_files.h"
@@ -22,8 +17,6 @@
 #include "platform/text.h"
 
 namespace {
-
-constexpr int maxFramePaths = 2000;
 
 std::string oneLine(std::string text, const std::string& path, const std::string& name) {
     std::string line;
@@ -87,62 +80,6 @@ std::vector<std::string> splitPatterns(const std::string& text) {
     return items;
 }
 
-void openFile(OpenContext& context, const std::string& path) {
-    const std::string extension = lowerExtension(path);
-    if (extension == ".quorvel") {
-        openProjectFile(context, path);
-    } else if (isModelExtension(extension) || isImageExtension(extension)) {
-        openAssetFile(context, path, nullptr);
-    } else if (isPaletteExtension(extension)) {
-        importPaletteFile(context.state, context.paletteLibrary, context.undoHistory, path);
-    } else {
-        setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
-    }
-}
-
-void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dropped) {
-    if (dropped.empty()) return;
-    AppState& state = context.state;
-    if (!state.prompts.empty()) {
-        setStatusUntilPromptsDone(state.status, "Answer the question first, then drop the file again.");
-        return;
-    }
-    std::vector<std::string> images;
-    const std::string* firstModel = nullptr;
-    for (const std::string& path : dropped) {
-        const std::string extension = lowerExtension(path);
-        if (isImageExtension(extension)) images.push_back(path);
-        if (!firstModel && isModelExtension(extension)) firstModel = &path;
-    }
-    if (!firstModel && images.size() >= 2) {
-        state.requests.batchInputsRequest.insert(state.requests.batchInputsRequest.end(), images.begin(), images.end());
-        state.windows.batchOpen = true;
-        return;
-    }
-    openFile(context, firstModel ? *firstModel : dropped.front());
-}
-
-void takePendingFramePaths(OpenContext& context) {
-    AppState& state = context.state;
-    if (state.requests.pendingFramePaths.empty() || !state.prompts.empty()) return;
-    auto recipe = std::make_shared<FrameRecipe>();
-    recipe->kind = FrameRecipeKind::FileSequence;
-    recipe->delayMs = state.requests.pendingFrameDelayMs;
-    recipe->skipEmpty = true;
-    recipe->paths = std::move(state.requests.pendingFramePaths);
-    state.requests.pendingFramePaths.clear();
-    std::sort(recipe->paths.begin(), recipe->paths.end(), naturalLess);
-    const int count = int(recipe->paths.size());
-    if (count < 2) {
-        setStatus(state.status, "Choose at least two files.", StatusKind::Warning);
-    } else if (count > maxFramePaths) {
-        setStatus(state.status, formatText("Frames: %d. The limit is %d.", count, maxFramePaths), StatusKind::Error);
-    } else {
-        const std::string first = recipe->paths.front();
-        openAssetFile(context, first, std::move(recipe));
-    }
-}
-
 std::string showOpenDialog(AppState& state) {
     if (!state.services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
@@ -160,34 +97,6 @@ std::string showOpenDialog(AppState& state) {
     }
     if (anyImage) state.windows.batchOpen = true;
     return {};
-}
-
-bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames) {
-    AppState& state = context.state;
-    const auto cancelModalLoad = [&state] {
-        if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
-            state.services.cancelPendingLoad();
-    };
-    cancelModalLoad();
-    OpenContext captured = context;
-    const auto open = [captured, path, frames]() mutable {
-        AppState& target = captured.state;
-        if (target.services.cancelPendingLoad) target.services.cancelPendingLoad();
-        openWithCallback(
-            captured, path, !frames,
-            [&target](bool ok, const std::string& message) {
-                if (ok) removeAutosave();
-                else setStatus(target.status, message, StatusKind::Error);
-            },
-            frames);
-    };
-    // The answer repeats the whole open, so its pass is spent by the repeated
-    // question and never left for a later one.
-    if (!confirmDiscardChanges(state, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
-        return false;
-    auto openNow = open;
-    openNow();
-    return true;
 }
 
 void openWithCallback(OpenContext& context, const std::string& path, bool addToRecent, OpenCompletion completion,

@@ -1,8 +1,7 @@
-// The front door for documents: opening a path by its type (the command-line
-// file and dropped files), dropped files, the Open dialog's answer, numbered
-// images taken as animation frames, the open of an image or model with a
+// Opening an image or model: the Open dialog's answer, the open with a
 // completion, the steps after a successful open, and the text that explains
-// why a file did not open. User-interface thread only; every user text goes
+// why a file did not open. Opening by file type, which may open a project,
+// sits above the project flows (app/open_by_type.h). User-interface thread only; every user text goes
 // through tr or formatText.
 #pragma once
 
@@ -29,19 +28,6 @@ struct OpenContext {
 
 using OpenCompletion = std::function<void(bool ok, const std::string& message)>;
 
-// By type: a project, an image or model (openAssetFile), a palette (imported
-// into the library); anything else sets describeOpenFailure as an error.
-void openFile(OpenContext& context, const std::string& path);
-
-// Dropped paths: refused with a warning while a question waits; two or more
-// images and no model go to the Batch window's inputs; otherwise the first
-// model, or else the first path, is opened.
-void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dropped);
-
-// Image files chosen as animation frames (pendingFramePaths), taken over when
-// no question waits: sorted naturally, 2..2000 of them open as one animation.
-void takePendingFramePaths(OpenContext& context);
-
 // The "Open Model or Image" dialog through state.services.openFileDialog: the one path
 // chosen, or empty (cancelled, no dialog, or several files, whose images then
 // go to the Batch window's inputs).
@@ -49,12 +35,6 @@ std::string showOpenDialog(AppState& state);
 
 // The non-empty items between "|" characters.
 std::vector<std::string> splitPatterns(const std::string& text);
-
-// Cancels a running modal load, asks about unsaved changes (the rest runs as
-// the answer's continuation; false is returned then), and opens the image or
-// model; a failure is shown as an error. Numbered frames are not added to the
-// recent files.
-bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames);
 
 // Opens an image or model: through the requestLoad hook when installed (the
 // completion runs later, or never when the load is cancelled), otherwise at

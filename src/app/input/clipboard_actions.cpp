@@ -7,6 +7,7 @@
 
 #include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
+#include "app/project/project_flows.h"
 #include "app/document/pasted_store.h"
 #include "gpu/clipboard_image.h"
 #include "io/png_encoder.h"

@@ -104,6 +104,34 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
                      });
 }
 
+bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames) {
+    AppState& state = context.state;
+    const auto cancelModalLoad = [&state] {
+        if (state.progressOverlay.active && state.progressOverlay.modal && state.services.cancelPendingLoad)
+            state.services.cancelPendingLoad();
+    };
+    cancelModalLoad();
+    OpenContext captured = context;
+    const auto open = [captured, path, frames]() mutable {
+        AppState& target = captured.state;
+        if (target.services.cancelPendingLoad) target.services.cancelPendingLoad();
+        openWithCallback(
+            captured, path, !frames,
+            [&target](bool ok, const std::string& message) {
+                if (ok) removeAutosave();
+                else setStatus(target.status, message, StatusKind::Error);
+            },
+            frames);
+    };
+    // The answer repeats the whole open, so its pass is spent by the repeated
+    // question and never left for a later one.
+    if (!confirmDiscardChanges(state, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
+        return false;
+    auto openNow = open;
+    openNow();
+    return true;
+}
+
 bool openAssetWithDialog(OpenContext& context) {
     // The dialog first: only a pick that replaces the document asks about its
     // unsaved changes (openAssetFile does); several images go to the Batch

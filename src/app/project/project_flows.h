@@ -1,6 +1,6 @@
 // The document flows of the File menu, shortcuts, drops and the recent-files
 // list: open a project (asking for its asset when it moved), save, save as,
-// close, and open an image or model through the Open dialog. A flow that
+// close, and open an image or model (through the Open dialog or a path). A flow that
 // would drop unsaved changes asks confirmDiscardChanges first and, when a
 // question is queued, stops; the answer repeats it from the start.
 // User-interface thread only.
@@ -28,6 +28,12 @@ void loadProjectFile(OpenContext& context, const std::string& path);
 void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
                            const ProjectSerializer::ProjectData& record, bool addToRecent, bool markDirty,
                            std::function<void(bool ok)> continuation);
+
+// Cancels a running modal load, asks about unsaved changes (the rest runs as
+// the answer's continuation; false is returned then), and opens the image or
+// model; a failure is shown as an error. Numbered frames are not added to the
+// recent files.
+bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames);
 
 // File > Open: the "Open Model or Image" dialog, then, only when the pick is
 // to replace the document, the question about its unsaved changes (several

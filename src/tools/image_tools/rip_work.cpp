@@ -7,6 +7,7 @@
 #include <ctime>
 #include <exception>
 
+#include "app/project/project_flows.h"
 #include "app/state/app_state.h"
 #include "app/document/image_edits.h"
 #include "app/document/open_files.h"

@@ -30,6 +30,7 @@
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
 #include "tools/batch/batch_command_text.h"
+#include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
 using namespace BatchPanelLogic;

@@ -23,6 +23,7 @@
 #include "tools/batch/batch_window.h"
 #include "tools/tool_windows.h"
 #include "ui/program_frame.h"
+#include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
 
