@@ -42,7 +42,7 @@ struct SliceDocument {
         OwnedImage copy = sheet().clone();
         Image pixels = copy.release();
         adoptImage(texture->source, pixels);
-        texture->result = texture->source;
+        texture->processed.image = texture->source;
         texture->needsProcessing = false;
         Texture2D& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id).source;
         gpu.id = 1;  // never drawn: there is no renderer

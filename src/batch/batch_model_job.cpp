@@ -84,11 +84,11 @@ bool processTexture(TextureEntry& texture, const BatchOptions& options, const Ba
     if (!out.expanded.image.data) return false;
     texture.edit.settings = settings;
     Image expanded = out.expanded.release();
-    if (!adoptImage(texture.result, expanded)) return false;
-    resetSharedImage(texture.resultCells);
+    if (!adoptImage(texture.processed.image, expanded)) return false;
+    resetSharedImage(texture.processed.cells);
     if (out.cells.image.data) {
         Image cells = out.cells.release();
-        adoptImage(texture.resultCells, cells);
+        adoptImage(texture.processed.cells, cells);
     }
     texture.needsProcessing = false;
     return true;

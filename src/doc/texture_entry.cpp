@@ -10,12 +10,12 @@ namespace {
 // The old result no longer matches the new source: show the source until the
 // next result arrives.
 void resetResultToSource(TextureEntry& entry) {
-    entry.result = entry.source;
-    entry.result.durationMs = -1;
-    resetSharedImage(entry.resultCells);
-    entry.resultXEdges.clear();
-    entry.resultYEdges.clear();
-    entry.resultCellMask.clear();
+    entry.processed.image = entry.source;
+    entry.processed.image.durationMs = -1;
+    resetSharedImage(entry.processed.cells);
+    entry.processed.xEdges.clear();
+    entry.processed.yEdges.clear();
+    entry.processed.cellMask.clear();
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void replaceSource(TextureEntry& entry, const SharedImage& loaded,
     entry.colorCache.reset();
     entry.frameIndex = 0;
     resetResultToSource(entry);
-    entry.resultColorCount = 0;
+    entry.processed.colorCount = 0;
     queueProcessing(entry);
 }
 

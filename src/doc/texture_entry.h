@@ -36,6 +36,19 @@ namespace TextureRecords {
 TextureId newTextureId();
 }  // namespace TextureRecords
 
+// What processing made of a texture's source: the picture, its cells and
+// the facts the views and exports read about it.
+struct ProcessedResult {
+    SharedImage image;           // full size; shares source's pixels until the first result
+    SharedImage cells;           // one pixel per cell; empty for a 1:1 grid
+    std::vector<int32_t> xEdges;
+    std::vector<int32_t> yEdges;
+    std::vector<uint8_t> cellMask;
+    bool hasTransparency = false;
+    bool outlineFoundNothing = false;
+    int32_t colorCount = 0;
+};
+
 // The window keeps the GPU copies of an entry's images under its id and
 // releases them on the user-interface thread before the entry goes away.
 struct TextureEntry {
@@ -55,13 +68,7 @@ struct TextureEntry {
     std::shared_ptr<AnimationRender::ColorCache> colorCache;
     int32_t frameIndex = 0;      // the frame copied into source
     SharedImage loadedImage;     // as loaded, before any edit; no duration
-    SharedImage result;          // full size; shares source's pixels until the first result
-    SharedImage resultCells;     // one pixel per cell; empty for a 1:1 grid
-    std::vector<int32_t> resultXEdges;
-    std::vector<int32_t> resultYEdges;
-    std::vector<uint8_t> resultCellMask;
-    bool resultHasTransparency = false;
-    bool resultOutlineFoundNothing = false;
+    ProcessedResult processed;   // what the last processing made of source
     SharedImage mask;            // at the source's size; empty when none
     std::vector<SourceEdit> sourceEdits;  // applied to loadedImage in order
     int32_t maskEditBase = 0;    // edits that existed when the mask was set
@@ -70,7 +77,6 @@ struct TextureEntry {
     std::array<std::shared_ptr<const SettingsSlot>, 2> settingsSlots;
     int32_t autoPixelSize = 0;   // 0 until known
     bool processAsColor = false; // a non-colour map processed with every colour setting
-    int32_t resultColorCount = 0;
     bool needsProcessing = true;
     bool processing = false;
 };
@@ -88,7 +94,7 @@ struct PreviewRequest {
 
 namespace TextureRecords {
 
-// Largest value of resultColorCount: counting stops past 65,535.
+// Largest value of ProcessedResult::colorCount: counting stops past 65,535.
 constexpr int32_t maxCountedColors = 65536;
 
 // The texture waits for processing with what it holds; nothing is marked as
@@ -98,8 +104,8 @@ void queueProcessing(TextureEntry& entry);
 // The record side of giving a texture a new source: `source` becomes the
 // first frame (or `loaded` without frames) with its transparency unknown,
 // the frames play `playCount` times (0 forever; nothing without frames),
-// `result` shares its pixels, the old result's cells, edges, mask and colour
-// count are dropped, and the texture waits for processing. Uploads, the
+// the result shares its pixels, the old result's cells, edges, mask and
+// colour count are dropped, and the texture waits for processing. Uploads, the
 // automatic pixel size and the document generation are the caller's.
 void replaceSource(TextureEntry& entry, const SharedImage& loaded,
                    std::shared_ptr<const std::vector<SharedImage>> frames, int32_t playCount = 0);

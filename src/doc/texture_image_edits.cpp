@@ -37,12 +37,12 @@ bool applyTransformToTexture(TextureEntry& texture, const SourceEdit& edit) {
         }
     }
     texture.sourceEdits.push_back(edit);
-    texture.result = texture.source;
-    texture.result.durationMs = -1;
-    resetSharedImage(texture.resultCells);
-    texture.resultXEdges.clear();
-    texture.resultYEdges.clear();
-    texture.resultCellMask.clear();
+    texture.processed.image = texture.source;
+    texture.processed.image.durationMs = -1;
+    resetSharedImage(texture.processed.cells);
+    texture.processed.xEdges.clear();
+    texture.processed.yEdges.clear();
+    texture.processed.cellMask.clear();
     texture.imageChanged = true;
     TextureRecords::queueProcessing(texture);
     return true;

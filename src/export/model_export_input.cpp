@@ -31,7 +31,7 @@ bool allFinite(const Models::VertexArray<float>& values, size_t count) {
 bool isExportableImage(const Image& image) { return isValidRgba8(image); }
 
 const Image& textureExportImage(const TextureEntry& entry, ExportSize exportSize) {
-    return exportSize == ExportSize::Native ? TextureExport::exportImage(entry) : entry.result.image;
+    return exportSize == ExportSize::Native ? TextureExport::exportImage(entry) : entry.processed.image.image;
 }
 
 std::vector<uint8_t> encodeTexturePng(const Image& image, ExportFormat exportFormat) {

@@ -40,7 +40,7 @@ bool hasNonWhiteColor(const Models::Mesh& mesh) {
 // Enabled, with a valid processed image at full size: the textures a bundle
 // writes and names.
 bool textureIsWritten(const TextureEntry& entry) {
-    return entry.exportEnabled && ModelExport::isExportableImage(entry.result.image);
+    return entry.exportEnabled && ModelExport::isExportableImage(entry.processed.image.image);
 }
 
 // The map statements a material may carry, in the order they are written.

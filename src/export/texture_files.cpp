@@ -31,12 +31,12 @@ void setError(std::string* error, const char* text) {
 const char* formatExtension(ExportFormat format) { return ExportFormats::row(format).extension; }
 
 const Image& exportImage(const TextureEntry& entry) {
-    return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
+    return isValidRgba8(entry.processed.cells.image) ? entry.processed.cells.image : entry.processed.image.image;
 }
 
 const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize exportSize) {
-    if (exportSize == ExportSize::Native && isValidRgba8(entry.resultCells.image)) return entry.resultCells;
-    return entry.result;
+    if (exportSize == ExportSize::Native && isValidRgba8(entry.processed.cells.image)) return entry.processed.cells;
+    return entry.processed.image;
 }
 
 OwnedImage scaleForExport(const Image& image, int scale) {

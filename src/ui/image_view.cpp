@@ -286,9 +286,9 @@ void drawGrid(ImDrawList* draw, const TextureEntry& entry, const Placement& plac
             if (right <= rect.x || left >= rect.right() || bottom <= rect.y || top >= rect.bottom()) continue;
             const float y0 = std::max(top, rect.y), y1 = std::min(bottom, rect.bottom());
             const float x0 = std::max(left, rect.x), x1 = std::min(right, rect.right());
-            for (float x : ImageView::gridLines(entry.resultXEdges, scale, left, rect.x, rect.right()))
+            for (float x : ImageView::gridLines(entry.processed.xEdges, scale, left, rect.x, rect.right()))
                 draw->AddRectFilled(ImVec2(x, y0), ImVec2(x + 1.0f, y1), colour);
-            for (float y : ImageView::gridLines(entry.resultYEdges, scaleY, top, rect.y, rect.bottom()))
+            for (float y : ImageView::gridLines(entry.processed.yEdges, scaleY, top, rect.y, rect.bottom()))
                 draw->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + 1.0f), colour);
         }
     }
@@ -415,7 +415,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     shown.originalForced = ImageView::originalForced(backslash, hasResult);
     // A current live preview stands in for the stored result.
     if (gpu) shown.resultTexture = gpu->result;
-    shown.resultImage = &entry.result.image;
+    shown.resultImage = &entry.processed.image.image;
     const LivePreviewView& preview = state.livePreviewView;
     if (preview.previewTexture.id != 0 &&
         LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) {

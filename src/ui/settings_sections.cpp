@@ -278,8 +278,8 @@ void drawOutline(AppState&, TextureEntry& texture) {
     const bool waiting = texture.needsProcessing || texture.processing;
     if (!waiting) {
         const bool followsAlpha = s.outlineMode == OutlineMode::Inner || s.outlineMode == OutlineMode::Outer;
-        if (followsAlpha && !texture.resultHasTransparency) dimWrapped("Needs transparency. This image has none.");
-        else if (texture.resultOutlineFoundNothing) dimWrapped("No edges found.");
+        if (followsAlpha && !texture.processed.hasTransparency) dimWrapped("Needs transparency. This image has none.");
+        else if (texture.processed.outlineFoundNothing) dimWrapped("No edges found.");
     }
     Widgets::sliderRow("Width", s.outlineWidth, 1, 4, 1, "%d px", nullptr);
     if (!s.outlineSelective) colorRow("Color", s.outlineColor, nullptr);

@@ -72,7 +72,7 @@ TEST(AssetPrepareTest, ImagesBecomeOneTextureWithTheirFrames) {
         EXPECT_EQ(texture.frames ? texture.frames->size() : 0u, c.frames);
         EXPECT_EQ(texture.playCount, c.playCount);
         EXPECT_EQ(texture.source.image.width, c.width);
-        EXPECT_EQ(texture.result.image.data, texture.source.image.data);
+        EXPECT_EQ(texture.processed.image.image.data, texture.source.image.data);
         EXPECT_EQ(asset->note.rfind("Showing the whole sheet. ", 0) == 0, c.noted) << asset->note;
     }
 }

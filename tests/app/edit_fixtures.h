@@ -23,7 +23,7 @@ inline std::unique_ptr<TextureEntry> stillTexture(int width, int height, const c
     texture->name = name;
     texture->source = shared(width, height);
     texture->loadedImage = texture->source;
-    texture->result = texture->source;
+    texture->processed.image = texture->source;
     texture->needsProcessing = false;
     return texture;
 }
@@ -35,7 +35,7 @@ inline std::unique_ptr<TextureEntry> animatedTexture(int frameCount) {
     texture->frames = frames;
     texture->source = frames->front();
     texture->loadedImage = shared(4 * frameCount, 4);
-    texture->result = texture->source;
+    texture->processed.image = texture->source;
     texture->needsProcessing = false;
     return texture;
 }

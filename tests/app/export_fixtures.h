@@ -25,8 +25,8 @@ inline TextureEntry& addTexture(AppState& state, const std::string& name, int si
     auto entry = std::make_unique<TextureEntry>();
     entry->name = name;
     entry->source = shared(TestImages::solid(side, side, color));
-    entry->result = shared(TestImages::solid(side, side, color));
-    if (withCells) entry->resultCells = shared(TestImages::solid(side / 4, side / 4, color));
+    entry->processed.image = shared(TestImages::solid(side, side, color));
+    if (withCells) entry->processed.cells = shared(TestImages::solid(side / 4, side / 4, color));
     entry->needsProcessing = false;
     state.document.textures.push_back(std::move(entry));
     if (state.document.activeTexture < 0) state.document.activeTexture = 0;

@@ -92,8 +92,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     TextureEntry& texture = *state.document.textures[0];
     texture.mask = shared(8, 8, Color{255, 255, 255, 255});
     texture.maskPath = "mask.png";
-    texture.resultCells = shared(2, 2);
-    texture.resultXEdges = {0, 4, 8};
+    texture.processed.cells = shared(2, 2);
+    texture.processed.xEdges = {0, 4, 8};
     const SharedImage oldSource = texture.source;
     const SharedImage oldMask = texture.mask;
     UndoHistory history;
@@ -101,9 +101,9 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
 
     ASSERT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 3), image(4, 3), image(4, 3), "Crop"));
     EXPECT_EQ(texture.source.image.width, 4);
-    EXPECT_EQ(texture.result.owner, texture.source.owner);
-    EXPECT_FALSE(texture.resultCells.owner);
-    EXPECT_TRUE(texture.resultXEdges.empty());
+    EXPECT_EQ(texture.processed.image.owner, texture.source.owner);
+    EXPECT_FALSE(texture.processed.cells.owner);
+    EXPECT_TRUE(texture.processed.xEdges.empty());
     EXPECT_EQ(texture.mask.image.height, 3);
     EXPECT_EQ(texture.maskPath, "mask.png");
     EXPECT_EQ(texture.sourceEdits.size(), 1u);
@@ -295,7 +295,7 @@ TEST(ImageEdits, SavedEditsAreAppliedAgainOnRead) {
     EXPECT_EQ(texture.mask.image.width, 4);
     EXPECT_EQ(texture.sourceEdits.size(), 1u);
     EXPECT_TRUE(texture.imageChanged);
-    EXPECT_EQ(texture.result.owner, texture.source.owner);
+    EXPECT_EQ(texture.processed.image.owner, texture.source.owner);
 
     // A crop the image cannot hold fails and changes nothing.
     const SharedImage kept = texture.source;

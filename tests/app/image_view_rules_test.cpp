@@ -98,12 +98,12 @@ TextureEntry entryWithGrid(int width, int height, std::vector<int32_t> xEdges, s
                            bool enabled = true) {
     TextureEntry entry;
     copyToSharedImage(entry.source, TestImages::solid(width, height, Color{10, 20, 30, 255}).image);
-    entry.result = entry.source;
+    entry.processed.image = entry.source;
     if (xEdges.size() >= 2 && yEdges.size() >= 2)
-        copyToSharedImage(entry.resultCells,
+        copyToSharedImage(entry.processed.cells,
                           TestImages::solid(int(xEdges.size()) - 1, int(yEdges.size()) - 1, Color{1, 2, 3, 255}).image);
-    entry.resultXEdges = std::move(xEdges);
-    entry.resultYEdges = std::move(yEdges);
+    entry.processed.xEdges = std::move(xEdges);
+    entry.processed.yEdges = std::move(yEdges);
     entry.edit.settings.enabled = enabled;
     return entry;
 }
@@ -311,7 +311,7 @@ TEST(ImageViewRules, MaskOverlay) {
     // 4 x 2 source in 2 x 1 cells of 2 x 2; the right cell is masked.
     TextureEntry entry = entryWithGrid(4, 2, {0, 2, 4}, {0, 2});
     entry.edit.settings.maskEnabled = true;
-    entry.resultCellMask = {0, 1};
+    entry.processed.cellMask = {0, 1};
     SharedImage overlay;
     ASSERT_TRUE(ImageView::buildMaskOverlay(entry, overlay));
     ASSERT_EQ(overlay.image.width, 4);
@@ -320,17 +320,17 @@ TEST(ImageViewRules, MaskOverlay) {
     EXPECT_EQ(px[3], 0);                                                  // (0, 0) untouched
     EXPECT_EQ((std::vector<int>{px[12], px[13], px[14], px[15]}), (std::vector<int>{64, 220, 255, 96}));  // (3, 0)
 
-    entry.resultCellMask = {1, 1, 1};  // not one byte a cell
+    entry.processed.cellMask = {1, 1, 1};  // not one byte a cell
     SharedImage none;
     EXPECT_FALSE(ImageView::buildMaskOverlay(entry, none));
-    entry.resultCellMask = {0, 1};
+    entry.processed.cellMask = {0, 1};
     entry.edit.settings.maskEnabled = false;
     EXPECT_FALSE(ImageView::buildMaskOverlay(entry, none));
 
     // Without cells the mask covers the result pixel by pixel.
     TextureEntry plain = entryWithGrid(2, 1, {}, {});
     plain.edit.settings.maskEnabled = true;
-    plain.resultCellMask = {1, 0};
+    plain.processed.cellMask = {1, 0};
     ASSERT_TRUE(ImageView::buildMaskOverlay(plain, overlay));
     EXPECT_EQ(static_cast<const uint8_t*>(overlay.image.data)[3], 96);
 

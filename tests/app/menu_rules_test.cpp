@@ -39,9 +39,9 @@ TEST(MenuRules, NothingOpenEnablesTable) {
     const Enables one = enables(state);
     EXPECT_TRUE(one.reload && one.saveProject && one.close && one.copyImage && one.exportTexture);
     EXPECT_FALSE(one.spriteAtlas);
-    state.document.textures[0]->resultColorCount = 300;
+    state.document.textures[0]->processed.colorCount = 300;
     EXPECT_FALSE(enables(state).indexedFormats);
-    state.document.textures[0]->resultColorCount = 256;
+    state.document.textures[0]->processed.colorCount = 256;
     EXPECT_TRUE(enables(state).indexedFormats);
 }
 

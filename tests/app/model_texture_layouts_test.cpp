@@ -128,7 +128,7 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
         road.process();
         const uint32_t before = ModelViewRules::textureUploadHash(state);
         std::vector<SharedImage> firstResults;  // held, so their pixels stay
-        for (const auto& entry : state.document.textures) firstResults.push_back(entry->result);
+        for (const auto& entry : state.document.textures) firstResults.push_back(entry->processed.image);
 
         road.coarsen();
         road.process();
@@ -136,7 +136,7 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
         for (size_t i = 0; i < state.document.textures.size(); ++i) {
             const TextureEntry& entry = *state.document.textures[i];
             SCOPED_TRACE(entry.name);
-            EXPECT_FALSE(samePixels(entry.result.image, firstResults[i].image));
+            EXPECT_FALSE(samePixels(entry.processed.image.image, firstResults[i].image));
             EXPECT_EQ(TextureExport::exportImage(entry).width, 4);
             const unsigned result = GpuTextures::resultId(state.services.gpuTextures, entry.id);
             EXPECT_NE(result, 0u);

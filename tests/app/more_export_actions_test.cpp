@@ -84,7 +84,7 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
 
     // No texture has both images: say so, not that the sheet is too large.
     addTexture(state, "a", 8, {1, 2, 3, 255});
-    resetSharedImage(state.document.textures[0]->result);
+    resetSharedImage(state.document.textures[0]->processed.image);
     EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));
     EXPECT_EQ(state.status.text, "No texture has both a source and a processed image to review.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -106,7 +106,7 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
     for (int i = 0; i < 2; ++i) {
         auto entry = std::make_unique<TextureEntry>();
         entry->source = ExportFixtures::shared(TestImages::solid(16384, 1, {1, 1, 1, 255}));
-        entry->result = entry->source;
+        entry->processed.image = entry->source;
         wide.document.textures.push_back(std::move(entry));
     }
     ExportFixtures::Dialogs().answerSave(wide, (folder / "w.png").string());
@@ -215,7 +215,7 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
         state.exportOptions.format = ExportFormat::IndexedPng;
         state.exportOptions.paletteFile = PaletteFileKind::Gpl;
         state.exportOptions.profile = ExportNames::LayoutUnity;
-        if (c.manyColors) state.document.textures[0]->result = ExportFixtures::shared(TestImages::noise(32, 32, 3));
+        if (c.manyColors) state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
         finishExport(state);
@@ -230,7 +230,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     AppState state = modelDocument();
     state.exportOptions.scale = 2;
     state.exportOptions.nameTemplate = "{model}_{map}";
-    state.document.textures[0]->resultCells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
+    state.document.textures[0]->processed.cells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
     ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
     finishExport(state);
@@ -241,7 +241,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     // One texture too large at the scale fails the whole atlas, before any job.
     state.exportOptions.scale = 8;
     state.exportOptions.size = ExportSize::Source;
-    state.document.textures[0]->result = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
+    state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
     ExportActions::exportSpriteAtlasDialog(state);
     EXPECT_FALSE(state.exportJob);
@@ -251,7 +251,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
 
     // The JSON's name is taken by a folder: the PNG stays, the text says so.
     state.exportOptions.scale = 1;
-    state.document.textures[0]->result = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
+    state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
     ExportActions::exportSpriteAtlasDialog(state);
@@ -281,7 +281,7 @@ AppState largeAtlasDocument() {
     state.document.name = "robot";
     for (uint32_t i = 0; i < 4; ++i) {
         TextureEntry& entry = addTexture(state, "Part " + std::to_string(i), 8, {1, 2, 3, 255});
-        entry.result = ExportFixtures::shared(TestImages::noise(512, 512, 7 + i));
+        entry.processed.image = ExportFixtures::shared(TestImages::noise(512, 512, 7 + i));
         entry.materialIndex = int(i);
         entry.mapType = MapSlot::Albedo;
     }

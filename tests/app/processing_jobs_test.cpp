@@ -61,7 +61,7 @@ struct JobsDocument {
             TestImage image = TestImages::pattern(32, 32);
             Image pixels = image.release();
             EXPECT_TRUE(adoptImage(texture->source, pixels));
-            texture->result = texture->source;
+            texture->processed.image = texture->source;
             texture->edit.settings.pixelSize = 4;
             state.document.textures.push_back(std::move(texture));
         }
@@ -92,15 +92,15 @@ TEST(ProcessingJobsTest, AnEditWhileTheJobRunsShowsItsResultAndRequeues) {
     doc.held.finish(0);
     doc.frame();
     EXPECT_EQ(doc.texture(0).textureGeneration, uploadsBefore + 1) << "the finished result is shown";
-    EXPECT_NE(doc.texture(0).result.image.data, doc.texture(0).source.image.data);
-    EXPECT_EQ(doc.texture(0).resultXEdges.size(), 32u / 4 + 1);
+    EXPECT_NE(doc.texture(0).processed.image.image.data, doc.texture(0).source.image.data);
+    EXPECT_EQ(doc.texture(0).processed.xEdges.size(), 32u / 4 + 1);
     ASSERT_EQ(doc.held.launched(), 2u) << "processed again with the new settings";
     EXPECT_EQ(doc.held.held->back()->input.edit.settings.pixelSize, 8);
     doc.held.finish(1);
     doc.frame();
     EXPECT_FALSE(doc.texture(0).needsProcessing);
     EXPECT_FALSE(doc.texture(0).processing);
-    EXPECT_EQ(doc.texture(0).resultXEdges.size(), 32u / 8 + 1);
+    EXPECT_EQ(doc.texture(0).processed.xEdges.size(), 32u / 8 + 1);
 }
 
 TEST(ProcessingJobsTest, TheActiveTextureGoesFirst) {
@@ -212,8 +212,8 @@ TEST(ProcessingJobsTest, AResultOfUniformCellsGoesUpAsItsCells) {
         EXPECT_EQ(result.cellHeight, c.lattice.cellHeight);
         EXPECT_EQ(result.cellOffsetX, c.lattice.offsetX);
         EXPECT_EQ(result.cellOffsetY, c.lattice.offsetY);
-        EXPECT_EQ(doc.texture(0).result.image.width, 32);
-        EXPECT_EQ(doc.texture(0).result.image.height, 32);
+        EXPECT_EQ(doc.texture(0).processed.image.image.width, 32);
+        EXPECT_EQ(doc.texture(0).processed.image.image.height, 32);
         EXPECT_EQ(doc.gpu.liveCount(), 1u);
     }
 }

@@ -56,9 +56,9 @@ TEST(VramCost, PerTextureTable) {
 std::unique_ptr<TextureEntry> texture(const std::string& name, int w, int h, int cellsW, int cellsH, int colors) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = name;
-    copyToSharedImage(entry->result, TestImages::solid(w, h, Color{1, 2, 3, 255}).image);
-    if (cellsW > 0) copyToSharedImage(entry->resultCells, TestImages::solid(cellsW, cellsH, Color{1, 2, 3, 255}).image);
-    entry->resultColorCount = colors;
+    copyToSharedImage(entry->processed.image, TestImages::solid(w, h, Color{1, 2, 3, 255}).image);
+    if (cellsW > 0) copyToSharedImage(entry->processed.cells, TestImages::solid(cellsW, cellsH, Color{1, 2, 3, 255}).image);
+    entry->processed.colorCount = colors;
     entry->needsProcessing = false;
     return entry;
 }
@@ -89,7 +89,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         SCOPED_TRACE(c.name);
         AppState state;
         state.document.textures.push_back(texture("crate", 300, 200, 75, 50, c.colors));
-        state.document.textures[0]->resultHasTransparency = c.transparent;
+        state.document.textures[0]->processed.hasTransparency = c.transparent;
         state.document.activeTexture = 0;
         state.exportOptions.size = ExportSize(c.exportSize);
         state.exportOptions.scale = c.exportScale;
@@ -125,7 +125,7 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
 
     // A texture with no valid result shows its name and nothing else.
     state.document.modelLoaded = false;
-    resetSharedImage(state.document.textures[0]->result);
+    resetSharedImage(state.document.textures[0]->processed.image);
     facts = gather(state, true, 1.0f);
     EXPECT_EQ(facts.name, "a");
     EXPECT_EQ(facts.texts, (std::array<std::string, factCount>{}));

@@ -261,7 +261,7 @@ TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     AppState state;
     state.exportOptions.nameTemplate = "{name}";
     for (const char* name : {"a", "b", "c", "d", "e"}) addTexture(state, name, 8, {1, 2, 3, 255});
-    resetSharedImage(state.document.textures[2]->result);
+    resetSharedImage(state.document.textures[2]->processed.image);
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
     ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
     finishTextureExport(state);

@@ -13,7 +13,7 @@ using namespace VramBudget;
 std::unique_ptr<TextureEntry> textureOf(const std::string& name, const TestImage& image) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = name;
-    copyToSharedImage(entry->result, image.image);
+    copyToSharedImage(entry->processed.image, image.image);
     return entry;
 }
 
@@ -63,7 +63,7 @@ TEST(VramBudget, RowsFollowExportScaleAndFlags) {
 TEST(VramBudget, OutputSizeUsesOnePixelPerCell) {
     AppState state;
     state.document.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
-    copyToSharedImage(state.document.textures[0]->resultCells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
+    copyToSharedImage(state.document.textures[0]->processed.cells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
     state.exportOptions.size = ExportSize::Native;
     EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 16);
     state.exportOptions.size = ExportSize::Source;

@@ -29,12 +29,12 @@ TextureEntry processedEntry() {
     TextureEntry entry;
     entry.source = sharedOf(TestImage(4, 4, Color{1, 2, 3, 255}));
     entry.sourceTransparency = SourceTransparency::Opaque;  // tested
-    entry.result = sharedOf(TestImage(4, 4, Color{9, 9, 9, 255}));
-    entry.resultCells = sharedOf(TestImage(2, 2, Color{9, 9, 9, 255}));
-    entry.resultXEdges = {0, 2, 4};
-    entry.resultYEdges = {0, 2, 4};
-    entry.resultCellMask = {1, 1, 0, 1};
-    entry.resultColorCount = 1;
+    entry.processed.image = sharedOf(TestImage(4, 4, Color{9, 9, 9, 255}));
+    entry.processed.cells = sharedOf(TestImage(2, 2, Color{9, 9, 9, 255}));
+    entry.processed.xEdges = {0, 2, 4};
+    entry.processed.yEdges = {0, 2, 4};
+    entry.processed.cellMask = {1, 1, 0, 1};
+    entry.processed.colorCount = 1;
     entry.needsProcessing = false;
     return entry;
 }
@@ -58,7 +58,7 @@ TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
         {"another frame shown", [](TextureEntry& e) {
              TextureRecords::replaceSource(e, sharedOf(TestImage(3, 2)), twoFrames());
              e.sourceTransparency = SourceTransparency::Some;  // the matcher scanned the first frame
-             e.result = sharedOf(TestImage(3, 2));
+             e.processed.image = sharedOf(TestImage(3, 2));
              return TextureRecords::showFrame(e, 1);
          }, false},
         {"source edit", [](TextureEntry& e) {
@@ -73,7 +73,7 @@ TEST(TextureEntry, NewSourceOrFrameMakesTransparencyUnknown) {
         EXPECT_EQ(entry.sourceTransparency, SourceTransparency::Unknown) << c.name;
         EXPECT_EQ(entry.source.durationMs, -1) << c.name;
         EXPECT_TRUE(entry.needsProcessing) << c.name;
-        EXPECT_EQ(entry.result.image.data == entry.source.image.data, c.resultShowsSource) << c.name;
+        EXPECT_EQ(entry.processed.image.image.data == entry.source.image.data, c.resultShowsSource) << c.name;
     }
 }
 
@@ -87,11 +87,11 @@ TEST(TextureEntry, ReplaceSourceDropsTheOldResult) {
     EXPECT_EQ((*frames)[0].durationMs, 80);  // the shared frame list keeps its delays
     EXPECT_EQ(entry.frames, frames);
     EXPECT_EQ(entry.frameIndex, 0);
-    EXPECT_EQ(entry.resultCells.image.data, nullptr);
-    EXPECT_TRUE(entry.resultXEdges.empty());
-    EXPECT_TRUE(entry.resultYEdges.empty());
-    EXPECT_TRUE(entry.resultCellMask.empty());
-    EXPECT_EQ(entry.resultColorCount, 0);
+    EXPECT_EQ(entry.processed.cells.image.data, nullptr);
+    EXPECT_TRUE(entry.processed.xEdges.empty());
+    EXPECT_TRUE(entry.processed.yEdges.empty());
+    EXPECT_TRUE(entry.processed.cellMask.empty());
+    EXPECT_EQ(entry.processed.colorCount, 0);
 
     // An empty frame list is a still image, which plays no count.
     TextureRecords::replaceSource(entry, sharedOf(TestImage(6, 1)), std::make_shared<std::vector<SharedImage>>(), 3);
@@ -129,7 +129,7 @@ TEST(TextureEntry, SourceEdits) {
     EXPECT_EQ(entry.mask.image.data, newMask.image.data);
     EXPECT_EQ(entry.maskGeneration, 1);
     EXPECT_TRUE(entry.imageChanged);
-    EXPECT_EQ(entry.resultCells.image.data, nullptr);
+    EXPECT_EQ(entry.processed.cells.image.data, nullptr);
     ASSERT_EQ(entry.sourceEdits.size(), 1u);
     EXPECT_EQ(entry.sourceEdits[0], flip);
 

@@ -79,7 +79,7 @@ struct Document {
         entry->materialIndex = materialIndex;
         entry->mapType = mapType;
         entry->source = shared(std::move(source));
-        entry->result = shared(std::move(result));
+        entry->processed.image = shared(std::move(result));
         entry->needsProcessing = false;
         textures.push_back(std::move(entry));
         return *textures.back();

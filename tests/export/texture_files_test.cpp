@@ -257,12 +257,12 @@ TEST(TextureFiles, ExportImageFollowsExportSize) {
     TextureEntry entry;
     TestImage full = TestImages::solid(8, 8, {1, 1, 1, 255});
     Image fullImage = full.release();
-    adoptImage(entry.result, fullImage);
-    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.result.image);  // no cells yet
+    adoptImage(entry.processed.image, fullImage);
+    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.processed.image.image);  // no cells yet
     TestImage cells = TestImages::solid(2, 2, {1, 1, 1, 255});
     Image cellImage = cells.release();
-    adoptImage(entry.resultCells, cellImage);
-    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.resultCells.image);
+    adoptImage(entry.processed.cells, cellImage);
+    EXPECT_EQ(&TextureExport::exportImage(entry), &entry.processed.cells.image);
     EXPECT_EQ(TextureExport::exportSharedImage(entry, ExportSize::Native).image.width, 2);
     EXPECT_EQ(TextureExport::exportSharedImage(entry, ExportSize::Source).image.width, 8);
 }

@@ -115,7 +115,7 @@ TEST_F(DocumentSwitchWindow, ALargeImageGetsTexturesAsFineAsItIsShown) {
     ASSERT_NE(pair, nullptr);
     EXPECT_LT(pair->source.width, 2048);
     EXPECT_GT(pair->source.mipmaps, 1);
-    EXPECT_EQ(pair->result.width, entry.resultCells.image.width);
+    EXPECT_EQ(pair->result.width, entry.processed.cells.image.width);
     EXPECT_EQ(pair->result.cellWidth, 16) << "the automatic pixel size of 2048 pixels";
 
     const ImGuiWindow* view = ImGui::FindWindowByName("Image###Image");

@@ -73,11 +73,11 @@ protected:
     void openImage(int width, int height) {
         auto entry = std::make_unique<TextureEntry>();
         copyToSharedImage(entry->source, TestImages::solid(width, height, sourceColour).image);
-        copyToSharedImage(entry->result, TestImages::solid(width, height, resultColour).image);
+        copyToSharedImage(entry->processed.image, TestImages::solid(width, height, resultColour).image);
         entry->needsProcessing = false;
         GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         ASSERT_TRUE(uploadTexture(entry->source.image, gpu.source));
-        ASSERT_TRUE(uploadTexture(entry->result.image, gpu.result));
+        ASSERT_TRUE(uploadTexture(entry->processed.image.image, gpu.result));
         state.document.textures.push_back(std::move(entry));
         state.document.activeTexture = 0;
         state.document.generation = 1;
@@ -171,8 +171,8 @@ TEST_F(ImageViewWindow, TileShowsOnlyTheResult) {
 TEST_F(ImageViewWindow, GridLinesLieBetweenOutputPixels) {
     openImage(16, 16);
     TextureEntry& entry = *state.document.textures[0];
-    copyToSharedImage(entry.resultCells, TestImages::solid(4, 4, resultColour).image);
-    entry.resultXEdges = entry.resultYEdges = {0, 4, 8, 12, 16};
+    copyToSharedImage(entry.processed.cells, TestImages::solid(4, 4, resultColour).image);
+    entry.processed.xEdges = entry.processed.yEdges = {0, 4, 8, 12, 16};
     state.previewOptions.splitView = false;
     auto gridColumns = [&](const TestSupport::DecodedPng& screen) {
         std::vector<int> columns;

@@ -70,11 +70,11 @@ protected:
     void open(const TestImage& source, const TestImage& result) {
         auto entry = std::make_unique<TextureEntry>();
         copyToSharedImage(entry->source, source.image);
-        copyToSharedImage(entry->result, result.image);
+        copyToSharedImage(entry->processed.image, result.image);
         entry->needsProcessing = false;
         GpuTexturePair& pair = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         ASSERT_TRUE(uploadTexture(entry->source.image, pair.source));
-        ASSERT_TRUE(uploadTexture(entry->result.image, pair.result));
+        ASSERT_TRUE(uploadTexture(entry->processed.image.image, pair.result));
         entry->textureGeneration = 1;
         state.document.textures.push_back(std::move(entry));
         state.document.activeTexture = 0;
@@ -86,7 +86,7 @@ protected:
     void openForTheView(const TestImage& source) {
         auto entry = std::make_unique<TextureEntry>();
         copyToSharedImage(entry->source, source.image);
-        entry->result = entry->source;
+        entry->processed.image = entry->source;
         entry->textureGeneration = 1;
         state.document.textures.push_back(std::move(entry));
         state.document.activeTexture = 0;
@@ -267,7 +267,7 @@ TEST_F(OriginalSamplingWindow, ALargeSourceGetsATextureAsFineAsItIsDrawn) {
         return Color{uint8_t(x & 255), uint8_t(y & 255), uint8_t((x >> 8) | (y >> 8) << 3), 255};
     });
     copyToSharedImage(state.document.textures[0]->source, located.image);
-    state.document.textures[0]->result = state.document.textures[0]->source;
+    state.document.textures[0]->processed.image = state.document.textures[0]->source;
     state.requests.viewCommand = ViewCommand::Zoom400;
     screen = drawFrames(1);
     ASSERT_TRUE(screen.ok) << screen.error;
@@ -311,9 +311,9 @@ TEST_F(OriginalSamplingWindow, AResultFromItsCellsLooksLikeTheFullSizeResult) {
     });
     open(TestImages::photoLike(width, height, 5), expanded);
     TextureEntry& entry = *state.document.textures[0];
-    copyToSharedImage(entry.resultCells, cells.image);
-    entry.resultXEdges = grid.xEdges;
-    entry.resultYEdges = grid.yEdges;
+    copyToSharedImage(entry.processed.cells, cells.image);
+    entry.processed.xEdges = grid.xEdges;
+    entry.processed.yEdges = grid.yEdges;
     Texture2D& result = GpuTextures::pairOf(state.services.gpuTextures, entry.id).result;
     Texture2D full = result, fromCells;
     ASSERT_TRUE(uploadTexture(cells.image, fromCells));

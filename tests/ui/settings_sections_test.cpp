@@ -84,7 +84,7 @@ TEST(SettingsSections, WhatAFrameShows) {
         {"edges that found nothing", "",
          [](TextureEntry& t) {
              t.edit.settings.outlineMode = OutlineMode::Edges;
-             t.resultOutlineFoundNothing = true;
+             t.processed.outlineFoundNothing = true;
          },
          {"No edges found."}, {"Needs transparency."}},
         {"a mask file not chosen yet", "",

@@ -37,7 +37,7 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     if (state.services.gpu.upload) {
         GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
         if (!state.services.gpu.upload(entry->source.image, gpu.source) ||
-            !state.services.gpu.upload(entry->result.image, gpu.result)) {
+            !state.services.gpu.upload(entry->processed.image.image, gpu.result)) {
             releaseGpu(state, *entry);
             return nullptr;
         }

@@ -29,7 +29,7 @@ int64_t rowsToUpload(const PreparedAsset& asset, const TextureEntry& texture) {
 bool uploadBand(TextureEntry& texture, int64_t& rowsDone, const TextureGpu& gpu, GpuTextureCache& cache) {
     const int height = texture.source.image.height;
     const bool resultHalf = rowsDone >= height;
-    const Image& image = resultHalf ? texture.result.image : texture.source.image;
+    const Image& image = resultHalf ? texture.processed.image.image : texture.source.image;
     GpuTexturePair& pair = GpuTextures::pairOf(cache, texture.id);
     Texture2D& target = resultHalf ? pair.result : pair.source;
     const int firstRow = int(resultHalf ? rowsDone - height : rowsDone);

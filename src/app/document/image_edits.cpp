@@ -41,7 +41,7 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     if (Window::isOpen()) {
         GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
         if (gpu.source.id != 0) uploadTexture(texture->source.image, gpu.source);
-        if (gpu.result.id != 0) uploadTexture(texture->result.image, gpu.result);
+        if (gpu.result.id != 0) uploadTexture(texture->processed.image.image, gpu.result);
     }
     const int automatic = autoPixelSize(std::max(texture->source.image.width, texture->source.image.height));
     // The pixel size follows the automatic one until the user picks another.
@@ -146,7 +146,7 @@ void uploadChangedImages(AppState& state) {
         if (!context) continue;
         GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture.id);
         uploadTexture(texture.source.image, gpu.source);
-        uploadTexture(texture.result.image, gpu.result);
+        uploadTexture(texture.processed.image.image, gpu.result);
         ++texture.textureGeneration;
         const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
         if (state.document.modelLoaded && mapped && state.services.modelHooks.setMaterialMap)

@@ -129,12 +129,12 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
         t.loadedImage = target.loadedImage;
         t.frameIndex = target.frameIndex;
         t.autoPixelSize = target.autoPixelSize;
-        t.result = t.source;
-        t.result.durationMs = -1;
-        resetSharedImage(t.resultCells);
-        t.resultXEdges.clear();
-        t.resultYEdges.clear();
-        t.resultCellMask.clear();
+        t.processed.image = t.source;
+        t.processed.image.durationMs = -1;
+        resetSharedImage(t.processed.cells);
+        t.processed.xEdges.clear();
+        t.processed.yEdges.clear();
+        t.processed.cellMask.clear();
         t.imageChanged = true;
     }
 

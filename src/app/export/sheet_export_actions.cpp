@@ -15,7 +15,7 @@ namespace ExportActions {
 namespace {
 
 bool hasSheetImages(const TextureEntry& entry) {
-    return isValidRgba8(entry.source.image) && isValidRgba8(entry.result.image);
+    return isValidRgba8(entry.source.image) && isValidRgba8(entry.processed.image.image);
 }
 
 std::string askSheetPath(AppState& state, const char* title, const std::string& defaultName) {
@@ -31,7 +31,7 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
     std::vector<SheetExport::SheetRow> rows;
     rows.reserve(textures.size());
     for (const TextureEntry* entry : textures) {
-        SheetExport::SheetRow row{entry->source, entry->result};
+        SheetExport::SheetRow row{entry->source, entry->processed.image};
         row.source.durationMs = -1;
         row.processed.durationMs = -1;
         rows.push_back(std::move(row));

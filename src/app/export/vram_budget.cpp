@@ -28,8 +28,8 @@ Budget computeVramBudget(const AppState& state, int framebufferWidth, int frameb
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
         const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || !entry->exportEnabled) continue;
-        const Image& cells = entry->resultCells.image;
-        const Image& full = entry->result.image;
+        const Image& cells = entry->processed.cells.image;
+        const Image& full = entry->processed.image.image;
         const Image& image = state.exportOptions.size == ExportSize::Native && isValidRgba8(cells) ? cells : full;
         if (!isValidRgba8(image)) continue;
         const int colors =

@@ -36,8 +36,8 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at) {
 // The image the copy puts on the clipboard: one pixel per cell, or the
 // processed image at the source's size.
 SharedImage copyImage(const ExportOptions& exportOptions, const TextureEntry& texture) {
-    if (exportOptions.size == ExportSize::Native && texture.resultCells.image.data) return texture.resultCells;
-    return texture.result.image.data ? texture.result : texture.source;
+    if (exportOptions.size == ExportSize::Native && texture.processed.cells.image.data) return texture.processed.cells;
+    return texture.processed.image.image.data ? texture.processed.image : texture.source;
 }
 
 void startClipboardCopy(AppState& state) {

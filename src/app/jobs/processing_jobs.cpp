@@ -241,19 +241,19 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
                       StatusKind::Error);
         return;
     }
-    texture.result = std::move(image);
-    texture.result.durationMs = -1;
-    resetSharedImage(texture.resultCells);
+    texture.processed.image = std::move(image);
+    texture.processed.image.durationMs = -1;
+    resetSharedImage(texture.processed.cells);
     if (result.cells.image.data) {
         Image cells = result.cells.release();
-        adoptImage(texture.resultCells, cells);
+        adoptImage(texture.processed.cells, cells);
     }
-    texture.resultXEdges = std::move(result.columnEdges);
-    texture.resultYEdges = std::move(result.rowEdges);
-    texture.resultCellMask = std::move(result.cellMask);
-    texture.resultHasTransparency = result.hasTransparency;
-    texture.resultOutlineFoundNothing = result.outlineNoEdges;
-    texture.resultColorCount = result.colorCount;
+    texture.processed.xEdges = std::move(result.columnEdges);
+    texture.processed.yEdges = std::move(result.rowEdges);
+    texture.processed.cellMask = std::move(result.cellMask);
+    texture.processed.hasTransparency = result.hasTransparency;
+    texture.processed.outlineFoundNothing = result.outlineNoEdges;
+    texture.processed.colorCount = result.colorCount;
     ++texture.textureGeneration;
 }
 

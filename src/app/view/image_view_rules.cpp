@@ -90,10 +90,10 @@ void noteShownTexture(ImageViewState& view, PreviewOptions& options, int32_t gen
 CellSize cellSize(const TextureEntry& entry) {
     CellSize size;
     const Image& source = entry.source.image;
-    size.gridAvailable = entry.edit.settings.enabled && isValidRgba8(entry.resultCells.image) &&
-                         entry.resultXEdges.size() >= 2 && entry.resultYEdges.size() >= 2;
+    size.gridAvailable = entry.edit.settings.enabled && isValidRgba8(entry.processed.cells.image) &&
+                         entry.processed.xEdges.size() >= 2 && entry.processed.yEdges.size() >= 2;
     if (size.gridAvailable) {
-        const std::vector<int32_t>& edges = entry.resultXEdges;
+        const std::vector<int32_t>& edges = entry.processed.xEdges;
         const size_t columns = edges.size() - 1;
         int32_t widest = 0;
         for (size_t i = 0; i < columns; ++i) widest = std::max(widest, edges[i + 1] - edges[i]);
@@ -291,16 +291,16 @@ MaskOverlayKey maskOverlayKey(int32_t generation, int32_t textureIndex, const Te
 
 bool buildMaskOverlay(const TextureEntry& entry, SharedImage& overlay) {
     if (!entry.edit.settings.maskEnabled || !isValidRgba8(entry.source.image)) return false;
-    const bool useCells = isValidRgba8(entry.resultCells.image);
-    const Image& basis = useCells ? entry.resultCells.image : entry.result.image;
+    const bool useCells = isValidRgba8(entry.processed.cells.image);
+    const Image& basis = useCells ? entry.processed.cells.image : entry.processed.image.image;
     if (!isValidRgba8(basis)) return false;
     const size_t pixels = static_cast<size_t>(basis.width) * static_cast<size_t>(basis.height);
-    if (entry.resultCellMask.empty() || entry.resultCellMask.size() != pixels) return false;
+    if (entry.processed.cellMask.empty() || entry.processed.cellMask.size() != pixels) return false;
     OwnedImage tint(Image{std::malloc(pixels * 4), basis.width, basis.height, 1, PixelFormat::Rgba8});
     if (tint.empty()) return false;
     uint8_t* out = static_cast<uint8_t*>(tint.image.data);
     for (size_t i = 0; i < pixels; ++i) {
-        const bool affected = entry.resultCellMask[i] != 0;
+        const bool affected = entry.processed.cellMask[i] != 0;
         out[i * 4 + 0] = affected ? 64 : 0;
         out[i * 4 + 1] = affected ? 220 : 0;
         out[i * 4 + 2] = affected ? 255 : 0;
@@ -310,7 +310,7 @@ bool buildMaskOverlay(const TextureEntry& entry, SharedImage& overlay) {
         Image whole = tint.release();
         return adoptImage(overlay, whole);
     }
-    const CellGrid grid{entry.resultXEdges, entry.resultYEdges};
+    const CellGrid grid{entry.processed.xEdges, entry.processed.yEdges};
     Image expanded = expandCellsToGrid(tint.image, grid).release();
     return expanded.data && adoptImage(overlay, expanded);
 }

@@ -23,7 +23,7 @@ Enables enables(AppState& state) {
     e.exportTexture = textures;
     e.exportModel = state.document.modelLoaded;
     e.spriteAtlas = state.document.textures.size() >= 2;
-    e.indexedFormats = !active || active->resultColorCount <= 256;
+    e.indexedFormats = !active || active->processed.colorCount <= 256;
     e.paletteFile = ExportFormats::row(state.exportOptions.format).palette;
     e.focusView = state.document.modelLoaded || textures;
     return e;

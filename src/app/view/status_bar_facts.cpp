@@ -41,7 +41,7 @@ namespace {
 // The export image: the one-pixel-per-cell result when it is valid, else
 // the full-size result.
 const Image& exportImage(const TextureEntry& entry) {
-    return isValidRgba8(entry.resultCells.image) ? entry.resultCells.image : entry.result.image;
+    return isValidRgba8(entry.processed.cells.image) ? entry.processed.cells.image : entry.processed.image.image;
 }
 
 }  // namespace
@@ -64,19 +64,19 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     else if (active)
         facts.name = active->name;
 
-    if (!active || !isValidRgba8(active->result.image)) return facts;
+    if (!active || !isValidRgba8(active->processed.image.image)) return facts;
     const Image& exported = exportImage(*active);
-    const Image& measured = state.exportOptions.size == ExportSize::Native ? exported : active->result.image;
+    const Image& measured = state.exportOptions.size == ExportSize::Native ? exported : active->processed.image.image;
     if (isValidRgba8(measured)) {
         const int s = std::max(1, state.exportOptions.scale);
-        const int colors = std::max(0, active->resultColorCount) + (active->resultHasTransparency ? 1 : 0);
+        const int colors = std::max(0, active->processed.colorCount) + (active->processed.hasTransparency ? 1 : 0);
         const VramBudget::TextureCost cost = VramBudget::textureVramCost(measured.width * s, measured.height * s, colors);
         facts.texts[at(Fact::Bits)] = formatText("%d bpp", cost.bits);
         facts.texts[at(Fact::Memory)] = memoryText(cost.bytes);
         facts.overPage = cost.overPage;
     }
     facts.texts[at(Fact::Size)] = formatText("%d x %d", exported.width, exported.height);
-    facts.texts[at(Fact::Colors)] = colorsText(active->resultColorCount);
+    facts.texts[at(Fact::Colors)] = colorsText(active->processed.colorCount);
     if (imageViewVisible && zoom > 0.0f) facts.texts[at(Fact::Zoom)] = formatText("%d%%", int(std::lround(zoom * 100.0f)));
     return facts;
 }

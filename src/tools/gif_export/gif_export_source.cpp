@@ -116,7 +116,7 @@ bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, cons
 
 void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
     TextureEntry* entry = activeTextureEntry(state.document);
-    if (!entry || !isValidRgba8(entry->result.image)) return;
+    if (!entry || !isValidRgba8(entry->processed.image.image)) return;
     const Palette* palette = texturePalette(*entry, library);
     CacheRequest request;
     request.generation = panel.generation.load();
@@ -153,7 +153,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
         panel.playback.clear();
     }
     const bool sourceSize = state.exportOptions.size == ExportSize::Source;
-    const Image& measured = sourceSize ? entry->result.image : TextureExport::exportImage(*entry);
+    const Image& measured = sourceSize ? entry->processed.image.image : TextureExport::exportImage(*entry);
     const int count = panel.effects.frameCount;
     if (!stillAnimationFits(measured.width, measured.height, count)) {
         const int side = stillLimitSide(count);
@@ -176,9 +176,9 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
         return;
     }
     request.image = std::make_shared<const OwnedImage>(std::move(copy));
-    if (sourceSize && isValidRgba8(entry->resultCells.image)) {
-        request.columnEdges = entry->resultXEdges;
-        request.rowEdges = entry->resultYEdges;
+    if (sourceSize && isValidRgba8(entry->processed.cells.image)) {
+        request.columnEdges = entry->processed.xEdges;
+        request.rowEdges = entry->processed.yEdges;
     }
     if (palette) {
         request.palette = *palette;

@@ -17,7 +17,7 @@ namespace GifExportPanel {
 namespace {
 
 bool usableDisplayedImage(const TextureEntry* entry) {
-    return entry && isValidRgba8(entry->result.image);
+    return entry && isValidRgba8(entry->processed.image.image);
 }
 
 // Seconds the current frame shows.
@@ -124,7 +124,7 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
     }
 
     const ExportSize exportSize = state.exportOptions.size;
-    const Image& shown = entry->result.image;
+    const Image& shown = entry->processed.image.image;
     bool unchanged = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames &&
                      exportSize == panel.keyExportSize;
     if (unchanged && animated) {

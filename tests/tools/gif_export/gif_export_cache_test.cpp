@@ -177,7 +177,7 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
     TestImage image = TestImages::pattern(8, 8);
     Image pixels = image.release();
     ASSERT_TRUE(adoptImage(other->source, pixels));
-    other->result = other->source;
+    other->processed.image = other->source;
     doc.state.document.textures.push_back(std::move(other));
     doc.state.document.activeTexture = 1;
     GifExportPanel::update(doc.panel, doc.state, doc.library);
@@ -282,7 +282,7 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
     // Processing ends with a result of 32 x 32 pixels.
     TestImage small = TestImages::pattern(32, 32);
     Image pixels = small.release();
-    ASSERT_TRUE(adoptImage(texture.result, pixels));
+    ASSERT_TRUE(adoptImage(texture.processed.image, pixels));
     ++texture.textureGeneration;
     texture.needsProcessing = false;
     for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {

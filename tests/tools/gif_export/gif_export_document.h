@@ -28,7 +28,7 @@ struct GifExportDocument {
         TestImage image = TestImages::pattern(width, height);
         Image pixels = image.release();
         EXPECT_TRUE(adoptImage(texture->source, pixels));
-        texture->result = texture->source;
+        texture->processed.image = texture->source;
         texture->needsProcessing = false;
         state.document.textures.push_back(std::move(texture));
         state.document.activeTexture = 0;

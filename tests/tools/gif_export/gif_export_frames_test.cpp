@@ -39,16 +39,16 @@ void gifProcessTexture(GifExportDocument& doc, bool withCells) {
     ProcessOutput out = processImage(texture.source.image, texture.edit.settings);
     ASSERT_TRUE(out.expanded.image.data);
     Image expanded = out.expanded.release();
-    ASSERT_TRUE(adoptImage(texture.result, expanded));
-    texture.resultCells = SharedImage{};
-    texture.resultXEdges.clear();
-    texture.resultYEdges.clear();
+    ASSERT_TRUE(adoptImage(texture.processed.image, expanded));
+    texture.processed.cells = SharedImage{};
+    texture.processed.xEdges.clear();
+    texture.processed.yEdges.clear();
     if (!withCells) return;
     ASSERT_TRUE(out.cells.image.data);
     Image cells = out.cells.release();
-    ASSERT_TRUE(adoptImage(texture.resultCells, cells));
-    texture.resultXEdges = out.xEdges;
-    texture.resultYEdges = out.yEdges;
+    ASSERT_TRUE(adoptImage(texture.processed.cells, cells));
+    texture.processed.xEdges = out.xEdges;
+    texture.processed.yEdges = out.yEdges;
 }
 
 TEST(GifExportFrames, SourceSizeMakesEachCellOnceAndExpandsItThroughTheGrid) {
@@ -79,7 +79,7 @@ TEST(GifExportFrames, SourceSizeMakesEachCellOnceAndExpandsItThroughTheGrid) {
         doc.panel.effects.dither.patternSize = 2;
         std::vector<TestImage> frames = gifFramesGenerated(doc);
         ASSERT_EQ(frames.size(), 4u) << row.name;
-        const std::vector<int32_t> xEdges = doc.texture().resultXEdges, yEdges = doc.texture().resultYEdges;
+        const std::vector<int32_t> xEdges = doc.texture().processed.xEdges, yEdges = doc.texture().processed.yEdges;
         bool blocky = true;
         for (size_t f = 0; f < frames.size(); ++f) {
             const TestImage& frame = frames[f];

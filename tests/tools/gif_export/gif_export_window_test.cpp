@@ -252,9 +252,9 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     TextureEntry& texture = *activeTextureEntry(app.state.document);
     texture.edit.settings.pixelSize = 4;
     texture.needsProcessing = true;
-    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && texture.resultCells.image.data; }))
+    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && texture.processed.cells.image.data; }))
         << app.state.status.text;
-    ASSERT_EQ(texture.resultCells.image.width, 8);
+    ASSERT_EQ(texture.processed.cells.image.width, 8);
 
     app.state.windows.gifExportOpen = true;
     app.state.exportOptions.scale = 4;
@@ -278,7 +278,7 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
         ASSERT_EQ(frame.width(), 32);
         ASSERT_EQ(frame.height(), 24);
     }
-    const std::vector<int32_t> xEdges = texture.resultXEdges, yEdges = texture.resultYEdges;
+    const std::vector<int32_t> xEdges = texture.processed.xEdges, yEdges = texture.processed.yEdges;
     ASSERT_EQ(xEdges.size(), 9u);
     ASSERT_EQ(yEdges.size(), 7u);
     const auto framePixel = [&](size_t f, int x, int y) {

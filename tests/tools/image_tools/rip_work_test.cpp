@@ -38,7 +38,7 @@ void ripDocument(AppState& state, int width = 300, int height = 200) {
     texture->name = "wall.png";
     EXPECT_TRUE(copyToSharedImage(texture->source, pixels.image));
     texture->loadedImage = texture->source;
-    texture->result = texture->source;
+    texture->processed.image = texture->source;
     texture->needsProcessing = false;
     state.document.textures.push_back(std::move(texture));
     state.document.activeTexture = 0;
@@ -102,13 +102,13 @@ TEST(RipState, OneEntryPerPixelOwnerWithTakeoverAndPruning) {
     // New pixels of the same size in the same texture, the old ones gone: the corners stay.
     TextureEntry& entry = *state.document.textures[0];
     EXPECT_TRUE(copyToSharedImage(entry.source, TestImage(300, 200).image));
-    entry.loadedImage = entry.result = entry.source;
+    entry.loadedImage = entry.processed.image = entry.source;
     EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[0].x, 7.0);
     EXPECT_EQ(panel.states.size(), 1u);
 
     // Another size: a new entry, and the dead one is pruned.
     EXPECT_TRUE(copyToSharedImage(entry.source, TestImage(30, 20).image));
-    entry.loadedImage = entry.result = entry.source;
+    entry.loadedImage = entry.processed.image = entry.source;
     EXPECT_DOUBLE_EQ(panel.stateForSource(ripSourceOf(state)).corners[1].x, 30.0);
     EXPECT_EQ(panel.states.size(), 1u);
 
@@ -388,7 +388,7 @@ TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
     auto texture = std::make_unique<TextureEntry>();
     texture->name = "board.png";
     ASSERT_TRUE(copyToSharedImage(texture->source, photo.image));
-    texture->loadedImage = texture->result = texture->source;
+    texture->loadedImage = texture->processed.image = texture->source;
     texture->needsProcessing = false;
     app.state.document.textures.push_back(std::move(texture));
     app.state.document.activeTexture = 0;
