@@ -94,7 +94,8 @@ void openFile(OpenContext& context, const std::string& path) {
     } else if (isModelExtension(extension) || isImageExtension(extension)) {
         openAssetFile(context, path, nullptr);
     } else if (isPaletteExtension(extension)) {
-        importPaletteFile(context.state, context.paletteLibrary, context.undoHistory, path);
+        importPaletteFile(context.state.document, context.state.activePaletteIndex, context.state.status,
+                          context.state.prompts, context.paletteLibrary, context.undoHistory, path);
     } else {
         setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
     }
@@ -143,22 +144,21 @@ void takePendingFramePaths(OpenContext& context) {
     }
 }
 
-std::string showOpenDialog(AppState& state) {
-    if (!state.services.openFileDialog) return {};
+std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows) {
+    if (!services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                                    "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
-    const std::string answer =
-        state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
+    const std::string answer = services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
     const std::vector<std::string> paths = splitPatterns(answer);
     if (paths.empty()) return {};
     if (paths.size() == 1) return paths.front();
     bool anyImage = false;
     for (const std::string& path : paths) {
         if (!isImageExtension(lowerExtension(path))) continue;
-        state.requests.batchInputsRequest.push_back(path);
+        requests.batchInputsRequest.push_back(path);
         anyImage = true;
     }
-    if (anyImage) state.windows.batchOpen = true;
+    if (anyImage) windows.batchOpen = true;
     return {};
 }
 
@@ -242,7 +242,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
 
 void finishOpen(OpenContext& context, bool addToRecent) {
     AppState& state = context.state;
-    resetHistoryForNewDocument(state, context.undoHistory);
+    resetHistoryForNewDocument(state.document, state.activePaletteIndex, state.requests, context.undoHistory);
     setCurrentFileFolder(state.services.fileDialogs, state.document.filePath);
     state.document.projectPath.clear();
     state.projectFile = ProjectSerializer::OpenProjectFile{};
@@ -254,6 +254,6 @@ void finishOpen(OpenContext& context, bool addToRecent) {
         addRecentFile(context.recentFiles, state.document.filePath);
         saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
     }
-    Companions::warnAboutMissingCompanion(state);
+    Companions::warnAboutMissingCompanion(state.document, state.status);
     if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;
 }
