@@ -89,14 +89,19 @@ void addWarning(std::string& warnings, const std::string& warning) {
 bool Application::init() {
     state.services.finishProcessing = [this] {
         syncPaletteLibraryChanges();
-        finishAllProcessing(jobs, state, paletteLibrary);
+        finishAllProcessing(jobs, state.document, state.activePaletteIndex, state.services, state.status,
+                            paletteLibrary);
     };
-    state.services.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
-    state.services.cancelPendingLoad = [this] { cancelLoad(loads, state); };
+    state.services.requestLoad = [this](AssetLoadRequest request) {
+        startLoad(loads, state.progressOverlay, state.services, state.status, std::move(request));
+    };
+    state.services.cancelPendingLoad = [this] {
+        cancelLoad(loads, state.progressOverlay, state.services, state.status);
+    };
     state.recentFilesRef = &recentFiles;
     installDialogHooks();
-    BackgroundExport::installHooks(state);
-    ModelHooksSetup::install(state);
+    BackgroundExport::installHooks(state.exportJob, state.services);
+    ModelHooksSetup::install(state.document, state.activePaletteIndex, state.services);
     state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
@@ -206,7 +211,7 @@ void Application::openFile(const std::string& path) {
 
 void Application::syncPaletteLibraryChanges() {
     if (paletteLibrary.generation == libraryVersionSeen) return;
-    repairPaletteReferences(state, paletteLibrary);
+    repairPaletteReferences(state.document, state.activePaletteIndex, paletteLibrary);
     if (presetStore.refreshPaletteRefs(paletteLibrary)) presetStore.savePresets(AppPaths::presetsPath());
     libraryVersionSeen = paletteLibrary.generation;
 }
@@ -215,7 +220,8 @@ bool Application::busy() const {
     return loads.pendingLoad || !loads.abandonedLoads.empty() || jobs.currentJob.valid() || !jobs.retiredJobs.empty() ||
            !state.afterFrameActions.empty() || state.requests.reloadRequested ||
            !state.requests.focusWindowRequest.empty() || anyTextureWaitsForProcessing(state.document) ||
-           (ui.busy && ui.busy(*this)) || BackgroundExport::isRunning(state) || state.livePreviewView.previewBusy;
+           (ui.busy && ui.busy(*this)) || BackgroundExport::isRunning(state.exportJob) ||
+           state.livePreviewView.previewBusy;
 }
 
 void Application::update() {
@@ -228,14 +234,14 @@ void Application::update() {
     FileReload::watchStep(*this);
     takePendingFramePaths(context);
     ShortcutDispatch::handleShortcuts(*this);
-    pollLoad(loads, state);
+    pollLoad(loads, state.progressOverlay, state.services, state.status);
     ClipboardActions::pollClipboardTasks(context);
-    pollProcessingJob(jobs, state);
+    pollProcessingJob(jobs, state.document, state.services, state.status);
     pollRetiredJobs(jobs);
-    startProcessingJob(jobs, state, paletteLibrary);
-    LivePreviews::updateLivePreview(livePreview, state);
+    startProcessingJob(jobs, state.document, state.activePaletteIndex, state.status, paletteLibrary);
+    LivePreviews::updateLivePreview(livePreview, state.document, state.livePreviewView, state.services);
     flushDeferredActions(state);
-    if (scriptedEdit) ScriptedEdit::applyOnce(state, scriptedEditDone);
+    if (scriptedEdit) ScriptedEdit::applyOnce(state.document, state.progressOverlay, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
@@ -271,11 +277,11 @@ void Application::frame() {
 }
 
 void Application::shutdown() {
-    BackgroundExport::cancelAndWait(state);
+    BackgroundExport::cancelAndWait(state.exportJob);
     // Every task ends before anything it might hand back to is released.
-    drainLoads(loads, state);
+    drainLoads(loads, state.progressOverlay, state.services, state.status);
     waitProcessingJobs(jobs);
-    LivePreviews::unloadLivePreview(livePreview, state);
+    LivePreviews::unloadLivePreview(livePreview, state.livePreviewView, state.services);
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();

@@ -131,7 +131,7 @@ void reloadCurrentFile(Application& app) {
         }
         reimport(app, asset, time);
     };
-    startLoad(app.loads, state, std::move(request));
+    startLoad(app.loads, state.progressOverlay, state.services, state.status, std::move(request));
 }
 
 void reimport(Application& app, PreparedAsset& asset, int64_t time) {
@@ -194,7 +194,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
                 showTextureFrame(state, int(i), std::min(counters[i].frame, int(texture->frames->size()) - 1));
         }
     } else {
-        resetHistoryForNewDocument(state, app.undoHistory);
+        resetHistoryForNewDocument(state.document, state.activePaletteIndex, state.requests, app.undoHistory);
     }
     for (auto& texture : state.document.textures)
         if (texture) TextureRecords::queueProcessing(*texture);

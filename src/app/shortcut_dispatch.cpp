@@ -139,8 +139,13 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             else toggleTexturePalette(state, app.undoHistory, {state.document.activeTexture});
             break;
         }
-        case A::PasteImage: ClipboardActions::pasteFromClipboard(state); break;
-        case A::CopyImage: ClipboardActions::copyToClipboard(state); break;
+        case A::PasteImage:
+            ClipboardActions::pasteFromClipboard(state.document, state.recentFilesRef, state.prompts, state.status);
+            break;
+        case A::CopyImage:
+            ClipboardActions::copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions,
+                                              state.status);
+            break;
         case A::FrameModel: state.requests.frameModelRequested = true; break;
         case A::AutoRotate: state.requests.autoRotateToggleRequested = true; break;
         case A::FocusView: state.requests.focusViewToggleRequested = true; break;

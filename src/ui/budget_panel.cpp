@@ -69,7 +69,8 @@ void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, i
                 ImGui::TableNextColumn();
                 if (ImGui::Selectable(row.name.c_str(), row.textureIndex == state.document.activeTexture,
                                       ImGuiSelectableFlags_SpanAllColumns))
-                    MaterialRows::selectTexture(state, row.textureIndex, state.document.activeMaterialIndex);
+                    MaterialRows::selectTexture(state.document, state.activePaletteIndex, row.textureIndex,
+                                                state.document.activeMaterialIndex);
                 if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.name.c_str());
                 ImGui::TableNextColumn();
                 ImGui::Text("%dx%d", row.cost.width, row.cost.height);

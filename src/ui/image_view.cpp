@@ -418,7 +418,7 @@ void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
     shown.resultImage = &entry.processed.image.image;
     const LivePreviewView& preview = state.livePreviewView;
     if (preview.previewTexture.id != 0 &&
-        LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) {
+        LivePreviews::isPreviewSlotCurrent(preview, state.document.activeTexture, state.document.generation)) {
         shown.resultTexture = preview.previewTexture;
         shown.resultImage = &preview.previewImage.image;
     }

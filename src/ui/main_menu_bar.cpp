@@ -290,7 +290,8 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         ImGui::Separator();
         if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,
                             ReplaceImage::menuItemEnabled(state.document)))
-            ReplaceImage::chooseReplacementImage(state, active->materialIndex, active->mapType);
+            ReplaceImage::chooseReplacementImage(state.document, state.services, active->materialIndex,
+                                                 active->mapType);
     }
     if (active) {
         ImGui::Separator();
@@ -309,9 +310,10 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         bakeModelColors(state, app.undoHistory, !state.document.colorsBaked);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Paste Image###pasteimage"), keysOf(A::PasteImage)))
-        ClipboardActions::pasteFromClipboard(state);
+        ClipboardActions::pasteFromClipboard(state.document, state.recentFilesRef, state.prompts, state.status);
     if (ImGui::MenuItem(tr("Copy Image###copyimage"), keysOf(A::CopyImage), false, on.copyImage))
-        ClipboardActions::copyToClipboard(state);
+        ClipboardActions::copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions,
+                                          state.status);
     if (!on.copyImage) helpOnHover("Open a file first.");
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Perspective Rip...###perspectiverip"))) {

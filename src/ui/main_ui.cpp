@@ -192,7 +192,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     const FrameRules::ShownWindows shown = FrameRules::shownWindows(state.document, panels.focusMode);
     drawHost(panels, state, shown, area);
 
-    ReplaceImage::pollReplacementImage(state, app.undoHistory);
+    ReplaceImage::pollReplacementImage(state.document, state.activePaletteIndex, state.services, state.status,
+                                       app.undoHistory);
     if (panels.focusMode == FocusView::ModelAlone) drawModelWindow(panels, state, true, area);
     else if (shown.model) drawModelWindow(panels, state, false, area);
     state.requests.frameModelRequested = false;

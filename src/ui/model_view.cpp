@@ -389,7 +389,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
         frame.framingDistance = view.orbit.framingDistance;
         frame.viewWidth = w;
         frame.viewHeight = h;
-        const PreviewTextureSwap swap(state);
+        const PreviewTextureSwap swap(state.document, state.livePreviewView, state.services);
         RetroPreviewRenderer::render(view.renderer, state, view.renderTarget, frame);
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();

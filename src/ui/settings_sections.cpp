@@ -172,7 +172,8 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
             Widgets::helpTooltip("Copies these settings and palette to every texture.");
         }
         if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
-            if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f))) matchTexelDensity(state, &history);
+            if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f)))
+                matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history);
             Widgets::helpTooltip("Sets each texture's pixel size to get this texture's pixels per world unit.");
         }
     }
@@ -385,13 +386,14 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                 const std::string chosen = state.services.openFileDialog(
                     tr("Choose Mask"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
                 if (!chosen.empty())
-                    setMaskFromFile(state, &history, state.document.activeTexture, state.document.generation, chosen);
+                    setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history,
+                                    state.document.activeTexture, state.document.generation, chosen);
                 handled = true;
             }
             ImGui::SameLine();
             ImGui::BeginDisabled(path.empty());
             if (ImGui::Button(trLabel("Clear"))) {
-                clearTextureMask(state, &history, {state.document.activeTexture});
+                clearTextureMask(state.document, state.activePaletteIndex, &history, {state.document.activeTexture});
                 handled = true;
             }
             ImGui::EndDisabled();

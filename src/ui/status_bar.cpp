@@ -150,7 +150,7 @@ void draw(UiPanels& panels, AppState& state) {
         }
         if (folder) {
             ImGui::SameLine();
-            if (Widgets::linkButton("Show folder")) openInShell(state, status.folder);
+            if (Widgets::linkButton("Show folder")) openInShell(state.status, status.folder);
         }
         if (action) {
             ImGui::SameLine();

@@ -25,7 +25,7 @@ ImTextureID textureId(unsigned texture) {
 
 void rowMenuItems(AppState& state, const TextureEntry& texture) {
     if (ImGui::MenuItem(trLabel("Replace image...###replaceimage"), nullptr, false, !ReplaceImage::pending()))
-        ReplaceImage::chooseReplacementImage(state, texture.materialIndex, texture.mapType);
+        ReplaceImage::chooseReplacementImage(state.document, state.services, texture.materialIndex, texture.mapType);
 }
 
 void drawMissingRow(AppState& state) {
@@ -37,7 +37,7 @@ void drawMissingRow(AppState& state) {
     if (ImGui::Button(trLabel("Locate...")) && state.services.openFileDialog) {
         const std::string reference = missing;
         const std::string chosen = state.services.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
-        MaterialRows::locateMissingFile(state, reference, chosen);
+        MaterialRows::locateMissingFile(state.document, state.requests, state.status, reference, chosen);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Copies the file next to the model and reloads it."));
 }
@@ -120,7 +120,9 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
         const bool open = ImGui::TreeNodeEx("##material", flags, "%s", row.name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
             state.document.activeMaterialIndex = int32_t(r);
-            if (!row.textureIndices.empty()) MaterialRows::selectTexture(state, row.textureIndices.front(), int32_t(r));
+            if (!row.textureIndices.empty())
+                MaterialRows::selectTexture(state.document, state.activePaletteIndex, row.textureIndices.front(),
+                                            int32_t(r));
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
@@ -129,14 +131,15 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
                     continue;
                 ImGui::PushID(index);
                 if (drawRow(state, index, index == state.document.activeTexture, state.document.modelIsGltf))
-                    MaterialRows::selectTexture(state, index, int32_t(r));
+                    MaterialRows::selectTexture(state.document, state.activePaletteIndex, index, int32_t(r));
                 ImGui::PopID();
             }
             if (MaterialRows::needsBaseColor(state.document, row)) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
                     state.document.activeMaterialIndex = int32_t(r);
-                    ReplaceImage::chooseReplacementImage(state, row.materialIndex, MapSlot::Albedo);
+                    ReplaceImage::chooseReplacementImage(state.document, state.services, row.materialIndex,
+                                                         MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

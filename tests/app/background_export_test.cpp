@@ -131,7 +131,7 @@ TEST(BackgroundExport, CancelAfterTheLastFileReportsTheCountAndSkipsTheHandler) 
     ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 10, job.function(), handler.function()));
     job.allowed->store(10);
     waitForDone(state, 10);
-    BackgroundExport::requestCancel(state);
+    BackgroundExport::requestCancel(state.exportJob, state.status);
     EXPECT_EQ(state.status.text, "Stopping the export");
     EXPECT_EQ(state.status.actionLabel, "");
     updateUntilIdle(state);
@@ -152,7 +152,7 @@ TEST(BackgroundExport, CancelTextByJobSize) {
         job.allowed->store(c.allowed);
         ASSERT_TRUE(BackgroundExport::start(state, "Exporting", c.total, job.function(), {}));
         waitForDone(state, c.allowed);
-        BackgroundExport::requestCancel(state);
+        BackgroundExport::requestCancel(state.exportJob, state.status);
         updateUntilIdle(state);
         EXPECT_EQ(state.status.text, c.text);
     }
@@ -218,7 +218,7 @@ TEST(BackgroundExport, AThrowingJobReportsItsMessage) {
 
 TEST(BackgroundExport, ShutdownCancelsAndWaitsSilently) {
     AppState state;
-    BackgroundExport::installHooks(state);
+    BackgroundExport::installHooks(state.exportJob, state.services);
     GatedJob job(5);
     Handler handler;
     ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 5, job.function(), handler.function()));
@@ -226,7 +226,7 @@ TEST(BackgroundExport, ShutdownCancelsAndWaitsSilently) {
     state.services.cancelExport();  // the quit path: the flag, no text
     EXPECT_FALSE(state.services.isExportRunning());
     EXPECT_EQ(state.status.text, "");
-    BackgroundExport::cancelAndWait(state);
+    BackgroundExport::cancelAndWait(state.exportJob);
     EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(*handler.calls, 0);

@@ -68,7 +68,7 @@ TEST(ClipboardActions, PasteWhileQuestionWaitsWarnsAndPastesNothing) {
     question.title = "Title";
     question.buttons.push_back({"OK", nullptr});
     enqueuePrompt(state.prompts, std::move(question));
-    pasteFromClipboard(state);
+    pasteFromClipboard(state.document, state.recentFilesRef, state.prompts, state.status);
     EXPECT_FALSE(pasteRunning());
     EXPECT_EQ(state.status.text, "Answer the question first, then paste again.");
     EXPECT_TRUE(state.status.clearWhenPromptsDone);
@@ -76,13 +76,13 @@ TEST(ClipboardActions, PasteWhileQuestionWaitsWarnsAndPastesNothing) {
 
 TEST(ClipboardActions, CopyWithoutTextureAndCopyWaitsForProcessing) {
     AppState state;
-    copyToClipboard(state);
+    copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions, state.status);
     EXPECT_EQ(state.status.text, "Nothing to copy. Open a file first.");
     EXPECT_FALSE(copyRunning());
 
     EditFixtures::fillDocument(state, 1);
     state.document.textures[0]->needsProcessing = true;
-    copyToClipboard(state);
+    copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions, state.status);
     EXPECT_FALSE(copyRunning()) << "the copy waits for the processed output";
     ASSERT_EQ(state.afterProcessingActions.size(), 1u);
     state.document.textures[0]->needsProcessing = false;
@@ -91,7 +91,8 @@ TEST(ClipboardActions, CopyWithoutTextureAndCopyWaitsForProcessing) {
     setenv("DISPLAY", "", 1);
     flushDeferredActions(state);
     EXPECT_TRUE(copyRunning());
-    copyToClipboard(state);  // a second request while one runs is ignored
+    // a second request while one runs is ignored
+    copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions, state.status);
     EXPECT_TRUE(state.afterProcessingActions.empty());
     waitForTasks();
     setenv("DISPLAY", display.c_str(), 1);

@@ -47,7 +47,7 @@ class BakeDocument : public testing::Test {
 protected:
     void open(const std::filesystem::path& path) {
         state.services.gpu = gpu.gpu();
-        ModelHooksSetup::install(state);
+        ModelHooksSetup::install(state.document, state.activePaletteIndex, state.services);
         std::unique_ptr<PreparedAsset> asset = loadModelAsset(path.string(), nullptr, nullptr);
         ASSERT_TRUE(asset->error.empty()) << asset->error;
         std::string error;
@@ -151,9 +151,9 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
 // ones when the bake is removed; no map may keep naming it.
 TEST_F(BakeDocument, RemovingTheBakeLeavesNoMapNamingAFreedTexture) {
     openColoredCube();
-    ASSERT_TRUE(ColorBake::bake(state));
+    ASSERT_TRUE(ColorBake::bake(state.document, state.activePaletteIndex, state.services));
     state.document.model->materials[0].maps[MapSlot::Normal].texture = state.document.textures[0]->id;
-    ColorBake::restore(state);
+    ColorBake::restore(state.document, state.activePaletteIndex, state.services);
     EXPECT_EQ(gpu.liveCount(), 0u);
     EXPECT_EQ(state.document.model->materials[0].maps[MapSlot::Normal].texture, 0u);
 }
@@ -206,10 +206,10 @@ TEST_F(BakeDocument, FailuresLeaveTheDocumentAsItWas) {
 TEST_F(BakeDocument, TexturedModelIsNotBaked) {
     TexturedCube::write(folder / "cube.glb");
     open(folder / "cube.glb");
-    EXPECT_FALSE(ColorBake::bake(state));
+    EXPECT_FALSE(ColorBake::bake(state.document, state.activePaletteIndex, state.services));
     EXPECT_EQ(state.document.textures.size(), 1u);
     EXPECT_FALSE(state.document.bakeSaved);
-    ColorBake::restore(state);  // harmless without a bake
+    ColorBake::restore(state.document, state.activePaletteIndex, state.services);  // harmless without a bake
     EXPECT_EQ(state.document.textures.size(), 1u);
 }
 

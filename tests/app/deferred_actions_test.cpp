@@ -16,13 +16,13 @@ TEST(DeferredActionsTest, AnExportRunsAtOnceOrWhenProcessingEnds) {
     AppState state;
     addTexture(state, false);
     std::vector<std::string> ran;
-    runWhenProcessed(state, [&] { ran.push_back("now"); });
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status, [&] { ran.push_back("now"); });
     EXPECT_EQ(ran, std::vector<std::string>{"now"});
     EXPECT_EQ(state.status.text, "");
 
     state.document.textures[0]->needsProcessing = true;
-    runWhenProcessed(state, [&] { ran.push_back("first"); });
-    runWhenProcessed(state, [&] { ran.push_back("second"); });
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status, [&] { ran.push_back("first"); });
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status, [&] { ran.push_back("second"); });
     EXPECT_EQ(state.status.text, "Processing, then export");
     flushDeferredActions(state);
     EXPECT_EQ(ran.size(), 1u);

@@ -37,11 +37,15 @@ struct OpenRoad {
 
     OpenRoad() {
         state.services.gpu = gpu.gpu();
-        state.services.requestLoad = [this](AssetLoadRequest request) { startLoad(loads, state, std::move(request)); };
-        state.services.cancelPendingLoad = [this] { cancelLoad(loads, state); };
+        state.services.requestLoad = [this](AssetLoadRequest request) {
+            startLoad(loads, state.progressOverlay, state.services, state.status, std::move(request));
+        };
+        state.services.cancelPendingLoad = [this] {
+            cancelLoad(loads, state.progressOverlay, state.services, state.status);
+        };
     }
     ~OpenRoad() {
-        drainLoads(loads, state);
+        drainLoads(loads, state.progressOverlay, state.services, state.status);
         unloadCurrentAsset(state);
     }
     void open(const std::string& path) {
@@ -52,7 +56,7 @@ struct OpenRoad {
     // Polls as frames would until no load runs (and no abandoned one).
     void settle() {
         for (int i = 0; i < 20000 && (loads.pendingLoad || !loads.abandonedLoads.empty()); ++i) {
-            pollLoad(loads, state);
+            pollLoad(loads, state.progressOverlay, state.services, state.status);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_FALSE(loads.pendingLoad);
@@ -163,7 +167,7 @@ TEST(DocumentLoadTest, CancelDuringTheUploadsFreesEveryTextureAndKeepsTheDocumen
     ASSERT_LT(bandRows * 3, DocumentCommit::viewMadeSourceSide);
     road.open(writeImage(temp, "tall.png", width, bandRows * 3, Color{7, 7, 7, 255}));
     for (int i = 0; i < 20000; ++i) {
-        pollLoad(road.loads, road.state);
+        pollLoad(road.loads, road.state.progressOverlay, road.state.services, road.state.status);
         if (road.loads.pendingLoad->received) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

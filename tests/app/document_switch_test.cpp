@@ -256,7 +256,8 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
              r.state.services.modelHooks.texelDensities = [] {
                  return std::vector<MaterialTexelDensity>(4, MaterialTexelDensity{1.0, 1.0});
              };
-             ASSERT_TRUE(matchTexelDensity(r.state, &r.undo));
+             ASSERT_TRUE(matchTexelDensity(r.state.document, r.state.activePaletteIndex, r.state.services,
+                                           r.state.status, &r.undo));
              ASSERT_EQ(r.state.document.textures.at(size_t(r.textureOfMap(0)))->edit.settings.pixelSize, 2);
          },
          8},

@@ -66,7 +66,8 @@ struct ReloadRoad {
         OwnedImage flipped(flipImage(texture().source.image, true));
         SourceEdit edit;
         edit.op = SourceEditOp::FlipHorizontal;
-        ASSERT_TRUE(applyImageEdit(state, app.undoHistory, 0, edit, std::move(flipped), OwnedImage(), "Flip"));
+        ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, app.undoHistory, 0, edit,
+                                   std::move(flipped), OwnedImage(), "Flip"));
     }
 };
 
@@ -105,7 +106,8 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
          [](ReloadRoad& r) {
              const std::string mask = (r.temp / "mask.png").string();
              ASSERT_TRUE(savePng(TestImages::solid(8, 4, Color{255, 255, 255, 255}).image, mask));
-             ASSERT_TRUE(setMaskFromFile(r.state, &r.app.undoHistory, 0, r.state.document.generation, mask));
+             ASSERT_TRUE(setMaskFromFile(r.state.document, r.state.activePaletteIndex, r.state.status,
+                                         &r.app.undoHistory, 0, r.state.document.generation, mask));
          },
          "Reimported %s.", StatusKind::Success, 1,
          [](ReloadRoad& r) {

@@ -66,7 +66,8 @@ TEST(ImageEdits, RefusedEditsChangeNothingAndSayWhy) {
         UndoHistory history;
         const SharedImage before = state.document.textures[0]->source;
         const size_t edits = state.document.textures[0]->sourceEdits.size();
-        EXPECT_FALSE(applyImageEdit(state, history, c.index, cropEdit(4, 4), c.makeImage(), image(4, 4), "Crop"))
+        EXPECT_FALSE(applyImageEdit(state.document, state.services, state.status, history, c.index, cropEdit(4, 4),
+                                    c.makeImage(), image(4, 4), "Crop"))
             << c.name;
         EXPECT_EQ(state.status.text, c.message) << c.name;
         EXPECT_EQ(state.status.kind, StatusKind::Error) << c.name;
@@ -82,7 +83,8 @@ TEST(ImageEdits, TheSixtyFourthEditIsAccepted) {
     fillDocument(state, 1);
     state.document.textures[0]->sourceEdits.assign(63, cropEdit(8, 8));
     UndoHistory history;
-    EXPECT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 4), image(4, 4), OwnedImage(), "Crop"));
+    EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4), image(4, 4),
+                               OwnedImage(), "Crop"));
     EXPECT_EQ(state.document.textures[0]->sourceEdits.size(), 64u);
 }
 
@@ -99,7 +101,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     UndoHistory history;
     const PaletteLibrary library;
 
-    ASSERT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 3), image(4, 3), image(4, 3), "Crop"));
+    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 3), image(4, 3),
+                               image(4, 3), "Crop"));
     EXPECT_EQ(texture.source.image.width, 4);
     EXPECT_EQ(texture.processed.image.owner, texture.source.owner);
     EXPECT_FALSE(texture.processed.cells.owner);
@@ -143,7 +146,9 @@ TEST(ImageEdits, AMaskTheEditCannotUseIsDroppedAndTheEditGoesOn) {
         const SharedImage oldMask = state.document.textures[0]->mask;
         const int maskGeneration = state.document.textures[0]->maskGeneration;
         UndoHistory history;
-        EXPECT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 4), image(4, 4), c.mask(), "Crop")) << c.name;
+        EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4),
+                                   image(4, 4), c.mask(), "Crop"))
+            << c.name;
         EXPECT_EQ(state.document.textures[0]->mask.owner, oldMask.owner) << c.name;
         EXPECT_EQ(state.document.textures[0]->maskGeneration, maskGeneration) << c.name;
         EXPECT_EQ(state.document.textures[0]->source.image.width, 4) << c.name;
@@ -166,7 +171,8 @@ TEST(ImageEdits, TheOldestStepsGoWhenImagesPassTwoGib) {
         entry.records.push_back(std::move(record));
         history.undo.push_back(std::move(entry));
     }
-    ASSERT_TRUE(applyImageEdit(state, history, 0, cropEdit(4, 4), image(4, 4), OwnedImage(), "Crop"));
+    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4), image(4, 4),
+                               OwnedImage(), "Crop"));
     EXPECT_EQ(state.status.text, "Done. The oldest undo steps were dropped to save memory.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(history.undo.size(), 2u);
@@ -194,7 +200,8 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         auto frames = std::make_shared<std::vector<SharedImage>>();
         frames->push_back(shared(300, 10));
         frames->push_back(shared(300, 10));
-        replaceTextureFramesWithUndo(state, history, 0, frames, shared(600, 10), "Slice Frames");
+        replaceTextureFramesWithUndo(state.document, state.services, history, 0, frames, shared(600, 10),
+                                     "Slice Frames");
         EXPECT_EQ(texture.edit.settings.pixelSize, c.expected) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 2) << c.name;
         EXPECT_EQ(texture.source.owner, (*frames)[0].owner) << c.name;
@@ -225,7 +232,7 @@ TEST(ImageEdits, UndoAndRedoBringTheFramesBackWithTheirPlayCount) {
     TextureRecords::replaceSource(texture, (*frames)[0], frames, 3);
     UndoHistory history;
     const PaletteLibrary library;
-    replaceTextureFramesWithUndo(state, history, 0, nullptr, shared(600, 10), "Replace Image");
+    replaceTextureFramesWithUndo(state.document, state.services, history, 0, nullptr, shared(600, 10), "Replace Image");
     EXPECT_FALSE(texture.frames);
     EXPECT_EQ(texture.playCount, 0);
 
@@ -248,14 +255,18 @@ TEST(ImageEdits, MasksFromFiles) {
     fillDocument(state, 1);
     state.document.textures[0]->sourceEdits.assign(3, cropEdit(8, 8));
     UndoHistory history;
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation + 1, path));  // the document changed
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation, ""));
-    EXPECT_FALSE(setMaskFromFile(state, &history, 0, state.document.generation, (folder / "none.png").string()));
+    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
+                                 state.document.generation + 1, path));  // the document changed
+    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
+                                 state.document.generation, ""));
+    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
+                                 state.document.generation, (folder / "none.png").string()));
     EXPECT_EQ(state.status.text, "Could not load mask: none.png");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(history.undo.empty());
 
-    ASSERT_TRUE(setMaskFromFile(state, &history, 0, state.document.generation, path));
+    ASSERT_TRUE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
+                                state.document.generation, path));
     const TextureEntry& texture = *state.document.textures[0];
     EXPECT_EQ(undoLabel(history), "Mask");
     EXPECT_EQ(texture.maskPath, path);
@@ -274,12 +285,12 @@ TEST(ImageEdits, MasksFromFiles) {
     EXPECT_TRUE(loadMaskImage(bare, path, loaded));
     EXPECT_EQ(loaded.image.width, 2);
 
-    EXPECT_TRUE(clearTextureMask(state, &history, {0, 4}));
+    EXPECT_TRUE(clearTextureMask(state.document, state.activePaletteIndex, &history, {0, 4}));
     EXPECT_FALSE(texture.mask.owner);
     EXPECT_EQ(texture.maskPath, "");
     EXPECT_EQ(texture.maskEditBase, 0);
     EXPECT_EQ(undoLabel(history), "Mask");
-    EXPECT_FALSE(clearTextureMask(state, &history, {0}));
+    EXPECT_FALSE(clearTextureMask(state.document, state.activePaletteIndex, &history, {0}));
     EXPECT_EQ(history.undo.size(), 2u);
 }
 

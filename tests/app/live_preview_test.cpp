@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         held.failTheRest();
-        unloadLivePreview(preview, state);
+        unloadLivePreview(preview, state.livePreviewView, state.services);
     }
 
     void request(int slot, int pixelSize) {
@@ -80,7 +80,7 @@ TEST_F(LivePreviewTest, TheHighestRequestedSlotIsPreviewed) {
         for (int slot : c.slots) request(slot, 2 + slot);
         PreviewJobKey key;
         int slot = -1;
-        ASSERT_TRUE(wantedPreviewKey(state, key, slot));
+        ASSERT_TRUE(wantedPreviewKey(state.document, state.livePreviewView, key, slot));
         EXPECT_EQ(key.settings.pixelSize, c.expectedPixelSize) << "slots " << c.slots.size();
     }
 }
@@ -89,12 +89,12 @@ TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAs
     for (int slot : {0, 1}) {
         SCOPED_TRACE(slot);
         request(slot, 2);
-        updateLivePreview(preview, state);
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         const size_t first = held.inputs.size() - 1;
         request(slot, 3);  // the request moved on while the job ran
         held.finish(first);
         const int versionBefore = state.livePreviewView.previewVersion;
-        updateLivePreview(preview, state);
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         const bool shown = state.livePreviewView.previewVersion == versionBefore + 1;
         EXPECT_EQ(shown, slot == 0);
         // Either way a job for the new request starts at once.
@@ -102,28 +102,28 @@ TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAs
         EXPECT_EQ(held.inputs.back().key.settings.pixelSize, 3);
         EXPECT_TRUE(state.livePreviewView.previewBusy);
         held.finish(first + 1);
-        updateLivePreview(preview, state);
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         EXPECT_FALSE(state.livePreviewView.previewBusy);
-        EXPECT_TRUE(isPreviewSlotCurrent(state, 0, 1));
-        releasePreviewSlot(state, slot);
-        updateLivePreview(preview, state);
+        EXPECT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
+        releasePreviewSlot(state.livePreviewView, slot);
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         EXPECT_FALSE(state.livePreviewView.previewImage.image.data);
     }
 }
 
 TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
     request(2, 2);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.finish(0);
-    updateLivePreview(preview, state);
-    ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
+    ASSERT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
     EXPECT_NE(state.livePreviewView.previewTexture.id, 0u);
 
     request(2, 5);
-    updateLivePreview(preview, state);  // a job for pixel size 5 runs
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);  // a job for pixel size 5 runs
     ASSERT_EQ(held.inputs.size(), 2u);
     state.document.generation = 2;
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_EQ(state.livePreviewView.previewTextureIndex, -1);
     EXPECT_FALSE(state.livePreviewView.previewImage.image.data);
     EXPECT_EQ(preview.superseded.size(), 1u);
@@ -132,41 +132,41 @@ TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
     EXPECT_EQ(held.inputs.back().key.generation, 2);
     const int version = state.livePreviewView.previewVersion;
     held.finish(1);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_TRUE(preview.superseded.empty());
     EXPECT_EQ(state.livePreviewView.previewVersion, version);
 }
 
 TEST_F(LivePreviewTest, AFailedKeyIsNotTriedAgain) {
     request(1, 2);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.fail(0);
-    updateLivePreview(preview, state);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_EQ(held.inputs.size(), 1u);
     EXPECT_FALSE(state.livePreviewView.previewBusy);
-    EXPECT_FALSE(isPreviewSlotCurrent(state, 0, 1));
+    EXPECT_FALSE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
 }
 
 TEST_F(LivePreviewTest, NoSlotRequestedIsNeverCurrentEvenWithAnImageHeld) {
     request(1, 2);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.finish(0);
-    updateLivePreview(preview, state);
-    ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
+    ASSERT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
     state.livePreviewView.previewRequested[1] = false;
-    EXPECT_FALSE(isPreviewSlotCurrent(state, 0, 1));
+    EXPECT_FALSE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
 }
 
 TEST_F(LivePreviewTest, AHeldSlotStaysUntilTheTextureIsProcessed) {
     request(1, 2);
     state.livePreviewView.previewHeld[1] = true;
     state.document.textures[0]->needsProcessing = true;
-    updateLivePreview(preview, state);
-    releasePreviewSlot(state, 1);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
+    releasePreviewSlot(state.livePreviewView, 1);
     EXPECT_TRUE(state.livePreviewView.previewRequested[1]);
     state.document.textures[0]->needsProcessing = false;
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_FALSE(state.livePreviewView.previewRequested[1]);
     EXPECT_FALSE(state.livePreviewView.previewHeld[1]);
 }
@@ -175,7 +175,7 @@ TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
     // The image records refuse such a size, so only the recorded width says it.
     state.document.textures[0]->source.image.width = 16385;
     request(2, 2);
-    updateLivePreview(preview, state);
+    updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_TRUE(held.inputs.empty());
     EXPECT_FALSE(state.livePreviewView.previewBusy);
 }
@@ -191,10 +191,10 @@ protected:
     void SetUp() override {
         LivePreviewTest::SetUp();
         request(1, 2);
-        updateLivePreview(preview, state);
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         held.finish(0);
-        updateLivePreview(preview, state);
-        ASSERT_TRUE(isPreviewSlotCurrent(state, 0, 1));
+        updateLivePreview(preview, state.document, state.livePreviewView, state.services);
+        ASSERT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
         ASSERT_NE(state.livePreviewView.previewTexture.id, 0u);
         result(state) = Texture2D{77, 4, 4, 1, PixelFormat::Rgba8};
         state.document.model = std::make_shared<Models::Model>();
@@ -236,7 +236,7 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
         const unsigned shownBefore = shownOnModel(s);  // the map shows the result it names
         const unsigned previewId = s.livePreviewView.previewTexture.id;
         {
-            const PreviewTextureSwap swap(s);
+            const PreviewTextureSwap swap(s.document, s.livePreviewView, s.services);
             EXPECT_EQ(swap.replacedId() != 0, c.swapped);
             if (c.swapped) {
                 EXPECT_EQ(result(s).id, previewId);

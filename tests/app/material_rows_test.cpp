@@ -51,11 +51,11 @@ TEST(MaterialRows, PanelWantedTable) {
 
 TEST(MaterialRows, SelectingSetsTextureRowAndPalette) {
     AppState state = modelWith({0, 1});
-    selectTexture(state, 1, 3);
+    selectTexture(state.document, state.activePaletteIndex, 1, 3);
     EXPECT_EQ(state.document.activeTexture, 1);
     EXPECT_EQ(state.activePaletteIndex, 11);
     EXPECT_EQ(state.document.activeMaterialIndex, 3);
-    selectTexture(state, 5, 0);
+    selectTexture(state.document, state.activePaletteIndex, 5, 0);
     EXPECT_EQ(state.document.activeTexture, -1);
     EXPECT_EQ(state.activePaletteIndex, -1);
 }
@@ -90,16 +90,16 @@ TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {
     AppState state;
     state.document.filePath = (folder / "model" / "cube.gltf").string();
 
-    locateMissingFile(state, "../outside.png", chosen);
+    locateMissingFile(state.document, state.requests, state.status, "../outside.png", chosen);
     EXPECT_FALSE(state.requests.reloadRequested);
     EXPECT_FALSE(std::filesystem::exists(folder / "outside.png"));
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_NE(state.status.text.find("outside the model's folder"), std::string::npos) << state.status.text;
 
-    locateMissingFile(state, "", "");  // a cancelled dialog
+    locateMissingFile(state.document, state.requests, state.status, "", "");  // a cancelled dialog
     EXPECT_FALSE(state.requests.reloadRequested);
 
-    locateMissingFile(state, "textures/wood.png", chosen);
+    locateMissingFile(state.document, state.requests, state.status, "textures/wood.png", chosen);
     EXPECT_TRUE(state.requests.reloadRequested);
     EXPECT_TRUE(std::filesystem::exists(folder / "model" / "textures" / "wood.png"));
 }

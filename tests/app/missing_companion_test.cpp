@@ -92,7 +92,8 @@ TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
         openAssetFile(r.context, r.writeModel(true), nullptr);
         ModelFixtures::writeFile(r.temp / "found.png", ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
         r.state.status = StatusLine{};
-        EXPECT_EQ(Companions::copyTextureBesideModel(r.state, c.reference, (r.temp / "found.png").string()), c.copied);
+        EXPECT_EQ(Companions::copyTextureBesideModel(r.state.document, r.state.requests, r.state.status, c.reference,
+                                                     (r.temp / "found.png").string()), c.copied);
         EXPECT_EQ(r.state.requests.reloadRequested, c.copied);
         EXPECT_EQ(std::filesystem::exists(r.temp / c.reference), c.copied);
         if (!c.copied) EXPECT_EQ(r.state.status.kind, StatusKind::Error);

@@ -30,11 +30,13 @@ TEST(ModelOperations, MatchTexelDensity) {
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
-    EXPECT_FALSE(matchTexelDensity(state, &history));  // no model
+    // no model
+    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
     EXPECT_TRUE(state.status.text.empty());
 
     state.document.modelLoaded = true;
-    EXPECT_FALSE(matchTexelDensity(state, &history));  // no density known
+    // no density known
+    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
     EXPECT_EQ(state.status.text, "This texture's material has no UVs, so it has no density.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
 
@@ -55,7 +57,7 @@ TEST(ModelOperations, MatchTexelDensity) {
     state.document.textures[2]->edit.settings.pixelSize = 9;
     state.document.activeTexture = 0;
 
-    EXPECT_TRUE(matchTexelDensity(state, &history));
+    EXPECT_TRUE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 14);
     EXPECT_EQ(state.document.textures[1]->edit.settings.sizeMode, SizeMode::PixelSize);
@@ -68,7 +70,7 @@ TEST(ModelOperations, MatchTexelDensity) {
 
     // Again: nothing changes, the report still comes.
     state.status = StatusLine{};
-    EXPECT_FALSE(matchTexelDensity(state, &history));
+    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
     EXPECT_EQ(state.status.text, "Textures: 2, at 10.0 to 10.0 pixels per unit.");
 }
 

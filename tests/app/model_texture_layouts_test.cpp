@@ -77,8 +77,8 @@ struct LayoutsRoad {
     }
     void process() {
         for (int i = 0; i < 100 && anyTextureWaitsForProcessing(state.document); ++i) {
-            startProcessingJob(jobs, state, library);
-            pollProcessingJob(jobs, state);
+            startProcessingJob(jobs, state.document, state.activePaletteIndex, state.status, library);
+            pollProcessingJob(jobs, state.document, state.services, state.status);
         }
         ASSERT_FALSE(anyTextureWaitsForProcessing(state.document));
     }

@@ -415,7 +415,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         BackgroundExport::update(state);
         EXPECT_EQ(state.status.text, "Exporting 5 of 10");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
-        BackgroundExport::cancelAndWait(state);
+        BackgroundExport::cancelAndWait(state.exportJob);
     }
 }
 

@@ -44,7 +44,10 @@ struct ImportScene {
         writeBytes(files / name, bytes);
         return (files / name).string();
     }
-    bool import(const std::string& path) { return importPaletteFile(state, library, undo, path); }
+    bool import(const std::string& path) {
+        return importPaletteFile(state.document, state.activePaletteIndex, state.status, state.prompts, library, undo,
+                                 path);
+    }
     // Answers the front question with the button of that label.
     void answer(const std::string& label) {
         ASSERT_FALSE(state.prompts.empty());

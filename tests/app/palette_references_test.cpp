@@ -78,7 +78,7 @@ TEST(PaletteReferences, RepairAfterTheLibraryChanged) {
     state.document.textures.push_back(nullptr);
     state.document.activeTexture = 2;
     state.activePaletteIndex = 5;
-    EXPECT_TRUE(repairPaletteReferences(state, library));
+    EXPECT_TRUE(repairPaletteReferences(state.document, state.activePaletteIndex, library));
     const int expectedIndex[] = {1, 2, -1, 1, -1, -1, 0};
     const bool expectedQueued[] = {false, true, true, false, false, false, false};
     for (int i = 0; i < 7; ++i) {
@@ -86,9 +86,9 @@ TEST(PaletteReferences, RepairAfterTheLibraryChanged) {
         EXPECT_EQ(state.document.textures[size_t(i)]->needsProcessing, expectedQueued[i]) << i;
     }
     EXPECT_EQ(state.activePaletteIndex, -1);
-    EXPECT_FALSE(repairPaletteReferences(state, library));
+    EXPECT_FALSE(repairPaletteReferences(state.document, state.activePaletteIndex, library));
     state.document.activeTexture = 9;
-    repairPaletteReferences(state, library);
+    repairPaletteReferences(state.document, state.activePaletteIndex, library);
     EXPECT_EQ(state.activePaletteIndex, -1);
 }
 
@@ -97,13 +97,13 @@ TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
     library.palettes = {palette("builtin:a", "A"), palette("builtin:b", "B")};
     AppState state;
     UndoHistory undo;
-    EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));
+    EXPECT_FALSE(selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, 1));
     EXPECT_EQ(state.activePaletteIndex, 1);
     EXPECT_TRUE(undo.undo.empty());
 
     state.document.textures.push_back(texture(-1, "", false));
     state.document.activeTexture = 0;
-    EXPECT_TRUE(selectLibraryPalette(state, library, undo, 1));
+    EXPECT_TRUE(selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, 1));
     const TextureEntry& t = *state.document.textures[0];
     EXPECT_EQ(t.edit.paletteIndex, 1);
     EXPECT_EQ(t.edit.paletteId, "builtin:b");
@@ -115,9 +115,11 @@ TEST(PaletteReferences, SelectLibraryPaletteRecordsOneStep) {
     EXPECT_EQ(undo.undo[0].records[0].before.edit.paletteIndex, -1);
     EXPECT_EQ(undo.undo[0].records[0].after.edit.paletteId, "builtin:b");
 
-    EXPECT_FALSE(selectLibraryPalette(state, library, undo, 1));  // no change, no step
+    // no change, no step
+    EXPECT_FALSE(selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, 1));
     EXPECT_EQ(undo.undo.size(), 1u);
-    EXPECT_TRUE(selectLibraryPalette(state, library, undo, 7));  // not a palette: no id
+    // not a palette: no id
+    EXPECT_TRUE(selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, 7));
     EXPECT_EQ(state.document.textures[0]->edit.paletteId, "");
     EXPECT_EQ(undo.undo.size(), 2u);
 }

@@ -69,9 +69,9 @@ struct JobsDocument {
     }
     // One frame's processing steps, then the deferred actions.
     void frame() {
-        pollProcessingJob(jobs, state);
+        pollProcessingJob(jobs, state.document, state.services, state.status);
         pollRetiredJobs(jobs);
-        startProcessingJob(jobs, state, library);
+        startProcessingJob(jobs, state.document, state.activePaletteIndex, state.status, library);
         flushDeferredActions(state);
     }
     TextureEntry& texture(size_t i) { return *state.document.textures[i]; }
@@ -154,7 +154,7 @@ TEST(ProcessingJobsTest, AnExportWaitingForASupersededJobStillRuns) {
         doc.frame();
         ASSERT_EQ(doc.held.launched(), 1u);
         int exports = 0;
-        runWhenProcessed(doc.state, [&] { ++exports; });
+        runWhenProcessed(doc.state.document, doc.state.afterProcessingActions, doc.state.status, [&] { ++exports; });
         EXPECT_EQ(doc.state.status.text, "Processing, then export");
         ++doc.state.document.generation;
         if (finishesFirst) doc.held.finishAll();

@@ -121,10 +121,10 @@ TEST(ProjectsTest, UndoingBackToTheSavedStateIsClean) {
     EXPECT_FALSE(road.state.document.dirty);
     const int saved = road.first().edit.settings.pixelSize;
     road.first().edit.settings.pixelSize = saved + 2;
-    refreshDirtyFlag(road.state);
+    refreshDirtyFlag(road.state.document, road.state.services);
     EXPECT_TRUE(road.state.document.dirty);
     road.first().edit.settings.pixelSize = saved;
-    refreshDirtyFlag(road.state);
+    refreshDirtyFlag(road.state.document, road.state.services);
     EXPECT_FALSE(road.state.document.dirty);
 }
 
@@ -389,7 +389,7 @@ TEST(ProjectsTest, SaveProjectAsWithAProjectOpenAsksAndLeavesTheOriginal) {
         ASSERT_TRUE(saveProject(road.state, original));
         const std::string originalBytes = TestSupport::readBytes(original);
         road.first().edit.settings.pixelSize += 3;
-        refreshDirtyFlag(road.state);
+        refreshDirtyFlag(road.state.document, road.state.services);
         ASSERT_TRUE(road.state.document.dirty);
 
         if (c.chosen) road.dialogAnswers = {(road.temp / *c.chosen).string()};

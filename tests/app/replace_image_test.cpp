@@ -61,7 +61,9 @@ SharedImage sharedSolid(int width, int height) {
 
 TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     ModelFixture fixture({0, 2});
-    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4), "/somewhere/new.png");
+    replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
+                         fixture.state.status, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4),
+                         "/somewhere/new.png");
     const TextureEntry& texture = *fixture.state.document.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
     EXPECT_EQ(texture.edit.settings.pixelSize, 7);
@@ -76,7 +78,8 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
     ASSERT_EQ(fixture.state.document.materialRows.size(), 1u);
     EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
-    replaceMaterialImage(fixture.state, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
+    replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
+                         fixture.state.status, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.document.textures.size(), 1u);
     EXPECT_EQ(fixture.state.document.textures[0]->name, "Body - Diffuse");
     EXPECT_EQ(fixture.state.document.textures[0]->edit.settings.pixelSize,
@@ -100,7 +103,8 @@ TEST(ReplaceImage, RefusedTargetsChangeNothing) {
         SCOPED_TRACE(c.what);
         ModelFixture fixture({0});
         if (!c.model) fixture.state.document.model.reset();
-        replaceMaterialImage(fixture.state, fixture.history, c.material, c.slot, sharedSolid(4, 4), "/x/a.png");
+        replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
+                             fixture.state.status, fixture.history, c.material, c.slot, sharedSolid(4, 4), "/x/a.png");
         EXPECT_EQ(fixture.state.document.textures.size(), 1u);
         EXPECT_EQ(fixture.state.document.textures[0]->source.image.width, 8);
         EXPECT_TRUE(fixture.history.undo.empty());
@@ -110,7 +114,7 @@ TEST(ReplaceImage, RefusedTargetsChangeNothing) {
 
 void waitForPick(AppState& state, UndoHistory& history) {
     for (int i = 0; i < 500 && pending(); ++i) {
-        pollReplacementImage(state, history);
+        pollReplacementImage(state.document, state.activePaletteIndex, state.services, state.status, history);
         if (pending()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -181,7 +185,8 @@ TEST(ReplaceImage, ChosenImagesOfEveryLayoutAreReadAsRgba8) {
         ASSERT_NE(data, nullptr);
         EXPECT_LE(TextureLayouts::largestDifference(data->image.image, picture.image), format.tolerance);
         ModelFixture fixture(std::initializer_list<int>{});
-        EXPECT_EQ(addMaterialMapTexture(fixture.state, 0, MapSlot::Albedo, data->image, file.string()), 0);
+        EXPECT_EQ(addMaterialMapTexture(fixture.state.document, fixture.state.services, 0, MapSlot::Albedo,
+                                        data->image, file.string()), 0);
     }
 }
 

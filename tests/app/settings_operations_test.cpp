@@ -44,7 +44,8 @@ TEST(SettingsOperations, WhatAChangeQueuesAndHowItIsLabelled) {
         AppState state;
         fillDocument(state, 1);
         UndoHistory history;
-        const bool changed = applyToTexturesWithUndo(state, &history, {-1, 0, 5}, c.assign);
+        const bool changed = applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, {-1, 0, 5},
+                                                     c.assign);
         EXPECT_EQ(changed, c.label != nullptr) << c.name;
         EXPECT_EQ(state.document.dirty, changed) << c.name;
         EXPECT_EQ(state.document.textures[0]->needsProcessing, c.queued) << c.name;

@@ -16,7 +16,7 @@ namespace {
 using namespace EditFixtures;
 
 void setPixelSize(AppState& state, UndoHistory& history, int index, int size) {
-    applyToTexturesWithUndo(state, &history, {index},
+    applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, {index},
                             [&](TextureEntry& texture) { texture.edit.settings.pixelSize = size; });
 }
 
@@ -34,10 +34,10 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
     state.document.textures[0]->edit.settings.pixelSize = 4;
     UndoHistory history;
     const PaletteLibrary library;
-    beginUndoGroup(history, state, "Two Steps");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Two Steps");
     setPixelSize(state, history, 0, 6);
     setPixelSize(state, history, 0, 8);
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     ASSERT_EQ(history.undo.size(), 1u);
     ASSERT_EQ(history.undo[0].records.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Two Steps");
@@ -113,7 +113,7 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     UndoHistory history;
     state.document.textures[0]->edit.paletteIndex = 1;
     state.document.textures[0]->edit.paletteId = "builtin:b";
-    applyToTexturesWithUndo(state, &history, {0}, [](TextureEntry& t) {
+    applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, {0}, [](TextureEntry& t) {
         t.edit.paletteIndex = 0;
         t.edit.paletteId = "builtin:a";
     });
@@ -155,10 +155,11 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     fillDocument(state, 1);
     UndoHistory history;
     const PaletteLibrary library;
-    beginUndoGroup(history, state, "Export Scale");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   "Export Scale");
     state.exportOptions.scale = 4;
     state.retroPreview.fog = true;
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     ASSERT_EQ(history.undo.size(), 1u);
 
     undo(state, history, library);
@@ -206,7 +207,7 @@ TEST(UndoCommands, ANewDocumentForgetsEveryStep) {
         UndoHistory history;
         setPixelSize(state, history, 0, 9);
         history.redo.push_back(history.undo.front());
-        resetHistoryForNewDocument(state, history);
+        resetHistoryForNewDocument(state.document, state.activePaletteIndex, state.requests, history);
         EXPECT_TRUE(history.undo.empty());
         EXPECT_TRUE(history.redo.empty());
         EXPECT_EQ(state.document.generation, 1);

@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "doc/document.h"
 #include "core/image_records.h"
 #include "models/color_bake.h"
 
@@ -19,13 +20,13 @@ std::vector<std::string> rowNames(const Document& document, size_t materials) {
     return names;
 }
 
-void releaseGpu(AppState& state, const TextureEntry& entry) {
-    GpuTextures::release(state.services.gpuTextures, entry.id, state.services.gpu);
+void releaseGpu(AppServices& services, const TextureEntry& entry) {
+    GpuTextures::release(services.gpuTextures, entry.id, services.gpu);
 }
 
 // One entry for one material's palette image; null when the image cannot
 // be copied or its GPU textures cannot be made (then none is left behind).
-std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& baked) {
+std::unique_ptr<TextureEntry> makeEntry(AppServices& services, const BakedTexture& baked) {
     auto entry = std::make_unique<TextureEntry>();
     entry->name = baked.name;
     entry->materialIndex = baked.material;
@@ -34,11 +35,11 @@ std::unique_ptr<TextureEntry> makeEntry(AppState& state, const BakedTexture& bak
     SharedImage image;
     if (!copyToSharedImage(image, view)) return nullptr;
     TextureRecords::replaceSource(*entry, image, nullptr);
-    if (state.services.gpu.upload) {
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, entry->id);
-        if (!state.services.gpu.upload(entry->source.image, gpu.source) ||
-            !state.services.gpu.upload(entry->processed.image.image, gpu.result)) {
-            releaseGpu(state, *entry);
+    if (services.gpu.upload) {
+        GpuTexturePair& gpu = GpuTextures::pairOf(services.gpuTextures, entry->id);
+        if (!services.gpu.upload(entry->source.image, gpu.source) ||
+            !services.gpu.upload(entry->processed.image.image, gpu.result)) {
+            releaseGpu(services, *entry);
             return nullptr;
         }
     }
@@ -62,18 +63,17 @@ bool bakeable(const Document& document) {
            !document.model->materials.empty();
 }
 
-bool bake(AppState& state) {
-    if (!bakeable(state.document) || !state.document.textures.empty() || state.document.bakeSaved) return false;
-    Models::Model& model = *state.document.model;
-    BakeResult result =
-        bakeModel(model, rowNames(state.document, model.materials.size()), state.document.modelInfo.fromGltf);
+bool bake(Document& document, int32_t& activePaletteIndex, AppServices& services) {
+    if (!bakeable(document) || !document.textures.empty() || document.bakeSaved) return false;
+    Models::Model& model = *document.model;
+    BakeResult result = bakeModel(model, rowNames(document, model.materials.size()), document.modelInfo.fromGltf);
     if (!result.saved) return false;
 
     std::vector<std::unique_ptr<TextureEntry>> made;
     for (const BakedTexture& baked : result.textures) {
-        std::unique_ptr<TextureEntry> entry = makeEntry(state, baked);
+        std::unique_ptr<TextureEntry> entry = makeEntry(services, baked);
         if (!entry) {
-            for (std::unique_ptr<TextureEntry>& done : made) releaseGpu(state, *done);
+            for (std::unique_ptr<TextureEntry>& done : made) releaseGpu(services, *done);
             restoreModel(model, result.saved);
             return false;
         }
@@ -83,44 +83,44 @@ bool bake(AppState& state) {
     for (std::unique_ptr<TextureEntry>& entry : made) {
         const int32_t material = entry->materialIndex;
         model.materials[size_t(material)].maps[MapSlot::Albedo].texture = entry->id;
-        const int32_t index = int32_t(state.document.textures.size());
-        for (MaterialRow& row : state.document.materialRows)
+        const int32_t index = int32_t(document.textures.size());
+        for (MaterialRow& row : document.materialRows)
             if (row.materialIndex == material) row.textureIndices.push_back(index);
-        state.document.textures.push_back(std::move(entry));
+        document.textures.push_back(std::move(entry));
     }
-    state.document.bakeSaved = std::move(result.saved);
-    renewModel(state.document);
-    state.document.activeTexture = 0;
-    state.document.activeMaterialIndex = state.document.textures[0]->materialIndex;
-    state.activePaletteIndex = state.document.textures[0]->edit.paletteIndex;
+    document.bakeSaved = std::move(result.saved);
+    renewModel(document);
+    document.activeTexture = 0;
+    document.activeMaterialIndex = document.textures[0]->materialIndex;
+    activePaletteIndex = document.textures[0]->edit.paletteIndex;
     return true;
 }
 
-void restore(AppState& state) {
-    if (!state.document.bakeSaved) return;
+void restore(Document& document, int32_t& activePaletteIndex, AppServices& services) {
+    if (!document.bakeSaved) return;
     std::vector<TextureId> freed;
-    for (std::unique_ptr<TextureEntry>& entry : state.document.textures) {
+    for (std::unique_ptr<TextureEntry>& entry : document.textures) {
         if (!entry) continue;
         freed.push_back(entry->id);
-        releaseGpu(state, *entry);
+        releaseGpu(services, *entry);
     }
-    if (state.document.model) {
-        restoreModel(*state.document.model, state.document.bakeSaved);
+    if (document.model) {
+        restoreModel(*document.model, document.bakeSaved);
         // A texture added on another map after the bake goes with the baked
         // ones; its map must not keep naming the freed texture.
-        for (Models::Material& material : state.document.model->materials)
+        for (Models::Material& material : document.model->materials)
             for (Models::MaterialMap& map : material.maps)
                 if (map.texture != 0 && std::find(freed.begin(), freed.end(), map.texture) != freed.end())
                     map.texture = 0;
-        renewModel(state.document);
+        renewModel(document);
     }
-    state.document.bakeSaved.reset();
-    state.document.textures.clear();
-    for (MaterialRow& row : state.document.materialRows) row.textureIndices.clear();
-    state.document.activeTexture = -1;
-    state.document.activeMaterialIndex = -1;
-    state.activePaletteIndex = -1;
-    ++state.document.generation;
+    document.bakeSaved.reset();
+    document.textures.clear();
+    for (MaterialRow& row : document.materialRows) row.textureIndices.clear();
+    document.activeTexture = -1;
+    document.activeMaterialIndex = -1;
+    activePaletteIndex = -1;
+    ++document.generation;
 }
 
 }  // namespace ColorBake

@@ -5,13 +5,16 @@
 //
 // The model record is replaced by a new object whenever its meshes change,
 // so a holder of GPU copies of the meshes (the 3D view) sees by identity
-// that it must upload them again. GPU textures go through state.services.gpu; with an
-// empty `state.services.gpu.upload` (no graphics context, as in a headless job) the
-// entries get no GPU textures and the bake is still complete on the CPU.
+// that it must upload them again. GPU textures go through the services' gpu;
+// with an empty `services.gpu.upload` (no graphics context, as in a headless
+// job) the entries get no GPU textures and the bake is still complete on the
+// CPU. Both take `activePaletteIndex`, which follows the new selection.
 // User-interface thread only.
 #pragma once
 
-struct AppState;
+#include <cstdint>
+
+struct AppServices;
 struct Document;
 
 namespace ColorBake {
@@ -23,11 +26,11 @@ bool bakeable(const Document& document);
 // the model is bakeable, has no textures, is not baked yet and has some
 // colour; also when a GPU texture cannot be made (those already made are
 // released). Leaves colorsBaked and generation to the caller.
-bool bake(AppState& state);
+bool bake(Document& document, int32_t& activePaletteIndex, AppServices& services);
 
 // Undoes a bake in place: material colours and textures and the pre-bake
 // meshes come back, the baked entries are released and removed, the
 // selection is cleared and the generation raised. Nothing without a bake.
-void restore(AppState& state);
+void restore(Document& document, int32_t& activePaletteIndex, AppServices& services);
 
 }  // namespace ColorBake

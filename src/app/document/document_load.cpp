@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/app_state.h"  // ProgressOverlay
 #include "app/document/document_commit.h"
 #include "app/document/file_watch.h"
 #include "app/document/open_files.h"
@@ -22,7 +22,7 @@ void resetOverlay(ProgressOverlay& overlay) {
     overlay.onCancel = nullptr;
 }
 
-void clearStatus(AppState& state) { state.status = StatusLine{}; }
+void clearStatus(StatusLine& status) { status = StatusLine{}; }
 
 bool ready(const AssetFuture& future) {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -37,8 +37,8 @@ std::unique_ptr<PreparedAsset> take(AssetFuture& future) {
     }
 }
 
-void freeAsset(std::unique_ptr<PreparedAsset> asset, AppState& state) {
-    if (asset) releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
+void freeAsset(std::unique_ptr<PreparedAsset> asset, AppServices& services) {
+    if (asset) releasePreparedAsset(*asset, services.gpu, services.gpuTextures);
 }
 
 }  // namespace
@@ -81,8 +81,9 @@ std::unique_ptr<PreparedAsset> runLoadTask(const std::string& path, std::shared_
     }
 }
 
-void startLoad(DocumentLoads& loads, AppState& state, AssetLoadRequest request) {
-    cancelLoad(loads, state);
+void startLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status,
+               AssetLoadRequest request) {
+    cancelLoad(loads, overlay, services, status);
     auto load = std::make_unique<PendingLoad>();
     load->request = std::move(request);
     load->startTime = Clock::now();
@@ -95,54 +96,57 @@ void startLoad(DocumentLoads& loads, AppState& state, AssetLoadRequest request) 
     } catch (...) {
         load->received = task();
     }
-    ProgressOverlay& overlay = state.progressOverlay;
     overlay.active = true;
     overlay.modal = load->request.showProgress == 1;
     overlay.text = formatText("Loading %s", displayName(path).c_str());
     overlay.fraction = -1.0f;
     overlay.startTime = load->startTime;
     DocumentLoads* owner = &loads;
-    AppState* target = &state;
-    overlay.onCancel = [owner, target] { cancelLoadByUser(*owner, *target); };
+    ProgressOverlay* shownOverlay = &overlay;
+    AppServices* loadServices = &services;
+    StatusLine* statusLine = &status;
+    overlay.onCancel = [owner, shownOverlay, loadServices, statusLine] {
+        cancelLoadByUser(*owner, *shownOverlay, *loadServices, *statusLine);
+    };
     loads.pendingLoad = std::move(load);
 }
 
-void cancelLoad(DocumentLoads& loads, AppState& state) {
+void cancelLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status) {
     if (!loads.pendingLoad) return;
     std::unique_ptr<PendingLoad> load = std::move(loads.pendingLoad);
-    resetOverlay(state.progressOverlay);
-    if (load->reloadStatusShown) clearStatus(state);
+    resetOverlay(overlay);
+    if (load->reloadStatusShown) clearStatus(status);
     load->cancel->exchange(true);
     if (load->future.valid()) loads.abandonedLoads.push_back(std::move(load->future));
-    freeAsset(std::move(load->received), state);
+    freeAsset(std::move(load->received), services);
     if (load->request.onCanceled) load->request.onCanceled();
 }
 
-void cancelLoadByUser(DocumentLoads& loads, AppState& state) {
+void cancelLoadByUser(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status) {
     const bool newDocument = !loads.pendingLoad || loads.pendingLoad->request.showProgress == 1;
-    cancelLoad(loads, state);
-    setStatus(state.status, newDocument ? "Canceled. Nothing was opened." : "Reload canceled.", StatusKind::Info);
+    cancelLoad(loads, overlay, services, status);
+    setStatus(status, newDocument ? "Canceled. Nothing was opened." : "Reload canceled.", StatusKind::Info);
 }
 
-void pollLoad(DocumentLoads& loads, AppState& state) {
+void pollLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status) {
     for (auto it = loads.abandonedLoads.begin(); it != loads.abandonedLoads.end();) {
         if (!ready(*it)) {
             ++it;
             continue;
         }
-        freeAsset(take(*it), state);
+        freeAsset(take(*it), services);
         it = loads.abandonedLoads.erase(it);
     }
     PendingLoad* load = loads.pendingLoad.get();
     if (!load) return;
     if (load->request.showProgress == 0 && !load->reloadStatusShown && Clock::now() - load->startTime > 0.3) {
         load->reloadStatusShown = true;
-        setStatus(state.status, formatText("Reloading %s", displayName(load->request.path).c_str()), StatusKind::Info);
-        state.status.actionLabel = "Cancel";
-        state.status.action = state.progressOverlay.onCancel;
+        setStatus(status, formatText("Reloading %s", displayName(load->request.path).c_str()), StatusKind::Info);
+        status.actionLabel = "Cancel";
+        status.action = overlay.onCancel;
     }
     if (!load->received) {
-        state.progressOverlay.fraction = load->progress->load();
+        overlay.fraction = load->progress->load();
         if (!ready(load->future)) return;
         load->received = take(load->future);
         if (!load->received) {
@@ -154,24 +158,24 @@ void pollLoad(DocumentLoads& loads, AppState& state) {
     }
     PreparedAsset& asset = *load->received;
     if (asset.error.empty() &&
-        !uploadStep(asset, loads.uploadBudgetSeconds, state.services.gpu, state.services.gpuTextures)) {
-        state.progressOverlay.fraction = uploadFraction(asset);
+        !uploadStep(asset, loads.uploadBudgetSeconds, services.gpu, services.gpuTextures)) {
+        overlay.fraction = uploadFraction(asset);
         return;
     }
     std::unique_ptr<PendingLoad> finished = std::move(loads.pendingLoad);
-    resetOverlay(state.progressOverlay);
-    if (finished->reloadStatusShown) clearStatus(state);
+    resetOverlay(overlay);
+    if (finished->reloadStatusShown) clearStatus(status);
     if (asset.error.empty()) {
         loads.lastAssetPath = asset.path;
         loads.lastAssetStamp = asset.stamp;
     }
     if (finished->request.onLoaded) finished->request.onLoaded(asset);
-    releasePreparedAsset(asset, state.services.gpu, state.services.gpuTextures);
+    releasePreparedAsset(asset, services.gpu, services.gpuTextures);
 }
 
-void drainLoads(DocumentLoads& loads, AppState& state) {
-    cancelLoad(loads, state);
+void drainLoads(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status) {
+    cancelLoad(loads, overlay, services, status);
     for (AssetFuture& future : loads.abandonedLoads)
-        if (future.valid()) freeAsset(take(future), state);
+        if (future.valid()) freeAsset(take(future), services);
     loads.abandonedLoads.clear();
 }

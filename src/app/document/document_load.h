@@ -17,7 +17,9 @@
 #include "app/document/asset_prepare.h"
 #include "app/state/load_request.h"
 
-struct AppState;
+struct AppServices;
+struct ProgressOverlay;
+struct StatusLine;
 
 using AssetFuture = std::future<std::unique_ptr<PreparedAsset>>;
 
@@ -45,18 +47,22 @@ struct DocumentLoads {
     DocumentLoads();
 };
 
+// Each takes the load progress overlay, the services (their GPU uploads and
+// releases) and the status line, which shows a quiet reload's progress.
+
 // Cancels any running load, then starts this one with its overlay.
-void startLoad(DocumentLoads& loads, AppState& state, AssetLoadRequest request);
+void startLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status,
+               AssetLoadRequest request);
 // Cancels the running load (nothing when none): overlay reset, a quiet
 // reload's status cleared, uploaded textures released, onCanceled run.
-void cancelLoad(DocumentLoads& loads, AppState& state);
+void cancelLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status);
 // The overlay's Cancel: cancelLoad, then "Canceled. Nothing was opened." or,
 // for a quiet reload, "Reload canceled.".
-void cancelLoadByUser(DocumentLoads& loads, AppState& state);
+void cancelLoadByUser(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status);
 // Once per frame: frees finished abandoned loads, follows the running one.
-void pollLoad(DocumentLoads& loads, AppState& state);
+void pollLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status);
 // Shutdown: cancels the load and waits for every abandoned one.
-void drainLoads(DocumentLoads& loads, AppState& state);
+void drainLoads(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status);
 
 // The task body: the model or image loader by extension; a failure gets its
 // user text from describeOpenFailure. Never throws.

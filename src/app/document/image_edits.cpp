@@ -27,19 +27,27 @@ bool becomesValidRgba8(Image& image) {
     return isValidRgba8(image);
 }
 
-bool refuseEdit(AppState& state, const char* message) {
-    setStatus(state.status, tr(message), StatusKind::Error);
+bool refuseEdit(StatusLine& status, const char* message) {
+    setStatus(status, tr(message), StatusKind::Error);
     return false;
+}
+
+// One step of one record labelled `label`. Nothing between the group's ends
+// can change a document-wide setting, so the step holds none.
+void recordLabelledEdit(UndoHistory& history, const std::string& label, EditRecord&& record) {
+    beginUndoGroup(history, label, DocumentSettingsSnapshot{});
+    recordEdit(history, std::move(record));
+    endUndoGroup(history, DocumentSettingsSnapshot{});
 }
 
 }  // namespace
 
-void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedImage image) {
-    TextureEntry* texture = textureAt(state.document, index);
+void setTextureImage(Document& document, AppServices& services, int index, SharedFrameList frames, SharedImage image) {
+    TextureEntry* texture = textureAt(document, index);
     if (!texture) return;
     TextureRecords::replaceSource(*texture, image, std::move(frames));
     if (Window::isOpen()) {
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
+        GpuTexturePair& gpu = GpuTextures::pairOf(services.gpuTextures, texture->id);
         if (gpu.source.id != 0) uploadTexture(texture->source.image, gpu.source);
         if (gpu.result.id != 0) uploadTexture(texture->processed.image.image, gpu.result);
     }
@@ -47,45 +55,42 @@ void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedI
     // The pixel size follows the automatic one until the user picks another.
     if (texture->autoPixelSize == texture->edit.settings.pixelSize) texture->edit.settings.pixelSize = automatic;
     texture->autoPixelSize = automatic;
-    ++state.document.generation;
+    ++document.generation;
     texture->processing = false;
-    markTextureChanged(state.document, *texture);
+    markTextureChanged(document, *texture);
 }
 
-void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
-                                  SharedImage image, const std::string& label) {
-    const TextureEntry* texture = textureAt(state.document, index);
+void replaceTextureFramesWithUndo(Document& document, AppServices& services, UndoHistory& history, int index,
+                                  SharedFrameList frames, SharedImage image, const std::string& label) {
+    const TextureEntry* texture = textureAt(document, index);
     if (!texture) return;
     EditSnapshot before = makeEditSnapshot(*texture);
-    setTextureImage(state, index, std::move(frames), std::move(image));
-    recordImageReplacement(state, history, index, std::move(before), label);
+    setTextureImage(document, services, index, std::move(frames), std::move(image));
+    recordImageReplacement(document, history, index, std::move(before), label);
 }
 
-void recordImageReplacement(AppState& state, UndoHistory& history, int index, EditSnapshot before,
+void recordImageReplacement(Document& document, UndoHistory& history, int index, EditSnapshot before,
                             const std::string& label) {
-    const TextureEntry* texture = textureAt(state.document, index);
+    const TextureEntry* texture = textureAt(document, index);
     if (!texture) return;
-    EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
-    beginUndoGroup(history, state, label);
-    recordEdit(history, std::move(record));
-    endUndoGroup(history, state);
+    recordLabelledEdit(history, label, EditRecord{index, std::move(before), makeEditSnapshot(*texture)});
     trimUndoMemory(history);
 }
 
-bool applyImageEdit(AppState& state, UndoHistory& history, int index, const SourceEdit& edit, OwnedImage image,
-                    OwnedImage mask, const std::string& label) {
-    TextureEntry* texture = textureAt(state.document, index);
-    if (!texture) return refuseEdit(state, "That texture is gone. Nothing changed.");
-    if (image.empty()) return refuseEdit(state, "Could not make the new image. Nothing changed.");
+bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history, int index,
+                    const SourceEdit& edit, OwnedImage image, OwnedImage mask, const std::string& label) {
+    TextureEntry* texture = textureAt(document, index);
+    if (!texture) return refuseEdit(status, "That texture is gone. Nothing changed.");
+    if (image.empty()) return refuseEdit(status, "Could not make the new image. Nothing changed.");
     if (texture->frames && !texture->frames->empty())
-        return refuseEdit(state, "This edits one image, and this texture has frames. Nothing changed.");
+        return refuseEdit(status, "This edits one image, and this texture has frames. Nothing changed.");
     if (texture->sourceEdits.size() >= size_t(maxSourceEdits))
-        return refuseEdit(state, "This image has too many edits. Export it and open the result to go on.");
+        return refuseEdit(status, "This image has too many edits. Export it and open the result to go on.");
     if (!becomesValidRgba8(image.image))
-        return refuseEdit(state, "The new image is over the size limit. Nothing changed.");
+        return refuseEdit(status, "The new image is over the size limit. Nothing changed.");
     if (Window::isOpen() &&
-        !uploadTexture(image.image, GpuTextures::pairOf(state.services.gpuTextures, texture->id).source))
-        return refuseEdit(state, "The graphics card could not hold the new image. Nothing changed.");
+        !uploadTexture(image.image, GpuTextures::pairOf(services.gpuTextures, texture->id).source))
+        return refuseEdit(status, "The graphics card could not hold the new image. Nothing changed.");
 
     SharedImage newMask;
     if (!mask.empty() && becomesValidRgba8(mask.image)) {
@@ -99,28 +104,26 @@ bool applyImageEdit(AppState& state, UndoHistory& history, int index, const Sour
     Image pixels = image.release();
     shareImagePixels(newSource, pixels);
     TextureRecords::addSourceEdit(*texture, edit, newSource, newMask.owner ? &newMask : nullptr);
-    uploadChangedImages(state);
+    uploadChangedImages(document, services);
 
-    EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
-    beginUndoGroup(history, state, label);
-    recordEdit(history, std::move(record));
-    endUndoGroup(history, state);
-    markTextureChanged(state.document, *texture);
+    recordLabelledEdit(history, label, EditRecord{index, std::move(before), makeEditSnapshot(*texture)});
+    markTextureChanged(document, *texture);
     if (trimUndoMemory(history))
-        setStatus(state.status, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
+        setStatus(status, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);
     return true;
 }
 
-bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path) {
-    if (path.empty() || generation != state.document.generation) return false;
-    const TextureEntry* texture = textureAt(state.document, index);
+bool setMaskFromFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory* history,
+                     int index, int generation, const std::string& path) {
+    if (path.empty() || generation != document.generation) return false;
+    const TextureEntry* texture = textureAt(document, index);
     if (!texture) return false;
     SharedImage mask;
     if (!loadMaskImage(*texture, path, mask)) {
-        setStatus(state.status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
-    return applyToTexturesWithUndo(state, history, {index}, [&](TextureEntry& t) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, history, {index}, [&](TextureEntry& t) {
         t.mask = mask;
         t.maskPath = path;
         t.maskEditBase = int32_t(t.sourceEdits.size());
@@ -128,8 +131,9 @@ bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int gener
     });
 }
 
-bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<int>& indices) {
-    return applyToTexturesWithUndo(state, history, indices, [](TextureEntry& t) {
+bool clearTextureMask(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                      const std::vector<int>& indices) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, history, indices, [](TextureEntry& t) {
         resetSharedImage(t.mask);
         t.maskPath.clear();
         t.maskEditBase = 0;
@@ -137,19 +141,19 @@ bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<i
     });
 }
 
-void uploadChangedImages(AppState& state) {
+void uploadChangedImages(Document& document, AppServices& services) {
     const bool context = Window::isOpen();
-    for (const auto& entry : state.document.textures) {
+    for (const auto& entry : document.textures) {
         if (!entry || !entry->imageChanged) continue;
         TextureEntry& texture = *entry;
         texture.imageChanged = false;
         if (!context) continue;
-        GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture.id);
+        GpuTexturePair& gpu = GpuTextures::pairOf(services.gpuTextures, texture.id);
         uploadTexture(texture.source.image, gpu.source);
         uploadTexture(texture.processed.image.image, gpu.result);
         ++texture.textureGeneration;
         const bool mapped = texture.materialIndex >= 0 && MapSlots::known(texture.mapType);
-        if (state.document.modelLoaded && mapped && state.services.modelHooks.setMaterialMap)
-            state.services.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
+        if (document.modelLoaded && mapped && services.modelHooks.setMaterialMap)
+            services.modelHooks.setMaterialMap(texture.materialIndex, texture.mapType, texture.id);
     }
 }

@@ -6,6 +6,7 @@
 // them). User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "doc/undo_history.h"
 #include "platform/owned_image.h"
 
-struct AppState;
+struct AppServices;
+struct Document;
+struct StatusLine;
 
 using SharedFrameList = std::shared_ptr<const std::vector<SharedImage>>;
 
@@ -22,16 +25,18 @@ using SharedFrameList = std::shared_ptr<const std::vector<SharedImage>>;
 // (or the image), the pixel size follows the new automatic size while the
 // user had not chosen another, the document generation rises, the texture is
 // queued and the document dirty. Edits stay; no undo step. An invalid index
-// does nothing.
-void setTextureImage(AppState& state, int index, SharedFrameList frames, SharedImage image);
+// does nothing. The GPU copies (the services' textures) follow when a window
+// is open.
+void setTextureImage(Document& document, AppServices& services, int index, SharedFrameList frames, SharedImage image);
 
 // setTextureImage as one undo step labelled `label`.
-void replaceTextureFramesWithUndo(AppState& state, UndoHistory& history, int index, SharedFrameList frames,
-                                  SharedImage image, const std::string& label);
+void replaceTextureFramesWithUndo(Document& document, AppServices& services, UndoHistory& history, int index,
+                                  SharedFrameList frames, SharedImage image, const std::string& label);
 
 // Records the change of texture `index` (which must be valid) since `before`
-// as one step labelled `label`, then trims the history's image memory.
-void recordImageReplacement(AppState& state, UndoHistory& history, int index, EditSnapshot before,
+// as one step labelled `label`, then trims the history's image memory. The
+// step holds no document-wide settings: replacing an image changes none.
+void recordImageReplacement(Document& document, UndoHistory& history, int index, EditSnapshot before,
                             const std::string& label);
 
 // Makes `image` the source of a still texture as the result of `edit`, with
@@ -39,20 +44,23 @@ void recordImageReplacement(AppState& state, UndoHistory& history, int index, Ed
 // as one step labelled `label`. Refused, with an error on the status line and
 // nothing changed, for a gone texture, an empty image, a texture with frames,
 // a 65th edit, an image outside the limits or one the GPU cannot take.
-bool applyImageEdit(AppState& state, UndoHistory& history, int index, const SourceEdit& edit, OwnedImage image,
-                    OwnedImage mask, const std::string& label);
+bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history, int index,
+                    const SourceEdit& edit, OwnedImage image, OwnedImage mask, const std::string& label);
 
 // "Choose Mask": the file as the texture's mask (stretched to the source) as
 // one "Mask" step. False for an empty path, an index that is gone, or when
 // the document changed since the choice began (`generation`); a file that
 // cannot be read says "Could not load mask: %s". True when the texture
-// changed.
-bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int generation, const std::string& path);
+// changed. Both mask commands go through applyToTexturesWithUndo, which keeps
+// `activePaletteIndex` following the active texture.
+bool setMaskFromFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory* history,
+                     int index, int generation, const std::string& path);
 
 // Removes the listed textures' masks as one step.
-bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<int>& indices);
+bool clearTextureMask(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                      const std::vector<int>& indices);
 
 // Refreshes the GPU copies of every texture whose image changed (and the
 // model's map that shows it). Without a graphics context only the flags are
-// cleared.
-void uploadChangedImages(AppState& state);
+// cleared. The GPU copies and the model hooks are the services'.
+void uploadChangedImages(Document& document, AppServices& services);

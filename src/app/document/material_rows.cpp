@@ -1,6 +1,6 @@
 #include "app/document/material_rows.h"
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "app/document/missing_companion.h"
 
 namespace MaterialRows {
@@ -16,12 +16,11 @@ bool needsBaseColor(const Document& document, const MaterialRow& row) {
     return true;
 }
 
-void selectTexture(AppState& state, int32_t index, int32_t materialRow) {
-    const bool valid =
-        index >= 0 && size_t(index) < state.document.textures.size() && state.document.textures[size_t(index)];
-    state.document.activeTexture = valid ? index : -1;
-    state.activePaletteIndex = valid ? state.document.textures[size_t(index)]->edit.paletteIndex : -1;
-    state.document.activeMaterialIndex = materialRow;
+void selectTexture(Document& document, int32_t& activePaletteIndex, int32_t index, int32_t materialRow) {
+    const bool valid = index >= 0 && size_t(index) < document.textures.size() && document.textures[size_t(index)];
+    document.activeTexture = valid ? index : -1;
+    activePaletteIndex = valid ? document.textures[size_t(index)]->edit.paletteIndex : -1;
+    document.activeMaterialIndex = materialRow;
 }
 
 bool panelWanted(const Document& document) {
@@ -43,9 +42,10 @@ bool missingLineShown(const Document& document, const std::string& missingFile) 
     return false;
 }
 
-void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile) {
+void locateMissingFile(const Document& document, WindowRequests& requests, StatusLine& status,
+                       const std::string& reference, const std::string& chosenFile) {
     if (chosenFile.empty()) return;
-    Companions::copyTextureBesideModel(state, reference, chosenFile);
+    Companions::copyTextureBesideModel(document, requests, status, reference, chosenFile);
 }
 
 }  // namespace MaterialRows

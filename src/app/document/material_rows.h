@@ -8,8 +8,9 @@
 
 #include "doc/material_row.h"
 
-struct AppState;
 struct Document;
+struct StatusLine;
+struct WindowRequests;
 
 namespace MaterialRows {
 
@@ -21,8 +22,9 @@ bool listed(const MaterialRow& row);
 bool needsBaseColor(const Document& document, const MaterialRow& row);
 
 // Makes texture `index` the active one, picked in row `materialRow`; an
-// index outside the list clears the selection and the palette.
-void selectTexture(AppState& state, int32_t index, int32_t materialRow);
+// index outside the list clears the selection and the palette
+// (`activePaletteIndex`).
+void selectTexture(Document& document, int32_t& activePaletteIndex, int32_t index, int32_t materialRow);
 
 // The Textures window is shown for two or more textures, or for a used
 // material without a base colour.
@@ -35,6 +37,7 @@ bool missingLineShown(const Document& document, const std::string& missingFile);
 // "Locate...": copies the chosen file to where the model expects
 // `reference`, inside the model's folder only, and asks for a reload; a
 // refusal or failure goes to the status line. An empty choice does nothing.
-void locateMissingFile(AppState& state, const std::string& reference, const std::string& chosenFile);
+void locateMissingFile(const Document& document, WindowRequests& requests, StatusLine& status,
+                       const std::string& reference, const std::string& chosenFile);
 
 }  // namespace MaterialRows

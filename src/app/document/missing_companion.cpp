@@ -1,6 +1,8 @@
 #include "app/document/missing_companion.h"
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "models/companion_files.h"
 #include "platform/text.h"
 
@@ -12,19 +14,20 @@ const std::string& cachedMissingCompanionFile(const Document& document) {
                                       document.modelLoaded);
 }
 
-bool copyTextureBesideModel(AppState& state, const std::string& reference, const std::string& locatedFile) {
-    const CopyOutcome outcome = copyTextureBesideModel(state.document.filePath, reference, locatedFile);
+bool copyTextureBesideModel(const Document& document, WindowRequests& requests, StatusLine& status,
+                            const std::string& reference, const std::string& locatedFile) {
+    const CopyOutcome outcome = copyTextureBesideModel(document.filePath, reference, locatedFile);
     if (!outcome.copied) {
-        setStatus(state.status, outcome.message, StatusKind::Error);
+        setStatus(status, outcome.message, StatusKind::Error);
         return false;
     }
-    state.requests.reloadRequested = true;
+    requests.reloadRequested = true;
     return true;
 }
 
-void warnAboutMissingCompanion(AppState& state) {
-    const std::string missing = missingCompanionFile(state.document.filePath);
-    if (!missing.empty()) setStatus(state.status, formatText("Missing file: %s", missing.c_str()), StatusKind::Warning);
+void warnAboutMissingCompanion(const Document& document, StatusLine& status) {
+    const std::string missing = missingCompanionFile(document.filePath);
+    if (!missing.empty()) setStatus(status, formatText("Missing file: %s", missing.c_str()), StatusKind::Warning);
 }
 
 }  // namespace Companions

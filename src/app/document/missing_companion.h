@@ -7,8 +7,9 @@
 
 #include <string>
 
-struct AppState;
 struct Document;
+struct StatusLine;
+struct WindowRequests;
 
 namespace Companions {
 
@@ -18,12 +19,13 @@ namespace Companions {
 const std::string& cachedMissingCompanionFile(const Document& document);
 
 // Copies `locatedFile` to where the model expects `reference` and asks for
-// the open file to be reloaded; a refusal or failure becomes the error on
-// the status line and false.
-bool copyTextureBesideModel(AppState& state, const std::string& reference, const std::string& locatedFile);
+// the open file to be reloaded (a window request); a refusal or failure
+// becomes the error on the status line and false.
+bool copyTextureBesideModel(const Document& document, WindowRequests& requests, StatusLine& status,
+                            const std::string& reference, const std::string& locatedFile);
 
 // After a successful open: the warning "Missing file: %s" when a companion
 // of the open file is missing; nothing otherwise.
-void warnAboutMissingCompanion(AppState& state);
+void warnAboutMissingCompanion(const Document& document, StatusLine& status);
 
 }  // namespace Companions

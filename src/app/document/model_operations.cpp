@@ -30,25 +30,26 @@ int pixelSizeForDensity(double density, double target) {
     return std::abs(density / high - target) >= std::abs(density / low - target) ? low : high;
 }
 
-bool matchTexelDensity(AppState& state, UndoHistory* history) {
-    const TextureEntry* active = activeTextureEntry(state.document);
-    if (!active || !state.document.modelLoaded) return false;
-    const std::vector<MaterialTexelDensity> densities = state.services.modelHooks.texelDensities
-                                                            ? state.services.modelHooks.texelDensities()
+bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const AppServices& services,
+                       StatusLine& status, UndoHistory* history) {
+    const TextureEntry* active = activeTextureEntry(document);
+    if (!active || !document.modelLoaded) return false;
+    const std::vector<MaterialTexelDensity> densities = services.modelHooks.texelDensities
+                                                            ? services.modelHooks.texelDensities()
                                                             : std::vector<MaterialTexelDensity>{};
     const CellGrid grid = buildCellGrid(active->source.image.width, active->source.image.height, active->edit.settings);
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
     if (!(target > 0.0)) {
-        setStatus(state.status, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
+        setStatus(status, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
         return false;
     }
     int counted = 0;
     double lowest = target;
     double highest = target;
-    std::vector<int> indices(state.document.textures.size());
+    std::vector<int> indices(document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
-    const bool changed = applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
+    const bool changed = applyToTexturesWithUndo(document, activePaletteIndex, history, indices, [&](TextureEntry& texture) {
         const double pixels = double(texture.source.image.width) * double(texture.source.image.height);
         if (texture.source.image.width < 1 || texture.source.image.height < 1) return;
         const double density = densityOf(densities, texture.materialIndex, pixels);
@@ -61,7 +62,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
         lowest = std::min(lowest, density / size);
         highest = std::max(highest, density / size);
     });
-    setStatus(state.status, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
+    setStatus(status, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
               StatusKind::Success);
     return changed;
 }
@@ -74,7 +75,8 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
         if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable)
             return;
     }
-    beginUndoGroup(history, state, bake ? "Bake Colors" : "Remove Baked Colors");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   bake ? "Bake Colors" : "Remove Baked Colors");
     const bool held = model.bakeHeld && model.bakeHeld();
     if (!bake) {
         // Undo re-bakes, which makes new textures; these put their state back.
@@ -84,12 +86,12 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
         state.document.colorsBaked = false;
         if (held && model.restore) model.restore();
         state.document.dirty = true;
-        endUndoGroup(history, state);
+        endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
         return;
     }
     state.document.colorsBaked = true;
     if (!held && !(model.bake && model.bake())) state.document.colorsBaked = false;
     state.document.dirty = true;
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (!state.document.colorsBaked) setStatus(state.status, tr("Could not bake this model's colors."), StatusKind::Error);
 }

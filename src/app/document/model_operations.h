@@ -7,7 +7,12 @@
 
 #include "doc/undo_history.h"
 
+#include <cstdint>
+
+struct AppServices;
 struct AppState;
+struct Document;
+struct StatusLine;
 
 // The pixel size that brings a texture of `density` pixels per unit nearest
 // to `target`: floor or ceiling of density / target within 1..32, a tie
@@ -18,8 +23,10 @@ int pixelSizeForDensity(double density, double target);
 // texture's cells per unit, as one step, and reports the range reached
 // ("Textures: %d, at %.1f to %.1f pixels per unit."). A material without UVs
 // says so. False without an active texture or a model, or when nothing
-// changed.
-bool matchTexelDensity(AppState& state, UndoHistory* history);
+// changed. The densities come from the services' model hooks; the active
+// palette (`activePaletteIndex`) follows the active texture.
+bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const AppServices& services,
+                       StatusLine& status, UndoHistory* history);
 
 // Bakes (true) or removes (false) the model's colours as one step ("Bake
 // Colors" / "Remove Baked Colors"); a failed bake says "Could not bake this

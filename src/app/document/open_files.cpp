@@ -80,22 +80,21 @@ std::vector<std::string> splitPatterns(const std::string& text) {
     return items;
 }
 
-std::string showOpenDialog(AppState& state) {
-    if (!state.services.openFileDialog) return {};
+std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows) {
+    if (!services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                                    "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
-    const std::string answer =
-        state.services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
+    const std::string answer = services.openFileDialog("Open Model or Image", patterns, "3D Models & Images", true);
     const std::vector<std::string> paths = splitPatterns(answer);
     if (paths.empty()) return {};
     if (paths.size() == 1) return paths.front();
     bool anyImage = false;
     for (const std::string& path : paths) {
         if (!isImageExtension(lowerExtension(path))) continue;
-        state.requests.batchInputsRequest.push_back(path);
+        requests.batchInputsRequest.push_back(path);
         anyImage = true;
     }
-    if (anyImage) state.windows.batchOpen = true;
+    if (anyImage) windows.batchOpen = true;
     return {};
 }
 
@@ -151,7 +150,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
 
 void finishOpen(OpenContext& context, bool addToRecent) {
     AppState& state = context.state;
-    resetHistoryForNewDocument(state, context.undoHistory);
+    resetHistoryForNewDocument(state.document, state.activePaletteIndex, state.requests, context.undoHistory);
     setCurrentFileFolder(state.services.fileDialogs, state.document.filePath);
     state.document.projectPath.clear();
     state.projectFile = ProjectSerializer::OpenProjectFile{};
@@ -163,6 +162,6 @@ void finishOpen(OpenContext& context, bool addToRecent) {
         addRecentFile(context.recentFiles, state.document.filePath);
         saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
     }
-    Companions::warnAboutMissingCompanion(state);
+    Companions::warnAboutMissingCompanion(state.document, state.status);
     if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;
 }

@@ -15,7 +15,10 @@
 #include "palettes/palette_library.h"
 #include "persist/recent_files.h"
 
+struct AppServices;
 struct AppState;
+struct WindowFlags;
+struct WindowRequests;
 
 // What the open flows reach besides the state; the application's members.
 struct OpenContext {
@@ -28,10 +31,10 @@ struct OpenContext {
 
 using OpenCompletion = std::function<void(bool ok, const std::string& message)>;
 
-// The "Open Model or Image" dialog through state.services.openFileDialog: the one path
-// chosen, or empty (cancelled, no dialog, or several files, whose images then
-// go to the Batch window's inputs).
-std::string showOpenDialog(AppState& state);
+// The "Open Model or Image" dialog through services.openFileDialog: the one
+// path chosen, or empty (cancelled, no dialog, or several files, whose images
+// then go to the Batch window's inputs through `requests` and `windows`).
+std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows);
 
 // The non-empty items between "|" characters.
 std::vector<std::string> splitPatterns(const std::string& text);

@@ -1,6 +1,6 @@
 #include "app/document/palette_import.h"
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
@@ -16,7 +16,8 @@ void resumeImport(const PendingPaletteImport& pending, NameClash answer) {
     const PaletteImportResult result =
         library.addImported(std::move(palette), pending.info, [answer](const std::string&) { return answer; });
     if (result.canceled) return;
-    addPaletteToLibrary(*pending.state, library, *pending.undo, pending.path, result);
+    addPaletteToLibrary(*pending.document, *pending.activePaletteIndex, *pending.status, library, *pending.undo,
+                        pending.path, result);
 }
 
 }  // namespace
@@ -47,11 +48,12 @@ std::string paletteReadFailedText(const std::string& path, const PaletteImportIn
     return formatText("Could not read palette: %s", displayName(path).c_str());
 }
 
-bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path) {
+bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, PromptQueue& prompts,
+                       PaletteLibrary& library, UndoHistory& undo, const std::string& path) {
     Palette palette;
     PaletteImportInfo info;
     if (!readPaletteFile(path, palette, &info)) {
-        setStatus(state.status, paletteReadFailedText(path, info), StatusKind::Error);
+        setStatus(status, paletteReadFailedText(path, info), StatusKind::Error);
         return false;
     }
     if (palette.name.empty()) palette.name = fileStem(displayName(path));
@@ -66,7 +68,8 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
         return NameClash::Cancel;
     });
     if (result.canceled && asked) {
-        const PendingPaletteImport pending{&state, &library, &undo, path, std::move(palette), info};
+        const PendingPaletteImport pending{&document, &activePaletteIndex, &status, &library, &undo, path,
+                                           std::move(palette), info};
         Prompt prompt;
         prompt.title = "Name in use";
         prompt.message = formatText("A palette named %s already exists.", clashName.c_str());
@@ -75,16 +78,16 @@ bool importPaletteFile(AppState& state, PaletteLibrary& library, UndoHistory& un
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 0;
         prompt.escapeButton = -1;
-        enqueuePrompt(state.prompts, std::move(prompt));
+        enqueuePrompt(prompts, std::move(prompt));
         return false;
     }
-    return addPaletteToLibrary(state, library, undo, path, result);
+    return addPaletteToLibrary(document, activePaletteIndex, status, library, undo, path, result);
 }
 
-bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& undo, const std::string& path,
-                         const PaletteImportResult& result) {
+bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, StatusLine& status, PaletteLibrary& library,
+                         UndoHistory& undo, const std::string& path, const PaletteImportResult& result) {
     if (result.readFailed) {
-        setStatus(state.status, paletteReadFailedText(path, result.info), StatusKind::Error);
+        setStatus(status, paletteReadFailedText(path, result.info), StatusKind::Error);
         return false;
     }
     const bool valid = result.index >= 0 && size_t(result.index) < library.palettes.size();
@@ -97,12 +100,12 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         library.palettes.erase(library.palettes.begin() + result.index);
         ++library.generation;
         library.save(AppPaths::userPalettesPath());  // the unsaved marks as the list now is
-        repairPaletteReferences(state, library);
-        setStatus(state.status, std::move(refusal), StatusKind::Warning);
+        repairPaletteReferences(document, activePaletteIndex, library);
+        setStatus(status, std::move(refusal), StatusKind::Warning);
         return false;
     }
-    repairPaletteReferences(state, library);
-    selectLibraryPalette(state, library, undo, result.index);
+    repairPaletteReferences(document, activePaletteIndex, library);
+    selectLibraryPalette(document, activePaletteIndex, library, undo, result.index);
 
     std::string message;
     StatusKind kind = StatusKind::Info;
@@ -121,6 +124,6 @@ bool addPaletteToLibrary(AppState& state, PaletteLibrary& library, UndoHistory& 
         message = tr("Palette added for this session. Quorvel could not save it to user data.");
         kind = StatusKind::Warning;
     }
-    setStatus(state.status, std::move(message), kind);
+    setStatus(status, std::move(message), kind);
     return true;
 }

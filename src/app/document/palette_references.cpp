@@ -3,24 +3,26 @@
 #include "app/state/app_state.h"
 #include "app/document/settings_operations.h"
 
-bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory& undo, int index) {
-    if (!activeTextureEntry(state.document)) {
-        state.activePaletteIndex = index;
+bool selectLibraryPalette(Document& document, int32_t& activePaletteIndex, PaletteLibrary& library, UndoHistory& undo,
+                          int index) {
+    if (!activeTextureEntry(document)) {
+        activePaletteIndex = index;
         return false;
     }
     const bool valid = index >= 0 && size_t(index) < library.palettes.size();
     const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
-    return applyToTexturesWithUndo(state, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
-        texture.edit.settings.paletteEnabled = true;
-        texture.edit.paletteIndex = index;
-        texture.edit.paletteId = id;
-    });
+    return applyToTexturesWithUndo(document, activePaletteIndex, &undo, {document.activeTexture},
+                                   [&](TextureEntry& texture) {
+                                       texture.edit.settings.paletteEnabled = true;
+                                       texture.edit.paletteIndex = index;
+                                       texture.edit.paletteId = id;
+                                   });
 }
 
-bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
+bool repairPaletteReferences(Document& document, int32_t& activePaletteIndex, const PaletteLibrary& library) {
     bool changed = false;
     const int count = int(library.palettes.size());
-    for (const auto& entry : state.document.textures) {
+    for (const auto& entry : document.textures) {
         if (!entry) continue;
         TextureEntry& texture = *entry;
         const int old = texture.edit.paletteIndex;
@@ -38,7 +40,7 @@ bool repairPaletteReferences(AppState& state, const PaletteLibrary& library) {
             TextureRecords::queueProcessing(texture);
         }
     }
-    const TextureEntry* active = activeTextureEntry(state.document);
-    state.activePaletteIndex = active ? active->edit.paletteIndex : -1;
+    const TextureEntry* active = activeTextureEntry(document);
+    activePaletteIndex = active ? active->edit.paletteIndex : -1;
     return changed;
 }

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -13,20 +13,20 @@ namespace fs = std::filesystem;
 
 namespace PastedStore {
 
-KnownReferences knownReferences(const AppState& state) {
+KnownReferences knownReferences(const Document& document, const RecentFiles* recentFiles) {
     KnownReferences known;
-    if (!state.document.filePath.empty()) known.paths.push_back(state.document.filePath);
-    for (const auto& texture : state.document.textures) {
+    if (!document.filePath.empty()) known.paths.push_back(document.filePath);
+    for (const auto& texture : document.textures) {
         if (!texture) continue;
         if (!texture->maskPath.empty()) known.paths.push_back(texture->maskPath);
         if (!texture->assignedPath.empty()) known.paths.push_back(texture->assignedPath);
     }
-    if (state.document.frameRecipe)
-        known.paths.insert(known.paths.end(), state.document.frameRecipe->paths.begin(),
-                           state.document.frameRecipe->paths.end());
-    if (!state.document.projectPath.empty()) known.projectFiles.push_back(state.document.projectPath);
-    if (state.recentFilesRef)
-        for (const std::string& path : *state.recentFilesRef)
+    if (document.frameRecipe)
+        known.paths.insert(known.paths.end(), document.frameRecipe->paths.begin(),
+                           document.frameRecipe->paths.end());
+    if (!document.projectPath.empty()) known.projectFiles.push_back(document.projectPath);
+    if (recentFiles)
+        for (const std::string& path : *recentFiles)
             if (lowerExtension(path) == ".quorvel") known.projectFiles.push_back(path);
     known.autosaveFolder = AppPaths::autosaveDir();
     return known;

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "persist/project_data.h"
+#include "persist/recent_files.h"
 
-struct AppState;
+struct Document;
 
 namespace PastedStore {
 
@@ -24,7 +25,8 @@ struct KnownReferences {
     std::string autosaveFolder;             // its ".quorvel" files count too
 };
 
-KnownReferences knownReferences(const AppState& state);
+// `recentFiles` may be null (no recent list known).
+KnownReferences knownReferences(const Document& document, const RecentFiles* recentFiles);
 
 // The files a project record refers to.
 std::vector<std::string> referencedFiles(const ProjectSerializer::ProjectData& project);

@@ -2,11 +2,13 @@
 
 #include <chrono>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
 #include "app/document/document_commit.h"
 #include "app/document/image_edits.h"
 #include "app/document/model_document.h"
 #include "app/document/undo_commands.h"
+#include "doc/document.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "models/model_asset.h"
@@ -33,12 +35,12 @@ bool menuItemEnabled(const Document& document) {
            document.textures[size_t(document.activeTexture)]->materialIndex >= 0;
 }
 
-void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot) {
-    if (pending() || !state.services.openFileDialog) return;
-    const std::string path = state.services.openFileDialog(
+void chooseReplacementImage(Document& document, const AppServices& services, int32_t material, MapSlot slot) {
+    if (pending() || !services.openFileDialog) return;
+    const std::string path = services.openFileDialog(
         tr("Choose Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
     if (path.empty()) return;
-    startRead(state.document, material, slot, path);
+    startRead(document, material, slot, path);
 }
 
 void startRead(Document& document, int32_t material, MapSlot slot, const std::string& path) {
@@ -57,17 +59,19 @@ std::shared_ptr<TextureData> loadReplacementImage(const std::string& path) {
     return data;
 }
 
-void pollReplacementImage(AppState& state, UndoHistory& history) {
+void pollReplacementImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
+                          UndoHistory& history) {
     ReplacementPick& p = pick();
     if (!p.future.valid()) return;
     if (p.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     const std::shared_ptr<TextureData> data = p.future.get();
-    if (p.generation != state.document.generation) return;
+    if (p.generation != document.generation) return;
     if (data) {
-        replaceMaterialImage(state, history, p.material, p.slot, data->image, p.path);
+        replaceMaterialImage(document, activePaletteIndex, services, status, history, p.material, p.slot, data->image,
+                             p.path);
         return;
     }
-    setStatus(state.status,
+    setStatus(status,
               formatText("Could not open %s. Choose a PNG, JPG, BMP or TGA file.",
                          sanitizeUtf8(displayName(p.path)).c_str()),
               StatusKind::Error);
@@ -85,51 +89,52 @@ int32_t feedingTexture(const Document& document, int32_t material, MapSlot slot)
 
 }  // namespace
 
-int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, const SharedImage& image,
-                              const std::string& path) {
-    if (!state.document.model || !state.document.modelLoaded || !MapSlots::known(slot) || slot == MapSlot::Unnamed ||
+int32_t addMaterialMapTexture(Document& document, AppServices& services, int32_t material, MapSlot slot,
+                              const SharedImage& image, const std::string& path) {
+    if (!document.model || !document.modelLoaded || !MapSlots::known(slot) || slot == MapSlot::Unnamed ||
         !isValidRgba8(image.image))
         return -1;
-    if (material < 0 || size_t(material) >= state.document.model->materials.size()) return -1;
-    const int32_t existing = feedingTexture(state.document, material, slot);
+    if (material < 0 || size_t(material) >= document.model->materials.size()) return -1;
+    const int32_t existing = feedingTexture(document, material, slot);
     if (existing >= 0) {
-        setTextureImage(state, existing, nullptr, image);
-        state.document.textures[size_t(existing)]->assignedPath = path;
+        setTextureImage(document, services, existing, nullptr, image);
+        document.textures[size_t(existing)]->assignedPath = path;
         return existing;
     }
     auto entry = std::make_unique<TextureEntry>();
-    entry->name = ModelDocument::textureName(ModelAsset::materialName(state.document.modelInfo, material), slot,
-                                             state.document.modelIsGltf);
+    entry->name = ModelDocument::textureName(ModelAsset::materialName(document.modelInfo, material), slot,
+                                             document.modelIsGltf);
     entry->materialIndex = material;
     entry->mapType = slot;
     entry->assignedPath = path;
     TextureRecords::replaceSource(*entry, image, nullptr);
     entry->imageChanged = true;
-    applyAutoPixelSize(state.document, *entry);
-    state.document.textures.push_back(std::move(entry));
-    const int32_t index = int32_t(state.document.textures.size()) - 1;
-    for (MaterialRow& row : state.document.materialRows)
+    applyAutoPixelSize(document, *entry);
+    document.textures.push_back(std::move(entry));
+    const int32_t index = int32_t(document.textures.size()) - 1;
+    for (MaterialRow& row : document.materialRows)
         if (row.materialIndex == material) row.textureIndices.push_back(index);
-    markTextureChanged(state.document, *state.document.textures.back());
+    markTextureChanged(document, *document.textures.back());
     return index;
 }
 
-void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, MapSlot slot,
-                          const SharedImage& image, const std::string& path) {
+void replaceMaterialImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
+                          UndoHistory& history, int32_t material, MapSlot slot, const SharedImage& image,
+                          const std::string& path) {
     const std::string name = sanitizeUtf8(displayName(path));
-    const int32_t before = feedingTexture(state.document, material, slot);
+    const int32_t before = feedingTexture(document, material, slot);
     EditSnapshot snapshot;
-    if (before >= 0) snapshot = makeEditSnapshot(*state.document.textures[size_t(before)]);
-    const int32_t index = addMaterialMapTexture(state, material, slot, image, path);
+    if (before >= 0) snapshot = makeEditSnapshot(*document.textures[size_t(before)]);
+    const int32_t index = addMaterialMapTexture(document, services, material, slot, image, path);
     if (index < 0) {
-        setStatus(state.status, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
+        setStatus(status, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
         return;
     }
-    if (before >= 0) recordImageReplacement(state, history, index, std::move(snapshot), "Replace Image");
-    state.document.activeTexture = index;
-    state.activePaletteIndex = state.document.textures[size_t(index)]->edit.paletteIndex;
-    refreshDirtyFlag(state);
-    setStatus(state.status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
+    if (before >= 0) recordImageReplacement(document, history, index, std::move(snapshot), "Replace Image");
+    document.activeTexture = index;
+    activePaletteIndex = document.textures[size_t(index)]->edit.paletteIndex;
+    refreshDirtyFlag(document, services);
+    setStatus(status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }
 
 }  // namespace ReplaceImage

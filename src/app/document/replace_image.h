@@ -13,8 +13,9 @@
 #include "core/image_records.h"
 #include "doc/undo_history.h"
 
-struct AppState;
+struct AppServices;
 struct Document;
+struct StatusLine;
 
 namespace ReplaceImage {
 
@@ -42,8 +43,9 @@ bool menuItemShown(const Document& document);
 bool menuItemEnabled(const Document& document);
 
 // Asks for the file ("Choose Image", PNG/JPG/BMP/TGA) and starts reading it;
-// nothing while a pick is pending or when the dialog is cancelled.
-void chooseReplacementImage(AppState& state, int32_t material, MapSlot slot);
+// nothing while a pick is pending or when the dialog is cancelled. The dialog
+// is the services' openFileDialog.
+void chooseReplacementImage(Document& document, const AppServices& services, int32_t material, MapSlot slot);
 
 // Starts reading `path` for the slot as if the user had chosen it.
 void startRead(Document& document, int32_t material, MapSlot slot, const std::string& path);
@@ -51,17 +53,20 @@ void startRead(Document& document, int32_t material, MapSlot slot, const std::st
 // The task body: the image within the limits, or null.
 std::shared_ptr<TextureData> loadReplacementImage(const std::string& path);
 
-// Once a frame: takes a finished read and applies it.
-void pollReplacementImage(AppState& state, UndoHistory& history);
+// Once a frame: takes a finished read and applies it (replaceMaterialImage).
+void pollReplacementImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
+                          UndoHistory& history);
 
 // The slot's feeding texture gets the image (or a new texture is made for
 // it); -1 for no model, slot 11 or a number outside the slots, or an
-// unusable image.
-int32_t addMaterialMapTexture(AppState& state, int32_t material, MapSlot slot, const SharedImage& image,
-                              const std::string& path);
+// unusable image. The services hold the GPU copy of a replaced image.
+int32_t addMaterialMapTexture(Document& document, AppServices& services, int32_t material, MapSlot slot,
+                              const SharedImage& image, const std::string& path);
 
-// addMaterialMapTexture with the undo step, selection and status line.
-void replaceMaterialImage(AppState& state, UndoHistory& history, int32_t material, MapSlot slot,
-                          const SharedImage& image, const std::string& path);
+// addMaterialMapTexture with the undo step, selection (the texture and
+// `activePaletteIndex`) and status line.
+void replaceMaterialImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
+                          UndoHistory& history, int32_t material, MapSlot slot, const SharedImage& image,
+                          const std::string& path);
 
 }  // namespace ReplaceImage

@@ -1,6 +1,6 @@
 #include "app/document/scripted_edit.h"
 
-#include "app/state/app_state.h"
+#include "app/state/app_state.h"  // ProgressOverlay
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +12,12 @@ bool requested() {
     return value && std::strcmp(value, "1") == 0;
 }
 
-bool applyOnce(AppState& state, bool& done) {
-    if (done || state.document.filePath.empty() || state.document.dirty || state.progressOverlay.active) return false;
-    if (state.document.textures.empty() || !state.document.textures.front()) return false;
-    TextureEntry& texture = *state.document.textures.front();
+bool applyOnce(Document& document, const ProgressOverlay& overlay, bool& done) {
+    if (done || document.filePath.empty() || document.dirty || overlay.active) return false;
+    if (document.textures.empty() || !document.textures.front()) return false;
+    TextureEntry& texture = *document.textures.front();
     texture.edit.settings.pixelSize += 1;
-    markTextureChanged(state.document, texture);
+    markTextureChanged(document, texture);
     done = true;
     return true;
 }

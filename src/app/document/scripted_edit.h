@@ -4,15 +4,17 @@
 // document becomes dirty, once per run.
 #pragma once
 
-struct AppState;
+struct Document;
+struct ProgressOverlay;
 
 namespace ScriptedEdit {
 
 // The variable is "1".
 bool requested();
 
-// Makes the edit when a file is open and clean and no load is running; true
-// once it was made (then never again).
-bool applyOnce(AppState& state, bool& done);
+// Makes the edit when a file is open and clean and no load is running (the
+// load progress overlay is not active); true once it was made (then never
+// again).
+bool applyOnce(Document& document, const ProgressOverlay& overlay, bool& done);
 
 }  // namespace ScriptedEdit

@@ -41,32 +41,32 @@ const std::string& presetPaletteName(const Preset& preset) {
 
 }  // namespace
 
-bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::vector<int>& indices,
-                             const TextureAssignment& assign) {
+bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                             const std::vector<int>& indices, const TextureAssignment& assign) {
     std::vector<EditRecord> records;
     for (int index : indices) {
-        TextureEntry* texture = textureAt(state.document, index);
+        TextureEntry* texture = textureAt(document, index);
         if (!texture) continue;
         EditSnapshot before = makeEditSnapshot(*texture);
         assign(*texture);
         EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
         if (editRecordUnchanged(record)) continue;
-        markTextureChanged(state.document, *texture,
+        markTextureChanged(document, *texture,
                            editSnapshotsDiffer(record.before, record.after) ? TextureChange::Processed
                                                                              : TextureChange::SavedOnly);
         records.push_back(std::move(record));
     }
     if (records.empty()) return false;
-    if (const TextureEntry* active = activeTextureEntry(state.document))
-        state.activePaletteIndex = active->edit.paletteIndex;
+    if (const TextureEntry* active = activeTextureEntry(document)) activePaletteIndex = active->edit.paletteIndex;
     if (history) recordEdits(*history, std::move(records));
     return true;
 }
 
 bool applyPresetToTextures(AppState& state, const PaletteLibrary& library, UndoHistory* history,
                            const std::vector<int>& indices, const Preset& preset) {
-    const bool changed = applyToTexturesWithUndo(
-        state, history, indices, [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
+    const bool changed =
+        applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices,
+                                [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
     if (changed && presetNamesPalette(preset) && resolvePresetPalette(preset, library) < 0)
         setStatus(state.status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
     return changed;
@@ -100,14 +100,14 @@ bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHi
 }
 
 bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history) {
-    beginUndoGroup(history, state, "Reset");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Reset");
     bool changed = false;
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
         const TextureEntry* texture = state.document.textures[i].get();
         if (!texture || isTextureAtDefaults(*texture)) continue;
         changed |= applyLookToTexture(state, library, history, int(i), resetPresetFor(*texture));
     }
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (changed) setStatus(state.status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
@@ -120,12 +120,13 @@ bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
     const int32_t paletteIndex = active->edit.paletteIndex;
     const std::string paletteId = active->edit.paletteId;
     const std::string recipeId = active->edit.recipeId;
-    return applyToTexturesWithUndo(state, history, allTextureIndices(state.document), [&](TextureEntry& texture) {
-        texture.edit.settings = settings;
-        texture.edit.paletteIndex = paletteIndex;
-        texture.edit.paletteId = paletteId;
-        texture.edit.recipeId = recipeId;
-    });
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, allTextureIndices(state.document),
+                                   [&](TextureEntry& texture) {
+                                       texture.edit.settings = settings;
+                                       texture.edit.paletteIndex = paletteIndex;
+                                       texture.edit.paletteId = paletteId;
+                                       texture.edit.recipeId = recipeId;
+                                   });
 }
 
 bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
@@ -134,11 +135,12 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(history, state, formatText("Store %s", slotName(slot)));
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   formatText("Store %s", slotName(slot)));
     const bool changed =
-        applyToTexturesWithUndo(state, &history, activeOnly(state.document),
+        applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (changed) setStatus(state.status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
 }
@@ -153,13 +155,15 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(history, state, formatText("Recall %s", slotName(slot)));
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   formatText("Recall %s", slotName(slot)));
     const bool changed =
-        applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-            texture.edit = *stored;
-            texture.edit.paletteIndex = paletteIndex;
-        });
-    endUndoGroup(history, state);
+        applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document),
+                                [&](TextureEntry& texture) {
+                                    texture.edit = *stored;
+                                    texture.edit.paletteIndex = paletteIndex;
+                                });
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
         setStatus(state.status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);
@@ -176,21 +180,22 @@ void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
         setStatus(state.status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
-    if (applyToTexturesWithUndo(state, &history, activeOnly(state.document), [&](TextureEntry& texture) {
-            texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
-        }))
+    const auto stepSize = [&](TextureEntry& texture) {
+        texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
+    };
+    if (applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document), stepSize))
         state.document.pixelSizeTouched = true;
 }
 
 bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {
-    return applyToTexturesWithUndo(state, &history, indices, [](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [](TextureEntry& texture) {
         texture.edit.settings.paletteEnabled = !texture.edit.settings.paletteEnabled;
     });
 }
 
 bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::vector<int>& indices,
                             const EditSnapshot& snapshot) {
-    return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
         texture.edit.settings = snapshot.edit.settings;
         texture.edit.recipeId = snapshot.edit.recipeId;
     });
@@ -198,7 +203,7 @@ bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::ve
 
 bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices,
                        const EditSnapshot& snapshot) {
-    return applyToTexturesWithUndo(state, &history, indices, [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
         texture.edit.paletteIndex = snapshot.edit.paletteIndex;
         texture.edit.paletteId = snapshot.edit.paletteId;
         texture.edit.settings.paletteEnabled = snapshot.edit.paletteIndex >= 0;
@@ -207,12 +212,12 @@ bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<
 
 bool setTextureExportEnabled(AppState& state, UndoHistory& history, const std::vector<int>& indices,
                              bool enabled) {
-    return applyToTexturesWithUndo(state, &history, indices,
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices,
                                    [&](TextureEntry& texture) { texture.exportEnabled = enabled; });
 }
 
 bool setTextureAsColor(AppState& state, UndoHistory& history, const std::vector<int>& indices, bool asColor) {
-    return applyToTexturesWithUndo(state, &history, indices,
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices,
                                    [&](TextureEntry& texture) { texture.processAsColor = asColor; });
 }
 

@@ -8,6 +8,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "palettes/preset.h"
 
 struct AppState;
+struct Document;
 
 using TextureAssignment = std::function<void(TextureEntry&)>;
 
@@ -23,10 +25,10 @@ using TextureAssignment = std::function<void(TextureEntry&)>;
 // entries skipped) between two snapshots. Textures that changed are queued
 // when the pipeline's inputs changed (not for a recipe id, export flag or
 // slot alone), the document is dirty, the active palette follows the active
-// texture and, with a history, the pairs become one step (or join the open
-// group). True when any texture changed.
-bool applyToTexturesWithUndo(AppState& state, UndoHistory* history, const std::vector<int>& indices,
-                             const TextureAssignment& assign);
+// texture (`activePaletteIndex`) and, with a history, the pairs become one
+// step (or join the open group). True when any texture changed.
+bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                             const std::vector<int>& indices, const TextureAssignment& assign);
 
 // The preset's settings, id and palette. When it changed something and names
 // a palette the library lacks: "Palette not found: %s" (warning).

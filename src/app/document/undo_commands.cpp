@@ -10,28 +10,32 @@
 // Both copies below name every member of the snapshot.
 static_assert(MemberCount::of<DocumentSettingsSnapshot>() == 4, "a document setting is not copied");
 
-DocumentSettingsSnapshot captureDocumentSettings(const AppState& state) {
+DocumentSettingsSnapshot captureDocumentSettings(const Document& document, const ExportOptions& exportOptions,
+                                                 const RetroPreviewSettings& retroPreview, bool liveReimport) {
     DocumentSettingsSnapshot s;
-    s.retroPreview = state.retroPreview;
-    s.exportOptions = state.exportOptions;
-    s.colorsBaked = state.document.colorsBaked;
-    s.liveReimport = state.liveReimport;
+    s.retroPreview = retroPreview;
+    s.exportOptions = exportOptions;
+    s.colorsBaked = document.colorsBaked;
+    s.liveReimport = liveReimport;
     return s;
 }
 
-void restoreDocumentSettings(const DocumentSettingsSnapshot& s, AppState& state) {
-    state.retroPreview = s.retroPreview;
-    state.exportOptions = s.exportOptions;
-    state.document.colorsBaked = s.colorsBaked;
-    state.liveReimport = s.liveReimport;
+void restoreDocumentSettings(const DocumentSettingsSnapshot& s, Document& document, ExportOptions& exportOptions,
+                             RetroPreviewSettings& retroPreview, bool& liveReimport) {
+    retroPreview = s.retroPreview;
+    exportOptions = s.exportOptions;
+    document.colorsBaked = s.colorsBaked;
+    liveReimport = s.liveReimport;
 }
 
-void beginUndoGroup(UndoHistory& history, const AppState& state, const std::string& label) {
-    beginUndoGroup(history, label, captureDocumentSettings(state));
+void beginUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
+                    const RetroPreviewSettings& retroPreview, bool liveReimport, const std::string& label) {
+    beginUndoGroup(history, label, captureDocumentSettings(document, exportOptions, retroPreview, liveReimport));
 }
 
-void endUndoGroup(UndoHistory& history, const AppState& state) {
-    endUndoGroup(history, captureDocumentSettings(state));
+void endUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
+                  const RetroPreviewSettings& retroPreview, bool liveReimport) {
+    endUndoGroup(history, captureDocumentSettings(document, exportOptions, retroPreview, liveReimport));
 }
 
 namespace {
@@ -47,9 +51,8 @@ int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& libr
     return valid ? snapshot.edit.paletteIndex : -1;
 }
 
-void setActivePaletteFromActiveTexture(AppState& state) {
-    if (const TextureEntry* active = activeTextureEntry(state.document))
-        state.activePaletteIndex = active->edit.paletteIndex;
+void setActivePaletteFromActiveTexture(const Document& document, int32_t& activePaletteIndex) {
+    if (const TextureEntry* active = activeTextureEntry(document)) activePaletteIndex = active->edit.paletteIndex;
 }
 
 bool sourceChanged(const EditRecord& record) { return record.before.source.owner != record.after.source.owner; }
@@ -70,13 +73,13 @@ void selectSteppedTexture(Document& document, const UndoEntry& entry) {
 
 // colorsBaked was restored by the step; the model follows it. Without model
 // support there is nothing to follow.
-void syncBakedColors(AppState& state) {
-    const ModelHooks& model = state.services.modelHooks;
+void syncBakedColors(Document& document, const AppServices& services) {
+    const ModelHooks& model = services.modelHooks;
     if (!model.bake || !model.restore || !model.bakeHeld) return;
     const bool held = model.bakeHeld();
-    if (state.document.colorsBaked && !held) {
-        if (!model.bake()) state.document.colorsBaked = false;
-    } else if (!state.document.colorsBaked && held) {
+    if (document.colorsBaked && !held) {
+        if (!model.bake()) document.colorsBaked = false;
+    } else if (!document.colorsBaked && held) {
         model.restore();
     }
 }
@@ -148,9 +151,11 @@ void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     history.undo.pop_back();
     for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record)
         applyEditSnapshot(state.document, library, record->textureIndex, record->before, sourceChanged(*record));
-    if (entry.hasDocumentSettings) restoreDocumentSettings(entry.before, state);
+    if (entry.hasDocumentSettings)
+        restoreDocumentSettings(entry.before, state.document, state.exportOptions, state.retroPreview,
+                                state.liveReimport);
     selectSteppedTexture(state.document, entry);
-    setActivePaletteFromActiveTexture(state);
+    setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
     state.document.dirty = true;
     history.redo.push_back(std::move(entry));
 }
@@ -161,9 +166,11 @@ void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     history.redo.pop_back();
     for (const EditRecord& record : entry.records)
         applyEditSnapshot(state.document, library, record.textureIndex, record.after, sourceChanged(record));
-    if (entry.hasDocumentSettings) restoreDocumentSettings(entry.after, state);
+    if (entry.hasDocumentSettings)
+        restoreDocumentSettings(entry.after, state.document, state.exportOptions, state.retroPreview,
+                                state.liveReimport);
     selectSteppedTexture(state.document, entry);
-    setActivePaletteFromActiveTexture(state);
+    setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
     state.document.dirty = true;
     history.undo.push_back(std::move(entry));
 }
@@ -172,28 +179,28 @@ void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library) 
     if (history.undo.empty()) return;
     const std::string label = tr(undoLabel(history).c_str());
     undoLast(history, state, library);
-    syncBakedColors(state);
+    syncBakedColors(state.document, state.services);
     const UndoEntry& undone = history.redo.back();
     if (!undone.documentSnapshots.empty()) {
         // Removing baked colours dropped the baked textures; the re-bake made
         // new ones, which take back the state they had.
         for (size_t i = 0; i < undone.documentSnapshots.size(); ++i)
             applyEditSnapshot(state.document, library, int(i), undone.documentSnapshots[i], true);
-        setActivePaletteFromActiveTexture(state);
+        setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
     }
     if (anyImageChanged(state.document)) setStatus(state.status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(state);
-    refreshDirtyFlag(state);
+    uploadChangedImages(state.document, state.services);
+    refreshDirtyFlag(state.document, state.services);
 }
 
 void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) {
     if (history.redo.empty()) return;
     const std::string label = tr(redoLabel(history).c_str());
     redoLast(history, state, library);
-    syncBakedColors(state);
+    syncBakedColors(state.document, state.services);
     if (anyImageChanged(state.document)) setStatus(state.status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(state);
-    refreshDirtyFlag(state);
+    uploadChangedImages(state.document, state.services);
+    refreshDirtyFlag(state.document, state.services);
 }
 
 namespace {
@@ -213,26 +220,27 @@ std::string redoMenuLabel(const UndoHistory& history) {
     return menuLabel(redoLabel(history), "Redo %s###redo", "Redo", "###redo");
 }
 
-void refreshDirtyFlag(AppState& state) {
-    if (state.document.cleanSignature.empty() || !state.services.projectSignature) {
-        state.document.dirty = true;
+void refreshDirtyFlag(Document& document, const AppServices& services) {
+    if (document.cleanSignature.empty() || !services.projectSignature) {
+        document.dirty = true;
         return;
     }
-    state.document.dirty = state.services.projectSignature() != state.document.cleanSignature;
+    document.dirty = services.projectSignature() != document.cleanSignature;
 }
 
-void resetHistoryForNewDocument(AppState& state, UndoHistory& history) {
+void resetHistoryForNewDocument(Document& document, int32_t& activePaletteIndex, WindowRequests& requests,
+                                UndoHistory& history) {
     history.undo.clear();
     history.redo.clear();
     history.groupOpen = false;
     history.pending = UndoEntry{};
-    ++state.document.generation;
-    if (const TextureEntry* active = activeTextureEntry(state.document)) {
-        state.activePaletteIndex = active->edit.paletteIndex;
-        state.document.activeMaterialIndex = active->materialIndex;
+    ++document.generation;
+    if (const TextureEntry* active = activeTextureEntry(document)) {
+        activePaletteIndex = active->edit.paletteIndex;
+        document.activeMaterialIndex = active->materialIndex;
     } else {
-        state.document.activeTexture = -1;
-        state.activePaletteIndex = -1;
+        document.activeTexture = -1;
+        activePaletteIndex = -1;
     }
-    state.requests.focusWindowRequest = state.document.isImage ? "Image###Image" : "3D###3D";
+    requests.focusWindowRequest = document.isImage ? "Image###Image" : "3D###3D";
 }

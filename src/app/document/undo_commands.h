@@ -4,20 +4,33 @@
 // after a new document. User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
+struct AppServices;
 struct AppState;
 struct Document;
+struct ExportOptions;
+struct RetroPreviewSettings;
+struct WindowRequests;
 
-DocumentSettingsSnapshot captureDocumentSettings(const AppState& state);
-void restoreDocumentSettings(const DocumentSettingsSnapshot& snapshot, AppState& state);
+// The document-wide settings live in the document (its baked colours) and
+// beside it in AppState: the export options, the retro preview and the live
+// reimport switch.
+DocumentSettingsSnapshot captureDocumentSettings(const Document& document, const ExportOptions& exportOptions,
+                                                 const RetroPreviewSettings& retroPreview, bool liveReimport);
+void restoreDocumentSettings(const DocumentSettingsSnapshot& snapshot, Document& document, ExportOptions& exportOptions,
+                             RetroPreviewSettings& retroPreview, bool& liveReimport);
 
-// Groups do not nest: beginning one while one is open starts over.
-void beginUndoGroup(UndoHistory& history, const AppState& state, const std::string& label);
-void endUndoGroup(UndoHistory& history, const AppState& state);
+// Groups do not nest: beginning one while one is open starts over. Each end
+// captures the document-wide settings from the same four places.
+void beginUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
+                    const RetroPreviewSettings& retroPreview, bool liveReimport, const std::string& label);
+void endUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
+                  const RetroPreviewSettings& retroPreview, bool liveReimport);
 
 // Puts texture `index` into the snapshot's state. Without `imageChanged` the
 // texture keeps its current source (and everything that goes with it). The
@@ -42,9 +55,11 @@ std::string undoMenuLabel(const UndoHistory& history);
 std::string redoMenuLabel(const UndoHistory& history);
 
 // Dirty unless a clean signature is stored and the document's signature
-// (the projectSignature hook) equals it.
-void refreshDirtyFlag(AppState& state);
+// (the services' projectSignature hook) equals it.
+void refreshDirtyFlag(Document& document, const AppServices& services);
 
 // After an open or reimport: no steps, a new generation, the active texture
-// and palette checked, and the view of the document's kind asked to focus.
-void resetHistoryForNewDocument(AppState& state, UndoHistory& history);
+// and palette (`activePaletteIndex`) checked, and the view of the document's
+// kind asked to focus.
+void resetHistoryForNewDocument(Document& document, int32_t& activePaletteIndex, WindowRequests& requests,
+                                UndoHistory& history);

@@ -46,7 +46,7 @@ bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& jo
 
 bool exportSpriteAtlasDialog(AppState& state) {
     if (state.document.textures.size() < 2 || !state.services.exportSaveDialog) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "atlas") + "_atlas.png";
     const std::string path = state.services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
@@ -57,7 +57,8 @@ bool exportSpriteAtlasDialog(AppState& state) {
     request.generation = state.document.generation;
     request.path = path;
     request.scale = state.exportOptions.scale;
-    runWhenProcessed(state, [request] { runAtlasExportRequest(request); });
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status,
+                     [request] { runAtlasExportRequest(request); });
     return true;
 }
 

@@ -117,7 +117,7 @@ bool isSameDocument(const Document& document, const DocumentStamp& stamp) {
 bool exportGltfAction(AppState& state) {
     if (!state.document.modelLoaded || !state.services.exportSaveDialog) return false;
     // A model export writes on this thread; not beside a running texture export.
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
     std::string path = state.services.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf",
                                                        "GLTF Files (*.glb, *.gltf)");
@@ -178,13 +178,13 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
 }
 
 void exportModelAction(AppState& state) {
-    if (BackgroundExport::refuseWhileRunning(state)) return;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
     confirmDropData(state, listRebuildLosses(state.document, true), [&state] { exportObjAction(state); });
 }
 
 void exportObjAction(AppState& state) {
     if (!state.services.exportFolderDialog) return;
-    if (BackgroundExport::refuseWhileRunning(state)) return;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
     const std::string folder = state.services.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
     const std::string stem = ExportNames::safeFileStem(state.document.name, "model");

@@ -27,10 +27,11 @@ void commit(Editor& editor, AppState& state, UndoHistory* history) {
     editor.dirty = false;
     const std::string cleaned = ExportNames::cleanNameTemplate(typed(editor));
     if (cleaned == state.exportOptions.nameTemplate) return;
-    if (history) beginUndoGroup(*history, state, "File Names");
+    if (history) beginUndoGroup(*history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                                "File Names");
     state.exportOptions.nameTemplate = cleaned;
     state.document.dirty = true;
-    if (history) endUndoGroup(*history, state);
+    if (history) endUndoGroup(*history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
 }
 
 void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int frame) {

@@ -16,7 +16,7 @@ namespace ExportActions {
 void exportNormalMapAction(AppState& state) {
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->source.image) || !state.services.exportSaveDialog) return;
-    if (BackgroundExport::refuseWhileRunning(state)) return;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
     std::string path = state.services.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");

@@ -50,7 +50,7 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
 bool exportCompareSheetAction(AppState& state, int scale) {
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !hasSheetImages(*entry)) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
     const std::string path = askSheetPath(state, "Export Compare Sheet", defaultName);
@@ -62,7 +62,7 @@ bool exportCompareSheetAction(AppState& state, int scale) {
 
 bool exportReviewSheetAction(AppState& state, int scale) {
     if (state.document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     const std::string defaultName =
         state.document.name.empty()
             ? std::string("review_sheet.png")

@@ -63,7 +63,7 @@ TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEnt
 bool exportTextureAction(AppState& state, int scale) {
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     TextureExportRequest request;
     request.state = &state;
     request.textureIndex = state.document.activeTexture;
@@ -86,7 +86,8 @@ bool exportTextureAction(AppState& state, int scale) {
         return false;
     }
     request.path = std::move(path);
-    runWhenProcessed(state, [request] { runTextureExportRequest(request); });
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status,
+                     [request] { runTextureExportRequest(request); });
     return true;
 }
 
@@ -123,7 +124,7 @@ void runTextureExportRequest(const TextureExportRequest& request) {
 
 bool exportAllTexturesAction(AppState& state, int scale) {
     if (state.document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     ExportAllRequest request;
     std::vector<std::string> stems;
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
@@ -163,7 +164,8 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     request.format = state.exportOptions.format;
     auto run = [request] {
         AppState& target = *request.state;
-        runWhenProcessed(target, [request] { runExportAllRequest(request); });
+        runWhenProcessed(target.document, target.afterProcessingActions, target.status,
+                         [request] { runExportAllRequest(request); });
     };
     if (existing == 0) {
         run();

@@ -40,12 +40,12 @@ SharedImage copyImage(const ExportOptions& exportOptions, const TextureEntry& te
     return texture.processed.image.image.data ? texture.processed.image : texture.source;
 }
 
-void startClipboardCopy(AppState& state) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+void startClipboardCopy(const Document& document, const ExportOptions& exportOptions, StatusLine& status) {
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture || copyRunning()) return;
-    const SharedImage image = copyImage(state.exportOptions, *texture);
+    const SharedImage image = copyImage(exportOptions, *texture);
     if (!isValidRgba8(image.image)) {
-        setStatus(state.status, tr("Could not encode the image."), StatusKind::Error);
+        setStatus(status, tr("Could not encode the image."), StatusKind::Error);
         return;
     }
     copySuccessText = formatText("Copied %d x %d to the clipboard.", image.image.width, image.image.height);
@@ -59,7 +59,7 @@ void startClipboardCopy(AppState& state) {
             return {};
         });
     } catch (...) {
-        setStatus(state.status, tr("Could not write to the clipboard. Try again."), StatusKind::Error);
+        setStatus(status, tr("Could not write to the clipboard. Try again."), StatusKind::Error);
     }
 }
 
@@ -107,30 +107,34 @@ PasteOutcome storeOfferedPng(const std::optional<std::vector<uint8_t>>& offered,
 bool pasteRunning() { return pasteTask.valid(); }
 bool copyRunning() { return copyTask.valid(); }
 
-void pasteFromClipboard(AppState& state) {
+void pasteFromClipboard(const Document& document, const RecentFiles* recentFiles, const PromptQueue& prompts,
+                        StatusLine& status) {
     if (pasteRunning()) return;
-    if (!state.prompts.empty()) {
-        setStatusUntilPromptsDone(state.status, tr("Answer the question first, then paste again."));
+    if (!prompts.empty()) {
+        setStatusUntilPromptsDone(status, tr("Answer the question first, then paste again."));
         return;
     }
     const std::string folder = pathToUtf8(PastedStore::storeFolder());
-    const PastedStore::KnownReferences references = PastedStore::knownReferences(state);
+    const PastedStore::KnownReferences references = PastedStore::knownReferences(document, recentFiles);
     try {
         pasteTask = std::async(std::launch::async, [folder, references] {
             return storeOfferedPng(ClipboardImage::readPng(), folder, references);
         });
     } catch (...) {
-        setStatus(state.status, tr("Could not read the clipboard. Try again."), StatusKind::Error);
+        setStatus(status, tr("Could not read the clipboard. Try again."), StatusKind::Error);
     }
 }
 
-void copyToClipboard(AppState& state) {
+void copyToClipboard(const Document& document, const ExportOptions& exportOptions,
+                     std::vector<std::function<void()>>& afterProcessingActions, StatusLine& status) {
     if (copyRunning()) return;
-    if (!activeTextureEntry(state.document)) {
-        setStatus(state.status, tr("Nothing to copy. Open a file first."), StatusKind::Info);
+    if (!activeTextureEntry(document)) {
+        setStatus(status, tr("Nothing to copy. Open a file first."), StatusKind::Info);
         return;
     }
-    runWhenProcessed(state, [&state] { startClipboardCopy(state); });
+    runWhenProcessed(document, afterProcessingActions, status, [&document, &exportOptions, &status] {
+        startClipboardCopy(document, exportOptions, status);
+    });
 }
 
 void pollClipboardTasks(OpenContext& context) {

@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/document/open_files.h"
 #include "app/document/pasted_references.h"
+#include "app/state/status_prompts.h"
 
-struct AppState;
+struct Document;
+struct ExportOptions;
 
 namespace ClipboardActions {
 
@@ -32,8 +35,14 @@ bool pngHeaderSize(const std::vector<uint8_t>& png, int& width, int& height);
 PasteOutcome storeOfferedPng(const std::optional<std::vector<uint8_t>>& offered, const std::string& folder,
                              const PastedStore::KnownReferences& references);
 
-void pasteFromClipboard(AppState& state);
-void copyToClipboard(AppState& state);
+// Refused while a question waits in `prompts`; what the pruning spares comes
+// from the document and the recent list (may be null).
+void pasteFromClipboard(const Document& document, const RecentFiles* recentFiles, const PromptQueue& prompts,
+                        StatusLine& status);
+// Waits in afterProcessingActions until the textures are processed; the
+// export options choose cells or the processed image.
+void copyToClipboard(const Document& document, const ExportOptions& exportOptions,
+                     std::vector<std::function<void()>>& afterProcessingActions, StatusLine& status);
 bool pasteRunning();
 bool copyRunning();
 void pollClipboardTasks(OpenContext& context);

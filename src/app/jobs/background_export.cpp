@@ -59,20 +59,20 @@ void finish(AppState& state) {
 
 }  // namespace
 
-bool refuseWhileRunning(AppState& state) {
-    if (!state.exportJob) return false;
-    Job& job = *state.exportJob;
-    setStatus(state.status, "An export is still running. Try again when it finishes.", StatusKind::Warning);
+bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status) {
+    if (!exportJob) return false;
+    Job& job = *exportJob;
+    setStatus(status, "An export is still running. Try again when it finishes.", StatusKind::Warning);
     if (!job.progress->cancel.load()) {
-        state.status.actionLabel = "Cancel";
-        state.status.action = [&state] { requestCancel(state); };
+        status.actionLabel = "Cancel";
+        status.action = [&exportJob, &status] { requestCancel(exportJob, status); };
     }
-    job.refusalTime = state.status.time;
+    job.refusalTime = status.time;
     return true;
 }
 
 bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone) {
-    if (refuseWhileRunning(state)) return false;
+    if (refuseWhileRunning(state.exportJob, state.status)) return false;
     auto running = std::make_shared<Job>();
     running->label = std::move(label);
     running->total = total;
@@ -115,29 +115,29 @@ void update(AppState& state) {
     else
         setStatus(state.status, formatText("Exporting %d of %d", std::min(done + 1, job.total), job.total), StatusKind::Info);
     state.status.actionLabel = "Cancel";
-    state.status.action = [&state] { requestCancel(state); };
+    state.status.action = [&state] { requestCancel(state.exportJob, state.status); };
 }
 
-void requestCancel(AppState& state) {
-    if (state.exportJob) state.exportJob->progress->cancel.exchange(true);
-    setStatus(state.status, "Stopping the export", StatusKind::Info);
+void requestCancel(std::shared_ptr<Job>& exportJob, StatusLine& status) {
+    if (exportJob) exportJob->progress->cancel.exchange(true);
+    setStatus(status, "Stopping the export", StatusKind::Info);
 }
 
-bool isRunning(const AppState& state) { return state.exportJob != nullptr; }
+bool isRunning(const std::shared_ptr<Job>& exportJob) { return exportJob != nullptr; }
 
-bool isCanceling(const AppState& state) { return state.exportJob && state.exportJob->progress->cancel.load(); }
+bool isCanceling(const std::shared_ptr<Job>& exportJob) { return exportJob && exportJob->progress->cancel.load(); }
 
-void cancelAndWait(AppState& state) {
-    if (!state.exportJob) return;
-    state.exportJob->progress->cancel.exchange(true);
-    if (state.exportJob->result.valid()) state.exportJob->result.wait();
-    state.exportJob.reset();
+void cancelAndWait(std::shared_ptr<Job>& exportJob) {
+    if (!exportJob) return;
+    exportJob->progress->cancel.exchange(true);
+    if (exportJob->result.valid()) exportJob->result.wait();
+    exportJob.reset();
 }
 
-void installHooks(AppState& state) {
-    state.services.isExportRunning = [&state] { return isRunning(state) && !isCanceling(state); };
-    state.services.cancelExport = [&state] {
-        if (state.exportJob) state.exportJob->progress->cancel.exchange(true);
+void installHooks(std::shared_ptr<Job>& exportJob, AppServices& services) {
+    services.isExportRunning = [&exportJob] { return isRunning(exportJob) && !isCanceling(exportJob); };
+    services.cancelExport = [&exportJob] {
+        if (exportJob) exportJob->progress->cancel.exchange(true);
     };
 }
 

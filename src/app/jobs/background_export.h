@@ -6,8 +6,8 @@
 // shows the progress with a "Cancel" action; a cancelled job's handler never
 // runs and the files it wrote stay.
 //
-// The one job lives in AppState::exportJob. Everything here runs on the
-// user-interface thread.
+// The one job lives in AppState::exportJob; the functions that need no more
+// take that slot. Everything here runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,9 @@
 
 #include "export/export_job.h"
 
+struct AppServices;
 struct AppState;
+struct StatusLine;
 
 namespace BackgroundExport {
 
@@ -48,7 +50,7 @@ bool start(AppState& state, std::string label, int total, JobFunction job, DoneH
 // with the running export's "Cancel" unless it is already stopping) and
 // returns true. The progress does not replace that text while it shows; it
 // comes back once the text has had its time.
-bool refuseWhileRunning(AppState& state);
+bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status);
 
 // Once per frame: shows progress, and when the job has finished empties the
 // slot, then reports: the cancel text for a cancelled job, otherwise the
@@ -58,16 +60,16 @@ bool refuseWhileRunning(AppState& state);
 void update(AppState& state);
 
 // The status line's "Cancel": sets the cancel flag and shows "Stopping the export".
-void requestCancel(AppState& state);
+void requestCancel(std::shared_ptr<Job>& exportJob, StatusLine& status);
 
-bool isRunning(const AppState& state);
-bool isCanceling(const AppState& state);
+bool isRunning(const std::shared_ptr<Job>& exportJob);
+bool isCanceling(const std::shared_ptr<Job>& exportJob);
 
 // Shutdown: cancels a running job and waits for it; no report, no handler.
-void cancelAndWait(AppState& state);
+void cancelAndWait(std::shared_ptr<Job>& exportJob);
 
 // Makes the services' isExportRunning (running and not cancelling) and
 // cancelExport (sets the flag without a status text) stand for the runner.
-void installHooks(AppState& state);
+void installHooks(std::shared_ptr<Job>& exportJob, AppServices& services);
 
 }  // namespace BackgroundExport

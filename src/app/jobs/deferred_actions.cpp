@@ -7,22 +7,24 @@
 #include "app/jobs/background_export.h"
 #include "app/jobs/processing_jobs.h"
 
-void runWhenProcessed(AppState& state, std::function<void()> action) {
-    if (!anyTextureWaitsForProcessing(state.document)) {
+void runWhenProcessed(const Document& document, std::vector<std::function<void()>>& afterProcessingActions,
+                      StatusLine& status, std::function<void()> action) {
+    if (!anyTextureWaitsForProcessing(document)) {
         if (action) action();
         return;
     }
-    state.afterProcessingActions.push_back(std::move(action));
-    setStatus(state.status, "Processing, then export", StatusKind::Info);
+    afterProcessingActions.push_back(std::move(action));
+    setStatus(status, "Processing, then export", StatusKind::Info);
 }
 
 void deferNamedAction(AppState& state, std::string statusText, std::function<void()> action) {
     AppState* target = &state;
-    runWhenProcessed(state, [target, statusText = std::move(statusText), action = std::move(action)]() mutable {
+    auto wrapper = [target, statusText = std::move(statusText), action = std::move(action)]() mutable {
         setStatus(target->status, statusText, StatusKind::Info);
         target->afterFrameActions.push_back(std::move(action));
         target->afterFrameCountdown = 1;
-    });
+    };
+    runWhenProcessed(state.document, state.afterProcessingActions, state.status, std::move(wrapper));
 }
 
 namespace {

@@ -7,12 +7,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct AppState;
+struct Document;
+struct StatusLine;
 
-// Runs the action now when no texture waits for processing; otherwise keeps
-// it in afterProcessingActions with the status "Processing, then export".
-void runWhenProcessed(AppState& state, std::function<void()> action);
+// Runs the action now when no texture of the document waits for processing;
+// otherwise keeps it in afterProcessingActions (AppState's list) with the
+// status "Processing, then export".
+void runWhenProcessed(const Document& document, std::vector<std::function<void()>>& afterProcessingActions,
+                      StatusLine& status, std::function<void()> action);
 
 // runWhenProcessed of a wrapper that, when it runs, shows `statusText` and
 // queues the action in afterFrameActions one flush later, so a frame with

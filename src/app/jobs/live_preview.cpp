@@ -3,7 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/live_preview_view.h"
+#include "doc/document.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "platform/image_limits.h"
@@ -33,17 +35,16 @@ void dropShownPreview(LivePreviewView& view) {
     view.previewTextureIndex = -1;
 }
 
-void releaseHolds(AppState& state) {
-    LivePreviewView& view = state.livePreviewView;
+void releaseHolds(const Document& document, LivePreviewView& view) {
     bool anyHeld = false;
     for (bool held : view.previewHeld) anyHeld = anyHeld || held;
     if (!anyHeld) return;
-    const TextureEntry* texture = activeTextureEntry(state.document);
+    const TextureEntry* texture = activeTextureEntry(document);
     if (texture && (texture->needsProcessing || texture->processing)) return;
     for (int slot = 0; slot < previewSlotCount; ++slot) {
         if (!view.previewHeld[size_t(slot)]) continue;
         view.previewHeld[size_t(slot)] = false;
-        LivePreviews::releasePreviewSlot(state, slot);
+        LivePreviews::releasePreviewSlot(view, slot);
     }
 }
 
@@ -52,12 +53,11 @@ bool onlySlotZeroRequested(const LivePreviewView& view) {
 }
 
 // Takes the result over as the shown preview when it still fits.
-void takeOver(AppState& state, Result& result) {
-    LivePreviewView& view = state.livePreviewView;
+void takeOver(LivePreviewView& view, AppServices& services, Result& result) {
     Image& image = result.output.expanded.image;
     ensureRgba8(image);
     if (!previewable(image)) return;
-    if (state.services.gpu.upload && !state.services.gpu.upload(image, view.previewTexture)) return;
+    if (services.gpu.upload && !services.gpu.upload(image, view.previewTexture)) return;
     resetSharedImage(view.previewImage);
     shareImagePixels(view.previewImage, image);
     view.previewXEdges = std::move(result.output.xEdges);
@@ -68,7 +68,8 @@ void takeOver(AppState& state, Result& result) {
 }
 
 // Drops finished superseded jobs; false while the current job still runs.
-bool collect(LivePreview& preview, AppState& state, bool wanted, const PreviewJobKey& wantedKey) {
+bool collect(LivePreview& preview, const Document& document, LivePreviewView& view, AppServices& services,
+             bool wanted, const PreviewJobKey& wantedKey) {
     for (size_t i = 0; i < preview.superseded.size();) {
         if (finished(preview.superseded[i])) {
             preview.superseded[i].get();
@@ -81,24 +82,24 @@ bool collect(LivePreview& preview, AppState& state, bool wanted, const PreviewJo
     if (!finished(preview.current)) return false;
     Result result = preview.current.get();
     preview.jobRunning = false;
-    const LivePreviewView& view = state.livePreviewView;
     const bool showable = wanted && result.output.expanded.image.data &&
-                          result.key.generation == state.document.generation &&
-                          result.key.textureIndex == state.document.activeTexture &&
+                          result.key.generation == document.generation &&
+                          result.key.textureIndex == document.activeTexture &&
                           (samePreviewKey(result.key, wantedKey) || onlySlotZeroRequested(view));
-    if (showable) takeOver(state, result);
+    if (showable) takeOver(view, services, result);
     preview.lastFinished = std::move(result.key);
     preview.hasLastFinished = true;
     return true;
 }
 
-void startJob(LivePreview& preview, AppState& state, const PreviewJobKey& key, int slot) {
+void startJob(LivePreview& preview, const Document& document, const LivePreviewView& view, const PreviewJobKey& key,
+              int slot) {
     preview.lastStarted = key;
     preview.jobRunning = true;
-    const TextureEntry& texture = *state.document.textures[size_t(key.textureIndex)];
+    const TextureEntry& texture = *document.textures[size_t(key.textureIndex)];
     PreviewJobInput input;
     input.key = key;
-    const PreviewRequest& request = state.livePreviewView.previewRequests[size_t(slot)];
+    const PreviewRequest& request = view.previewRequests[size_t(slot)];
     if (request.usePalette) input.palette = request.palette;
     input.source = texture.source;
     if (previewable(texture.mask.image)) input.mask = texture.mask;
@@ -142,37 +143,33 @@ namespace LivePreviews {
 
 void copyPreviewRequest(PreviewRequest& slot, const PreviewRequest& request) { slot = request; }
 
-void releasePreviewSlot(AppState& state, int slot) {
+void releasePreviewSlot(LivePreviewView& view, int slot) {
     if (slot < 0 || slot >= previewSlotCount) return;
-    LivePreviewView& view = state.livePreviewView;
     if (!view.previewRequested[size_t(slot)] || view.previewHeld[size_t(slot)]) return;
     view.previewRequested[size_t(slot)] = false;
     view.previewRequests[size_t(slot)] = PreviewRequest{};
 }
 
-bool isPreviewSlotCurrent(const AppState& state, int32_t textureIndex, int32_t generation) {
-    const LivePreviewView& view = state.livePreviewView;
+bool isPreviewSlotCurrent(const LivePreviewView& view, int32_t textureIndex, int32_t generation) {
     bool requested = false;
     for (bool slot : view.previewRequested) requested = requested || slot;
     return requested && previewable(view.previewImage.image) && view.previewTextureIndex == textureIndex &&
            view.previewGeneration == generation;
 }
 
-bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
-    const LivePreviewView& view = state.livePreviewView;
+bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, int& slot) {
     slot = -1;
     for (int i = previewSlotCount - 1; i >= 0 && slot < 0; --i)
         if (view.previewRequested[size_t(i)]) slot = i;
     if (slot < 0) return false;
-    const int32_t index = state.document.activeTexture;
-    if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
-        return false;
-    const TextureEntry& texture = *state.document.textures[size_t(index)];
+    const int32_t index = document.activeTexture;
+    if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) return false;
+    const TextureEntry& texture = *document.textures[size_t(index)];
     if (!previewable(texture.source.image)) return false;
     const PreviewRequest& request = view.previewRequests[size_t(slot)];
     key = PreviewJobKey{};
     key.textureIndex = index;
-    key.generation = state.document.generation;
+    key.generation = document.generation;
     key.sourcePixels = texture.source.image.data;
     key.maskGeneration = texture.maskGeneration;
     key.mapType = texture.mapType;
@@ -188,18 +185,17 @@ bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot) {
     return true;
 }
 
-void updateLivePreview(LivePreview& preview, AppState& state) {
-    LivePreviewView& view = state.livePreviewView;
-    releaseHolds(state);
+void updateLivePreview(LivePreview& preview, Document& document, LivePreviewView& view, AppServices& services) {
+    releaseHolds(document, view);
     PreviewJobKey wantedKey;
     int slot = -1;
-    const bool wanted = wantedPreviewKey(state, wantedKey, slot);
-    const bool stillRunning = !collect(preview, state, wanted, wantedKey);
-    if (view.previewTextureIndex >= 0 && view.previewGeneration != state.document.generation) {
+    const bool wanted = wantedPreviewKey(document, view, wantedKey, slot);
+    const bool stillRunning = !collect(preview, document, view, services, wanted, wantedKey);
+    if (view.previewTextureIndex >= 0 && view.previewGeneration != document.generation) {
         dropShownPreview(view);
         preview.hasLastFinished = false;
     }
-    if (stillRunning && preview.jobRunning && state.document.generation != preview.lastStarted.generation) {
+    if (stillRunning && preview.jobRunning && document.generation != preview.lastStarted.generation) {
         preview.superseded.push_back(std::move(preview.current));
         preview.jobRunning = false;
     }
@@ -214,14 +210,13 @@ void updateLivePreview(LivePreview& preview, AppState& state) {
         return;
     }
     view.previewBusy = true;
-    if (!preview.current.valid()) startJob(preview, state, wantedKey, slot);
+    if (!preview.current.valid()) startJob(preview, document, view, wantedKey, slot);
 }
 
-void unloadLivePreview(LivePreview& preview, AppState& state) {
+void unloadLivePreview(LivePreview& preview, LivePreviewView& view, AppServices& services) {
     waitAll(preview);
-    LivePreviewView& view = state.livePreviewView;
     dropShownPreview(view);
-    if (state.services.gpu.unload) state.services.gpu.unload(view.previewTexture);
+    if (services.gpu.unload) services.gpu.unload(view.previewTexture);
     view.previewTexture = Texture2D{};
 }
 
@@ -249,14 +244,15 @@ Result runLivePreviewJob(PreviewJobInput input) {
 
 // The maps naming the texture's id follow its result in the cache, so the
 // swap there reaches them too.
-PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
-    const Texture2D& preview = state.livePreviewView.previewTexture;
-    if (!entry || !state.document.modelLoaded || !state.document.model || preview.id == 0 ||
-        GpuTextures::resultId(state.services.gpuTextures, entry->id) == 0)
+PreviewTextureSwap::PreviewTextureSwap(const Document& document, const LivePreviewView& view, AppServices& services)
+    : view_(view), services_(services) {
+    const TextureEntry* entry = activeTextureEntry(document);
+    const Texture2D& preview = view.previewTexture;
+    if (!entry || !document.modelLoaded || !document.model || preview.id == 0 ||
+        GpuTextures::resultId(services.gpuTextures, entry->id) == 0)
         return;
-    if (!LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation)) return;
-    Texture2D& result = GpuTextures::pairOf(state.services.gpuTextures, entry->id).result;
+    if (!LivePreviews::isPreviewSlotCurrent(view, document.activeTexture, document.generation)) return;
+    Texture2D& result = GpuTextures::pairOf(services.gpuTextures, entry->id).result;
     textureId_ = entry->id;
     replaced_ = result;
     replacedId_ = replaced_.id;
@@ -265,8 +261,8 @@ PreviewTextureSwap::PreviewTextureSwap(AppState& state) : state_(state) {
 
 PreviewTextureSwap::~PreviewTextureSwap() {
     if (replacedId_ == 0) return;
-    const unsigned previewId = state_.livePreviewView.previewTexture.id;
-    const auto pair = state_.services.gpuTextures.pairs.find(textureId_);
-    if (pair != state_.services.gpuTextures.pairs.end() && pair->second.result.id == previewId)
+    const unsigned previewId = view_.previewTexture.id;
+    const auto pair = services_.gpuTextures.pairs.find(textureId_);
+    if (pair != services_.gpuTextures.pairs.end() && pair->second.result.id == previewId)
         pair->second.result = replaced_;
 }

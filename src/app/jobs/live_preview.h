@@ -19,7 +19,9 @@
 #include "doc/texture_entry.h"
 #include "gpu/texture.h"
 
-struct AppState;
+struct AppServices;
+struct Document;
+struct LivePreviewView;
 
 // What makes a preview; equal keys give equal pictures.
 struct PreviewJobKey {
@@ -68,19 +70,21 @@ namespace LivePreviews {
 // Copies the whole request into the slot.
 void copyPreviewRequest(PreviewRequest& slot, const PreviewRequest& request);
 // A requested slot that is not held goes back to the default request.
-void releasePreviewSlot(AppState& state, int slot);
+void releasePreviewSlot(LivePreviewView& view, int slot);
 // A slot is requested and the shown preview is valid and was made for this
 // texture and generation.
-bool isPreviewSlotCurrent(const AppState& state, int32_t textureIndex, int32_t generation);
+bool isPreviewSlotCurrent(const LivePreviewView& view, int32_t textureIndex, int32_t generation);
 
-// The key of the wanted preview; false when none is wanted. `slot` gets the
-// slot it comes from.
-bool wantedPreviewKey(const AppState& state, PreviewJobKey& key, int& slot);
+// The key of the wanted preview of the document's active texture; false when
+// none is wanted. `slot` gets the slot it comes from.
+bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, int& slot);
 
-// Once per frame: holds, collecting, superseding and starting.
-void updateLivePreview(LivePreview& preview, AppState& state);
-// Shutdown: waits for every job, drops the preview and its texture.
-void unloadLivePreview(LivePreview& preview, AppState& state);
+// Once per frame: holds, collecting, superseding and starting. A result
+// taken over goes to the GPU through the services' upload.
+void updateLivePreview(LivePreview& preview, Document& document, LivePreviewView& view, AppServices& services);
+// Shutdown: waits for every job, drops the preview and its texture (through
+// the services' unload).
+void unloadLivePreview(LivePreview& preview, LivePreviewView& view, AppServices& services);
 
 // The task body; never throws (a failure gives empty images).
 LivePreview::Result runLivePreviewJob(PreviewJobInput input);
@@ -93,7 +97,8 @@ LivePreview::Result runLivePreviewJob(PreviewJobInput input);
 // is current for the active texture and the document generation.
 class PreviewTextureSwap {
 public:
-    explicit PreviewTextureSwap(AppState& state);
+    // The swap happens in the services' GPU textures.
+    PreviewTextureSwap(const Document& document, const LivePreviewView& view, AppServices& services);
     ~PreviewTextureSwap();
     PreviewTextureSwap(const PreviewTextureSwap&) = delete;
     PreviewTextureSwap& operator=(const PreviewTextureSwap&) = delete;
@@ -102,7 +107,8 @@ public:
     unsigned replacedId() const { return replacedId_; }
 
 private:
-    AppState& state_;
+    const LivePreviewView& view_;
+    AppServices& services_;
     TextureId textureId_ = 0;
     unsigned replacedId_ = 0;
     Texture2D replaced_;

@@ -3,7 +3,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "gpu/cell_texture.h"
@@ -26,13 +28,12 @@ int32_t chooseTexture(const Document& document) {
     return -1;
 }
 
-void refuseJob(ProcessingJobs& jobs, AppState& state, TextureEntry& texture, const std::string& reason) {
+void refuseJob(ProcessingJobs& jobs, StatusLine& status, TextureEntry& texture, const std::string& reason) {
     jobs.jobGeneration = 0;
     texture.needsProcessing = false;
     texture.processing = false;
     TraceLog::error("Could not process '%s': %s", texture.name.c_str(), reason.c_str());
-    setStatus(state.status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()),
-              StatusKind::Error);
+    setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()), StatusKind::Error);
 }
 
 std::string exceptionText(std::exception_ptr error, const char* withoutText) {
@@ -71,19 +72,19 @@ void requeueProcessingTextures(Document& document) {
 // goes up one texel per cell: drawn nearest and scaled up it shows the same
 // for a fraction of the upload. A model's maps stay at full size, as the 3D
 // view samples them with the model's own coordinates.
-bool uploadResult(AppState& state, const TextureEntry& texture, const Image& expanded,
+bool uploadResult(const Document& document, AppServices& services, const TextureEntry& texture, const Image& expanded,
                   const ProcessingJobResult& result) {
-    Texture2D& target = GpuTextures::pairOf(state.services.gpuTextures, texture.id).result;
+    Texture2D& target = GpuTextures::pairOf(services.gpuTextures, texture.id).result;
     const Image& cells = result.cells.image;
-    if (!state.document.modelLoaded && isValidRgba8(cells) && size_t(cells.width) + 1 == result.columnEdges.size() &&
+    if (!document.modelLoaded && isValidRgba8(cells) && size_t(cells.width) + 1 == result.columnEdges.size() &&
         size_t(cells.height) + 1 == result.rowEdges.size()) {
         if (const auto lattice = CellTexture::regularLattice(result.columnEdges, result.rowEdges)) {
-            if (!state.services.gpu.upload(cells, target)) return false;
+            if (!services.gpu.upload(cells, target)) return false;
             CellTexture::setLattice(target, *lattice);
             return true;
         }
     }
-    return state.services.gpu.upload(expanded, target);
+    return services.gpu.upload(expanded, target);
 }
 
 bool ready(const ProcessingFuture& future) {
@@ -103,13 +104,13 @@ bool anyTextureWaitsForProcessing(const Document& document) {
     return false;
 }
 
-ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library,
-                                           int32_t textureIndex) {
+ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex,
+                                           const PaletteLibrary& library, int32_t textureIndex) {
     ProcessingJobInput input;
-    if (!isValidIndex(state.document, textureIndex)) return input;
-    TextureEntry& texture = *state.document.textures[size_t(textureIndex)];
+    if (!isValidIndex(document, textureIndex)) return input;
+    TextureEntry& texture = *document.textures[size_t(textureIndex)];
     input.textureIndex = textureIndex;
-    input.generation = state.document.generation;
+    input.generation = document.generation;
     input.edit = texture.edit;
     input.mapType = texture.mapType;
     input.processAsColor = texture.processAsColor;
@@ -117,7 +118,7 @@ ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state
         input.edit.paletteIndex = library.indexOfId(input.edit.paletteId);
         if (input.edit.paletteIndex != texture.edit.paletteIndex) {
             texture.edit.paletteIndex = input.edit.paletteIndex;
-            if (textureIndex == state.document.activeTexture) state.activePaletteIndex = input.edit.paletteIndex;
+            if (textureIndex == document.activeTexture) activePaletteIndex = input.edit.paletteIndex;
         }
     }
     input.source = texture.source;
@@ -166,19 +167,20 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
     return result;
 }
 
-void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library) {
-    if (jobs.currentJob.valid() && state.document.generation != jobs.jobGeneration) {
+void startProcessingJob(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const PaletteLibrary& library) {
+    if (jobs.currentJob.valid() && document.generation != jobs.jobGeneration) {
         jobs.retiredJobs.push_back(std::move(jobs.currentJob));
         jobs.jobGeneration = 0;
-        requeueProcessingTextures(state.document);
+        requeueProcessingTextures(document);
     }
     if (jobs.currentJob.valid()) return;
-    const int32_t index = chooseTexture(state.document);
+    const int32_t index = chooseTexture(document);
     if (index < 0) return;
-    ProcessingJobInput input = buildProcessingJobInput(jobs, state, library, index);
-    TextureEntry& texture = *state.document.textures[size_t(index)];
+    ProcessingJobInput input = buildProcessingJobInput(jobs, document, activePaletteIndex, library, index);
+    TextureEntry& texture = *document.textures[size_t(index)];
     if (!input.source.image.data) {
-        refuseJob(jobs, state, texture, tr("the source image is empty."));
+        refuseJob(jobs, status, texture, tr("the source image is empty."));
         return;
     }
     const int32_t generation = input.generation;
@@ -186,12 +188,12 @@ void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibr
         jobs.currentJob = jobs.launch(std::move(input));
         jobs.jobGeneration = generation;
     } catch (...) {
-        refuseJob(jobs, state, texture,
+        refuseJob(jobs, status, texture,
                   exceptionText(std::current_exception(), tr("the background worker could not be started.")));
     }
 }
 
-void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
+void pollProcessingJob(ProcessingJobs& jobs, Document& document, AppServices& services, StatusLine& status) {
     if (!ready(jobs.currentJob)) return;
     ProcessingJobResult result;
     try {
@@ -199,22 +201,23 @@ void pollProcessingJob(ProcessingJobs& jobs, AppState& state) {
     } catch (...) {
         const std::string reason = exceptionText(std::current_exception(), tr("the background worker stopped."));
         jobs.jobGeneration = 0;
-        for (std::unique_ptr<TextureEntry>& texture : state.document.textures)
+        for (std::unique_ptr<TextureEntry>& texture : document.textures)
             if (texture && texture->processing) texture->processing = texture->needsProcessing = false;
         TraceLog::error("Image-processing worker failed: %s", reason.c_str());
-        setStatus(state.status, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
+        setStatus(status, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
         return;
     }
-    applyProcessingResult(jobs, state, std::move(result));
+    applyProcessingResult(jobs, document, services, status, std::move(result));
 }
 
-void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobResult result) {
+void applyProcessingResult(ProcessingJobs& jobs, Document& document, AppServices& services, StatusLine& status,
+                           ProcessingJobResult result) {
     jobs.jobGeneration = 0;
-    if (result.generation != state.document.generation || !isValidIndex(state.document, result.textureIndex)) {
-        requeueProcessingTextures(state.document);
+    if (result.generation != document.generation || !isValidIndex(document, result.textureIndex)) {
+        requeueProcessingTextures(document);
         return;
     }
-    TextureEntry& texture = *state.document.textures[size_t(result.textureIndex)];
+    TextureEntry& texture = *document.textures[size_t(result.textureIndex)];
     texture.processing = false;
     if (result.source.image.data != texture.source.image.data || result.source.owner != texture.source.owner) {
         TextureRecords::queueProcessing(texture);
@@ -231,13 +234,13 @@ void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobR
         message = result.error.empty() ? tr("No output image was produced.") : result.error;
     } else if (Image expanded = result.image.release(); !adoptImage(image, expanded)) {
         message = tr("The processed image could not be stored.");
-    } else if (!uploadResult(state, texture, image.image, result)) {
+    } else if (!uploadResult(document, services, texture, image.image, result)) {
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {
         TraceLog::error("Failed to process texture '%s': %s", texture.name.c_str(), message.c_str());
         if (done)
-            setStatus(state.status, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
+            setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
                       StatusKind::Error);
         return;
     }
@@ -283,10 +286,11 @@ void waitProcessingJobs(ProcessingJobs& jobs) {
     jobs.jobGeneration = 0;
 }
 
-void finishAllProcessing(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library) {
+void finishAllProcessing(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex, AppServices& services,
+                         StatusLine& status, const PaletteLibrary& library) {
     for (;;) {
-        pollProcessingJob(jobs, state);
-        startProcessingJob(jobs, state, library);
+        pollProcessingJob(jobs, document, services, status);
+        startProcessingJob(jobs, document, activePaletteIndex, status, library);
         if (!jobs.currentJob.valid()) return;
         jobs.currentJob.wait();
     }

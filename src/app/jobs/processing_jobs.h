@@ -24,8 +24,9 @@
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"
 
-struct AppState;
+struct AppServices;
 struct Document;
+struct StatusLine;
 
 // What a job reads, copied or shared on the user-interface thread.
 struct ProcessingJobInput {
@@ -77,23 +78,29 @@ bool anyTextureWaitsForProcessing(const Document& document);
 
 // Supersedes a job whose generation is past, then, when no job runs, starts
 // one for the active texture or else the first one waiting. An empty source
-// is reported and not retried.
-void startProcessingJob(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library);
+// is reported and not retried. `activePaletteIndex` follows the active
+// texture's palette when it was found again by id.
+void startProcessingJob(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const PaletteLibrary& library);
 // Takes a finished current job's result and applies it.
-void pollProcessingJob(ProcessingJobs& jobs, AppState& state);
+void pollProcessingJob(ProcessingJobs& jobs, Document& document, AppServices& services, StatusLine& status);
 // Drops the results of finished retired jobs.
 void pollRetiredJobs(ProcessingJobs& jobs);
 // Shutdown: waits for the current and every retired job and drops them.
 void waitProcessingJobs(ProcessingJobs& jobs);
 
-// Marks the texture as processing and copies what its job reads.
-ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library,
-                                           int32_t textureIndex);
+// Marks the texture as processing and copies what its job reads; the palette
+// found again by id becomes `activePaletteIndex` when the texture is active.
+ProcessingJobInput buildProcessingJobInput(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex,
+                                           const PaletteLibrary& library, int32_t textureIndex);
 // The task body; never throws.
 ProcessingJobResult runProcessingJob(ProcessingJobInput input);
-// Stores a result in its texture (or drops a stale one) and reports failures.
-void applyProcessingResult(ProcessingJobs& jobs, AppState& state, ProcessingJobResult result);
+// Stores a result in its texture (or drops a stale one), uploads it through
+// the services and reports failures.
+void applyProcessingResult(ProcessingJobs& jobs, Document& document, AppServices& services, StatusLine& status,
+                           ProcessingJobResult result);
 
 // Runs jobs on this thread's behalf until nothing is queued: the
 // finishProcessing hook.
-void finishAllProcessing(ProcessingJobs& jobs, AppState& state, const PaletteLibrary& library);
+void finishAllProcessing(ProcessingJobs& jobs, Document& document, int32_t& activePaletteIndex, AppServices& services,
+                         StatusLine& status, const PaletteLibrary& library);

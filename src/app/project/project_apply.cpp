@@ -59,8 +59,8 @@ void assignImages(AppState& state, const ProjectData& project) {
         SharedImage image;
         const int32_t index =
             loadSharedImage(image, record.assignedPath)
-                ? ReplaceImage::addMaterialMapTexture(state, record.materialIndex, record.mapType, image,
-                                                      record.assignedPath)
+                ? ReplaceImage::addMaterialMapTexture(state.document, state.services, record.materialIndex,
+                                                      record.mapType, image, record.assignedPath)
                 : -1;
         if (index < 0) {
             warn(state, formatText("Image not found: %s", record.assignedPath.c_str()));
@@ -92,7 +92,7 @@ void recutSheet(AppState& state, TextureEntry& texture, const ProjectTextureReco
         warn(state, formatText("Showing the whole sheet. %s", cut.error.c_str()));
         return;
     }
-    setTextureImage(state, 0, framesAsSharedImages(*cut.source), sheet);
+    setTextureImage(state.document, state.services, 0, framesAsSharedImages(*cut.source), sheet);
     texture.edit.settings.pixelSize = record.edit.settings.pixelSize;
 }
 
@@ -102,7 +102,7 @@ void applyTextureRecord(AppState& state, const ProjectData& project, const Proje
                            state.document.textures.front().get() == &texture && texture.sourceEdits.empty() &&
                            !record.edits.empty();
     if (sheetCase && texture.frames && texture.loadedImage.image.data)
-        setTextureImage(state, 0, nullptr, texture.loadedImage);
+        setTextureImage(state.document, state.services, 0, nullptr, texture.loadedImage);
     texture.settingsSlots[0] = record.slotA;
     texture.settingsSlots[1] = record.slotB;
     const bool settingsOrPalette = !settingsEqual(texture.edit.settings, record.edit.settings) ||
@@ -176,7 +176,7 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
         }
         applyTextureRecord(state, project, record, *texture);
     }
-    uploadChangedImages(state);
+    uploadChangedImages(state.document, state.services);
 
     int selected = -1;
     if (!project.selectedTextureKey.empty())
@@ -191,7 +191,7 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     }
     if (TextureEntry* active = activeTextureEntry(state.document))
         state.document.activeMaterialIndex = active->materialIndex;
-    repairPaletteReferences(state, library);
+    repairPaletteReferences(state.document, state.activePaletteIndex, library);
     return true;
 }
 

@@ -136,7 +136,7 @@ bool openAssetWithDialog(OpenContext& context) {
     // The dialog first: only a pick that replaces the document asks about its
     // unsaved changes (openAssetFile does); several images go to the Batch
     // window and the document stays.
-    const std::string chosen = showOpenDialog(context.state);
+    const std::string chosen = showOpenDialog(context.state.services, context.state.requests, context.state.windows);
     if (chosen.empty()) return false;
     return openAssetFile(context, chosen, nullptr);
 }

@@ -143,10 +143,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
     switch (entry.category) {
         case LookCategory::Era:
             panel.randomEra = entry.index;
-            beginUndoGroup(history, state, "Look");
+            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                           "Look");
             setEraRetroPreview(state, entry.index);
             applyNamedLook(panel, state, library, history, entry.name, entry.look);
-            endUndoGroup(history, state);
+            endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
             panel.suggestionVisible = false;
             break;
         case LookCategory::Target:
@@ -164,10 +165,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
                     }
             }
             const TargetLookInfo& target = targets[targetRow];
-            beginUndoGroup(history, state, "Look");
+            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                           "Look");
             setEraRetroPreview(state, target.baseEra);
             applyNamedLook(panel, state, library, history, entry.name, entry.look);
-            endUndoGroup(history, state);
+            endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
             panel.suggestionLayout = target.layout;
@@ -184,10 +186,10 @@ void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& l
     if (!texture) return;
     const int era = std::clamp(panel.randomEra, 0, 4);
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
-    beginUndoGroup(history, state, "Random Look");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Random Look");
     setEraRetroPreview(state, era);
     applyNamedLook(panel, state, library, history, "Random", look);
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
 }
 
 std::string currentLookName(LooksPanel& panel, const AppState& state, const PaletteLibrary& library,

@@ -228,11 +228,12 @@ bool exportSuggestionShown(LooksPanel& panel, const AppState& state) {
 }
 
 void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history) {
-    beginUndoGroup(history, state, "Export Options");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   "Export Options");
     state.exportOptions.profile = panel.suggestionLayout;
     state.exportOptions.scale = panel.suggestionScale;
     state.document.dirty = true;
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     panel.suggestionVisible = false;
 }
 

@@ -4,7 +4,7 @@
 
 #include "io/shell_open.h"
 
-void openInShell(AppState& state, const std::string& path) {
+void openInShell(StatusLine& status, const std::string& path) {
     std::string message = ShellOpen::openFolder(path);
-    if (!message.empty()) setStatus(state.status, std::move(message), StatusKind::Warning);
+    if (!message.empty()) setStatus(status, std::move(message), StatusKind::Warning);
 }

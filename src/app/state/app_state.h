@@ -83,4 +83,4 @@ inline double appClockSeconds() { return Clock::now(); }
 
 // Opens the folder (or the folder of a file) in the file browser; a failure
 // becomes a warning on the status line.
-void openInShell(AppState& state, const std::string& path);
+void openInShell(StatusLine& status, const std::string& path);

@@ -49,9 +49,9 @@ bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& p
 
 void documentSettingStep(AppState& state, UndoHistory& history, const std::string& label,
                          const std::function<void()>& change) {
-    beginUndoGroup(history, state, label);
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, label);
     change();
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     state.document.dirty = true;
 }
 
@@ -67,9 +67,10 @@ void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBefore
     if (!releasedAfterEdit) return;
     const float final = state.exportOptions.normalMapStrength;
     state.exportOptions.normalMapStrength = strengthBeforeDrag;
-    beginUndoGroup(history, state, "Normal Map Strength");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                   "Normal Map Strength");
     state.exportOptions.normalMapStrength = final;
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     state.document.dirty = true;
 }
 

@@ -198,7 +198,8 @@ uint32_t textureUploadHash(const AppState& state) {
     uint32_t hash = 0;
     for (const auto& entry : state.document.textures)
         hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
-    if (LivePreviews::isPreviewSlotCurrent(state, state.document.activeTexture, state.document.generation))
+    if (LivePreviews::isPreviewSlotCurrent(state.livePreviewView, state.document.activeTexture,
+                                           state.document.generation))
         hash = uploadHashStep(hash, uint32_t(state.livePreviewView.previewVersion) + 1u);
     return hash;
 }

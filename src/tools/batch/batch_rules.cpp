@@ -83,7 +83,7 @@ bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& libr
 
 bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
                          const PaletteLibrary& library, const BatchRule& rule, int paletteIndex) {
-    return applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices, [&](TextureEntry& texture) {
         if (preset) applyPresetToTexture(*preset, texture, library);
         if (!rule.paletteId.empty() &&
             !(texture.edit.paletteIndex == paletteIndex && texture.edit.paletteId == rule.paletteId)) {

@@ -131,7 +131,7 @@ void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, i
 }
 
 int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
-    beginUndoGroup(history, state, "Rules");
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Rules");
     int applied = 0;
     int skipped = 0;
     for (const BatchRule& rule : std::vector<BatchRule>(presets.rules)) {
@@ -142,7 +142,7 @@ int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets
         }
         if (BatchRules::applyBatchRule(rule, state, library, presets, &history)) ++applied;
     }
-    endUndoGroup(history, state);
+    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (skipped == 0)
         setStatus(state.status, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else

@@ -229,7 +229,7 @@ void drawResult(BatchPanel& panel, AppState& state) {
     ImGui::TextUnformatted(line.c_str());
     if (result.saved > 0) {
         ImGui::SameLine();
-        if (Widgets::linkButton("Show folder")) openInShell(state, panel.lastOutputFolder);
+        if (Widgets::linkButton("Show folder")) openInShell(state.status, panel.lastOutputFolder);
     }
     if (result.errors.empty()) return;
     if (ImGui::BeginChild("##batcherrors", ImVec2(0.0f, units(90.0f)), true)) {

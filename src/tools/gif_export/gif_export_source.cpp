@@ -226,8 +226,8 @@ void pollSliceJob(GifExportPanelState& panel, AppState& state) {
     UndoHistory& history = *panel.undoHistory;
     PaletteLibrary* library = panel.paletteLibrary;
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(state, history, panel.sliceTextureIndex, framesAsSharedImages(*job.source), job.sheet,
-                                 "Slice");
+    replaceTextureFramesWithUndo(state.document, state.services, history, panel.sliceTextureIndex,
+                                 framesAsSharedImages(*job.source), job.sheet, "Slice");
     const int generationAfter = state.document.generation;
     AppState* target = &state;
     setStatusWithUndo(state.status, formatText("Sliced. Frames: %d.", frameCount), [target, &history, library, generationAfter] {
@@ -246,8 +246,8 @@ bool keepsImageBeforeSlice(const TextureEntry& entry) {
 void useWholeImage(GifExportPanelState& panel, AppState& state) {
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry || !keepsImageBeforeSlice(*entry) || !panel.undoHistory) return;
-    replaceTextureFramesWithUndo(state, *panel.undoHistory, state.document.activeTexture, nullptr, entry->loadedImage,
-                                 "Use the whole image");
+    replaceTextureFramesWithUndo(state.document, state.services, *panel.undoHistory, state.document.activeTexture,
+                                 nullptr, entry->loadedImage, "Use the whole image");
     invalidateCache(panel, false);
 }
 

@@ -31,7 +31,8 @@ void RipPanel::drawSource(AppState& state) {
                 const bool selected = !useLocal && static_cast<int>(i) == document.activeTexture;
                 if (ImGui::Selectable(entry->name.c_str(), selected)) {
                     useLocal = false;
-                    MaterialRows::selectTexture(state, static_cast<int32_t>(i), entry->materialIndex);
+                    MaterialRows::selectTexture(state.document, state.activePaletteIndex, static_cast<int32_t>(i),
+                                                entry->materialIndex);
                 }
                 ImGui::PopID();
             }

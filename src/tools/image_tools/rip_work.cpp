@@ -92,7 +92,7 @@ void RipPanel::commit(AppState& state, const Source& source, CommitRequest reque
     PastedStore::KnownReferences references;
     if (request.mode == CommitMode::OpenAsNew) {
         folder = PastedStore::storeFolder().string();
-        references = PastedStore::knownReferences(state);
+        references = PastedStore::knownReferences(state.document, state.recentFilesRef);
     }
     pendingCommit = request;
     commitTask = startTask([image = source.image, owner = source.owner, mask, edit = request.edit, mode = request.mode,
@@ -140,14 +140,14 @@ void RipPanel::applyCommit(OpenContext& context) {
         setStatus(state.status, tr("The image changed while that was running. Nothing changed."), StatusKind::Warning);
         return;
     }
-    if (applyImageEdit(state, context.undoHistory, request.textureIndex, request.edit, std::move(result.image),
-                       std::move(result.mask), request.label) &&
+    if (applyImageEdit(state.document, state.services, state.status, context.undoHistory, request.textureIndex,
+                       request.edit, std::move(result.image), std::move(result.mask), request.label) &&
         state.status.kind != StatusKind::Warning)
         setStatus(state.status, request.message, StatusKind::Success);
 }
 
 void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit& edit) {
-    if (BackgroundExport::refuseWhileRunning(state)) return;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
     if (!state.services.exportSaveDialog) return;
     const std::string defaultName = RipRules::ripName(source.name) + ".png";
     std::string path = state.services.exportSaveDialog(tr("Export PNG"), defaultName, "*.png", tr("PNG Image"));

@@ -176,7 +176,7 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const bool ready = panel.hoverCandidate != -2 && now - panel.hoverStart >= hoverDwellSeconds;
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (hovered == -2 || !texture) {
-        LivePreviews::releasePreviewSlot(state, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
         panel.previewedLook = -2;
         return;
     }
@@ -184,7 +184,7 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const PreviewRequest request = LookThumbnails::makeLookPreviewEntry(*texture, library, panel.hoveredPreset);
     panel.previewedLook = hovered;
     if (showsNothingNew(request, *texture, library)) {
-        LivePreviews::releasePreviewSlot(state, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
         return;
     }
     LivePreviewView& view = state.livePreviewView;

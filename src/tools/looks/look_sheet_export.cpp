@@ -51,7 +51,7 @@ std::string suggestedFileName(const TextureEntry& texture) {
 bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr<const OwnedImage> blueNoise) {
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (!texture) return false;
-    if (BackgroundExport::refuseWhileRunning(state)) return false;
+    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
     auto inputs = std::make_shared<SheetInputs>();
     for (const EraLookInfo& era : Looks::eraLooks()) {
         inputs->looks.push_back(makeEraLook(era.id, texture));

@@ -49,9 +49,9 @@ bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::strin
 int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                  Palette&& palette, const std::string& message) {
     const int index = library.addPalette(std::move(palette));
-    repairPaletteReferences(state, library);
+    repairPaletteReferences(state.document, state.activePaletteIndex, library);
     if (index < 0) return index;
-    if (selectLibraryPalette(state, library, undo, index)) panel.changed = true;
+    if (selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index)) panel.changed = true;
     saveUserPalettes(state, library, message);
     panel.scrollToSelection = true;
     return index;
@@ -92,7 +92,7 @@ bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
     library.palettes.erase(library.palettes.begin() + index);
     ++library.generation;
     const bool saved = library.save(AppPaths::userPalettesPath());
-    repairPaletteReferences(state, library);
+    repairPaletteReferences(state.document, state.activePaletteIndex, library);
     const std::string name = kept.name;
     AppState* target = &state;
     PaletteLibrary* lib = &library;
@@ -101,7 +101,7 @@ bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
                             : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
                       [target, lib, kept = std::move(kept), name] {
                           restorePalette(*lib, kept);
-                          repairPaletteReferences(*target, *lib);
+                          repairPaletteReferences(target->document, target->activePaletteIndex, *lib);
                           saveUserPalettes(*target, *lib, formatText("Restored %s", name.c_str()));
                       });
     return true;
@@ -183,7 +183,7 @@ void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
         break;
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
-            repairPaletteReferences(state, library);
+            repairPaletteReferences(state.document, state.activePaletteIndex, library);
             saveUserPalettes(state, library, formatText("Renamed to %s", name.c_str()));
         }
         break;

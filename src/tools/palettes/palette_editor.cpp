@@ -65,7 +65,7 @@ void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
 
 void close(PaletteEditor& editor, AppState& state) {
     editor.open = false;
-    LivePreviews::releasePreviewSlot(state, 0);
+    LivePreviews::releasePreviewSlot(state.livePreviewView, 0);
     FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
     if (editor.pickActive) FocusedTools::cancelPick(state.focusedTool);
     editor.pickActive = false;
@@ -138,12 +138,12 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         palette.colors = editor.document.colors;
         palette.tags = editor.tags;
         index = library.addPalette(std::move(palette));
-        repairPaletteReferences(state, library);
+        repairPaletteReferences(state.document, state.activePaletteIndex, library);
     } else {
         library.replaceColors(index, std::vector<Color>(editor.document.colors));
         const int renamed = library.renamePalette(index, name);
         if (renamed >= 0) index = renamed;
-        repairPaletteReferences(state, library);
+        repairPaletteReferences(state.document, state.activePaletteIndex, library);
         for (const auto& texture : state.document.textures)
             if (texture && texture->edit.paletteId == editor.paletteId && texture->edit.settings.paletteEnabled)
                 markTextureChanged(state.document, *texture);
@@ -151,7 +151,7 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     const TextureEntry* active = activeTextureEntry(state.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
         (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
-        selectLibraryPalette(state, library, undo, index);
+        selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index);
     close(editor, state);
     return PaletteActions::saveUserPalettes(state, library, formatText("Saved %s", name.c_str()));
 }

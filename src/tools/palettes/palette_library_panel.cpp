@@ -44,7 +44,7 @@ void releaseHoverSlot(AppState& state) {
 }
 
 void releasePreview(PaletteLibraryPanel& panel, AppState& state) {
-    LivePreviews::releasePreviewSlot(state, 1);
+    LivePreviews::releasePreviewSlot(state.livePreviewView, 1);
     panel.previewedRow = noPaletteRow;
 }
 
@@ -140,7 +140,7 @@ void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const Pale
 }
 
 bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures) {
-    return applyToTexturesWithUndo(state, undo, textures,
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, undo, textures,
                                    [](TextureEntry& texture) { texture.edit.settings.paletteEnabled = false; });
 }
 
@@ -148,7 +148,7 @@ bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& libr
     panel.keyboardRow = noPaletteRow;
     const bool changed = row == nonePaletteRow
                              ? disableTexturePalette(state, &undo, {state.document.activeTexture})
-                             : selectLibraryPalette(state, library, undo, row);
+                             : selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, row);
     if (changed) {
         panel.changed = true;
         releaseHoverSlot(state);
@@ -177,7 +177,8 @@ bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
     if (q == c) return false;
     panel.scrollToSelection = true;
     const bool changed = q < 0 ? disableTexturePalette(state, &undo, {state.document.activeTexture})
-                               : selectLibraryPalette(state, library, undo, panel.filteredRows[size_t(q)]);
+                               : selectLibraryPalette(state.document, state.activePaletteIndex, library, undo,
+                                                      panel.filteredRows[size_t(q)]);
     if (changed) panel.changed = true;
     return changed;
 }

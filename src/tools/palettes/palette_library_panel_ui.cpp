@@ -81,7 +81,9 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
                 {"*.hex", "*.gpl", "*.ase", "*.pal", "*.act", "*.aco", "*.txt", "*.png", "*.jpg", "*.jpeg", "*.bmp",
                  "*.tga"},
                 "Palette Files", false);
-            if (!path.empty()) importPaletteFile(state, library, undo, path);
+            if (!path.empty())
+                importPaletteFile(state.document, state.activePaletteIndex, state.status, state.prompts, library, undo,
+                                  path);
         }
     }
     if (ImGui::MenuItem(trLabel("Paste hex...")))

@@ -35,10 +35,10 @@ struct GifExportDocument {
         state.document.isImage = true;
         panel.undoHistory = &history;
         panel.paletteLibrary = &library;
-        BackgroundExport::installHooks(state);
+        BackgroundExport::installHooks(state.exportJob, state.services);
     }
     ~GifExportDocument() {
-        BackgroundExport::cancelAndWait(state);
+        BackgroundExport::cancelAndWait(state.exportJob);
         GifExportPanel::shutdown(panel);
     }
     TextureEntry& texture() { return *state.document.textures[0]; }

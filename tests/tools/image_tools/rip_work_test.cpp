@@ -267,12 +267,12 @@ TEST(RipWork, ExportWritesThePngAtTheRipSizeAndAddsTheExtension) {
     edit.cornersY = {10, 15, 190, 185};
     panel.exportPng(state, ripSourceOf(state), edit);
     EXPECT_EQ(askedName, "wall_rip.png");
-    for (int i = 0; i < 2000 && BackgroundExport::isRunning(state); ++i) {
+    for (int i = 0; i < 2000 && BackgroundExport::isRunning(state.exportJob); ++i) {
         BackgroundExport::update(state);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     BackgroundExport::update(state);
-    ASSERT_FALSE(BackgroundExport::isRunning(state));
+    ASSERT_FALSE(BackgroundExport::isRunning(state.exportJob));
     EXPECT_EQ(state.status.text, "Saved straight.png, 120 x 90");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     const std::string bytes = readBytes(folder / "straight.png");

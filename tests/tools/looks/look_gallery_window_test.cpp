@@ -178,7 +178,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     const float cellX = tools.looks.cellCentres[0], cellY = tools.looks.cellCentres[1];
     pointerTo(cellX, cellY);
     ASSERT_TRUE(drawUntil([&] {
-        return LivePreviews::isPreviewSlotCurrent(app.state, app.state.document.activeTexture,
+        return LivePreviews::isPreviewSlotCurrent(app.state.livePreviewView, app.state.document.activeTexture,
                                                   app.state.document.generation) &&
                app.state.livePreviewView.previewRequested[lookPreviewSlot];
     }));

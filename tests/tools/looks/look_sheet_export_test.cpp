@@ -40,7 +40,7 @@ struct LookSheetExportScene {
     // Started on the background export runner, then its frames until it reported.
     bool exportSheet() {
         const bool started = LookSheetExport::exportSheet(state, library, nullptr);
-        EXPECT_EQ(started, BackgroundExport::isRunning(state));
+        EXPECT_EQ(started, BackgroundExport::isRunning(state.exportJob));
         finish();
         return started;
     }
@@ -99,7 +99,7 @@ TEST(LookSheetExport, BuiltOffTheInterfaceThreadFromWhatItShares) {
     LookSheetExportScene scene("wide photo.jpg", 512, 256);
     scene.answer = (scene.temp / "wide photo_looks.png").string();
     ASSERT_TRUE(LookSheetExport::exportSheet(scene.state, scene.library, nullptr));
-    EXPECT_TRUE(BackgroundExport::isRunning(scene.state));
+    EXPECT_TRUE(BackgroundExport::isRunning(scene.state.exportJob));
     scene.state.document.textures.clear();
     scene.state.document.activeTexture = -1;
     // A second export waits its turn.
