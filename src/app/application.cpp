@@ -96,7 +96,10 @@ bool Application::init() {
     installDialogHooks();
     BackgroundExport::installHooks(state);
     ModelHooksSetup::install(state);
-    state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    state.services.projectSignature = [this] {
+        return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
+                                                  state.retroPreview);
+    };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
     std::string warnings;
@@ -257,7 +260,7 @@ void Application::frame() {
 
     updateWindowTitle();
     update();
-    Languages::applyPendingLanguage(state);
+    Languages::applyPendingLanguage(state.status);
     clearColor = Themes::accentPalette().clearColor;
     Frame::begin(clearColor);
     UiBackend::newFrame();
@@ -354,7 +357,8 @@ void Application::serveProjectRequests() {
         state.requests.markCleanRequested = false;
         if (state.document.projectPath.empty()) {
             state.document.dirty = false;
-            state.document.cleanSignature = ProjectSerializer::changeSignature(state);
+            state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
+                                                                               state.liveReimport, state.retroPreview);
         }
     }
 }

@@ -16,7 +16,7 @@ namespace {
 using namespace EditFixtures;
 
 void setPixelSize(AppState& state, UndoHistory& history, int index, int size) {
-    applyToTexturesWithUndo(state, &history, {index},
+    applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, {index},
                             [&](TextureEntry& texture) { texture.edit.settings.pixelSize = size; });
 }
 
@@ -89,9 +89,9 @@ TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
     state.document.activeTexture = 0;
     UndoHistory history;
     const PaletteLibrary library;
-    ASSERT_TRUE(showTextureFrame(state, 0, 3));
+    ASSERT_TRUE(showTextureFrame(state.document, state.services.gpuTextures, 0, 3));
     setPixelSize(state, history, 0, 7);
-    ASSERT_TRUE(showTextureFrame(state, 0, 5));
+    ASSERT_TRUE(showTextureFrame(state.document, state.services.gpuTextures, 0, 5));
     const auto frames = state.document.textures[0]->frames;
     const int generation = state.document.generation;
 
@@ -113,7 +113,7 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     UndoHistory history;
     state.document.textures[0]->edit.paletteIndex = 1;
     state.document.textures[0]->edit.paletteId = "builtin:b";
-    applyToTexturesWithUndo(state, &history, {0}, [](TextureEntry& t) {
+    applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, {0}, [](TextureEntry& t) {
         t.edit.paletteIndex = 0;
         t.edit.paletteId = "builtin:a";
     });

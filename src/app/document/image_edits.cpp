@@ -120,7 +120,7 @@ bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int gener
         setStatus(state.status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
-    return applyToTexturesWithUndo(state, history, {index}, [&](TextureEntry& t) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, {index}, [&](TextureEntry& t) {
         t.mask = mask;
         t.maskPath = path;
         t.maskEditBase = int32_t(t.sourceEdits.size());
@@ -129,7 +129,7 @@ bool setMaskFromFile(AppState& state, UndoHistory* history, int index, int gener
 }
 
 bool clearTextureMask(AppState& state, UndoHistory* history, const std::vector<int>& indices) {
-    return applyToTexturesWithUndo(state, history, indices, [](TextureEntry& t) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices, [](TextureEntry& t) {
         resetSharedImage(t.mask);
         t.maskPath.clear();
         t.maskEditBase = 0;

@@ -48,7 +48,7 @@ bool matchTexelDensity(AppState& state, UndoHistory* history) {
     double highest = target;
     std::vector<int> indices(state.document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
-    const bool changed = applyToTexturesWithUndo(state, history, indices, [&](TextureEntry& texture) {
+    const bool changed = applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices, [&](TextureEntry& texture) {
         const double pixels = double(texture.source.image.width) * double(texture.source.image.height);
         if (texture.source.image.width < 1 || texture.source.image.height < 1) return;
         const double density = densityOf(densities, texture.materialIndex, pixels);

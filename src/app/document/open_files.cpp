@@ -183,7 +183,8 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
     };
     // The answer repeats the whole open, so its pass is spent by the repeated
     // question and never left for a later one.
-    if (!confirmDiscardChanges(state, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services,
+                               [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
         return false;
     auto openNow = open;
     openNow();

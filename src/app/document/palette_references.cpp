@@ -10,7 +10,7 @@ bool selectLibraryPalette(AppState& state, PaletteLibrary& library, UndoHistory&
     }
     const bool valid = index >= 0 && size_t(index) < library.palettes.size();
     const std::string id = valid ? library.palettes[size_t(index)].id : std::string();
-    return applyToTexturesWithUndo(state, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &undo, {state.document.activeTexture}, [&](TextureEntry& texture) {
         texture.edit.settings.paletteEnabled = true;
         texture.edit.paletteIndex = index;
         texture.edit.paletteId = id;

@@ -140,7 +140,7 @@ void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const Pale
 }
 
 bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures) {
-    return applyToTexturesWithUndo(state, undo, textures,
+    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, undo, textures,
                                    [](TextureEntry& texture) { texture.edit.settings.paletteEnabled = false; });
 }
 
