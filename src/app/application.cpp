@@ -102,7 +102,10 @@ bool Application::init() {
     installDialogHooks();
     BackgroundExport::installHooks(state.exportJob, state.services);
     ModelHooksSetup::install(state.document, state.activePaletteIndex, state.services);
-    state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+    state.services.projectSignature = [this] {
+        return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
+                                                  state.retroPreview);
+    };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
     std::string warnings;
@@ -264,7 +267,7 @@ void Application::frame() {
 
     updateWindowTitle();
     update();
-    Languages::applyPendingLanguage(state);
+    Languages::applyPendingLanguage(state.status);
     clearColor = Themes::accentPalette().clearColor;
     Frame::begin(clearColor);
     UiBackend::newFrame();
@@ -361,7 +364,8 @@ void Application::serveProjectRequests() {
         state.requests.markCleanRequested = false;
         if (state.document.projectPath.empty()) {
             state.document.dirty = false;
-            state.document.cleanSignature = ProjectSerializer::changeSignature(state);
+            state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
+                                                                               state.liveReimport, state.retroPreview);
         }
     }
 }

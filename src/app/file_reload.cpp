@@ -138,7 +138,8 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     AppState& state = app.state;
     // The document as a project would keep it; applied back onto the new
     // file below, so settings, palettes, masks and image edits survive.
-    ProjectSerializer::ProjectData kept = ProjectSerializer::capture(state);
+    ProjectSerializer::ProjectData kept =
+        ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
     const nlohmann::json keptRecords = state.projectFile.keptTextureRecords;
     const std::string projectPath = state.document.projectPath;
     const bool wasDirty = state.document.dirty;
@@ -191,7 +192,8 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
             texture->textureGeneration = counters[i].uploads + 1;
             texture->maskGeneration = counters[i].masks + 1;
             if (texture->frames && !texture->frames->empty())
-                showTextureFrame(state, int(i), std::min(counters[i].frame, int(texture->frames->size()) - 1));
+                showTextureFrame(state.document, state.services.gpuTextures, int(i),
+                                 std::min(counters[i].frame, int(texture->frames->size()) - 1));
         }
     } else {
         resetHistoryForNewDocument(state.document, state.activePaletteIndex, state.requests, app.undoHistory);
@@ -206,7 +208,8 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         state.document.dirty = true;
     } else {
         state.document.dirty = false;
-        state.document.cleanSignature = ProjectSerializer::changeSignature(state);
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
+                                                                           state.liveReimport, state.retroPreview);
     }
     resetWatchBaseline(app);
     const std::string name = displayName(path);

@@ -50,20 +50,20 @@ std::optional<Shortcuts::Action> dispatchKeys(WindowFlags& windows, const UiFact
     return Shortcuts::actionForFrame(keys);
 }
 
-std::optional<Shortcuts::Action> dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+std::optional<Shortcuts::Action> dispatchQueued(WindowFlags& windows, const UiFacts& ui, KeyQueue::Queue& queue,
                                                 const std::function<std::string(int)>& layoutName) {
-    if (ui.modalOpen) state.windows.captureShortcut = false;
+    if (ui.modalOpen) windows.captureShortcut = false;
     // Keys typed into a field or pressed over a modal were the UI's.
-    if (!state.windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
+    if (!windows.captureShortcut && (ui.textInput || ui.itemActive || ui.modalOpen)) {
         queue.presses.clear();
         return std::nullopt;
     }
     while (!queue.presses.empty()) {
         const KeyQueue::Press press = queue.presses.front();
         queue.presses.pop_front();
-        const bool capturing = state.windows.captureShortcut;
-        const std::optional<Shortcuts::Action> action = dispatchKeys(state.windows, ui, frameOf(press, layoutName));
-        if (action || (capturing && state.windows.shortcutCaptured)) return action;
+        const bool capturing = windows.captureShortcut;
+        const std::optional<Shortcuts::Action> action = dispatchKeys(windows, ui, frameOf(press, layoutName));
+        if (action || (capturing && windows.shortcutCaptured)) return action;
     }
     return std::nullopt;
 }
@@ -73,7 +73,8 @@ void handleShortcuts(Application& app) {
     ui.modalOpen = UiBackend::popupFacts().modalOpen;
     ui.textInput = UiBackend::wantsTextInput();
     ui.itemActive = UiBackend::anyItemActive();
-    const std::optional<Shortcuts::Action> action = dispatchQueued(app.state, ui, Input::keyPresses(), Input::keyLayoutName);
+    const std::optional<Shortcuts::Action> action =
+        dispatchQueued(app.state.windows, ui, Input::keyPresses(), Input::keyLayoutName);
     if (action) runShortcutAction(app, *action);
 }
 
@@ -128,15 +129,20 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             state.previewOptions.tile = !state.previewOptions.tile;
             state.previewOptions.fit = true;
             break;
-        case A::PixelSizeDown: stepActivePixelSize(state, app.undoHistory, -1); break;
-        case A::PixelSizeUp: stepActivePixelSize(state, app.undoHistory, 1); break;
+        case A::PixelSizeDown:
+            stepActivePixelSize(state.document, state.activePaletteIndex, state.status, app.undoHistory, -1);
+            break;
+        case A::PixelSizeUp:
+            stepActivePixelSize(state.document, state.activePaletteIndex, state.status, app.undoHistory, 1);
+            break;
         case A::PreviousPalette: state.requests.paletteStep = -1; break;
         case A::NextPalette: state.requests.paletteStep = 1; break;
         case A::PaletteToggle: {
             const TextureEntry* texture = activeTextureEntry(state.document);
             if (!texture) break;
             if (texture->edit.paletteIndex < 0) info(state, "Pick a palette first.");
-            else toggleTexturePalette(state, app.undoHistory, {state.document.activeTexture});
+            else toggleTexturePalette(state.document, state.activePaletteIndex, app.undoHistory,
+                                      {state.document.activeTexture});
             break;
         }
         case A::PasteImage:

@@ -9,7 +9,6 @@
 #include "app/input/shortcuts.h"
 #include "gpu/key_queue.h"
 
-struct AppState;
 struct WindowFlags;
 
 struct Application;
@@ -36,7 +35,7 @@ std::optional<Shortcuts::Action> dispatchKeys(WindowFlags& windows, const UiFact
 // is lost; presses that run nothing are dropped, and so is every press while
 // the user interface holds the keys. A capture takes the first press it can
 // record. `layoutName` gives the text the keyboard layout puts on a key.
-std::optional<Shortcuts::Action> dispatchQueued(AppState& state, const UiFacts& ui, KeyQueue::Queue& queue,
+std::optional<Shortcuts::Action> dispatchQueued(WindowFlags& windows, const UiFacts& ui, KeyQueue::Queue& queue,
                                                 const std::function<std::string(int)>& layoutName);
 
 // Once a frame: the facts read, the next queued press dispatched, its action

@@ -28,10 +28,11 @@ void dim(const char* text) {
 }  // namespace
 
 bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidth, int framebufferHeight) {
-    const uint64_t key = VramBudget::budgetKey(state, framebufferWidth, framebufferHeight);
+    const uint64_t key =
+        VramBudget::budgetKey(state.document, state.exportOptions, framebufferWidth, framebufferHeight);
     if (panel.valid && panel.key == key) return false;
-    panel.budget = VramBudget::computeVramBudget(state, framebufferWidth, framebufferHeight,
-                                                 ModelDocument::triangleCount(state.document));
+    panel.budget = VramBudget::computeVramBudget(state.document, state.exportOptions, framebufferWidth,
+                                                 framebufferHeight, ModelDocument::triangleCount(state.document));
     panel.key = key;
     panel.valid = true;
     return true;

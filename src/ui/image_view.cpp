@@ -368,7 +368,7 @@ void drawBusyBar(ImDrawList* draw, ImageViewState& view, const TextureEntry& ent
 void colourPick(AppState& state, const Shown& shown, const Placement& placement, float split, bool hovered) {
     if (!FocusedTools::picking(state.focusedTool)) return;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-        ImageView::cancelColorPick(state);
+        ImageView::cancelColorPick(state.focusedTool, state.status);
         return;
     }
     if (!hovered) return;
@@ -390,7 +390,8 @@ void colourPick(AppState& state, const Shown& shown, const Placement& placement,
     ImGui::SameLine();
     ImGui::Text("#%02X%02X%02X", p[0], p[1], p[2]);
     ImGui::EndTooltip();
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ImageView::deliverColorPick(state, colour);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+        ImageView::deliverColorPick(state.focusedTool, state.status, colour);
 }
 
 void drawImage(ImageViewState& view, AppState& state, TextureEntry& entry) {
@@ -645,7 +646,7 @@ void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, 
     ImGui::Dummy(ImVec2(1.0f, 16.0f * u));
     // After the loop: opening may change the list being drawn.
     if (!clickedPath.empty())
-        ImageView::openRecentEntry(state, recent, clickedPath, AppPaths::recentFilesPath(), openers);
+        ImageView::openRecentEntry(state.status, recent, clickedPath, AppPaths::recentFilesPath(), openers);
 }
 
 }  // namespace
@@ -667,7 +668,7 @@ void draw(ImageViewState& view, AppState& state, RecentFiles& recent, const Imag
 
 void drawContents(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers,
                   bool windowOpen) {
-    ImageView::applyViewCommand(view, state);
+    ImageView::applyViewCommand(view, state.previewOptions, state.requests);
     view.visible = windowOpen;
     if (!view.visible) return;
     TextureEntry* entry = activeTextureEntry(state.document);

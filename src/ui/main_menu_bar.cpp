@@ -83,7 +83,7 @@ void drawRecentMenu(MenuBarState& bar, Application& app) {
     }
     ImGui::EndMenu();
     if (!chosen.empty() &&
-        MenuRules::chooseRecentFile(app.state, recent, chosen, chosenExists, AppPaths::recentFilesPath()))
+        MenuRules::chooseRecentFile(app.state.status, recent, chosen, chosenExists, AppPaths::recentFilesPath()))
         app.openFile(chosen);
 }
 
@@ -152,11 +152,11 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         for (int scale : {1, 2, 4, 8}) {
             const std::string text = std::to_string(scale) + "x";
             if (ImGui::MenuItem(text.c_str(), nullptr, chosen.size == ExportSize::Native && chosen.scale == scale))
-                MenuRules::chooseExportSize(state, scale, false);
+                MenuRules::chooseExportSize(state.document, state.exportOptions, scale, false);
         }
         ImGui::Separator();
         if (ImGui::MenuItem(trLabel("Source"), nullptr, chosen.size == ExportSize::Source))
-            MenuRules::chooseExportSize(state, 1, true);
+            MenuRules::chooseExportSize(state.document, state.exportOptions, 1, true);
         ImGui::EndMenu();
     }
     const char* formatMenu = ExportOptionFields::of(&ExportOptions::format).label;
@@ -297,11 +297,13 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         ImGui::Separator();
         const std::string label = std::string(tr("Reset Settings")) + "###resetsettings";
         if (ImGui::MenuItem(label.c_str(), nullptr, false, !isTextureAtDefaults(*active)))
-            resetTextureSettings(state, app.paletteLibrary, app.undoHistory, state.document.activeTexture);
+            resetTextureSettings(state.document, state.activePaletteIndex, state.status, app.paletteLibrary,
+                                 app.undoHistory, state.document.activeTexture);
     }
     if (state.document.textures.size() >= 2) {
         ImGui::Separator();
-        if (ImGui::MenuItem(trLabel("Apply to all textures"))) applySettingsToAllTextures(state, &app.undoHistory);
+        if (ImGui::MenuItem(trLabel("Apply to all textures")))
+            applySettingsToAllTextures(state.document, state.activePaletteIndex, &app.undoHistory);
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str())) resetAllTextureSettings(state, app.paletteLibrary, app.undoHistory);
     }
@@ -382,7 +384,7 @@ void draw(MenuBarState& bar, Application& app) {
     }
     ThemeMenu::ThemeUi& themes = ThemeMenu::themeUi();
     if (ImGui::BeginMainMenuBar()) {
-        const MenuRules::Enables on = MenuRules::enables(state);
+        const MenuRules::Enables on = MenuRules::enables(state.document, state.exportOptions);
         if (Widgets::beginMenuStyled(trLabel("File"))) {
             drawFileMenu(bar, app, on, compact);
             ImGui::EndMenu();

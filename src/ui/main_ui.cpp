@@ -106,7 +106,7 @@ void drawHost(UiPanels& panels, AppState& state, const FrameRules::ShownWindows&
     ImGui::Begin(hostWindow, nullptr, flags);
     ImGui::PopStyleVar(3);
     LayoutCheck::Flags check{panels.layoutStarted, panels.layoutRebuildPending};
-    if (LayoutCheck::run(state, check, DockHostUi::savedLayoutKeepable(panels.dock))) {
+    if (LayoutCheck::run(state.windows, state.requests, check, DockHostUi::savedLayoutKeepable(panels.dock))) {
         panels.dock.area = area;
         DockHostUi::buildDefault(panels.dock, area.width, area.height, ImGui::GetFontSize());
     } else {
@@ -205,7 +205,7 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     if (shown.settings) drawSettingsWindow(panels, app);
 
     const DockLayout::Rect work = workArea();
-    FrameRules::serveGifExportRequest(state, work.width, work.height, fontSize);
+    FrameRules::serveGifExportRequest(state.windows, state.requests, work.width, work.height, fontSize);
     serveFocusRequest(panels, state);
     if (drawTools) drawTools(app, ToolFrame{panels.modelView, panels.settings.looks});
     // Before the modals: a window that first appears while a modal is open

@@ -74,7 +74,7 @@ namespace Modals {
 void drawBusyModal(AppState& state) {
     restoreDim();
     const double now = Clock::now();
-    const ModalRules::BusyModalView view = ModalRules::busyModalView(state, now);
+    const ModalRules::BusyModalView view = ModalRules::busyModalView(state.progressOverlay, state.prompts, now);
     const bool open = ImGui::IsPopupOpen(busyId);
     if (view.wanted && !open) ImGui::OpenPopup(busyId);
     if (!view.wanted && !open) return;
@@ -113,7 +113,7 @@ void drawBusyModal(AppState& state) {
     }
     const bool cancel = ModalRules::busyCancelChosen(view, cancelPressed, escapePressed());
     ImGui::EndPopup();
-    if (cancel) ModalRules::cancelBusyOverlay(state);
+    if (cancel) ModalRules::cancelBusyOverlay(state.progressOverlay);
 }
 
 void drawConfirmModal(AppState& state) {

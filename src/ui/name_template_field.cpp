@@ -17,7 +17,7 @@ void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* t
     if (!editing && ImGui::IsItemHovered())
         Widgets::tooltipText(tr("{model} {material} {map} {name}. Empty uses the usual names."));
     if (!texture) return;
-    const std::string name = previewName(editor, state, *texture);
+    const std::string name = previewName(editor, state.document, state.exportOptions, *texture);
     if (!name.empty()) ImGui::TextUnformatted(name.c_str());
 }
 

@@ -39,8 +39,9 @@ bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteL
     const Preset preset = presets.presets[size_t(index)];
     ImGui::PushID(index);
     if (ImGui::Selectable(preset.name.c_str(), false)) {
-        LooksSection::applyNamedLook(looks, state, library, history, preset.name, preset);
-        LooksSection::releaseLookPreviewAfterApply(state);
+        LooksSection::applyNamedLook(looks, state.document, state.activePaletteIndex, state.status, library, history,
+                                     preset.name, preset);
+        LooksSection::releaseLookPreviewAfterApply(state.livePreviewView);
     }
     const bool hovered = ImGui::IsItemHovered();
     if (!preset.paletteName.empty()) Widgets::helpTooltip(preset.paletteName.c_str());
@@ -52,9 +53,10 @@ bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteL
         }
         if (ImGui::MenuItem(trLabel("Update from current"), nullptr, false,
                             activeTextureEntry(state.document) != nullptr))
-            PresetMenu::updatePresetFromCurrent(state, library, presets, index);
-        if (ImGui::MenuItem(trLabel("Export..."))) PresetMenu::exportPreset(state, presets, index);
-        if (ImGui::MenuItem(trLabel("Delete"))) deleted = PresetMenu::deletePreset(state, presets, index);
+            PresetMenu::updatePresetFromCurrent(state.document, state.status, library, presets, index);
+        if (ImGui::MenuItem(trLabel("Export...")))
+            PresetMenu::exportPreset(state.services.fileDialogs, state.status, presets, index);
+        if (ImGui::MenuItem(trLabel("Delete"))) deleted = PresetMenu::deletePreset(state.status, presets, index);
         ImGui::EndPopup();
     }
     ImGui::PopID();
@@ -63,7 +65,7 @@ bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteL
 
 void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& library, PresetStore& presets,
                    UndoHistory& history) {
-    const std::string current = LooksSection::currentLookName(looks, state, library, presets);
+    const std::string current = LooksSection::currentLookName(looks, state.document, library, presets);
     const float popupHeight = ImGui::GetMainViewport()->WorkSize.y * 0.75f;
     const float comboWidth = ImGui::CalcItemWidth();
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, popupHeight));
@@ -125,8 +127,10 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
         PresetMenu::setNameBuffer(looks, tr("My Preset"));
         looks.openSaveModal = true;
     }
-    if (ImGui::Selectable(trLabel("Import presets..."))) PresetMenu::importPresets(state, presets);
-    if (ImGui::Selectable(trLabel("Export all presets..."))) PresetMenu::exportAllPresets(state, presets);
+    if (ImGui::Selectable(trLabel("Import presets...")))
+        PresetMenu::importPresets(state.services.fileDialogs, state.status, presets);
+    if (ImGui::Selectable(trLabel("Export all presets...")))
+        PresetMenu::exportAllPresets(state.services.fileDialogs, state.status, presets);
     ImGui::EndCombo();
 }
 
@@ -164,7 +168,7 @@ void drawPresetModals(LooksPanel& looks, AppState& state, const PaletteLibrary& 
         bool close = false;
         if (drawNameModalBody(looks, "Save", close)) {
             ImGui::CloseCurrentPopup();
-            PresetMenu::confirmSavePreset(looks, state, library, presets);
+            PresetMenu::confirmSavePreset(looks, state.document, state.status, state.prompts, library, presets);
         }
         if (close) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
@@ -173,7 +177,7 @@ void drawPresetModals(LooksPanel& looks, AppState& state, const PaletteLibrary& 
                                ImGuiWindowFlags_AlwaysAutoResize)) {
         bool close = false;
         if (drawNameModalBody(looks, "Rename", close)) {
-            PresetMenu::confirmRenamePreset(looks, state, presets);
+            PresetMenu::confirmRenamePreset(looks, state.status, presets);
             close = true;
         }
         if (close) ImGui::CloseCurrentPopup();
@@ -189,7 +193,7 @@ bool smallButtonFits(const char* first, const char* second) {
 }
 
 void drawExportSuggestion(LooksPanel& looks, AppState& state, UndoHistory& history) {
-    if (!PresetMenu::exportSuggestionShown(looks, state)) return;
+    if (!PresetMenu::exportSuggestionShown(looks, state.exportOptions)) return;
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("%s", PresetMenu::exportSuggestionText(looks).c_str());
     if (smallButtonFits(tr("Use"), "x")) ImGui::SameLine();
@@ -251,7 +255,8 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     const std::string resetLabel = formatText("%s###resetsettings", tr("Reset"));
     ImGui::BeginDisabled(atDefaults);
     if (ImGui::Button(resetLabel.c_str()) &&
-        resetTextureSettings(state, library, history, state.document.activeTexture))
+        resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history,
+                             state.document.activeTexture))
         looks.lookAppliedThisFrame = true;
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

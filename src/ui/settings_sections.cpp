@@ -86,7 +86,9 @@ bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary&
                 EditSnapshot chosen = makeEditSnapshot(texture);
                 chosen.edit.paletteIndex = int32_t(i);
                 chosen.edit.paletteId = library.palettes[i].id;
-                changed = setTexturePalette(state, history, {state.document.activeTexture}, chosen) || changed;
+                changed = setTexturePalette(state.document, state.activePaletteIndex, history,
+                                            {state.document.activeTexture}, chosen) ||
+                          changed;
             }
             ImGui::PopID();
         }
@@ -162,13 +164,13 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
                       "the color used most. K-Centroid and Detail keep edges.");
     if (Widgets::rowMatchesSearch("Detect grid", nullptr)) {
         if (ImGui::Button(trLabel("Detect grid"), ImVec2(-1.0f, 0.0f)))
-            applyDetectedGrid(state, s, detectPixelGrid(texture.source.image));
+            applyDetectedGrid(state.document, state.status, s, detectPixelGrid(texture.source.image));
         Widgets::helpTooltip("For upscaled or AI-made pixel art. Sets Pixel size, Grid offset and Downscale to fit its pixels.");
     }
     if (state.document.textures.size() >= 2) {
         if (Widgets::searchRow("Apply to all textures")) {
             if (ImGui::Button(trLabel("Apply to all textures"), ImVec2(-1.0f, 0.0f)))
-                applySettingsToAllTextures(state, &history);
+                applySettingsToAllTextures(state.document, state.activePaletteIndex, &history);
             Widgets::helpTooltip("Copies these settings and palette to every texture.");
         }
         if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
@@ -315,7 +317,8 @@ void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& histo
         bool changed = ImGui::ColorEdit3("##from", from, swatch);
         ImGui::SameLine();
         if (ImGui::SmallButton(trLabel("Pick"))) {
-            startRulePick(state, history, state.document.activeTexture, &texture, k);
+            startRulePick(state.document, state.focusedTool, state.status, history, state.document.activeTexture,
+                          &texture, k);
         }
         Widgets::helpTooltip("Click the preview to take the From color from the image.");
         ImGui::SameLine();

@@ -76,7 +76,8 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         bool asColor = texture.processAsColor;
         if (Widgets::checkboxRow("Process as color", asColor,
                                  "Runs the whole pipeline. Palette and color settings would corrupt its data.")) {
-            setTextureAsColor(state, history, {state.document.activeTexture}, asColor);
+            setTextureAsColor(state.document, state.activePaletteIndex, history, {state.document.activeTexture},
+                              asColor);
             handled = true;
         }
     } else {

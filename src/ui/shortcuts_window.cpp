@@ -54,7 +54,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
         ImGui::TextWrapped("%s", tr(d.name));
         ImGui::TableSetColumnIndex(2);
         if (Shortcuts::shortcutBindings()[static_cast<size_t>(row)].changed && ImGui::SmallButton(trLabel("Reset")))
-            confirmResetRow(state, d.action);
+            confirmResetRow(state.prompts, d.action);
         ImGui::PopID();
     }
     ImGui::EndTable();
@@ -104,7 +104,7 @@ void draw(ShortcutsPanel& panel, AppState& state) {
     }
     if (panel.capturing) {
         if (state.windows.shortcutCaptured) {
-            captureKeys(panel, state);
+            captureKeys(panel, state.windows, state.prompts);
             if (!panel.capturing) setKeyboardNavigation(true);
         }
         if (panel.capturing && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
@@ -118,7 +118,7 @@ void draw(ShortcutsPanel& panel, AppState& state) {
     ImGui::TextWrapped("%s", hint);
     ImGui::PopStyleColor();
     ImGui::BeginDisabled(!Shortcuts::anyShortcutChanged());
-    if (ImGui::Button(trLabel("Reset all"))) confirmResetAll(state);
+    if (ImGui::Button(trLabel("Reset all"))) confirmResetAll(state.prompts);
     ImGui::EndDisabled();
     drawBindings(panel, state);
     ImGui::Dummy(ImVec2(0, ImGui::GetFontSize() * 0.5f));

@@ -86,7 +86,7 @@ void draw(UiPanels& panels, AppState& state) {
     }
 
     // The image view reports its zoom once it exists; until then none shows.
-    const StatusBarFacts::Facts facts = StatusBarFacts::gather(state, false, 0.0f);
+    const StatusBarFacts::Facts facts = StatusBarFacts::gather(state.document, state.exportOptions, false, 0.0f);
     StatusLine& status = state.status;
     const bool message = statusVisible(status, Clock::now());
     const bool folder = message && !status.folder.empty();

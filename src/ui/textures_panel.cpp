@@ -93,7 +93,8 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
     if (active) {
         bool exported = active->exportEnabled;
         if (styledCheckbox("Include in export", exported))
-            setTextureExportEnabled(state, history, {state.document.activeTexture}, exported);
+            setTextureExportEnabled(state.document, state.activePaletteIndex, history, {state.document.activeTexture},
+                                    exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
         const bool rowValid = state.document.activeMaterialIndex >= 0 &&
                               size_t(state.document.activeMaterialIndex) < state.document.materialRows.size();
@@ -102,8 +103,10 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
             const std::vector<int>& indices =
                 state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices;
             if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
-                applySettingsAndRecipe(state, history, indices, makeEditSnapshot(*active));
-                setTexturePalette(state, history, indices, makeEditSnapshot(*active));
+                applySettingsAndRecipe(state.document, state.activePaletteIndex, history, indices,
+                                       makeEditSnapshot(*active));
+                setTexturePalette(state.document, state.activePaletteIndex, history, indices,
+                                  makeEditSnapshot(*active));
             }
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s", tr("Copies settings and palette to this material's other textures."));

@@ -20,7 +20,7 @@ void builtInItems(AppState& appState, int first, int last) {
     for (int i = first; i <= last; ++i) {
         const char* name = Themes::builtInThemes()[static_cast<size_t>(i)].name;
         if (ImGui::MenuItem(trLabel(name), nullptr, appState.themeIndex == i))
-            ThemeChoice::chooseBuiltInTheme(appState, i);
+            ThemeChoice::chooseBuiltInTheme(appState.themeIndex, appState.themeFile, i);
     }
 }
 
@@ -55,7 +55,7 @@ void drawThemeMenu(ThemeUi& ui, AppState& appState) {
             ImGui::PushID(i);
             if (ImGui::MenuItem(tr(ui.themeList[static_cast<size_t>(i)].name.c_str()), nullptr,
                                 appState.themeIndex == i))
-                ThemeChoice::chooseThemeFile(appState, ui.themeList, i);
+                ThemeChoice::chooseThemeFile(appState.status, appState.themeIndex, appState.themeFile, ui.themeList, i);
             ImGui::PopID();
         }
         ImGui::EndMenu();
@@ -71,7 +71,7 @@ void drawLanguageMenu(AppState& appState) {
     for (const Languages::Language& language : Languages::languageList()) {
         ImGui::PushID(language.code.c_str());
         if (ImGui::MenuItem(language.nativeName.c_str(), nullptr, language.code == current))
-            Languages::chooseLanguage(appState, language.code);
+            Languages::chooseLanguage(appState.uiPreferences, language.code);
         ImGui::PopID();
     }
     ImGui::EndMenu();
@@ -128,7 +128,8 @@ void drawThemeEditor(ThemeUi& ui, AppState& appState) {
             ImGui::SetTooltip("%s", tr("Type a name first."));
         ImGui::SameLine();
         if (ImGui::Button(trLabel("Cancel"))) keepOpen = false;
-        if (saveClicked && !noName) editor.confirmReplace(appState);
+        if (saveClicked && !noName)
+            editor.confirmReplace(appState.prompts, appState.status, appState.themeIndex, appState.themeFile);
     }
     ImGui::End();
     if (!keepOpen) editor.close();

@@ -226,7 +226,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"exportSaveDialog", ".", {0, 3}, nullptr},
         {"exportFolderDialog", ".", {0}, nullptr},
         {"askSheetPath", nullptr, {1}, nullptr},
-        {"askQuitWhileBusy", nullptr, {3, 4, 5}, nullptr},
+        {"askQuitWhileBusy", nullptr, {4, 5, 6}, nullptr},
         // Undo labels, shown through the Edit menu and the status line.
         {"beginUndoGroup", nullptr, {}, nullptr},
         {"documentSettingStep", nullptr, {2}, nullptr},

@@ -217,7 +217,8 @@ TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     openColoredCube();
     bakeModelColors(state, history, true);
     state.document.textures[0]->edit.settings.pixelSize = 2;
-    const ProjectSerializer::ProjectData project = ProjectSerializer::capture(state);
+    const ProjectSerializer::ProjectData project =
+        ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
     unloadCurrentAsset(state);
 
     open(folder / "cube.obj");

@@ -54,7 +54,10 @@ struct Road {
 
     Road() {
         state.services.gpu = gpu.gpu();
-        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.projectSignature = [this] {
+            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
+                                                      state.retroPreview);
+        };
         state.services.exportSaveDialog = [this](const std::string&, const std::string& name, const std::string&,
                                         const std::string&) {
             proposed.push_back(name);
@@ -124,7 +127,8 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
         const bool model = road.state.document.modelLoaded;
 
         road.state.document.dirty = true;
-        EXPECT_FALSE(confirmDiscardChanges(road.state, [] {}));
+        EXPECT_FALSE(confirmDiscardChanges(road.state.document, road.state.prompts, road.state.requests,
+                                           road.state.services, [] {}));
         ASSERT_EQ(road.state.prompts.size(), 1u);
         EXPECT_EQ(road.state.prompts.front().message, "Save changes to " + c.name + "?");
         road.state.prompts.clear();
@@ -137,7 +141,8 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
             expected.push_back(c.name + "_atlas.png");
             EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
             expected.push_back(c.name + "_pixel.glb");
-            EXPECT_EQ(ModelExportActions::exportInput(road.state).documentName, c.name);
+            EXPECT_EQ(ModelExportActions::exportInput(road.state.document, road.state.exportOptions).documentName,
+                      c.name);
         }
         EXPECT_EQ(road.proposed, expected);
         EXPECT_EQ(TextureNaming::makeDefaultTextureStem(road.state.document, *road.state.document.textures.at(0)), c.textureStem);
@@ -168,7 +173,8 @@ TEST(DocumentSwitch, NameTemplatesFillInTheMaterialAndTheModelsMapNames) {
         road.state.exportOptions.nameTemplate = "{model}_{material}_{map}";
         std::vector<std::string> stems;
         for (const auto& texture : road.state.document.textures)
-            stems.push_back(TextureNaming::expandTextureNameTemplate(road.state, *texture));
+            stems.push_back(
+                TextureNaming::expandTextureNameTemplate(road.state.document, road.state.exportOptions, *texture));
         EXPECT_EQ(stems, c.stems);
     }
 }
@@ -274,7 +280,7 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
         {"the pixel size key",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
-             stepActivePixelSize(r.state, r.undo, 1);
+             stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.undo, 1);
              ASSERT_EQ(r.state.document.textures.at(0)->edit.settings.pixelSize, 9);
          },
          4},

@@ -37,7 +37,10 @@ struct ReloadRoad {
 
     ReloadRoad() {
         state.services.gpu = gpu.gpu();
-        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.projectSignature = [this] {
+            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
+                                                      state.retroPreview);
+        };
     }
     ~ReloadRoad() { unloadCurrentAsset(state); }
 
@@ -86,7 +89,7 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
     const std::vector<ReimportCase> cases = {
         {"a settings edit: undo kept, settings kept, new pixels",
          [](ReloadRoad& r) {
-             stepActivePixelSize(r.state, r.app.undoHistory, 1);
+             stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.app.undoHistory, 1);
              r.noted = r.texture().edit.settings.pixelSize;
          },
          "Reimported %s.", StatusKind::Success, 1,
@@ -133,7 +136,9 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
         {"a saved document is clean on the new file", [](ReloadRoad&) {}, "Reimported %s.", StatusKind::Success, 0,
          [](ReloadRoad& r) {
              EXPECT_FALSE(r.state.document.dirty);
-             EXPECT_EQ(r.state.document.cleanSignature, ProjectSerializer::changeSignature(r.state));
+             EXPECT_EQ(r.state.document.cleanSignature,
+                       ProjectSerializer::changeSignature(r.state.document, r.state.exportOptions, r.state.liveReimport,
+                                                          r.state.retroPreview));
          }},
     };
     for (const ReimportCase& c : cases) {
@@ -229,7 +234,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     writeModel(r.path, {"Hull"});
     r.open();
     ASSERT_EQ(r.state.document.textures.size(), 1u);
-    stepActivePixelSize(r.state, r.app.undoHistory, 1);
+    stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.app.undoHistory, 1);
     const int pixelSize = r.texture().edit.settings.pixelSize;
     const std::string hull = r.texture().name;
     writeModel(r.path, {"Hull", "Sail"});

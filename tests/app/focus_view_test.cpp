@@ -137,7 +137,7 @@ TEST(FrameRules, GifExportOpensOnlyOnALargeEnoughWindow) {
     for (const Case& c : std::vector<Case>{{1280, 720, 18, true}, {1100, 700, 18, false}, {1280, 720, 27, false}}) {
         AppState state;
         state.requests.showGifExportRequest = true;
-        FrameRules::serveGifExportRequest(state, c.w, c.h, c.font);
+        FrameRules::serveGifExportRequest(state.windows, state.requests, c.w, c.h, c.font);
         EXPECT_EQ(state.windows.gifExportOpen, c.opens) << c.w << "x" << c.h;
         EXPECT_EQ(state.requests.showGifExportRequest, c.opens);
     }

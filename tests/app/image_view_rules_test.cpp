@@ -61,7 +61,7 @@ TEST(ImageViewRules, ViewCommands) {
         view.zoom = c.zoomBefore;
         view.panX = 10.0f;
         state.requests.viewCommand = c.command;
-        ImageView::applyViewCommand(view, state);
+        ImageView::applyViewCommand(view, state.previewOptions, state.requests);
         EXPECT_EQ(state.requests.viewCommand, ViewCommand::None);
         EXPECT_EQ(state.previewOptions.fit, c.fitAfter) << int(c.command);
         EXPECT_FLOAT_EQ(view.zoom, c.zoomAfter) << int(c.command);
@@ -74,7 +74,7 @@ TEST(ImageViewRules, FirstDrawTakesTheSavedZoomAndLaterDocumentsRefit) {
     state.previewOptions.zoom = 6.0f;
     state.previewOptions.fit = false;
     ImageViewState view;
-    ImageView::applyViewCommand(view, state);
+    ImageView::applyViewCommand(view, state.previewOptions, state.requests);
     EXPECT_FLOAT_EQ(view.zoom, 6.0f);
 
     view.panX = 12.0f;
@@ -261,14 +261,14 @@ TEST(ImageViewRules, ColourPickDeliveryAndCancel) {
         ++calls;
     });
     setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
-    ImageView::deliverColorPick(state, Color{1, 2, 3, 4});
+    ImageView::deliverColorPick(state.focusedTool, state.status, Color{1, 2, 3, 4});
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(got, (Color{1, 2, 3, 4}));
     EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "");
 
     FocusedTools::beginPick(state.focusedTool, [&](Color) { ++calls; });
-    ImageView::cancelColorPick(state);
+    ImageView::cancelColorPick(state.focusedTool, state.status);
     EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
     EXPECT_EQ(calls, 1);
@@ -382,13 +382,13 @@ TEST(ImageViewRules, OpeningARecentEntry) {
     RecentFiles recent{gone, image, project};
     const std::string listFile = (temp / "recent_files.json").string();
 
-    ImageView::openRecentEntry(state, recent, image, listFile, openers);
-    ImageView::openRecentEntry(state, recent, project, listFile, openers);
+    ImageView::openRecentEntry(state.status, recent, image, listFile, openers);
+    ImageView::openRecentEntry(state.status, recent, project, listFile, openers);
     EXPECT_EQ(assets, std::vector<std::string>{image});
     EXPECT_EQ(projects, std::vector<std::string>{project});
     EXPECT_FALSE(std::filesystem::exists(listFile));
 
-    ImageView::openRecentEntry(state, recent, gone, listFile, openers);
+    ImageView::openRecentEntry(state.status, recent, gone, listFile, openers);
     EXPECT_EQ(recent, (RecentFiles{image, project}));
     EXPECT_EQ(state.status.text, "File not found: gone.png. Removed from the list.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);

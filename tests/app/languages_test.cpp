@@ -74,7 +74,7 @@ protected:
 TEST_F(LanguagesTest, MissingLanguageFontFallsBackToEnglishWithItsMessage) {
     builtInFile("ja", R"({"_language": "日本語", "Ready": "準備完了"})");
     AppState state;
-    Languages::applyLanguage("ja", &state);
+    Languages::applyLanguage("ja", &state.status);
     EXPECT_EQ(Translation::currentLanguageCode(), "en");
     EXPECT_EQ(state.status.text, "The font for 日本語 is missing. Showing English.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
@@ -84,7 +84,7 @@ TEST_F(LanguagesTest, MissingLanguageFontFallsBackToEnglishWithItsMessage) {
     broken.resize(broken.size() - 1);
     writeBytes(program / "assets/fonts/noto-jp.ttf", broken);
     state.status = {};
-    Languages::applyLanguage("ja", &state);
+    Languages::applyLanguage("ja", &state.status);
     EXPECT_EQ(state.status.text, "The font for 日本語 is missing. Showing English.");
 }
 
@@ -105,7 +105,7 @@ TEST_F(LanguagesTest, FailuresAtStartWaitForTheFirstFrame) {
         EXPECT_EQ(Languages::state().pendingLanguageWarning, c.message) << c.code;
     }
     AppState state;
-    Languages::applyPendingLanguage(state);
+    Languages::applyPendingLanguage(state.status);
     EXPECT_EQ(state.status.text, cases[2].message);
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(Languages::state().pendingLanguageWarning, "");
@@ -115,7 +115,7 @@ TEST_F(LanguagesTest, BadEntriesAreSkippedAndCountedAfterTheTableIsInstalled) {
     builtInFile("qa-bad", R"({"Ready": "Bereit", "Saved %s": "Gespeichert",
         "Language file: bad entries skipped: %d": "Sprachdatei: %d übersprungen"})");
     AppState state;
-    Languages::applyLanguage("qa-bad", &state);
+    Languages::applyLanguage("qa-bad", &state.status);
     EXPECT_EQ(Translation::currentLanguageCode(), "qa-bad");
     EXPECT_STREQ(tr("Ready"), "Bereit");
     EXPECT_STREQ(tr("Saved %s"), "Saved %s");
@@ -173,11 +173,11 @@ TEST_F(LanguagesTest, ChosenLanguageIsAppliedByTheNextFrame) {
     builtInFile("qa-menu", R"({"Ready": "menu"})");
     AppState state;
     Languages::state().languageAutoDetected = true;
-    Languages::chooseLanguage(state, "qa-menu");
+    Languages::chooseLanguage(state.uiPreferences, "qa-menu");
     EXPECT_EQ(state.uiPreferences.language, "qa-menu");
     EXPECT_FALSE(Languages::state().languageAutoDetected);
     EXPECT_EQ(Translation::currentLanguageCode(), "en");
-    Languages::applyPendingLanguage(state);
+    Languages::applyPendingLanguage(state.status);
     EXPECT_EQ(Translation::currentLanguageCode(), "qa-menu");
     EXPECT_EQ(Languages::state().pendingLanguage, "");
 }

@@ -88,7 +88,7 @@ TEST(LooksSection, WarmOnAPaletteTextureKeepsThePaletteButTurnsItOff) {
     EXPECT_EQ(texture.edit.paletteId, "builtin:other");
     EXPECT_EQ(texture.edit.settings.pixelSize, 2);
     EXPECT_FLOAT_EQ(texture.edit.settings.tintStrength, 0.3f);
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Warm");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Warm");
     EXPECT_TRUE(scene.panel.lookAppliedThisFrame);
 }
 
@@ -125,7 +125,7 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         EXPECT_FALSE(settingsEqual(scene.texture().edit.settings, before));
         EXPECT_EQ(!renderSettingsEqual(scene.state.retroPreview, retroBefore), c.retroPreviewSet);
         EXPECT_EQ(scene.panel.suggestionVisible, c.suggestion);
-        EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets),
+        EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets),
                   c.look ? c.look : "Random");
         undoLast(scene.history, scene.state, scene.library);
         EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, before));
@@ -166,15 +166,15 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
 
 TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom) {
     LooksSectionScene scene;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "None");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "None");
     applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("SNES"));
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "SNES");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "SNES");
     // One edit later the record no longer holds; nothing matches.
     scene.texture().edit.settings.contrast = 0.77f;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Custom");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
     // Settings equal to a list look name it without any record.
     scene.texture().edit.settings = scene.entryNamed("PS1").look.settings;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "PS1");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "PS1");
     // A preset named by the recipe id.
     Preset preset;
     preset.id = "chunky";
@@ -183,16 +183,16 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     scene.presets.presets.push_back(preset);
     scene.texture().edit.settings = preset.settings;
     scene.texture().edit.recipeId = "chunky";
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Chunky");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Chunky");
     // A new document generation forgets the applied looks.
     applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Random");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Random");
     ++scene.state.document.generation;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state, scene.library, scene.presets), "Custom");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
 
     AppState empty;
     LooksPanel panel;
-    EXPECT_EQ(currentLookName(panel, empty, scene.library, scene.presets), "None");
+    EXPECT_EQ(currentLookName(panel, empty.document, scene.library, scene.presets), "None");
     applyRandomLook(panel, empty, scene.library, scene.history);
     EXPECT_FALSE(panel.lookAppliedThisFrame);
 }

@@ -24,7 +24,7 @@ TEST(MenuRules, CompactLayoutTable) {
 
 TEST(MenuRules, NothingOpenEnablesTable) {
     AppState state;
-    const Enables nothing = enables(state);
+    const Enables nothing = enables(state.document, state.exportOptions);
     EXPECT_FALSE(nothing.reload);
     EXPECT_FALSE(nothing.saveProject);
     EXPECT_FALSE(nothing.close);
@@ -36,13 +36,13 @@ TEST(MenuRules, NothingOpenEnablesTable) {
 
     EditFixtures::fillDocument(state, 1);
     state.document.filePath = "/tmp/a.png";
-    const Enables one = enables(state);
+    const Enables one = enables(state.document, state.exportOptions);
     EXPECT_TRUE(one.reload && one.saveProject && one.close && one.copyImage && one.exportTexture);
     EXPECT_FALSE(one.spriteAtlas);
     state.document.textures[0]->processed.colorCount = 300;
-    EXPECT_FALSE(enables(state).indexedFormats);
+    EXPECT_FALSE(enables(state.document, state.exportOptions).indexedFormats);
     state.document.textures[0]->processed.colorCount = 256;
-    EXPECT_TRUE(enables(state).indexedFormats);
+    EXPECT_TRUE(enables(state.document, state.exportOptions).indexedFormats);
 }
 
 TEST(MenuRules, SaveProjectStarWhenDirty) {
@@ -55,12 +55,12 @@ TEST(MenuRules, MissingRecentFileIsRemovedWithWarning) {
     AppState state;
     RecentFiles recent{"/nowhere/gone.png", "/nowhere/kept.png"};
     const std::string listFile = (folder / "recent_files.json").string();
-    EXPECT_FALSE(chooseRecentFile(state, recent, recent[0], false, listFile));
+    EXPECT_FALSE(chooseRecentFile(state.status, recent, recent[0], false, listFile));
     EXPECT_EQ(recent, RecentFiles{"/nowhere/kept.png"});
     EXPECT_EQ(state.status.text, "File not found: gone.png. Removed from the list.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_TRUE(std::filesystem::exists(listFile));
-    EXPECT_TRUE(chooseRecentFile(state, recent, recent[0], true, listFile));
+    EXPECT_TRUE(chooseRecentFile(state.status, recent, recent[0], true, listFile));
     EXPECT_EQ(recent.size(), 1u);
 }
 
@@ -88,11 +88,11 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
 TEST(MenuRules, ExportSizeRecordsNoStep) {
     AppState state;
     UndoHistory history;
-    chooseExportSize(state, 1, true);
-    chooseExportSize(state, 4, false);
+    chooseExportSize(state.document, state.exportOptions, 1, true);
+    chooseExportSize(state.document, state.exportOptions, 4, false);
     EXPECT_EQ(state.exportOptions.size, ExportSize::Native);
     EXPECT_EQ(state.exportOptions.scale, 4);
-    chooseExportSize(state, 4, true);
+    chooseExportSize(state.document, state.exportOptions, 4, true);
     EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_TRUE(history.undo.empty());
     documentSettingStep(state, history, "Texture Format",

@@ -30,7 +30,7 @@ TEST(ModalRules, BusyModalView) {
         state.progressOverlay.fraction = c.fraction;
         state.progressOverlay.startTime = 10.0;
         if (c.question) enqueuePrompt(state.prompts, Prompt{"", "Q", "?", {{"OK", {}}}});
-        const ModalRules::BusyModalView view = ModalRules::busyModalView(state, c.now);
+        const ModalRules::BusyModalView view = ModalRules::busyModalView(state.progressOverlay, state.prompts, c.now);
         EXPECT_EQ(view.wanted, c.wanted) << c.name;
         EXPECT_EQ(view.contentShown, c.content) << c.name;
         EXPECT_EQ(view.showPercent, c.percent) << c.name;
@@ -45,9 +45,9 @@ TEST(ModalRules, BusyModalReturnsAfterTheQuestion) {
     state.progressOverlay.active = true;
     state.progressOverlay.startTime = 0.0;
     enqueuePrompt(state.prompts, Prompt{"q", "Q", "?", {{"OK", {}}}});
-    EXPECT_FALSE(ModalRules::busyModalView(state, 1.0).wanted);
+    EXPECT_FALSE(ModalRules::busyModalView(state.progressOverlay, state.prompts, 1.0).wanted);
     ASSERT_TRUE(answerFrontPrompt(state.prompts, state.status, 0));
-    EXPECT_TRUE(ModalRules::busyModalView(state, 1.0).contentShown);
+    EXPECT_TRUE(ModalRules::busyModalView(state.progressOverlay, state.prompts, 1.0).contentShown);
 }
 
 TEST(ModalRules, CancelOnlyOnceTheContentShows) {
@@ -63,14 +63,14 @@ TEST(ModalRules, CancelOnlyOnceTheContentShows) {
 
 TEST(ModalRules, CancelRunsACopyThatMayEndTheOverlay) {
     AppState state;
-    EXPECT_FALSE(ModalRules::cancelBusyOverlay(state));
+    EXPECT_FALSE(ModalRules::cancelBusyOverlay(state.progressOverlay));
     int calls = 0;
     state.progressOverlay.active = true;
     state.progressOverlay.onCancel = [&state, &calls] {
         ++calls;
         state.progressOverlay = ProgressOverlay{};  // destroys the stored callable
     };
-    EXPECT_TRUE(ModalRules::cancelBusyOverlay(state));
+    EXPECT_TRUE(ModalRules::cancelBusyOverlay(state.progressOverlay));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(state.progressOverlay.active);
 }

@@ -127,12 +127,12 @@ TEST(ModelExportLosses, BonesOfTheModelCountAsASkeleton) {
 TEST(ModelExportActions, ConfirmDropDataAsksOnlyWhenSomethingIsLost) {
     AppState state;
     int proceeded = 0;
-    ModelExportActions::confirmDropData(state, {}, [&] { ++proceeded; });
+    ModelExportActions::confirmDropData(state.prompts, {}, [&] { ++proceeded; });
     EXPECT_EQ(proceeded, 1);
     EXPECT_TRUE(state.prompts.empty());
 
-    ModelExportActions::confirmDropData(state, {"skeleton", "animation"}, [&] { ++proceeded; });
-    ModelExportActions::confirmDropData(state, {"skeleton"}, [&] { ++proceeded; });
+    ModelExportActions::confirmDropData(state.prompts, {"skeleton", "animation"}, [&] { ++proceeded; });
+    ModelExportActions::confirmDropData(state.prompts, {"skeleton"}, [&] { ++proceeded; });
     ASSERT_EQ(state.prompts.size(), 2u);  // no id: a second question is never merged away
     const Prompt& prompt = state.prompts.front();
     EXPECT_EQ(prompt.title, "This export drops data");

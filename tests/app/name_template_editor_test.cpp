@@ -93,10 +93,10 @@ TEST(NameTemplateEditor, PreviewUsesTheTypedTextAndLeavesTheDocument) {
     auto texture = EditFixtures::stillTexture(4, 4, "hull.png");
     Editor editor;
     type(editor, "{model}-{name}");
-    EXPECT_EQ(NameTemplateEditor::previewName(editor, state, *texture), "ship-hull");
+    EXPECT_EQ(NameTemplateEditor::previewName(editor, state.document, state.exportOptions, *texture), "ship-hull");
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
     type(editor, "");
-    EXPECT_EQ(NameTemplateEditor::previewName(editor, state, *texture), "");
+    EXPECT_EQ(NameTemplateEditor::previewName(editor, state.document, state.exportOptions, *texture), "");
 }
 
 }  // namespace

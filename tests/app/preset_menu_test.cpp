@@ -37,7 +37,7 @@ struct PresetMenuScene {
 
     void save(const std::string& typed) {
         PresetMenu::setNameBuffer(panel, typed);
-        PresetMenu::confirmSavePreset(panel, state, library, presets);
+        PresetMenu::confirmSavePreset(panel, state.document, state.status, state.prompts, library, presets);
     }
     // The names in a preset file, in order.
     static std::vector<std::string> namesIn(const std::string& path) {
@@ -93,12 +93,12 @@ TEST(PresetMenu, RenameTrimsMakesUniqueAndReportsEvenAnUnchangedName) {
     scene.save("Two");
     scene.panel.renameIndex = 1;
     PresetMenu::setNameBuffer(scene.panel, "  One \t");
-    PresetMenu::confirmRenamePreset(scene.panel, scene.state, scene.presets);
+    PresetMenu::confirmRenamePreset(scene.panel, scene.state.status, scene.presets);
     EXPECT_EQ(scene.presets.presets[1].name, "One (2)");
     EXPECT_EQ(scene.state.status.text, "Renamed to One (2)");
     PresetMenu::setNameBuffer(scene.panel, "One (2)");
     scene.state.status.text.clear();
-    PresetMenu::confirmRenamePreset(scene.panel, scene.state, scene.presets);
+    PresetMenu::confirmRenamePreset(scene.panel, scene.state.status, scene.presets);
     EXPECT_EQ(scene.state.status.text, "Renamed to One (2)");
     EXPECT_EQ(PresetMenuScene::namesIn(AppPaths::presetsPath()), (std::vector<std::string>{"One", "One (2)"}));
 }
@@ -109,16 +109,16 @@ TEST(PresetMenu, ImportReportsAddedDuplicatesAndNothingFound) {
     const std::string file = (scene.temp / "in.json").string();
     ASSERT_TRUE(scene.presets.exportPreset(0, file));
     scene.presets.presets.clear();
-    PresetMenu::importPresetsFrom(scene.state, scene.presets, file);
+    PresetMenu::importPresetsFrom(scene.state.status, scene.presets, file);
     EXPECT_EQ(scene.state.status.text, "Presets imported: 1");
     EXPECT_EQ(PresetMenuScene::namesIn(AppPaths::presetsPath()), std::vector<std::string>{"Shared"});
-    PresetMenu::importPresetsFrom(scene.state, scene.presets, file);
+    PresetMenu::importPresetsFrom(scene.state.status, scene.presets, file);
     EXPECT_EQ(scene.state.status.text, "Presets already here: 1. Nothing to import.");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Info);
     const std::string bad = (scene.temp / "bad.json").string();
     std::ofstream(bad) << "{\"not\": \"a list\"}";
     for (const std::string& path : {bad, (scene.temp / "missing.json").string()}) {
-        PresetMenu::importPresetsFrom(scene.state, scene.presets, path);
+        PresetMenu::importPresetsFrom(scene.state.status, scene.presets, path);
         EXPECT_EQ(scene.state.status.text, "No presets found in that file.");
         EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
     }
@@ -144,7 +144,7 @@ TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
     scene.presets.presets[0].name = "../../etc/evil";
     const std::string written = (scene.temp / "typed-by-user.json").string();
     scene.dialogAnswer = written;
-    PresetMenu::exportPreset(scene.state, scene.presets, 0);
+    PresetMenu::exportPreset(scene.state.services.fileDialogs, scene.state.status, scene.presets, 0);
     ASSERT_EQ(scene.dialogs.size(), 1u);
     EXPECT_EQ(scene.dialogs[0].title, "Export Preset");
     const std::filesystem::path suggested(scene.dialogs[0].startPath);
@@ -158,16 +158,16 @@ TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
 
     const std::string all = (scene.temp / "everything.json").string();
     scene.dialogAnswer = all;
-    PresetMenu::exportAllPresets(scene.state, scene.presets);
+    PresetMenu::exportAllPresets(scene.state.services.fileDialogs, scene.state.status, scene.presets);
     EXPECT_EQ(std::filesystem::path(scene.dialogs.back().startPath).filename(), "quorvel-presets.json");
     EXPECT_EQ(scene.state.status.text, "Saved quorvel-presets.json");
     EXPECT_EQ(PresetMenuScene::namesIn(all), std::vector<std::string>{"../../etc/evil"});
 
     // Under a file, not a folder: nothing can be written there.
     scene.dialogAnswer = (scene.temp / "typed-by-user.json" / "x.json").string();
-    PresetMenu::exportPreset(scene.state, scene.presets, 0);
+    PresetMenu::exportPreset(scene.state.services.fileDialogs, scene.state.status, scene.presets, 0);
     EXPECT_EQ(scene.state.status.text, "Could not export ../../etc/evil");
-    PresetMenu::exportAllPresets(scene.state, scene.presets);
+    PresetMenu::exportAllPresets(scene.state.services.fileDialogs, scene.state.status, scene.presets);
     EXPECT_EQ(scene.state.status.text, "Could not export the presets.");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
 }
@@ -179,7 +179,7 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
         scene.save("First");
         scene.save("Second");
         if (saveFails) scene.presets.presetsLoadErrorPath = AppPaths::presetsPath();
-        ASSERT_TRUE(PresetMenu::deletePreset(scene.state, scene.presets, 0));
+        ASSERT_TRUE(PresetMenu::deletePreset(scene.state.status, scene.presets, 0));
         EXPECT_EQ(scene.presets.presets.size(), 1u);
         EXPECT_EQ(scene.state.status.actionLabel, "Undo");
         if (saveFails) {
@@ -195,18 +195,18 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
         EXPECT_EQ(scene.state.status.text.rfind("Restored First", 0), 0u) << scene.state.status.text;
     }
     PresetMenuScene scene;
-    EXPECT_FALSE(PresetMenu::deletePreset(scene.state, scene.presets, 0));
+    EXPECT_FALSE(PresetMenu::deletePreset(scene.state.status, scene.presets, 0));
 }
 
 TEST(PresetMenu, UpdateFromCurrentTakesTheTexturesSettings) {
     PresetMenuScene scene;
     scene.save("Mine");
     scene.state.document.textures[0]->edit.settings.pixelSize = 21;
-    PresetMenu::updatePresetFromCurrent(scene.state, scene.library, scene.presets, 0);
+    PresetMenu::updatePresetFromCurrent(scene.state.document, scene.state.status, scene.library, scene.presets, 0);
     EXPECT_EQ(scene.presets.presets[0].settings.pixelSize, 21);
     EXPECT_EQ(scene.state.status.text, "Updated Mine");
     AppState empty;
-    PresetMenu::updatePresetFromCurrent(empty, scene.library, scene.presets, 0);
+    PresetMenu::updatePresetFromCurrent(empty.document, empty.status, scene.library, scene.presets, 0);
     EXPECT_EQ(empty.status.text, "");
 }
 
@@ -217,7 +217,7 @@ TEST(PresetMenu, TheSuggestionGoesWhenUsedOrAlreadyMatched) {
     scene.panel.suggestionLayout = 2;
     scene.panel.suggestionScale = 4;
     EXPECT_EQ(PresetMenu::exportSuggestionText(scene.panel), "Suggests Godot folders, 4x.");
-    EXPECT_TRUE(PresetMenu::exportSuggestionShown(scene.panel, scene.state));
+    EXPECT_TRUE(PresetMenu::exportSuggestionShown(scene.panel, scene.state.exportOptions));
     PresetMenu::useExportSuggestion(scene.panel, scene.state, history);
     EXPECT_EQ(scene.state.exportOptions.profile, 2);
     EXPECT_EQ(scene.state.exportOptions.scale, 4);
@@ -225,7 +225,7 @@ TEST(PresetMenu, TheSuggestionGoesWhenUsedOrAlreadyMatched) {
     EXPECT_FALSE(scene.panel.suggestionVisible);
     // Set by hand meanwhile: it hides itself.
     scene.panel.suggestionVisible = true;
-    EXPECT_FALSE(PresetMenu::exportSuggestionShown(scene.panel, scene.state));
+    EXPECT_FALSE(PresetMenu::exportSuggestionShown(scene.panel, scene.state.exportOptions));
     scene.panel.suggestionLayout = 9;
     EXPECT_EQ(PresetMenu::exportSuggestionText(scene.panel), "Suggests Custom folders, 4x.");
 }

@@ -54,7 +54,10 @@ struct ProjectRoad {
     ProjectRoad() {
         state.services.gpu = gpu.gpu();
         state.recentFilesRef = &recent;
-        state.services.projectSignature = [this] { return ProjectSerializer::changeSignature(state); };
+        state.services.projectSignature = [this] {
+            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
+                                                      state.retroPreview);
+        };
         state.services.saveDocument = [this] { return saveCurrentProject(state); };
         state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogs.push_back(request);
@@ -108,9 +111,12 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
         second->name = "second";
         road.state.document.textures.push_back(std::move(second));
         road.state.document.activeTexture = 0;
-        const std::string before = ProjectSerializer::changeSignature(road.state);
+        const std::string before = ProjectSerializer::changeSignature(road.state.document, road.state.exportOptions,
+                                                                      road.state.liveReimport, road.state.retroPreview);
         c.change(road);
-        EXPECT_EQ(ProjectSerializer::changeSignature(road.state) != before, c.changesSignature);
+        EXPECT_EQ(ProjectSerializer::changeSignature(road.state.document, road.state.exportOptions,
+                                                     road.state.liveReimport, road.state.retroPreview) != before,
+                  c.changesSignature);
     }
 }
 
@@ -129,7 +135,8 @@ TEST(ProjectsTest, UndoingBackToTheSavedStateIsClean) {
 }
 
 ProjectSerializer::ProjectData recordFor(ProjectRoad& road) {
-    ProjectSerializer::ProjectData project = ProjectSerializer::capture(road.state);
+    ProjectSerializer::ProjectData project = ProjectSerializer::capture(
+        road.state.document, road.state.exportOptions, road.state.liveReimport, road.state.retroPreview);
     SourceEdit turn;
     turn.op = SourceEditOp::Rotate;
     turn.quarterTurns = 1;

@@ -65,7 +65,9 @@ TEST(QuitConfirm, DiscardQuestionForms) {
         state.document.projectPath = c.projectPath;
         state.document.name = c.documentName;
         int ran = 0;
-        EXPECT_EQ(confirmDiscardChanges(state, [&ran] { ++ran; }), c.goAhead);
+        EXPECT_EQ(
+            confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, [&ran] { ++ran; }),
+            c.goAhead);
         EXPECT_EQ(ran, 0);  // going ahead is the caller's; a question holds it
         EXPECT_FALSE(state.requests.skipConfirmOnce);  // the pass is spent either way
         if (c.message.empty()) {
@@ -118,9 +120,9 @@ TEST(QuitConfirm, DiscardAnswers) {
         bool passedAgain = false;
         std::function<void()> flow = [&] {
             ++repeats;
-            passedAgain = confirmDiscardChanges(state, flow);
+            passedAgain = confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, flow);
         };
-        ASSERT_FALSE(confirmDiscardChanges(state, flow));
+        ASSERT_FALSE(confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, flow));
         answer(state, c.button);
         EXPECT_EQ(saves, c.saves);
         EXPECT_EQ(repeats, c.repeated ? 1 : 0);
@@ -133,8 +135,8 @@ TEST(QuitConfirm, DiscardAnswers) {
 TEST(QuitConfirm, DiscardAskedOnce) {
     AppState state;
     state.document.dirty = true;
-    EXPECT_FALSE(confirmDiscardChanges(state, [] {}));
-    EXPECT_FALSE(confirmDiscardChanges(state, [] {}));
+    EXPECT_FALSE(confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, [] {}));
+    EXPECT_FALSE(confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, [] {}));
     EXPECT_EQ(state.prompts.size(), 1u);
 }
 

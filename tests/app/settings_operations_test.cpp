@@ -64,7 +64,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     Preset same;
     same.id = "r";
     state.document.textures[0]->edit.recipeId = "r";
-    EXPECT_FALSE(applyLookToTexture(state, library, history, 0, same));
+    EXPECT_FALSE(applyLookToTexture(state.document, state.activePaletteIndex, state.status, library, history, 0, same));
     EXPECT_TRUE(history.undo.empty());
 
     Preset missing;
@@ -72,7 +72,8 @@ TEST(SettingsOperations, PresetsAndLooks) {
     missing.settings.pixelSize = 6;
     missing.paletteId = "user:gone-1";
     missing.paletteFilename = "gone.gpl";
-    EXPECT_TRUE(applyPresetToTextures(state, library, &history, {0, 1}, missing));
+    EXPECT_TRUE(applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, &history, {0, 1},
+                                      missing));
     EXPECT_EQ(state.status.text, "Palette not found: gone.gpl");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, -1);
@@ -82,13 +83,15 @@ TEST(SettingsOperations, PresetsAndLooks) {
 
     // Applied again it changes nothing, so it says nothing.
     state.status = StatusLine{};
-    EXPECT_FALSE(applyPresetToTextures(state, library, &history, {0, 1}, missing));
+    EXPECT_FALSE(applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, &history,
+                                       {0, 1}, missing));
     EXPECT_TRUE(state.status.text.empty());
 
     Preset found = missing;
     found.id = "found";
     found.paletteId = "builtin:a";
-    EXPECT_TRUE(applyPresetToTextures(state, library, nullptr, {1}, found));
+    EXPECT_TRUE(
+        applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, nullptr, {1}, found));
     EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, 0);
     EXPECT_TRUE(state.status.text.empty());
     EXPECT_EQ(history.undo.size(), 1u);  // no history given
@@ -109,12 +112,12 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     state.document.textures[2]->edit.settings.ditherMode = DitherMode::Bayer4;
     state.document.textures[2]->edit.settings.pixelSize = 2;
 
-    EXPECT_FALSE(resetTextureSettings(state, library, history, 0));
-    EXPECT_FALSE(resetTextureSettings(state, library, history, 7));
+    EXPECT_FALSE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 0));
+    EXPECT_FALSE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 7));
     EXPECT_TRUE(history.undo.empty());
 
     state.document.textures[1]->name = "wall";
-    EXPECT_TRUE(resetTextureSettings(state, library, history, 1));
+    EXPECT_TRUE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 1));
     EXPECT_EQ(state.status.text, "Reset wall. Undo brings the settings back.");
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 2);
     EXPECT_EQ(state.document.textures[1]->edit.paletteId, "builtin:a");
@@ -136,20 +139,21 @@ TEST(SettingsOperations, ApplyToAllCopiesTheActiveTexture) {
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
-    EXPECT_FALSE(applySettingsToAllTextures(state, &history));  // one texture: nothing to copy to
+    EXPECT_FALSE(applySettingsToAllTextures(state.document, state.activePaletteIndex,
+                                            &history));  // one texture: nothing to copy to
     state.document.textures.push_back(stillTexture(8, 8));
     state.document.textures.push_back(nullptr);
     state.document.textures[0]->edit.settings.pixelSize = 11;
     state.document.textures[0]->edit.paletteId = "builtin:x";
     state.document.textures[0]->edit.recipeId = "r";
-    EXPECT_TRUE(applySettingsToAllTextures(state, &history));
+    EXPECT_TRUE(applySettingsToAllTextures(state.document, state.activePaletteIndex, &history));
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 11);
     EXPECT_EQ(state.document.textures[1]->edit.paletteId, "builtin:x");
     EXPECT_EQ(state.document.textures[1]->edit.recipeId, "r");
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo[0].records.size(), 1u);
     state.document.activeTexture = 2;  // an empty entry is no active texture
-    EXPECT_FALSE(applySettingsToAllTextures(state, &history));
+    EXPECT_FALSE(applySettingsToAllTextures(state.document, state.activePaletteIndex, &history));
 }
 
 TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
@@ -211,7 +215,7 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
         fillDocument(state, 1);
         UndoHistory history;
         state.document.textures[0]->edit.settings.pixelSize = c.from;
-        stepActivePixelSize(state, history, c.step);
+        stepActivePixelSize(state.document, state.activePaletteIndex, state.status, history, c.step);
         EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, c.to) << c.from << " " << c.step;
         EXPECT_EQ(history.undo.size(), c.steps) << c.from << " " << c.step;
     }
@@ -219,7 +223,7 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
     fillDocument(state, 1);
     UndoHistory history;
     state.document.textures[0]->edit.settings.sizeMode = SizeMode::OutputSize;
-    stepActivePixelSize(state, history, 1);
+    stepActivePixelSize(state.document, state.activePaletteIndex, state.status, history, 1);
     EXPECT_EQ(state.status.text, "Pixel size keys work with Pixel size, not Output size.");
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
 }
@@ -233,18 +237,18 @@ TEST(SettingsOperations, TexturePanelFields) {
     chosen.edit.recipeId = "mat";
     chosen.edit.paletteIndex = 2;
     chosen.edit.paletteId = "builtin:c";
-    EXPECT_TRUE(applySettingsAndRecipe(state, history, {0, 1}, chosen));
-    EXPECT_TRUE(setTexturePalette(state, history, {0, 1}, chosen));
+    EXPECT_TRUE(applySettingsAndRecipe(state.document, state.activePaletteIndex, history, {0, 1}, chosen));
+    EXPECT_TRUE(setTexturePalette(state.document, state.activePaletteIndex, history, {0, 1}, chosen));
     EXPECT_EQ(history.undo.size(), 2u);  // the button makes two steps
     EXPECT_TRUE(state.document.textures[1]->edit.settings.paletteEnabled);
     EXPECT_EQ(state.document.textures[1]->edit.recipeId, "mat");
     EXPECT_EQ(state.activePaletteIndex, 2);
 
-    EXPECT_TRUE(toggleTexturePalette(state, history, {1}));
+    EXPECT_TRUE(toggleTexturePalette(state.document, state.activePaletteIndex, history, {1}));
     EXPECT_FALSE(state.document.textures[1]->edit.settings.paletteEnabled);
-    EXPECT_TRUE(setTextureExportEnabled(state, history, {0}, false));
-    EXPECT_FALSE(setTextureExportEnabled(state, history, {0}, false));
-    EXPECT_TRUE(setTextureAsColor(state, history, {1}, true));
+    EXPECT_TRUE(setTextureExportEnabled(state.document, state.activePaletteIndex, history, {0}, false));
+    EXPECT_FALSE(setTextureExportEnabled(state.document, state.activePaletteIndex, history, {0}, false));
+    EXPECT_TRUE(setTextureAsColor(state.document, state.activePaletteIndex, history, {1}, true));
     EXPECT_EQ(history.undo.size(), 5u);
 }
 
@@ -257,7 +261,7 @@ TEST(SettingsOperations, ShowTextureFrameWrapsAround) {
     for (const Case& c : cases) {
         AppState state;
         state.document.textures.push_back(animatedTexture(10));
-        const bool changed = showTextureFrame(state, 0, c.frame);
+        const bool changed = showTextureFrame(state.document, state.services.gpuTextures, 0, c.frame);
         const TextureEntry& texture = *state.document.textures[0];
         EXPECT_EQ(changed, c.shown >= 0) << c.frame;
         EXPECT_EQ(texture.frameIndex, c.shown >= 0 ? c.shown : 0) << c.frame;
@@ -267,8 +271,8 @@ TEST(SettingsOperations, ShowTextureFrameWrapsAround) {
     }
     AppState still;
     fillDocument(still, 1);
-    EXPECT_FALSE(showTextureFrame(still, 0, 1));
-    EXPECT_FALSE(showTextureFrame(still, 3, 1));
+    EXPECT_FALSE(showTextureFrame(still.document, still.services.gpuTextures, 0, 1));
+    EXPECT_FALSE(showTextureFrame(still.document, still.services.gpuTextures, 3, 1));
 }
 
 }  // namespace

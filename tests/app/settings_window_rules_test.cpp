@@ -209,7 +209,7 @@ TEST(DetectGrid, FoundGridsSetTheSizeAndSaySo) {
         grid.cellWidth = grid.cellHeight = 4;
         grid.offsetX = c.offsetX;
         grid.offsetY = 2;
-        applyDetectedGrid(state, settings, grid);
+        applyDetectedGrid(state.document, state.status, settings, grid);
         EXPECT_EQ(state.status.text, c.text);
         EXPECT_EQ(state.status.kind, c.kind);
         if (c.found) {
@@ -312,12 +312,12 @@ TEST(PickedRuleColor, PickShowsItsHintAndLandsThroughTheView) {
     state.document.textures[0]->edit.settings.colorReplaceEnabled = true;
     SettingsWindowRules::addReplaceRule(state.document.textures[0]->edit.settings);
     const TextureEntry* texture = state.document.textures[0].get();
-    SettingsWindowRules::startRulePick(state, history, 0, texture, 0);
-    SettingsWindowRules::startRulePick(state, history, 0, texture, 1);
+    SettingsWindowRules::startRulePick(state.document, state.focusedTool, state.status, history, 0, texture, 0);
+    SettingsWindowRules::startRulePick(state.document, state.focusedTool, state.status, history, 0, texture, 1);
     EXPECT_EQ(state.status.text, "Click the preview to pick a color. Esc cancels.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
     ASSERT_TRUE(FocusedTools::picking(state.focusedTool));
-    ImageView::deliverColorPick(state, Color{0, 255, 0, 255});
+    ImageView::deliverColorPick(state.focusedTool, state.status, Color{0, 255, 0, 255});
     EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "");
     EXPECT_EQ(history.undo.size(), 1u);

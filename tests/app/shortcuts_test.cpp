@@ -267,7 +267,7 @@ std::vector<std::optional<Action>> actionsPerFrame(AppState& state, const std::v
     KeyQueue::Queue queue;
     for (const KeyEvent& e : events) KeyQueue::record(queue, e.key, e.action, e.mods);
     std::vector<std::optional<Action>> actions;
-    do actions.push_back(ShortcutDispatch::dispatchQueued(state, ui, queue, layout));
+    do actions.push_back(ShortcutDispatch::dispatchQueued(state.windows, ui, queue, layout));
     while (!queue.presses.empty() && actions.size() < 20);
     return actions;
 }
@@ -313,7 +313,7 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
         AppState state;
         KeyQueue::Queue queue;
         KeyQueue::record(queue, 'Z', press, ctrlMod);
-        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {false, true, false}, queue, {}), std::nullopt);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state.windows, {false, true, false}, queue, {}), std::nullopt);
         EXPECT_TRUE(queue.presses.empty());
     }
     {
@@ -330,7 +330,7 @@ TEST_F(ShortcutTable, QueuedPressesMeetTheInterfaceAndTheLayout) {
         KeyQueue::record(queue, 341, press, 0);  // Ctrl itself has no name
         KeyQueue::record(queue, 'K', press, ctrlMod);
         KeyQueue::record(queue, 'G', press, 0);
-        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state, {}, queue, {}), std::nullopt);
+        EXPECT_EQ(ShortcutDispatch::dispatchQueued(state.windows, {}, queue, {}), std::nullopt);
         EXPECT_TRUE(state.windows.shortcutCaptured);
         EXPECT_EQ(state.windows.capturedKey, Key::K);
         EXPECT_TRUE(state.windows.capturedCtrl);

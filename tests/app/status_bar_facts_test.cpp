@@ -93,7 +93,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
         state.document.activeTexture = 0;
         state.exportOptions.size = ExportSize(c.exportSize);
         state.exportOptions.scale = c.exportScale;
-        const Facts facts = gather(state, c.viewVisible, c.zoom);
+        const Facts facts = gather(state.document, state.exportOptions, c.viewVisible, c.zoom);
         EXPECT_STREQ(facts.state, "Ready");
         EXPECT_EQ(facts.name, "crate");
         EXPECT_EQ(facts.texts, c.texts);
@@ -103,7 +103,7 @@ TEST(StatusBarFacts, GatheredFactsTable) {
 
 TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     AppState state;
-    Facts facts = gather(state, true, 1.0f);
+    Facts facts = gather(state.document, state.exportOptions, true, 1.0f);
     EXPECT_STREQ(facts.state, "Ready");
     EXPECT_EQ(facts.name, "");
     EXPECT_EQ(facts.texts, (std::array<std::string, factCount>{}));
@@ -112,25 +112,26 @@ TEST(StatusBarFacts, StateAndNameWithoutFacts) {
     state.document.textures.push_back(texture("b", 4, 4, 0, 0, 3));
     state.document.textures[1]->needsProcessing = true;
     state.document.activeTexture = 0;
-    EXPECT_STREQ(gather(state, false, 0).state, "Queued");
+    EXPECT_STREQ(gather(state.document, state.exportOptions, false, 0).state, "Queued");
     state.document.textures[0]->processing = true;
-    EXPECT_STREQ(gather(state, false, 0).state, "Processing");
-    EXPECT_EQ(gather(state, false, 0).texts[at(Fact::Size)], "4 x 4");  // no cells: the full-size result
+    EXPECT_STREQ(gather(state.document, state.exportOptions, false, 0).state, "Processing");
+    EXPECT_EQ(gather(state.document, state.exportOptions, false, 0).texts[at(Fact::Size)],
+              "4 x 4");  // no cells: the full-size result
 
     // A model goes by its file's name, extension and all.
     state.document.modelLoaded = true;
     state.document.filePath = "/models/ship.gltf";
     state.document.name = "ship";
-    EXPECT_EQ(gather(state, false, 0).name, "ship.gltf");
+    EXPECT_EQ(gather(state.document, state.exportOptions, false, 0).name, "ship.gltf");
 
     // A texture with no valid result shows its name and nothing else.
     state.document.modelLoaded = false;
     resetSharedImage(state.document.textures[0]->processed.image);
-    facts = gather(state, true, 1.0f);
+    facts = gather(state.document, state.exportOptions, true, 1.0f);
     EXPECT_EQ(facts.name, "a");
     EXPECT_EQ(facts.texts, (std::array<std::string, factCount>{}));
     state.document.activeTexture = 5;
-    EXPECT_EQ(gather(state, true, 1.0f).name, "");
+    EXPECT_EQ(gather(state.document, state.exportOptions, true, 1.0f).name, "");
 }
 
 // Facts are 50 px, separators 10, the state 40, "Details" 40: all facts take

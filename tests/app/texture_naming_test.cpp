@@ -56,19 +56,20 @@ TEST(TextureNaming, TemplateValues) {
         entry.name = "Wood";
         entry.materialIndex = c.materialIndex;
         entry.mapType = MapSlot(c.mapType);
-        EXPECT_EQ(TextureNaming::expandTextureNameTemplate(state, entry), c.expected) << c.nameTemplate;
+        EXPECT_EQ(TextureNaming::expandTextureNameTemplate(state.document, state.exportOptions, entry), c.expected)
+            << c.nameTemplate;
     }
 }
 
 TEST(TextureNaming, TemplatedFilesAreUniqueAndCoverEveryTexture) {
     AppState state;
     state.document.name = "robot";
-    EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state).empty());
+    EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state.document, state.exportOptions).empty());
     for (const char* name : {"Wood", "wood", "Metal"}) ExportFixtures::addTexture(state, name, 4, {1, 2, 3, 255});
     state.document.textures[2]->exportEnabled = false;
-    EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state).empty());
+    EXPECT_TRUE(TextureNaming::planTemplatedTextureFiles(state.document, state.exportOptions).empty());
     state.exportOptions.nameTemplate = "{name}";
-    EXPECT_EQ(TextureNaming::planTemplatedTextureFiles(state),
+    EXPECT_EQ(TextureNaming::planTemplatedTextureFiles(state.document, state.exportOptions),
               (std::vector<std::string>{"Wood.png", "wood_2.png", "Metal.png"}));
 }
 

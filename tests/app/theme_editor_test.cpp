@@ -114,7 +114,7 @@ TEST_F(ThemeEditorTest, WarnsAboutPoorContrast) {
 }
 
 TEST_F(ThemeEditorTest, ClosingAfterEditsRestoresTheStartingTheme) {
-    ThemeChoice::chooseBuiltInTheme(state, 5);
+    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 5);
     const Themes::ThemeStyle before = Themes::activeStyle();
     editor.begin(state.themeIndex, state.themeFile);
     setRole("Background", ImVec4(1, 0, 0, 1));
@@ -129,7 +129,7 @@ TEST_F(ThemeEditorTest, ClosingAfterEditsRestoresTheStartingTheme) {
 TEST_F(ThemeEditorTest, ChoosingAnotherThemeRestartsTheEditor) {
     editor.begin(0, "");
     setRole("Button", ImVec4(1, 0, 0, 1));
-    ThemeChoice::chooseBuiltInTheme(state, 3);
+    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 3);
     editor.beforeDraw(state.themeIndex, state.themeFile);
     EXPECT_FALSE(editor.edited);
     EXPECT_EQ(editor.sourceIndex, 3);
@@ -151,7 +151,7 @@ TEST_F(ThemeEditorTest, UiScaleChangeReappliesTheWorkingCopy) {
 TEST_F(ThemeEditorTest, SavingMakesTheFileTheActiveTheme) {
     editor.begin(0, "");
     setRole("Background", ImVec4(0, 0.5f, 0, 1));
-    editor.confirmReplace(state);
+    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
     EXPECT_FALSE(editor.open);
     EXPECT_TRUE(state.prompts.empty());
     const std::string path = ThemeFiles::userThemesDir() + "/My_theme.json";
@@ -168,7 +168,7 @@ TEST_F(ThemeEditorTest, ExistingNameAsksBeforeReplacing) {
     editor.begin(0, "");
     editor.name = {};
     std::copy_n("Taken", 5, editor.name.begin());
-    editor.confirmReplace(state);
+    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
     ASSERT_EQ(state.prompts.size(), 1u);
     const Prompt& prompt = state.prompts.front();
     EXPECT_EQ(prompt.title, "Replace theme");
@@ -180,7 +180,7 @@ TEST_F(ThemeEditorTest, ExistingNameAsksBeforeReplacing) {
     EXPECT_EQ(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
     EXPECT_TRUE(editor.open);
 
-    editor.confirmReplace(state);
+    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
     answerFrontPrompt(state.prompts, state.status, 0);
     EXPECT_NE(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
     EXPECT_EQ(state.themeFile, "assets/themes/Taken.json");
@@ -193,7 +193,7 @@ TEST_F(ThemeEditorTest, FailedSaveKeepsTheEditorOpen) {
     fs::create_directories(fs::path(ThemeFiles::userThemesDir()).parent_path());
     writeBytes(ThemeFiles::userThemesDir(), "a file, not a folder");
     editor.begin(0, "");
-    editor.save(state);
+    editor.save(state.status, state.themeIndex, state.themeFile);
     EXPECT_TRUE(editor.open);
     EXPECT_EQ(state.status.text,
               "Could not save the theme. Check that assets/themes or the user data folder can be written.");
@@ -204,8 +204,8 @@ TEST_F(ThemeEditorTest, FailedSaveKeepsTheEditorOpen) {
 TEST_F(ThemeEditorTest, ThemeMenuReportsAFileThatDoesNotLoad) {
     writeBytes(program / "assets/themes/bad.json", R"({"colors": {"a": [0, 0, 0, 1]}})");
     const auto list = ThemeFiles::listThemes("assets/themes");
-    ThemeChoice::chooseBuiltInTheme(state, 9);
-    EXPECT_FALSE(ThemeChoice::chooseThemeFile(state, list, 30));
+    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 9);
+    EXPECT_FALSE(ThemeChoice::chooseThemeFile(state.status, state.themeIndex, state.themeFile, list, 30));
     EXPECT_EQ(state.themeIndex, 9);
     EXPECT_EQ(state.status.text, "Could not load the theme file assets/themes/bad.json");
     EXPECT_EQ(state.status.kind, StatusKind::Error);

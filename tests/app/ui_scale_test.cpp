@@ -94,7 +94,7 @@ TEST(LayoutCheck, WhenTheDefaultLayoutIsBuilt) {
         state.windows.layoutIsPhone = c.phone;
         state.windows.histogramOpen = state.windows.budgetOpen = state.windows.gifExportOpen = state.windows.batchRulesOpen = state.windows.batchOpen = true;
         LayoutCheck::Flags flags{c.started, c.pendingRebuild};
-        EXPECT_EQ(LayoutCheck::run(state, flags, c.keepable), c.build);
+        EXPECT_EQ(LayoutCheck::run(state.windows, state.requests, flags, c.keepable), c.build);
         EXPECT_TRUE(flags.layoutStarted);
         EXPECT_FALSE(flags.rebuildPending);
         EXPECT_FALSE(state.requests.layoutPending);
@@ -107,7 +107,7 @@ TEST(LayoutCheck, WhenTheDefaultLayoutIsBuilt) {
         EXPECT_EQ(state.windows.batchRulesOpen, !c.reset);
         EXPECT_TRUE(state.windows.batchOpen);
         // The next frame does nothing more.
-        EXPECT_FALSE(LayoutCheck::run(state, flags, c.keepable));
+        EXPECT_FALSE(LayoutCheck::run(state.windows, state.requests, flags, c.keepable));
     }
 }
 

@@ -89,9 +89,9 @@ TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
     state.document.activeTexture = 0;
     UndoHistory history;
     const PaletteLibrary library;
-    ASSERT_TRUE(showTextureFrame(state, 0, 3));
+    ASSERT_TRUE(showTextureFrame(state.document, state.services.gpuTextures, 0, 3));
     setPixelSize(state, history, 0, 7);
-    ASSERT_TRUE(showTextureFrame(state, 0, 5));
+    ASSERT_TRUE(showTextureFrame(state.document, state.services.gpuTextures, 0, 5));
     const auto frames = state.document.textures[0]->frames;
     const int generation = state.document.generation;
 

@@ -47,7 +47,7 @@ TEST(VramBudget, RowsFollowExportScaleAndFlags) {
     state.document.textures.push_back(textureOf("small", TestImages::solid(64, 64, Color{5, 5, 5, 255})));
     state.exportOptions.scale = 2;
 
-    const Budget budget = computeVramBudget(state, 320, 240, 12);
+    const Budget budget = computeVramBudget(state.document, state.exportOptions, 320, 240, 12);
     ASSERT_EQ(budget.rows.size(), 2u);
     EXPECT_EQ(budget.rows[0].name, "wall");
     EXPECT_EQ(budget.rows[0].cost.width, 400);
@@ -65,14 +65,14 @@ TEST(VramBudget, OutputSizeUsesOnePixelPerCell) {
     state.document.textures.push_back(textureOf("cells", TestImages::solid(64, 64, Color{1, 2, 3, 255})));
     copyToSharedImage(state.document.textures[0]->processed.cells, TestImages::solid(16, 16, Color{1, 2, 3, 255}).image);
     state.exportOptions.size = ExportSize::Native;
-    EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 16);
+    EXPECT_EQ(computeVramBudget(state.document, state.exportOptions, 0, 0, 0).rows.at(0).cost.width, 16);
     state.exportOptions.size = ExportSize::Source;
-    EXPECT_EQ(computeVramBudget(state, 0, 0, 0).rows.at(0).cost.width, 64);
+    EXPECT_EQ(computeVramBudget(state.document, state.exportOptions, 0, 0, 0).rows.at(0).cost.width, 64);
 }
 
 TEST(VramBudget, EmptyAndNegativeFramebuffer) {
     AppState state;
-    const Budget budget = computeVramBudget(state, -5, 240, 0);
+    const Budget budget = computeVramBudget(state.document, state.exportOptions, -5, 240, 0);
     EXPECT_TRUE(budget.rows.empty());
     EXPECT_EQ(budget.framebufferBytes, 0);
     EXPECT_FALSE(overVram(budget));
@@ -81,8 +81,8 @@ TEST(VramBudget, EmptyAndNegativeFramebuffer) {
 TEST(VramBudget, KeyChangesWithWhatTheEstimateReads) {
     AppState state;
     state.document.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
-    const uint64_t base = budgetKey(state, 320, 240);
-    EXPECT_EQ(budgetKey(state, 320, 240), base);
+    const uint64_t base = budgetKey(state.document, state.exportOptions, 320, 240);
+    EXPECT_EQ(budgetKey(state.document, state.exportOptions, 320, 240), base);
     const std::function<void(AppState&)> changes[] = {
         [](AppState& s) { s.document.textures[0]->exportEnabled = false; },
         [](AppState& s) { s.document.textures[0]->textureGeneration += 1; },
@@ -94,9 +94,9 @@ TEST(VramBudget, KeyChangesWithWhatTheEstimateReads) {
         AppState changed;
         changed.document.textures.push_back(textureOf("a", TestImages::solid(4, 4, Color{1, 2, 3, 255})));
         changes[i](changed);
-        EXPECT_NE(budgetKey(changed, 320, 240), base) << i;
+        EXPECT_NE(budgetKey(changed.document, changed.exportOptions, 320, 240), base) << i;
     }
-    EXPECT_NE(budgetKey(state, 256, 240), base);
+    EXPECT_NE(budgetKey(state.document, state.exportOptions, 256, 240), base);
 }
 
 }  // namespace

@@ -240,8 +240,9 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     EXPECT_EQ(app.state.document.textures[0]->edit.settings.pixelSize, 6);
     EXPECT_TRUE(ModelViewRules::renderSettingsEqual(app.state.retroPreview, RetroPreviewSettings{}));
     EXPECT_FLOAT_EQ(panels.imageView.split, 0.5f);
-    EXPECT_EQ(LooksSection::currentLookName(panels.settings.looks, app.state, app.paletteLibrary, app.presetStore),
-              "None");
+    EXPECT_EQ(
+        LooksSection::currentLookName(panels.settings.looks, app.state.document, app.paletteLibrary, app.presetStore),
+        "None");
     EXPECT_GT(countNear(picture("image"), imageColour), 2000);
 }
 

@@ -86,7 +86,8 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
         EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state.document));
         chosen.edit.paletteIndex = 0;
         chosen.edit.paletteId = app.paletteLibrary.palettes[0].id;
-        return setTexturePalette(state, history, {state.document.activeTexture}, chosen);
+        return setTexturePalette(state.document, state.activePaletteIndex, history, {state.document.activeTexture},
+                                 chosen);
     });
     const std::string paletted = settledPicture();
     EXPECT_NE(paletted, bigger);

@@ -17,26 +17,28 @@ std::string discardSubject(const Document& document) {
 
 }  // namespace
 
-bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) {
-    const bool skip = std::exchange(state.requests.skipConfirmOnce, false);
-    if (!state.document.dirty || skip) return true;
+bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, WindowRequests& requests,
+                           AppServices& services, std::function<void()> continuation) {
+    const bool skip = std::exchange(requests.skipConfirmOnce, false);
+    if (!document.dirty || skip) return true;
 
     // Shared by the buttons; only the chosen one runs it.
     auto next = std::make_shared<std::function<void()>>(std::move(continuation));
-    AppState* target = &state;
-    auto goOn = [target, next] {
-        target->requests.skipConfirmOnce = true;
+    WindowRequests* requestsRef = &requests;
+    AppServices* servicesRef = &services;
+    auto goOn = [requestsRef, next] {
+        requestsRef->skipConfirmOnce = true;
         if (*next) (*next)();
     };
 
     Prompt prompt;
     prompt.id = "discard";
     prompt.title = "Unsaved changes";
-    if (!state.document.filePath.empty()) {
-        prompt.message = formatText("Save changes to %s?", discardSubject(state.document).c_str());
-        prompt.buttons.push_back({"Save", [target, goOn] {
+    if (!document.filePath.empty()) {
+        prompt.message = formatText("Save changes to %s?", discardSubject(document).c_str());
+        prompt.buttons.push_back({"Save", [servicesRef, goOn] {
                                       // A failed or cancelled save drops the waiting flow.
-                                      if (target->services.saveDocument && target->services.saveDocument()) goOn();
+                                      if (servicesRef->saveDocument && servicesRef->saveDocument()) goOn();
                                   }});
         prompt.buttons.push_back({"Don't save", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
@@ -49,31 +51,31 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation) 
         prompt.defaultButton = 1;
         prompt.escapeButton = 1;
     }
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
     return false;
 }
 
-void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn,
-                      std::function<bool()> busy, std::function<void()> checkAgain) {
-    AppState* target = &state;
+void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const std::string& id,
+                      const std::string& title, const std::string& message, const std::string& keepLabel,
+                      std::function<void()> goOn, std::function<bool()> busy, std::function<void()> checkAgain) {
+    WindowRequests* requestsRef = &requests;
     Prompt prompt;
     prompt.standsWhile = std::move(busy);
-    prompt.whenOutlived = [target, rememberedSkip, checkAgain = std::move(checkAgain)] {
-        target->requests.skipConfirmOnce = rememberedSkip;
+    prompt.whenOutlived = [requestsRef, rememberedSkip, checkAgain = std::move(checkAgain)] {
+        requestsRef->skipConfirmOnce = rememberedSkip;
         if (checkAgain) checkAgain();
     };
     prompt.id = id;
     prompt.title = title;
     prompt.message = message;
-    prompt.buttons.push_back({"Quit", [target, rememberedSkip, goOn = std::move(goOn)] {
-                                  target->requests.skipConfirmOnce = rememberedSkip;
+    prompt.buttons.push_back({"Quit", [requestsRef, rememberedSkip, goOn = std::move(goOn)] {
+                                  requestsRef->skipConfirmOnce = rememberedSkip;
                                   if (goOn) goOn();
                               }});
     prompt.buttons.push_back({keepLabel, nullptr});
     prompt.defaultButton = 1;
     prompt.escapeButton = 1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
 namespace {
@@ -99,8 +101,9 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         AgreedStops next = agreed;
         next.exportJob = true;
         askQuitWhileBusy(
-            state, skip, "quit-export", "Export running", "Quit and stop the export? Files already written stay.",
-            "Keep exporting", [target, next] { checkQuit(*target, next); },
+            state.prompts, state.requests, skip, "quit-export", "Export running",
+            "Quit and stop the export? Files already written stay.", "Keep exporting",
+            [target, next] { checkQuit(*target, next); },
             [target] { return target->services.isExportRunning && target->services.isExportRunning(); }, checkAgain);
         return false;
     }
@@ -108,8 +111,9 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         AgreedStops next = agreed;
         next.batch = true;
         askQuitWhileBusy(
-            state, skip, "quit-batch", "Batch running", "Quit and stop the batch? Files already written stay.",
-            "Keep running", [target, next] { checkQuit(*target, next); },
+            state.prompts, state.requests, skip, "quit-batch", "Batch running",
+            "Quit and stop the batch? Files already written stay.", "Keep running",
+            [target, next] { checkQuit(*target, next); },
             [target] { return target->services.isBatchRunning && target->services.isBatchRunning(); }, checkAgain);
         return false;
     }
@@ -118,7 +122,7 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         state.services.cancelPendingLoad();
     if (state.services.finishProcessing) state.services.finishProcessing();
     state.requests.skipConfirmOnce = skip;
-    if (!confirmDiscardChanges(state, checkAgain)) return false;
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, checkAgain)) return false;
     if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     if (agreed.exportJob && state.services.cancelExport) state.services.cancelExport();
     if (agreed.batch && state.services.cancelBatch) state.services.cancelBatch();

@@ -12,7 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "app/state/status_prompts.h"
+
+struct AppServices;
 struct AppState;
+struct Document;
+struct WindowRequests;
 
 // True when the caller may go ahead now (nothing unsaved, or the one-shot
 // pass was set; the pass is spent either way and the continuation dropped).
@@ -20,10 +25,11 @@ struct AppState;
 // returns false. With a file open it asks "Save changes to %s?" (the project
 // file's name with its extension, else the document name) with "Save",
 // "Don't save" and "Cancel", "Save" being the default and "Cancel" Escape's
-// choice; "Save" goes on only when state.services.saveDocument saved. With nothing
+// choice; "Save" goes on only when services.saveDocument saved. With nothing
 // open it asks "Discard the unsaved changes?" with "Discard" and "Cancel",
 // "Cancel" being both. A question already queued is not queued again.
-bool confirmDiscardChanges(AppState& state, std::function<void()> continuation);
+bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, WindowRequests& requests,
+                           AppServices& services, std::function<void()> continuation);
 
 // Called for each close request of the window and by the Quit command. Asks
 // in turn the quit interceptor (a tool window's own unsaved work), a running
@@ -35,12 +41,13 @@ bool confirmDiscardChanges(AppState& state, std::function<void()> continuation);
 // stopped when the quit goes ahead, so a later Cancel leaves it running.
 bool confirmQuitWhileBusy(AppState& state);
 
-// Queues the busy question `id`: "Quit" puts `skipConfirmOnce` back to
+// Queues the busy question `id`: "Quit" puts `requests.skipConfirmOnce` back to
 // `rememberedSkip` and runs `goOn` (the check again, past this question);
 // `keepLabel` does nothing and is the default and Escape's choice. The
 // question stands while `busy` answers true; when the work ends first, it
 // goes, `skipConfirmOnce` is put back and `checkAgain` runs (the check again,
 // which asks the next question or quits).
-void askQuitWhileBusy(AppState& state, bool rememberedSkip, const std::string& id, const std::string& title,
-                      const std::string& message, const std::string& keepLabel, std::function<void()> goOn,
-                      std::function<bool()> busy = {}, std::function<void()> checkAgain = {});
+void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const std::string& id,
+                      const std::string& title, const std::string& message, const std::string& keepLabel,
+                      std::function<void()> goOn, std::function<bool()> busy = {},
+                      std::function<void()> checkAgain = {});

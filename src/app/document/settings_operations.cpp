@@ -51,9 +51,9 @@ bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, Un
         assign(*texture);
         EditRecord record{index, std::move(before), makeEditSnapshot(*texture)};
         if (editRecordUnchanged(record)) continue;
-        markTextureChanged(document, *texture,
-                           editSnapshotsDiffer(record.before, record.after) ? TextureChange::Processed
-                                                                             : TextureChange::SavedOnly);
+        markTextureChanged(
+            document, *texture,
+            editSnapshotsDiffer(record.before, record.after) ? TextureChange::Processed : TextureChange::SavedOnly);
         records.push_back(std::move(record));
     }
     if (records.empty()) return false;
@@ -62,19 +62,20 @@ bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, Un
     return true;
 }
 
-bool applyPresetToTextures(AppState& state, const PaletteLibrary& library, UndoHistory* history,
-                           const std::vector<int>& indices, const Preset& preset) {
+bool applyPresetToTextures(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                           const PaletteLibrary& library, UndoHistory* history, const std::vector<int>& indices,
+                           const Preset& preset) {
     const bool changed =
-        applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices,
+        applyToTexturesWithUndo(document, activePaletteIndex, history, indices,
                                 [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
     if (changed && presetNamesPalette(preset) && resolvePresetPalette(preset, library) < 0)
-        setStatus(state.status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
+        setStatus(status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
     return changed;
 }
 
-bool applyLookToTexture(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index,
-                        const Preset& preset) {
-    return applyPresetToTextures(state, library, &history, {index}, preset);
+bool applyLookToTexture(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const PaletteLibrary& library, UndoHistory& history, int index, const Preset& preset) {
+    return applyPresetToTextures(document, activePaletteIndex, status, library, &history, {index}, preset);
 }
 
 Preset resetPresetFor(const TextureEntry& texture) {
@@ -91,11 +92,13 @@ bool isTextureAtDefaults(const TextureEntry& texture) {
     return settingsEqual(texture.edit.settings, resetPresetFor(texture).settings);
 }
 
-bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index) {
-    const TextureEntry* texture = textureAt(state.document, index);
+bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                          const PaletteLibrary& library, UndoHistory& history, int index) {
+    const TextureEntry* texture = textureAt(document, index);
     if (!texture || isTextureAtDefaults(*texture)) return false;
-    if (!applyLookToTexture(state, library, history, index, resetPresetFor(*texture))) return false;
-    setStatus(state.status, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
+    if (!applyLookToTexture(document, activePaletteIndex, status, library, history, index, resetPresetFor(*texture)))
+        return false;
+    setStatus(status, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
     return true;
 }
 
@@ -105,22 +108,23 @@ bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, Und
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
         const TextureEntry* texture = state.document.textures[i].get();
         if (!texture || isTextureAtDefaults(*texture)) continue;
-        changed |= applyLookToTexture(state, library, history, int(i), resetPresetFor(*texture));
+        changed |= applyLookToTexture(state.document, state.activePaletteIndex, state.status, library, history, int(i),
+                                      resetPresetFor(*texture));
     }
     endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (changed) setStatus(state.status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
 
-bool applySettingsToAllTextures(AppState& state, UndoHistory* history) {
-    const TextureEntry* active = activeTextureEntry(state.document);
+bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history) {
+    const TextureEntry* active = activeTextureEntry(document);
     if (!active) return false;
     // Copied first: the active texture is one of those assigned.
     const ProcessingSettings settings = active->edit.settings;
     const int32_t paletteIndex = active->edit.paletteIndex;
     const std::string paletteId = active->edit.paletteId;
     const std::string recipeId = active->edit.recipeId;
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, allTextureIndices(state.document),
+    return applyToTexturesWithUndo(document, activePaletteIndex, history, allTextureIndices(document),
                                    [&](TextureEntry& texture) {
                                        texture.edit.settings = settings;
                                        texture.edit.paletteIndex = paletteIndex;
@@ -135,8 +139,7 @@ bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                   formatText("Store %s", slotName(slot)));
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, formatText("Store %s", slotName(slot)));
     const bool changed =
         applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
@@ -155,14 +158,12 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                   formatText("Recall %s", slotName(slot)));
-    const bool changed =
-        applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document),
-                                [&](TextureEntry& texture) {
-                                    texture.edit = *stored;
-                                    texture.edit.paletteIndex = paletteIndex;
-                                });
+    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, formatText("Recall %s", slotName(slot)));
+    const bool changed = applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history,
+                                                 activeOnly(state.document), [&](TextureEntry& texture) {
+                                                     texture.edit = *stored;
+                                                     texture.edit.paletteIndex = paletteIndex;
+                                                 });
     endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
         setStatus(state.status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
@@ -173,62 +174,65 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
     return changed;
 }
 
-void stepActivePixelSize(AppState& state, UndoHistory& history, int step) {
-    const TextureEntry* active = activeTextureEntry(state.document);
+void stepActivePixelSize(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory& history,
+                         int step) {
+    const TextureEntry* active = activeTextureEntry(document);
     if (!active) return;
     if (active->edit.settings.sizeMode != SizeMode::PixelSize) {
-        setStatus(state.status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
+        setStatus(status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
-    const auto stepSize = [&](TextureEntry& texture) {
-        texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
-    };
-    if (applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document), stepSize))
-        state.document.pixelSizeTouched = true;
+    if (applyToTexturesWithUndo(
+            document, activePaletteIndex, &history, activeOnly(document), [&](TextureEntry& texture) {
+                texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
+            }))
+        document.pixelSizeTouched = true;
 }
 
-bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [](TextureEntry& texture) {
+bool toggleTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                          const std::vector<int>& indices) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, &history, indices, [](TextureEntry& texture) {
         texture.edit.settings.paletteEnabled = !texture.edit.settings.paletteEnabled;
     });
 }
 
-bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::vector<int>& indices,
-                            const EditSnapshot& snapshot) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
+bool applySettingsAndRecipe(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                            const std::vector<int>& indices, const EditSnapshot& snapshot) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
         texture.edit.settings = snapshot.edit.settings;
         texture.edit.recipeId = snapshot.edit.recipeId;
     });
 }
 
-bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices,
-                       const EditSnapshot& snapshot) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
+bool setTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                       const std::vector<int>& indices, const EditSnapshot& snapshot) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, &history, indices, [&](TextureEntry& texture) {
         texture.edit.paletteIndex = snapshot.edit.paletteIndex;
         texture.edit.paletteId = snapshot.edit.paletteId;
         texture.edit.settings.paletteEnabled = snapshot.edit.paletteIndex >= 0;
     });
 }
 
-bool setTextureExportEnabled(AppState& state, UndoHistory& history, const std::vector<int>& indices,
-                             bool enabled) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices,
+bool setTextureExportEnabled(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                             const std::vector<int>& indices, bool enabled) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, &history, indices,
                                    [&](TextureEntry& texture) { texture.exportEnabled = enabled; });
 }
 
-bool setTextureAsColor(AppState& state, UndoHistory& history, const std::vector<int>& indices, bool asColor) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, indices,
+bool setTextureAsColor(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                       const std::vector<int>& indices, bool asColor) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, &history, indices,
                                    [&](TextureEntry& texture) { texture.processAsColor = asColor; });
 }
 
-bool showTextureFrame(AppState& state, int index, int frame) {
-    TextureEntry* texture = textureAt(state.document, index);
+bool showTextureFrame(Document& document, GpuTextureCache& gpuTextures, int index, int frame) {
+    TextureEntry* texture = textureAt(document, index);
     if (!texture || !texture->frames || texture->frames->empty()) return false;
     const int count = int(texture->frames->size());
     const int wanted = ((frame % count) + count) % count;
     if (wanted == texture->frameIndex) return false;
     TextureRecords::showFrame(*texture, wanted);
-    GpuTexturePair& gpu = GpuTextures::pairOf(state.services.gpuTextures, texture->id);
+    GpuTexturePair& gpu = GpuTextures::pairOf(gpuTextures, texture->id);
     if (gpu.source.id != 0 && Window::isOpen()) uploadTexture(texture->source.image, gpu.source);
     return true;
 }

@@ -18,36 +18,40 @@
 
 struct AppState;
 struct Document;
+struct GpuTextureCache;
+struct StatusLine;
 
 using TextureAssignment = std::function<void(TextureEntry&)>;
 
 // Runs the assignment on each listed texture (invalid indices and empty
 // entries skipped) between two snapshots. Textures that changed are queued
 // when the pipeline's inputs changed (not for a recipe id, export flag or
-// slot alone), the document is dirty, the active palette follows the active
-// texture (`activePaletteIndex`) and, with a history, the pairs become one
-// step (or join the open group). True when any texture changed.
+// slot alone), the document is dirty, activePaletteIndex (the palette
+// panel's choice) follows the active texture and, with a history, the pairs
+// become one step (or join the open group). True when any texture changed.
 bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
                              const std::vector<int>& indices, const TextureAssignment& assign);
 
 // The preset's settings, id and palette. When it changed something and names
 // a palette the library lacks: "Palette not found: %s" (warning).
-bool applyPresetToTextures(AppState& state, const PaletteLibrary& library, UndoHistory* history,
-                           const std::vector<int>& indices, const Preset& preset);
-bool applyLookToTexture(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index,
-                        const Preset& preset);
+bool applyPresetToTextures(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                           const PaletteLibrary& library, UndoHistory* history, const std::vector<int>& indices,
+                           const Preset& preset);
+bool applyLookToTexture(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const PaletteLibrary& library, UndoHistory& history, int index, const Preset& preset);
 
 // The "None" preset a reset applies: default settings with the texture's
 // automatic pixel size, and the texture's own palette reference.
 Preset resetPresetFor(const TextureEntry& texture);
 // The settings alone equal the reset preset's.
 bool isTextureAtDefaults(const TextureEntry& texture);
-bool resetTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history, int index);
+bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                          const PaletteLibrary& library, UndoHistory& history, int index);
 // One step "Reset" over every texture not at defaults.
 bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history);
 
 // The active texture's settings, palette and recipe into every texture.
-bool applySettingsToAllTextures(AppState& state, UndoHistory* history);
+bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history);
 
 // Slot 0 is A, 1 is B. Storing makes a new slot record (the step keeps the
 // old one); storing what the slot already holds does nothing.
@@ -59,18 +63,23 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
 // size mode (otherwise a note on the status line). A change is a pixel size
 // set by hand (later documents start at the default size).
-void stepActivePixelSize(AppState& state, UndoHistory& history, int step);
-bool toggleTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices);
+void stepActivePixelSize(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory& history,
+                         int step);
+bool toggleTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                          const std::vector<int>& indices);
 // The snapshot's settings and recipe id.
-bool applySettingsAndRecipe(AppState& state, UndoHistory& history, const std::vector<int>& indices,
-                            const EditSnapshot& snapshot);
+bool applySettingsAndRecipe(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                            const std::vector<int>& indices, const EditSnapshot& snapshot);
 // The snapshot's palette reference, the palette switched on when it has one.
-bool setTexturePalette(AppState& state, UndoHistory& history, const std::vector<int>& indices,
-                       const EditSnapshot& snapshot);
-bool setTextureExportEnabled(AppState& state, UndoHistory& history, const std::vector<int>& indices, bool enabled);
-bool setTextureAsColor(AppState& state, UndoHistory& history, const std::vector<int>& indices, bool asColor);
+bool setTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                       const std::vector<int>& indices, const EditSnapshot& snapshot);
+bool setTextureExportEnabled(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                             const std::vector<int>& indices, bool enabled);
+bool setTextureAsColor(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
+                       const std::vector<int>& indices, bool asColor);
 
 // Shows frame `frame` (modulo the count; negative counts from the end) of an
-// animated texture and queues it. No undo step, not dirty. False when there
-// is no such texture, it has no frames, or that frame is already shown.
-bool showTextureFrame(AppState& state, int index, int frame);
+// animated texture and queues it, its source re-uploaded to its GPU copy in
+// gpuTextures. No undo step, not dirty. False when there is no such texture,
+// it has no frames, or that frame is already shown.
+bool showTextureFrame(Document& document, GpuTextureCache& gpuTextures, int index, int frame);

@@ -22,25 +22,26 @@ bool isColorTexture(const TextureEntry& entry) {
 
 }  // namespace
 
-bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job) {
+bool collectAtlasJob(const Document& document, const ExportOptions& exportOptions, int scale,
+                     AtlasExport::AtlasJob& job) {
     job = {};
     if (!isValidExportScale(scale)) return false;
-    for (const auto& entry : state.document.textures) {
+    for (const auto& entry : document.textures) {
         if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
-        const SharedImage& image = TextureExport::exportSharedImage(*entry, state.exportOptions.size);
+        const SharedImage& image = TextureExport::exportSharedImage(*entry, exportOptions.size);
         if (!isValidRgba8(image.image)) continue;
         // One texture too large fails the whole atlas rather than leaving it out.
         if (!ImageLimits::fits(int64_t(image.image.width) * scale, int64_t(image.image.height) * scale))
             return false;
-        std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
+        std::string name = TextureNaming::expandTextureNameTemplate(document, exportOptions, *entry);
         job.images.push_back({name.empty() ? entry->name : std::move(name), image});
     }
     job.scale = scale;
-    job.padding = state.exportOptions.atlasPadding;
-    job.extrude = state.exportOptions.atlasExtrude;
-    job.format = state.exportOptions.format;
-    job.paletteFile = state.exportOptions.paletteFile;
-    job.engine = state.exportOptions.profile;
+    job.padding = exportOptions.atlasPadding;
+    job.extrude = exportOptions.atlasExtrude;
+    job.format = exportOptions.format;
+    job.paletteFile = exportOptions.paletteFile;
+    job.engine = exportOptions.profile;
     return !job.images.empty();
 }
 
@@ -66,7 +67,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
     AppState& state = *request.state;
     if (state.document.generation != request.generation) return;
     AtlasExport::AtlasJob job;
-    if (!collectAtlasJob(state, request.scale, job)) {
+    if (!collectAtlasJob(state.document, state.exportOptions, request.scale, job)) {
         setStatus(state.status, AtlasExport::buildFailedText, StatusKind::Error);
         return;
     }

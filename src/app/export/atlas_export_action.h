@@ -12,6 +12,8 @@
 #include "export/atlas_export_job.h"
 
 struct AppState;
+struct Document;
+struct ExportOptions;
 
 namespace ExportActions {
 
@@ -39,6 +41,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request);
 // emission, or processed as colour), by Export Size, named by the template
 // (else the texture's name), with the export settings of `state`. False when
 // none qualifies or one would be too large at `scale`.
-bool collectAtlasJob(const AppState& state, int scale, AtlasExport::AtlasJob& job);
+bool collectAtlasJob(const Document& document, const ExportOptions& exportOptions, int scale,
+                     AtlasExport::AtlasJob& job);
 
 }  // namespace ExportActions

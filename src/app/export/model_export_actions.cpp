@@ -30,11 +30,11 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 // A model export that wrote every texture counts as saving the document.
-void requestMarkClean(AppState& state) {
+void requestMarkClean(const Document& document, WindowRequests& requests) {
     bool everyTexture = true;
-    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture && !texture->exportEnabled) everyTexture = false;
-    state.requests.markCleanRequested = everyTexture;
+    requests.markCleanRequested = everyTexture;
 }
 
 bool entryExists(const std::string& path) {
@@ -62,29 +62,30 @@ GltfExportOptions captureOptions(const ExportOptions& exportOptions, bool binary
 void deferRebuild(AppState& state, const DocumentStamp& stamp, const std::string& path,
                   const GltfExportOptions& options, const std::string& fileName) {
     deferGltfExport(state, fileName, [&state, stamp, path, options] {
-        if (isSameDocument(state.document, stamp)) runGltfRebuildTask(state, path, options);
+        if (isSameDocument(state.document, stamp))
+            runGltfRebuildTask(state.document, state.exportOptions, state.status, state.requests, path, options);
     });
 }
 
 }  // namespace
 
-ModelExport::Input exportInput(const AppState& state) {
+ModelExport::Input exportInput(const Document& document, const ExportOptions& exportOptions) {
     ModelExport::Input input;
-    input.model = state.document.modelLoaded ? state.document.model.get() : nullptr;
-    input.documentName = state.document.name;
-    input.sourcePath = state.document.filePath;
-    for (const MaterialRow& row : state.document.materialRows) input.materialNames.push_back(row.name);
-    input.fromGltf = state.document.modelInfo.fromGltf;
-    for (const std::unique_ptr<TextureEntry>& texture : state.document.textures)
+    input.model = document.modelLoaded ? document.model.get() : nullptr;
+    input.documentName = document.name;
+    input.sourcePath = document.filePath;
+    for (const MaterialRow& row : document.materialRows) input.materialNames.push_back(row.name);
+    input.fromGltf = document.modelInfo.fromGltf;
+    for (const std::unique_ptr<TextureEntry>& texture : document.textures)
         if (texture) input.textures.push_back(texture.get());
-    input.templatedFileNames = TextureNaming::planTemplatedTextureFiles(state);
+    input.templatedFileNames = TextureNaming::planTemplatedTextureFiles(document, exportOptions);
     if (!input.templatedFileNames.empty())
         for (const TextureEntry* texture : input.textures)
-            input.templateStems.push_back(TextureNaming::expandTextureNameTemplate(state, *texture));
-    input.exportSize = state.exportOptions.size;
-    input.exportFormat = state.exportOptions.format;
-    input.exportPaletteFile = state.exportOptions.paletteFile;
-    input.exportProfile = state.exportOptions.profile;
+            input.templateStems.push_back(TextureNaming::expandTextureNameTemplate(document, exportOptions, *texture));
+    input.exportSize = exportOptions.size;
+    input.exportFormat = exportOptions.format;
+    input.exportPaletteFile = exportOptions.paletteFile;
+    input.exportProfile = exportOptions.profile;
     return input;
 }
 
@@ -94,7 +95,7 @@ std::vector<std::string> listRebuildLosses(const Document& document, bool objTar
     return ModelExportChoice::rebuildLosses(document.modelInfo, document.model.get(), textures, objTarget);
 }
 
-void confirmDropData(AppState& state, const std::vector<std::string>& losses, std::function<void()> proceed) {
+void confirmDropData(PromptQueue& prompts, const std::vector<std::string>& losses, std::function<void()> proceed) {
     if (losses.empty()) {
         if (proceed) proceed();
         return;
@@ -105,7 +106,7 @@ void confirmDropData(AppState& state, const std::vector<std::string>& losses, st
     prompt.buttons = {{"Export", std::move(proceed)}, {"Cancel", {}}};
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
 DocumentStamp documentStamp(const Document& document) { return DocumentStamp{document.generation, document.serial}; }
@@ -135,9 +136,8 @@ bool exportGltfAction(AppState& state) {
         });
         return true;
     }
-    confirmDropData(state, listRebuildLosses(state.document, false), [&state, stamp, path, options, fileName] {
-        deferRebuild(state, stamp, path, options, fileName);
-    });
+    confirmDropData(state.prompts, listRebuildLosses(state.document, false),
+                    [&state, stamp, path, options, fileName] { deferRebuild(state, stamp, path, options, fileName); });
     return true;
 }
 
@@ -146,7 +146,8 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
     if (!isSameDocument(state.document, stamp)) return;
     std::string error;  // not shown: the rebuild is offered instead
     std::vector<std::string> notCopied;
-    if (GltfRewrite::rewriteGltfWithTextures(exportInput(state), path, options, &error, &notCopied)) {
+    if (GltfRewrite::rewriteGltfWithTextures(exportInput(state.document, state.exportOptions), path, options, &error,
+                                             &notCopied)) {
         if (notCopied.empty()) {
             setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), path);
         } else {
@@ -154,22 +155,22 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
                 path);
             state.status.kind = StatusKind::Warning;
         }
-        requestMarkClean(state);
+        requestMarkClean(state.document, state.requests);
         return;
     }
     // The fallback too must only ever write the document it was set up for.
-    confirmDropData(state, listRebuildLosses(state.document, false), [&state, stamp, path, options, fileName] {
-        deferRebuild(state, stamp, path, options, fileName);
-    });
+    confirmDropData(state.prompts, listRebuildLosses(state.document, false),
+                    [&state, stamp, path, options, fileName] { deferRebuild(state, stamp, path, options, fileName); });
 }
 
-void runGltfRebuildTask(AppState& state, const std::string& path, const GltfExportOptions& options) {
-    if (GltfRebuild::writeGltfRebuild(exportInput(state), path, options.binary, options.scale)) {
-        setStatusWithFolder(state.status, formatText("Saved %s", fileNameOf(path).c_str()), path);
-        requestMarkClean(state);
+void runGltfRebuildTask(const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+                        WindowRequests& requests, const std::string& path, const GltfExportOptions& options) {
+    if (GltfRebuild::writeGltfRebuild(exportInput(document, exportOptions), path, options.binary, options.scale)) {
+        setStatusWithFolder(status, formatText("Saved %s", fileNameOf(path).c_str()), path);
+        requestMarkClean(document, requests);
         return;
     }
-    setStatus(state.status, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
+    setStatus(status, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
               StatusKind::Error);
 }
 
@@ -179,7 +180,7 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
 
 void exportModelAction(AppState& state) {
     if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
-    confirmDropData(state, listRebuildLosses(state.document, true), [&state] { exportObjAction(state); });
+    confirmDropData(state.prompts, listRebuildLosses(state.document, true), [&state] { exportObjAction(state); });
 }
 
 void exportObjAction(AppState& state) {
@@ -210,9 +211,9 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
     const std::string fileName = fileNameOf(objPath);
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
         if (!isSameDocument(state.document, stamp)) return;
-        if (ObjBundle::exportObjBundle(exportInput(state), folder, scale)) {
+        if (ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale)) {
             setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
-            requestMarkClean(state);
+            requestMarkClean(state.document, state.requests);
             return;
         }
         setStatus(state.status, "Could not export the OBJ bundle. Check the folder, the included textures and the scale.",

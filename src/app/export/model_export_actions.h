@@ -12,17 +12,21 @@
 #include <vector>
 
 #include "export/gltf_export_options.h"
+#include "app/state/status_prompts.h"
 #include "export/model_export_input.h"
 
 struct AppState;
-struct ExportOptions;
 struct Document;
+struct ExportOptions;
+struct WindowRequests;
 
 namespace ModelExportActions {
 
-// The open document as the model writers read it; the textures and model
-// stay owned by `state`, so the record must not outlive a change of them.
-ModelExport::Input exportInput(const AppState& state);
+// The open document as the model writers read it, with the export options'
+// size, format, palette file, folder layout and name template; the textures
+// and model stay owned by `document`, so the record must not outlive a
+// change of them.
+ModelExport::Input exportInput(const Document& document, const ExportOptions& exportOptions);
 
 // Translated labels of what a rebuilt glTF (`objTarget` false) or the OBJ
 // bundle (true) leaves out of the open model.
@@ -30,7 +34,7 @@ std::vector<std::string> listRebuildLosses(const Document& document, bool objTar
 
 // Runs `proceed` at once when nothing is lost; otherwise queues "This export
 // drops data" whose "Export" button runs it.
-void confirmDropData(AppState& state, const std::vector<std::string>& losses, std::function<void()> proceed);
+void confirmDropData(PromptQueue& prompts, const std::vector<std::string>& losses, std::function<void()> proceed);
 
 // File > Export GLB...: true when a file was chosen and the export set up;
 // false without a model or when the dialog was cancelled.
@@ -50,8 +54,10 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
 // deferNamedAction with the status "Exporting " + fileName.
 void deferGltfExport(AppState& state, const std::string& fileName, std::function<void()> task);
 
-// The rebuild and its status line.
-void runGltfRebuildTask(AppState& state, const std::string& path, const GltfExportOptions& options);
+// The rebuild and its status line; writing every texture asks (in requests)
+// for the document to be marked clean.
+void runGltfRebuildTask(const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+                        WindowRequests& requests, const std::string& path, const GltfExportOptions& options);
 
 // Which document a deferred export was set up for: it runs only while both
 // counters are unchanged (opening another file raises the serial, a reset or

@@ -38,13 +38,12 @@ void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int
     if (editor.dirty && editor.stampFrame != frame) commit(editor, state, history);
 }
 
-std::string previewName(const Editor& editor, AppState& state, const TextureEntry& texture) {
+std::string previewName(const Editor& editor, const Document& document, const ExportOptions& exportOptions,
+                        const TextureEntry& texture) {
     if (editor.text[0] == '\0') return {};
-    const std::string kept = state.exportOptions.nameTemplate;
-    state.exportOptions.nameTemplate = ExportNames::cleanNameTemplate(typed(editor));
-    std::string name = TextureNaming::expandTextureNameTemplate(state, texture);
-    state.exportOptions.nameTemplate = kept;
-    return name;
+    ExportOptions typedOptions = exportOptions;
+    typedOptions.nameTemplate = ExportNames::cleanNameTemplate(typed(editor));
+    return TextureNaming::expandTextureNameTemplate(document, typedOptions, texture);
 }
 
 }  // namespace NameTemplateEditor

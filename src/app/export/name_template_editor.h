@@ -13,7 +13,9 @@
 #include "doc/undo_history.h"
 
 struct AppState;
+struct Document;
 struct ExportOptions;
+struct TextureEntry;
 
 namespace NameTemplateEditor {
 
@@ -36,7 +38,8 @@ void commit(Editor& editor, AppState& state, UndoHistory* history);
 void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int frame);
 
 // The file name `texture` would be exported under with the typed text as
-// the template; empty for an empty text.
-std::string previewName(const Editor& editor, AppState& state, const TextureEntry& texture);
+// the template, beside the rest of `exportOptions`; empty for an empty text.
+std::string previewName(const Editor& editor, const Document& document, const ExportOptions& exportOptions,
+                        const TextureEntry& texture);
 
 }  // namespace NameTemplateEditor

@@ -27,9 +27,9 @@ namespace {
 
 // Engines that read normal maps the other way up get their green inverted:
 // Unreal, for glTF models, whose normal maps are OpenGL-style.
-bool wantsGreenFlip(const AppState& state, const TextureEntry& entry) {
-    return state.exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
-           entry.materialIndex >= 0 && isGltfPath(state.document.filePath);
+bool wantsGreenFlip(const Document& document, const ExportOptions& exportOptions, const TextureEntry& entry) {
+    return exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
+           entry.materialIndex >= 0 && isGltfPath(document.filePath);
 }
 
 bool entryExists(const std::string& path) {
@@ -48,14 +48,14 @@ std::string singleExportSuccessText(const std::string& fileName, int scaledWidth
     return formatText("Saved %s, %s", fileName.c_str(), size.c_str());
 }
 
-TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, ExportSize exportSize,
-                                         std::string path) {
+TextureExport::ExportItem makeExportItem(const Document& document, const ExportOptions& exportOptions,
+                                         const TextureEntry& entry, ExportSize exportSize, std::string path) {
     TextureExport::ExportItem item;
     item.image = TextureExport::exportSharedImage(entry, exportSize);
     item.path = std::move(path);
-    item.options.paletteFileKind = state.exportOptions.paletteFile;
-    item.options.engine = state.exportOptions.profile;
-    item.options.flipGreen = wantsGreenFlip(state, entry);
+    item.options.paletteFileKind = exportOptions.paletteFile;
+    item.options.engine = exportOptions.profile;
+    item.options.flipGreen = wantsGreenFlip(document, exportOptions, entry);
     item.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
     return item;
 }
@@ -72,7 +72,7 @@ bool exportTextureAction(AppState& state, int scale) {
     request.exportSize = state.exportOptions.size;
     request.format = state.exportOptions.format;
 
-    std::string name = TextureNaming::expandTextureNameTemplate(state, *entry);
+    std::string name = TextureNaming::expandTextureNameTemplate(state.document, state.exportOptions, *entry);
     if (name.empty()) name = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_pixel";
     name += TextureExport::formatExtension(request.format);
     if (!state.services.exportSaveDialog) return false;
@@ -98,7 +98,8 @@ void runTextureExportRequest(const TextureExportRequest& request) {
     const TextureEntry* entry = state.document.textures[size_t(request.textureIndex)].get();
     if (!entry) return;
 
-    TextureExport::ExportItem item = makeExportItem(state, *entry, request.exportSize, request.path);
+    TextureExport::ExportItem item =
+        makeExportItem(state.document, state.exportOptions, *entry, request.exportSize, request.path);
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string success = singleExportSuccessText(fileName, item.image.image.width * request.scale,
                                                         item.image.image.height * request.scale, request.format);
@@ -130,7 +131,7 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     for (size_t i = 0; i < state.document.textures.size(); ++i) {
         const TextureEntry* entry = state.document.textures[i].get();
         if (!entry || !entry->exportEnabled || !isValidRgba8(entry->source.image)) continue;
-        std::string stem = TextureNaming::expandTextureNameTemplate(state, *entry);
+        std::string stem = TextureNaming::expandTextureNameTemplate(state.document, state.exportOptions, *entry);
         if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state.document, *entry);
         request.textureIndices.push_back(int(i));
         stems.push_back(std::move(stem));
@@ -189,8 +190,8 @@ void runExportAllRequest(const ExportAllRequest& request) {
         const int index = request.textureIndices[k];
         if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
             continue;
-        items.push_back(
-            makeExportItem(state, *state.document.textures[size_t(index)], request.exportSize, request.paths[k]));
+        items.push_back(makeExportItem(state.document, state.exportOptions, *state.document.textures[size_t(index)],
+                                       request.exportSize, request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());

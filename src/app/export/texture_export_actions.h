@@ -15,6 +15,7 @@
 #include "io/export_options.h"
 
 struct AppState;
+struct Document;
 struct TextureEntry;
 
 namespace ExportActions {
@@ -55,7 +56,7 @@ std::string singleExportSuccessText(const std::string& fileName, int scaledWidth
                                     ExportFormat format);
 
 // The file item for a texture under the document's current export settings.
-TextureExport::ExportItem makeExportItem(const AppState& state, const TextureEntry& entry, ExportSize exportSize,
-                                         std::string path);
+TextureExport::ExportItem makeExportItem(const Document& document, const ExportOptions& exportOptions,
+                                         const TextureEntry& entry, ExportSize exportSize, std::string path);
 
 }  // namespace ExportActions

@@ -1,8 +1,9 @@
 #include "app/export/texture_naming.h"
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "export/unique_output_paths.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 
 namespace TextureNaming {
 
@@ -25,25 +26,26 @@ std::string makeDefaultTextureStem(const Document& document, const TextureEntry&
     return texture;
 }
 
-std::string expandTextureNameTemplate(const AppState& state, const TextureEntry& entry) {
-    if (state.exportOptions.nameTemplate.empty()) return {};
+std::string expandTextureNameTemplate(const Document& document, const ExportOptions& exportOptions,
+                                      const TextureEntry& entry) {
+    if (exportOptions.nameTemplate.empty()) return {};
     NameTemplateValues values;
-    values.model = modelStem(state.document);
+    values.model = modelStem(document);
     values.name = textureStem(entry);
     if (entry.materialIndex >= 0) {
         // The last row of that material, its name as the model gives it.
-        for (const MaterialRow& row : state.document.materialRows)
+        for (const MaterialRow& row : document.materialRows)
             if (row.materialIndex == entry.materialIndex) values.material = row.name;
-        values.map = MapSlots::fileWord(entry.mapType, state.document.metallicWorkflow);
+        values.map = MapSlots::fileWord(entry.mapType, document.metallicWorkflow);
     }
-    return ExportNames::expandNameTemplate(state.exportOptions.nameTemplate, values);
+    return ExportNames::expandNameTemplate(exportOptions.nameTemplate, values);
 }
 
-std::vector<std::string> planTemplatedTextureFiles(const AppState& state) {
-    if (state.exportOptions.nameTemplate.empty()) return {};
+std::vector<std::string> planTemplatedTextureFiles(const Document& document, const ExportOptions& exportOptions) {
+    if (exportOptions.nameTemplate.empty()) return {};
     std::vector<std::string> stems;
-    for (const auto& entry : state.document.textures)
-        if (entry) stems.push_back(expandTextureNameTemplate(state, *entry));
+    for (const auto& entry : document.textures)
+        if (entry) stems.push_back(expandTextureNameTemplate(document, exportOptions, *entry));
     std::vector<std::string> files = planUniqueOutputPaths("", stems, ".png", "");
     for (std::string& file : files) file.erase(0, 1);
     return files;

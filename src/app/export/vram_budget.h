@@ -9,7 +9,8 @@
 
 #include "app/export/vram_cost.h"
 
-struct AppState;
+struct Document;
+struct ExportOptions;
 
 namespace VramBudget {
 
@@ -34,11 +35,13 @@ int countColorsUpTo257(const uint8_t* rgba, int64_t pixelCount);
 
 // One row per exported texture with a usable image, at the export scale.
 // `triangles` is the open model's count (0 without a model).
-Budget computeVramBudget(const AppState& state, int framebufferWidth, int framebufferHeight, int64_t triangles);
+Budget computeVramBudget(const Document& document, const ExportOptions& exportOptions, int framebufferWidth,
+                         int framebufferHeight, int64_t triangles);
 
 // The cache key: changes when a texture is uploaded again, the document,
 // export scale or size choice, the framebuffer size or an export flag does.
-uint64_t budgetKey(const AppState& state, int framebufferWidth, int framebufferHeight);
+uint64_t budgetKey(const Document& document, const ExportOptions& exportOptions, int framebufferWidth,
+                   int framebufferHeight);
 
 // True when the textures and the framebuffer together pass 1 MiB.
 inline bool overVram(const Budget& budget) { return budget.textureBytes + budget.framebufferBytes > VramBytes; }

@@ -1,7 +1,8 @@
 #include "app/input/shortcuts_panel.h"
 
-#include "app/state/app_state.h"
 #include "app/input/shortcuts.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
 #include "platform/text.h"
 
 namespace ShortcutsPanelRules {
@@ -43,16 +44,16 @@ void stopCapture(ShortcutsPanel& panel, WindowFlags& windows) {
     windows.shortcutCaptured = false;
 }
 
-void captureKeys(ShortcutsPanel& panel, AppState& state) {
-    state.windows.shortcutCaptured = false;
+void captureKeys(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prompts) {
+    windows.shortcutCaptured = false;
     const Shortcuts::ShortcutBinding pressed =
-        combination(state.windows.capturedKey, state.windows.capturedCtrl, state.windows.capturedShift);
+        combination(windows.capturedKey, windows.capturedCtrl, windows.capturedShift);
     const std::string label = combinationLabel(pressed.key, pressed.ctrl, pressed.shift);
     if (Shortcuts::isRefusedShortcutKey(pressed)) {
         panel.message = formatText("%s is kept by the app. Press another.", label.c_str());
         return;
     }
-    stopCapture(panel, state.windows);
+    stopCapture(panel, windows);
     const Shortcuts::Action edited = panel.editedAction;
     const int holder = Shortcuts::rowHolding(pressed.key, pressed.ctrl, pressed.shift);
     const Shortcuts::Action other = holder < 0 ? edited : Shortcuts::defaultShortcuts()[static_cast<size_t>(holder)].action;
@@ -75,10 +76,10 @@ void captureKeys(ShortcutsPanel& panel, AppState& state) {
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = 1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
-void confirmResetRow(AppState& state, Shortcuts::Action action) {
+void confirmResetRow(PromptQueue& prompts, Shortcuts::Action action) {
     const std::vector<Shortcuts::Action> list = Shortcuts::actionsSharingKeys(action);
     if (list.size() == 1) {
         Shortcuts::resetShortcut(action);
@@ -98,10 +99,10 @@ void confirmResetRow(AppState& state, Shortcuts::Action action) {
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.escapeButton = 1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
-void confirmResetAll(AppState& state) {
+void confirmResetAll(PromptQueue& prompts) {
     Prompt prompt;
     prompt.id = "resetallshortcuts";
     prompt.title = "Reset all";
@@ -109,7 +110,7 @@ void confirmResetAll(AppState& state) {
     prompt.buttons.push_back({"Reset all", [] { Shortcuts::resetAllShortcuts(); }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.escapeButton = 1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
 }  // namespace ShortcutsPanelRules

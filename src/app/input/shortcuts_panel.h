@@ -7,8 +7,8 @@
 
 #include "app/state/keys.h"
 #include "app/input/shortcuts.h"
+#include "app/state/status_prompts.h"
 
-struct AppState;
 struct WindowFlags;
 
 namespace ShortcutsPanelRules {
@@ -21,10 +21,10 @@ struct ShortcutsPanel {
 
 void startCapture(ShortcutsPanel& panel, WindowFlags& windows, Shortcuts::Action action);
 void stopCapture(ShortcutsPanel& panel, WindowFlags& windows);
-// Consumes state's captured combination.
-void captureKeys(ShortcutsPanel& panel, AppState& state);
-void confirmResetRow(AppState& state, Shortcuts::Action action);
-void confirmResetAll(AppState& state);
+// Consumes the combination captured in `windows`; a swap is asked in `prompts`.
+void captureKeys(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prompts);
+void confirmResetRow(PromptQueue& prompts, Shortcuts::Action action);
+void confirmResetAll(PromptQueue& prompts);
 // The label a captured combination is shown with.
 std::string combinationLabel(Key key, bool ctrl, bool shift);
 

@@ -53,7 +53,9 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     waitForAutosaveWrite();
     if (state.document.filePath.empty() || !state.document.dirty) return AutosaveStart::Nothing;
     AutosaveState& autosave = Autosave::autosaveLock();
-    std::string signature = state.document.projectPath + "\n" + ProjectSerializer::changeSignature(state);
+    std::string signature =
+        state.document.projectPath + "\n" +
+        ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
     if (signature == autosave.lastSignature) return AutosaveStart::UpToDate;
     Autosave::ensureAutosaveDir();
     const std::string base = Autosave::autosaveBasePath();
@@ -65,7 +67,8 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     meta.projectPath = state.document.projectPath;
     meta.assetPath = state.document.filePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
-    auto write = [record = ProjectSerializer::capture(state),
+    auto write = [record = ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport,
+                                                      state.retroPreview),
                   document = std::shared_ptr<const nlohmann::json>(state.projectFile.document),
                   kept = state.projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;

@@ -6,21 +6,22 @@
 
 namespace ProjectSerializer {
 
-ProjectData capture(const AppState& state) {
+ProjectData capture(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
+                    const RetroPreviewSettings& retroPreview) {
     ProjectData record;
-    if (state.document.isImage && state.document.frameRecipe && !state.document.textures.empty() &&
-        state.document.textures.front() && state.document.textures.front()->frames)
-        record.frames = *state.document.frameRecipe;
-    record.assetPath = state.document.filePath;
-    record.standaloneMode = state.document.isImage;
-    record.exportOptions = state.exportOptions;
-    record.colorsBaked = state.document.colorsBaked;
-    record.liveReimport = state.liveReimport;
-    record.retroPreview = state.retroPreview;
-    if (state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size() &&
-        state.document.textures[size_t(state.document.activeTexture)])
-        record.selectedTextureKey = textureKey(*state.document.textures[size_t(state.document.activeTexture)]);
-    for (const auto& texture : state.document.textures) {
+    if (document.isImage && document.frameRecipe && !document.textures.empty() && document.textures.front() &&
+        document.textures.front()->frames)
+        record.frames = *document.frameRecipe;
+    record.assetPath = document.filePath;
+    record.standaloneMode = document.isImage;
+    record.exportOptions = exportOptions;
+    record.colorsBaked = document.colorsBaked;
+    record.liveReimport = liveReimport;
+    record.retroPreview = retroPreview;
+    if (document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size() &&
+        document.textures[size_t(document.activeTexture)])
+        record.selectedTextureKey = textureKey(*document.textures[size_t(document.activeTexture)]);
+    for (const auto& texture : document.textures) {
         if (!texture) continue;
         ProjectTextureRecord entry;
         entry.key = textureKey(*texture);
@@ -45,17 +46,19 @@ bool writeFile(const AppState& state, const std::string& path) {
     if (state.document.filePath.empty()) return false;
     const nlohmann::json* kept =
         state.projectFile.keptTextureRecords.is_array() ? &state.projectFile.keptTextureRecords : nullptr;
-    return writeFile(capture(state), path, state.projectFile.document.get(), kept);
+    return writeFile(capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview), path,
+                     state.projectFile.document.get(), kept);
 }
 
-std::string changeSignature(const AppState& state) {
-    nlohmann::json document = toJson(capture(state), state.document.filePath);
-    document["ui"].erase("selectedTextureKey");
-    for (nlohmann::json& texture : document["textures"]) {
+std::string changeSignature(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
+                            const RetroPreviewSettings& retroPreview) {
+    nlohmann::json record = toJson(capture(document, exportOptions, liveReimport, retroPreview), document.filePath);
+    record["ui"].erase("selectedTextureKey");
+    for (nlohmann::json& texture : record["textures"]) {
         const auto id = texture.find("paletteId");
         if (id != texture.end() && id->is_string() && !id->get<std::string>().empty()) texture.erase("paletteIndex");
     }
-    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace ProjectSerializer

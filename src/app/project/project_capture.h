@@ -9,11 +9,16 @@
 #include "persist/project_data.h"
 
 struct AppState;
+struct Document;
+struct ExportOptions;
+struct RetroPreviewSettings;
 
 namespace ProjectSerializer {
 
-// The record of the open document; its `document` stays null.
-ProjectData capture(const AppState& state);
+// The record of the open document with the document settings a project keeps
+// (export options, live reimport, retro preview); its `document` stays null.
+ProjectData capture(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
+                    const RetroPreviewSettings& retroPreview);
 
 // Writes the open document as the project at `path`, merging the document
 // it was opened from (unknown keys survive) and the texture records that
@@ -23,6 +28,7 @@ bool writeFile(const AppState& state, const std::string& path);
 // A compact text of what a project keeps of the document, without the
 // selection, without palette indices that a palette id stands behind, and
 // independent of where (or whether) a project file exists.
-std::string changeSignature(const AppState& state);
+std::string changeSignature(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
+                            const RetroPreviewSettings& retroPreview);
 
 }  // namespace ProjectSerializer

@@ -60,7 +60,9 @@ bool openProjectFile(OpenContext& context, const std::string& path) {
     AppState& state = context.state;
     if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     OpenContext captured = context;
-    if (!confirmDiscardChanges(state, [captured, path]() mutable { openProjectFile(captured, path); })) return false;
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services,
+                               [captured, path]() mutable { openProjectFile(captured, path); }))
+        return false;
     loadProjectFile(context, path);
     return true;
 }
@@ -68,7 +70,9 @@ bool openProjectFile(OpenContext& context, const std::string& path) {
 bool openProjectWithDialog(OpenContext& context) {
     AppState& state = context.state;
     OpenContext captured = context;
-    if (!confirmDiscardChanges(state, [captured]() mutable { openProjectWithDialog(captured); })) return false;
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services,
+                               [captured]() mutable { openProjectWithDialog(captured); }))
+        return false;
     const std::optional<std::string> chosen =
         openFileDialog(state.services.fileDialogs, "Open Project", projectPatterns, "Quorvel Projects", false);
     if (!chosen || chosen->empty()) return false;
@@ -125,7 +129,7 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
     };
     // The answer repeats the whole open, so its pass is spent by the repeated
     // question and never left for a later one.
-    if (!confirmDiscardChanges(state, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services, [captured, path, frames]() mutable { openAssetFile(captured, path, frames); }))
         return false;
     auto openNow = open;
     openNow();
@@ -154,7 +158,8 @@ bool saveProject(AppState& state, const std::string& path) {
     }
     state.document.projectPath = path;
     state.document.dirty = false;
-    state.document.cleanSignature = ProjectSerializer::changeSignature(state);
+    state.document.cleanSignature =
+        ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
     if (state.recentFilesRef) {
         addRecentFile(*state.recentFilesRef, path);
         saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath());
@@ -184,7 +189,9 @@ bool closeDocument(OpenContext& context) {
     AppState& state = context.state;
     if (state.services.cancelPendingLoad) state.services.cancelPendingLoad();
     OpenContext captured = context;
-    if (!confirmDiscardChanges(state, [captured]() mutable { closeDocument(captured); })) return false;
+    if (!confirmDiscardChanges(state.document, state.prompts, state.requests, state.services,
+                               [captured]() mutable { closeDocument(captured); }))
+        return false;
     unloadCurrentAsset(state);
     context.undoHistory.undo.clear();
     context.undoHistory.redo.clear();

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <set>
 
-#include "app/state/app_state.h"
 #include "app/settings/language_file.h"
 #include "app/state/status_prompts.h"
 #include "gpu/ui_fonts.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
+#include "persist/app_settings.h"
 #include "platform/text.h"
 #include "platform/translator.h"
 
@@ -33,10 +33,11 @@ bool readLanguageText(const fs::path& path, std::string& text) {
     return readFileToString(path, text);
 }
 
-void report(const std::string& message, AppState* appState) {
+void report(const std::string& message, StatusLine* status) {
     LanguageState& s = state();
     if (s.languageAutoDetected) return;
-    if (appState) setStatus(appState->status, message, StatusKind::Warning);
+    if (status)
+        setStatus(*status, message, StatusKind::Warning);
     else s.pendingLanguageWarning = message;
 }
 
@@ -52,10 +53,10 @@ std::string builtInFontId(const std::string& code) {
     return {};
 }
 
-void fail(const char* format, const std::string& code, AppState* appState) {
+void fail(const char* format, const std::string& code, StatusLine* status) {
     Translation::clearTranslation();
     const std::string name = nativeNameOf(code);
-    report(formatText(format, name.c_str()), appState);
+    report(formatText(format, name.c_str()), status);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ void initI18n(const std::string& savedCode) {
     if (code != "en") applyLanguage(code, nullptr);
 }
 
-void applyLanguage(const std::string& code, AppState* appState) {
+void applyLanguage(const std::string& code, StatusLine* status) {
     if (code == "en") {
         Translation::clearTranslation();
         return;
@@ -106,18 +107,18 @@ void applyLanguage(const std::string& code, AppState* appState) {
     const std::string path = s.languageFileOverride.empty() ? languageFilePath(code) : s.languageFileOverride;
     std::string text;
     if (path.empty() || !readLanguageText(path, text)) {
-        fail("The %s language file is missing. Showing English.", code, appState);
+        fail("The %s language file is missing. Showing English.", code, status);
         return;
     }
     const LanguageFiles::LanguageFile file = LanguageFiles::loadLanguageFile(text);
     if (!file.error.empty()) {
-        fail("The %s language file is damaged. Showing English.", code, appState);
+        fail("The %s language file is damaged. Showing English.", code, status);
         return;
     }
     std::string fontId = file.font.empty() ? builtInFontId(code) : file.font;
     if (fontId != "noto-sc" && fontId != "noto-jp") fontId.clear();
     if (!fontId.empty() && !UiFonts::loadFontFile(fontId)) {
-        fail("The font for %s is missing. Showing English.", code, appState);
+        fail("The font for %s is missing. Showing English.", code, status);
         return;
     }
     std::set<uint32_t> extra;
@@ -125,23 +126,23 @@ void applyLanguage(const std::string& code, AppState* appState) {
         for (const auto& entry : file.entries) UiFonts::collectExtraCodepoints(entry.second, extra);
     UiFonts::useLanguageFonts(fontId, extra);
     Translation::installTranslationTable(code, file.entries);
-    if (file.badEntries > 0) report(formatText("Language file: bad entries skipped: %d", file.badEntries), appState);
+    if (file.badEntries > 0) report(formatText("Language file: bad entries skipped: %d", file.badEntries), status);
 }
 
-void applyPendingLanguage(AppState& appState) {
+void applyPendingLanguage(StatusLine& status) {
     LanguageState& s = state();
     if (!s.pendingLanguageWarning.empty()) {
-        setStatus(appState.status, s.pendingLanguageWarning, StatusKind::Warning);
+        setStatus(status, s.pendingLanguageWarning, StatusKind::Warning);
         s.pendingLanguageWarning.clear();
     }
     if (s.pendingLanguage.empty()) return;
     const std::string code = std::move(s.pendingLanguage);
     s.pendingLanguage.clear();
-    applyLanguage(code, &appState);
+    applyLanguage(code, &status);
 }
 
-void chooseLanguage(AppState& appState, const std::string& code) {
-    appState.uiPreferences.language = code;
+void chooseLanguage(UiPreferences& uiPreferences, const std::string& code) {
+    uiPreferences.language = code;
     state().pendingLanguage = code;
     state().languageAutoDetected = false;
 }

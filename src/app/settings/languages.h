@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-struct AppState;
+struct StatusLine;
+struct UiPreferences;
 
 namespace Languages {
 
@@ -46,17 +47,18 @@ constexpr const char* builtInLanguageDir = "assets/lang";
 void initI18n(const std::string& savedCode);
 
 // Loads the language's file and font and makes it current; failures and
-// skipped entries go to the status line (or, with no AppState, wait in
+// skipped entries go to the status line (or, with none, wait in
 // pendingLanguageWarning). "en" only clears the translation.
-void applyLanguage(const std::string& code, AppState* appState);
+void applyLanguage(const std::string& code, StatusLine* status);
 
 // Once per frame before the UI is built: posts the start-up warning, then
 // applies a language chosen in the menu.
-void applyPendingLanguage(AppState& appState);
+void applyPendingLanguage(StatusLine& status);
 
-// What the Language menu does on a click: the saved setting and the next
-// frame's language become `code`; the choice is no longer automatic.
-void chooseLanguage(AppState& appState, const std::string& code);
+// What the Language menu does on a click: the saved setting (in
+// uiPreferences) and the next frame's language become `code`; the choice is
+// no longer automatic.
+void chooseLanguage(UiPreferences& uiPreferences, const std::string& code);
 
 // The user's file, else the built-in one, for a valid code other than "en";
 // empty when neither is a regular file.

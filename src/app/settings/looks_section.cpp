@@ -21,10 +21,10 @@ Preset quickLookBase(const char* name, const TextureEntry* texture) {
 }
 
 // With a model open the era's retro preview goes with the look, in its step.
-void setEraRetroPreview(AppState& state, int era) {
-    if (!state.document.modelLoaded) return;
-    state.retroPreview = eraRetroPreviewSettings(std::clamp(era, 0, 4));
-    if (!state.document.filePath.empty() || !state.document.textures.empty()) state.document.dirty = true;
+void setEraRetroPreview(Document& document, RetroPreviewSettings& retroPreview, int era) {
+    if (!document.modelLoaded) return;
+    retroPreview = eraRetroPreviewSettings(std::clamp(era, 0, 4));
+    if (!document.filePath.empty() || !document.textures.empty()) document.dirty = true;
 }
 
 }  // namespace
@@ -123,18 +123,17 @@ std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteL
     return list;
 }
 
-void applyNamedLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
-                    const std::string& name, const Preset& look) {
-    const int active = state.document.activeTexture;
-    if (!activeTextureEntry(state.document)) return;
-    applyLookToTexture(state, library, history, active, look);
+void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    const PaletteLibrary& library, UndoHistory& history, const std::string& name, const Preset& look) {
+    const int active = document.activeTexture;
+    if (!activeTextureEntry(document)) return;
+    applyLookToTexture(document, activePaletteIndex, status, library, history, active, look);
     if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
-    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(state.document)->edit.settings};
+    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(document)->edit.settings};
     panel.lookAppliedThisFrame = true;
 }
 
-void releaseLookPreviewAfterApply(AppState& state) {
-    LivePreviewView& view = state.livePreviewView;
+void releaseLookPreviewAfterApply(LivePreviewView& view) {
     if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
 }
 
@@ -143,10 +142,10 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
     switch (entry.category) {
         case LookCategory::Era:
             panel.randomEra = entry.index;
-            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                           "Look");
-            setEraRetroPreview(state, entry.index);
-            applyNamedLook(panel, state, library, history, entry.name, entry.look);
+            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Look");
+            setEraRetroPreview(state.document, state.retroPreview, entry.index);
+            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+                           entry.look);
             endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
             panel.suggestionVisible = false;
             break;
@@ -165,10 +164,10 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
                     }
             }
             const TargetLookInfo& target = targets[targetRow];
-            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                           "Look");
-            setEraRetroPreview(state, target.baseEra);
-            applyNamedLook(panel, state, library, history, entry.name, entry.look);
+            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Look");
+            setEraRetroPreview(state.document, state.retroPreview, target.baseEra);
+            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+                           entry.look);
             endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
@@ -176,9 +175,12 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
             panel.suggestionScale = target.exportScale;
             break;
         }
-        default: applyNamedLook(panel, state, library, history, entry.name, entry.look); break;
+        default:
+            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+                           entry.look);
+            break;
     }
-    releaseLookPreviewAfterApply(state);
+    releaseLookPreviewAfterApply(state.livePreviewView);
 }
 
 void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history) {
@@ -187,21 +189,21 @@ void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& l
     const int era = std::clamp(panel.randomEra, 0, 4);
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
     beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Random Look");
-    setEraRetroPreview(state, era);
-    applyNamedLook(panel, state, library, history, "Random", look);
+    setEraRetroPreview(state.document, state.retroPreview, era);
+    applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, "Random", look);
     endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
 }
 
-std::string currentLookName(LooksPanel& panel, const AppState& state, const PaletteLibrary& library,
+std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,
                             const PresetStore& presets) {
-    if (state.document.generation != panel.generationSeen) {
+    if (document.generation != panel.generationSeen) {
         panel.appliedLooks.clear();
-        panel.generationSeen = state.document.generation;
+        panel.generationSeen = document.generation;
         panel.suggestionVisible = false;
     }
-    const TextureEntry* texture = activeTextureEntry(state.document);
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return "None";
-    const size_t active = size_t(state.document.activeTexture);
+    const size_t active = size_t(document.activeTexture);
     if (active < panel.appliedLooks.size() && !panel.appliedLooks[active].name.empty() &&
         settingsEqual(panel.appliedLooks[active].settings, texture->edit.settings))
         return panel.appliedLooks[active].name;

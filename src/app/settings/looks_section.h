@@ -16,6 +16,9 @@
 #include "palettes/preset_store.h"
 
 struct AppState;
+struct Document;
+struct LivePreviewView;
+struct StatusLine;
 struct TextureEntry;
 
 // In this order in every list.
@@ -107,8 +110,8 @@ std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteL
                                      const PresetStore& presets);
 
 // The look on the active texture as one step, recorded under `name`.
-void applyNamedLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
-                    const std::string& name, const Preset& look);
+void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    const PaletteLibrary& library, UndoHistory& history, const std::string& name, const Preset& look);
 // What a click on a list entry does: with a model open, era-based looks
 // also set their era's retro preview in the same step; Target and Mood looks
 // show their export suggestion.
@@ -119,11 +122,11 @@ void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& l
 
 // The untranslated name of the look the active texture shows: "None",
 // "Custom", or a look's name.
-std::string currentLookName(LooksPanel& panel, const AppState& state, const PaletteLibrary& library,
+std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,
                             const PresetStore& presets);
 
 // The gallery's live preview drops its hover preview once the applied look
 // has been processed.
-void releaseLookPreviewAfterApply(AppState& state);
+void releaseLookPreviewAfterApply(LivePreviewView& view);
 
 }  // namespace LooksSection

@@ -39,27 +39,27 @@ void setNameBuffer(LooksPanel& panel, const std::string& name) {
     std::memcpy(panel.nameBuffer.data(), name.data(), length);
 }
 
-bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::string& message) {
+bool savePresetsAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.savePresets(AppPaths::presetsPath())) {
-        setStatus(state.status, message, StatusKind::Success);
+        setStatus(status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state.status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
+    setStatus(status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
     return false;
 }
 
-void savePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
-                NameClash answer) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+void savePreset(LooksPanel& panel, const Document& document, StatusLine& status, const PaletteLibrary& library,
+                PresetStore& presets, NameClash answer) {
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const std::string name = namedBuffer(panel);
     const int result = presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
                                           texture->edit.paletteIndex, [answer](const std::string&) { return answer; });
     if (result == 3) return;
     if (result == 1)
-        savePresetsAndReport(state, presets, formatText(tr("Replaced %s"), name.c_str()));
+        savePresetsAndReport(status, presets, formatText(tr("Replaced %s"), name.c_str()));
     else
-        savePresetsAndReport(state, presets, formatText(tr("Saved %s"), name.c_str()));
+        savePresetsAndReport(status, presets, formatText(tr("Saved %s"), name.c_str()));
 }
 
 bool presetNameTyped(const char* name) {
@@ -68,48 +68,53 @@ bool presetNameTyped(const char* name) {
     return false;
 }
 
-void confirmSavePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets) {
+void confirmSavePreset(LooksPanel& panel, const Document& document, StatusLine& status, PromptQueue& prompts,
+                       const PaletteLibrary& library, PresetStore& presets) {
     const std::string name = namedBuffer(panel);
     const bool inUse = std::any_of(presets.presets.begin(), presets.presets.end(),
                                    [&](const Preset& preset) { return preset.name == name; });
     if (!inUse) {
-        savePreset(panel, state, library, presets, NameClash::Replace);
+        savePreset(panel, document, status, library, presets, NameClash::Replace);
         return;
     }
-    // The answer runs later, with the panel, stores and state of the program.
+    // The answer runs later, with the panel, stores and document of the program.
     LooksPanel* panelRef = &panel;
-    AppState* stateRef = &state;
+    const Document* documentRef = &document;
+    StatusLine* statusRef = &status;
     const PaletteLibrary* libraryRef = &library;
     PresetStore* presetsRef = &presets;
     Prompt prompt;
     prompt.title = "Name in use";
     prompt.message = formatText(tr("A preset named %s already exists."), name.c_str());
     prompt.buttons = {
-        {"Replace", [=] { savePreset(*panelRef, *stateRef, *libraryRef, *presetsRef, NameClash::Replace); }},
-        {"Keep both", [=] { savePreset(*panelRef, *stateRef, *libraryRef, *presetsRef, NameClash::KeepBoth); }},
+        {"Replace",
+         [=] { savePreset(*panelRef, *documentRef, *statusRef, *libraryRef, *presetsRef, NameClash::Replace); }},
+        {"Keep both",
+         [=] { savePreset(*panelRef, *documentRef, *statusRef, *libraryRef, *presetsRef, NameClash::KeepBoth); }},
         {"Cancel", {}},
     };
     prompt.defaultButton = 0;
     prompt.escapeButton = -2;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
-void confirmRenamePreset(LooksPanel& panel, AppState& state, PresetStore& presets) {
+void confirmRenamePreset(LooksPanel& panel, StatusLine& status, PresetStore& presets) {
     if (panel.renameIndex < 0 || size_t(panel.renameIndex) >= presets.presets.size()) return;
     Preset& preset = presets.presets[size_t(panel.renameIndex)];
     const std::string name = trimText(namedBuffer(panel));
     if (name.empty()) return;
     if (name != preset.name) preset.name = presets.uniquePresetName(name);
-    savePresetsAndReport(state, presets, formatText(tr("Renamed to %s"), preset.name.c_str()));
+    savePresetsAndReport(status, presets, formatText(tr("Renamed to %s"), preset.name.c_str()));
 }
 
-void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, PresetStore& presets, int index) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+void updatePresetFromCurrent(const Document& document, StatusLine& status, const PaletteLibrary& library,
+                             PresetStore& presets, int index) {
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture || index < 0 || size_t(index) >= presets.presets.size()) return;
     const std::string name = presets.presets[size_t(index)].name;
     presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture), texture->edit.paletteIndex,
                        [](const std::string&) { return NameClash::Replace; });
-    savePresetsAndReport(state, presets, formatText(tr("Updated %s"), name.c_str()));
+    savePresetsAndReport(status, presets, formatText(tr("Updated %s"), name.c_str()));
 }
 
 std::string presetExportFileName(const std::string& presetName) {
@@ -130,80 +135,78 @@ std::string presetExportFileName(const std::string& presetName) {
     return name + ".json";
 }
 
-void exportPreset(AppState& state, const PresetStore& presets, int index) {
+void exportPreset(FileDialogs& dialogs, StatusLine& status, const PresetStore& presets, int index) {
     if (index < 0 || size_t(index) >= presets.presets.size()) return;
     const std::string name = presets.presets[size_t(index)].name;
     const std::string suggested = presetExportFileName(name);
     const std::optional<std::string> path =
-        saveFileDialog(state.services.fileDialogs, "Export Preset", suggested, {"*.json"}, "Preset JSON");
+        saveFileDialog(dialogs, "Export Preset", suggested, {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     // The suggested name, also when another was typed; the folder is where it went.
     if (presets.exportPreset(index, *path))
-        setStatusWithFolder(state.status, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
+        setStatusWithFolder(status, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
     else
-        setStatus(state.status, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
+        setStatus(status, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
 }
 
-void restoreDeletedPreset(AppState& state, PresetStore& presets, const Preset& preset, int position) {
+void restoreDeletedPreset(StatusLine& status, PresetStore& presets, const Preset& preset, int position) {
     const int at = std::clamp(position, 0, int(presets.presets.size()));
     presets.presets.insert(presets.presets.begin() + at, preset);
-    savePresetsAndReport(state, presets, formatText(tr("Restored %s"), preset.name.c_str()));
+    savePresetsAndReport(status, presets, formatText(tr("Restored %s"), preset.name.c_str()));
 }
 
-bool deletePreset(AppState& state, PresetStore& presets, int index) {
+bool deletePreset(StatusLine& status, PresetStore& presets, int index) {
     if (index < 0 || size_t(index) >= presets.presets.size()) return false;
     const Preset removed = presets.presets[size_t(index)];
     presets.presets.erase(presets.presets.begin() + index);
     const std::string message = formatText(tr("Deleted %s"), removed.name.c_str());
-    const bool saved = savePresetsAndReport(state, presets, message);
-    AppState* stateRef = &state;
+    const bool saved = savePresetsAndReport(status, presets, message);
+    StatusLine* statusRef = &status;
     PresetStore* presetsRef = &presets;
-    auto undo = [=] { restoreDeletedPreset(*stateRef, *presetsRef, removed, index); };
+    auto undo = [=] { restoreDeletedPreset(*statusRef, *presetsRef, removed, index); };
     if (saved) {
-        setStatusWithUndo(state.status, message, std::move(undo));
+        setStatusWithUndo(status, message, std::move(undo));
     } else {
         // The warning that the deletion is not on disk stays; Undo joins it.
-        state.status.actionLabel = "Undo";
-        state.status.action = std::move(undo);
+        status.actionLabel = "Undo";
+        status.action = std::move(undo);
     }
     return true;
 }
 
-void importPresetsFrom(AppState& state, PresetStore& presets, const std::string& path) {
+void importPresetsFrom(StatusLine& status, PresetStore& presets, const std::string& path) {
     int duplicates = 0;
     int leftOut = 0;
     const int added = presets.importPresetsFile(path, &duplicates, &leftOut);
     if (added > 0 && leftOut > 0) {
         const std::string message =
             formatText("Presets imported: %d. The list is full: presets left out: %d.", added, leftOut);
-        if (savePresetsAndReport(state, presets, message)) state.status.kind = StatusKind::Warning;
+        if (savePresetsAndReport(status, presets, message)) status.kind = StatusKind::Warning;
     } else if (added > 0) {
-        savePresetsAndReport(state, presets, formatText(tr("Presets imported: %d"), added));
+        savePresetsAndReport(status, presets, formatText(tr("Presets imported: %d"), added));
     } else if (leftOut > 0) {
-        setStatus(state.status, formatText("The list is full: presets left out: %d.", leftOut), StatusKind::Warning);
+        setStatus(status, formatText("The list is full: presets left out: %d.", leftOut), StatusKind::Warning);
     } else if (duplicates > 0) {
-        setStatus(state.status, formatText(tr("Presets already here: %d. Nothing to import."), duplicates),
-                  StatusKind::Info);
+        setStatus(status, formatText(tr("Presets already here: %d. Nothing to import."), duplicates), StatusKind::Info);
     } else {
-        setStatus(state.status, "No presets found in that file.", StatusKind::Warning);
+        setStatus(status, "No presets found in that file.", StatusKind::Warning);
     }
 }
 
-void importPresets(AppState& state, PresetStore& presets) {
-    const std::optional<std::string> path =
-        openFileDialog(state.services.fileDialogs, "Import Presets", {"*.json"}, "Preset JSON", false);
+void importPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& presets) {
+    const std::optional<std::string> path = openFileDialog(dialogs, "Import Presets", {"*.json"}, "Preset JSON", false);
     if (!path || path->empty()) return;
-    importPresetsFrom(state, presets, *path);
+    importPresetsFrom(status, presets, *path);
 }
 
-void exportAllPresets(AppState& state, PresetStore& presets) {
-    const std::optional<std::string> path = saveFileDialog(state.services.fileDialogs, "Export Presets",
-                                                           "quorvel-presets.json", {"*.json"}, "Preset JSON");
+void exportAllPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& presets) {
+    const std::optional<std::string> path =
+        saveFileDialog(dialogs, "Export Presets", "quorvel-presets.json", {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     if (presets.savePresets(*path))
-        setStatusWithFolder(state.status, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
+        setStatusWithFolder(status, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
     else
-        setStatus(state.status, "Could not export the presets.", StatusKind::Error);
+        setStatus(status, "Could not export the presets.", StatusKind::Error);
 }
 
 std::string exportSuggestionText(const LooksPanel& panel) {
@@ -220,9 +223,9 @@ std::string exportSuggestionText(const LooksPanel& panel) {
     return text;
 }
 
-bool exportSuggestionShown(LooksPanel& panel, const AppState& state) {
+bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions) {
     if (!panel.suggestionVisible) return false;
-    if (panel.suggestionLayout == state.exportOptions.profile && panel.suggestionScale == state.exportOptions.scale)
+    if (panel.suggestionLayout == exportOptions.profile && panel.suggestionScale == exportOptions.scale)
         panel.suggestionVisible = false;
     return panel.suggestionVisible;
 }

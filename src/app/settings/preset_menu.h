@@ -10,56 +10,64 @@
 #include <string>
 
 #include "app/settings/looks_section.h"
+#include "app/state/status_prompts.h"
 #include "palettes/name_clash.h"
+
+struct Document;
+struct ExportOptions;
+struct FileDialogs;
 
 namespace PresetMenu {
 
 // Saves the presets file. Success: `message` as a success. Failure: the
 // warning "%s for this session. Could not save it to user data.". True when
 // saved.
-bool savePresetsAndReport(AppState& state, PresetStore& presets, const std::string& message);
+bool savePresetsAndReport(StatusLine& status, PresetStore& presets, const std::string& message);
 
 // The active texture's settings and palette as a preset named by nameBuffer;
 // `answer` settles a name already in use.
-void savePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets,
-                NameClash answer);
+void savePreset(LooksPanel& panel, const Document& document, StatusLine& status, const PaletteLibrary& library,
+                PresetStore& presets, NameClash answer);
 // Save in the Save preset modal: "Name in use" asked when a preset has
 // exactly the typed name, else saved at once.
-void confirmSavePreset(LooksPanel& panel, AppState& state, const PaletteLibrary& library, PresetStore& presets);
+void confirmSavePreset(LooksPanel& panel, const Document& document, StatusLine& status, PromptQueue& prompts,
+                       const PaletteLibrary& library, PresetStore& presets);
 // Rename in the Rename preset modal, for the preset at renameIndex.
-void confirmRenamePreset(LooksPanel& panel, AppState& state, PresetStore& presets);
+void confirmRenamePreset(LooksPanel& panel, StatusLine& status, PresetStore& presets);
 
 // The name into nameBuffer, at most 127 bytes.
 void setNameBuffer(LooksPanel& panel, const std::string& name);
 // True when the name holds a character other than blanks and tabs.
 bool presetNameTyped(const char* name);
 
-void updatePresetFromCurrent(AppState& state, const PaletteLibrary& library, PresetStore& presets, int index);
+void updatePresetFromCurrent(const Document& document, StatusLine& status, const PaletteLibrary& library,
+                             PresetStore& presets, int index);
 
 // The file name the Export dialog suggests: the preset's name and ".json",
 // kept to one path component of at most 80 bytes ("preset.json" when
 // nothing is left).
 std::string presetExportFileName(const std::string& presetName);
-// Asks where, writes the one preset and reports the file written.
-void exportPreset(AppState& state, const PresetStore& presets, int index);
+// Asks where (through `dialogs`), writes the one preset and reports the file
+// written.
+void exportPreset(FileDialogs& dialogs, StatusLine& status, const PresetStore& presets, int index);
 
 // Removes the preset, saves and offers Undo on the status line; a failed
 // save keeps its warning there. False for an index outside the presets.
-bool deletePreset(AppState& state, PresetStore& presets, int index);
-void restoreDeletedPreset(AppState& state, PresetStore& presets, const Preset& preset, int position);
+bool deletePreset(StatusLine& status, PresetStore& presets, int index);
+void restoreDeletedPreset(StatusLine& status, PresetStore& presets, const Preset& preset, int position);
 
 // Asks for a preset file and adds what is new.
-void importPresets(AppState& state, PresetStore& presets);
+void importPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& presets);
 // The import of a chosen file, reported.
-void importPresetsFrom(AppState& state, PresetStore& presets, const std::string& path);
+void importPresetsFrom(StatusLine& status, PresetStore& presets, const std::string& path);
 // Asks where and writes every preset there.
-void exportAllPresets(AppState& state, PresetStore& presets);
+void exportAllPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& presets);
 
 // "Suggests %s folders, %dx." for the panel's suggestion (translated).
 std::string exportSuggestionText(const LooksPanel& panel);
 // Hides the suggestion when the export options already match it; true
 // while it is still to be shown.
-bool exportSuggestionShown(LooksPanel& panel, const AppState& state);
+bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions);
 // "Use": the suggested folder layout and scale in one step "Export Options".
 void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history);
 

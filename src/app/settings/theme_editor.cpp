@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "app/state/app_state.h"
-#include "app/state/status_prompts.h"
 #include "app/settings/themes.h"
+#include "app/state/status_prompts.h"
 #include "platform/text.h"
 
 namespace ThemeEditing {
@@ -172,27 +171,29 @@ void ThemeEditor::close() {
     open = false;
 }
 
-void ThemeEditor::confirmReplace(AppState& appState) {
+void ThemeEditor::confirmReplace(PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
+                                 std::string& themeFile) {
     const std::string themeName = nameText();
     if (ThemeFiles::existingThemePath(themeName).empty()) {
-        save(appState);
+        save(status, themeIndex, themeFile);
         return;
     }
     Prompt prompt;
     prompt.title = "Replace theme";
     prompt.message = formatText("A theme named %s exists. Replace it?", themeName.c_str());
-    prompt.buttons.push_back({"Replace", [this, &appState] { save(appState); }});
+    prompt.buttons.push_back(
+        {"Replace", [this, &status, &themeIndex, &themeFile] { save(status, themeIndex, themeFile); }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = -1;
-    enqueuePrompt(appState.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
-void ThemeEditor::save(AppState& appState) {
+void ThemeEditor::save(StatusLine& status, int32_t& themeIndex, std::string& themeFile) {
     const std::string themeName = nameText();
     const std::string path = ThemeFiles::saveThemeFile(theme, themeName);
     if (path.empty()) {
-        setStatus(appState.status, "Could not save the theme. Check that assets/themes or the user data folder can be written.",
+        setStatus(status, "Could not save the theme. Check that assets/themes or the user data folder can be written.",
                   StatusKind::Error);
         return;
     }
@@ -201,16 +202,16 @@ void ThemeEditor::save(AppState& appState) {
     for (size_t i = Themes::builtInCount; i < list.size(); ++i)
         if (list[i].file == path) position = static_cast<int>(i);
     if (position >= 0 && ThemeFiles::loadThemeFile(path)) {
-        appState.themeIndex = position;
-        appState.themeFile = path;
+        themeIndex = position;
+        themeFile = path;
         sourceIndex = position;
         sourceFile = path;
         edited = false;
         open = false;
-        setStatusWithFolder(appState.status, formatText("Saved theme %s", themeName.c_str()), path);
+        setStatusWithFolder(status, formatText("Saved theme %s", themeName.c_str()), path);
         return;
     }
-    setStatus(appState.status, "The theme was saved but could not be loaded back.", StatusKind::Error);
+    setStatus(status, "The theme was saved but could not be loaded back.", StatusKind::Error);
 }
 
 }  // namespace ThemeEditing

@@ -5,14 +5,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/settings/theme_colors.h"
 #include "app/settings/theme_files.h"
-
-struct AppState;
+#include "app/state/status_prompts.h"
 
 namespace ThemeEditing {
 
@@ -70,11 +70,12 @@ struct ThemeEditor {
     void roleEdited(int roleIndex);
     // The window closed without saving: an edited theme is put back.
     void close();
-    // Saves at once, or asks "Replace theme" when a file of that name exists.
-    void confirmReplace(AppState& appState);
-    // Saves, loads the file back as the active theme and closes; reports on
-    // the status line.
-    void save(AppState& appState);
+    // Saves at once, or asks "Replace theme" in `prompts` when a file of that
+    // name exists.
+    void confirmReplace(PromptQueue& prompts, StatusLine& status, int32_t& themeIndex, std::string& themeFile);
+    // Saves, loads the file back as the active theme (themeIndex and
+    // themeFile) and closes; reports on the status line.
+    void save(StatusLine& status, int32_t& themeIndex, std::string& themeFile);
     std::string nameText() const { return std::string(name.data()); }
 };
 

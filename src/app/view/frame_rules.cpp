@@ -1,8 +1,9 @@
 #include "app/view/frame_rules.h"
 
-#include "app/state/app_state.h"
-#include "app/view/focus_view.h"
 #include "app/document/material_rows.h"
+#include "app/view/focus_view.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 
 namespace FrameRules {
 
@@ -16,12 +17,13 @@ ShownWindows shownWindows(const Document& document, FocusView::Mode focusMode) {
     return shown;
 }
 
-void serveGifExportRequest(AppState& state, float workWidth, float workHeight, float fontSize) {
-    if (!state.requests.showGifExportRequest || state.windows.gifExportOpen) return;
+void serveGifExportRequest(WindowFlags& windows, WindowRequests& requests, float workWidth, float workHeight,
+                           float fontSize) {
+    if (!requests.showGifExportRequest || windows.gifExportOpen) return;
     const float unit = fontSize / 18.0f;
     const bool fits = workWidth >= 1200.0f * unit && workHeight >= 600.0f * unit;
-    state.requests.showGifExportRequest = fits;
-    state.windows.gifExportOpen = fits;
+    requests.showGifExportRequest = fits;
+    windows.gifExportOpen = fits;
 }
 
 bool stepFocusRequest(WindowRequests& requests, std::string& target, int& attempts,

@@ -7,7 +7,8 @@
 
 #include "app/view/focus_view.h"
 
-struct AppState;
+struct WindowFlags;
+struct WindowRequests;
 struct WindowRequests;
 struct Document;
 
@@ -29,7 +30,8 @@ ShownWindows shownWindows(const Document& document, FocusView::Mode focusMode);
 
 // A GIF Export request opens the window only on a work area of at least
 // 1200 x 600 units; either way the request is consumed.
-void serveGifExportRequest(AppState& state, float workWidth, float workHeight, float fontSize);
+void serveGifExportRequest(WindowFlags& windows, WindowRequests& requests, float workWidth, float workHeight,
+                           float fontSize);
 
 // A window-focus request: taken into `target` (attempts restart); while the
 // target is set, a window that `exists` ends it, and a target not found on

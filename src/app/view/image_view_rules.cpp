@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/state/app_state.h"
+#include "app/state/focused_tool.h"
 #include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
 #include "core/cell_grid.h"
 #include "core/image_resize.h"
+#include "doc/texture_entry.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
@@ -61,11 +63,10 @@ float nextZoomStep(float zoom, int direction) {
     return std::min(0.25f, zoom);
 }
 
-void applyViewCommand(ImageViewState& view, AppState& state) {
-    PreviewOptions& options = state.previewOptions;
+void applyViewCommand(ImageViewState& view, PreviewOptions& options, WindowRequests& requests) {
     if (view.zoom < 0.0f) view.zoom = options.zoom;
-    const ViewCommand command = state.requests.viewCommand;
-    state.requests.viewCommand = ViewCommand::None;
+    const ViewCommand command = requests.viewCommand;
+    requests.viewCommand = ViewCommand::None;
     const float current = std::max(0.05f, view.zoom);
     switch (command) {
         case ViewCommand::Fit: fitAgain(view, options); break;
@@ -203,19 +204,19 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
     return splitDrawn && mouseX < placement.content.x + placement.content.width * split;
 }
 
-void beginColorPick(AppState& state, std::function<void(Color)> pick) {
-    FocusedTools::beginPick(state.focusedTool, std::move(pick));
-    setStatus(state.status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
+void beginColorPick(FocusedTool& focusedTool, StatusLine& status, std::function<void(Color)> pick) {
+    FocusedTools::beginPick(focusedTool, std::move(pick));
+    setStatus(status, "Click the preview to pick a color. Esc cancels.", StatusKind::Info);
 }
 
-void cancelColorPick(AppState& state) {
-    FocusedTools::cancelPick(state.focusedTool);
-    setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
+void cancelColorPick(FocusedTool& focusedTool, StatusLine& status) {
+    FocusedTools::cancelPick(focusedTool);
+    setStatus(status, "Canceled the color pick.", StatusKind::Info);
 }
 
-void deliverColorPick(AppState& state, Color color) {
-    std::function<void(Color)> pick = FocusedTools::takePick(state.focusedTool);
-    state.status = StatusLine{};
+void deliverColorPick(FocusedTool& focusedTool, StatusLine& status, Color color) {
+    std::function<void(Color)> pick = FocusedTools::takePick(focusedTool);
+    status = StatusLine{};
     if (pick) pick(color);
 }
 
@@ -333,12 +334,12 @@ std::string recentFolderName(const std::string& path) {
     return before == std::string::npos ? folder : folder.substr(before + 1);
 }
 
-void openRecentEntry(AppState& state, RecentFiles& recent, const std::string& path, const std::string& listFile,
+void openRecentEntry(StatusLine& status, RecentFiles& recent, const std::string& path, const std::string& listFile,
                      const Openers& openers) {
     if (!exists(path)) {
         removeRecentFile(recent, path);
         saveRecentFiles(recent, listFile);
-        setStatus(state.status, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
+        setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
                   StatusKind::Warning);
         return;
     }

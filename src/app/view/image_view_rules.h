@@ -16,8 +16,10 @@
 #include "persist/recent_files.h"
 #include "platform/image.h"
 
-struct AppState;
+struct FocusedTool;
+struct StatusLine;
 struct TextureEntry;
+struct WindowRequests;
 
 namespace ImageView {
 
@@ -32,8 +34,9 @@ float nextZoomStep(float zoom, int direction);
 
 // Takes and clears WindowRequests::viewCommand: fit resets the pan; a zoom turns
 // fit off and scales the pan so the point at the view centre stays. The
-// first call takes the saved zoom.
-void applyViewCommand(ImageViewState& view, AppState& state);
+// first call takes the saved zoom (options, the preview options saved with
+// the settings).
+void applyViewCommand(ImageViewState& view, PreviewOptions& options, WindowRequests& requests);
 
 // A new document generation or another active texture fits the view again,
 // except on the first texture ever shown; a new generation also puts the
@@ -121,12 +124,12 @@ bool pickReadsOriginal(bool originalForced, bool hasResultTexture, bool splitDra
 // Starts a pick from the image view for `pick` (one waiting pick replaces
 // another) and tells the user how: "Click the preview to pick a color. Esc
 // cancels.".
-void beginColorPick(AppState& state, std::function<void(Color)> pick);
+void beginColorPick(FocusedTool& focusedTool, StatusLine& status, std::function<void(Color)> pick);
 // Escape while a pick waits: drops it with "Canceled the color pick.".
-void cancelColorPick(AppState& state);
+void cancelColorPick(FocusedTool& focusedTool, StatusLine& status);
 // A click on a picked pixel: takes the callable out, clears the status line
 // and calls it with the colour.
-void deliverColorPick(AppState& state, Color color);
+void deliverColorPick(FocusedTool& focusedTool, StatusLine& status, Color color);
 
 // One wheel movement over the view: steps the zoom once the accumulated
 // movement reaches 1, keeping the point under the mouse in place.
@@ -173,7 +176,7 @@ struct Openers {
 };
 // A click on a recent entry: one that has gone is removed (and the list
 // saved to `listFile`) with a warning; a project opens as a project.
-void openRecentEntry(AppState& state, RecentFiles& recent, const std::string& path, const std::string& listFile,
+void openRecentEntry(StatusLine& status, RecentFiles& recent, const std::string& path, const std::string& listFile,
                      const Openers& openers);
 
 }  // namespace ImageView

@@ -12,20 +12,20 @@ bool isCompactLayout(float width, float height, float fontSize, float itemSpacin
     return width < 700.0f || (width < 1000.0f && height < 700.0f) || height < 28.0f * (fontSize + itemSpacingY);
 }
 
-Enables enables(AppState& state) {
+Enables enables(const Document& document, const ExportOptions& exportOptions) {
     Enables e;
-    const bool fileOpen = !state.document.filePath.empty();
-    const bool textures = !state.document.textures.empty();
-    const TextureEntry* active = activeTextureEntry(state.document);
+    const bool fileOpen = !document.filePath.empty();
+    const bool textures = !document.textures.empty();
+    const TextureEntry* active = activeTextureEntry(document);
     e.reload = e.saveProject = fileOpen;
-    e.close = state.document.modelLoaded || textures;
+    e.close = document.modelLoaded || textures;
     e.copyImage = e.cropAndRotate = e.paletteEditor = e.compareSheet = active != nullptr;
     e.exportTexture = textures;
-    e.exportModel = state.document.modelLoaded;
-    e.spriteAtlas = state.document.textures.size() >= 2;
+    e.exportModel = document.modelLoaded;
+    e.spriteAtlas = document.textures.size() >= 2;
     e.indexedFormats = !active || active->processed.colorCount <= 256;
-    e.paletteFile = ExportFormats::row(state.exportOptions.format).palette;
-    e.focusView = state.document.modelLoaded || textures;
+    e.paletteFile = ExportFormats::row(exportOptions.format).palette;
+    e.focusView = document.modelLoaded || textures;
     return e;
 }
 
@@ -35,14 +35,14 @@ std::string saveProjectLabel(bool dirty) {
 
 const char* textureExportLabel(ExportFormat exportFormat) { return ExportFormats::row(exportFormat).exportLabel; }
 
-bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& path, bool exists,
+bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string& path, bool exists,
                       const std::string& listFile) {
     if (exists) return true;
     // Copied first: `path` may be an entry of the list being edited.
     const std::string missing = path;
     removeRecentFile(recent, missing);
     saveRecentFiles(recent, listFile);
-    setStatus(state.status, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
+    setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
               StatusKind::Warning);
     return false;
 }
@@ -55,10 +55,10 @@ void documentSettingStep(AppState& state, UndoHistory& history, const std::strin
     state.document.dirty = true;
 }
 
-void chooseExportSize(AppState& state, int scale, bool source) {
-    state.exportOptions.size = source ? ExportSize::Source : ExportSize::Native;
-    state.exportOptions.scale = source ? 1 : scale;
-    state.document.dirty = true;
+void chooseExportSize(Document& document, ExportOptions& exportOptions, int scale, bool source) {
+    exportOptions.size = source ? ExportSize::Source : ExportSize::Native;
+    exportOptions.scale = source ? 1 : scale;
+    document.dirty = true;
 }
 
 void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,

@@ -12,6 +12,8 @@
 
 struct AppState;
 struct Document;
+struct ExportOptions;
+struct StatusLine;
 
 namespace MenuRules {
 
@@ -33,7 +35,7 @@ struct Enables {
     bool paletteFile = false;    // a format other than PNG
     bool focusView = false;
 };
-Enables enables(AppState& state);
+Enables enables(const Document& document, const ExportOptions& exportOptions);
 
 // "Save Project" or "Save Project *" (translated), with the shared id.
 std::string saveProjectLabel(bool dirty);
@@ -43,7 +45,7 @@ const char* textureExportLabel(ExportFormat exportFormat);
 // A click on a recent entry: a missing file is removed from the list (and
 // the list saved to `listFile`) with the warning "File not found: %s.
 // Removed from the list."; true when the file should be opened.
-bool chooseRecentFile(AppState& state, RecentFiles& recent, const std::string& path, bool exists,
+bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string& path, bool exists,
                       const std::string& listFile);
 
 // One undo step with the fixed English label around `change`; sets dirty.
@@ -51,7 +53,7 @@ void documentSettingStep(AppState& state, UndoHistory& history, const std::strin
                          const std::function<void()>& change);
 
 // The "Export Size" items: no undo step, dirty set.
-void chooseExportSize(AppState& state, int scale, bool source);
+void chooseExportSize(Document& document, ExportOptions& exportOptions, int scale, bool source);
 
 // The strength slider: call every frame it is drawn with the value before
 // the frame, whether it became active, and whether it was released after an

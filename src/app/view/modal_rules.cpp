@@ -7,10 +7,9 @@
 
 namespace ModalRules {
 
-BusyModalView busyModalView(const AppState& state, double now) {
-    const ProgressOverlay& overlay = state.progressOverlay;
+BusyModalView busyModalView(const ProgressOverlay& overlay, const PromptQueue& prompts, double now) {
     BusyModalView view;
-    view.wanted = overlay.active && overlay.modal && state.prompts.empty();
+    view.wanted = overlay.active && overlay.modal && prompts.empty();
     view.contentShown = view.wanted && now - overlay.startTime > busyContentDelaySeconds;
     view.showPercent = overlay.fraction >= 0.0f;
     view.barFraction = view.showPercent ? std::min(overlay.fraction, 1.0f) : static_cast<float>(-now);
@@ -22,10 +21,10 @@ bool busyCancelChosen(const BusyModalView& view, bool cancelPressed, bool escape
     return cancelPressed || escapePressed;
 }
 
-bool cancelBusyOverlay(AppState& state) {
-    if (!state.progressOverlay.onCancel) return false;
+bool cancelBusyOverlay(ProgressOverlay& overlay) {
+    if (!overlay.onCancel) return false;
     // A copy: the callable may end the overlay and with it its own storage.
-    const std::function<void()> cancel = state.progressOverlay.onCancel;
+    const std::function<void()> cancel = overlay.onCancel;
     cancel();
     return true;
 }

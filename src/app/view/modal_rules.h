@@ -1,10 +1,13 @@
 // What the busy modal and the question modal show and choose, decided from
-// AppState so the rules are checked without a window. The drawing lives in
-// the UI layer (ui/modals.h); the question's button choice and answer are in
-// status_prompts.h. User-interface thread only.
+// the progress overlay and the question queue so the rules are checked
+// without a window. The drawing lives in the UI layer (ui/modals.h); the
+// question's button choice and answer are in status_prompts.h.
+// User-interface thread only.
 #pragma once
 
-struct AppState;
+#include "app/state/status_prompts.h"
+
+struct ProgressOverlay;
 
 namespace ModalRules {
 
@@ -21,14 +24,14 @@ struct BusyModalView {
     bool showPercent = false;
 };
 
-BusyModalView busyModalView(const AppState& state, double now);
+BusyModalView busyModalView(const ProgressOverlay& overlay, const PromptQueue& prompts, double now);
 
 // Cancel pressed, or Escape while the content shows.
 bool busyCancelChosen(const BusyModalView& view, bool cancelPressed, bool escapePressed);
 
 // Runs a copy of the overlay's onCancel (which may replace the overlay).
 // False when none is set: the modal then stays until the overlay ends.
-bool cancelBusyOverlay(AppState& state);
+bool cancelBusyOverlay(ProgressOverlay& overlay);
 
 // Where the question's message wraps, in pixels: min(work width - 48 units,
 // 460 units), `unit` being one eighteenth of the font size.

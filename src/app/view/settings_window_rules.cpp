@@ -155,15 +155,17 @@ bool setPickedRuleColor(Document& document, UndoHistory& history, int index, con
     return true;
 }
 
-void startRulePick(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule) {
-    ImageView::beginColorPick(state, [&state, &history, index, texture, rule](Color picked) {
-        setPickedRuleColor(state.document, history, index, texture, rule, picked);
+void startRulePick(Document& document, FocusedTool& focusedTool, StatusLine& status, UndoHistory& history, int index,
+                   const TextureEntry* texture, int rule) {
+    ImageView::beginColorPick(focusedTool, status, [&document, &history, index, texture, rule](Color picked) {
+        setPickedRuleColor(document, history, index, texture, rule, picked);
     });
 }
 
-void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid) {
+void applyDetectedGrid(Document& document, StatusLine& status, ProcessingSettings& settings,
+                       const PixelGridResult& grid) {
     if (!grid.found) {
-        setStatus(state.status, tr("No grid found. Nothing changed."), StatusKind::Info);
+        setStatus(status, tr("No grid found. Nothing changed."), StatusKind::Info);
         return;
     }
     settings.sizeMode = SizeMode::PixelSize;
@@ -172,14 +174,14 @@ void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const Pixe
     settings.gridOffsetX = grid.offsetX;
     settings.gridOffsetY = grid.offsetY;
     settings.downscaleMethod = DownscaleMethod::Mode;
-    state.document.pixelSizeTouched = true;
+    document.pixelSizeTouched = true;
     if (settings.tileSafe && (grid.offsetX != 0 || grid.offsetY != 0))
-        setStatus(state.status,
+        setStatus(status,
                   formatText(tr("Found a %d x %d grid, but Tile safe ignores its offset. Turn Tile safe off to line it up."),
                              grid.cellWidth, grid.cellHeight),
                   StatusKind::Warning);
     else
-        setStatus(state.status, formatText(tr("Found a %d x %d grid"), grid.cellWidth, grid.cellHeight), StatusKind::Success);
+        setStatus(status, formatText(tr("Found a %d x %d grid"), grid.cellWidth, grid.cellHeight), StatusKind::Success);
 }
 
 bool slotMatchesTexture(const TextureEntry& texture, int slot) {

@@ -13,9 +13,10 @@
 #include "core/processing_settings.h"
 #include "doc/undo_history.h"
 
-struct AppState;
-struct ExportOptions;
 struct Document;
+struct ExportOptions;
+struct FocusedTool;
+struct StatusLine;
 
 namespace SettingsWindowRules {
 
@@ -79,12 +80,16 @@ bool setPickedRuleColor(Document& document, UndoHistory& history, int index, con
                         Color picked);
 
 // The rule's "Pick": a colour pick from the image view (with its hint on the
-// status line) whose colour lands through setPickedRuleColor.
-void startRulePick(AppState& state, UndoHistory& history, int index, const TextureEntry* texture, int rule);
+// status line) whose colour lands through setPickedRuleColor; `focusedTool`
+// holds the waiting pick.
+void startRulePick(Document& document, FocusedTool& focusedTool, StatusLine& status, UndoHistory& history, int index,
+                   const TextureEntry* texture, int rule);
 
 // "Detect grid": a found grid becomes the settings (the caller's tracking
-// records the step) with a status line; none changes nothing and says so.
-void applyDetectedGrid(AppState& state, ProcessingSettings& settings, const PixelGridResult& grid);
+// records the step, and the document notes a pixel size set by hand) with a
+// status line; none changes nothing and says so.
+void applyDetectedGrid(Document& document, StatusLine& status, ProcessingSettings& settings,
+                       const PixelGridResult& grid);
 
 // Slot 0 (A) or 1 (B) is filled and holds the texture's settings and palette.
 bool slotMatchesTexture(const TextureEntry& texture, int slot);

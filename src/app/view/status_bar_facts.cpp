@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_state.h"
 #include "app/export/vram_cost.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "io/file_types.h"
 #include "models/model.h"
 #include "platform/image_limits.h"
@@ -46,10 +47,10 @@ const Image& exportImage(const TextureEntry& entry) {
 
 }  // namespace
 
-Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
+Facts gather(const Document& document, const ExportOptions& exportOptions, bool imageViewVisible, float zoom) {
     Facts facts;
     bool processing = false, queued = false;
-    for (const auto& entry : state.document.textures) {
+    for (const auto& entry : document.textures) {
         if (!entry) continue;
         processing = processing || entry->processing;
         queued = queued || entry->needsProcessing;
@@ -57,18 +58,18 @@ Facts gather(const AppState& state, bool imageViewVisible, float zoom) {
     facts.state = processing ? "Processing" : queued ? "Queued" : "Ready";
 
     const TextureEntry* active = nullptr;
-    if (state.document.activeTexture >= 0 && size_t(state.document.activeTexture) < state.document.textures.size())
-        active = state.document.textures[size_t(state.document.activeTexture)].get();
-    if (state.document.modelLoaded)
-        facts.name = displayName(state.document.filePath);
+    if (document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size())
+        active = document.textures[size_t(document.activeTexture)].get();
+    if (document.modelLoaded)
+        facts.name = displayName(document.filePath);
     else if (active)
         facts.name = active->name;
 
     if (!active || !isValidRgba8(active->processed.image.image)) return facts;
     const Image& exported = exportImage(*active);
-    const Image& measured = state.exportOptions.size == ExportSize::Native ? exported : active->processed.image.image;
+    const Image& measured = exportOptions.size == ExportSize::Native ? exported : active->processed.image.image;
     if (isValidRgba8(measured)) {
-        const int s = std::max(1, state.exportOptions.scale);
+        const int s = std::max(1, exportOptions.scale);
         const int colors = std::max(0, active->processed.colorCount) + (active->processed.hasTransparency ? 1 : 0);
         const VramBudget::TextureCost cost = VramBudget::textureVramCost(measured.width * s, measured.height * s, colors);
         facts.texts[at(Fact::Bits)] = formatText("%d bpp", cost.bits);

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-struct AppState;
+struct Document;
+struct ExportOptions;
 struct Document;
 
 namespace StatusBarFacts {
@@ -37,9 +38,9 @@ std::string colorsText(int count);
 // over the meshes, 64-bit); empty without a model.
 std::string modelStatsText(const Document& document);
 
-// Gathers every fact from the state; the zoom shows when the image view is
-// visible and its zoom is above 0.
-Facts gather(const AppState& state, bool imageViewVisible, float zoom);
+// Gathers every fact from the document and the export options; the zoom
+// shows when the image view is visible and its zoom is above 0.
+Facts gather(const Document& document, const ExportOptions& exportOptions, bool imageViewVisible, float zoom);
 
 // Widths the plan needs, in pixels (0 for what is not shown).
 struct Widths {

@@ -1,6 +1,6 @@
 #include "app/view/ui_scale.h"
 
-#include "app/state/app_state.h"
+#include "app/state/window_requests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,28 +40,28 @@ ScaleStep decideScale(float chosen, float applied, bool layoutPending) {
 
 namespace LayoutCheck {
 
-bool run(AppState& state, Flags& flags, bool savedLayoutKeepable) {
+bool run(WindowFlags& windows, WindowRequests& requests, Flags& flags, bool savedLayoutKeepable) {
     if (!flags.layoutStarted) {
         flags.layoutStarted = true;
-        if (state.windows.layoutIsPhone) flags.rebuildPending = true;
+        if (windows.layoutIsPhone) flags.rebuildPending = true;
     }
-    if (state.requests.resetLayoutRequested) {
-        state.requests.resetLayoutRequested = false;
-        state.windows.histogramOpen = false;
-        state.windows.budgetOpen = false;
-        state.windows.gifExportOpen = false;
-        state.windows.batchRulesOpen = false;
+    if (requests.resetLayoutRequested) {
+        requests.resetLayoutRequested = false;
+        windows.histogramOpen = false;
+        windows.budgetOpen = false;
+        windows.gifExportOpen = false;
+        windows.batchRulesOpen = false;
         flags.rebuildPending = true;
     }
     bool build = flags.rebuildPending;
-    if (state.requests.layoutPending && !flags.rebuildPending) {
+    if (requests.layoutPending && !flags.rebuildPending) {
         build = !savedLayoutKeepable;
-        if (!build) state.requests.layoutPending = false;
+        if (!build) requests.layoutPending = false;
     }
     if (!build) return false;
-    state.requests.layoutPending = false;
+    requests.layoutPending = false;
     flags.rebuildPending = false;
-    state.windows.layoutIsPhone = false;
+    windows.layoutIsPhone = false;
     return true;
 }
 

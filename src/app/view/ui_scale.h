@@ -5,7 +5,8 @@
 
 #include "app/view/dock_layout.h"
 
-struct AppState;
+struct WindowFlags;
+struct WindowRequests;
 
 namespace UiScale {
 
@@ -46,6 +47,6 @@ struct Flags {
 // a rebuild; while the layout is unchecked a keepable saved layout stays.
 // True when the default layout is to be built now; the pending flags and the
 // stacked mark are then cleared.
-bool run(AppState& state, Flags& flags, bool savedLayoutKeepable);
+bool run(WindowFlags& windows, WindowRequests& requests, Flags& flags, bool savedLayoutKeepable);
 
 }  // namespace LayoutCheck

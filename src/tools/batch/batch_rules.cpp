@@ -83,17 +83,18 @@ bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& libr
 
 bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
                          const PaletteLibrary& library, const BatchRule& rule, int paletteIndex) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, history, indices, [&](TextureEntry& texture) {
-        if (preset) applyPresetToTexture(*preset, texture, library);
-        if (!rule.paletteId.empty() &&
-            !(texture.edit.paletteIndex == paletteIndex && texture.edit.paletteId == rule.paletteId)) {
-            texture.edit.paletteIndex = paletteIndex;
-            texture.edit.paletteId = rule.paletteId;
-            texture.edit.settings.paletteEnabled = paletteIndex >= 0;
-        }
-        if (rule.exportMode == BatchRuleExport::Include) texture.exportEnabled = true;
-        if (rule.exportMode == BatchRuleExport::Skip) texture.exportEnabled = false;
-    });
+    return applyToTexturesWithUndo(
+        state.document, state.activePaletteIndex, history, indices, [&](TextureEntry& texture) {
+            if (preset) applyPresetToTexture(*preset, texture, library);
+            if (!rule.paletteId.empty() &&
+                !(texture.edit.paletteIndex == paletteIndex && texture.edit.paletteId == rule.paletteId)) {
+                texture.edit.paletteIndex = paletteIndex;
+                texture.edit.paletteId = rule.paletteId;
+                texture.edit.settings.paletteEnabled = paletteIndex >= 0;
+            }
+            if (rule.exportMode == BatchRuleExport::Include) texture.exportEnabled = true;
+            if (rule.exportMode == BatchRuleExport::Skip) texture.exportEnabled = false;
+        });
 }
 
 const char* mapRoleName(int mapType) {

@@ -226,7 +226,7 @@ void seekFrame(GifExportPanelState& panel, AppState& state, int index) {
             sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
     }
     if (sourceFrame >= 0) {
-        showTextureFrame(state, state.document.activeTexture, sourceFrame);
+        showTextureFrame(state.document, state.services.gpuTextures, state.document.activeTexture, sourceFrame);
         if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
     }
 }
@@ -241,7 +241,7 @@ void togglePlaying(GifExportPanelState& panel, AppState& state) {
             sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
     }
     if (sourceFrame < 0) return;
-    showTextureFrame(state, state.document.activeTexture, sourceFrame);
+    showTextureFrame(state.document, state.services.gpuTextures, state.document.activeTexture, sourceFrame);
     if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
 }
 

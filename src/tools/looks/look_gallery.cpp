@@ -119,7 +119,7 @@ void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
     ImGui::BeginChild("##looks");
     const std::vector<LookEntry> list = LooksSection::buildLookList(texture, app.paletteLibrary, app.presetStore);
     const std::string current =
-        LooksSection::currentLookName(panel, app.state, app.paletteLibrary, app.presetStore);
+        LooksSection::currentLookName(panel, app.state.document, app.paletteLibrary, app.presetStore);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float cell = fontUnits(128.0f);
     const int columns =

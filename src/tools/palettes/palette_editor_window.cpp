@@ -315,7 +315,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
         editor.pickActive = true;
         if (state.document.modelLoaded) state.requests.focusWindowRequest = "Image###Image";
         PaletteEditor* target = &editor;
-        ImageView::beginColorPick(state, [target](Color picked) {
+        ImageView::beginColorPick(state.focusedTool, state.status, [target](Color picked) {
             target->pickActive = false;
             PaletteEditorDocument& d = target->document;
             if (!target->open || d.anchor < 0 || size_t(d.anchor) >= d.colors.size()) return;

@@ -141,7 +141,7 @@ TEST_F(ImageToolsProgram, RussianShowsTheCheckboxAndFilterTranslated) {
     const nlohmann::json russian =
         nlohmann::json::parse(TestSupport::readBytes(fs::path(QUORVEL_SOURCE_DIR) / "assets/lang/ru.json"));
     // As the Language menu's choice takes effect between two frames.
-    Languages::applyLanguage("ru", &app.state);
+    Languages::applyLanguage("ru", &app.state.status);
     openBoardInImageTools();
     ASSERT_TRUE(drawUntil([&] { return previewShown(400, 300); }));
 

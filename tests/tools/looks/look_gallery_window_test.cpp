@@ -190,7 +190,8 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     click();
     ASSERT_EQ(app.undoHistory.undo.size(), 1u);
     EXPECT_EQ(undoLabel(app.undoHistory), "Look");
-    EXPECT_EQ(LooksSection::currentLookName(looks, app.state, app.paletteLibrary, app.presetStore), "PS1 Horror");
+    EXPECT_EQ(LooksSection::currentLookName(looks, app.state.document, app.paletteLibrary, app.presetStore),
+              "PS1 Horror");
     ASSERT_TRUE(drawUntil([&] { return settled() && !app.state.livePreviewView.previewRequested[lookPreviewSlot]; }));
     const std::string applied = imageViewPixels("applied");
     EXPECT_NE(applied, original);
