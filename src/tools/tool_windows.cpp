@@ -20,7 +20,7 @@ void draw(ToolWindows& tools, Application& app, const MainUi::ToolFrame& frame) 
     OpenContext context = app.openContext();
     tools.imageTools.applyPreview();
     tools.imageTools.applyCommit(context);
-    tools.imageTools.applyLocalImage(app.state);
+    tools.imageTools.applyLocalImage(app.state.status);
     tools.imageTools.draw(app.state);
     if (app.state.windows.histogramOpen)
         HistogramPanel::draw(tools.histogram, app.state.windows.histogramOpen, app.state.document);

@@ -212,7 +212,7 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     // must be one the modal blocks.
     StatusBar::draw(panels, state);
     Modals::drawBusyModal(state);
-    Modals::drawConfirmModal(state);
+    Modals::drawConfirmModal(state.prompts, state.status);
     DockHostUi::endFrame(panels.dock);
 }
 

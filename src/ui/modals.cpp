@@ -116,9 +116,9 @@ void drawBusyModal(AppState& state) {
     if (cancel) ModalRules::cancelBusyOverlay(state.progressOverlay);
 }
 
-void drawConfirmModal(AppState& state) {
-    if (state.prompts.empty()) return;
-    Prompt& prompt = state.prompts.front();
+void drawConfirmModal(PromptQueue& prompts, StatusLine& status) {
+    if (prompts.empty()) return;
+    Prompt& prompt = prompts.front();
     const std::string name = std::string(tr(prompt.title.c_str())) + "###QuorvelConfirm";
     bool opening = false;
     if (!ImGui::IsPopupOpen(name.c_str())) {
@@ -135,7 +135,7 @@ void drawConfirmModal(AppState& state) {
     if (promptOutlived(prompt)) {
         ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
-        dropOutlivedFrontPrompt(state.prompts, state.status);
+        dropOutlivedFrontPrompt(prompts, status);
         return;
     }
     // Keys count once the user could see the question: not the press that raised it.
@@ -164,7 +164,7 @@ void drawConfirmModal(AppState& state) {
     if (choice >= 0) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     // After the popup ends: the action may queue the next question.
-    if (choice >= 0) answerFrontPrompt(state.prompts, state.status, choice);
+    if (choice >= 0) answerFrontPrompt(prompts, status, choice);
 }
 
 }  // namespace Modals

@@ -4,11 +4,14 @@
 // right before the status bar. The rules are in app/view/modal_rules.h.
 #pragma once
 
+#include "app/state/status_prompts.h"
+
 struct AppState;
 
 namespace Modals {
 
 void drawBusyModal(AppState& state);
-void drawConfirmModal(AppState& state);
+// The front question of `prompts`; an answer may post on `status`.
+void drawConfirmModal(PromptQueue& prompts, StatusLine& status);
 
 }  // namespace Modals

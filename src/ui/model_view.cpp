@@ -370,7 +370,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.fovy = view.camera.fovy;
     key.projection = view.camera.ortho ? 1 : 0;
     key.uploadHash = ModelViewRules::textureUploadHash(state);
-    key.materialHash = RetroPreviewRenderer::stateHash(state);
+    key.materialHash = RetroPreviewRenderer::stateHash(state.document, state.services);
     key.generation = state.document.generation;
     key.picture = size;
     key.settings = settings;
@@ -390,7 +390,8 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
         frame.viewWidth = w;
         frame.viewHeight = h;
         const PreviewTextureSwap swap(state.document, state.livePreviewView, state.services);
-        RetroPreviewRenderer::render(view.renderer, state, view.renderTarget, frame);
+        RetroPreviewRenderer::render(view.renderer, state.document, state.retroPreview, state.services,
+                                     view.renderTarget, frame);
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (displaySize.x < float(w) || displaySize.y < float(h))

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
 #include "app/view/clip_playback.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
 #include "export/gltf_export_options.h"
 #include "gpu/gpu_texture.h"
 #include "models/model.h"
@@ -25,12 +27,12 @@ Mat4::Matrix modelMatrix(const Models::Model& model) {
 
 // The GPU texture standing for a material's map: the processed result of
 // the texture that feeds it (the last one), else its source; 0 when none.
-unsigned mapTexture(const AppState& state, int material, MapSlot slot) {
-    for (size_t i = state.document.textures.size(); i-- > 0;) {
-        const TextureEntry* entry = state.document.textures[i].get();
+unsigned mapTexture(const Document& document, const AppServices& services, int material, MapSlot slot) {
+    for (size_t i = document.textures.size(); i-- > 0;) {
+        const TextureEntry* entry = document.textures[i].get();
         if (!entry || entry->materialIndex != material || entry->mapType != slot) continue;
-        const unsigned result = GpuTextures::resultId(state.services.gpuTextures, entry->id);
-        return result ? result : GpuTextures::sourceId(state.services.gpuTextures, entry->id);
+        const unsigned result = GpuTextures::resultId(services.gpuTextures, entry->id);
+        return result ? result : GpuTextures::sourceId(services.gpuTextures, entry->id);
     }
     return 0;
 }
@@ -250,7 +252,8 @@ RetroShader::Look lookFor(const RetroPreviewSettings& s, int targetWidth, int ta
     return look;
 }
 
-void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::Target& target, const Frame& frame) {
+void render(RetroRenderer& renderer, const Document& document, const RetroPreviewSettings& retroPreview,
+            const AppServices& services, const RenderTarget::Target& target, const Frame& frame) {
     const ModelViewRules::CameraPose& camera = frame.camera;
     const float dx = camera.position.x - camera.target.x, dy = camera.position.y - camera.target.y,
                 dz = camera.position.z - camera.target.z;
@@ -274,12 +277,12 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
     const RetroShader::Program& program = renderer.shaderBuilt ? renderer.program : renderer.plainProgram;
     if (program.id != 0) {
         RetroShader::use(program);
-        syncScene(renderer, state.document);
-        const Models::Model* model = state.document.model.get();
+        syncScene(renderer, document);
+        const Models::Model* model = document.model.get();
         if (model) {
-            const bool gltf = renderer.shaderBuilt && isGltfPath(state.document.filePath);
+            const bool gltf = renderer.shaderBuilt && isGltfPath(document.filePath);
             const RetroShader::Look look = renderer.shaderBuilt
-                                               ? lookFor(state.retroPreview, target.width, target.height,
+                                               ? lookFor(retroPreview, target.width, target.height,
                                                          frame.viewWidth, frame.viewHeight, frame.framingDistance, gltf)
                                                : RetroShader::Look{};
             RetroShader::setLook(program, look);
@@ -289,12 +292,12 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                 const Models::Material* record = material >= 0 && size_t(material) < model->materials.size()
                                                      ? &model->materials[size_t(material)]
                                                      : nullptr;
-                unsigned albedo = mapTexture(state, material, MapSlot::Albedo);
+                unsigned albedo = mapTexture(document, services, material, MapSlot::Albedo);
                 if (!albedo && record && Models::mapHasTexture(record->maps[MapSlot::Albedo]))
-                    albedo = GpuTextures::resultId(state.services.gpuTextures, record->maps[MapSlot::Albedo].texture);
-                unsigned normal = mapTexture(state, material, MapSlot::Normal);
+                    albedo = GpuTextures::resultId(services.gpuTextures, record->maps[MapSlot::Albedo].texture);
+                unsigned normal = mapTexture(document, services, material, MapSlot::Normal);
                 if (!normal && record && Models::mapHasTexture(record->maps[MapSlot::Normal]))
-                    normal = GpuTextures::resultId(state.services.gpuTextures, record->maps[MapSlot::Normal].texture);
+                    normal = GpuTextures::resultId(services.gpuTextures, record->maps[MapSlot::Normal].texture);
                 RetroShader::bindTexture(0, albedo ? albedo : renderer.whiteTexture);
                 RetroShader::bindTexture(2, normal ? normal : renderer.whiteTexture);
                 bindWrap(renderer, 0, record ? &record->maps[MapSlot::Albedo] : nullptr);
@@ -304,7 +307,7 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
                                                         : std::array<float, 4>{1, 1, 1, 1});
                 GpuMesh::draw(renderer.meshes[i], false);
             }
-            if (state.retroPreview.wireframeOverlay) {
+            if (retroPreview.wireframeOverlay) {
                 // Snapped and fogged like the surfaces, but unlit and not dithered.
                 RetroShader::Look wire = look;
                 wire.lightMode = 0.0f;
@@ -337,14 +340,14 @@ void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::
     RenderTarget::end();
 }
 
-uint32_t stateHash(const AppState& state) {
-    if (!state.document.model || state.document.model->materials.empty()) return 0;
+uint32_t stateHash(const Document& document, const AppServices& services) {
+    if (!document.model || document.model->materials.empty()) return 0;
     uint32_t hash = 0x811C9DC5u;
-    for (const Models::Material& material : state.document.model->materials) {
+    for (const Models::Material& material : document.model->materials) {
         for (size_t k = 0; k < 11; ++k) {
             const Models::MaterialMap& map = material.maps[k];
             hash = (hash ^ map.texture) * 16777619u;
-            hash = (hash ^ GpuTextures::resultId(state.services.gpuTextures, map.texture)) * 16777619u;
+            hash = (hash ^ GpuTextures::resultId(services.gpuTextures, map.texture)) * 16777619u;
             const uint32_t color = uint32_t(map.color.r) | uint32_t(map.color.g) << 8 | uint32_t(map.color.b) << 16 |
                                    uint32_t(map.color.a) << 24;
             hash = (hash ^ color) * 16777619u;
@@ -353,17 +356,19 @@ uint32_t stateHash(const AppState& state) {
     return hash;
 }
 
-std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const AppState& state,
+std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const Document& document,
+                                                        const RetroPreviewSettings& retroPreview,
+                                                        const AppServices& services,
                                                         const ModelViewRules::Orbit& orbit, int width, int height,
                                                         int frameCount, bool transparent, bool includeGrid,
                                                         bool lightBackground) {
     std::vector<std::vector<uint8_t>> frames;
-    if (!state.document.model) return frames;
+    if (!document.model) return frames;
     RenderTarget::Target target;
     if (!RenderTarget::create(width, height, target)) return frames;
     Frame frame;
     frame.clear = transparent ? ModelViewRules::Rgba{0, 0, 0, 0}
-                              : ModelViewRules::clearColor(state.retroPreview, lightBackground);
+                              : ModelViewRules::clearColor(retroPreview, lightBackground);
     frame.showGrid = includeGrid;
     frame.lightBackground = lightBackground;
     frame.framingDistance = orbit.framingDistance;
@@ -373,7 +378,7 @@ std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer,
     for (int i = 0; i < frameCount; ++i) {
         frame.camera = ModelViewRules::orbitCamera(orbit, orbit.azimuth + float(i) * 360.0f / float(n),
                                                    orbit.elevation, orbit.distance, orbit.centre);
-        render(renderer, state, target, frame);
+        render(renderer, document, retroPreview, services, target, frame);
         std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
         if (pixels.empty()) break;
         frames.push_back(std::move(pixels));

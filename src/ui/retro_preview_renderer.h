@@ -14,8 +14,9 @@
 #include "gpu/render_target.h"
 #include "gpu/retro_shader.h"
 
-struct AppState;
+struct AppServices;
 struct Document;
+struct RetroPreviewSettings;
 
 // Lines kept on the GPU between pictures; the arrays keep their capacity so
 // a picture of the same lines allocates nothing.
@@ -88,15 +89,20 @@ struct Frame {
 };
 
 // One picture into the target: clear, model (or nothing), wireframe, grid.
-void render(RetroRenderer& renderer, const AppState& state, const RenderTarget::Target& target, const Frame& frame);
+// The document gives the model and its textures, whose GPU copies the
+// services' table holds; the retro settings give the look.
+void render(RetroRenderer& renderer, const Document& document, const RetroPreviewSettings& retroPreview,
+            const AppServices& services, const RenderTarget::Target& target, const Frame& frame);
 
 // FNV-1a over the texture ids, the GPU textures they show and the colours of
 // every material map; 0 without a model or materials.
-uint32_t stateHash(const AppState& state);
+uint32_t stateHash(const Document& document, const AppServices& services);
 
 // n pictures of W x H turning once around the model from `orbit`, as RGBA8
 // rows from the top; empty without a model or a render target.
-std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const AppState& state,
+std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const Document& document,
+                                                        const RetroPreviewSettings& retroPreview,
+                                                        const AppServices& services,
                                                         const ModelViewRules::Orbit& orbit, int width, int height,
                                                         int frameCount, bool transparent, bool includeGrid,
                                                         bool lightBackground);

@@ -237,7 +237,7 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
         Widgets::tooltipText(tr("Off while Dither is on: dither is made of small patches. Set Dither to None to use this."));
 }
 
-void drawAdjust(AppState&, TextureEntry& texture) {
+void drawAdjust(TextureEntry& texture) {
     ProcessingSettings& s = texture.edit.settings;
     Widgets::sliderRow("Exposure", s.exposure, -2.0f, 2.0f, 0.0f, "%.2f stops", nullptr);
     Widgets::sliderRow("Brightness", s.brightness, -1.0f, 1.0f, 0.0f, "%.2f", nullptr);
@@ -273,7 +273,7 @@ void drawAdjust(AppState&, TextureEntry& texture) {
                          "cells. Noise and wear do not wrap. Check with Tile above the preview.");
 }
 
-void drawOutline(AppState&, TextureEntry& texture) {
+void drawOutline(TextureEntry& texture) {
     ProcessingSettings& s = texture.edit.settings;
     Widgets::choiceRow("Mode", s.outlineMode, SettingsChoices::outlineModes(),
                       "Edges finds lines in the image. Inner and Outer follow the transparent edge.");
@@ -292,7 +292,7 @@ void drawOutline(AppState&, TextureEntry& texture) {
     Widgets::checkboxRow("Sel-Out", s.outlineSelective, "A darker shade of the neighbor color. Ignores Color.");
 }
 
-void drawEffects(AppState&, TextureEntry& texture) {
+void drawEffects(TextureEntry& texture) {
     ProcessingSettings& s = texture.edit.settings;
     Widgets::sliderRow("Color bleed", s.artifactChannelBleed, 0.0f, 1.0f, 0.0f, "%.2f", "Smears color channels sideways.");
     Widgets::sliderRow("Noise", s.artifactNoise, 0.0f, 1.0f, 0.0f, "%.2f", "Fine grain.");

@@ -83,9 +83,9 @@ void drawSections(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     } else {
         if (Widgets::sectionHeaderRow("Colors", open[ChoiceTable::index(UiSection::Colors)]))
             drawColors(state, texture, library, history, handled, panel.paletteBlock);
-        if (Widgets::sectionHeaderRow("Adjust", open[ChoiceTable::index(UiSection::Adjust)])) drawAdjust(state, texture);
-        if (Widgets::sectionHeaderRow("Outline", open[ChoiceTable::index(UiSection::Outline)])) drawOutline(state, texture);
-        if (Widgets::sectionHeaderRow("Effects", open[ChoiceTable::index(UiSection::Effects)])) drawEffects(state, texture);
+        if (Widgets::sectionHeaderRow("Adjust", open[ChoiceTable::index(UiSection::Adjust)])) drawAdjust(texture);
+        if (Widgets::sectionHeaderRow("Outline", open[ChoiceTable::index(UiSection::Outline)])) drawOutline(texture);
+        if (Widgets::sectionHeaderRow("Effects", open[ChoiceTable::index(UiSection::Effects)])) drawEffects(texture);
     }
     if (Widgets::sectionHeaderRow("Advanced", open[ChoiceTable::index(UiSection::Advanced)]))
         drawAdvanced(panel, state, texture, library, history, handled);

@@ -47,9 +47,9 @@ void drawLookCategoryHeading(const char* label);
 void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history);
 void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& library, UndoHistory& history,
                 bool& handled, const std::function<bool(float listHeight)>& paletteBlock = {});
-void drawAdjust(AppState& state, TextureEntry& texture);
-void drawOutline(AppState& state, TextureEntry& texture);
-void drawEffects(AppState& state, TextureEntry& texture);
+void drawAdjust(TextureEntry& texture);
+void drawOutline(TextureEntry& texture);
+void drawEffects(TextureEntry& texture);
 void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, const PaletteLibrary& library,
                   UndoHistory& history, bool& handled);
 void drawReplaceRules(AppState& state, TextureEntry& texture, UndoHistory& history);

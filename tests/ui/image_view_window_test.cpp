@@ -90,7 +90,7 @@ protected:
         UiBackend::newFrame();
         ImageViewUi::draw(view, state, recent, openers);
         Modals::drawBusyModal(state);
-        Modals::drawConfirmModal(state);
+        Modals::drawConfirmModal(state.prompts, state.status);
         UiBackend::render();
         if (shot) *shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);
         Frame::end();

@@ -90,7 +90,8 @@ TEST_F(RetroRendererGlTest, TurntableWithoutModelIsEmptyAndNoModelFrameShowsTheC
     ASSERT_TRUE(renderer.shaderBuilt);
     AppState state;
     ModelViewRules::Orbit orbit;
-    EXPECT_TRUE(RetroPreviewRenderer::renderTurntableFrames(renderer, state, orbit, 16, 16, 4, false, true, false)
+    EXPECT_TRUE(RetroPreviewRenderer::renderTurntableFrames(renderer, state.document, state.retroPreview,
+                                                            state.services, orbit, 16, 16, 4, false, true, false)
                     .empty());
 
     RenderTarget::Target target;
@@ -99,7 +100,7 @@ TEST_F(RetroRendererGlTest, TurntableWithoutModelIsEmptyAndNoModelFrameShowsTheC
     frame.clear = ModelViewRules::clearColor(state.retroPreview, false);
     frame.showGrid = false;
     frame.camera = ModelViewRules::orbitCamera(orbit, 45, 30, 5, Vec3{});
-    RetroPreviewRenderer::render(renderer, state, target, frame);
+    RetroPreviewRenderer::render(renderer, state.document, state.retroPreview, state.services, target, frame);
     const std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
     ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
     EXPECT_EQ(pixels[0], 0x26);
@@ -142,7 +143,7 @@ TEST_F(RetroRendererGlTest, WhenTheLookFailsToBuildTheModelStillShowsItsTexture)
     frame.clear = ModelViewRules::clearColor(state.retroPreview, false);
     frame.showGrid = true;
     frame.camera = ModelViewRules::orbitCamera(orbit, 90, 0, 2, Vec3{});
-    RetroPreviewRenderer::render(renderer, state, target, frame);
+    RetroPreviewRenderer::render(renderer, state.document, state.retroPreview, state.services, target, frame);
     const std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
     ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
     // Off the middle row, where the grid is seen edge-on.
@@ -216,7 +217,7 @@ TEST_F(RetroRendererGlTest, TheMapsWrapModesHoldForTheProcessedTexture) {
         frame.camera.position = Vec3{0, 0, 3};
         frame.camera.ortho = true;
         frame.camera.fovy = 2.0f;  // the quad's height: it fills the picture
-        RetroPreviewRenderer::render(renderer, state, target, frame);
+        RetroPreviewRenderer::render(renderer, state.document, state.retroPreview, state.services, target, frame);
         const std::vector<uint8_t> pixels = RenderTarget::readPixels(target);
         ASSERT_EQ(pixels.size(), 32u * 32u * 4u);
 

@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "io/app_paths.h"
+#include "io/export_options.h"
 #include "io/safe_file.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
@@ -101,8 +104,8 @@ int addInputs(BatchPanel& panel, const std::vector<std::string>& paths) {
     return added;
 }
 
-void takeInbox(BatchPanel& panel, AppState& state) {
-    std::vector<std::string>& inbox = state.requests.batchInputsRequest;
+void takeInbox(BatchPanel& panel, WindowRequests& requests) {
+    std::vector<std::string>& inbox = requests.batchInputsRequest;
     if (inbox.empty()) return;
     addInputs(panel, inbox);
     inbox.clear();
@@ -143,8 +146,8 @@ void settlePreset(BatchPanel& panel, const PresetStore& presets) {
 
 }  // namespace
 
-void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets) {
-    if (panel.settingsSource == BatchSettingsSource::Current && !activeTextureEntry(state.document))
+void settleSettingsSource(BatchPanel& panel, const Document& document, const PresetStore& presets) {
+    if (panel.settingsSource == BatchSettingsSource::Current && !activeTextureEntry(document))
         panel.settingsSource = BatchSettingsSource::Defaults;
     settlePreset(panel, presets);
 }
@@ -199,8 +202,9 @@ std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library
 
 std::string batchSettingsPath() { return pathToUtf8(AppPaths::userDataDir() / "batch-settings.json"); }
 
-bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
-                  BatchOptions& out, std::string& error, bool forCommand) {
+bool buildOptions(BatchPanel& panel, const Document& document, const ExportOptions& currentExport,
+                  const PaletteLibrary& library, const PresetStore& presets, BatchOptions& out, std::string& error,
+                  bool forCommand) {
     // A preset deleted since the window was last drawn counts as deleted here.
     settlePreset(panel, presets);
     resolveOutputFolder(panel);
@@ -214,8 +218,8 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
     exportOptions.scale = panel.scale;
     exportOptions.format = panel.format;
     exportOptions.paletteFile = panel.paletteFile;
-    exportOptions.nameTemplate = state.exportOptions.nameTemplate;
-    exportOptions.profile = state.exportOptions.profile;
+    exportOptions.nameTemplate = currentExport.nameTemplate;
+    exportOptions.profile = currentExport.profile;
     if (panel.atlas) {
         options.atlas = "atlas";
         exportOptions.atlasPadding = panel.atlasPadding;
@@ -238,7 +242,7 @@ bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& libr
         }
         options.recipe = recipePath;
     } else if (panel.settingsSource == BatchSettingsSource::Current) {
-        const TextureEntry* texture = activeTextureEntry(state.document);
+        const TextureEntry* texture = activeTextureEntry(document);
         if (!texture) {
             error = "Open an image first, or choose Defaults.";
             return false;
@@ -276,11 +280,12 @@ void startBatch(BatchPanel& panel, BatchOptions options) {
     panel.job = startBatchJob(std::move(options), std::move(callback), panel.cancel);
 }
 
-void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets) {
+void process(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+             PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, state, library, presets, options, error)) {
-        setStatus(state.status, tr(error.c_str()), StatusKind::Error);
+    if (!buildOptions(panel, document, exportOptions, library, presets, options, error)) {
+        setStatus(status, tr(error.c_str()), StatusKind::Error);
         return;
     }
     int existing = 0;
@@ -303,15 +308,16 @@ void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, 
     prompt.buttons.push_back({"Cancel", {}});
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
-std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary& library,
-                        const PresetStore& presets, const std::string& program) {
+std::string commandText(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
+                        StatusLine& status, const PaletteLibrary& library, const PresetStore& presets,
+                        const std::string& program) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, state, library, presets, options, error, true)) {
-        setStatus(state.status, tr(error.c_str()), StatusKind::Error);
+    if (!buildOptions(panel, document, exportOptions, library, presets, options, error, true)) {
+        setStatus(status, tr(error.c_str()), StatusKind::Error);
         return {};
     }
     return BatchCommandText::buildBatchCommandLine(options, program);
@@ -331,7 +337,7 @@ std::string resultMessage(const BatchRunner::Result& result) {
                            : formatText("Batch: saved %d, failed %d", result.saved, result.failed);
 }
 
-void pollJob(BatchPanel& panel, AppState& state) {
+void pollJob(BatchPanel& panel, StatusLine& status) {
     if (!panel.job.valid() || panel.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     try {
         panel.result = panel.job.get();
@@ -344,14 +350,15 @@ void pollJob(BatchPanel& panel, AppState& state) {
     panel.hasResult = true;
     const BatchRunner::Result& result = panel.result;
     if (!result.error.empty()) {
-        setStatus(state.status, result.error, StatusKind::Error);
+        setStatus(status, result.error, StatusKind::Error);
         return;
     }
     const std::string message = resultMessage(result);
     if (result.failed == 0 && !result.outputs.empty())
-        setStatusWithFolder(state.status, message, result.outputs.front());
+        setStatusWithFolder(status, message, result.outputs.front());
     else
-        setStatus(state.status, message, result.failed > 0 ? StatusKind::Warning : StatusKind::Info);
+        setStatus(status, message,
+ result.failed > 0 ? StatusKind::Warning : StatusKind::Info);
 }
 
 bool hasJob(const BatchPanel& panel) { return panel.job.valid(); }

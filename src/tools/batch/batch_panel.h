@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "app/export/name_template_editor.h"
+#include "app/state/status_prompts.h"
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
 
-struct AppState;
+struct Document;
+struct ExportOptions;
 struct PaletteLibrary;
 struct PresetStore;
+struct WindowRequests;
 
 // Where a batch takes its settings from: the active texture, a preset, or the defaults.
 enum class BatchSettingsSource : int32_t { Current = 0, Preset = 1, Defaults = 2 };
@@ -72,7 +75,7 @@ int addInputs(BatchPanel& panel, const std::vector<std::string>& paths);
 
 // Takes the images the application handed over (several dropped or opened at
 // once) into the list and empties the hand-over.
-void takeInbox(BatchPanel& panel, AppState& state);
+void takeInbox(BatchPanel& panel, WindowRequests& requests);
 
 // Removes the selected row, or empties the list.
 void removeSelected(BatchPanel& panel);
@@ -91,7 +94,7 @@ const char* blockReason(const BatchPanel& panel);
 
 // Before drawing the settings: a source that cannot be used becomes Defaults.
 // A chosen preset that was deleted leaves the notice below.
-void settleSettingsSource(BatchPanel& panel, const AppState& state, const PresetStore& presets);
+void settleSettingsSource(BatchPanel& panel, const Document& document, const PresetStore& presets);
 
 // The source combo's choices: Current settings or Defaults, or preset `index`.
 void chooseSource(BatchPanel& panel, BatchSettingsSource source);
@@ -127,8 +130,11 @@ constexpr int keptCommandRecipes = 10;
 // (English, or translated when it names a palette that is gone). For a copied command (`forCommand`) the recipe goes to a file of
 // its own named by its content, which later runs leave alone, so a command
 // pasted later still repeats the batch it was copied for.
-bool buildOptions(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets,
-                  BatchOptions& out, std::string& error, bool forCommand = false);
+// `document` gives the active texture (Current settings); `exportOptions` the
+// name template and profile.
+bool buildOptions(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
+                  const PaletteLibrary& library, const PresetStore& presets, BatchOptions& out, std::string& error,
+                  bool forCommand = false);
 
 // Starts a batch with these options on a task of its own, with a fresh cancel
 // flag and progress record; the previous result goes.
@@ -136,19 +142,21 @@ void startBatch(BatchPanel& panel, BatchOptions options);
 
 // "Process": builds the options; with every planned file new the batch
 // starts, otherwise the question "Replace files?" waits (Cancel by default).
-void process(BatchPanel& panel, AppState& state, const PaletteLibrary& library, const PresetStore& presets);
+void process(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+             PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets);
 
 // "Copy Command": the command text for `program`, or empty after posting the
 // failure on the status line. The caller puts it on the clipboard and
 // reports "Command copied.".
-std::string commandText(BatchPanel& panel, AppState& state, const PaletteLibrary& library,
-                        const PresetStore& presets, const std::string& program);
+std::string commandText(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
+                        StatusLine& status, const PaletteLibrary& library, const PresetStore& presets,
+                        const std::string& program);
 
 // The program's own file, for the copied command.
 std::string programPath();
 
 // First thing each frame: takes a finished batch's result and reports it.
-void pollJob(BatchPanel& panel, AppState& state);
+void pollJob(BatchPanel& panel, StatusLine& status);
 
 // The status line's message for a finished batch (English format filled).
 std::string resultMessage(const BatchRunner::Result& result);

@@ -58,10 +58,10 @@ void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int in
     panel.paletteId = valid ? library.palettes[size_t(index)].id : std::string();
 }
 
-int matchCount(const BatchRule& rule, AppState& state) {
+int matchCount(const BatchRule& rule, Document& document) {
     int count = 0;
-    for (auto& texture : state.document.textures)
-        if (texture && BatchRules::matches(rule, state.document, *texture)) ++count;
+    for (auto& texture : document.textures)
+        if (texture && BatchRules::matches(rule, document, *texture)) ++count;
     return count;
 }
 
@@ -87,26 +87,26 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
     panel.paletteId = rule.paletteId;
 }
 
-bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message) {
+bool saveRulesAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
-        setStatus(state.status, message, StatusKind::Success);
+        setStatus(status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state.status, sessionOnly(message, presets), StatusKind::Warning);
+    setStatus(status, sessionOnly(message, presets), StatusKind::Warning);
     return false;
 }
 
-void saveEditorRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets) {
+void saveEditorRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets) {
     const BatchRule rule = editorRule(panel);
     if (panel.editIndex >= 0 && panel.editIndex < int(presets.rules.size()))
         presets.updateBatchRule(panel.editIndex, rule);
     else
         presets.addBatchRule(rule);
-    saveRulesAndReport(state, presets, formatText("Saved rule %s", rule.name.c_str()));
+    saveRulesAndReport(status, presets, formatText("Saved rule %s", rule.name.c_str()));
     resetEditor(panel, tr("New Rule"));
 }
 
-void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, int index) {
+void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets, int index) {
     if (index < 0 || index >= int(presets.rules.size())) return;
     const BatchRule deleted = presets.rules[size_t(index)];
     presets.rules.erase(presets.rules.begin() + index);
@@ -115,19 +115,19 @@ void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, i
     else if (panel.editIndex > index)
         --panel.editIndex;
     const std::string message = formatText("Deleted rule %s", deleted.name.c_str());
-    const bool saved = saveRulesAndReport(state, presets, message);
+    const bool saved = saveRulesAndReport(status, presets, message);
     PresetStore* store = &presets;
-    AppState* app = &state;
-    setStatusWithUndo(state.status, saved ? message : sessionOnly(message, presets), [store, app, deleted, index]() {
+    StatusLine* line = &status;
+    setStatusWithUndo(status, saved ? message : sessionOnly(message, presets), [store, line, deleted, index]() {
         store->insertBatchRule(index, deleted);
         const std::string restored = formatText("Restored rule %s", deleted.name.c_str());
         if (store->saveBatchRules(AppPaths::batchRulesPath()))
-            setStatus(app->status, restored, StatusKind::Success);
+            setStatus(*line, restored, StatusKind::Success);
         else
-            setStatus(app->status, sessionOnly(restored, *store), StatusKind::Warning);
+            setStatus(*line, sessionOnly(restored, *store), StatusKind::Warning);
     });
     // The warning of a failed save keeps its colour beside the Undo button.
-    if (!saved) state.status.kind = StatusKind::Warning;
+    if (!saved) status.kind = StatusKind::Warning;
 }
 
 int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {

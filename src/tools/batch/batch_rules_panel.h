@@ -11,8 +11,10 @@
 #include "palettes/batch_rule.h"
 
 struct AppState;
+struct Document;
 struct PaletteLibrary;
 struct PresetStore;
+struct StatusLine;
 struct UndoHistory;
 
 struct BatchRulesPanel {
@@ -49,22 +51,22 @@ void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index)
 void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index);
 
 // How many textures of the document the rule picks.
-int matchCount(const BatchRule& rule, AppState& state);
+int matchCount(const BatchRule& rule, Document& document);
 
 void resetEditor(BatchRulesPanel& panel, const std::string& translatedDefault = "New Rule");
 void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets);
 
 // Writes the rule list; posts `message` as a success, or inside "%s for this
 // session. Could not save it to user data." as a warning. True when saved.
-bool saveRulesAndReport(AppState& state, PresetStore& presets, const std::string& message);
+bool saveRulesAndReport(StatusLine& status, PresetStore& presets, const std::string& message);
 
 // "Save rule" / "Save changes": adds or overwrites, saves, reports, resets.
-void saveEditorRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets);
+void saveEditorRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets);
 
 // Removes rule `index`, keeps the editor on its rule, saves and posts
 // "Deleted rule %s" with an Undo that puts it back at its place. A failed
 // save stays visible: the status is then the warning, still with Undo.
-void deleteRule(BatchRulesPanel& panel, AppState& state, PresetStore& presets, int index);
+void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets, int index);
 
 // Every enabled saved rule in order as one undo step "Rules"; rules with a
 // missing preset or palette are skipped. Posts the counts; returns the

@@ -74,11 +74,11 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     Widgets::choiceRow("Export", panel.exportMode, BatchRuleExports::all(), nullptr);
 
     const BatchRule rule = editorRule(panel);
-    const int matched = matchCount(rule, state);
+    const int matched = matchCount(rule, state.document);
     ImGui::TextUnformatted(
         formatText("Matches %d of %d textures", matched, int(state.document.textures.size())).c_str());
     if (Widgets::accentButton(panel.editIndex == -1 ? "Save rule" : "Save changes"))
-        saveEditorRule(panel, state, presets);
+        saveEditorRule(panel, state.status, presets);
     ImGui::SameLine();
     // A preset or palette deleted after it was chosen: nothing to apply.
     const std::string status = BatchRules::ruleStatus(rule, library, presets);
@@ -108,7 +108,7 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::Separator();
         ImGui::TextUnformatted(rule.name.c_str());
         const std::string counted =
-            formatText("%d matches, %s", matchCount(rule, state), BatchRules::mapRoleName(rule.mapType));
+            formatText("%d matches, %s", matchCount(rule, state.document), BatchRules::mapRoleName(rule.mapType));
         ImGui::TextUnformatted(counted.c_str());
         const std::string status = BatchRules::ruleStatus(rule, app.paletteLibrary, presets);
         if (!status.empty()) {
@@ -130,7 +130,7 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::PopStyleVar();
         ImGui::PopID();
         if (deleted) {
-            deleteRule(panel, state, presets, i);
+            deleteRule(panel, state.status, presets, i);
             break;
         }
     }

@@ -138,7 +138,7 @@ void drawSourceCombo(BatchPanel& panel, AppState& state, const PresetStore& pres
 void drawSettings(BatchPanel& panel, Application& app) {
     AppState& state = app.state;
     followRenames(panel, app.presetStore, app.paletteLibrary);
-    settleSettingsSource(panel, state, app.presetStore);
+    settleSettingsSource(panel, state.document, app.presetStore);
     drawSourceCombo(panel, state, app.presetStore);
     Widgets::sliderRow("Pixel size", panel.pixelSize, 0, 32, 0, panel.pixelSize == 0 ? "Auto" : "%d",
                        "Auto takes it from the settings, or from each image's long side.");
@@ -180,7 +180,8 @@ void drawSettings(BatchPanel& panel, Application& app) {
 }
 
 void copyCommand(BatchPanel& panel, Application& app) {
-    const std::string text = commandText(panel, app.state, app.paletteLibrary, app.presetStore, programPath());
+    const std::string text = commandText(panel, app.state.document, app.state.exportOptions, app.state.status,
+                                         app.paletteLibrary, app.presetStore, programPath());
     if (text.empty()) return;
     ImGui::SetClipboardText(text.c_str());
     setStatus(app.state.status, tr("Command copied."), StatusKind::Success);
@@ -205,7 +206,9 @@ void drawRunRow(BatchPanel& panel, Application& app) {
     }
     const char* reason = blockReason(panel);
     ImGui::BeginDisabled(reason != nullptr);
-    if (Widgets::accentButton("Process")) process(panel, app.state, app.paletteLibrary, app.presetStore);
+    if (Widgets::accentButton("Process"))
+        process(panel, app.state.document, app.state.exportOptions, app.state.status, app.state.prompts,
+                app.paletteLibrary, app.presetStore);
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Copy Command"))) copyCommand(panel, app);
     ImGui::EndDisabled();
@@ -256,8 +259,8 @@ float bottomReserve(const BatchPanel& panel) {
 void draw(BatchPanel& panel, Application& app) {
     AppState& state = app.state;
     if (!state.services.isBatchRunning) installHooks(panel, app);
-    pollJob(panel, state);
-    takeInbox(panel, state);
+    pollJob(panel, state.status);
+    takeInbox(panel, state.requests);
     NameTemplateEditor::commitIfNotDrawn(panel.nameTemplate, state, &app.undoHistory, ImGui::GetFrameCount() - 1);
     if (!state.windows.batchOpen) return;
     Widgets::setNextWindowDefaultRect(460.0f, 570.0f);

@@ -142,31 +142,35 @@ std::string exportReportText(AnimationExportKind kind, const std::string& fileNa
     return formatText("Saved %s, %d x %d", fileName.c_str(), width, height);
 }
 
-bool exportButtonsEnabled(const GifExportPanelState& panel, const AppState& state) {
-    return !state.exportJob && !panel.exportWaiting && activeTextureEntry(state.document) != nullptr;
+bool exportButtonsEnabled(const GifExportPanelState& panel, const Document& document,
+                          const std::shared_ptr<BackgroundExport::Job>& exportJob) {
+    return !exportJob && !panel.exportWaiting && activeTextureEntry(document) != nullptr;
 }
 
-void requestExport(GifExportPanelState& panel, AppState& state, AnimationExportKind kind) {
-    if (state.services.finishProcessing) state.services.finishProcessing();
-    const TextureEntry* entry = activeTextureEntry(state.document);
+void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                   AppServices& services, StatusLine& status, AnimationExportKind kind) {
+    if (services.finishProcessing) services.finishProcessing();
+    const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return;
     const std::string stem =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture");
-    if (!state.services.exportSaveDialog) return;
+    if (!services.exportSaveDialog) return;
     const GifExportDialogKind& dialog = dialogKind(kind);
     const std::string chosen =
-        state.services.exportSaveDialog(dialog.title, defaultExportName(stem, kind), dialog.pattern, dialog.description);
+        services.exportSaveDialog(dialog.title, defaultExportName(stem, kind), dialog.pattern, dialog.description);
     if (chosen.empty()) return;
     panel.exportPath = exportPathFor(chosen, kind);
-    panel.exportScale = state.exportOptions.scale;
+    panel.exportScale = exportOptions.scale;
     panel.exportKind = kind;
     panel.exportStem = stem;
-    panel.exportEngine = state.exportOptions.profile;
+    panel.exportEngine = exportOptions.profile;
     panel.exportWaiting = true;
     // Processing may have just given the texture a new result; seen first,
     // it starts a new generation instead of counting as stopped.
-    if (panel.paletteLibrary && !followActiveTexture(panel, state, *panel.paletteLibrary)) return;
-    if (dropUnservableExport(panel, state)) return;
+    if (panel.paletteLibrary &&
+        !followActiveTexture(panel, document, exportOptions, status, *panel.paletteLibrary))
+        return;
+    if (dropUnservableExport(panel, document)) return;
     setErrorText(panel, tr("Processing, then export"));
 }
 

@@ -30,10 +30,18 @@
 #include "gpu/texture.h"
 #include "platform/owned_image.h"
 
+struct AppServices;
 struct AppState;
+struct Document;
 struct PaletteLibrary;
+struct StatusLine;
 struct TextureEntry;
 struct UndoHistory;
+struct WindowRequests;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace GifExportPanel {
 
@@ -260,9 +268,12 @@ bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, cons
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).
-void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library);
-// Starts slicing the active texture's source image with the grid.
-bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& grid);
+// The export size comes from `exportOptions`.
+void prepareSource(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                   PaletteLibrary& library);
+// Starts slicing the active texture's source image with the grid; a failure
+// to start goes on the status line.
+bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine& status, const FrameRecipe& grid);
 // Applies a finished slice as one undo step "Slice", when the document and
 // the active texture are still those it started with.
 void pollSliceJob(GifExportPanelState& panel, AppState& state);
@@ -270,8 +281,9 @@ void pollSliceJob(GifExportPanelState& panel, AppState& state);
 bool keepsImageBeforeSlice(const TextureEntry& entry);
 // "Use the whole image": the kept sheet as the texture's image again.
 void useWholeImage(GifExportPanelState& panel, AppState& state);
-// "Frames from files...": hands the chosen files to the document.
-void chooseFrameFiles(GifExportPanelState& panel, AppState& state);
+// "Frames from files...": asks through the services' open dialog and hands
+// the chosen files (with the frame delay) to the document as a request.
+void chooseFrameFiles(GifExportPanelState& panel, WindowRequests& requests, AppServices& services);
 // An animation of the texture's frame list, sharing its pixels, that plays
 // `playCount` times (0 forever).
 std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage>& frames, int playCount);
@@ -291,7 +303,8 @@ void applySpeed(GifExportPanelState& panel, float speed);
 // Output frames and length in seconds of the current playback options.
 void playbackSummary(const GifExportPanelState& panel, int& frames, double& seconds);
 // "Export size": Source forces scale 1; the document is marked changed.
-void setExportSize(GifExportPanelState& panel, AppState& state, ExportSize exportSize);
+void setExportSize(GifExportPanelState& panel, Document& document, ExportOptions& exportOptions,
+                   ExportSize exportSize);
 
 // ---- Exports -----------------------------------------------------------------
 
@@ -307,20 +320,27 @@ int countExistingFrameFiles(const std::string& folder, const std::string& fileNa
 // The success line of a finished export.
 std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height);
 // A button: finish processing, ask for the file, then wait for the cache;
-// refused at once, with the reason, when the cache has stopped.
-void requestExport(GifExportPanelState& panel, AppState& state, AnimationExportKind kind);
+// refused at once, with the reason, when the cache has stopped. The scale
+// and engine are the export options' at the time of asking.
+void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                   AppServices& services, StatusLine& status, AnimationExportKind kind);
 // Ends a waiting export the cache can never serve: the cache stopped and no
 // processing can change its input. The reason goes on the message line and
 // the buttons work again. True when it ended one.
-bool dropUnservableExport(GifExportPanelState& panel, const AppState& state);
+bool dropUnservableExport(GifExportPanelState& panel, const Document& document);
 // Follows the active texture and the input its frames are made with,
 // invalidating the cache when either changed; the texture, or null (then
-// the input is dropped) when there is no usable one.
-TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library);
+// the input is dropped, and a waiting export's end said on the status line)
+// when there is no usable one.
+TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                                  StatusLine& status, const PaletteLibrary& library);
 // The cache is complete: start the background job (a sequence that would
 // replace files asks first).
 void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames);
-bool exportButtonsEnabled(const GifExportPanelState& panel, const AppState& state);
+// No other export runs (`exportJob` empty), none waits, and there is an
+// active texture.
+bool exportButtonsEnabled(const GifExportPanelState& panel, const Document& document,
+                          const std::shared_ptr<BackgroundExport::Job>& exportJob);
 
 // ---- Window ------------------------------------------------------------------
 

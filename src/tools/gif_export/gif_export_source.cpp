@@ -114,8 +114,9 @@ bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, cons
     return changed;
 }
 
-void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
-    TextureEntry* entry = activeTextureEntry(state.document);
+void prepareSource(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                   PaletteLibrary& library) {
+    TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->processed.image.image)) return;
     const Palette* palette = texturePalette(*entry, library);
     CacheRequest request;
@@ -132,7 +133,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
         render.settings = entry->edit.settings;
         render.mapType = entry->mapType;
         render.processAsColor = entry->processAsColor;
-        render.sourceSize = state.exportOptions.size == ExportSize::Source;
+        render.sourceSize = exportOptions.size == ExportSize::Source;
         if (isValidRgba8(entry->mask.image)) render.mask = entry->mask;
         render.maskGeneration = entry->maskGeneration;
         render.newNoiseEachFrame = panel.newNoiseEachFrame;
@@ -152,7 +153,7 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
         std::lock_guard<std::mutex> lock(panel.framesMutex);
         panel.playback.clear();
     }
-    const bool sourceSize = state.exportOptions.size == ExportSize::Source;
+    const bool sourceSize = exportOptions.size == ExportSize::Source;
     const Image& measured = sourceSize ? entry->processed.image.image : TextureExport::exportImage(*entry);
     const int count = panel.effects.frameCount;
     if (!stillAnimationFits(measured.width, measured.height, count)) {
@@ -187,11 +188,11 @@ void prepareSource(GifExportPanelState& panel, AppState& state, PaletteLibrary& 
     submitRequest(panel, std::move(request));
 }
 
-bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& grid) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
+bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine& status, const FrameRecipe& grid) {
+    const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !hasRgba8Pixels(entry->source.image) || panel.sliceTask.valid()) return false;
-    panel.sliceTextureIndex = state.document.activeTexture;
-    panel.sliceGeneration = state.document.generation;
+    panel.sliceTextureIndex = document.activeTexture;
+    panel.sliceGeneration = document.generation;
     SharedImage sheet = entry->source;
     sheet.durationMs = -1;
     try {
@@ -205,7 +206,7 @@ bool startSlice(GifExportPanelState& panel, AppState& state, const FrameRecipe& 
             return job;
         });
     } catch (const std::exception&) {
-        setStatus(state.status, "Could not start the slice. Try again.", StatusKind::Error);
+        setStatus(status, "Could not start the slice. Try again.", StatusKind::Error);
         return false;
     }
     return true;
@@ -251,10 +252,10 @@ void useWholeImage(GifExportPanelState& panel, AppState& state) {
     invalidateCache(panel, false);
 }
 
-void chooseFrameFiles(GifExportPanelState& panel, AppState& state) {
-    state.requests.pendingFrameDelayMs = panel.fileFrameDelayMs;
-    if (!state.services.openFileDialog) return;
-    const std::string chosen = state.services.openFileDialog(
+void chooseFrameFiles(GifExportPanelState& panel, WindowRequests& requests, AppServices& services) {
+    requests.pendingFrameDelayMs = panel.fileFrameDelayMs;
+    if (!services.openFileDialog) return;
+    const std::string chosen = services.openFileDialog(
         "Choose the frames", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, "Images", true);
     std::vector<std::string> paths;
     size_t start = 0;
@@ -264,7 +265,7 @@ void chooseFrameFiles(GifExportPanelState& panel, AppState& state) {
         start = bar + 1;
     }
     if (paths.empty()) return;
-    state.requests.pendingFramePaths = std::move(paths);
+    requests.pendingFramePaths = std::move(paths);
 }
 
 }  // namespace GifExportPanel

@@ -50,7 +50,7 @@ void advancePlayback(GifExportPanelState& panel) {
 
 // The texture is gone or unusable: nothing to show, and an export that
 // waited for it can never run.
-void dropInput(GifExportPanelState& panel, AppState& state) {
+void dropInput(GifExportPanelState& panel, StatusLine& status) {
     if (panel.keyTextureIndex >= 0 || panel.previewTexture.id != 0 || panel.cacheComplete.load())
         invalidateCache(panel, true);
     panel.source.reset();
@@ -62,7 +62,7 @@ void dropInput(GifExportPanelState& panel, AppState& state) {
         panel.exportWaiting = false;
         setErrorText(panel, {});
         // The user chose a file; saying nothing would look like a lost save.
-        setStatus(state.status, "Export canceled. The image it was waiting for is no longer open.", StatusKind::Warning);
+        setStatus(status, "Export canceled. The image it was waiting for is no longer open.", StatusKind::Warning);
     }
 }
 
@@ -93,13 +93,14 @@ std::shared_ptr<AnimationSource> animationSourceOf(const std::vector<SharedImage
     return source;
 }
 
-TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library) {
-    TextureEntry* entry = activeTextureEntry(state.document);
+TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
+                                  StatusLine& status, const PaletteLibrary& library) {
+    TextureEntry* entry = activeTextureEntry(document);
     if (!usableDisplayedImage(entry)) {
-        dropInput(panel, state);
+        dropInput(panel, status);
         return nullptr;
     }
-    const int textureIndex = state.document.activeTexture;
+    const int textureIndex = document.activeTexture;
     const std::shared_ptr<const std::vector<SharedImage>> previousFrames = panel.sourceFrames;
     const std::shared_ptr<const std::vector<SharedImage>>& textureFrames = entry->frames;
     if (textureFrames != panel.sourceFrames) {
@@ -123,7 +124,7 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
         panel.loopCountFromSource = false;
     }
 
-    const ExportSize exportSize = state.exportOptions.size;
+    const ExportSize exportSize = exportOptions.size;
     const Image& shown = entry->processed.image.image;
     bool unchanged = textureIndex == panel.keyTextureIndex && textureFrames == previousFrames &&
                      exportSize == panel.keyExportSize;
@@ -155,8 +156,8 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, AppState& state, c
     return entry;
 }
 
-bool dropUnservableExport(GifExportPanelState& panel, const AppState& state) {
-    if (!panel.exportWaiting || !cacheStopped(panel) || anyTextureWaitsForProcessing(state.document)) return false;
+bool dropUnservableExport(GifExportPanelState& panel, const Document& document) {
+    if (!panel.exportWaiting || !cacheStopped(panel) || anyTextureWaitsForProcessing(document)) return false;
     panel.exportWaiting = false;
     setErrorText(panel, panel.stopReason.empty() ? tr("The preview has no frames to export.") : panel.stopReason);
     return true;
@@ -164,7 +165,7 @@ bool dropUnservableExport(GifExportPanelState& panel, const AppState& state) {
 
 void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library) {
     pollCacheGeneration(panel);
-    TextureEntry* entry = followActiveTexture(panel, state, library);
+    TextureEntry* entry = followActiveTexture(panel, state.document, state.exportOptions, state.status, library);
     if (!entry) return;
     const bool animated = entry->frames != nullptr;
 
@@ -183,7 +184,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
     if (panel.preparePending && !panel.building.load() &&
         Clock::now() - panel.invalidatedAt >= debounceSeconds) {
         panel.preparePending = false;
-        prepareSource(panel, state, library);
+        prepareSource(panel, state.document, state.exportOptions, library);
     }
 
     if (panel.needsUpload.load()) {
@@ -198,7 +199,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
         }
     }
 
-    dropUnservableExport(panel, state);
+    dropUnservableExport(panel, state.document);
     if (panel.exportWaiting && panel.cacheComplete.load() && !panel.preparePending &&
         !anyTextureWaitsForProcessing(state.document)) {
         panel.exportWaiting = false;
@@ -262,11 +263,12 @@ void playbackSummary(const GifExportPanelState& panel, int& frames, double& seco
     for (const PlaybackFrame& entry : list) seconds += effectiveDelayMs(entry.delayMs) / 1000.0;
 }
 
-void setExportSize(GifExportPanelState& panel, AppState& state, ExportSize exportSize) {
-    if (state.exportOptions.size == exportSize) return;
-    state.exportOptions.size = exportSize;
-    if (exportSize == ExportSize::Source) state.exportOptions.scale = 1;
-    state.document.dirty = true;
+void setExportSize(GifExportPanelState& panel, Document& document, ExportOptions& exportOptions,
+                   ExportSize exportSize) {
+    if (exportOptions.size == exportSize) return;
+    exportOptions.size = exportSize;
+    if (exportSize == ExportSize::Source) exportOptions.scale = 1;
+    document.dirty = true;
     invalidateCache(panel, false);
 }
 

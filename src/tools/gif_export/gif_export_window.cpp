@@ -229,7 +229,7 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     else gifDimWrapped(error);
     const bool sliceRunning = panel.sliceTask.valid();
     ImGui::BeginDisabled(!valid || sliceRunning);
-    if (ImGui::Button(trLabel("Slice"))) startSlice(panel, state, grid);
+    if (ImGui::Button(trLabel("Slice"))) startSlice(panel, state.document, state.status, grid);
     ImGui::EndDisabled();
 }
 
@@ -252,7 +252,7 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
         return;
     }
     drawSliceSection(panel, state, *entry);
-    if (ImGui::Button(trLabel("Frames from files..."))) chooseFrameFiles(panel, state);
+    if (ImGui::Button(trLabel("Frames from files..."))) chooseFrameFiles(panel, state.requests, state.services);
     Widgets::helpTooltip("Choose several numbered images. They open as one animation, in number order.");
     Widgets::sliderRow("File frame delay", panel.fileFrameDelayMs, 10, 1000, 100, "%d ms",
                        "How long each frame from files shows.");
@@ -353,7 +353,7 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
     const char* sizes[] = {tr("Output"), tr("Source")};
     if (Widgets::comboRow("Export size", size, sizes, 2,
                           "Output keeps one pixel per block. Source keeps the original size."))
-        setExportSize(panel, state, size == 1 ? ExportSize::Source : ExportSize::Native);
+        setExportSize(panel, state.document, state.exportOptions, size == 1 ? ExportSize::Source : ExportSize::Native);
     if (state.exportOptions.size != ExportSize::Source) {
         const int scales[] = {1, 2, 4, 8};
         int index = 0;
@@ -381,7 +381,7 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
 }
 
 void drawExportButtons(GifExportPanelState& panel, AppState& state) {
-    const bool enabled = exportButtonsEnabled(panel, state);
+    const bool enabled = exportButtonsEnabled(panel, state.document, state.exportJob);
     const std::string message = errorText(panel);
     const char* labels[] = {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."};
     float widest = 0.0f;
@@ -405,7 +405,7 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     Widgets::helpTooltip("One PNG of all frames, with a JSON in Aseprite's hash layout.");
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
-    if (pressed) requestExport(panel, state, *pressed);
+    if (pressed) requestExport(panel, state.document, state.exportOptions, state.services, state.status, *pressed);
 }
 
 // Frames, effects and output, in both layouts.

@@ -20,8 +20,11 @@
 #include "gpu/texture.h"
 #include "platform/image.h"
 
+struct AppServices;
 struct AppState;
+struct Document;
 struct OpenContext;
+struct StatusLine;
 
 // The zoom and pan of one canvas.
 struct CanvasView {
@@ -179,7 +182,9 @@ struct RipPanel {
     // The window ------------------------------------------------------------
     // Once per frame, also while closed (it then cancels a preview).
     void draw(AppState& state);
-    Source currentSource(const AppState& state) const;
+    // The opened local image, else the document's active texture with its
+    // GPU copy from the services' table.
+    Source currentSource(const Document& document, const AppServices& services) const;
     RipSourceState& stateForSource(const Source& source);
     // Corner undo and redo of the corners tab; false lets Ctrl+Z fall
     // through to the document.
@@ -192,11 +197,12 @@ struct RipPanel {
     void requestPreview(const Source& source, const PreviewKey& key);
     void commit(AppState& state, const Source& source, CommitRequest request);
     void exportPng(AppState& state, const Source& source, const SourceEdit& edit);
-    void openLocalImage(AppState& state);
+    // Asks through the services' open dialog; the file loads on a task.
+    void openLocalImage(AppServices& services);
     // The polls, once per frame in this order.
     void applyPreview();
     void applyCommit(OpenContext& context);
-    void applyLocalImage(AppState& state);
+    void applyLocalImage(StatusLine& status);  // a failure goes on the status line
     bool busy() const;
     // At exit: tasks waited for, textures released.
     void shutdown();

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
 #include "app/state/gpu_texture_cache.h"
+#include "doc/document.h"
 #include "io/export_names.h"
 #include "platform/image_limits.h"
 #include "tools/image_tools/rip_panel.h"
@@ -157,7 +158,7 @@ std::array<int32_t, 2> RipPanel::outputSize(const RipCorners& corners) const {
     return size;
 }
 
-RipPanel::Source RipPanel::currentSource(const AppState& state) const {
+RipPanel::Source RipPanel::currentSource(const Document& document, const AppServices& services) const {
     Source source;
     if (useLocal && isValidRgba8(localImage.image) && localTexture.id != 0) {
         source.image = localImage.image;
@@ -167,10 +168,9 @@ RipPanel::Source RipPanel::currentSource(const AppState& state) const {
         source.valid = true;
         return source;
     }
-    const Document& document = state.document;
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return source;
-    const GpuTexturePair* pair = GpuTextures::find(state.services.gpuTextures, entry->id);
+    const GpuTexturePair* pair = GpuTextures::find(services.gpuTextures, entry->id);
     if (!pair || pair->source.id == 0) return source;
     source.image = entry->source.image;
     source.owner = entry->source.owner;

@@ -16,7 +16,7 @@ void RipPanel::drawSource(AppState& state) {
     const bool local = isValidRgba8(localImage.image) && localTexture.id != 0;
     const char* openLabel = trLabel("Open image...");
     const float openWidth = ImGui::CalcTextSize(openLabel, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-    const Source source = currentSource(state);
+    const Source source = currentSource(state.document, state.services);
     if (document.textures.size() > 1 || local) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("Image"));
@@ -49,7 +49,7 @@ void RipPanel::drawSource(AppState& state) {
         if (right > ImGui::GetCursorPosX()) ImGui::SetCursorPosX(right);
     }
     ImGui::BeginDisabled(localTask.valid());
-    if (ImGui::Button(openLabel)) openLocalImage(state);
+    if (ImGui::Button(openLabel)) openLocalImage(state.services);
     ImGui::EndDisabled();
     Widgets::helpTooltip("Rip from another file. What is open now stays open.");
 }
@@ -78,7 +78,7 @@ void RipPanel::draw(AppState& state) {
         return;
     }
     drawSource(state);
-    const Source source = currentSource(state);
+    const Source source = currentSource(state.document, state.services);
     if (!source.valid) {
         Widgets::emptyStateMessage("No image", "Open a file, or open an image here.");
         ImGui::End();

@@ -176,9 +176,9 @@ void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit
         });
 }
 
-void RipPanel::openLocalImage(AppState& state) {
-    if (localTask.valid() || !state.services.openFileDialog) return;
-    const std::string path = state.services.openFileDialog(tr("Open Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
+void RipPanel::openLocalImage(AppServices& services) {
+    if (localTask.valid() || !services.openFileDialog) return;
+    const std::string path = services.openFileDialog(tr("Open Image"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"},
                                                            tr("Images"), false);
     if (path.empty()) return;
     localTask = startTask([path]() {
@@ -190,16 +190,16 @@ void RipPanel::openLocalImage(AppState& state) {
     });
 }
 
-void RipPanel::applyLocalImage(AppState& state) {
+void RipPanel::applyLocalImage(StatusLine& status) {
     if (!ready(localTask)) return;
     LocalResult result = localTask.get();
     if (!result.image) {
-        setStatus(state.status, formatText("%s is damaged, too large, or not a supported image.", result.name.c_str()),
+        setStatus(status, formatText("%s is damaged, too large, or not a supported image.", result.name.c_str()),
                   StatusKind::Error);
         return;
     }
     if (!gpu.upload || !gpu.upload(result.image->image, localTexture)) {
-        setStatus(state.status, tr("The graphics card could not hold that image."), StatusKind::Error);
+        setStatus(status, tr("The graphics card could not hold that image."), StatusKind::Error);
         return;
     }
     localImage = *result.image;

@@ -37,12 +37,12 @@ bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n
 
 }  // namespace
 
-bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::string& message) {
+bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
     if (library.save(AppPaths::userPalettesPath())) {
-        setStatus(state.status, message, StatusKind::Success);
+        setStatus(status, message, StatusKind::Success);
         return true;
     }
-    setStatus(state.status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
+    setStatus(status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
     return false;
 }
 
@@ -52,7 +52,7 @@ int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
     repairPaletteReferences(state.document, state.activePaletteIndex, library);
     if (index < 0) return index;
     if (selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index)) panel.changed = true;
-    saveUserPalettes(state, library, message);
+    saveUserPalettes(state.status, library, message);
     panel.scrollToSelection = true;
     return index;
 }
@@ -102,7 +102,7 @@ bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
                       [target, lib, kept = std::move(kept), name] {
                           restorePalette(*lib, kept);
                           repairPaletteReferences(target->document, target->activePaletteIndex, *lib);
-                          saveUserPalettes(*target, *lib, formatText("Restored %s", name.c_str()));
+                          saveUserPalettes(target->status, *lib, formatText("Restored %s", name.c_str()));
                       });
     return true;
 }
@@ -128,21 +128,21 @@ std::string suggestedExportName(const Palette& palette, int type) {
            paletteExportExtension(type);
 }
 
-void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type) {
+void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index, int type) {
     if (!validIndex(library, index) || !exportTypeEnabled(library.palettes[size_t(index)], type)) return;
-    if (!state.services.exportSaveDialog) return;
+    if (!services.exportSaveDialog) return;
     const Palette& palette = library.palettes[size_t(index)];
     const std::string suggested = suggestedExportName(palette, type);
-    const std::string path = state.services.exportSaveDialog(
+    const std::string path = services.exportSaveDialog(
         "Export Palette", suggested, std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
     if (path.empty()) return;
     if (!PaletteFiles::savePaletteAs(palette, type, path)) {
-        setStatus(state.status, "Could not write the palette file.", StatusKind::Error);
+        setStatus(status, "Could not write the palette file.", StatusKind::Error);
         return;
     }
     // The suggested name, also when another was typed; the folder link opens
     // where the file went.
-    setStatusWithFolder(state.status, formatText("Saved %s", suggested.c_str()), path);
+    setStatusWithFolder(status, formatText("Saved %s", suggested.c_str()), path);
 }
 
 const char* dialogBlockReason(const PaletteLibraryPanel& panel) {
@@ -184,7 +184,7 @@ void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
             repairPaletteReferences(state.document, state.activePaletteIndex, library);
-            saveUserPalettes(state, library, formatText("Renamed to %s", name.c_str()));
+            saveUserPalettes(state.status, library, formatText("Renamed to %s", name.c_str()));
         }
         break;
     case PaletteDialogKind::None:
@@ -209,7 +209,8 @@ void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
     if (panel.duplicateRequest >= 0) duplicatePalette(panel, state, library, undo, panel.duplicateRequest);
     if (panel.deleteRequest >= 0) deleteUserPalette(state, library, panel.deleteRequest);
     if (panel.editRequest >= 0) editPalette(panel, state, library, undo, panel.editRequest);
-    if (panel.exportRequest >= 0) exportPalette(state, library, panel.exportRequest, panel.exportType);
+    if (panel.exportRequest >= 0)
+        exportPalette(state.services, state.status, library, panel.exportRequest, panel.exportType);
     panel.duplicateRequest = panel.deleteRequest = panel.editRequest = panel.exportRequest = -1;
 }
 

@@ -9,14 +9,16 @@
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
+struct AppServices;
 struct AppState;
 struct PaletteLibraryPanel;
+struct StatusLine;
 
 namespace PaletteActions {
 
 // Writes user_palettes.json and reports `message` (success) or that the
 // change holds for this session only (warning). True when written.
-bool saveUserPalettes(AppState& state, PaletteLibrary& library, const std::string& message);
+bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message);
 
 // Adds the palette, makes it the active texture's (with undo), saves and
 // reports `message`. The new index, or -1 when the library refused it.
@@ -44,9 +46,9 @@ const char* paletteExportTypeLabel(int type);
 bool exportTypeEnabled(const Palette& palette, int type);
 // The file name the save dialog suggests.
 std::string suggestedExportName(const Palette& palette, int type);
-// Asks for a path and writes the palette; reports the suggested file name,
-// with the path written to show.
-void exportPalette(AppState& state, const PaletteLibrary& library, int index, int type);
+// Asks for a path (the services' save dialog) and writes the palette;
+// reports the suggested file name, with the path written to show.
+void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index, int type);
 
 // The shared dialog's rules. The reason it cannot confirm (English), or
 // nullptr when it can.

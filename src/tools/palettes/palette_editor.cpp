@@ -24,7 +24,7 @@ bool blankName(const std::string& name) { return name.find_first_not_of(" \t") =
 
 }  // namespace
 
-void load(PaletteEditor& editor, AppState& state, const std::string& name, std::vector<Color> colors,
+void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& name, std::vector<Color> colors,
           std::string id, std::vector<std::string> tags) {
     editor.open = true;
     editor.focusRequest = true;
@@ -51,7 +51,7 @@ void load(PaletteEditor& editor, AppState& state, const std::string& name, std::
     editor.pickerIndex = -1;
     editor.pendingSingleSelect = -1;
     editor.dragging = false;
-    FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
+    FocusedTools::release(focusedTool, ToolId::PaletteEditor);
 }
 
 void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
@@ -60,7 +60,7 @@ void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     AppState* app = &state;
     confirmClose(editor, state, library, undo,
                  [target, app, name = std::move(name), colors = std::move(colors), id = std::move(id),
-                  tags = std::move(tags)] { load(*target, *app, name, colors, id, tags); });
+                  tags = std::move(tags)] { load(*target, app->focusedTool, name, colors, id, tags); });
 }
 
 void close(PaletteEditor& editor, AppState& state) {
@@ -153,7 +153,7 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
         selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index);
     close(editor, state);
-    return PaletteActions::saveUserPalettes(state, library, formatText("Saved %s", name.c_str()));
+    return PaletteActions::saveUserPalettes(state.status, library, formatText("Saved %s", name.c_str()));
 }
 
 bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
@@ -163,7 +163,7 @@ bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, 
     return false;
 }
 
-void updatePreview(PaletteEditor& editor, AppState& state) {
+void updatePreview(PaletteEditor& editor, LivePreviewView& view) {
     if (editor.posted && editor.postedRevision == editor.document.revision) return;
     editor.posted = true;
     editor.postedRevision = editor.document.revision;
@@ -171,16 +171,15 @@ void updatePreview(PaletteEditor& editor, AppState& state) {
     request.paletteEnabled = true;
     request.usePalette = !editor.document.colors.empty();
     request.palette.colors = editor.document.colors;
-    LivePreviewView& view = state.livePreviewView;
     LivePreviews::copyPreviewRequest(view.previewRequests[0], request);
     view.previewRequested[0] = true;
     view.previewHeld[0] = false;
 }
 
-void installUndoHook(PaletteEditor& editor, AppState& state) {
-    if (FocusedTools::owns(state.focusedTool, ToolId::PaletteEditor)) return;
+void installUndoHook(PaletteEditor& editor, FocusedTool& focusedTool) {
+    if (FocusedTools::owns(focusedTool, ToolId::PaletteEditor)) return;
     PaletteEditorDocument* doc = &editor.document;
-    FocusedTools::claim(state.focusedTool, ToolId::PaletteEditor, [doc](bool redo) {
+    FocusedTools::claim(focusedTool, ToolId::PaletteEditor, [doc](bool redo) {
         if (redo) doc->redo();
         else doc->undo();
         return true;

@@ -16,6 +16,8 @@
 #include "platform/image.h"
 
 struct AppState;
+struct FocusedTool;
+struct LivePreviewView;
 
 struct PaletteEditor {
     bool open = false;
@@ -62,8 +64,9 @@ struct PaletteEditor {
 
 namespace PaletteEditors {
 
-// Starts editing: every earlier edit and the undo history are dropped.
-void load(PaletteEditor& editor, AppState& state, const std::string& name, std::vector<Color> colors,
+// Starts editing: every earlier edit and the undo history are dropped; the
+// editor gives up the focused tool's Undo/Redo until it claims it again.
+void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& name, std::vector<Color> colors,
           std::string id, std::vector<std::string> tags);
 // Settles the palette now in the editor (asking when it has unsaved
 // changes), then loads the new one.
@@ -92,10 +95,10 @@ bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, 
 
 // Posts the working colours to preview slot 0 when they changed since the
 // last post.
-void updatePreview(PaletteEditor& editor, AppState& state);
+void updatePreview(PaletteEditor& editor, LivePreviewView& view);
 
 // Undo and redo of the palette for the program's shortcuts while the
 // editor has focus.
-void installUndoHook(PaletteEditor& editor, AppState& state);
+void installUndoHook(PaletteEditor& editor, FocusedTool& focusedTool);
 
 }  // namespace PaletteEditors

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
 #include "core/color_math.h"
 #include "palettes/palette_ops.h"
 #include "palettes/palette_reader.h"
@@ -59,13 +59,13 @@ bool canDelete(const PaletteEditorDocument& doc) {
     return selected >= 1 && doc.colors.size() - selected >= 2;
 }
 
-int removeNear(PaletteEditor& editor, AppState& state, float distance) {
+int removeNear(PaletteEditor& editor, StatusLine& status, float distance) {
     PaletteEditorDocument& doc = editor.document;
     std::vector<Color> kept = removeNearDuplicates(doc.colors, distance);
     const int removed = int(doc.colors.size()) - int(kept.size());
     if (removed < 1) return 0;
     replaceColors(doc, std::move(kept));
-    setStatus(state.status, formatText("Removed colors: %d", removed), StatusKind::Success);
+    setStatus(status, formatText("Removed colors: %d", removed), StatusKind::Success);
     return removed;
 }
 
@@ -97,24 +97,24 @@ bool reduceTo(PaletteEditor& editor, int target) {
     return true;
 }
 
-int mergeColors(PaletteEditor& editor, AppState& state, const std::vector<Color>& colors) {
+int mergeColors(PaletteEditor& editor, StatusLine& status, const std::vector<Color>& colors) {
     const int added = editor.document.addColors(colors);
     if (editor.document.colors.size() < 256)
-        setStatus(state.status, formatText("Added colors: %d", added), StatusKind::Success);
+        setStatus(status, formatText("Added colors: %d", added), StatusKind::Success);
     else
-        setStatus(state.status, formatText("Added colors: %d. The palette is full at 256 colors.", added),
+        setStatus(status, formatText("Added colors: %d. The palette is full at 256 colors.", added),
                   StatusKind::Success);
     return added;
 }
 
-int pasteColors(PaletteEditor& editor, AppState& state) {
+int pasteColors(PaletteEditor& editor, StatusLine& status) {
     int skipped = 0;
     const std::string text(editor.pasteText.data(), strnlen(editor.pasteText.data(), editor.pasteText.size()));
     const std::vector<Color> colors = parseHexColorLines(text, skipped);
     if (colors.empty()) return 0;
     const int added = editor.document.addColors(colors);
     editor.pasteText.fill('\0');
-    setStatus(state.status, formatText("Added colors: %d", added), StatusKind::Success);
+    setStatus(status, formatText("Added colors: %d", added), StatusKind::Success);
     return added;
 }
 

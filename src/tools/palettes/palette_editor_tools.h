@@ -8,7 +8,7 @@
 #include "palettes/palette_library.h"
 #include "tools/palettes/palette_editor.h"
 
-struct AppState;
+struct StatusLine;
 
 namespace PaletteEditorTools {
 
@@ -27,13 +27,13 @@ bool canDuplicate(const PaletteEditorDocument& doc);
 bool canDelete(const PaletteEditorDocument& doc);
 
 // The tools; each is one undo step. Return what they did.
-int removeNear(PaletteEditor& editor, AppState& state, float distance);  // colours removed
+int removeNear(PaletteEditor& editor, StatusLine& status, float distance);  // colours removed
 bool addRamp(PaletteEditor& editor);
 bool reduceTo(PaletteEditor& editor, int target);
 // Adds the colours not yet there and reports "Added colors: %d" (with the
 // full note at 256). How many were added.
-int mergeColors(PaletteEditor& editor, AppState& state, const std::vector<Color>& colors);
-int pasteColors(PaletteEditor& editor, AppState& state);
+int mergeColors(PaletteEditor& editor, StatusLine& status, const std::vector<Color>& colors);
+int pasteColors(PaletteEditor& editor, StatusLine& status);
 // What near-duplicates (kind 1, the distance) or reduce (kind 2, the target)
 // would leave; computed again only when the kind, parameter or colours change.
 const std::vector<Color>& toolPreview(PaletteEditor& editor, int kind, float parameter);

@@ -100,7 +100,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         ImGui::TextDisabled("%s", formatText("Colors to remove: %d", removing).c_str());
         ImGui::BeginDisabled(removing < 1);
         if (Widgets::accentButton("Remove")) {
-            PaletteEditorTools::removeNear(editor, state, editor.nearDistance);
+            PaletteEditorTools::removeNear(editor, state.status, editor.nearDistance);
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndDisabled();
@@ -159,7 +159,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
                 const Palette& palette = library.palettes[size_t(matches[size_t(row)])];
                 ImGui::PushID(row);
                 if (ImGui::Selectable(palette.name.c_str())) {
-                    PaletteEditorTools::mergeColors(editor, state, palette.colors);
+                    PaletteEditorTools::mergeColors(editor, state.status, palette.colors);
                     ImGui::CloseCurrentPopup();
                 }
                 ImGui::PopID();
@@ -182,7 +182,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         if (skipped > 0) ImGui::TextDisabled("%s", formatText("Lines skipped: %d", skipped).c_str());
         ImGui::BeginDisabled(colors.empty());
         if (Widgets::accentButton("Add colors")) {
-            PaletteEditorTools::pasteColors(editor, state);
+            PaletteEditorTools::pasteColors(editor, state.status);
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndDisabled();
@@ -408,7 +408,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
         FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
         return;
     }
-    PaletteEditors::installUndoHook(editor, state);
+    PaletteEditors::installUndoHook(editor, state.focusedTool);
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return;
     PaletteEditorDocument& doc = editor.document;
@@ -448,7 +448,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
     if (!editor.open) return;
-    PaletteEditors::updatePreview(editor, state);
+    PaletteEditors::updatePreview(editor, state.livePreviewView);
     const bool pickWasActive = editor.pickActive;
     if (editor.pickActive && !FocusedTools::picking(state.focusedTool)) editor.pickActive = false;
     Widgets::setNextWindowDefaultRectTopLeft(640.0f, 640.0f);
@@ -483,7 +483,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     if (!editor.open) return;
     if (!ImGui::IsAnyItemActive()) editor.document.coalescing = false;
     if (!keepOpen) PaletteEditors::confirmClose(editor, state, library, undo, {});
-    if (editor.open) PaletteEditors::updatePreview(editor, state);
+    if (editor.open) PaletteEditors::updatePreview(editor, state.livePreviewView);
 }
 
 }  // namespace PaletteEditorWindow

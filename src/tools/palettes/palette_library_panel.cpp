@@ -124,9 +124,9 @@ void toggleFavorite(std::vector<std::string>& favorites, const std::string& id) 
         favorites.push_back(id);
 }
 
-void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const PaletteLibrary& library) {
+void refreshFilter(PaletteLibraryPanel& panel, const UiPreferences& preferences, const PaletteLibrary& library) {
     const std::string search(panel.searchText.data(), strnlen(panel.searchText.data(), panel.searchText.size()));
-    const std::vector<std::string>& favorites = state.uiPreferences.favoritePalettes;
+    const std::vector<std::string>& favorites = preferences.favoritePalettes;
     if (search == panel.filteredSearch && panel.filter == panel.filteredFilter &&
         panel.filteredGeneration == int64_t(library.generation) && panel.filteredFavorites == favorites.size())
         return;
@@ -156,10 +156,10 @@ bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& libr
     return changed;
 }
 
-void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step) {
+void moveKeyboardRow(PaletteLibraryPanel& panel, const Document& document, int step) {
     int start = panel.keyboardRow;
     if (start == noPaletteRow) {
-        const TextureEntry* texture = activeTextureEntry(state.document);
+        const TextureEntry* texture = activeTextureEntry(document);
         start = texture && texture->edit.settings.paletteEnabled ? texture->edit.paletteIndex : nonePaletteRow;
     }
     const int p = positionOf(panel.filteredRows, start);

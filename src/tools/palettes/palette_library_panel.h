@@ -19,6 +19,8 @@
 #include "tools/palettes/palette_editor.h"
 
 struct AppState;
+struct Document;
+struct UiPreferences;
 struct TextureEntry;
 
 // The filter chips, in the order they are drawn.
@@ -123,13 +125,14 @@ PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bo
 float scrollToShowRow(int row, float rowHeight, float padding, float height, float scroll, float fontSize);
 
 // Rebuilds filteredRows when the search, filter, library generation or
-// favourite count changed.
-void refreshFilter(PaletteLibraryPanel& panel, const AppState& state, const PaletteLibrary& library);
+// favourite count changed (the favourites are the preferences').
+void refreshFilter(PaletteLibraryPanel& panel, const UiPreferences& preferences, const PaletteLibrary& library);
 
 // Applies a row (-1 the None row) to the active texture; true on a change.
 bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row);
 // Moves the keyboard highlight, clamped to None and the last row.
-void moveKeyboardRow(PaletteLibraryPanel& panel, const AppState& state, int step);
+// Starts from the active texture's palette when there is no highlight.
+void moveKeyboardRow(PaletteLibraryPanel& panel, const Document& document, int step);
 // The palette shortcut: the active texture's palette steps through the
 // list, stopping at None and the last row. True on a change.
 bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step);

@@ -230,9 +230,9 @@ void handleListKeys(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
     }
     if (ImGui::GetIO().WantTextInput) return;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)))
-        PaletteLibraryPanels::moveKeyboardRow(panel, state, 1);
+        PaletteLibraryPanels::moveKeyboardRow(panel, state.document, 1);
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)))
-        PaletteLibraryPanels::moveKeyboardRow(panel, state, -1);
+        PaletteLibraryPanels::moveKeyboardRow(panel, state.document, -1);
     if (panel.keyboardRow != noPaletteRow && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
         const int row = panel.keyboardRow;
@@ -371,7 +371,7 @@ bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, 
     ImGui::SameLine();
     drawAddMenu(panel, state, library, undo);
     drawChips(panel);
-    PaletteLibraryPanels::refreshFilter(panel, state, library);
+    PaletteLibraryPanels::refreshFilter(panel, state.uiPreferences, library);
     drawList(panel, state, library, undo, listHeight);
     PaletteActions::serveRequests(panel, state, library, undo);
     drawDialog(panel, state, library, undo);

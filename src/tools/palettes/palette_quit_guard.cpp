@@ -21,12 +21,12 @@ std::string unwrittenNames(const PaletteLibrary& library) {
     return names;
 }
 
-bool retrySave(AppState& state, PaletteLibrary& library) {
+bool retrySave(StatusLine& status, PaletteLibrary& library) {
     const std::string names = unwrittenNames(library);
     const std::string saved =
         names.empty() ? std::string("Saved the palette changes") : formatText("Saved %s", names.c_str());
-    if (PaletteActions::saveUserPalettes(state, library, saved)) return true;
-    setStatus(state.status,
+    if (PaletteActions::saveUserPalettes(status, library, saved)) return true;
+    setStatus(status,
               names.empty() ? std::string("Could not save the palette changes to user data. The program stays open "
                                           "so they are not lost.")
                             : formatText("Could not save %s to user data. The program stays open so the palette is "
@@ -53,7 +53,7 @@ bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library,
     prompt.message = names.empty() ? std::string("Palette changes are not saved to user data yet. Try again?")
                                    : formatText("Not saved to user data yet: %s. Try again?", names.c_str());
     prompt.buttons.push_back({"Save", [app, lib, next] {
-                                  if (retrySave(*app, *lib) && *next) (*next)();
+                                  if (retrySave(app->status, *lib) && *next) (*next)();
                               }});
     prompt.buttons.push_back({"Don't save", [owner, next] {
                                   // Spent by the check the quit makes next.

@@ -12,6 +12,7 @@
 
 struct AppState;
 struct PaletteLibraryPanel;
+struct StatusLine;
 
 namespace PaletteQuitGuard {
 
@@ -27,6 +28,6 @@ std::string unwrittenNames(const PaletteLibrary& library);
 
 // Tries the user palettes file again. True when it now holds every change;
 // otherwise says that the program stays open.
-bool retrySave(AppState& state, PaletteLibrary& library);
+bool retrySave(StatusLine& status, PaletteLibrary& library);
 
 }  // namespace PaletteQuitGuard

@@ -32,9 +32,9 @@ namespace {
 constexpr int directionCounts[] = {1, 4, 8, 16, 36};
 constexpr float degreesToRadians = 0.017453292f;
 
-void stop(ModelViewPanel& view, AppState& state, DirectionSheetJob& job, const char* message) {
+void stop(ModelViewPanel& view, StatusLine& status, DirectionSheetJob& job, const char* message) {
     clearJob(view, job);
-    setStatus(state.status, message, StatusKind::Warning);
+    setStatus(status, message, StatusKind::Warning);
 }
 
 void growByMesh(DirectionSheetJob& job, const Models::VertexArray<float>& positions, int vertexCount) {
@@ -77,10 +77,10 @@ void frameCamera(ModelViewPanel& view, const Models::Model& model, DirectionShee
     }
 }
 
-void prepare(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
+void prepare(ModelViewPanel& view, Document& document, StatusLine& status, DirectionSheetJob& job) {
     const double began = Clock::now();
-    Models::Model& model = *state.document.model;
-    const ModelAnim::Rig* rig = ClipPlayback::playableRig(state.document);
+    Models::Model& model = *document.model;
+    const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     const int frames = std::max(1, job.settings.framesPerClip);
     if (!job.clips.empty() && job.clips.front().clipIndex >= 0 && rig) {
         while (job.measureIndex < job.measureTotal) {
@@ -104,7 +104,7 @@ void prepare(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
         job.measureIndex = job.measureTotal;
     }
     if (job.measureIndex < job.measureTotal) return;
-    if (!job.hasBounds) return stop(view, state, job, "The model has no vertices to draw.");
+    if (!job.hasBounds) return stop(view, status, job, "The model has no vertices to draw.");
     frameCamera(view, model, job);
     bool allocated = true;
     try {
@@ -118,10 +118,10 @@ void prepare(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
             formatText("Not enough memory for a %d x %d sheet. Lower the cell size, directions, frames or clips.",
                        job.plan.width, job.plan.height);
         clearJob(view, job);
-        setStatus(state.status, message, StatusKind::Warning);
+        setStatus(status, message, StatusKind::Warning);
         return;
     }
-    job.texturesHash = texturesFingerprint(state.document);
+    job.texturesHash = texturesFingerprint(document);
     job.phase = DirectionSheetPhase::Rendering;
 }
 
@@ -166,11 +166,12 @@ void renderCells(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) 
         frame.framingDistance = view.orbit.framingDistance;
         frame.viewWidth = job.plan.cellSize;
         frame.viewHeight = job.plan.cellSize;
-        RetroPreviewRenderer::render(view.renderer, state, job.renderTarget, frame);
+        RetroPreviewRenderer::render(view.renderer, state.document, state.retroPreview, state.services,
+                                     job.renderTarget, frame);
         const std::vector<uint8_t> pixels = RenderTarget::readPixels(job.renderTarget);
         const size_t rowBytes = size_t(job.plan.cellSize) * 4;
         if (pixels.size() < rowBytes * size_t(job.plan.cellSize))
-            return stop(view, state, job, "The sheet's cells could not be read back. Nothing was saved.");
+            return stop(view, state.status, job, "The sheet's cells could not be read back. Nothing was saved.");
         for (int row = 0; row < job.plan.cellSize; ++row)
             std::copy_n(pixels.data() + size_t(row) * rowBytes, rowBytes,
                         job.sheet.data() + ((size_t(cell.y) + size_t(row)) * size_t(job.plan.width) + size_t(cell.x)) * 4);
@@ -253,33 +254,34 @@ uint32_t texturesFingerprint(const Document& document) {
     return hash;
 }
 
-void start(ModelViewPanel& view, AppState& state, DirectionSheetSection& section, DirectionSheetJob& job,
+void start(ModelViewPanel& view, const Document& document, const std::shared_ptr<BackgroundExport::Job>& exportJob,
+           AppServices& services, StatusLine& status, DirectionSheetSection& section, DirectionSheetJob& job,
            bool windowOpen) {
     (void)windowOpen;
-    if (state.exportJob) {
-        setStatus(state.status, "Another export is running. Wait for it or cancel it.", StatusKind::Warning);
+    if (exportJob) {
+        setStatus(status, "Another export is running. Wait for it or cancel it.", StatusKind::Warning);
         return;
     }
-    if (state.services.finishProcessing) state.services.finishProcessing();
+    if (services.finishProcessing) services.finishProcessing();
     DirectionSheetJob next;
     next.settings = settingsOf(section);
-    next.clips = selectedClips(section, state.document);
+    next.clips = selectedClips(section, document);
     std::string error;
     if (!planDirectionSheet(next.settings, next.clips, next.plan, &error)) {
-        setStatus(state.status, error, StatusKind::Warning);
+        setStatus(status, error, StatusKind::Warning);
         return;
     }
-    const std::string suggested = TurntableExports::defaultStem(state.document.filePath) + "_directions.png";
-    const std::string chosen = state.services.exportSaveDialog
-                                   ? state.services.exportSaveDialog("Export Direction Sheet", suggested, "*.png",
+    const std::string suggested = TurntableExports::defaultStem(document.filePath) + "_directions.png";
+    const std::string chosen = services.exportSaveDialog
+                                   ? services.exportSaveDialog("Export Direction Sheet", suggested, "*.png",
                                                                      "PNG Image")
                                    : std::string();
     if (chosen.empty()) return;
     // ".png" when none was typed, and never the path the JSON takes.
     next.outputPath = Atlas::atlasImagePath(chosen);
     next.phase = DirectionSheetPhase::Measuring;
-    next.startGeneration = state.document.generation;
-    next.startUnloadCount = state.document.serial;
+    next.startGeneration = document.generation;
+    next.startUnloadCount = document.serial;
     const int framesEach = next.clips.front().clipIndex < 0 ? 1 : next.settings.framesPerClip;
     next.measureTotal = int64_t(next.clips.size()) * framesEach;
     clearJob(view, job);
@@ -291,11 +293,11 @@ void poll(ModelViewPanel& view, AppState& state, DirectionSheetJob& job, bool wi
     if (job.phase == DirectionSheetPhase::Idle) return;
     if (!state.document.model || state.document.generation != job.startGeneration ||
         state.document.serial != job.startUnloadCount)
-        return stop(view, state, job, "Direction sheet stopped because the model changed. Export it again.");
-    if (!windowOpen) return stop(view, state, job, "Direction sheet canceled.");
-    if (job.phase == DirectionSheetPhase::Measuring) return prepare(view, state, job);
+        return stop(view, state.status, job, "Direction sheet stopped because the model changed. Export it again.");
+    if (!windowOpen) return stop(view, state.status, job, "Direction sheet canceled.");
+    if (job.phase == DirectionSheetPhase::Measuring) return prepare(view, state.document, state.status, job);
     if (texturesFingerprint(state.document) != job.texturesHash)
-        return stop(view, state, job, "Direction sheet stopped because a texture changed. Export it again.");
+        return stop(view, state.status, job, "Direction sheet stopped because a texture changed. Export it again.");
     renderCells(view, state, job);
 }
 
@@ -327,10 +329,11 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
     return outcome;
 }
 
-void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& section, DirectionSheetJob& job,
-                 bool windowOpen) {
+void drawSection(ModelViewPanel& view, const Document& document,
+                 const std::shared_ptr<BackgroundExport::Job>& exportJob, AppServices& services, StatusLine& status,
+                 DirectionSheetSection& section, DirectionSheetJob& job, bool windowOpen) {
     using namespace Widgets;
-    refreshClipFlags(section, state.document);
+    refreshClipFlags(section, document);
     ImGui::Separator();
     ImGui::TextUnformatted(tr("Direction sheet"));
     const bool running = job.phase != DirectionSheetPhase::Idle;
@@ -343,7 +346,7 @@ void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& s
               "Camera height. 0 is side on, 89 is from above.");
     checkboxRow("Ortho", section.sheetOrthographic, "No perspective.");
     sliderRow("Cell size", section.sheetCellSize, 16, 1024, 128, "%d px", nullptr);
-    if (const ModelAnim::Rig* rig = ClipPlayback::playableRig(state.document)) {
+    if (const ModelAnim::Rig* rig = ClipPlayback::playableRig(document)) {
         sliderRow("Frames per clip", section.sheetFramesPerClip, 1, 64, 8, "%d", nullptr);
         const ImGuiStyle& style = ImGui::GetStyle();
         const float rowHeight = style.FramePadding.y * 2 + ImGui::GetFontSize() + style.ItemSpacing.y;
@@ -370,12 +373,12 @@ void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& s
                                               : formatText("Cell %d of %d", int(done), int(total));
         ImGui::ProgressBar(total > 0 ? float(double(done) / double(total)) : 0.0f, ImVec2(-1.0f, 0.0f),
                            overlay.c_str());
-        if (ImGui::Button(trLabel("Cancel###sheetcancel"))) stop(view, state, job, "Direction sheet canceled.");
+        if (ImGui::Button(trLabel("Cancel###sheetcancel"))) stop(view, status, job, "Direction sheet canceled.");
         return;
     }
     DirectionSheetPlan plan;
     std::string error;
-    const bool ok = planDirectionSheet(settingsOf(section), selectedClips(section, state.document), plan, &error);
+    const bool ok = planDirectionSheet(settingsOf(section), selectedClips(section, document), plan, &error);
     const std::string summary =
         ok ? formatText("Sheet: %d x %d. Cells: %d", plan.width, plan.height, int(plan.cells.size())) : error;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
@@ -383,7 +386,7 @@ void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& s
     ImGui::PopStyleColor();
     ImGui::BeginDisabled(!ok);
     if (ImGui::Button(trLabel("Export Direction Sheet...###sheetexport")))
-        start(view, state, section, job, windowOpen);
+        start(view, document, exportJob, services, status, section, job, windowOpen);
     ImGui::EndDisabled();
 }
 

@@ -17,9 +17,15 @@
 #include "platform/vec3.h"
 #include "tools/turntable/turntable_settings.h"
 
+struct AppServices;
 struct AppState;
 struct Document;
 struct ModelViewPanel;
+struct StatusLine;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 enum class DirectionSheetPhase { Idle, Measuring, Rendering };
 
@@ -78,9 +84,11 @@ ModelViewRules::CameraPose cellCamera(const DirectionSheetJob& job, int directio
 // FNV step over every texture's upload counter, in list order.
 uint32_t texturesFingerprint(const Document& document);
 
-// The export button: refuses while an export runs, plans, asks for the
-// path and starts measuring.
-void start(ModelViewPanel& view, AppState& state, DirectionSheetSection& section, DirectionSheetJob& job,
+// The export button: refuses while an export runs (`exportJob` set), plans,
+// asks for the path through the services' save dialog and starts measuring.
+// Refusals go on the status line.
+void start(ModelViewPanel& view, const Document& document, const std::shared_ptr<BackgroundExport::Job>& exportJob,
+           AppServices& services, StatusLine& status, DirectionSheetSection& section, DirectionSheetJob& job,
            bool windowOpen);
 
 // Once per frame, with the Turntable window open or not: stops a job whose
@@ -97,8 +105,9 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
                                      int width, int height, const std::string& outputPath,
                                      const std::string& jsonText);
 
-// The section under the turntable controls.
-void drawSection(ModelViewPanel& view, AppState& state, DirectionSheetSection& section, DirectionSheetJob& job,
-                 bool windowOpen);
+// The section under the turntable controls; its export button calls start.
+void drawSection(ModelViewPanel& view, const Document& document,
+                 const std::shared_ptr<BackgroundExport::Job>& exportJob, AppServices& services, StatusLine& status,
+                 DirectionSheetSection& section, DirectionSheetJob& job, bool windowOpen);
 
 }  // namespace DirectionSheet

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "app/state/status_prompts.h"
 #include "app/view/model_view_rules.h"
 #include "io/apng_encoder.h"
 #include "io/engine_import.h"
+#include "io/export_options.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
 #include "io/gif_encoder.h"
@@ -46,20 +47,20 @@ bool writeAnimation(TurntableExport kind, const TurntableSettings& settings, con
     return !bytes.empty() && writeFileAtomic(path, bytes);
 }
 
-bool writeSheet(AppState& state, const TurntableSettings& settings, const FramePlan& plan, const std::string& path,
-                std::vector<std::vector<uint8_t>>& frames) {
+bool writeSheet(const Document& document, const ExportOptions& exportOptions, const TurntableSettings& settings,
+                const FramePlan& plan, const std::string& path, std::vector<std::vector<uint8_t>>& frames) {
     SpriteAtlas atlas;
     {
         const std::vector<Image> views = viewsOf(frames, plan.width, plan.height);
         atlas = Atlas::buildFrameSheet(views, std::min(settings.sheetColumns, plan.frames),
-                                       defaultStem(state.document.filePath), frameNames(plan.frames),
+                                       defaultStem(document.filePath), frameNames(plan.frames),
                                        double(settings.turntableFps));
     }
     std::vector<std::vector<uint8_t>>().swap(frames);
     if (!atlas.sheet.image.data) return false;
     const std::vector<uint8_t> png = encodePngRgba(atlas.sheet.image);
     return !png.empty() && writeFileAtomic(path, png) && Atlas::writeAtlasJson(path, atlas) &&
-           EngineImport::writeEngineSidecar(path, state.exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
+           EngineImport::writeEngineSidecar(path, exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
 }
 
 }  // namespace
@@ -124,12 +125,13 @@ std::vector<std::string> frameNames(int frames) {
     return {"S", "SE", "E", "NE", "N", "NW", "W", "SW"};
 }
 
-bool runExport(AppState& state, TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
-               const std::string& path, const FrameRenderer& render) {
+bool runExport(const Document& document, const ExportOptions& exportOptions, StatusLine& status, TurntableExport kind,
+               const TurntableSettings& settings, const FramePlan& plan, const std::string& path,
+               const FrameRenderer& render) {
     // The settings may have changed since the button was pressed: the limits
     // hold for what this job renders, not for what was checked then.
     if (!withinLimits(kind, plan, settings.sheetColumns)) {
-        setStatus(state.status, limitMessage(kind), StatusKind::Warning);
+        setStatus(status, limitMessage(kind), StatusKind::Warning);
         return false;
     }
     // The sheet's PNG never lands on the path its JSON takes.
@@ -138,14 +140,14 @@ bool runExport(AppState& state, TurntableExport kind, const TurntableSettings& s
                                                       : std::vector<std::vector<uint8_t>>();
     bool written = false;
     if (int(frames.size()) == plan.frames)
-        written = kind == TurntableExport::Sheet ? writeSheet(state, settings, plan, target, frames)
+        written = kind == TurntableExport::Sheet ? writeSheet(document, exportOptions, settings, plan, target, frames)
                                                  : writeAnimation(kind, settings, plan, target, frames);
     if (!written) {
-        setStatus(state.status, failureMessage(kind), StatusKind::Error);
+        setStatus(status, failureMessage(kind), StatusKind::Error);
         return false;
     }
     const std::string name = fileNameOf(target);
-    setStatusWithFolder(state.status,
+    setStatusWithFolder(status,
                         kind == TurntableExport::Sheet ? formatText("Saved %s and its JSON", name.c_str())
                                                        : formatText("Saved %s", name.c_str()),
                         folderOf(target));

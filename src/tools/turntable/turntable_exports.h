@@ -12,7 +12,9 @@
 #include "core/retro_preview_settings.h"
 #include "tools/turntable/turntable_settings.h"
 
-struct AppState;
+struct Document;
+struct ExportOptions;
+struct StatusLine;
 
 enum class TurntableExport { Gif, Apng, Sheet };
 
@@ -70,8 +72,11 @@ using FrameRenderer = std::function<std::vector<std::vector<uint8_t>>(int width,
 // The job body: checks the plan the job actually uses against the limits
 // (a warning and nothing rendered when it fails), renders, encodes and
 // writes `path` (for the sheet also its JSON and engine file), and reports
-// on the status line. True when everything was written.
-bool runExport(AppState& state, TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
-               const std::string& path, const FrameRenderer& render);
+// on the status line. The sheet is named after the document's file and gets
+// the engine file of the export options' profile. True when everything was
+// written.
+bool runExport(const Document& document, const ExportOptions& exportOptions, StatusLine& status, TurntableExport kind,
+               const TurntableSettings& settings, const FramePlan& plan, const std::string& path,
+               const FrameRenderer& render);
 
 }  // namespace TurntableExports

@@ -27,7 +27,8 @@ TurntableExports::FrameRenderer rendererFor(const TurntableSettings& settings, M
         if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture)
             RetroPreviewRenderer::loadShader(view.renderer);
         const bool light = state.previewOptions.background == PreviewBackground::Light;
-        return RetroPreviewRenderer::renderTurntableFrames(view.renderer, state, view.orbit, width, height, frames,
+        return RetroPreviewRenderer::renderTurntableFrames(view.renderer, state.document, state.retroPreview,
+                                                           state.services, view.orbit, width, height, frames,
                                                            settings.transparentBackground, settings.includeGrid,
                                                            light);
     };
@@ -35,7 +36,8 @@ TurntableExports::FrameRenderer rendererFor(const TurntableSettings& settings, M
 
 bool runNow(TurntablePanel& panel, ModelViewPanel& view, AppState& state, TurntableExport kind,
             const std::string& path) {
-    return TurntableExports::runExport(state, kind, panel.settings, currentPlan(panel, view, state), path,
+    return TurntableExports::runExport(state.document, state.exportOptions, state.status, kind, panel.settings,
+                                       currentPlan(panel, view, state), path,
                                        rendererFor(panel.settings, view, state));
 }
 
@@ -117,7 +119,8 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     if (ImGui::Button(trLabel("Export APNG..."))) exportApng(panel, view, state);
     nextButton(trLabel("Export Sheet..."));
     if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(panel, view, state);
-    DirectionSheet::drawSection(view, state, panel.sheetSection, panel.directionSheet, open);
+    DirectionSheet::drawSection(view, state.document, state.exportJob, state.services, state.status, panel.sheetSection,
+                                panel.directionSheet, open);
     ImGui::End();
     state.windows.turntableOpen = open;
 }

@@ -54,7 +54,7 @@ void writeBatchPanelPng(const fs::path& path, int colorType, int width, int heig
 
 void waitForBatchPanelJob(BatchPanel& panel, AppState& state) {
     for (int i = 0; i < 6000 && hasJob(panel); ++i) {
-        pollJob(panel, state);
+        pollJob(panel, state.status);
         if (hasJob(panel)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(hasJob(panel)) << "the batch never ended";
@@ -97,12 +97,12 @@ TEST(BatchPanelTest, DroppedImagesJoinTheListOnce) {
     BatchPanel panel;
     handleDroppedFiles(context, {"/d/a.png", "/d/b.jpg", "/d/c.png"});
     EXPECT_TRUE(f.state.windows.batchOpen);
-    takeInbox(panel, f.state);
+    takeInbox(panel, f.state.requests);
     EXPECT_EQ(panel.inputs, (std::vector<std::string>{"/d/a.png", "/d/b.jpg", "/d/c.png"}));
     EXPECT_TRUE(f.state.requests.batchInputsRequest.empty());
     // Two of them again with a new one: only the new one is added.
     handleDroppedFiles(context, {"/d/b.jpg", "/d/d.png", "/d/a.png"});
-    takeInbox(panel, f.state);
+    takeInbox(panel, f.state.requests);
     EXPECT_EQ(panel.inputs, (std::vector<std::string>{"/d/a.png", "/d/b.jpg", "/d/c.png", "/d/d.png"}));
 
     panel.selectedInput = 1;
@@ -118,15 +118,15 @@ TEST(BatchPanelTest, DroppedImagesJoinTheListOnce) {
 TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
     BatchPanelFixture f;
     BatchPanel panel;
-    settleSettingsSource(panel, f.state, f.presets);
+    settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);  // no image open
 
     f.presets.addPreset("Mine", ProcessingSettings{}, nullptr, -1);
     choosePreset(panel, f.presets, 0);
-    settleSettingsSource(panel, f.state, f.presets);
+    settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
     f.presets.presets.clear();  // the preset was deleted
-    settleSettingsSource(panel, f.state, f.presets);
+    settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
 }
 
@@ -158,24 +158,27 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     aqua.colors = {Color{0, 200, 200, 255}, Color{0, 0, 0, 255}};
     ASSERT_EQ(f.library.addPalette(std::move(aqua)), 1);
     f.presets.presets.erase(f.presets.presets.begin());
-    settleSettingsSource(panel, f.state, f.presets);
+    settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
     EXPECT_EQ(chosenPresetIndex(panel, f.presets), 0);
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), 2);
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error, true)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error,
+                             true)) << error;
     EXPECT_EQ(options.palette, f.library.palettes[2].id);
     EXPECT_EQ(recipePixelSize(options), 11);
-    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
+                                            f.presets, "prog");
     EXPECT_NE(command.find("--palette " + f.library.palettes[2].id), std::string::npos) << command;
 
     // B deleted too: Defaults, with a word on the window.
     f.presets.presets.clear();
-    settleSettingsSource(panel, f.state, f.presets);
+    settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
     EXPECT_EQ(sourceNotice(panel), "The preset B was deleted. Defaults apply.");
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
+                             error)) << error;
     EXPECT_EQ(options.recipe, "");
 
     // Blues renamed, then deleted: no run with another palette than the one
@@ -186,9 +189,10 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     followRenames(panel, f.presets, f.library);
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
     EXPECT_EQ(paletteNotice(panel, f.library), "The palette Deep blues was deleted. Choose another.");
-    EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
+    EXPECT_FALSE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error));
     EXPECT_EQ(error, "The palette Deep blues was deleted. Choose another.");
-    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
+                          "prog"), "");
     EXPECT_EQ(f.state.status.text, "The palette Deep blues was deleted. Choose another.");
 
     // Choosing again clears both words.
@@ -196,7 +200,8 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     choosePalette(panel, f.library, -1);
     EXPECT_EQ(sourceNotice(panel), "");
     EXPECT_EQ(paletteNotice(panel, f.library), "");
-    EXPECT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    EXPECT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
+                             error)) << error;
     EXPECT_EQ(options.palette, "");
 }
 
@@ -218,7 +223,8 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     f.state.exportOptions.nameTemplate = "{name}_x";
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
+                             error)) << error;
     EXPECT_EQ(options.inputs, panel.inputs);
     EXPECT_EQ(options.out, "/out");
     EXPECT_EQ(options.recipe, "");
@@ -238,7 +244,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     EXPECT_FALSE(options.glb);
 
     panel.settingsSource = BatchSettingsSource::Current;
-    EXPECT_FALSE(buildOptions(panel, f.state, f.library, f.presets, options, error));
+    EXPECT_FALSE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error));
     EXPECT_EQ(error, "Open an image first, or choose Defaults.");
 }
 
@@ -262,10 +268,12 @@ TEST(BatchPanelTest, RelativePathsMeanTheStartFolder) {
     const std::string resolved = (start.path().parent_path() / "Bob's renders").string();
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, options, error)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
+                             error)) << error;
     EXPECT_EQ(options.out, resolved);
     EXPECT_EQ(std::string(panel.outputFolder.data()), resolved);
-    const std::string command = commandText(panel, f.state, f.library, f.presets, "prog");
+    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
+                                            f.presets, "prog");
     EXPECT_NE(command.find(" --out " + BatchCommandText::quoteArgument(resolved)), std::string::npos) << command;
 }
 
@@ -282,29 +290,35 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     panel.inputs = {"a.png"};
     setOutputFolder(panel, "out");
 
-    const std::string first = commandText(panel, f.state, f.library, f.presets, "prog");
+    const std::string first = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
+                                          f.presets, "prog");
     BatchOptions copied;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, copied, error, true)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, copied, error,
+                             true)) << error;
     ASSERT_NE(first.find("--recipe " + copied.recipe), std::string::npos) << first;
     EXPECT_NE(copied.recipe, batchSettingsPath());
     std::string recipeBytes = TestSupport::readBytes(copied.recipe);
     EXPECT_NE(recipeBytes.find("\"Batch\""), std::string::npos);
 
     // The same settings name the same file; other settings another one.
-    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), first);
+    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
+                          "prog"), first);
     texture.edit.settings.pixelSize = 9;
     BatchOptions later;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, later, error)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, later,
+                             error)) << error;
     EXPECT_EQ(later.recipe, batchSettingsPath());
-    const std::string second = commandText(panel, f.state, f.library, f.presets, "prog");
+    const std::string second = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
+                                           f.presets, "prog");
     EXPECT_NE(second, first);
     EXPECT_EQ(TestSupport::readBytes(copied.recipe), recipeBytes);
     EXPECT_NE(TestSupport::readBytes(batchSettingsPath()), recipeBytes);
 
     // A failure leaves no text and says why.
     f.state.document.activeTexture = -1;
-    EXPECT_EQ(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
+                          "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
 }
@@ -337,7 +351,8 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     texture.edit.settings.pixelSize = 5;
     BatchOptions first;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, first, error, true)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, first, error,
+                             true)) << error;
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(first.recipe, now - std::chrono::seconds(2000));
     // Twelve from earlier sessions, newer than it, oldest first.
@@ -351,7 +366,8 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     }
     TestSupport::writeBytes(data / "batch-settings-notes.json", "mine");
 
-    ASSERT_NE(commandText(panel, f.state, f.library, f.presets, "prog"), "");
+    ASSERT_NE(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
+                          "prog"), "");
     std::set<std::string> expected(earlier.begin() + 3, earlier.end());
     expected.insert(fs::path(first.recipe).filename().string());
     EXPECT_EQ(recipes(), expected);
@@ -359,7 +375,8 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
 
     texture.edit.settings.pixelSize = 9;
     BatchOptions second;
-    ASSERT_TRUE(buildOptions(panel, f.state, f.library, f.presets, second, error, true)) << error;
+    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, second, error,
+                             true)) << error;
     expected.erase(earlier[3]);
     expected.insert(fs::path(second.recipe).filename().string());
     EXPECT_EQ(recipes(), expected);
@@ -413,7 +430,7 @@ TEST(BatchPanelTest, EveryFileLayoutIsProcessed) {
     }
     setOutputFolder(panel, (temp / "out put").string());
 
-    process(panel, f.state, f.library, f.presets);
+    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
     ASSERT_TRUE(hasJob(panel));
     waitForBatchPanelJob(panel, f.state);
     EXPECT_EQ(panel.result.saved, int(layouts.size())) << f.state.status.text << (panel.result.errors.empty() ? "" : panel.result.errors.front());
@@ -441,7 +458,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
     panel.inputs = {(temp / "rgb.png").string(), (temp / "grey.png").string(), (temp / "grey-alpha.png").string()};
     setOutputFolder(panel, (temp / "out").string());
 
-    process(panel, f.state, f.library, f.presets);
+    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
     EXPECT_TRUE(f.state.prompts.empty());
     ASSERT_TRUE(hasJob(panel));
     waitForBatchPanelJob(panel, f.state);
@@ -456,7 +473,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
 
     // Again: every file is there, so the question comes first, with Cancel
     // as the default and Escape's answer.
-    process(panel, f.state, f.library, f.presets);
+    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
     EXPECT_FALSE(hasJob(panel));
     ASSERT_EQ(f.state.prompts.size(), 1u);
     const Prompt& prompt = f.state.prompts.front();
@@ -472,7 +489,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
 
     // One input that fails: a warning without a folder, the error listed.
     panel.inputs.push_back((temp / "broken.png").string());
-    process(panel, f.state, f.library, f.presets);
+    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
     ASSERT_TRUE(answerFrontPrompt(f.state.prompts, f.state.status, 0));  // Replace
     ASSERT_TRUE(hasJob(panel));
     EXPECT_FALSE(panel.hasResult);  // the previous result goes at the start
@@ -496,7 +513,7 @@ TEST(BatchPanelTest, CancelStopsBeforeTheNextFile) {
     }
     setOutputFolder(panel, (temp / "out").string());
     EXPECT_FALSE(isRunning(panel));
-    process(panel, f.state, f.library, f.presets);
+    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
     ASSERT_TRUE(hasJob(panel));
     requestCancel(panel);
     EXPECT_TRUE(cancelRequested(panel));

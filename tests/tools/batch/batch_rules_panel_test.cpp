@@ -57,7 +57,7 @@ struct BatchRulesPanelFixture {
         resetEditor(panel);
         std::snprintf(panel.nameText.data(), panel.nameText.size(), "%s", name);
         std::snprintf(panel.textureText.data(), panel.textureText.size(), "%s", textureHas);
-        saveEditorRule(panel, state, presets);
+        saveEditorRule(panel, state.status, presets);
     }
 };
 
@@ -89,7 +89,7 @@ TEST(BatchRulesPanelTest, TheEditorsRuleKeepsItsBoundsInOrder) {
     }
     // The empty editor's rule picks every texture.
     BatchRulesPanelFixture f;
-    EXPECT_EQ(matchCount(editorRule(f.panel), f.state), 2);
+    EXPECT_EQ(matchCount(editorRule(f.panel), f.state.document), 2);
 }
 
 TEST(BatchRulesPanelTest, AnUntouchedDefaultNameFollowsTheLanguage) {
@@ -114,7 +114,7 @@ TEST(BatchRulesPanelTest, SaveDeleteAndUndoReachTheFile) {
 
     // Changing the third rule; deleting the first keeps the editor on it.
     loadRule(f.panel, 2, f.presets);
-    deleteRule(f.panel, f.state, f.presets, 0);
+    deleteRule(f.panel, f.state.status, f.presets, 0);
     EXPECT_EQ(f.panel.editIndex, 1);
     EXPECT_EQ(batchRulesFileNames(), (std::vector<std::string>{"Sails", "Rule"}));
     EXPECT_EQ(f.state.status.text, "Deleted rule Hulls");
@@ -127,7 +127,7 @@ TEST(BatchRulesPanelTest, SaveDeleteAndUndoReachTheFile) {
 
     // Deleting the rule being changed returns the editor to a new rule.
     loadRule(f.panel, 1, f.presets);
-    deleteRule(f.panel, f.state, f.presets, 1);
+    deleteRule(f.panel, f.state.status, f.presets, 1);
     EXPECT_EQ(f.panel.editIndex, -1);
     EXPECT_STREQ(f.panel.nameText.data(), "New Rule");
 }
@@ -141,7 +141,7 @@ TEST(BatchRulesPanelTest, AFailedSaveAfterDeleteStaysVisible) {
                                                                                     const fs::path&) {
                                      return step == SafeFileFaults::Step::Replace;
                                  }));
-    deleteRule(f.panel, f.state, f.presets, 0);
+    deleteRule(f.panel, f.state.status, f.presets, 0);
     EXPECT_TRUE(f.presets.rules.empty());
     EXPECT_EQ(f.state.status.text, "Deleted rule Hulls for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
@@ -209,7 +209,7 @@ TEST(BatchRulesPanelTest, SavingChangesEnablesARuleTheFileHadOff) {
     f.presets.addBatchRule(off);
     loadRule(f.panel, 0, f.presets);
     EXPECT_EQ(f.panel.minSize, 64);
-    saveEditorRule(f.panel, f.state, f.presets);
+    saveEditorRule(f.panel, f.state.status, f.presets);
     ASSERT_EQ(f.presets.rules.size(), 1u);
     EXPECT_TRUE(f.presets.rules.front().enabled);
     EXPECT_EQ(f.presets.rules.front().name, "Off");
@@ -252,7 +252,7 @@ TEST(BatchRulesPanelTest, TheEditorsPresetAndPaletteOutliveChangesToTheirLists) 
     saved.paletteId = "user:gone-0123456789abcdef";
     f.presets.addBatchRule(saved);
     loadRule(f.panel, 0, f.presets);
-    saveEditorRule(f.panel, f.state, f.presets);
+    saveEditorRule(f.panel, f.state.status, f.presets);
     ASSERT_EQ(f.presets.rules.size(), 1u);
     EXPECT_EQ(f.presets.rules[0].paletteId, "user:gone-0123456789abcdef");
     EXPECT_EQ(BatchRules::ruleStatus(f.presets.rules[0], f.library, f.presets), "Palette missing");

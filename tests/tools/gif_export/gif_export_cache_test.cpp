@@ -246,11 +246,12 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
-        GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
+        GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                      doc.state.status, AnimationExportKind::Gif);
         EXPECT_EQ(asked, 1);
         EXPECT_FALSE(doc.panel.exportWaiting);
         EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
-        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state));
+        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
         clock.advance(1.0);
         GifExportPanel::update(doc.panel, doc.state, doc.library);
         EXPECT_FALSE(doc.state.exportJob);
@@ -275,7 +276,8 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
 
     TextureEntry& texture = doc.texture();
     texture.needsProcessing = true;
-    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, AnimationExportKind::Gif);
     EXPECT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -306,7 +308,8 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
     GifExportPanel::update(doc.panel, doc.state, doc.library);
-    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
         clock.advance(0.2);

@@ -160,7 +160,7 @@ TEST(GifExportSlicing, AStillImageTooLargeForItsFrameCountIsRefusedWithItsLimit)
         doc.state.exportOptions.size = ExportSize::Source;
         doc.panel.effects.frameCount = frames;
         doc.panel.exportWaiting = true;
-        GifExportPanel::prepareSource(doc.panel, doc.state, doc.library);
+        GifExportPanel::prepareSource(doc.panel, doc.state.document, doc.state.exportOptions, doc.library);
         if (frames == 30) {
             EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Image too large for GIF. Limit is 1057 x 1057.");
             EXPECT_FALSE(doc.panel.exportWaiting);
@@ -178,7 +178,7 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     const FrameRecipe grid = GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows);
-    ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state, grid));
+    ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state.document, doc.state.status, grid));
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state);
 
@@ -201,7 +201,8 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     ASSERT_TRUE(GifExportPanel::startSlice(
-        doc.panel, doc.state, GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
+        doc.panel, doc.state.document, doc.state.status,
+        GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     ++doc.state.document.generation;
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state);
@@ -280,7 +281,7 @@ TEST(GifExportControls, SpeedRetimesTheCachedFramesWithoutANewGeneration) {
 TEST(GifExportControls, SourceExportSizeForcesScaleOne) {
     GifExportDocument doc(8, 8);
     doc.state.exportOptions.scale = 4;
-    GifExportPanel::setExportSize(doc.panel, doc.state, ExportSize::Source);
+    GifExportPanel::setExportSize(doc.panel, doc.state.document, doc.state.exportOptions, ExportSize::Source);
     EXPECT_EQ(doc.state.exportOptions.scale, 1);
     EXPECT_TRUE(doc.state.document.dirty);
     EXPECT_TRUE(doc.panel.preparePending);
@@ -300,7 +301,8 @@ TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
         return std::string();
     };
     doc.texture().name = "???.png";
-    GifExportPanel::requestExport(doc.panel, doc.state, Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, Gif);
     EXPECT_EQ(suggested, "texture_animation.gif");
     EXPECT_FALSE(doc.panel.exportWaiting);
 }
@@ -322,7 +324,8 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     const std::string chosen = (temp / "walk.json").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::SpriteSheet);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
@@ -376,7 +379,8 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
     const std::string chosen = (temp / "walk.gif").string();
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
-    GifExportPanel::requestExport(doc.panel, doc.state, AnimationExportKind::Gif);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -417,7 +421,7 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
     doc.panel.sliceRecipe.columns = 4;
     doc.panel.sliceRecipe.rows = 1;
     ASSERT_TRUE(GifExportPanel::startSlice(
-        doc.panel, doc.state,
+        doc.panel, doc.state.document, doc.state.status,
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state);
@@ -442,7 +446,7 @@ TEST(GifExportSlicing, FramesFromFilesHandsTheChosenFilesAndTheirDelayToTheDocum
         return std::string("/in/walk_1.png||/in/walk_2.png|");
     };
     doc.panel.fileFrameDelayMs = 250;
-    GifExportPanel::chooseFrameFiles(doc.panel, doc.state);
+    GifExportPanel::chooseFrameFiles(doc.panel, doc.state.requests, doc.state.services);
     EXPECT_EQ(title, "Choose the frames");
     EXPECT_EQ(doc.state.requests.pendingFramePaths, (std::vector<std::string>{"/in/walk_1.png", "/in/walk_2.png"}));
     EXPECT_EQ(doc.state.requests.pendingFrameDelayMs, 250);

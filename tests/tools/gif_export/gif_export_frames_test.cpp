@@ -19,7 +19,7 @@ namespace {
 
 // The frames one generation of the window makes for the document as it is.
 std::vector<TestImage> gifFramesGenerated(GifExportDocument& doc) {
-    GifExportPanel::prepareSource(doc.panel, doc.state, doc.library);
+    GifExportPanel::prepareSource(doc.panel, doc.state.document, doc.state.exportOptions, doc.library);
     EXPECT_EQ(doc.panel.generationsStarted, 1) << GifExportPanel::errorText(doc.panel);
     doc.waitForTask();
     GifExportPanel::pollCacheGeneration(doc.panel);

@@ -263,7 +263,7 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     panel.effects.ditherEnabled = true;
     panel.effects.dither.intensity = 1.0f;
     panel.effects.dither.patternSize = 2;
-    GifExportPanel::setExportSize(panel, app.state, ExportSize::Source);
+    GifExportPanel::setExportSize(panel, app.state.document, app.state.exportOptions, ExportSize::Source);
     EXPECT_EQ(app.state.exportOptions.scale, 1);
     ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load() && !panel.building.load(); }))
         << GifExportPanel::errorText(panel);
@@ -531,7 +531,7 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
-    EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state));
+    EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
     gifFrame("refused");
 
     // Still refused a second later; the other buttons ask for their files.

@@ -332,9 +332,9 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
     RipPanel panel;
     FakeTextureGpu fake;
     panel.gpu = fake.gpu();
-    panel.openLocalImage(state);
+    panel.openLocalImage(state.services);
     ripWait(panel.localTask);
-    panel.applyLocalImage(state);
+    panel.applyLocalImage(state.status);
     EXPECT_EQ(state.status.text, "broken.png is damaged, too large, or not a supported image.");
     EXPECT_FALSE(panel.useLocal);
 
@@ -344,12 +344,12 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
     const std::string goodPath = (folder / "good.png").string();
     state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&,
                                         bool) { return goodPath; };
-    panel.openLocalImage(state);
+    panel.openLocalImage(state.services);
     ripWait(panel.localTask);
-    panel.applyLocalImage(state);
+    panel.applyLocalImage(state.status);
     EXPECT_TRUE(panel.useLocal);
     EXPECT_EQ(panel.localName, "good.png");
-    const RipPanel::Source local = panel.currentSource(state);
+    const RipPanel::Source local = panel.currentSource(state.document, state.services);
     EXPECT_TRUE(local.valid);
     EXPECT_EQ(local.textureIndex, -1);
     EXPECT_EQ(local.image.width, 5);
@@ -366,11 +366,11 @@ TEST(RipWork, ALocalImageThatDoesNotDecodeChangesNothing) {
         const std::string layoutPath = (folder / name).string();
         state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&,
                                             bool) { return layoutPath; };
-        panel.openLocalImage(state);
+        panel.openLocalImage(state.services);
         ripWait(panel.localTask);
-        panel.applyLocalImage(state);
+        panel.applyLocalImage(state.status);
         EXPECT_EQ(panel.localName, name);
-        const RipPanel::Source read = panel.currentSource(state);
+        const RipPanel::Source read = panel.currentSource(state.document, state.services);
         ASSERT_TRUE(read.valid);
         EXPECT_EQ(read.image.width, 13);
         EXPECT_EQ(read.image.height, 7);

@@ -232,7 +232,7 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
         // The user types another name than the one suggested: the status
         // names the suggested one, its link the file written.
         answer = (folder / (std::string("chosen") + extensions[type])).string();
-        PaletteActions::exportPalette(f.state, f.library, mine, type);
+        PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, type);
         EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[type] + "|*" + extensions[type]);
         EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[type]);
         EXPECT_EQ(f.state.status.folder, answer);
@@ -251,10 +251,10 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
     // A cancelled dialog does nothing; a failed write says so.
     f.state.status = {};
     answer.clear();
-    PaletteActions::exportPalette(f.state, f.library, mine, PaletteFiles::SaveHex);
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteFiles::SaveHex);
     EXPECT_TRUE(f.state.status.text.empty());
     answer = (folder / "missing" / "x.hex").string();
-    PaletteActions::exportPalette(f.state, f.library, mine, PaletteFiles::SaveHex);
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteFiles::SaveHex);
     EXPECT_EQ(f.state.status.text, "Could not write the palette file.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
 }

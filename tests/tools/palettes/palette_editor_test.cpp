@@ -58,7 +58,8 @@ TEST(PaletteEditor, ValidateReasons) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.colors);
         PaletteEditorFixture f;
-        PaletteEditors::load(f.editor, f.state, "x", std::vector<Color>(row.colors, Color{1, 1, 1, 255}), "", {});
+        PaletteEditors::load(f.editor, f.state.focusedTool, "x", std::vector<Color>(row.colors, Color{1, 1, 1, 255}),
+                             "", {});
         f.setName(row.name);
         const char* reason = "unset";
         EXPECT_EQ(PaletteEditors::validate(f.editor, &reason), row.reason == nullptr);
@@ -69,22 +70,22 @@ TEST(PaletteEditor, ValidateReasons) {
 
 TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
     PaletteEditorFixture f;
-    PaletteEditors::load(f.editor, f.state, std::string(200, 'n'), paletteEditorTwo, "", {"tag"});
+    PaletteEditors::load(f.editor, f.state.focusedTool, std::string(200, 'n'), paletteEditorTwo, "", {"tag"});
     EXPECT_TRUE(f.editor.open);
     EXPECT_EQ(std::strlen(f.editor.nameBuffer.data()), 127u);
     EXPECT_EQ(f.editor.document.anchor, 0);
     EXPECT_EQ(f.editor.document.selected, (std::vector<uint8_t>{1, 0}));
     EXPECT_FALSE(PaletteEditors::hasUnsavedChanges(f.editor));
-    PaletteEditors::updatePreview(f.editor, f.state);
+    PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
     EXPECT_TRUE(f.state.livePreviewView.previewRequested[0]);
     EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors, paletteEditorTwo);
     f.editColors();
     EXPECT_TRUE(PaletteEditors::hasUnsavedChanges(f.editor));
-    PaletteEditors::updatePreview(f.editor, f.state);
+    PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
     EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors[0], (Color{9, 9, 9, 255}));
 
     // The undo hook acts on the palette.
-    PaletteEditors::installUndoHook(f.editor, f.state);
+    PaletteEditors::installUndoHook(f.editor, f.state.focusedTool);
     ASSERT_TRUE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));
     EXPECT_TRUE(FocusedTools::undo(f.state.focusedTool, false));
     EXPECT_EQ(f.editor.document.colors, paletteEditorTwo);
@@ -101,7 +102,7 @@ TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {
     PaletteEditorFixture f;
     const Palette& mine = f.library.palettes[0];
     const std::string id = mine.id;
-    PaletteEditors::load(f.editor, f.state, mine.name, mine.colors, mine.id, mine.tags);
+    PaletteEditors::load(f.editor, f.state.focusedTool, mine.name, mine.colors, mine.id, mine.tags);
     f.editColors();
     f.setName("Zed");
     EXPECT_TRUE(PaletteEditors::save(f.editor, f.state, f.library, f.undo));
@@ -118,7 +119,7 @@ TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {
 TEST(PaletteEditor, CopySavesAsNewPaletteForTheActiveTexture) {
     PaletteEditorFixture f;
     f.state.document.textures[0]->edit.settings.paletteEnabled = false;
-    PaletteEditors::load(f.editor, f.state, "Mine", paletteEditorTwo, "", {"retro"});
+    PaletteEditors::load(f.editor, f.state.focusedTool, "Mine", paletteEditorTwo, "", {"retro"});
     EXPECT_TRUE(PaletteEditors::save(f.editor, f.state, f.library, f.undo));
     const int added = f.library.indexOfName("Mine (2)");
     ASSERT_GE(added, 0);
@@ -130,7 +131,7 @@ TEST(PaletteEditor, CopySavesAsNewPaletteForTheActiveTexture) {
 
 TEST(PaletteEditor, ClosePromptOffersSaveOnlyWhenValid) {
     PaletteEditorFixture f;
-    PaletteEditors::load(f.editor, f.state, "One", {Color{1, 1, 1, 255}, Color{2, 2, 2, 255}}, "", {});
+    PaletteEditors::load(f.editor, f.state.focusedTool, "One", {Color{1, 1, 1, 255}, Color{2, 2, 2, 255}}, "", {});
     f.editor.document.deleteSelected();
     f.editor.document.colors.pop_back();  // one colour: cannot be saved
     f.editor.document.selected.pop_back();
@@ -148,7 +149,7 @@ TEST(PaletteEditor, ClosePromptOffersSaveOnlyWhenValid) {
 
 TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     PaletteEditorFixture f;
-    PaletteEditors::load(f.editor, f.state, "First", paletteEditorTwo, "", {});
+    PaletteEditors::load(f.editor, f.state.focusedTool, "First", paletteEditorTwo, "", {});
     f.editColors();
     PaletteEditors::open(f.editor, f.state, f.library, f.undo, "Second", paletteEditorTwo, "", {});
     ASSERT_EQ(f.state.prompts.size(), 1u);
@@ -173,7 +174,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
         SCOPED_TRACE(row.writable);
         PaletteEditorFixture f;
         if (!row.writable) f.library.loadErrorPath = AppPaths::userPalettesPath();
-        PaletteEditors::load(f.editor, f.state, "Night", paletteEditorTwo, "", {});
+        PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
         bool quit = false;
         f.editColors();
         EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, f.state, f.library, f.undo, [&] { quit = true; }));
@@ -191,7 +192,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
 
 TEST(PaletteEditor, QuitWithoutChangesGoesOn) {
     PaletteEditorFixture f;
-    PaletteEditors::load(f.editor, f.state, "Night", paletteEditorTwo, "", {});
+    PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
     EXPECT_TRUE(PaletteEditors::guardQuit(f.editor, f.state, f.library, f.undo, [] {}));
     EXPECT_TRUE(f.state.prompts.empty());
 }

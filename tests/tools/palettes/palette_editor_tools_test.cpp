@@ -17,7 +17,7 @@ std::vector<Color> paletteToolsGreys(int count) {
 PaletteEditor paletteToolsEditor(std::vector<Color> colors) {
     AppState state;
     PaletteEditor editor;
-    PaletteEditors::load(editor, state, "p", std::move(colors), "", {});
+    PaletteEditors::load(editor, state.focusedTool, "p", std::move(colors), "", {});
     return editor;
 }
 
@@ -60,16 +60,16 @@ TEST(PaletteEditorTools, ReduceAndMerge) {
     EXPECT_EQ(editor.document.colors.size(), 2u);
 
     // Merge reports what it added, and the full palette.
-    EXPECT_EQ(PaletteEditorTools::mergeColors(editor, state, editor.document.colors), 0);
+    EXPECT_EQ(PaletteEditorTools::mergeColors(editor, state.status, editor.document.colors), 0);
     EXPECT_EQ(state.status.text, "Added colors: 0");
     PaletteEditor full = paletteToolsEditor(paletteToolsGreys(250));
     std::vector<Color> more;
     for (int i = 0; i < 10; ++i) more.push_back(Color{9, 200, uint8_t(i), 255});
-    EXPECT_EQ(PaletteEditorTools::mergeColors(full, state, more), 6);
+    EXPECT_EQ(PaletteEditorTools::mergeColors(full, state.status, more), 6);
     EXPECT_EQ(state.status.text, "Added colors: 6. The palette is full at 256 colors.");
 
     std::strcpy(editor.pasteText.data(), "FF0000\n#00FF00\nnope\n123456");
-    EXPECT_EQ(PaletteEditorTools::pasteColors(editor, state), 3);
+    EXPECT_EQ(PaletteEditorTools::pasteColors(editor, state.status), 3);
     EXPECT_EQ(editor.document.colors.size(), 5u);
     EXPECT_EQ(editor.pasteText[0], '\0');
 }

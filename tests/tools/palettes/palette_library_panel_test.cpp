@@ -156,7 +156,7 @@ struct PaletteLibraryPanelFixture {
         texture->needsProcessing = false;
         state.document.textures.push_back(std::move(texture));
         state.document.activeTexture = 0;
-        PaletteLibraryPanels::refreshFilter(panel, state, library);
+        PaletteLibraryPanels::refreshFilter(panel, state.uiPreferences, library);
     }
     TextureEntry& texture() { return *state.document.textures[0]; }
 };
@@ -165,22 +165,22 @@ TEST(PaletteLibraryPanel, SearchAndFilterFollowTheirKeys) {
     PaletteLibraryPanelFixture f;
     EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{0, 1, 2}));
     std::strcpy(f.panel.searchText.data(), "BLU");
-    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state.uiPreferences, f.library);
     EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{1}));
     f.panel.searchText.fill('\0');
     f.panel.filter = PaletteFilter::Favorites;
-    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state.uiPreferences, f.library);
     EXPECT_TRUE(f.panel.filteredRows.empty());
     f.state.uiPreferences.favoritePalettes.push_back(f.library.palettes[2].id);
-    PaletteLibraryPanels::refreshFilter(f.panel, f.state, f.library);
+    PaletteLibraryPanels::refreshFilter(f.panel, f.state.uiPreferences, f.library);
     EXPECT_EQ(f.panel.filteredRows, (std::vector<int>{2}));
 }
 
 TEST(PaletteLibraryPanel, KeyboardRowAndPaletteStepClamp) {
     PaletteLibraryPanelFixture f;
-    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state, -1);
+    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state.document, -1);
     EXPECT_EQ(f.panel.keyboardRow, nonePaletteRow);
-    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state, 10);
+    PaletteLibraryPanels::moveKeyboardRow(f.panel, f.state.document, 10);
     EXPECT_EQ(f.panel.keyboardRow, 2);
     EXPECT_TRUE(f.panel.scrollToSelection);
 

@@ -40,7 +40,7 @@ struct PaletteQuitFixture {
         });
     }
     void editMine() {
-        PaletteEditors::load(panel.editor, state, mine().name, mine().colors, mine().id, mine().tags);
+        PaletteEditors::load(panel.editor, state.focusedTool, mine().name, mine().colors, mine().id, mine().tags);
         panel.editor.document.setSelectedColor(Color{9, 9, 9, 255}, false);
     }
     std::string question() const { return state.prompts.empty() ? std::string() : state.prompts.front().message; }

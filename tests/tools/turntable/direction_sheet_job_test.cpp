@@ -120,7 +120,7 @@ TEST(DirectionSheetJob, StartPlansAsksAndMeasures) {
             return c.answer;
         };
         DirectionSheetJob job;
-        DirectionSheet::start(view, state, section, job, true);
+        DirectionSheet::start(view, state.document, state.exportJob, state.services, state.status, section, job, true);
         EXPECT_EQ(suggested, "robot.glb_directions.png");
         EXPECT_EQ(job.phase, DirectionSheetPhase::Measuring);
         EXPECT_EQ(job.outputPath, c.outputPath) << c.answer;
@@ -146,7 +146,7 @@ TEST(DirectionSheetJob, StartIsRefusedWhileAnExportRuns) {
     };
     state.exportJob = std::make_shared<BackgroundExport::Job>();
     DirectionSheetJob job;
-    DirectionSheet::start(view, state, section, job, true);
+    DirectionSheet::start(view, state.document, state.exportJob, state.services, state.status, section, job, true);
     EXPECT_EQ(job.phase, DirectionSheetPhase::Idle);
     EXPECT_FALSE(asked);
     EXPECT_EQ(state.status.text, "Another export is running. Wait for it or cancel it.");
