@@ -369,7 +369,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     key.up = view.camera.up;
     key.fovy = view.camera.fovy;
     key.projection = view.camera.ortho ? 1 : 0;
-    key.uploadHash = ModelViewRules::textureUploadHash(state);
+    key.uploadHash = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     key.materialHash = RetroPreviewRenderer::stateHash(state.document, state.services);
     key.generation = state.document.generation;
     key.picture = size;

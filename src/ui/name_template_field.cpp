@@ -13,7 +13,8 @@ void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* t
     if (ImGui::InputTextWithHint("##nametemplate", tr("{model}_{map}"), editor.text.data(), editor.text.size()))
         editor.dirty = true;
     const bool editing = ImGui::IsItemActive();
-    if (ImGui::IsItemDeactivated() && editor.dirty) commit(editor, state, history);
+    if (ImGui::IsItemDeactivated() && editor.dirty)
+        commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport, history);
     if (!editing && ImGui::IsItemHovered())
         Widgets::tooltipText(tr("{model} {material} {map} {name}. Empty uses the usual names."));
     if (!texture) return;

@@ -5,6 +5,8 @@
 
 #include "app/export/name_template_editor.h"
 
+struct AppState;
+
 namespace NameTemplateEditor {
 
 void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* texture);

@@ -411,7 +411,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                              false, nullptr);
         ImGui::SetNextItemWidth(-1.0f);
         if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
-            LooksSection::applyRandomLook(panel.looks, state, library, history);
+            LooksSection::applyRandomLook(panel.looks, state.document, state.activePaletteIndex, state.status,
+                                          state.exportOptions, state.retroPreview, state.liveReimport, library, history);
             handled = true;  // the look's own step, not a settings edit
         }
     }
@@ -429,10 +430,12 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             if (!filled) ImGui::PopStyleColor();
             const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
             if (right || (left && !filled)) {
-                storeSettingsSlot(state, history, slot);
+                storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
+                                  state.retroPreview, state.liveReimport, history, slot);
                 handled = true;
             } else if (left) {
-                recallSettingsSlot(state, library, history, slot);
+                recallSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
+                                   state.retroPreview, state.liveReimport, library, history, slot);
                 handled = true;
             }
             Widgets::helpTooltip(filled ? "Click to recall. Right-click to store the current settings here."

@@ -229,7 +229,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"askQuitWhileBusy", nullptr, {4, 5, 6}, nullptr},
         // Undo labels, shown through the Edit menu and the status line.
         {"beginUndoGroup", nullptr, {}, nullptr},
-        {"documentSettingStep", nullptr, {2}, nullptr},
+        {"documentSettingStep", nullptr, {5}, nullptr},
         {"recordImageReplacement", nullptr, {4}, nullptr},
         {"applyAsOneStep", nullptr, {2}, nullptr},
         {"menuLabel", nullptr, {1, 2}, "app/document/undo_commands.cpp"},

@@ -256,12 +256,12 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
 }
 
 TEST_F(PreviewSwapTest, TheRenderKeyFollowsTheCurrentPreview) {
-    const uint32_t withPreview = ModelViewRules::textureUploadHash(state);
+    const uint32_t withPreview = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     state.livePreviewView.previewVersion += 1;
-    const uint32_t newerPreview = ModelViewRules::textureUploadHash(state);
+    const uint32_t newerPreview = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     EXPECT_NE(newerPreview, withPreview);
     state.livePreviewView.previewRequested[1] = false;
-    const uint32_t without = ModelViewRules::textureUploadHash(state);
+    const uint32_t without = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     EXPECT_NE(without, newerPreview);
     EXPECT_EQ(without, ModelViewRules::uploadHashStep(0, uint32_t(state.document.textures[0]->textureGeneration)));
 }

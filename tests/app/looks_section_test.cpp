@@ -119,7 +119,9 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         if (c.look)
             applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed(c.look));
         else
-            applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+            applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                            scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport,
+                            scene.library, scene.history);
         ASSERT_EQ(scene.history.undo.size(), 1u);
         if (c.label) EXPECT_EQ(undoLabel(scene.history), c.label);
         EXPECT_FALSE(settingsEqual(scene.texture().edit.settings, before));
@@ -151,7 +153,9 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
         LooksSectionScene scene;
         applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("N64 Fog"));
         scene.panel.randomSeed = seed;
-        applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+        applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                        scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                        scene.history);
         return scene.texture().edit.settings;
     };
     EXPECT_TRUE(settingsEqual(lookOf(4242), lookOf(4242)));
@@ -160,7 +164,9 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     LooksSectionScene scene;
     scene.panel.randomEra = 1;
     scene.panel.randomSeed = 4242;
-    applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+    applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                    scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                    scene.history);
     EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, lookOf(4242)));
 }
 
@@ -185,7 +191,9 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     scene.texture().edit.recipeId = "chunky";
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Chunky");
     // A new document generation forgets the applied looks.
-    applyRandomLook(scene.panel, scene.state, scene.library, scene.history);
+    applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                    scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                    scene.history);
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Random");
     ++scene.state.document.generation;
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
@@ -193,7 +201,8 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     AppState empty;
     LooksPanel panel;
     EXPECT_EQ(currentLookName(panel, empty.document, scene.library, scene.presets), "None");
-    applyRandomLook(panel, empty, scene.library, scene.history);
+    applyRandomLook(panel, empty.document, empty.activePaletteIndex, empty.status,
+                    empty.exportOptions, empty.retroPreview, empty.liveReimport, scene.library, scene.history);
     EXPECT_FALSE(panel.lookAppliedThisFrame);
 }
 

@@ -69,11 +69,13 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     UndoHistory history;
     StrengthDrag drag;
     state.exportOptions.normalMapStrength = 1.0f;
-    drag.step(state, history, 1.0f, true, false);
+    drag.step(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history, 1.0f, true,
+              false);
     for (float v : {1.5f, 2.5f, 3.5f}) {
         const float before = state.exportOptions.normalMapStrength;
         state.exportOptions.normalMapStrength = v;
-        drag.step(state, history, before, false, v == 3.5f);
+        drag.step(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history, before,
+                  false, v == 3.5f);
     }
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo.back().label, "Normal Map Strength");
@@ -95,7 +97,8 @@ TEST(MenuRules, ExportSizeRecordsNoStep) {
     chooseExportSize(state.document, state.exportOptions, 4, true);
     EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_TRUE(history.undo.empty());
-    documentSettingStep(state, history, "Texture Format",
+    documentSettingStep(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history,
+                        "Texture Format",
                         [&] { state.exportOptions.format = ExportFormat::IndexedPng; });
     ASSERT_EQ(history.undo.size(), 1u);
     EXPECT_EQ(history.undo.back().label, "Texture Format");

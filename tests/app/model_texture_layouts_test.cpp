@@ -126,13 +126,14 @@ TEST(ModelTextureLayouts, EveryTextureIsShownAndASettingChangeReachesTheModel) {
                       TextureLayouts::picture(format.layout, 8, 8, ModelFixtures::BaseColorSeed).image),
                   format.tolerance);
         road.process();
-        const uint32_t before = ModelViewRules::textureUploadHash(state);
+        const uint32_t before = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
         std::vector<SharedImage> firstResults;  // held, so their pixels stay
         for (const auto& entry : state.document.textures) firstResults.push_back(entry->processed.image);
 
         road.coarsen();
         road.process();
-        EXPECT_NE(ModelViewRules::textureUploadHash(state), before) << "the 3D view draws again";
+        EXPECT_NE(ModelViewRules::textureUploadHash(state.document, state.livePreviewView), before)
+            << "the 3D view draws again";
         for (size_t i = 0; i < state.document.textures.size(); ++i) {
             const TextureEntry& entry = *state.document.textures[i];
             SCOPED_TRACE(entry.name);

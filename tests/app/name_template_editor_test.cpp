@@ -43,7 +43,8 @@ TEST(NameTemplateEditor, CommitTable) {
         NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
         EXPECT_STREQ(editor.text.data(), c.before.c_str());
         type(editor, c.typed);
-        NameTemplateEditor::commit(editor, state, &history);
+        NameTemplateEditor::commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                                   &history);
         EXPECT_FALSE(editor.dirty);
         EXPECT_EQ(state.exportOptions.nameTemplate, c.stored);
         EXPECT_EQ(state.document.dirty, c.steps == 1);
@@ -60,7 +61,8 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     Editor editor;
     NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
     type(editor, "{model}_{map}");
-    NameTemplateEditor::commit(editor, state, &history);
+    NameTemplateEditor::commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+                               &history);
     undo(state, history, library);
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
     NameTemplateEditor::beginDraw(editor, state.exportOptions, 2);
@@ -80,7 +82,8 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
         Editor editor;
         NameTemplateEditor::beginDraw(editor, state.exportOptions, c.drawnIn);
         type(editor, "{name}");
-        NameTemplateEditor::commitIfNotDrawn(editor, state, &history, c.frame);
+        NameTemplateEditor::commitIfNotDrawn(editor, state.document, state.exportOptions, state.retroPreview,
+                                             state.liveReimport, &history, c.frame);
         EXPECT_EQ(state.exportOptions.nameTemplate == "{name}", c.committed) << c.what;
         EXPECT_EQ(editor.dirty, !c.committed) << c.what;
     }

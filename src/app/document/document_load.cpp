@@ -3,7 +3,10 @@
 #include <exception>
 #include <utility>
 
-#include "app/state/app_state.h"  // ProgressOverlay
+#include "app/state/app_services.h"
+#include "app/state/progress_overlay.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "app/document/document_commit.h"
 #include "app/document/file_watch.h"
 #include "app/document/open_files.h"

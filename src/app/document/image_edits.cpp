@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/auto_pixel_size.h"

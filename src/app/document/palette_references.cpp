@@ -1,6 +1,6 @@
 #include "app/document/palette_references.h"
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "app/document/settings_operations.h"
 
 bool selectLibraryPalette(Document& document, int32_t& activePaletteIndex, PaletteLibrary& library, UndoHistory& undo,

@@ -1,6 +1,7 @@
 #include "app/document/scripted_edit.h"
 
-#include "app/state/app_state.h"  // ProgressOverlay
+#include "app/state/progress_overlay.h"
+#include "doc/document.h"
 
 #include <cstdlib>
 #include <cstring>

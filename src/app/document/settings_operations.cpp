@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "app/state/gpu_texture_cache.h"
+#include "app/state/status_prompts.h"
 #include "app/document/undo_commands.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
 #include "doc/texture_presets.h"
+#include "io/export_options.h"
 #include "gpu/texture_upload.h"
 #include "gpu/window.h"
 #include "platform/text.h"
@@ -102,17 +106,19 @@ bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, Statu
     return true;
 }
 
-bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history) {
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Reset");
+bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                             const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
+                             bool liveReimport, const PaletteLibrary& library, UndoHistory& history) {
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Reset");
     bool changed = false;
-    for (size_t i = 0; i < state.document.textures.size(); ++i) {
-        const TextureEntry* texture = state.document.textures[i].get();
+    for (size_t i = 0; i < document.textures.size(); ++i) {
+        const TextureEntry* texture = document.textures[i].get();
         if (!texture || isTextureAtDefaults(*texture)) continue;
-        changed |= applyLookToTexture(state.document, state.activePaletteIndex, state.status, library, history, int(i),
+        changed |= applyLookToTexture(document, activePaletteIndex, status, library, history, int(i),
                                       resetPresetFor(*texture));
     }
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
-    if (changed) setStatus(state.status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    if (changed) setStatus(status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
 
@@ -133,23 +139,28 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
                                    });
 }
 
-bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(state.document);
+bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                       const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
+                       UndoHistory& history, int slot) {
+    const TextureEntry* active = activeTextureEntry(document);
     if (!active || slot < 0 || slot > 1) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, formatText("Store %s", slotName(slot)));
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport,
+                   formatText("Store %s", slotName(slot)));
     const bool changed =
-        applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history, activeOnly(state.document),
+        applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
-    if (changed) setStatus(state.status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    if (changed) setStatus(status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
 }
 
-bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(state.document);
+bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
+                        const PaletteLibrary& library, UndoHistory& history, int slot) {
+    const TextureEntry* active = activeTextureEntry(document);
     if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
     // Held here: the slot must outlive the assignment even if it replaced it.
     const std::shared_ptr<const SettingsSlot> stored = active->settingsSlots[size_t(slot)];
@@ -158,18 +169,19 @@ bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHist
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, formatText("Recall %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(state.document, state.activePaletteIndex, &history,
-                                                 activeOnly(state.document), [&](TextureEntry& texture) {
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport,
+                   formatText("Recall %s", slotName(slot)));
+    const bool changed = applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
+                                                 [&](TextureEntry& texture) {
                                                      texture.edit = *stored;
                                                      texture.edit.paletteIndex = paletteIndex;
                                                  });
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
-        setStatus(state.status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
+        setStatus(status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);
     } else if (changed) {
-        setStatus(state.status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
+        setStatus(status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
     }
     return changed;
 }

@@ -16,9 +16,10 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
 
-struct AppState;
 struct Document;
+struct ExportOptions;
 struct GpuTextureCache;
+struct RetroPreviewSettings;
 struct StatusLine;
 
 using TextureAssignment = std::function<void(TextureEntry&)>;
@@ -47,18 +48,26 @@ Preset resetPresetFor(const TextureEntry& texture);
 bool isTextureAtDefaults(const TextureEntry& texture);
 bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
                           const PaletteLibrary& library, UndoHistory& history, int index);
-// One step "Reset" over every texture not at defaults.
-bool resetAllTextureSettings(AppState& state, const PaletteLibrary& library, UndoHistory& history);
+// One step "Reset" over every texture not at defaults. The export options,
+// retro preview and auto-reload flag are the rest of what the step keeps.
+bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                             const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
+                             bool liveReimport, const PaletteLibrary& library, UndoHistory& history);
 
 // The active texture's settings, palette and recipe into every texture.
 bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history);
 
 // Slot 0 is A, 1 is B. Storing makes a new slot record (the step keeps the
-// old one); storing what the slot already holds does nothing.
-bool storeSettingsSlot(AppState& state, UndoHistory& history, int slot);
+// old one); storing what the slot already holds does nothing. Export
+// options, retro preview and auto-reload flag as for resetAllTextureSettings.
+bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                       const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
+                       UndoHistory& history, int slot);
 // Applies a stored slot; a slot palette the library lacks leaves index -1
 // and says "Recalled %s. Palette not found: %s" (warning).
-bool recallSettingsSlot(AppState& state, const PaletteLibrary& library, UndoHistory& history, int slot);
+bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
+                        const PaletteLibrary& library, UndoHistory& history, int slot);
 
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
 // size mode (otherwise a note on the status line). A change is a pixel size

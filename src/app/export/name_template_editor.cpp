@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "app/state/app_state.h"
 #include "app/export/texture_naming.h"
 #include "app/document/undo_commands.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 
 namespace NameTemplateEditor {
 namespace {
@@ -23,19 +25,21 @@ void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame) {
     std::memcpy(editor.text.data(), text.data(), text.size());
 }
 
-void commit(Editor& editor, AppState& state, UndoHistory* history) {
+void commit(Editor& editor, Document& document, ExportOptions& exportOptions,
+            const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history) {
     editor.dirty = false;
     const std::string cleaned = ExportNames::cleanNameTemplate(typed(editor));
-    if (cleaned == state.exportOptions.nameTemplate) return;
-    if (history) beginUndoGroup(*history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                                "File Names");
-    state.exportOptions.nameTemplate = cleaned;
-    state.document.dirty = true;
-    if (history) endUndoGroup(*history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    if (cleaned == exportOptions.nameTemplate) return;
+    if (history) beginUndoGroup(*history, document, exportOptions, retroPreview, liveReimport, "File Names");
+    exportOptions.nameTemplate = cleaned;
+    document.dirty = true;
+    if (history) endUndoGroup(*history, document, exportOptions, retroPreview, liveReimport);
 }
 
-void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int frame) {
-    if (editor.dirty && editor.stampFrame != frame) commit(editor, state, history);
+void commitIfNotDrawn(Editor& editor, Document& document, ExportOptions& exportOptions,
+                      const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history, int frame) {
+    if (editor.dirty && editor.stampFrame != frame)
+        commit(editor, document, exportOptions, retroPreview, liveReimport, history);
 }
 
 std::string previewName(const Editor& editor, const Document& document, const ExportOptions& exportOptions,

@@ -12,9 +12,9 @@
 
 #include "doc/undo_history.h"
 
-struct AppState;
 struct Document;
 struct ExportOptions;
+struct RetroPreviewSettings;
 struct TextureEntry;
 
 namespace NameTemplateEditor {
@@ -29,13 +29,17 @@ struct Editor {
 // template (cut to 127 bytes); the frame is noted.
 void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame);
 
-// The cleaned text into the document as one step (no step without a
-// history); nothing when it equals the template. Not dirty afterwards.
-void commit(Editor& editor, AppState& state, UndoHistory* history);
+// The cleaned text into exportOptions' template as one step (no step
+// without a history; the retro preview and auto-reload flag are the rest of
+// what a step keeps); nothing when it equals the template. The document is
+// marked dirty; the editor is not dirty afterwards.
+void commit(Editor& editor, Document& document, ExportOptions& exportOptions,
+            const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history);
 
 // The owner's duty once a frame: an edit left pending by an editor that was
 // not drawn in `frame` is committed.
-void commitIfNotDrawn(Editor& editor, AppState& state, UndoHistory* history, int frame);
+void commitIfNotDrawn(Editor& editor, Document& document, ExportOptions& exportOptions,
+                      const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history, int frame);
 
 // The file name `texture` would be exported under with the typed text as
 // the template, beside the rest of `exportOptions`; empty for an empty text.

@@ -183,15 +183,17 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
     releaseLookPreviewAfterApply(state.livePreviewView);
 }
 
-void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                     const ExportOptions& exportOptions, RetroPreviewSettings& retroPreview, bool liveReimport,
+                     const PaletteLibrary& library, UndoHistory& history) {
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const int era = std::clamp(panel.randomEra, 0, 4);
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Random Look");
-    setEraRetroPreview(state.document, state.retroPreview, era);
-    applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, "Random", look);
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Random Look");
+    setEraRetroPreview(document, retroPreview, era);
+    applyNamedLook(panel, document, activePaletteIndex, status, library, history, "Random", look);
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
 }
 
 std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,

@@ -17,7 +17,9 @@
 
 struct AppState;
 struct Document;
+struct ExportOptions;
 struct LivePreviewView;
+struct RetroPreviewSettings;
 struct StatusLine;
 struct TextureEntry;
 
@@ -117,8 +119,12 @@ void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePalett
 // show their export suggestion.
 void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
                         const LookEntry& entry);
-// The random look of randomEra and randomSeed, recorded as "Random".
-void applyRandomLook(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history);
+// The random look of randomEra and randomSeed, recorded as "Random"; with a
+// model open it also sets its era's retro preview in the same step (the
+// export options and auto-reload flag are the rest of what the step keeps).
+void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                     const ExportOptions& exportOptions, RetroPreviewSettings& retroPreview, bool liveReimport,
+                     const PaletteLibrary& library, UndoHistory& history);
 
 // The untranslated name of the look the active texture shows: "None",
 // "Custom", or a look's name.

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
 #include "io/json_list_store.h"
@@ -230,13 +233,13 @@ bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions
     return panel.suggestionVisible;
 }
 
-void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history) {
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                   "Export Options");
-    state.exportOptions.profile = panel.suggestionLayout;
-    state.exportOptions.scale = panel.suggestionScale;
-    state.document.dirty = true;
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+void useExportSuggestion(LooksPanel& panel, Document& document, ExportOptions& exportOptions,
+                         const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory& history) {
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Export Options");
+    exportOptions.profile = panel.suggestionLayout;
+    exportOptions.scale = panel.suggestionScale;
+    document.dirty = true;
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
     panel.suggestionVisible = false;
 }
 

@@ -15,6 +15,10 @@
 
 struct Document;
 struct ExportOptions;
+struct RetroPreviewSettings;
+
+struct Document;
+struct ExportOptions;
 struct FileDialogs;
 
 namespace PresetMenu {
@@ -68,7 +72,10 @@ std::string exportSuggestionText(const LooksPanel& panel);
 // Hides the suggestion when the export options already match it; true
 // while it is still to be shown.
 bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions);
-// "Use": the suggested folder layout and scale in one step "Export Options".
-void useExportSuggestion(LooksPanel& panel, AppState& state, UndoHistory& history);
+// "Use": the suggested folder layout and scale into exportOptions in one
+// step "Export Options" (the retro preview and auto-reload flag are the rest
+// of what a step keeps); the document is marked dirty.
+void useExportSuggestion(LooksPanel& panel, Document& document, ExportOptions& exportOptions,
+                         const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory& history);
 
 }  // namespace PresetMenu

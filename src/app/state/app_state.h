@@ -20,6 +20,7 @@
 #include "app/state/app_services.h"
 #include "app/state/focused_tool.h"
 #include "app/state/live_preview_view.h"
+#include "app/state/progress_overlay.h"
 #include "app/state/status_prompts.h"
 #include "app/state/window_requests.h"
 #include "core/retro_preview_settings.h"
@@ -34,16 +35,6 @@
 namespace BackgroundExport {
 struct Job;
 }  // namespace BackgroundExport
-
-// The load progress overlay.
-struct ProgressOverlay {
-    bool active = false;
-    bool modal = true;  // blocks the window and Escape
-    std::string text;
-    float fraction = -1.0f;  // -1: indeterminate
-    double startTime = 0.0;  // shown from 0.25 s after this
-    std::function<void()> onCancel;
-};
 
 struct AppState {
     Document document;

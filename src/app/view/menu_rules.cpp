@@ -1,8 +1,11 @@
 #include "app/view/menu_rules.h"
 
-#include "app/state/app_state.h"
 #include "app/document/color_bake_document.h"
 #include "app/document/undo_commands.h"
+#include "app/state/status_prompts.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "io/file_types.h"
 #include "platform/text.h"
 
@@ -47,12 +50,13 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
     return false;
 }
 
-void documentSettingStep(AppState& state, UndoHistory& history, const std::string& label,
-                         const std::function<void()>& change) {
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, label);
+void documentSettingStep(Document& document, const ExportOptions& exportOptions,
+                         const RetroPreviewSettings& retroPreview, const bool& liveReimport, UndoHistory& history,
+                         const std::string& label, const std::function<void()>& change) {
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, label);
     change();
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
-    state.document.dirty = true;
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    document.dirty = true;
 }
 
 void chooseExportSize(Document& document, ExportOptions& exportOptions, int scale, bool source) {
@@ -61,17 +65,17 @@ void chooseExportSize(Document& document, ExportOptions& exportOptions, int scal
     document.dirty = true;
 }
 
-void StrengthDrag::step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,
+void StrengthDrag::step(Document& document, ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
+                        bool liveReimport, UndoHistory& history, float valueBeforeFrame, bool activated,
                         bool releasedAfterEdit) {
     if (activated) strengthBeforeDrag = valueBeforeFrame;
     if (!releasedAfterEdit) return;
-    const float final = state.exportOptions.normalMapStrength;
-    state.exportOptions.normalMapStrength = strengthBeforeDrag;
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
-                   "Normal Map Strength");
-    state.exportOptions.normalMapStrength = final;
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
-    state.document.dirty = true;
+    const float final = exportOptions.normalMapStrength;
+    exportOptions.normalMapStrength = strengthBeforeDrag;
+    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Normal Map Strength");
+    exportOptions.normalMapStrength = final;
+    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    document.dirty = true;
 }
 
 bool bakeColorsShown(const Document& document) {

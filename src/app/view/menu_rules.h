@@ -10,9 +10,9 @@
 #include "doc/undo_history.h"
 #include "persist/recent_files.h"
 
-struct AppState;
 struct Document;
 struct ExportOptions;
+struct RetroPreviewSettings;
 struct StatusLine;
 
 namespace MenuRules {
@@ -49,8 +49,12 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
                       const std::string& listFile);
 
 // One undo step with the fixed English label around `change`; sets dirty.
-void documentSettingStep(AppState& state, UndoHistory& history, const std::string& label,
-                         const std::function<void()>& change);
+// The export options, retro preview and auto-reload flag are the rest of
+// what an undo step keeps; they are read again after `change`, which may
+// set any of them (hence references, liveReimport too).
+void documentSettingStep(Document& document, const ExportOptions& exportOptions,
+                         const RetroPreviewSettings& retroPreview, const bool& liveReimport, UndoHistory& history,
+                         const std::string& label, const std::function<void()>& change);
 
 // The "Export Size" items: no undo step, dirty set.
 void chooseExportSize(Document& document, ExportOptions& exportOptions, int scale, bool source);
@@ -60,7 +64,8 @@ void chooseExportSize(Document& document, ExportOptions& exportOptions, int scal
 // edit. One step "Normal Map Strength" per drag.
 struct StrengthDrag {
     float strengthBeforeDrag = 1.0f;
-    void step(AppState& state, UndoHistory& history, float valueBeforeFrame, bool activated,
+    void step(Document& document, ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
+              bool liveReimport, UndoHistory& history, float valueBeforeFrame, bool activated,
               bool releasedAfterEdit);
 };
 

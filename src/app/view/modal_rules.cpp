@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/state/app_state.h"
+#include "app/state/progress_overlay.h"
+#include "app/state/status_prompts.h"
 
 namespace ModalRules {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_state.h"
+#include "app/state/live_preview_view.h"
+#include "doc/document.h"
 #include "app/jobs/live_preview.h"
 #include "models/model.h"
 #include "platform/text.h"
@@ -194,13 +195,12 @@ Fit fitCameraToModel(const Models::Model& model, float fovy) {
 
 uint32_t uploadHashStep(uint32_t hash, uint32_t count) { return (hash ^ count) * 16777619u; }
 
-uint32_t textureUploadHash(const AppState& state) {
+uint32_t textureUploadHash(const Document& document, const LivePreviewView& livePreviewView) {
     uint32_t hash = 0;
-    for (const auto& entry : state.document.textures)
+    for (const auto& entry : document.textures)
         hash = uploadHashStep(hash, uint32_t(entry ? entry->textureGeneration : 0));
-    if (LivePreviews::isPreviewSlotCurrent(state.livePreviewView, state.document.activeTexture,
-                                           state.document.generation))
-        hash = uploadHashStep(hash, uint32_t(state.livePreviewView.previewVersion) + 1u);
+    if (LivePreviews::isPreviewSlotCurrent(livePreviewView, document.activeTexture, document.generation))
+        hash = uploadHashStep(hash, uint32_t(livePreviewView.previewVersion) + 1u);
     return hash;
 }
 

@@ -14,7 +14,8 @@
 namespace Models {
 struct Model;
 }
-struct AppState;
+struct Document;
+struct LivePreviewView;
 
 namespace ModelViewRules {
 
@@ -148,6 +149,6 @@ uint32_t uploadHashStep(uint32_t hash, uint32_t count);
 // The picture key's texture part: every texture's upload count in list
 // order, then the live preview's counter + 1 while it is current for the
 // active texture (the preview stands in for it on the model).
-uint32_t textureUploadHash(const AppState& state);
+uint32_t textureUploadHash(const Document& document, const LivePreviewView& livePreviewView);
 
 }  // namespace ModelViewRules

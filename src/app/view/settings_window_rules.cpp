@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "app/view/image_view_rules.h"
 #include "app/state/status_prompts.h"
 #include "core/cell_grid.h"
