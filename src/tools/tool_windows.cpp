@@ -45,7 +45,7 @@ void shutdown(ToolWindows& tools, Application& app, ModelViewPanel& modelView) {
     FocusedTools::release(app.state.focusedTool, ToolId::ImageTools);
     GifExportPanel::shutdown(tools.gifExport);
     TurntablePanelUi::shutdown(tools.turntable, modelView);
-    PaletteEditors::close(tools.palettes.editor, app.state);
+    PaletteEditors::close(tools.palettes.editor, app.state.focusedTool, app.state.livePreviewView);
     FocusedTools::removeQuitQuestion(app.state.focusedTool, ToolId::Palettes);
     if (tools.palettes.fromImageTask.valid()) tools.palettes.fromImageTask.wait();
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "app/document/material_rows.h"
 #include "app/document/model_document.h"
 #include "app/view/model_view_rules.h"
@@ -27,28 +29,30 @@ void dim(const char* text) {
 
 }  // namespace
 
-bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidth, int framebufferHeight) {
+bool refresh(BudgetPanelState& panel, const Document& document, const ExportOptions& exportOptions, int framebufferWidth,
+             int framebufferHeight) {
     const uint64_t key =
-        VramBudget::budgetKey(state.document, state.exportOptions, framebufferWidth, framebufferHeight);
+        VramBudget::budgetKey(document, exportOptions, framebufferWidth, framebufferHeight);
     if (panel.valid && panel.key == key) return false;
-    panel.budget = VramBudget::computeVramBudget(state.document, state.exportOptions, framebufferWidth,
-                                                 framebufferHeight, ModelDocument::triangleCount(state.document));
+    panel.budget = VramBudget::computeVramBudget(document, exportOptions, framebufferWidth,
+                                                 framebufferHeight, ModelDocument::triangleCount(document));
     panel.key = key;
     panel.valid = true;
     return true;
 }
 
-void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, int viewHeight) {
+void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteIndex, const ExportOptions& exportOptions,
+          const RetroPreviewSettings& retroPreview, bool& open, int viewWidth, int viewHeight) {
     if (!open) return;
     setNextWindowDefaultRect(440.0f, 320.0f);
     if (!ImGui::Begin(trLabel("Budget Estimate###Budget Estimate"), &open)) {
         ImGui::End();
         return;
     }
-    const ModelViewRules::Size framebuffer = state.retroPreview.lowResFramebuffer
-                                                 ? ModelViewRules::retroRenderSize(state.retroPreview, viewWidth, viewHeight)
+    const ModelViewRules::Size framebuffer = retroPreview.lowResFramebuffer
+                                                 ? ModelViewRules::retroRenderSize(retroPreview, viewWidth, viewHeight)
                                                  : ModelViewRules::Size{320, 240};
-    refresh(panel, state, framebuffer.width, framebuffer.height);
+    refresh(panel, document, exportOptions, framebuffer.width, framebuffer.height);
     const VramBudget::Budget& budget = panel.budget;
     dim(tr("Target: PS1"));
     const float unit = ImGui::GetFontSize() / 18.0f;
@@ -68,10 +72,10 @@ void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, i
                 ImGui::PushID(row.textureIndex);
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                if (ImGui::Selectable(row.name.c_str(), row.textureIndex == state.document.activeTexture,
+                if (ImGui::Selectable(row.name.c_str(), row.textureIndex == document.activeTexture,
                                       ImGuiSelectableFlags_SpanAllColumns))
-                    MaterialRows::selectTexture(state.document, state.activePaletteIndex, row.textureIndex,
-                                                state.document.activeMaterialIndex);
+                    MaterialRows::selectTexture(document, activePaletteIndex, row.textureIndex,
+                                                document.activeMaterialIndex);
                 if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.name.c_str());
                 ImGui::TableNextColumn();
                 ImGui::Text("%dx%d", row.cost.width, row.cost.height);
@@ -101,7 +105,7 @@ void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, i
         ImGui::TextUnformatted(tr("Over VRAM"));
         ImGui::PopStyleColor();
     }
-    if (state.document.modelLoaded) dim(formatText("%lld triangles", static_cast<long long>(budget.triangles)).c_str());
+    if (document.modelLoaded) dim(formatText("%lld triangles", static_cast<long long>(budget.triangles)).c_str());
     ImGui::End();
 }
 

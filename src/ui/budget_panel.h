@@ -7,7 +7,9 @@
 
 #include "app/export/vram_budget.h"
 
-struct AppState;
+struct Document;
+struct ExportOptions;
+struct RetroPreviewSettings;
 
 struct BudgetPanelState {
     VramBudget::Budget budget;
@@ -18,10 +20,13 @@ struct BudgetPanelState {
 namespace BudgetPanel {
 
 // Refreshes the cache when its key changed; true when it computed.
-bool refresh(BudgetPanelState& panel, const AppState& state, int framebufferWidth, int framebufferHeight);
+bool refresh(BudgetPanelState& panel, const Document& document, const ExportOptions& exportOptions, int framebufferWidth,
+             int framebufferHeight);
 
 // The window while `open`; the framebuffer follows the low-resolution
-// setting of the 3D view of `viewWidth` x `viewHeight`.
-void draw(BudgetPanelState& panel, AppState& state, bool& open, int viewWidth, int viewHeight);
+// setting of the 3D view of `viewWidth` x `viewHeight`. Clicking a row makes
+// its texture the active one (`activePaletteIndex` follows it).
+void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteIndex, const ExportOptions& exportOptions,
+          const RetroPreviewSettings& retroPreview, bool& open, int viewWidth, int viewHeight);
 
 }  // namespace BudgetPanel

@@ -351,7 +351,7 @@ void drawViewMenu(Application& app, const MenuRules::Enables& on) {
                 state.previewOptions.background = row.value;
         ImGui::EndMenu();
     }
-    ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state);
+    ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state.status, state.themeIndex, state.themeFile);
     if (Widgets::beginMenuStyled(trLabel("UI Size"))) {
         const char* names[] = {"Auto", "75%", "100%", "125%", "150%", "200%"};
         const float scales[] = {0.0f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
@@ -360,7 +360,7 @@ void drawViewMenu(Application& app, const MenuRules::Enables& on) {
                 state.uiPreferences.scale = scales[i];
         ImGui::EndMenu();
     }
-    ThemeMenu::drawLanguageMenu(state);
+    ThemeMenu::drawLanguageMenu(state.uiPreferences);
     ImGui::Separator();
     ImGui::MenuItem(trLabel("Histogram"), nullptr, &state.windows.histogramOpen);
     ImGui::MenuItem(trLabel("Budget Estimate"), nullptr, &state.windows.budgetOpen);
@@ -417,8 +417,8 @@ void draw(MenuBarState& bar, Application& app) {
     NameTemplateEditor::commitIfNotDrawn(bar.templateEditor, state.document, state.exportOptions, state.retroPreview,
                                          state.liveReimport, &app.undoHistory, ImGui::GetFrameCount());
     ThemeMenu::drawAboutWindow(themes);
-    ShortcutsWindow::draw(bar.shortcutsWindow, state);
-    ThemeMenu::drawThemeEditor(themes, state);
+    ShortcutsWindow::draw(bar.shortcutsWindow, state.windows, state.prompts);
+    ThemeMenu::drawThemeEditor(themes, state.prompts, state.status, state.themeIndex, state.themeFile);
 }
 
 }  // namespace MainMenuBar

@@ -200,7 +200,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     state.requests.autoRotateToggleRequested = false;
     if (shown.image) drawImageWindow(panels, app);
     if (shown.textures) drawTexturesWindow(panels, app);
-    BudgetPanel::draw(panels.budgetPanel, state, state.windows.budgetOpen, panels.modelView.viewWidth,
+    BudgetPanel::draw(panels.budgetPanel, state.document, state.activePaletteIndex, state.exportOptions,
+                      state.retroPreview, state.windows.budgetOpen, panels.modelView.viewWidth,
                       panels.modelView.viewHeight);
     if (shown.settings) drawSettingsWindow(panels, app);
 
@@ -210,8 +211,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     if (drawTools) drawTools(app, ToolFrame{panels.modelView, panels.settings.looks});
     // Before the modals: a window that first appears while a modal is open
     // must be one the modal blocks.
-    StatusBar::draw(panels, state);
-    Modals::drawBusyModal(state);
+    StatusBar::draw(panels, state.document, state.exportOptions, state.status, state.prompts);
+    Modals::drawBusyModal(state.progressOverlay, state.prompts);
     Modals::drawConfirmModal(state.prompts, state.status);
     DockHostUi::endFrame(panels.dock);
 }

@@ -71,10 +71,10 @@ void movingBar(float width, double now) {
 
 namespace Modals {
 
-void drawBusyModal(AppState& state) {
+void drawBusyModal(ProgressOverlay& overlay, const PromptQueue& prompts) {
     restoreDim();
     const double now = Clock::now();
-    const ModalRules::BusyModalView view = ModalRules::busyModalView(state.progressOverlay, state.prompts, now);
+    const ModalRules::BusyModalView view = ModalRules::busyModalView(overlay, prompts, now);
     const bool open = ImGui::IsPopupOpen(busyId);
     if (view.wanted && !open) ImGui::OpenPopup(busyId);
     if (!view.wanted && !open) return;
@@ -100,7 +100,7 @@ void drawBusyModal(AppState& state) {
     bool cancelPressed = false;
     if (view.contentShown) {
         const float u = Widgets::unit();
-        Widgets::truncatedText(state.progressOverlay.text.c_str(), 360.0f * u, Widgets::TextCut::ThreePeriods);
+        Widgets::truncatedText(overlay.text.c_str(), 360.0f * u, Widgets::TextCut::ThreePeriods);
         if (view.showPercent)
             ImGui::ProgressBar(view.barFraction, ImVec2(360.0f * u, 0.0f));
         else
@@ -113,7 +113,7 @@ void drawBusyModal(AppState& state) {
     }
     const bool cancel = ModalRules::busyCancelChosen(view, cancelPressed, escapePressed());
     ImGui::EndPopup();
-    if (cancel) ModalRules::cancelBusyOverlay(state.progressOverlay);
+    if (cancel) ModalRules::cancelBusyOverlay(overlay);
 }
 
 void drawConfirmModal(PromptQueue& prompts, StatusLine& status) {

@@ -6,11 +6,13 @@
 
 #include "app/state/status_prompts.h"
 
-struct AppState;
+struct ProgressOverlay;
 
 namespace Modals {
 
-void drawBusyModal(AppState& state);
+// The load in `overlay`, unless a question of `prompts` is up; Cancel asks
+// the load to stop.
+void drawBusyModal(ProgressOverlay& overlay, const PromptQueue& prompts);
 // The front question of `prompts`; an answer may post on `status`.
 void drawConfirmModal(PromptQueue& prompts, StatusLine& status);
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
 #include "app/input/shortcuts.h"
 #include "platform/text.h"
 #include "ui/widgets.h"
@@ -20,12 +21,12 @@ void setKeyboardNavigation(bool on) {
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
 }
 
-void stop(ShortcutsPanel& panel, AppState& state) {
-    stopCapture(panel, state.windows);
+void stop(ShortcutsPanel& panel, WindowFlags& windows) {
+    stopCapture(panel, windows);
     setKeyboardNavigation(true);
 }
 
-void drawBindings(ShortcutsPanel& panel, AppState& state) {
+void drawBindings(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prompts) {
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH;
     if (!ImGui::BeginTable("##bindings", 3, flags)) return;
     ImGui::TableSetupColumn("##keys", ImGuiTableColumnFlags_WidthStretch, 0.45f);
@@ -44,9 +45,9 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
         if (ImGui::Selectable(text.c_str(), editing,
                               ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap)) {
             if (editing) {
-                stop(panel, state);
+                stop(panel, windows);
             } else {
-                startCapture(panel, state.windows, d.action);
+                startCapture(panel, windows, d.action);
                 setKeyboardNavigation(false);
             }
         }
@@ -54,7 +55,7 @@ void drawBindings(ShortcutsPanel& panel, AppState& state) {
         ImGui::TextWrapped("%s", tr(d.name));
         ImGui::TableSetColumnIndex(2);
         if (Shortcuts::shortcutBindings()[static_cast<size_t>(row)].changed && ImGui::SmallButton(trLabel("Reset")))
-            confirmResetRow(state.prompts, d.action);
+            confirmResetRow(prompts, d.action);
         ImGui::PopID();
     }
     ImGui::EndTable();
@@ -89,27 +90,27 @@ void drawFixedKeys() {
 
 }  // namespace
 
-void draw(ShortcutsPanel& panel, AppState& state) {
-    if (panel.capturing && !state.windows.captureShortcut) stop(panel, state);
-    if (!state.windows.shortcutsOpen) {
-        if (panel.capturing) stop(panel, state);
+void draw(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prompts) {
+    if (panel.capturing && !windows.captureShortcut) stop(panel, windows);
+    if (!windows.shortcutsOpen) {
+        if (panel.capturing) stop(panel, windows);
         return;
     }
     Widgets::setNextWindowDefaultRect(620, 600);
-    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &state.windows.shortcutsOpen);
+    const bool shown = ImGui::Begin(tr("Shortcuts###shortcuts"), &windows.shortcutsOpen);
     if (!shown) {
-        if (panel.capturing) stop(panel, state);
+        if (panel.capturing) stop(panel, windows);
         ImGui::End();
         return;
     }
     if (panel.capturing) {
-        if (state.windows.shortcutCaptured) {
-            captureKeys(panel, state.windows, state.prompts);
+        if (windows.shortcutCaptured) {
+            captureKeys(panel, windows, prompts);
             if (!panel.capturing) setKeyboardNavigation(true);
         }
         if (panel.capturing && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
             !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
-            stop(panel, state);
+            stop(panel, windows);
     }
     const char* hint = !panel.message.empty() ? panel.message.c_str()
                        : panel.capturing      ? tr("Press the new keys. Esc cancels.")
@@ -118,9 +119,9 @@ void draw(ShortcutsPanel& panel, AppState& state) {
     ImGui::TextWrapped("%s", hint);
     ImGui::PopStyleColor();
     ImGui::BeginDisabled(!Shortcuts::anyShortcutChanged());
-    if (ImGui::Button(trLabel("Reset all"))) confirmResetAll(state.prompts);
+    if (ImGui::Button(trLabel("Reset all"))) confirmResetAll(prompts);
     ImGui::EndDisabled();
-    drawBindings(panel, state);
+    drawBindings(panel, windows, prompts);
     ImGui::Dummy(ImVec2(0, ImGui::GetFontSize() * 0.5f));
     drawFixedKeys();
     ImGui::End();

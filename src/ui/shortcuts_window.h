@@ -3,13 +3,16 @@
 #pragma once
 
 #include "app/input/shortcuts_panel.h"
+#include "app/state/status_prompts.h"
 
-struct AppState;
+struct WindowFlags;
 
 namespace ShortcutsWindow {
 
 using ShortcutsPanel = ShortcutsPanelRules::ShortcutsPanel;
 
-void draw(ShortcutsPanel& panel, AppState& state);
+// Open while `windows` says so; key capture goes through `windows` and the
+// reset questions through `prompts`.
+void draw(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prompts);
 
 }  // namespace ShortcutsWindow

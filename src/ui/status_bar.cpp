@@ -42,14 +42,14 @@ float textButtonWidth(const char* label) {
     return 8.0f * ImGui::GetFontSize() / 18.0f + textWidth(label) + ImGui::GetStyle().ItemSpacing.x;
 }
 
-void showDetails(AppState& state) {
+void showDetails(const StatusLine& status, PromptQueue& prompts) {
     Prompt prompt;
     prompt.title = "Details";
-    prompt.message = state.status.text;
+    prompt.message = status.text;
     prompt.buttons.push_back(PromptButton{"Close", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = -1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ float height() {
     return f + f * 10.0f / 18.0f;
 }
 
-void draw(UiPanels& panels, AppState& state) {
+void draw(UiPanels& panels, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+          PromptQueue& prompts) {
     (void)panels;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float f = ImGui::GetFontSize();
@@ -86,8 +87,7 @@ void draw(UiPanels& panels, AppState& state) {
     }
 
     // The image view reports its zoom once it exists; until then none shows.
-    const StatusBarFacts::Facts facts = StatusBarFacts::gather(state.document, state.exportOptions, false, 0.0f);
-    StatusLine& status = state.status;
+    const StatusBarFacts::Facts facts = StatusBarFacts::gather(document, exportOptions, false, 0.0f);
     const bool message = statusVisible(status, Clock::now());
     const bool folder = message && !status.folder.empty();
     const bool action = message && status.action && !status.actionLabel.empty();
@@ -114,8 +114,8 @@ void draw(UiPanels& panels, AppState& state) {
     if (plan.showName) {
         separator();
         Widgets::truncatedText(facts.name.c_str(), plan.nameWidth);
-        if (state.document.modelLoaded && ImGui::IsItemHovered()) {
-            const std::string stats = StatusBarFacts::modelStatsText(state.document);
+        if (document.modelLoaded && ImGui::IsItemHovered()) {
+            const std::string stats = StatusBarFacts::modelStatsText(document);
             if (!stats.empty()) Widgets::tooltipText(stats.c_str());
         }
     }
@@ -146,16 +146,16 @@ void draw(UiPanels& panels, AppState& state) {
         ImGui::PopStyleColor();
         if (plan.cut) {
             ImGui::SameLine();
-            if (Widgets::linkButton("Details")) showDetails(state);
+            if (Widgets::linkButton("Details")) showDetails(status, prompts);
         }
         if (folder) {
             ImGui::SameLine();
-            if (Widgets::linkButton("Show folder")) openInShell(state.status, status.folder);
+            if (Widgets::linkButton("Show folder")) openInShell(status, status.folder);
         }
         if (action) {
             ImGui::SameLine();
             const std::string label = status.actionLabel;
-            if (Widgets::linkButton(label.c_str())) runStatusAction(state.status);
+            if (Widgets::linkButton(label.c_str())) runStatusAction(status);
         }
     }
     ImGui::End();

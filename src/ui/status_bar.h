@@ -3,8 +3,10 @@
 // with its buttons. Drawn last each frame; keeps no state of its own.
 #pragma once
 
-struct AppState;
+#include "app/state/status_prompts.h"
 
+struct Document;
+struct ExportOptions;
 struct UiPanels;
 
 namespace StatusBar {
@@ -12,6 +14,9 @@ namespace StatusBar {
 // 28 units: the bar's height at the current font size.
 float height();
 
-void draw(UiPanels& panels, AppState& state);
+// The facts are the active texture's of `document`; Details opens the whole
+// `status` message as a question on `prompts`.
+void draw(UiPanels& panels, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
+          PromptQueue& prompts);
 
 }  // namespace StatusBar

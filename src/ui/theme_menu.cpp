@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings/languages.h"
+#include "app/state/status_prompts.h"
 #include "app/settings/theme_choice.h"
 #include "app/settings/themes.h"
 #include "io/app_paths.h"
@@ -16,11 +17,11 @@ namespace {
 
 constexpr const char* aboutVersion = "0.3.0";
 
-void builtInItems(AppState& appState, int first, int last) {
+void builtInItems(int32_t& themeIndex, std::string& themeFile, int first, int last) {
     for (int i = first; i <= last; ++i) {
         const char* name = Themes::builtInThemes()[static_cast<size_t>(i)].name;
-        if (ImGui::MenuItem(trLabel(name), nullptr, appState.themeIndex == i))
-            ThemeChoice::chooseBuiltInTheme(appState.themeIndex, appState.themeFile, i);
+        if (ImGui::MenuItem(trLabel(name), nullptr, themeIndex == i))
+            ThemeChoice::chooseBuiltInTheme(themeIndex, themeFile, i);
     }
 }
 
@@ -37,49 +38,50 @@ const char* librariesLine() {
     return "Built with GLFW, OpenGL, Dear ImGui, stb_image, libdeflate, nlohmann json and the Noto fonts";
 }
 
-void drawThemeMenu(ThemeUi& ui, AppState& appState) {
+void drawThemeMenu(ThemeUi& ui, StatusLine& status, int32_t& themeIndex, std::string& themeFile) {
     if (!ImGui::BeginMenu(trLabel("Theme"))) return;
     if (ImGui::IsWindowAppearing()) ui.themeList = ThemeFiles::listThemes(ThemeFiles::builtInThemesDir);
-    builtInItems(appState, 0, 4);
+    builtInItems(themeIndex, themeFile, 0, 4);
     ImGui::Separator();
     if (ImGui::BeginMenu(trLabel("Retro"))) {
-        builtInItems(appState, 5, 22);
+        builtInItems(themeIndex, themeFile, 5, 22);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu(trLabel("OS"))) {
-        builtInItems(appState, 23, 29);
+        builtInItems(themeIndex, themeFile, 23, 29);
         ImGui::EndMenu();
     }
     if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom"))) {
         for (int i = Themes::builtInCount; i < static_cast<int>(ui.themeList.size()); ++i) {
             ImGui::PushID(i);
             if (ImGui::MenuItem(tr(ui.themeList[static_cast<size_t>(i)].name.c_str()), nullptr,
-                                appState.themeIndex == i))
-                ThemeChoice::chooseThemeFile(appState.status, appState.themeIndex, appState.themeFile, ui.themeList, i);
+                                themeIndex == i))
+                ThemeChoice::chooseThemeFile(status, themeIndex, themeFile, ui.themeList, i);
             ImGui::PopID();
         }
         ImGui::EndMenu();
     }
     ImGui::Separator();
-    if (ImGui::MenuItem(trLabel("Edit Theme"))) ui.themeEditor.begin(appState.themeIndex, appState.themeFile);
+    if (ImGui::MenuItem(trLabel("Edit Theme"))) ui.themeEditor.begin(themeIndex, themeFile);
     ImGui::EndMenu();
 }
 
-void drawLanguageMenu(AppState& appState) {
+void drawLanguageMenu(UiPreferences& preferences) {
     if (!ImGui::BeginMenu(trLabel("Language"))) return;
     const std::string current = Translation::currentLanguageCode();
     for (const Languages::Language& language : Languages::languageList()) {
         ImGui::PushID(language.code.c_str());
         if (ImGui::MenuItem(language.nativeName.c_str(), nullptr, language.code == current))
-            Languages::chooseLanguage(appState.uiPreferences, language.code);
+            Languages::chooseLanguage(preferences, language.code);
         ImGui::PopID();
     }
     ImGui::EndMenu();
 }
 
-void drawThemeEditor(ThemeUi& ui, AppState& appState) {
+void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
+                     std::string& themeFile) {
     ThemeEditing::ThemeEditor& editor = ui.themeEditor;
-    editor.beforeDraw(appState.themeIndex, appState.themeFile);
+    editor.beforeDraw(themeIndex, themeFile);
     if (!editor.open) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowSize(ImVec2(units(420), units(620)), ImGuiCond_FirstUseEver);
@@ -129,7 +131,7 @@ void drawThemeEditor(ThemeUi& ui, AppState& appState) {
         ImGui::SameLine();
         if (ImGui::Button(trLabel("Cancel"))) keepOpen = false;
         if (saveClicked && !noName)
-            editor.confirmReplace(appState.prompts, appState.status, appState.themeIndex, appState.themeFile);
+            editor.confirmReplace(prompts, status, themeIndex, themeFile);
     }
     ImGui::End();
     if (!keepOpen) editor.close();

@@ -2,11 +2,15 @@
 // and the About window; the main menu bar draws them.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "app/settings/theme_editor.h"
 #include "app/settings/theme_files.h"
+#include "app/state/status_prompts.h"
+
+struct UiPreferences;
 
 namespace ThemeMenu {
 
@@ -19,12 +23,15 @@ struct ThemeUi {
 
 ThemeUi& themeUi();
 
-// The "Theme" submenu, drawn inside an open menu.
-void drawThemeMenu(ThemeUi& ui, AppState& appState);
+// The "Theme" submenu, drawn inside an open menu. `themeIndex` and
+// `themeFile` are the active theme (0..29 built in, 30 and up the file);
+// a theme file that fails to load is reported on `status`.
+void drawThemeMenu(ThemeUi& ui, StatusLine& status, int32_t& themeIndex, std::string& themeFile);
 // The "Language" submenu: the listed languages, the current one checked.
-void drawLanguageMenu(AppState& appState);
-// Every frame after the bar.
-void drawThemeEditor(ThemeUi& ui, AppState& appState);
+void drawLanguageMenu(UiPreferences& preferences);
+// Every frame after the bar; asks on `prompts` before replacing a theme file.
+void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
+                     std::string& themeFile);
 void drawAboutWindow(ThemeUi& ui);
 
 // The libraries this build is made with, for the About window.

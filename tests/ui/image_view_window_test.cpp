@@ -89,7 +89,7 @@ protected:
         Frame::begin(Color{0x13, 0x13, 0x14, 255});
         UiBackend::newFrame();
         ImageViewUi::draw(view, state, recent, openers);
-        Modals::drawBusyModal(state);
+        Modals::drawBusyModal(state.progressOverlay, state.prompts);
         Modals::drawConfirmModal(state.prompts, state.status);
         UiBackend::render();
         if (shot) *shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);

@@ -21,7 +21,7 @@ struct Bar {
 
     Bar() { ImGui::GetIO().DisplaySize = ImVec2(1000, 600); }
     void run() {
-        ui.rawFrame([&] { StatusBar::draw(panels, state); });
+        ui.rawFrame([&] { StatusBar::draw(panels, state.document, state.exportOptions, state.status, state.prompts); });
     }
     // A click (press and release) at the bar's right end, where the last
     // button sits.

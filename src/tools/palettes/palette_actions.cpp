@@ -46,19 +46,19 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
     return false;
 }
 
-int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                 Palette&& palette, const std::string& message) {
+int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                 PaletteLibrary& library, UndoHistory& undo, Palette&& palette, const std::string& message) {
     const int index = library.addPalette(std::move(palette));
-    repairPaletteReferences(state.document, state.activePaletteIndex, library);
+    repairPaletteReferences(document, activePaletteIndex, library);
     if (index < 0) return index;
-    if (selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index)) panel.changed = true;
-    saveUserPalettes(state.status, library, message);
+    if (selectLibraryPalette(document, activePaletteIndex, library, undo, index)) panel.changed = true;
+    saveUserPalettes(status, library, message);
     panel.scrollToSelection = true;
     return index;
 }
 
-int duplicatePalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                     int index) {
+int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                     PaletteLibrary& library, UndoHistory& undo, int index) {
     if (!validIndex(library, index)) return -1;
     const Palette& source = library.palettes[size_t(index)];
     Palette copy;
@@ -66,7 +66,7 @@ int duplicatePalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary
     copy.colors = source.colors;
     copy.tags = source.tags;
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, state, library, undo, std::move(copy), message);
+    return addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(copy), message);
 }
 
 void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
@@ -86,23 +86,26 @@ int restorePalette(PaletteLibrary& library, Palette palette) {
     return library.addPalette(std::move(palette));
 }
 
-bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index) {
+bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLine& status, PaletteLibrary& library,
+                       int index) {
     if (!validIndex(library, index) || !library.palettes[size_t(index)].isUser) return false;
     Palette kept = library.palettes[size_t(index)];
     library.palettes.erase(library.palettes.begin() + index);
     ++library.generation;
     const bool saved = library.save(AppPaths::userPalettesPath());
-    repairPaletteReferences(state.document, state.activePaletteIndex, library);
+    repairPaletteReferences(document, activePaletteIndex, library);
     const std::string name = kept.name;
-    AppState* target = &state;
+    Document* doc = &document;
+    int32_t* activePalette = &activePaletteIndex;
+    StatusLine* statusLine = &status;
     PaletteLibrary* lib = &library;
-    setStatusWithUndo(state.status,
+    setStatusWithUndo(status,
                       saved ? formatText("Deleted %s", name.c_str())
                             : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
-                      [target, lib, kept = std::move(kept), name] {
+                      [doc, activePalette, statusLine, lib, kept = std::move(kept), name] {
                           restorePalette(*lib, kept);
-                          repairPaletteReferences(target->document, target->activePaletteIndex, *lib);
-                          saveUserPalettes(target->status, *lib, formatText("Restored %s", name.c_str()));
+                          repairPaletteReferences(*doc, *activePalette, *lib);
+                          saveUserPalettes(*statusLine, *lib, formatText("Restored %s", name.c_str()));
                       });
     return true;
 }
@@ -175,11 +178,12 @@ void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
         palette.name = name;
         palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
         panel.dialogHex.fill('\0');
-        addAndSelect(panel, state, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+        addAndSelect(panel, state.document, state.activePaletteIndex, state.status, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
         break;
     }
     case PaletteDialogKind::FromImage:
-        PaletteLibraryPanels::startFromImage(panel, state, library, undo, name);
+        PaletteLibraryPanels::startFromImage(panel, state.document, state.activePaletteIndex, state.status, library, undo,
+                                                 name);
         break;
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
@@ -206,8 +210,11 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
 }
 
 void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
-    if (panel.duplicateRequest >= 0) duplicatePalette(panel, state, library, undo, panel.duplicateRequest);
-    if (panel.deleteRequest >= 0) deleteUserPalette(state, library, panel.deleteRequest);
+    if (panel.duplicateRequest >= 0)
+        duplicatePalette(panel, state.document, state.activePaletteIndex, state.status, library, undo,
+                         panel.duplicateRequest);
+    if (panel.deleteRequest >= 0)
+        deleteUserPalette(state.document, state.activePaletteIndex, state.status, library, panel.deleteRequest);
     if (panel.editRequest >= 0) editPalette(panel, state, library, undo, panel.editRequest);
     if (panel.exportRequest >= 0)
         exportPalette(state.services, state.status, library, panel.exportRequest, panel.exportType);

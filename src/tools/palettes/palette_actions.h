@@ -3,6 +3,7 @@
 // writes the user palettes file and reports it. User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 struct AppServices;
 struct AppState;
+struct Document;
 struct PaletteLibraryPanel;
 struct StatusLine;
 
@@ -22,18 +24,19 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
 
 // Adds the palette, makes it the active texture's (with undo), saves and
 // reports `message`. The new index, or -1 when the library refused it.
-int addAndSelect(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                 Palette&& palette, const std::string& message);
+int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                 PaletteLibrary& library, UndoHistory& undo, Palette&& palette, const std::string& message);
 // "%s copy" of palette `index`, added and selected.
-int duplicatePalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                     int index);
+int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                     PaletteLibrary& library, UndoHistory& undo, int index);
 // A user palette in the editor as itself, a built-in one as a new copy.
 void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                  int index);
 // Removes a user palette and offers Undo, which puts it back with its own id
 // so the textures that used it find it again. False for a built-in palette
 // or a bad index.
-bool deleteUserPalette(AppState& state, PaletteLibrary& library, int index);
+bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLine& status, PaletteLibrary& library,
+                       int index);
 // Puts a deleted palette back: its own id unless another palette took it,
 // its name made unique, at its sorted place. Its new index.
 int restorePalette(PaletteLibrary& library, Palette palette);

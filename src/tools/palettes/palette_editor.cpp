@@ -63,11 +63,11 @@ void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
                   tags = std::move(tags)] { load(*target, app->focusedTool, name, colors, id, tags); });
 }
 
-void close(PaletteEditor& editor, AppState& state) {
+void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview) {
     editor.open = false;
-    LivePreviews::releasePreviewSlot(state.livePreviewView, 0);
-    FocusedTools::release(state.focusedTool, ToolId::PaletteEditor);
-    if (editor.pickActive) FocusedTools::cancelPick(state.focusedTool);
+    LivePreviews::releasePreviewSlot(livePreview, 0);
+    FocusedTools::release(focusedTool, ToolId::PaletteEditor);
+    if (editor.pickActive) FocusedTools::cancelPick(focusedTool);
     editor.pickActive = false;
     editor.posted = false;
 }
@@ -90,7 +90,7 @@ bool validate(const PaletteEditor& editor, const char** reason) {
 void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
                   std::function<void()> continuation, bool onlyWhenWritten) {
     if (!hasUnsavedChanges(editor)) {
-        close(editor, state);
+        close(editor, state.focusedTool, state.livePreviewView);
         if (continuation) continuation();
         return;
     }
@@ -119,7 +119,7 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
                                   }});
     }
     prompt.buttons.push_back({"Discard", [target, app, continuation] {
-                                  close(*target, *app);
+                                  close(*target, app->focusedTool, app->livePreviewView);
                                   if (continuation) continuation();
                               }});
     prompt.buttons.push_back({"Keep editing", {}});
@@ -152,7 +152,7 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
         (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
         selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index);
-    close(editor, state);
+    close(editor, state.focusedTool, state.livePreviewView);
     return PaletteActions::saveUserPalettes(state.status, library, formatText("Saved %s", name.c_str()));
 }
 

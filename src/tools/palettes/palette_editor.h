@@ -72,7 +72,7 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
 // changes), then loads the new one.
 void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
           std::vector<Color> colors, std::string id, std::vector<std::string> tags);
-void close(PaletteEditor& editor, AppState& state);
+void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview);
 bool hasUnsavedChanges(const PaletteEditor& editor);
 // The first reason the palette cannot be saved goes to `reason` (English).
 bool validate(const PaletteEditor& editor, const char** reason = nullptr);

@@ -39,12 +39,12 @@ int positionOf(const std::vector<int>& rows, int index) {
     return it == rows.end() ? -1 : int(it - rows.begin());
 }
 
-void releaseHoverSlot(AppState& state) {
-    if (state.livePreviewView.previewRequested[1]) state.livePreviewView.previewHeld[1] = true;
+void releaseHoverSlot(LivePreviewView& livePreview) {
+    if (livePreview.previewRequested[1]) livePreview.previewHeld[1] = true;
 }
 
-void releasePreview(PaletteLibraryPanel& panel, AppState& state) {
-    LivePreviews::releasePreviewSlot(state.livePreviewView, 1);
+void releasePreview(PaletteLibraryPanel& panel, LivePreviewView& livePreview) {
+    LivePreviews::releasePreviewSlot(livePreview, 1);
     panel.previewedRow = noPaletteRow;
 }
 
@@ -139,19 +139,21 @@ void refreshFilter(PaletteLibraryPanel& panel, const UiPreferences& preferences,
         if (keepsPalette(panel.filter, library.palettes[size_t(index)], favorites)) panel.filteredRows.push_back(index);
 }
 
-bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures) {
-    return applyToTexturesWithUndo(state.document, state.activePaletteIndex, undo, textures,
+bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory* undo,
+                           const std::vector<int>& textures) {
+    return applyToTexturesWithUndo(document, activePaletteIndex, undo, textures,
                                    [](TextureEntry& texture) { texture.edit.settings.paletteEnabled = false; });
 }
 
-bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row) {
+bool selectRow(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, LivePreviewView& livePreview,
+               PaletteLibrary& library, UndoHistory& undo, int row) {
     panel.keyboardRow = noPaletteRow;
     const bool changed = row == nonePaletteRow
-                             ? disableTexturePalette(state, &undo, {state.document.activeTexture})
-                             : selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, row);
+                             ? disableTexturePalette(document, activePaletteIndex, &undo, {document.activeTexture})
+                             : selectLibraryPalette(document, activePaletteIndex, library, undo, row);
     if (changed) {
         panel.changed = true;
-        releaseHoverSlot(state);
+        releaseHoverSlot(livePreview);
     }
     return changed;
 }
@@ -168,34 +170,36 @@ void moveKeyboardRow(PaletteLibraryPanel& panel, const Document& document, int s
     panel.scrollToSelection = true;
 }
 
-bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+bool stepPalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, PaletteLibrary& library,
+                 UndoHistory& undo, int step) {
+    const TextureEntry* texture = activeTextureEntry(document);
     const int c = texture && texture->edit.settings.paletteEnabled
                       ? positionOf(panel.filteredRows, texture->edit.paletteIndex)
                       : -1;
     const int q = std::clamp(c + step, -1, int(panel.filteredRows.size()) - 1);
     if (q == c) return false;
     panel.scrollToSelection = true;
-    const bool changed = q < 0 ? disableTexturePalette(state, &undo, {state.document.activeTexture})
-                               : selectLibraryPalette(state.document, state.activePaletteIndex, library, undo,
+    const bool changed = q < 0 ? disableTexturePalette(document, activePaletteIndex, &undo, {document.activeTexture})
+                               : selectLibraryPalette(document, activePaletteIndex, library, undo,
                                                       panel.filteredRows[size_t(q)]);
     if (changed) panel.changed = true;
     return changed;
 }
 
-void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibrary& library, const HoverInput& input) {
+void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, const Document& document,
+                  LivePreviewView& livePreview, const PaletteLibrary& library, const HoverInput& input) {
     if (panel.hoveredRow != noPaletteRow && input.mouseMoved) panel.keyboardRow = noPaletteRow;
     int target = panel.keyboardRow != noPaletteRow ? panel.keyboardRow : panel.hoveredRow;
-    if (FocusedTools::picking(state.focusedTool)) target = noPaletteRow;
+    if (FocusedTools::picking(focusedTool)) target = noPaletteRow;
     panel.hoveredRow = noPaletteRow;
     if (target != panel.dwellRow || input.wheelMoved) {
         panel.dwellRow = target;
         panel.dwellStart = input.now;
     }
     const bool settled = panel.dwellRow != noPaletteRow && input.now - panel.dwellStart >= previewDwellSeconds;
-    const TextureEntry* texture = activeTextureEntry(state.document);
+    const TextureEntry* texture = activeTextureEntry(document);
     if (target == noPaletteRow || !texture) {
-        releasePreview(panel, state);
+        releasePreview(panel, livePreview);
         return;
     }
     if (!settled) return;
@@ -204,7 +208,7 @@ void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibr
     if (!current || panel.editor.open) {
         if (target == panel.previewedRow && library.generation == panel.previewedGeneration) return;
         if (target >= int(library.palettes.size())) {
-            releasePreview(panel, state);
+            releasePreview(panel, livePreview);
             return;
         }
         PreviewRequest request;
@@ -213,7 +217,7 @@ void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibr
             request.usePalette = true;
             request.palette = library.palettes[size_t(target)];
         }
-        LivePreviewView& view = state.livePreviewView;
+        LivePreviewView& view = livePreview;
         LivePreviews::copyPreviewRequest(view.previewRequests[1], request);
         view.previewRequested[1] = true;
         view.previewHeld[1] = false;
@@ -225,7 +229,7 @@ void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibr
         panel.previewedRow = noPaletteRow;
         return;
     }
-    releasePreview(panel, state);
+    releasePreview(panel, livePreview);
 }
 
 void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
@@ -271,45 +275,48 @@ std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int 
 
 bool fromImageRunning(const PaletteLibraryPanel& panel) { return panel.fromImageTask.valid(); }
 
-void startFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    PaletteLibrary& library, UndoHistory& undo,
                     const std::string& name) {
     std::vector<SharedImage> sources;
     if (panel.fromImageAllTextures) {
-        for (const auto& texture : state.document.textures) collectPaletteSources(sources, texture.get());
+        for (const auto& texture : document.textures) collectPaletteSources(sources, texture.get());
     } else {
-        collectPaletteSources(sources, activeTextureEntry(state.document));
+        collectPaletteSources(sources, activeTextureEntry(document));
     }
-    setStatus(state.status, formatText("Making %s", name.c_str()), StatusKind::Info);
+    setStatus(status, formatText("Making %s", name.c_str()), StatusKind::Info);
     panel.fromImageName = name;
-    panel.fromImageGeneration = state.document.generation;
+    panel.fromImageGeneration = document.generation;
     const int colors = std::clamp(panel.fromImageColors, 2, 256);
     try {
         if (panel.launchFromImage) panel.fromImageTask = panel.launchFromImage(sources, colors);
         else panel.fromImageTask = std::async(std::launch::async, runPaletteFromImageTask, sources, colors);
     } catch (const std::exception&) {
-        collectFromImage(panel, state, library, undo, name, runPaletteFromImageTask(std::move(sources), colors));
+        collectFromImage(panel, document, activePaletteIndex, status, library, undo, name, runPaletteFromImageTask(std::move(sources), colors));
     }
 }
 
-void pollFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    PaletteLibrary& library, UndoHistory& undo) {
     if (!panel.fromImageTask.valid() ||
         panel.fromImageTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     std::vector<Color> colors = panel.fromImageTask.get();
-    if (state.document.generation != panel.fromImageGeneration) return;
-    collectFromImage(panel, state, library, undo, panel.fromImageName, std::move(colors));
+    if (document.generation != panel.fromImageGeneration) return;
+    collectFromImage(panel, document, activePaletteIndex, status, library, undo, panel.fromImageName, std::move(colors));
 }
 
-void collectFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void collectFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    PaletteLibrary& library, UndoHistory& undo,
                       const std::string& name, std::vector<Color> colors) {
     if (colors.empty()) {
-        setStatus(state.status, "Could not build a palette from that image.", StatusKind::Error);
+        setStatus(status, "Could not build a palette from that image.", StatusKind::Error);
         return;
     }
     Palette palette;
     palette.name = name;
     palette.colors = std::move(colors);
-    PaletteActions::addAndSelect(panel, state, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+    PaletteActions::addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
 }
 
 }  // namespace PaletteLibraryPanels

@@ -20,6 +20,9 @@
 
 struct AppState;
 struct Document;
+struct FocusedTool;
+struct LivePreviewView;
+struct StatusLine;
 struct UiPreferences;
 struct TextureEntry;
 
@@ -129,26 +132,32 @@ float scrollToShowRow(int row, float rowHeight, float padding, float height, flo
 void refreshFilter(PaletteLibraryPanel& panel, const UiPreferences& preferences, const PaletteLibrary& library);
 
 // Applies a row (-1 the None row) to the active texture; true on a change.
-bool selectRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int row);
+// `livePreview` is the image's preview slots: a change lets the hover slot go.
+bool selectRow(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, LivePreviewView& livePreview,
+               PaletteLibrary& library, UndoHistory& undo, int row);
 // Moves the keyboard highlight, clamped to None and the last row.
 // Starts from the active texture's palette when there is no highlight.
 void moveKeyboardRow(PaletteLibraryPanel& panel, const Document& document, int step);
 // The palette shortcut: the active texture's palette steps through the
 // list, stopping at None and the last row. True on a change.
-bool stepPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo, int step);
+bool stepPalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, PaletteLibrary& library,
+                 UndoHistory& undo, int step);
 
 // The pointer's or keyboard's resting row previews on the image after
-// previewDwellSeconds (slot 1 of the live preview).
+// previewDwellSeconds (slot 1 of `livePreview`); none while a colour is
+// being picked (`focusedTool`).
 struct HoverInput {
     double now = 0.0;
     bool mouseMoved = false;
     bool wheelMoved = false;
 };
-void hoverPreview(PaletteLibraryPanel& panel, AppState& state, const PaletteLibrary& library, const HoverInput& input);
+void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, const Document& document,
+                  LivePreviewView& livePreview, const PaletteLibrary& library, const HoverInput& input);
 
 // Turns the palette off on the listed textures (index and id kept) as one
 // undo step when `undo` is given. True when any texture changed.
-bool disableTexturePalette(AppState& state, UndoHistory* undo, const std::vector<int>& textures);
+bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory* undo,
+                           const std::vector<int>& textures);
 
 // The menu item "Palette Editor...": the active palette, or a new one.
 void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
@@ -163,13 +172,14 @@ std::string fromImageDefaultName(const TextureEntry& texture);
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);
 // The task's body; empty on failure.
 std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int colors);
-void startFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                    const std::string& name);
+void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                    PaletteLibrary& library, UndoHistory& undo, const std::string& name);
 // Once per frame: a finished task's palette is added, unless the document
 // changed meanwhile (then it is dropped silently).
-void pollFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
-void collectFromImage(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
-                      const std::string& name, std::vector<Color> colors);
+void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                   PaletteLibrary& library, UndoHistory& undo);
+void collectFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                      PaletteLibrary& library, UndoHistory& undo, const std::string& name, std::vector<Color> colors);
 bool fromImageRunning(const PaletteLibraryPanel& panel);
 
 }  // namespace PaletteLibraryPanels

@@ -130,7 +130,7 @@ void drawNoneRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
                  const TextureEntry* texture, bool inUse, float rowHeight) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##none", texture && !inUse, 0, ImVec2(0.0f, rowHeight)))
-        PaletteLibraryPanels::selectRow(panel, state, library, undo, nonePaletteRow);
+        PaletteLibraryPanels::selectRow(panel, state.document, state.activePaletteIndex, state.livePreviewView, library, undo, nonePaletteRow);
     if (ImGui::IsItemHovered()) panel.hoveredRow = nonePaletteRow;
     Widgets::helpTooltip("No palette. Colors stay as they are unless Limit colors is on.");
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -148,7 +148,7 @@ void drawRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& librar
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float W = ImGui::GetContentRegionAvail().x;
     if (ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowItemOverlap, ImVec2(0.0f, rowHeight)))
-        PaletteLibraryPanels::selectRow(panel, state, library, undo, index);
+        PaletteLibraryPanels::selectRow(panel, state.document, state.activePaletteIndex, state.livePreviewView, library, undo, index);
     const bool rowHovered = ImGui::IsItemHovered();
     if (rowHovered) panel.hoveredRow = index;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -220,7 +220,7 @@ void handleListKeys(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
     state.requests.paletteStep = 0;
     if (step != 0) {
         panel.keyboardRow = noPaletteRow;
-        PaletteLibraryPanels::stepPalette(panel, state, library, undo, step);
+        PaletteLibraryPanels::stepPalette(panel, state.document, state.activePaletteIndex, library, undo, step);
     }
     if (!listFocused) {
         if (panel.keyboardRow != noPaletteRow && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
@@ -236,7 +236,7 @@ void handleListKeys(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary&
     if (panel.keyboardRow != noPaletteRow && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
         const int row = panel.keyboardRow;
-        PaletteLibraryPanels::selectRow(panel, state, library, undo, row);
+        PaletteLibraryPanels::selectRow(panel, state.document, state.activePaletteIndex, state.livePreviewView, library, undo, row);
         panel.keyboardRow = noPaletteRow;
     }
 }
@@ -390,13 +390,13 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
                                                                          std::move(resume));
                                       });
     }
-    PaletteLibraryPanels::pollFromImage(panel, state, library, undo);
+    PaletteLibraryPanels::pollFromImage(panel, state.document, state.activePaletteIndex, state.status, library, undo);
     const ImGuiIO& io = ImGui::GetIO();
     PaletteLibraryPanels::HoverInput input;
     input.now = Clock::now();
     input.mouseMoved = io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f;
     input.wheelMoved = io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f;
-    PaletteLibraryPanels::hoverPreview(panel, state, library, input);
+    PaletteLibraryPanels::hoverPreview(panel, state.focusedTool, state.document, state.livePreviewView, library, input);
     if (state.requests.paletteEditorRequested) {
         state.requests.paletteEditorRequested = false;
         PaletteLibraryPanels::openEditorFromMenu(panel, state, library, undo);

@@ -90,7 +90,7 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
 
 TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     PaletteActionsFixture f;
-    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, f.state, f.library, f.undo, f.index("Amber")), 0);
+    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber")), 0);
     const int copy = f.index("Amber copy");
     ASSERT_GE(copy, 0);
     EXPECT_TRUE(f.library.palettes[size_t(copy)].isUser);
@@ -133,13 +133,13 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
     f.texture().edit.paletteId = id;
     f.texture().edit.settings.paletteEnabled = true;
 
-    ASSERT_TRUE(PaletteActions::deleteUserPalette(f.state, f.library, mine));
+    ASSERT_TRUE(PaletteActions::deleteUserPalette(f.state.document, f.state.activePaletteIndex, f.state.status, f.library, mine));
     EXPECT_EQ(f.index("Ours"), -1);
     EXPECT_EQ(f.texture().edit.paletteIndex, -1);
     EXPECT_EQ(f.state.status.text, "Deleted Ours");
     EXPECT_EQ(f.state.status.actionLabel, "Undo");
     EXPECT_TRUE(paletteActionsSavedNames().empty());
-    EXPECT_FALSE(PaletteActions::deleteUserPalette(f.state, f.library, f.index("Amber")));
+    EXPECT_FALSE(PaletteActions::deleteUserPalette(f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.index("Amber")));
 
     f.texture().needsProcessing = false;
     runStatusAction(f.state.status);
@@ -155,12 +155,12 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
 TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     PaletteActionsFixture f;
     f.library.loadErrorPath = AppPaths::userPalettesPath();
-    PaletteActions::duplicatePalette(f.panel, f.state, f.library, f.undo, f.index("Amber"));
+    PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber"));
     EXPECT_GE(f.index("Amber copy"), 0);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
     EXPECT_TRUE(f.library.isUnwritten(f.library.palettes[size_t(f.index("Amber copy"))].id));
-    PaletteActions::deleteUserPalette(f.state, f.library, f.index("Mine"));
+    PaletteActions::deleteUserPalette(f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.index("Mine"));
     EXPECT_EQ(f.state.status.text, "Deleted Mine for this session. Could not save it to user data.");
     EXPECT_TRUE(f.library.hasUnwrittenChanges());
 }

@@ -92,7 +92,7 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
     EXPECT_TRUE(FocusedTools::undo(f.state.focusedTool, true));
     EXPECT_EQ(f.editor.document.colors[0], (Color{9, 9, 9, 255}));
 
-    PaletteEditors::close(f.editor, f.state);
+    PaletteEditors::close(f.editor, f.state.focusedTool, f.state.livePreviewView);
     EXPECT_FALSE(f.editor.open);
     EXPECT_FALSE(f.state.livePreviewView.previewRequested[0]);
     EXPECT_FALSE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));

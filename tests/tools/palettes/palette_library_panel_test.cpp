@@ -184,20 +184,20 @@ TEST(PaletteLibraryPanel, KeyboardRowAndPaletteStepClamp) {
     EXPECT_EQ(f.panel.keyboardRow, 2);
     EXPECT_TRUE(f.panel.scrollToSelection);
 
-    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state.document, f.state.activePaletteIndex, f.library, f.undo, 1));
     EXPECT_EQ(f.texture().edit.paletteIndex, 0);
-    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 5));
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state.document, f.state.activePaletteIndex, f.library, f.undo, 5));
     EXPECT_EQ(f.texture().edit.paletteIndex, 2);
-    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, 1));
-    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -9));
+    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state.document, f.state.activePaletteIndex, f.library, f.undo, 1));
+    EXPECT_TRUE(PaletteLibraryPanels::stepPalette(f.panel, f.state.document, f.state.activePaletteIndex, f.library, f.undo, -9));
     EXPECT_FALSE(f.texture().edit.settings.paletteEnabled);
     EXPECT_EQ(f.texture().edit.paletteIndex, 2);  // None keeps the index
-    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state, f.library, f.undo, -1));
+    EXPECT_FALSE(PaletteLibraryPanels::stepPalette(f.panel, f.state.document, f.state.activePaletteIndex, f.library, f.undo, -1));
 
     // Enter on the None row: palette off, index kept.
-    PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, 1);
+    PaletteLibraryPanels::selectRow(f.panel, f.state.document, f.state.activePaletteIndex, f.state.livePreviewView, f.library, f.undo, 1);
     EXPECT_TRUE(f.texture().edit.settings.paletteEnabled);
-    EXPECT_TRUE(PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, nonePaletteRow));
+    EXPECT_TRUE(PaletteLibraryPanels::selectRow(f.panel, f.state.document, f.state.activePaletteIndex, f.state.livePreviewView, f.library, f.undo, nonePaletteRow));
     EXPECT_FALSE(f.texture().edit.settings.paletteEnabled);
     EXPECT_EQ(f.texture().edit.paletteIndex, 1);
 }
@@ -207,7 +207,7 @@ TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
     const auto& view = f.state.livePreviewView;
     const auto rest = [&](int row, double now) {
         f.panel.hoveredRow = row;
-        PaletteLibraryPanels::hoverPreview(f.panel, f.state, f.library, {now, false, false});
+        PaletteLibraryPanels::hoverPreview(f.panel, f.state.focusedTool, f.state.document, f.state.livePreviewView, f.library, {now, false, false});
     };
     rest(1, 10.0);
     rest(1, 10.1);
@@ -221,7 +221,7 @@ TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
     EXPECT_FALSE(view.previewRequested[1]);
 
     // The palette in use shows no preview, unless the editor is open.
-    PaletteLibraryPanels::selectRow(f.panel, f.state, f.library, f.undo, 2);
+    PaletteLibraryPanels::selectRow(f.panel, f.state.document, f.state.activePaletteIndex, f.state.livePreviewView, f.library, f.undo, 2);
     rest(2, 20.0);
     rest(2, 20.2);
     EXPECT_FALSE(view.previewRequested[1]);
