@@ -103,8 +103,7 @@ bool Application::init() {
     BackgroundExport::installHooks(state.exportJob, state.services);
     ModelHooksSetup::install(state.document, state.activePaletteIndex, state.services);
     state.services.projectSignature = [this] {
-        return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
-                                                  state.retroPreview);
+        return ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
     scriptedEdit = ScriptedEdit::requested();
@@ -364,8 +363,8 @@ void Application::serveProjectRequests() {
         state.requests.markCleanRequested = false;
         if (state.document.projectPath.empty()) {
             state.document.dirty = false;
-            state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
-                                                                               state.liveReimport, state.retroPreview);
+            state.document.cleanSignature = ProjectSerializer::changeSignature(state.document,
+                                                                               documentSettingsRefs(state));
         }
     }
 }

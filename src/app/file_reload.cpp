@@ -139,7 +139,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     // The document as a project would keep it; applied back onto the new
     // file below, so settings, palettes, masks and image edits survive.
     ProjectSerializer::ProjectData kept =
-        ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
+        ProjectSerializer::capture(state.document, documentSettingsRefs(state));
     const nlohmann::json keptRecords = state.projectFile.keptTextureRecords;
     const std::string projectPath = state.document.projectPath;
     const bool wasDirty = state.document.dirty;
@@ -208,8 +208,7 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
         state.document.dirty = true;
     } else {
         state.document.dirty = false;
-        state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
-                                                                           state.liveReimport, state.retroPreview);
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     }
     resetWatchBaseline(app);
     const std::string name = displayName(path);

@@ -127,8 +127,8 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
 template <typename T>
 void choiceItem(Application& app, const char* label, const char* undoLabel, T& field, T value, bool enabled = true) {
     if (ImGui::MenuItem(trLabel(label), nullptr, field == value, enabled) && field != value)
-        MenuRules::documentSettingStep(app.state.document, app.state.exportOptions, app.state.retroPreview,
-                                       app.state.liveReimport, app.undoHistory, undoLabel, [&] { field = value; });
+        MenuRules::documentSettingStep(app.state.document, documentSettingsRefs(app.state), app.undoHistory, undoLabel,
+                                       [&] { field = value; });
 }
 
 // The menu and its undo step are named by the option's field.
@@ -140,8 +140,8 @@ void pixelChoiceMenu(Application& app, int32_t ExportOptions::*member, std::init
         ImGui::PushID(choice);
         const std::string text = formatText("%d px", choice);
         if (ImGui::MenuItem(text.c_str(), nullptr, field == choice) && field != choice)
-            MenuRules::documentSettingStep(app.state.document, app.state.exportOptions, app.state.retroPreview,
-                                           app.state.liveReimport, app.undoHistory, label, [&] { field = choice; });
+            MenuRules::documentSettingStep(app.state.document, documentSettingsRefs(app.state), app.undoHistory, label,
+                                           [&] { field = choice; });
         ImGui::PopID();
     }
     ImGui::EndMenu();
@@ -205,7 +205,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     const std::string lower = lowerExtension(state.document.filePath);
     const bool gltf = state.document.modelLoaded && (lower == ".gltf" || lower == ".glb");
     if (ImGui::MenuItem(trLabel("Unlit glTF"), nullptr, state.exportOptions.unlit, gltf))
-        MenuRules::documentSettingStep(state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+        MenuRules::documentSettingStep(state.document, documentSettingsRefs(state),
                                        app.undoHistory, ExportOptionFields::of(&ExportOptions::unlit).label,
                                        [&] { state.exportOptions.unlit = !state.exportOptions.unlit; });
     helpOnHover(gltf ? "Adds KHR_materials_unlit to the exported materials." : "Needs a glTF or GLB model.");
@@ -215,13 +215,12 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
         if (Widgets::sliderFloatCustom(trLabel("Strength"), state.exportOptions.normalMapStrength, 0.1f, 10.0f, "%.1f",
                                        ImGuiSliderFlags_Logarithmic))
             state.document.dirty = true;
-        bar.strength.step(state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+        bar.strength.step(state.document, documentSettingsRefs(state),
                           app.undoHistory, before, ImGui::IsItemActivated(),
                           ImGui::IsItemDeactivatedAfterEdit());
         bool wrap = state.exportOptions.normalMapWrap;
         if (Widgets::styledCheckbox("Wrap", wrap))
-            MenuRules::documentSettingStep(state.document, state.exportOptions, state.retroPreview,
-                                           state.liveReimport, app.undoHistory,
+            MenuRules::documentSettingStep(state.document, documentSettingsRefs(state), app.undoHistory,
                                            ExportOptionFields::of(&ExportOptions::normalMapWrap).label,
                                            [&] { state.exportOptions.normalMapWrap = wrap; });
         const bool byLayout = state.exportOptions.profile != ExportNames::LayoutCustom;
@@ -229,8 +228,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
                                 : state.exportOptions.normalMapDirectX;
         ImGui::BeginDisabled(byLayout);
         if (ImGui::Checkbox(trLabel("DirectX Y"), &directX) && !byLayout)
-            MenuRules::documentSettingStep(state.document, state.exportOptions, state.retroPreview,
-                                           state.liveReimport, app.undoHistory,
+            MenuRules::documentSettingStep(state.document, documentSettingsRefs(state), app.undoHistory,
                                            ExportOptionFields::of(&ExportOptions::normalMapDirectX).label,
                                            [&] { state.exportOptions.normalMapDirectX = directX; });
         ImGui::EndDisabled();
@@ -247,7 +245,7 @@ void drawFileMenu(MenuBarState& bar, Application& app, const MenuRules::Enables&
     if (ImGui::MenuItem(trLabel("Reload"), keysOf(A::Reload), false, on.reload)) state.requests.reloadRequested = true;
     if (!on.reload) helpOnHover("Open a file first.");
     if (ImGui::MenuItem(trLabel("Auto-reload"), nullptr, state.liveReimport))
-        MenuRules::documentSettingStep(state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+        MenuRules::documentSettingStep(state.document, documentSettingsRefs(state),
                                        app.undoHistory, "Auto-reload",
                                        [&] { state.liveReimport = !state.liveReimport; });
     helpOnHover("Reload when the source file changes on disk.");
@@ -313,8 +311,8 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
             applySettingsToAllTextures(state.document, state.activePaletteIndex, &app.undoHistory);
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str()))
-            resetAllTextureSettings(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                    state.retroPreview, state.liveReimport, app.paletteLibrary, app.undoHistory);
+            resetAllTextureSettings(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                    app.paletteLibrary, app.undoHistory);
     }
     if (MenuRules::bakeColorsShown(state.document) &&
         ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.document.colorsBaked))
@@ -414,8 +412,8 @@ void draw(MenuBarState& bar, Application& app) {
         ImGui::EndMainMenuBar();
     }
     ImGui::PopStyleVar(pushed);
-    NameTemplateEditor::commitIfNotDrawn(bar.templateEditor, state.document, state.exportOptions, state.retroPreview,
-                                         state.liveReimport, &app.undoHistory, ImGui::GetFrameCount());
+    NameTemplateEditor::commitIfNotDrawn(bar.templateEditor, state.document, documentSettingsRefs(state),
+                                         &app.undoHistory, ImGui::GetFrameCount());
     ThemeMenu::drawAboutWindow(themes);
     ShortcutsWindow::draw(bar.shortcutsWindow, state.windows, state.prompts);
     ThemeMenu::drawThemeEditor(themes, state.prompts, state.status, state.themeIndex, state.themeFile);

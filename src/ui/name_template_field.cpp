@@ -14,7 +14,7 @@ void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* t
         editor.dirty = true;
     const bool editing = ImGui::IsItemActive();
     if (ImGui::IsItemDeactivated() && editor.dirty)
-        commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport, history);
+        commit(editor, state.document, documentSettingsRefs(state), history);
     if (!editing && ImGui::IsItemHovered())
         Widgets::tooltipText(tr("{model} {material} {map} {name}. Empty uses the usual names."));
     if (!texture) return;

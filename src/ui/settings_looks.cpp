@@ -198,8 +198,7 @@ void drawExportSuggestion(LooksPanel& looks, AppState& state, UndoHistory& histo
     ImGui::TextDisabled("%s", PresetMenu::exportSuggestionText(looks).c_str());
     if (smallButtonFits(tr("Use"), "x")) ImGui::SameLine();
     if (ImGui::SmallButton(trLabel("Use")))
-        PresetMenu::useExportSuggestion(looks, state.document, state.exportOptions, state.retroPreview,
-                                        state.liveReimport, history);
+        PresetMenu::useExportSuggestion(looks, state.document, documentSettingsRefs(state), history);
     ImGui::SameLine();
     if (ImGui::SmallButton("x##suggestion")) looks.suggestionVisible = false;
     Widgets::helpTooltip("Keep the current export options.");
@@ -244,7 +243,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
         looks.randomSeed = randomBetween(1, 99999);
         looks.randomEra = randomBetween(0, 4);
         LooksSection::applyRandomLook(looks, state.document, state.activePaletteIndex, state.status,
-                                      state.exportOptions, state.retroPreview, state.liveReimport, library, history);
+                                      documentSettingsRefs(state), library, history);
     }
     const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
     looks.randomButtonX = (low.x + high.x) * 0.5f;

@@ -412,7 +412,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         ImGui::SetNextItemWidth(-1.0f);
         if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
             LooksSection::applyRandomLook(panel.looks, state.document, state.activePaletteIndex, state.status,
-                                          state.exportOptions, state.retroPreview, state.liveReimport, library, history);
+                                          documentSettingsRefs(state), library, history);
             handled = true;  // the look's own step, not a settings edit
         }
     }
@@ -430,12 +430,12 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             if (!filled) ImGui::PopStyleColor();
             const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
             if (right || (left && !filled)) {
-                storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                  state.retroPreview, state.liveReimport, history, slot);
+                storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                  history, slot);
                 handled = true;
             } else if (left) {
-                recallSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                   state.retroPreview, state.liveReimport, library, history, slot);
+                recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                   library, history, slot);
                 handled = true;
             }
             Widgets::helpTooltip(filled ? "Click to recall. Right-click to store the current settings here."

@@ -218,7 +218,7 @@ TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     bakeModelColors(state, history, true);
     state.document.textures[0]->edit.settings.pixelSize = 2;
     const ProjectSerializer::ProjectData project =
-        ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
+        ProjectSerializer::capture(state.document, documentSettingsRefs(state));
     unloadCurrentAsset(state);
 
     open(folder / "cube.obj");

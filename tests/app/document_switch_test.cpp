@@ -55,8 +55,7 @@ struct Road {
     Road() {
         state.services.gpu = gpu.gpu();
         state.services.projectSignature = [this] {
-            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
-                                                      state.retroPreview);
+            return ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         };
         state.services.exportSaveDialog = [this](const std::string&, const std::string& name, const std::string&,
                                         const std::string&) {

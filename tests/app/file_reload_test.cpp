@@ -38,8 +38,7 @@ struct ReloadRoad {
     ReloadRoad() {
         state.services.gpu = gpu.gpu();
         state.services.projectSignature = [this] {
-            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
-                                                      state.retroPreview);
+            return ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         };
     }
     ~ReloadRoad() { unloadCurrentAsset(state); }
@@ -137,8 +136,7 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
          [](ReloadRoad& r) {
              EXPECT_FALSE(r.state.document.dirty);
              EXPECT_EQ(r.state.document.cleanSignature,
-                       ProjectSerializer::changeSignature(r.state.document, r.state.exportOptions, r.state.liveReimport,
-                                                          r.state.retroPreview));
+                       ProjectSerializer::changeSignature(r.state.document, documentSettingsRefs(r.state)));
          }},
     };
     for (const ReimportCase& c : cases) {

@@ -120,7 +120,7 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
             applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed(c.look));
         else
             applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                            scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport,
+                            documentSettingsRefs(scene.state),
                             scene.library, scene.history);
         ASSERT_EQ(scene.history.undo.size(), 1u);
         if (c.label) EXPECT_EQ(undoLabel(scene.history), c.label);
@@ -154,7 +154,7 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
         applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("N64 Fog"));
         scene.panel.randomSeed = seed;
         applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                        scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                        documentSettingsRefs(scene.state), scene.library,
                         scene.history);
         return scene.texture().edit.settings;
     };
@@ -165,7 +165,7 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     scene.panel.randomEra = 1;
     scene.panel.randomSeed = 4242;
     applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                    scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                    documentSettingsRefs(scene.state), scene.library,
                     scene.history);
     EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, lookOf(4242)));
 }
@@ -192,7 +192,7 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Chunky");
     // A new document generation forgets the applied looks.
     applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                    scene.state.exportOptions, scene.state.retroPreview, scene.state.liveReimport, scene.library,
+                    documentSettingsRefs(scene.state), scene.library,
                     scene.history);
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Random");
     ++scene.state.document.generation;
@@ -202,7 +202,7 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     LooksPanel panel;
     EXPECT_EQ(currentLookName(panel, empty.document, scene.library, scene.presets), "None");
     applyRandomLook(panel, empty.document, empty.activePaletteIndex, empty.status,
-                    empty.exportOptions, empty.retroPreview, empty.liveReimport, scene.library, scene.history);
+                    documentSettingsRefs(empty), scene.library, scene.history);
     EXPECT_FALSE(panel.lookAppliedThisFrame);
 }
 

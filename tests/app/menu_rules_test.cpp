@@ -69,12 +69,12 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     UndoHistory history;
     StrengthDrag drag;
     state.exportOptions.normalMapStrength = 1.0f;
-    drag.step(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history, 1.0f, true,
+    drag.step(state.document, documentSettingsRefs(state), history, 1.0f, true,
               false);
     for (float v : {1.5f, 2.5f, 3.5f}) {
         const float before = state.exportOptions.normalMapStrength;
         state.exportOptions.normalMapStrength = v;
-        drag.step(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history, before,
+        drag.step(state.document, documentSettingsRefs(state), history, before,
                   false, v == 3.5f);
     }
     ASSERT_EQ(history.undo.size(), 1u);
@@ -97,7 +97,7 @@ TEST(MenuRules, ExportSizeRecordsNoStep) {
     chooseExportSize(state.document, state.exportOptions, 4, true);
     EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_TRUE(history.undo.empty());
-    documentSettingStep(state.document, state.exportOptions, state.retroPreview, state.liveReimport, history,
+    documentSettingStep(state.document, documentSettingsRefs(state), history,
                         "Texture Format",
                         [&] { state.exportOptions.format = ExportFormat::IndexedPng; });
     ASSERT_EQ(history.undo.size(), 1u);

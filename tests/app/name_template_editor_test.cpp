@@ -43,7 +43,7 @@ TEST(NameTemplateEditor, CommitTable) {
         NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
         EXPECT_STREQ(editor.text.data(), c.before.c_str());
         type(editor, c.typed);
-        NameTemplateEditor::commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+        NameTemplateEditor::commit(editor, state.document, documentSettingsRefs(state),
                                    &history);
         EXPECT_FALSE(editor.dirty);
         EXPECT_EQ(state.exportOptions.nameTemplate, c.stored);
@@ -61,7 +61,7 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     Editor editor;
     NameTemplateEditor::beginDraw(editor, state.exportOptions, 1);
     type(editor, "{model}_{map}");
-    NameTemplateEditor::commit(editor, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+    NameTemplateEditor::commit(editor, state.document, documentSettingsRefs(state),
                                &history);
     undo(state, history, library);
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
@@ -82,8 +82,7 @@ TEST(NameTemplateEditor, APendingEditIsCommittedOnceTheEditorIsNotDrawn) {
         Editor editor;
         NameTemplateEditor::beginDraw(editor, state.exportOptions, c.drawnIn);
         type(editor, "{name}");
-        NameTemplateEditor::commitIfNotDrawn(editor, state.document, state.exportOptions, state.retroPreview,
-                                             state.liveReimport, &history, c.frame);
+        NameTemplateEditor::commitIfNotDrawn(editor, state.document, documentSettingsRefs(state), &history, c.frame);
         EXPECT_EQ(state.exportOptions.nameTemplate == "{name}", c.committed) << c.what;
         EXPECT_EQ(editor.dirty, !c.committed) << c.what;
     }

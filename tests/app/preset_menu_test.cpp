@@ -218,8 +218,7 @@ TEST(PresetMenu, TheSuggestionGoesWhenUsedOrAlreadyMatched) {
     scene.panel.suggestionScale = 4;
     EXPECT_EQ(PresetMenu::exportSuggestionText(scene.panel), "Suggests Godot folders, 4x.");
     EXPECT_TRUE(PresetMenu::exportSuggestionShown(scene.panel, scene.state.exportOptions));
-    PresetMenu::useExportSuggestion(scene.panel, scene.state.document, scene.state.exportOptions,
-                                    scene.state.retroPreview, scene.state.liveReimport, history);
+    PresetMenu::useExportSuggestion(scene.panel, scene.state.document, documentSettingsRefs(scene.state), history);
     EXPECT_EQ(scene.state.exportOptions.profile, 2);
     EXPECT_EQ(scene.state.exportOptions.scale, 4);
     EXPECT_EQ(undoLabel(history), "Export Options");

@@ -55,8 +55,7 @@ struct ProjectRoad {
         state.services.gpu = gpu.gpu();
         state.recentFilesRef = &recent;
         state.services.projectSignature = [this] {
-            return ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport,
-                                                      state.retroPreview);
+            return ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         };
         state.services.saveDocument = [this] { return saveCurrentProject(state); };
         state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
@@ -111,11 +110,10 @@ TEST(ProjectsTest, TheSignatureFollowsSettingsOnly) {
         second->name = "second";
         road.state.document.textures.push_back(std::move(second));
         road.state.document.activeTexture = 0;
-        const std::string before = ProjectSerializer::changeSignature(road.state.document, road.state.exportOptions,
-                                                                      road.state.liveReimport, road.state.retroPreview);
+        const std::string before = ProjectSerializer::changeSignature(road.state.document,
+                                                                      documentSettingsRefs(road.state));
         c.change(road);
-        EXPECT_EQ(ProjectSerializer::changeSignature(road.state.document, road.state.exportOptions,
-                                                     road.state.liveReimport, road.state.retroPreview) != before,
+        EXPECT_EQ(ProjectSerializer::changeSignature(road.state.document, documentSettingsRefs(road.state)) != before,
                   c.changesSignature);
     }
 }
@@ -136,7 +134,7 @@ TEST(ProjectsTest, UndoingBackToTheSavedStateIsClean) {
 
 ProjectSerializer::ProjectData recordFor(ProjectRoad& road) {
     ProjectSerializer::ProjectData project = ProjectSerializer::capture(
-        road.state.document, road.state.exportOptions, road.state.liveReimport, road.state.retroPreview);
+        road.state.document, documentSettingsRefs(road.state));
     SourceEdit turn;
     turn.op = SourceEditOp::Rotate;
     turn.quarterTurns = 1;

@@ -125,15 +125,15 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     EXPECT_EQ(state.document.textures[1]->edit.recipeId, "");
 
     state.document.textures[1]->edit.settings.pixelSize = 5;
-    EXPECT_TRUE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                        state.retroPreview, state.liveReimport, library, history));
+    EXPECT_TRUE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status,
+                                        documentSettingsRefs(state), library, history));
     EXPECT_EQ(state.status.text, "Reset all textures. Undo brings the settings back.");
     ASSERT_EQ(history.undo.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Reset");
     EXPECT_EQ(history.undo.back().records.size(), 2u);
     EXPECT_EQ(state.document.textures[0]->edit.recipeId, "kept");
-    EXPECT_FALSE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                         state.retroPreview, state.liveReimport, library, history));
+    EXPECT_FALSE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status,
+                                         documentSettingsRefs(state), library, history));
     EXPECT_EQ(history.undo.size(), 2u);
 }
 
@@ -165,26 +165,26 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     fillDocument(state, 1);
     UndoHistory history;
     TextureEntry& texture = *state.document.textures[0];
-    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                   state.retroPreview, state.liveReimport, history, 2));
-    EXPECT_FALSE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                    state.retroPreview, state.liveReimport, library, history, 1));  // empty slot
+    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                   history, 2));
+    EXPECT_FALSE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                    library, history, 1));  // empty slot
 
     texture.edit.settings.pixelSize = 6;
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                  state.retroPreview, state.liveReimport, history, 0));
+    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                  history, 0));
     EXPECT_EQ(state.status.text, "Stored in A.");
     EXPECT_EQ(undoLabel(history), "Store A");
     const auto first = texture.settingsSlots[0];
     ASSERT_TRUE(first);
     EXPECT_EQ(first->settings.pixelSize, 6);
-    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                   state.retroPreview, state.liveReimport, history, 0));  // holds the same already
+    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                   history, 0));  // holds the same already
     EXPECT_FALSE(texture.needsProcessing);
 
     texture.edit.settings.pixelSize = 8;
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                  state.retroPreview, state.liveReimport, history, 0));
+    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                  history, 0));
     EXPECT_NE(texture.settingsSlots[0], first);
     undo(state, history, library);
     EXPECT_EQ(texture.settingsSlots[0], first);
@@ -194,13 +194,13 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     texture.edit.paletteId = "user:gone-2";
     texture.edit.paletteIndex = 3;
     texture.edit.recipeId = "rb";
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                  state.retroPreview, state.liveReimport, history, 1));
+    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                  history, 1));
     texture.edit.paletteId = "builtin:a";
     texture.edit.paletteIndex = 0;
     texture.edit.settings.pixelSize = 2;
-    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                   state.retroPreview, state.liveReimport, library, history, 1));
+    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                   library, history, 1));
     EXPECT_EQ(state.status.text, "Recalled B. Palette not found: user:gone-2");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(texture.edit.paletteIndex, -1);
@@ -208,8 +208,8 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_EQ(texture.edit.recipeId, "rb");
     EXPECT_EQ(undoLabel(history), "Recall B");
 
-    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, state.exportOptions,
-                                   state.retroPreview, state.liveReimport, library, history, 0));
+    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
+                                   library, history, 0));
     EXPECT_EQ(state.status.text, "Recalled A.");
     EXPECT_EQ(texture.edit.settings.pixelSize, 6);
 }

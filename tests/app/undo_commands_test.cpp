@@ -34,10 +34,10 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
     state.document.textures[0]->edit.settings.pixelSize = 4;
     UndoHistory history;
     const PaletteLibrary library;
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Two Steps");
+    beginUndoGroup(history, state.document, documentSettingsRefs(state), "Two Steps");
     setPixelSize(state, history, 0, 6);
     setPixelSize(state, history, 0, 8);
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    endUndoGroup(history, state.document, documentSettingsRefs(state));
     ASSERT_EQ(history.undo.size(), 1u);
     ASSERT_EQ(history.undo[0].records.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Two Steps");
@@ -155,11 +155,11 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     fillDocument(state, 1);
     UndoHistory history;
     const PaletteLibrary library;
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+    beginUndoGroup(history, state.document, documentSettingsRefs(state),
                    "Export Scale");
     state.exportOptions.scale = 4;
     state.retroPreview.fog = true;
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    endUndoGroup(history, state.document, documentSettingsRefs(state));
     ASSERT_EQ(history.undo.size(), 1u);
 
     undo(state, history, library);

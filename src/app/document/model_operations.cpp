@@ -75,7 +75,7 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
         if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable)
             return;
     }
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport,
+    beginUndoGroup(history, state.document, documentSettingsRefs(state),
                    bake ? "Bake Colors" : "Remove Baked Colors");
     const bool held = model.bakeHeld && model.bakeHeld();
     if (!bake) {
@@ -86,12 +86,12 @@ void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
         state.document.colorsBaked = false;
         if (held && model.restore) model.restore();
         state.document.dirty = true;
-        endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+        endUndoGroup(history, state.document, documentSettingsRefs(state));
         return;
     }
     state.document.colorsBaked = true;
     if (!held && !(model.bake && model.bake())) state.document.colorsBaked = false;
     state.document.dirty = true;
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    endUndoGroup(history, state.document, documentSettingsRefs(state));
     if (!state.document.colorsBaked) setStatus(state.status, tr("Could not bake this model's colors."), StatusKind::Error);
 }

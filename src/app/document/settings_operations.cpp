@@ -107,9 +107,8 @@ bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, Statu
 }
 
 bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                             const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
-                             bool liveReimport, const PaletteLibrary& library, UndoHistory& history) {
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Reset");
+                             DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history) {
+    beginUndoGroup(history, document, settings, "Reset");
     bool changed = false;
     for (size_t i = 0; i < document.textures.size(); ++i) {
         const TextureEntry* texture = document.textures[i].get();
@@ -117,7 +116,7 @@ bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, St
         changed |= applyLookToTexture(document, activePaletteIndex, status, library, history, int(i),
                                       resetPresetFor(*texture));
     }
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
     if (changed) setStatus(status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
@@ -140,26 +139,23 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
 }
 
 bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                       const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
-                       UndoHistory& history, int slot) {
+                       DocumentSettingsRefs settings, UndoHistory& history, int slot) {
     const TextureEntry* active = activeTextureEntry(document);
     if (!active || slot < 0 || slot > 1) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport,
-                   formatText("Store %s", slotName(slot)));
+    beginUndoGroup(history, document, settings, formatText("Store %s", slotName(slot)));
     const bool changed =
         applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
     if (changed) setStatus(status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
 }
 
 bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
-                        const PaletteLibrary& library, UndoHistory& history, int slot) {
+                        DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history, int slot) {
     const TextureEntry* active = activeTextureEntry(document);
     if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
     // Held here: the slot must outlive the assignment even if it replaced it.
@@ -169,14 +165,13 @@ bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusL
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport,
-                   formatText("Recall %s", slotName(slot)));
+    beginUndoGroup(history, document, settings, formatText("Recall %s", slotName(slot)));
     const bool changed = applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
                                                  [&](TextureEntry& texture) {
                                                      texture.edit = *stored;
                                                      texture.edit.paletteIndex = paletteIndex;
                                                  });
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
         setStatus(status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
@@ -51,8 +52,7 @@ bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, Statu
 // One step "Reset" over every texture not at defaults. The export options,
 // retro preview and auto-reload flag are the rest of what the step keeps.
 bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                             const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
-                             bool liveReimport, const PaletteLibrary& library, UndoHistory& history);
+                             DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history);
 
 // The active texture's settings, palette and recipe into every texture.
 bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history);
@@ -61,13 +61,12 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
 // old one); storing what the slot already holds does nothing. Export
 // options, retro preview and auto-reload flag as for resetAllTextureSettings.
 bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                       const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
-                       UndoHistory& history, int slot);
+                       DocumentSettingsRefs settings, UndoHistory& history, int slot);
 // Applies a stored slot; a slot palette the library lacks leaves index -1
 // and says "Recalled %s. Palette not found: %s" (warning).
 bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        const ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview, bool liveReimport,
-                        const PaletteLibrary& library, UndoHistory& history, int slot);
+                        DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history,
+                        int slot);
 
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
 // size mode (otherwise a note on the status line). A change is a pixel size

@@ -10,32 +10,29 @@
 // Both copies below name every member of the snapshot.
 static_assert(MemberCount::of<DocumentSettingsSnapshot>() == 4, "a document setting is not copied");
 
-DocumentSettingsSnapshot captureDocumentSettings(const Document& document, const ExportOptions& exportOptions,
-                                                 const RetroPreviewSettings& retroPreview, bool liveReimport) {
+DocumentSettingsSnapshot captureDocumentSettings(const Document& document, DocumentSettingsRefs settings) {
     DocumentSettingsSnapshot s;
-    s.retroPreview = retroPreview;
-    s.exportOptions = exportOptions;
+    s.retroPreview = settings.retroPreview;
+    s.exportOptions = settings.exportOptions;
     s.colorsBaked = document.colorsBaked;
-    s.liveReimport = liveReimport;
+    s.liveReimport = settings.liveReimport;
     return s;
 }
 
-void restoreDocumentSettings(const DocumentSettingsSnapshot& s, Document& document, ExportOptions& exportOptions,
-                             RetroPreviewSettings& retroPreview, bool& liveReimport) {
-    retroPreview = s.retroPreview;
-    exportOptions = s.exportOptions;
+void restoreDocumentSettings(const DocumentSettingsSnapshot& s, Document& document, DocumentSettingsRefs settings) {
+    settings.retroPreview = s.retroPreview;
+    settings.exportOptions = s.exportOptions;
     document.colorsBaked = s.colorsBaked;
-    liveReimport = s.liveReimport;
+    settings.liveReimport = s.liveReimport;
 }
 
-void beginUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
-                    const RetroPreviewSettings& retroPreview, bool liveReimport, const std::string& label) {
-    beginUndoGroup(history, label, captureDocumentSettings(document, exportOptions, retroPreview, liveReimport));
+void beginUndoGroup(UndoHistory& history, const Document& document, DocumentSettingsRefs settings,
+                    const std::string& label) {
+    beginUndoGroup(history, label, captureDocumentSettings(document, settings));
 }
 
-void endUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
-                  const RetroPreviewSettings& retroPreview, bool liveReimport) {
-    endUndoGroup(history, captureDocumentSettings(document, exportOptions, retroPreview, liveReimport));
+void endUndoGroup(UndoHistory& history, const Document& document, DocumentSettingsRefs settings) {
+    endUndoGroup(history, captureDocumentSettings(document, settings));
 }
 
 namespace {
@@ -152,8 +149,7 @@ void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record)
         applyEditSnapshot(state.document, library, record->textureIndex, record->before, sourceChanged(*record));
     if (entry.hasDocumentSettings)
-        restoreDocumentSettings(entry.before, state.document, state.exportOptions, state.retroPreview,
-                                state.liveReimport);
+        restoreDocumentSettings(entry.before, state.document, documentSettingsRefs(state));
     selectSteppedTexture(state.document, entry);
     setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
     state.document.dirty = true;
@@ -167,8 +163,7 @@ void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& libra
     for (const EditRecord& record : entry.records)
         applyEditSnapshot(state.document, library, record.textureIndex, record.after, sourceChanged(record));
     if (entry.hasDocumentSettings)
-        restoreDocumentSettings(entry.after, state.document, state.exportOptions, state.retroPreview,
-                                state.liveReimport);
+        restoreDocumentSettings(entry.after, state.document, documentSettingsRefs(state));
     selectSteppedTexture(state.document, entry);
     setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
     state.document.dirty = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
@@ -20,17 +21,15 @@ struct WindowRequests;
 // The document-wide settings live in the document (its baked colours) and
 // beside it in AppState: the export options, the retro preview and the live
 // reimport switch.
-DocumentSettingsSnapshot captureDocumentSettings(const Document& document, const ExportOptions& exportOptions,
-                                                 const RetroPreviewSettings& retroPreview, bool liveReimport);
-void restoreDocumentSettings(const DocumentSettingsSnapshot& snapshot, Document& document, ExportOptions& exportOptions,
-                             RetroPreviewSettings& retroPreview, bool& liveReimport);
+DocumentSettingsSnapshot captureDocumentSettings(const Document& document, DocumentSettingsRefs settings);
+void restoreDocumentSettings(const DocumentSettingsSnapshot& snapshot, Document& document,
+                             DocumentSettingsRefs settings);
 
 // Groups do not nest: beginning one while one is open starts over. Each end
-// captures the document-wide settings from the same four places.
-void beginUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
-                    const RetroPreviewSettings& retroPreview, bool liveReimport, const std::string& label);
-void endUndoGroup(UndoHistory& history, const Document& document, const ExportOptions& exportOptions,
-                  const RetroPreviewSettings& retroPreview, bool liveReimport);
+// captures the document-wide settings from the same places.
+void beginUndoGroup(UndoHistory& history, const Document& document, DocumentSettingsRefs settings,
+                    const std::string& label);
+void endUndoGroup(UndoHistory& history, const Document& document, DocumentSettingsRefs settings);
 
 // Puts texture `index` into the snapshot's state. Without `imageChanged` the
 // texture keeps its current source (and everything that goes with it). The

@@ -25,21 +25,20 @@ void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame) {
     std::memcpy(editor.text.data(), text.data(), text.size());
 }
 
-void commit(Editor& editor, Document& document, ExportOptions& exportOptions,
-            const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history) {
+void commit(Editor& editor, Document& document, DocumentSettingsRefs settings, UndoHistory* history) {
     editor.dirty = false;
     const std::string cleaned = ExportNames::cleanNameTemplate(typed(editor));
-    if (cleaned == exportOptions.nameTemplate) return;
-    if (history) beginUndoGroup(*history, document, exportOptions, retroPreview, liveReimport, "File Names");
-    exportOptions.nameTemplate = cleaned;
+    if (cleaned == settings.exportOptions.nameTemplate) return;
+    if (history) beginUndoGroup(*history, document, settings, "File Names");
+    settings.exportOptions.nameTemplate = cleaned;
     document.dirty = true;
-    if (history) endUndoGroup(*history, document, exportOptions, retroPreview, liveReimport);
+    if (history) endUndoGroup(*history, document, settings);
 }
 
-void commitIfNotDrawn(Editor& editor, Document& document, ExportOptions& exportOptions,
-                      const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history, int frame) {
+void commitIfNotDrawn(Editor& editor, Document& document, DocumentSettingsRefs settings, UndoHistory* history,
+                      int frame) {
     if (editor.dirty && editor.stampFrame != frame)
-        commit(editor, document, exportOptions, retroPreview, liveReimport, history);
+        commit(editor, document, settings, history);
 }
 
 std::string previewName(const Editor& editor, const Document& document, const ExportOptions& exportOptions,

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 
 struct Document;
@@ -33,13 +34,12 @@ void beginDraw(Editor& editor, const ExportOptions& exportOptions, int frame);
 // without a history; the retro preview and auto-reload flag are the rest of
 // what a step keeps); nothing when it equals the template. The document is
 // marked dirty; the editor is not dirty afterwards.
-void commit(Editor& editor, Document& document, ExportOptions& exportOptions,
-            const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history);
+void commit(Editor& editor, Document& document, DocumentSettingsRefs settings, UndoHistory* history);
 
 // The owner's duty once a frame: an edit left pending by an editor that was
 // not drawn in `frame` is committed.
-void commitIfNotDrawn(Editor& editor, Document& document, ExportOptions& exportOptions,
-                      const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory* history, int frame);
+void commitIfNotDrawn(Editor& editor, Document& document, DocumentSettingsRefs settings, UndoHistory* history,
+                      int frame);
 
 // The file name `texture` would be exported under with the typed text as
 // the template, beside the rest of `exportOptions`; empty for an empty text.

@@ -55,7 +55,7 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     AutosaveState& autosave = Autosave::autosaveLock();
     std::string signature =
         state.document.projectPath + "\n" +
-        ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
+        ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     if (signature == autosave.lastSignature) return AutosaveStart::UpToDate;
     Autosave::ensureAutosaveDir();
     const std::string base = Autosave::autosaveBasePath();
@@ -67,8 +67,7 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     meta.projectPath = state.document.projectPath;
     meta.assetPath = state.document.filePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
-    auto write = [record = ProjectSerializer::capture(state.document, state.exportOptions, state.liveReimport,
-                                                      state.retroPreview),
+    auto write = [record = ProjectSerializer::capture(state.document, documentSettingsRefs(state)),
                   document = std::shared_ptr<const nlohmann::json>(state.projectFile.document),
                   kept = state.projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;

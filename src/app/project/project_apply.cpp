@@ -212,8 +212,7 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         state.projectFile.document =
             project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
         state.document.dirty = false;
-        state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, state.exportOptions,
-                                                                           state.liveReimport, state.retroPreview);
+        state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         if (addToRecent) {
             addRecentFile(captured.recentFiles, projectPath);
             saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath());

@@ -1,23 +1,25 @@
 #include "app/project/project_capture.h"
 
-#include "app/state/app_state.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "io/json_text.h"
+#include "persist/open_project_file.h"
 #include "persist/project_file.h"
 
 namespace ProjectSerializer {
 
-ProjectData capture(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
-                    const RetroPreviewSettings& retroPreview) {
+ProjectData capture(const Document& document, DocumentSettingsRefs settings) {
     ProjectData record;
     if (document.isImage && document.frameRecipe && !document.textures.empty() && document.textures.front() &&
         document.textures.front()->frames)
         record.frames = *document.frameRecipe;
     record.assetPath = document.filePath;
     record.standaloneMode = document.isImage;
-    record.exportOptions = exportOptions;
+    record.exportOptions = settings.exportOptions;
     record.colorsBaked = document.colorsBaked;
-    record.liveReimport = liveReimport;
-    record.retroPreview = retroPreview;
+    record.liveReimport = settings.liveReimport;
+    record.retroPreview = settings.retroPreview;
     if (document.activeTexture >= 0 && size_t(document.activeTexture) < document.textures.size() &&
         document.textures[size_t(document.activeTexture)])
         record.selectedTextureKey = textureKey(*document.textures[size_t(document.activeTexture)]);
@@ -42,17 +44,15 @@ ProjectData capture(const Document& document, const ExportOptions& exportOptions
     return record;
 }
 
-bool writeFile(const AppState& state, const std::string& path) {
-    if (state.document.filePath.empty()) return false;
-    const nlohmann::json* kept =
-        state.projectFile.keptTextureRecords.is_array() ? &state.projectFile.keptTextureRecords : nullptr;
-    return writeFile(capture(state.document, state.exportOptions, state.liveReimport, state.retroPreview), path,
-                     state.projectFile.document.get(), kept);
+bool writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
+               const std::string& path) {
+    if (document.filePath.empty()) return false;
+    const nlohmann::json* kept = projectFile.keptTextureRecords.is_array() ? &projectFile.keptTextureRecords : nullptr;
+    return writeFile(capture(document, settings), path, projectFile.document.get(), kept);
 }
 
-std::string changeSignature(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
-                            const RetroPreviewSettings& retroPreview) {
-    nlohmann::json record = toJson(capture(document, exportOptions, liveReimport, retroPreview), document.filePath);
+std::string changeSignature(const Document& document, DocumentSettingsRefs settings) {
+    nlohmann::json record = toJson(capture(document, settings), document.filePath);
     record["ui"].erase("selectedTextureKey");
     for (nlohmann::json& texture : record["textures"]) {
         const auto id = texture.find("paletteId");

@@ -6,29 +6,29 @@
 
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "persist/project_data.h"
 
-struct AppState;
 struct Document;
-struct ExportOptions;
-struct RetroPreviewSettings;
 
 namespace ProjectSerializer {
 
+struct OpenProjectFile;
+
 // The record of the open document with the document settings a project keeps
 // (export options, live reimport, retro preview); its `document` stays null.
-ProjectData capture(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
-                    const RetroPreviewSettings& retroPreview);
+ProjectData capture(const Document& document, DocumentSettingsRefs settings);
 
 // Writes the open document as the project at `path`, merging the document
 // it was opened from (unknown keys survive) and the texture records that
-// matched no texture. False when nothing is open or the write failed.
-bool writeFile(const AppState& state, const std::string& path);
+// matched no texture (both kept in `projectFile`). False when nothing is
+// open or the write failed.
+bool writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
+               const std::string& path);
 
 // A compact text of what a project keeps of the document, without the
 // selection, without palette indices that a palette id stands behind, and
 // independent of where (or whether) a project file exists.
-std::string changeSignature(const Document& document, const ExportOptions& exportOptions, bool liveReimport,
-                            const RetroPreviewSettings& retroPreview);
+std::string changeSignature(const Document& document, DocumentSettingsRefs settings);
 
 }  // namespace ProjectSerializer

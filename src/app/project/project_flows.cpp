@@ -152,14 +152,14 @@ bool saveProject(AppState& state, const std::string& path) {
     // project refers to a copy beside it instead.
     state.document.filePath =
         PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
-    if (!ProjectSerializer::writeFile(state, path)) {
+    if (!ProjectSerializer::writeFile(state.document, documentSettingsRefs(state), state.projectFile, path)) {
         setStatus(state.status, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
     state.document.projectPath = path;
     state.document.dirty = false;
     state.document.cleanSignature =
-        ProjectSerializer::changeSignature(state.document, state.exportOptions, state.liveReimport, state.retroPreview);
+        ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     if (state.recentFilesRef) {
         addRecentFile(*state.recentFilesRef, path);
         saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath());

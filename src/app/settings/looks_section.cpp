@@ -142,11 +142,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
     switch (entry.category) {
         case LookCategory::Era:
             panel.randomEra = entry.index;
-            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Look");
+            beginUndoGroup(history, state.document, documentSettingsRefs(state), "Look");
             setEraRetroPreview(state.document, state.retroPreview, entry.index);
             applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
                            entry.look);
-            endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+            endUndoGroup(history, state.document, documentSettingsRefs(state));
             panel.suggestionVisible = false;
             break;
         case LookCategory::Target:
@@ -164,11 +164,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
                     }
             }
             const TargetLookInfo& target = targets[targetRow];
-            beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Look");
+            beginUndoGroup(history, state.document, documentSettingsRefs(state), "Look");
             setEraRetroPreview(state.document, state.retroPreview, target.baseEra);
             applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
                            entry.look);
-            endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+            endUndoGroup(history, state.document, documentSettingsRefs(state));
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
             panel.suggestionLayout = target.layout;
@@ -184,16 +184,15 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
 }
 
 void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     const ExportOptions& exportOptions, RetroPreviewSettings& retroPreview, bool liveReimport,
-                     const PaletteLibrary& library, UndoHistory& history) {
+                     DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history) {
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const int era = std::clamp(panel.randomEra, 0, 4);
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Random Look");
-    setEraRetroPreview(document, retroPreview, era);
+    beginUndoGroup(history, document, settings, "Random Look");
+    setEraRetroPreview(document, settings.retroPreview, era);
     applyNamedLook(panel, document, activePaletteIndex, status, library, history, "Random", look);
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
 }
 
 std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,

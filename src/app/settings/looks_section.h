@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
@@ -123,8 +124,7 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
 // model open it also sets its era's retro preview in the same step (the
 // export options and auto-reload flag are the rest of what the step keeps).
 void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     const ExportOptions& exportOptions, RetroPreviewSettings& retroPreview, bool liveReimport,
-                     const PaletteLibrary& library, UndoHistory& history);
+                     DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history);
 
 // The untranslated name of the look the active texture shows: "None",
 // "Custom", or a look's name.

@@ -233,13 +233,12 @@ bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions
     return panel.suggestionVisible;
 }
 
-void useExportSuggestion(LooksPanel& panel, Document& document, ExportOptions& exportOptions,
-                         const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory& history) {
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Export Options");
-    exportOptions.profile = panel.suggestionLayout;
-    exportOptions.scale = panel.suggestionScale;
+void useExportSuggestion(LooksPanel& panel, Document& document, DocumentSettingsRefs settings, UndoHistory& history) {
+    beginUndoGroup(history, document, settings, "Export Options");
+    settings.exportOptions.profile = panel.suggestionLayout;
+    settings.exportOptions.scale = panel.suggestionScale;
     document.dirty = true;
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
     panel.suggestionVisible = false;
 }
 

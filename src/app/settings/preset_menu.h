@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "app/settings/looks_section.h"
 #include "app/state/status_prompts.h"
 #include "palettes/name_clash.h"
@@ -75,7 +76,6 @@ bool exportSuggestionShown(LooksPanel& panel, const ExportOptions& exportOptions
 // "Use": the suggested folder layout and scale into exportOptions in one
 // step "Export Options" (the retro preview and auto-reload flag are the rest
 // of what a step keeps); the document is marked dirty.
-void useExportSuggestion(LooksPanel& panel, Document& document, ExportOptions& exportOptions,
-                         const RetroPreviewSettings& retroPreview, bool liveReimport, UndoHistory& history);
+void useExportSuggestion(LooksPanel& panel, Document& document, DocumentSettingsRefs settings, UndoHistory& history);
 
 }  // namespace PresetMenu

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/state/app_services.h"
+#include "app/state/document_settings_refs.h"
 #include "app/state/focused_tool.h"
 #include "app/state/live_preview_view.h"
 #include "app/state/progress_overlay.h"
@@ -68,6 +69,11 @@ struct AppState {
     std::shared_ptr<BackgroundExport::Job> exportJob;
     LivePreviewView livePreviewView;  // the live preview the views show (app/jobs/live_preview.h)
 };
+
+// The application's three places of the document-wide settings.
+inline DocumentSettingsRefs documentSettingsRefs(AppState& state) {
+    return {state.exportOptions, state.retroPreview, state.liveReimport};
+}
 
 // The older name of Clock::now, kept while callers move over.
 inline double appClockSeconds() { return Clock::now(); }

@@ -50,12 +50,11 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
     return false;
 }
 
-void documentSettingStep(Document& document, const ExportOptions& exportOptions,
-                         const RetroPreviewSettings& retroPreview, const bool& liveReimport, UndoHistory& history,
+void documentSettingStep(Document& document, DocumentSettingsRefs settings, UndoHistory& history,
                          const std::string& label, const std::function<void()>& change) {
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, label);
+    beginUndoGroup(history, document, settings, label);
     change();
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    endUndoGroup(history, document, settings);
     document.dirty = true;
 }
 
@@ -65,16 +64,16 @@ void chooseExportSize(Document& document, ExportOptions& exportOptions, int scal
     document.dirty = true;
 }
 
-void StrengthDrag::step(Document& document, ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
-                        bool liveReimport, UndoHistory& history, float valueBeforeFrame, bool activated,
+void StrengthDrag::step(Document& document, DocumentSettingsRefs settings, UndoHistory& history, float valueBeforeFrame,
+                        bool activated,
                         bool releasedAfterEdit) {
     if (activated) strengthBeforeDrag = valueBeforeFrame;
     if (!releasedAfterEdit) return;
-    const float final = exportOptions.normalMapStrength;
-    exportOptions.normalMapStrength = strengthBeforeDrag;
-    beginUndoGroup(history, document, exportOptions, retroPreview, liveReimport, "Normal Map Strength");
-    exportOptions.normalMapStrength = final;
-    endUndoGroup(history, document, exportOptions, retroPreview, liveReimport);
+    const float final = settings.exportOptions.normalMapStrength;
+    settings.exportOptions.normalMapStrength = strengthBeforeDrag;
+    beginUndoGroup(history, document, settings, "Normal Map Strength");
+    settings.exportOptions.normalMapStrength = final;
+    endUndoGroup(history, document, settings);
     document.dirty = true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 #include "persist/recent_files.h"
 
@@ -52,8 +53,7 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
 // The export options, retro preview and auto-reload flag are the rest of
 // what an undo step keeps; they are read again after `change`, which may
 // set any of them (hence references, liveReimport too).
-void documentSettingStep(Document& document, const ExportOptions& exportOptions,
-                         const RetroPreviewSettings& retroPreview, const bool& liveReimport, UndoHistory& history,
+void documentSettingStep(Document& document, DocumentSettingsRefs settings, UndoHistory& history,
                          const std::string& label, const std::function<void()>& change);
 
 // The "Export Size" items: no undo step, dirty set.
@@ -64,9 +64,8 @@ void chooseExportSize(Document& document, ExportOptions& exportOptions, int scal
 // edit. One step "Normal Map Strength" per drag.
 struct StrengthDrag {
     float strengthBeforeDrag = 1.0f;
-    void step(Document& document, ExportOptions& exportOptions, const RetroPreviewSettings& retroPreview,
-              bool liveReimport, UndoHistory& history, float valueBeforeFrame, bool activated,
-              bool releasedAfterEdit);
+    void step(Document& document, DocumentSettingsRefs settings, UndoHistory& history, float valueBeforeFrame,
+              bool activated, bool releasedAfterEdit);
 };
 
 // Edit > "Bake colors to texture" is listed while colours are baked, or for

@@ -131,7 +131,7 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
 }
 
 int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
-    beginUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport, "Rules");
+    beginUndoGroup(history, state.document, documentSettingsRefs(state), "Rules");
     int applied = 0;
     int skipped = 0;
     for (const BatchRule& rule : std::vector<BatchRule>(presets.rules)) {
@@ -142,7 +142,7 @@ int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets
         }
         if (BatchRules::applyBatchRule(rule, state, library, presets, &history)) ++applied;
     }
-    endUndoGroup(history, state.document, state.exportOptions, state.retroPreview, state.liveReimport);
+    endUndoGroup(history, state.document, documentSettingsRefs(state));
     if (skipped == 0)
         setStatus(state.status, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else

@@ -261,8 +261,8 @@ void draw(BatchPanel& panel, Application& app) {
     if (!state.services.isBatchRunning) installHooks(panel, app);
     pollJob(panel, state.status);
     takeInbox(panel, state.requests);
-    NameTemplateEditor::commitIfNotDrawn(panel.nameTemplate, state.document, state.exportOptions, state.retroPreview,
-                                         state.liveReimport, &app.undoHistory, ImGui::GetFrameCount() - 1);
+    NameTemplateEditor::commitIfNotDrawn(panel.nameTemplate, state.document, documentSettingsRefs(state),
+                                         &app.undoHistory, ImGui::GetFrameCount() - 1);
     if (!state.windows.batchOpen) return;
     Widgets::setNextWindowDefaultRect(460.0f, 570.0f);
     const bool shown = ImGui::Begin(trLabel("Batch###Batch"), &state.windows.batchOpen);
