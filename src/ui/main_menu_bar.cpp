@@ -183,7 +183,8 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
     if (Widgets::beginMenuStyled(trLabel("File Names"))) {
         ImGui::PushItemWidth(ImGui::GetFontSize() * 220.0f / 18.0f);
-        NameTemplateEditor::draw(bar.templateEditor, state, &app.undoHistory, activeTextureEntry(state.document));
+        NameTemplateEditor::draw(bar.templateEditor, state.document, documentSettingsRefs(state), &app.undoHistory,
+                                 activeTextureEntry(state.document));
         ImGui::PopItemWidth();
         ImGui::EndMenu();
     }
@@ -316,7 +317,8 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     }
     if (MenuRules::bakeColorsShown(state.document) &&
         ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.document.colorsBaked))
-        bakeModelColors(state, app.undoHistory, !state.document.colorsBaked);
+        bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, app.undoHistory,
+                        !state.document.colorsBaked);
     ImGui::Separator();
     if (ImGui::MenuItem(tr("Paste Image###pasteimage"), keysOf(A::PasteImage)))
         ClipboardActions::pasteFromClipboard(state.document, state.recentFilesRef, state.prompts, state.status);

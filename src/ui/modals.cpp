@@ -6,7 +6,7 @@
 #include <imgui_internal.h>
 #include <string>
 
-#include "app/state/app_state.h"
+#include "app/state/progress_overlay.h"
 #include "app/view/modal_rules.h"
 #include "app/state/status_prompts.h"
 #include "platform/clock.h"

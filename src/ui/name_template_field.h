@@ -5,10 +5,10 @@
 
 #include "app/export/name_template_editor.h"
 
-struct AppState;
 
 namespace NameTemplateEditor {
 
-void draw(Editor& editor, AppState& state, UndoHistory* history, TextureEntry* texture);
+void draw(Editor& editor, Document& document, DocumentSettingsRefs settings, UndoHistory* history,
+          TextureEntry* texture);
 
 }  // namespace NameTemplateEditor

@@ -60,7 +60,8 @@ void drawNoTexture(AppState& state, UndoHistory& history) {
     if (state.document.isImage || !state.document.textures.empty() ||
         (state.services.modelHooks.bakeable && !state.services.modelHooks.bakeable()))
         return;
-    if (ImGui::Button(trLabel("Bake colors to texture"), ImVec2(-1.0f, 0.0f))) bakeModelColors(state, history, true);
+    if (ImGui::Button(trLabel("Bake colors to texture"), ImVec2(-1.0f, 0.0f))) bakeModelColors(state.document,
+                                                                                               documentSettingsRefs(state), state.services, state.status, history, true);
     Widgets::helpTooltip("Makes one texture per material from vertex and material colors. Replaces the UVs.");
 }
 

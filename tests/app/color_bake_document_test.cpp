@@ -82,7 +82,7 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
     const size_t liveBefore = gpu.liveCount();
     const int32_t generation = state.document.generation;
 
-    bakeModelColors(state, history, true);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
     ASSERT_TRUE(state.document.colorsBaked);
     ASSERT_TRUE(state.document.bakeSaved);
     EXPECT_EQ(textureNames(), (std::vector<std::string>{"Red - Colors", "Blue - Colors"}));
@@ -134,9 +134,9 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
 
 TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
     openColoredCube();
-    bakeModelColors(state, history, true);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
     state.document.textures[1]->edit.settings.pixelSize = 3;
-    bakeModelColors(state, history, false);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, false);
     EXPECT_EQ(undoLabel(history), "Remove Baked Colors");
     EXPECT_TRUE(state.document.textures.empty());
     EXPECT_EQ(gpu.liveCount(), 0u);
@@ -190,7 +190,7 @@ TEST_F(BakeDocument, FailuresLeaveTheDocumentAsItWas) {
         c.arrange(state, gpu);
         const ModelPicture before = pictureOf(*state.document.model);
         const size_t live = gpu.liveCount();
-        bakeModelColors(state, history, true);
+        bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
         EXPECT_EQ(state.document.colorsBaked, c.baked);
         EXPECT_EQ(state.status.text, c.status);
         if (c.baked) continue;
@@ -215,7 +215,7 @@ TEST_F(BakeDocument, TexturedModelIsNotBaked) {
 
 TEST_F(BakeDocument, ProjectOfABakedModelBakesAgainWithItsSettings) {
     openColoredCube();
-    bakeModelColors(state, history, true);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
     state.document.textures[0]->edit.settings.pixelSize = 2;
     const ProjectSerializer::ProjectData project =
         ProjectSerializer::capture(state.document, documentSettingsRefs(state));

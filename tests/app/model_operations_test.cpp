@@ -104,16 +104,17 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     UndoHistory history;
     const PaletteLibrary library;
 
-    bakeModelColors(state, history, true);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(state.document.textures.size(), 1u);
     EXPECT_EQ(undoLabel(history), "Bake Colors");
     EXPECT_TRUE(history.undo.back().hasDocumentSettings);
-    bakeModelColors(state, history, true);  // already baked
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history,
+                    true);  // already baked
     EXPECT_EQ(history.undo.size(), 1u);
 
     state.document.textures[0]->edit.settings.pixelSize = 6;
-    bakeModelColors(state, history, false);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, false);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_TRUE(state.document.textures.empty());
     EXPECT_EQ(undoLabel(history), "Remove Baked Colors");
@@ -135,7 +136,7 @@ TEST(ModelOperations, AFailedBakeSaysSoAndRecordsNothing) {
     FakeModel model(state);
     model.bakeWorks = false;
     UndoHistory history;
-    bakeModelColors(state, history, true);
+    bakeModelColors(state.document, documentSettingsRefs(state), state.services, state.status, history, true);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_EQ(state.status.text, "Could not bake this model's colors.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -144,7 +145,7 @@ TEST(ModelOperations, AFailedBakeSaysSoAndRecordsNothing) {
     // No model, an image document or textures already there: nothing at all.
     AppState image;
     fillDocument(image, 1);
-    bakeModelColors(image, history, true);
+    bakeModelColors(image.document, documentSettingsRefs(image), image.services, image.status, history, true);
     EXPECT_FALSE(image.document.colorsBaked);
     EXPECT_TRUE(image.status.text.empty());
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
 #include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "core/cell_grid.h"
+#include "doc/document.h"
 #include "platform/text.h"
 
 namespace {
@@ -67,31 +69,32 @@ bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const Ap
     return changed;
 }
 
-void bakeModelColors(AppState& state, UndoHistory& history, bool bake) {
-    if (bake == state.document.colorsBaked) return;
-    const ModelHooks& model = state.services.modelHooks;
+void bakeModelColors(Document& document, DocumentSettingsRefs settings, const AppServices& services, StatusLine& status,
+                     UndoHistory& history, bool bake) {
+    if (bake == document.colorsBaked) return;
+    const ModelHooks& model = services.modelHooks;
     if (bake) {
         const bool bakeable = !model.bakeable || model.bakeable();
-        if (!state.document.modelLoaded || state.document.isImage || !state.document.textures.empty() || !bakeable)
+        if (!document.modelLoaded || document.isImage || !document.textures.empty() || !bakeable)
             return;
     }
-    beginUndoGroup(history, state.document, documentSettingsRefs(state),
+    beginUndoGroup(history, document, settings,
                    bake ? "Bake Colors" : "Remove Baked Colors");
     const bool held = model.bakeHeld && model.bakeHeld();
     if (!bake) {
         // Undo re-bakes, which makes new textures; these put their state back.
         history.pending.documentSnapshots.clear();
-        for (const auto& texture : state.document.textures)
+        for (const auto& texture : document.textures)
             history.pending.documentSnapshots.push_back(texture ? makeEditSnapshot(*texture) : EditSnapshot{});
-        state.document.colorsBaked = false;
+        document.colorsBaked = false;
         if (held && model.restore) model.restore();
-        state.document.dirty = true;
-        endUndoGroup(history, state.document, documentSettingsRefs(state));
+        document.dirty = true;
+        endUndoGroup(history, document, settings);
         return;
     }
-    state.document.colorsBaked = true;
-    if (!held && !(model.bake && model.bake())) state.document.colorsBaked = false;
-    state.document.dirty = true;
-    endUndoGroup(history, state.document, documentSettingsRefs(state));
-    if (!state.document.colorsBaked) setStatus(state.status, tr("Could not bake this model's colors."), StatusKind::Error);
+    document.colorsBaked = true;
+    if (!held && !(model.bake && model.bake())) document.colorsBaked = false;
+    document.dirty = true;
+    endUndoGroup(history, document, settings);
+    if (!document.colorsBaked) setStatus(status, tr("Could not bake this model's colors."), StatusKind::Error);
 }

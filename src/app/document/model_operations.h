@@ -5,12 +5,12 @@
 // say why. User-interface thread only.
 #pragma once
 
+#include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
 
 #include <cstdint>
 
 struct AppServices;
-struct AppState;
 struct Document;
 struct StatusLine;
 
@@ -31,4 +31,5 @@ bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const Ap
 // Bakes (true) or removes (false) the model's colours as one step ("Bake
 // Colors" / "Remove Baked Colors"); a failed bake says "Could not bake this
 // model's colors." and records nothing.
-void bakeModelColors(AppState& state, UndoHistory& history, bool bake);
+void bakeModelColors(Document& document, DocumentSettingsRefs settings, const AppServices& services, StatusLine& status,
+                     UndoHistory& history, bool bake);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/state/app_state.h"
+#include "doc/document.h"
 #include "app/document/settings_operations.h"
 #include "doc/texture_presets.h"
 #include "palettes/palette_library.h"
@@ -68,23 +68,24 @@ std::string ruleStatus(const BatchRule& rule, const PaletteLibrary& library, con
     return {};
 }
 
-bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& library, PresetStore& presets,
-                    UndoHistory* history) {
+bool applyBatchRule(const BatchRule& rule, Document& document, int32_t& activePaletteIndex, PaletteLibrary& library,
+                    PresetStore& presets, UndoHistory* history) {
     if (!ruleStatus(rule, library, presets).empty()) return false;
     const Preset* preset = rule.recipeId.empty() ? nullptr : findPresetById(presets.presets, rule.recipeId);
     const int paletteIndex = rule.paletteId.empty() ? -1 : library.indexOfId(rule.paletteId);
     std::vector<int> indices;
-    for (size_t i = 0; i < state.document.textures.size(); ++i) {
-        TextureEntry* texture = state.document.textures[i].get();
-        if (texture && matches(rule, state.document, *texture)) indices.push_back(int(i));
+    for (size_t i = 0; i < document.textures.size(); ++i) {
+        TextureEntry* texture = document.textures[i].get();
+        if (texture && matches(rule, document, *texture)) indices.push_back(int(i));
     }
-    return applyRuleToTextures(state, history, indices, preset, library, rule, paletteIndex);
+    return applyRuleToTextures(document, activePaletteIndex, history, indices, preset, library, rule, paletteIndex);
 }
 
-bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
-                         const PaletteLibrary& library, const BatchRule& rule, int paletteIndex) {
+bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                         const std::vector<int>& indices, const Preset* preset, const PaletteLibrary& library,
+                         const BatchRule& rule, int paletteIndex) {
     return applyToTexturesWithUndo(
-        state.document, state.activePaletteIndex, history, indices, [&](TextureEntry& texture) {
+        document, activePaletteIndex, history, indices, [&](TextureEntry& texture) {
             if (preset) applyPresetToTexture(*preset, texture, library);
             if (!rule.paletteId.empty() &&
                 !(texture.edit.paletteIndex == paletteIndex && texture.edit.paletteId == rule.paletteId)) {

@@ -4,12 +4,12 @@
 // change. User-interface thread only; nothing here posts a status message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "palettes/batch_rule.h"
 
-struct AppState;
 struct Document;
 struct PaletteLibrary;
 struct PresetStore;
@@ -33,14 +33,15 @@ std::string ruleStatus(const BatchRule& rule, const PaletteLibrary& library, con
 
 // The rule on every texture it picks; true when a texture changed. A rule
 // that cannot be applied changes nothing.
-bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& library, PresetStore& presets,
-                    UndoHistory* history);
+bool applyBatchRule(const BatchRule& rule, Document& document, int32_t& activePaletteIndex, PaletteLibrary& library,
+                    PresetStore& presets, UndoHistory* history);
 
 // The rule's preset (may be null), palette and export choice on the listed
 // textures, as one undo step (or joining an open group); true when a texture
 // changed.
-bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
-                         const PaletteLibrary& library, const BatchRule& rule, int paletteIndex);
+bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
+                         const std::vector<int>& indices, const Preset* preset, const PaletteLibrary& library,
+                         const BatchRule& rule, int paletteIndex);
 
 // "Any", "Diffuse", "Specular", "Normal", "Roughness", "Occlusion",
 // "Emission", "Height", else "Map" (English).

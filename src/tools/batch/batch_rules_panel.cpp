@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
 #include "io/json_list_store.h"
@@ -130,8 +131,9 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
     if (!saved) status.kind = StatusKind::Warning;
 }
 
-int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
-    beginUndoGroup(history, state.document, documentSettingsRefs(state), "Rules");
+int applyAllRules(Document& document, int32_t& activePaletteIndex, DocumentSettingsRefs settings, StatusLine& status,
+                  PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
+    beginUndoGroup(history, document, settings, "Rules");
     int applied = 0;
     int skipped = 0;
     for (const BatchRule& rule : std::vector<BatchRule>(presets.rules)) {
@@ -140,13 +142,14 @@ int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets
             ++skipped;
             continue;
         }
-        if (BatchRules::applyBatchRule(rule, state, library, presets, &history)) ++applied;
+        if (BatchRules::applyBatchRule(rule, document, activePaletteIndex, library, presets,
+                                       &history)) ++applied;
     }
-    endUndoGroup(history, state.document, documentSettingsRefs(state));
+    endUndoGroup(history, document, settings);
     if (skipped == 0)
-        setStatus(state.status, formatText("Rules applied: %d.", applied), StatusKind::Info);
+        setStatus(status, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else
-        setStatus(state.status,
+        setStatus(status,
                   formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
                   StatusKind::Warning);
     return applied;

@@ -6,11 +6,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
+#include "app/state/document_settings_refs.h"
 #include "palettes/batch_rule.h"
 
-struct AppState;
 struct Document;
 struct PaletteLibrary;
 struct PresetStore;
@@ -71,6 +72,7 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
 // Every enabled saved rule in order as one undo step "Rules"; rules with a
 // missing preset or palette are skipped. Posts the counts; returns the
 // number of rules that changed a texture.
-int applyAllRules(AppState& state, PaletteLibrary& library, PresetStore& presets, UndoHistory& history);
+int applyAllRules(Document& document, int32_t& activePaletteIndex, DocumentSettingsRefs settings, StatusLine& status,
+                  PaletteLibrary& library, PresetStore& presets, UndoHistory& history);
 
 }  // namespace BatchRulesPanelLogic

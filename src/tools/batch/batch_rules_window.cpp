@@ -84,7 +84,8 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
     const std::string status = BatchRules::ruleStatus(rule, library, presets);
     ImGui::BeginDisabled(matched == 0 || !status.empty());
     if (ImGui::Button(trLabel("Apply now")))
-        BatchRules::applyBatchRule(rule, state, app.paletteLibrary, presets, &app.undoHistory);
+        BatchRules::applyBatchRule(rule, state.document, state.activePaletteIndex, app.paletteLibrary, presets,
+                                   &app.undoHistory);
     ImGui::EndDisabled();
     if ((matched == 0 || !status.empty()) && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr(status.empty() ? "Matches no textures." : status.c_str()));
@@ -101,7 +102,8 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::TextUnformatted(tr("No saved rules"));
         return;
     }
-    if (ImGui::Button(trLabel("Apply all rules"))) applyAllRules(state, app.paletteLibrary, presets, app.undoHistory);
+    if (ImGui::Button(trLabel("Apply all rules"))) applyAllRules(state.document, state.activePaletteIndex,
+                                                                 documentSettingsRefs(state), state.status, app.paletteLibrary, presets, app.undoHistory);
     for (int i = 0; i < int(presets.rules.size()); ++i) {
         const BatchRule rule = presets.rules[size_t(i)];
         ImGui::PushID(i);
@@ -119,7 +121,8 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
         ImGui::BeginDisabled(!status.empty());
         if (ImGui::SmallButton(trLabel("Apply")))
-            BatchRules::applyBatchRule(rule, state, app.paletteLibrary, presets, &app.undoHistory);
+            BatchRules::applyBatchRule(rule, state.document, state.activePaletteIndex, app.paletteLibrary, presets,
+                                       &app.undoHistory);
         ImGui::EndDisabled();
         if (!status.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
             Widgets::tooltipText(tr(status.c_str()));

@@ -161,7 +161,8 @@ void drawSettings(BatchPanel& panel, Application& app) {
     }
     Widgets::labelColumn(trLabel("File names"), nullptr, false, nullptr);
     ImGui::SetNextItemWidth(-1.0f);
-    NameTemplateEditor::draw(panel.nameTemplate, state, &app.undoHistory, nullptr);
+    NameTemplateEditor::draw(panel.nameTemplate, state.document, documentSettingsRefs(state), &app.undoHistory,
+                             nullptr);
     const bool suffixDisabled = !state.exportOptions.nameTemplate.empty() || panel.atlas;
     ImGui::BeginDisabled(suffixDisabled);
     Widgets::labelColumn(trLabel("Suffix"), "Added to each file name.", false, nullptr);

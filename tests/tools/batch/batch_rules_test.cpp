@@ -129,7 +129,8 @@ TEST(BatchRulesTest, StatusNamesTheRecipeBeforeThePalette) {
     rule.recipeId = "deleted";
     EXPECT_EQ(ruleStatus(rule, doc.library, doc.presets), "Recipe missing");
     // A rule that cannot be applied changes nothing.
-    EXPECT_FALSE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
+    EXPECT_FALSE(applyBatchRule(rule, doc.state.document, doc.state.activePaletteIndex, doc.library, doc.presets,
+                                &doc.history));
     EXPECT_TRUE(doc.history.undo.empty());
     EXPECT_FALSE(doc.state.document.dirty);
 }
@@ -142,7 +143,8 @@ TEST(BatchRulesTest, ApplyingIsOneStepAndASecondApplyChangesNothing) {
     BatchRule rule;
     rule.textureNameContains = "hull";
     rule.recipeId = doc.presets.presets.front().id;
-    ASSERT_TRUE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
+    ASSERT_TRUE(applyBatchRule(rule, doc.state.document, doc.state.activePaletteIndex, doc.library, doc.presets,
+                               &doc.history));
     ASSERT_EQ(doc.history.undo.size(), 1u);
     EXPECT_EQ(doc.history.undo.back().records.size(), 2u);
     EXPECT_EQ(doc.state.document.textures[0]->edit.settings.pixelSize, 7);
@@ -150,7 +152,8 @@ TEST(BatchRulesTest, ApplyingIsOneStepAndASecondApplyChangesNothing) {
     EXPECT_FALSE(doc.state.document.textures[2]->needsProcessing);
     EXPECT_TRUE(doc.state.document.dirty);
 
-    EXPECT_FALSE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
+    EXPECT_FALSE(applyBatchRule(rule, doc.state.document, doc.state.activePaletteIndex, doc.library, doc.presets,
+                                &doc.history));
     EXPECT_EQ(doc.history.undo.size(), 1u);
 }
 
@@ -159,7 +162,8 @@ TEST(BatchRulesTest, SkipAloneTogglesExportWithoutProcessing) {
     BatchRule rule;
     rule.materialNameContains = "ship";
     rule.exportMode = BatchRuleExport::Skip;
-    ASSERT_TRUE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
+    ASSERT_TRUE(applyBatchRule(rule, doc.state.document, doc.state.activePaletteIndex, doc.library, doc.presets,
+                               &doc.history));
     ASSERT_EQ(doc.history.undo.size(), 1u);
     EXPECT_EQ(doc.history.undo.back().label, "Export Toggle");
     for (int i : {0, 1}) {
@@ -183,7 +187,8 @@ TEST(BatchRulesTest, APaletteAlreadyInUseKeepsItsSwitch) {
     sail.edit.settings.paletteEnabled = false;  // the user switched it off
     BatchRule rule;
     rule.paletteId = id;
-    ASSERT_TRUE(applyBatchRule(rule, doc.state, doc.library, doc.presets, &doc.history));
+    ASSERT_TRUE(applyBatchRule(rule, doc.state.document, doc.state.activePaletteIndex, doc.library, doc.presets,
+                               &doc.history));
     EXPECT_FALSE(sail.edit.settings.paletteEnabled);
     TextureEntry& hull = *doc.state.document.textures[0];
     EXPECT_EQ(hull.edit.paletteIndex, index);
