@@ -97,7 +97,8 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
         ImGui::PushID(int(i));
         const bool selected = entry.category == LookCategory::None && current == "None";
         if (ImGui::Selectable(tr(entry.name.c_str()), selected))
-            LooksSection::applyLookListEntry(looks, state, library, history, entry);
+            LooksSection::applyLookListEntry(looks, state.document, state.activePaletteIndex, state.status,
+                                             documentSettingsRefs(state), state.livePreviewView, library, history, entry);
         if (ImGui::IsItemHovered()) setHovered(looks, int(i), entry.look);
         if (entry.description) Widgets::helpTooltip(entry.description);
         ImGui::PopID();

@@ -35,35 +35,40 @@ TEST(FocusView, ToggleTable) {
     EXPECT_EQ(FocusView::validMode(ImageAlone, false, true), ImageAlone);
 }
 
+// The frame's call, with the pointer last over the model view.
+void serve(AppState& state, FocusView::Mode& mode) {
+    FocusView::serve(state.document, state.requests, state.windows, state.focusedTool, state.status, mode, false, "V");
+}
+
 TEST(FocusView, MessageComesAndGoesWithTheMode) {
     AppState state;
     FocusView::Mode mode = Off;
     // No document: consumed, nothing changes.
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.requests.focusViewToggleRequested);
 
     openImage(state);
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, ImageAlone);
     EXPECT_TRUE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "Focus view. Press V to bring the columns back.");
     EXPECT_EQ(state.status.kind, StatusKind::Info);
 
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_EQ(state.status.text, "");
 
     // A different status set meanwhile stays.
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     setStatus(state.status, "Exported 3 files.", StatusKind::Success);
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, Off);
     EXPECT_EQ(state.status.text, "Exported 3 files.");
 }
@@ -76,12 +81,12 @@ TEST(FocusView, ModelAloneCancelsAColourPickAndEndsWithTheModel) {
     FocusedTools::beginPick(state.focusedTool, [&](Color) { picked = true; });
     FocusView::Mode mode = Off;
     state.requests.focusViewToggleRequested = true;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, ModelAlone);
     EXPECT_FALSE(FocusedTools::picking(state.focusedTool));
     EXPECT_EQ(state.status.text, "Canceled the color pick.");
     state.document.modelLoaded = false;
-    FocusView::serve(state, mode, false, "V");
+    serve(state, mode);
     EXPECT_EQ(mode, Off);
     EXPECT_FALSE(state.windows.focusViewActive);
     EXPECT_FALSE(picked);

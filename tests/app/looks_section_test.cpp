@@ -81,7 +81,8 @@ TEST(LooksSection, TheListHoldsEighteenLooksInCategoryOrderThenThePresets) {
 
 TEST(LooksSection, WarmOnAPaletteTextureKeepsThePaletteButTurnsItOff) {
     LooksSectionScene scene(false, true);
-    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("Warm"));
+    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Warm"));
     const TextureEntry& texture = scene.texture();
     EXPECT_FALSE(texture.edit.settings.paletteEnabled);
     EXPECT_EQ(texture.edit.paletteIndex, 0);
@@ -117,7 +118,8 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         const ProcessingSettings before = scene.texture().edit.settings;
         const RetroPreviewSettings retroBefore = scene.state.retroPreview;
         if (c.look)
-            applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed(c.look));
+            applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                               documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed(c.look));
         else
             applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
                             documentSettingsRefs(scene.state),
@@ -137,13 +139,15 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
 
 TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
     LooksSectionScene scene;
-    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
+    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
     EXPECT_TRUE(scene.panel.suggestionVisible);
     EXPECT_EQ(scene.panel.suggestionTargetId, 2);
     EXPECT_EQ(scene.panel.suggestionLayout, 2);
     EXPECT_EQ(scene.panel.suggestionScale, 1);
     // An era look hides it again.
-    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("PS1 Horror"));
+    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("PS1 Horror"));
     EXPECT_FALSE(scene.panel.suggestionVisible);
     EXPECT_EQ(scene.panel.randomEra, 0);
 }
@@ -151,7 +155,8 @@ TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
 TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     const auto lookOf = [](int seed) {
         LooksSectionScene scene;
-        applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("N64 Fog"));
+        applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                           documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("N64 Fog"));
         scene.panel.randomSeed = seed;
         applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
                         documentSettingsRefs(scene.state), scene.library,
@@ -173,7 +178,8 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
 TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom) {
     LooksSectionScene scene;
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "None");
-    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("SNES"));
+    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("SNES"));
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "SNES");
     // One edit later the record no longer holds; nothing matches.
     scene.texture().edit.settings.contrast = 0.77f;
@@ -209,7 +215,8 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
 TEST(LooksSection, ApplyingALookLetsTheGalleryPreviewGoOnceProcessed) {
     LooksSectionScene scene;
     scene.state.livePreviewView.previewRequested[lookPreviewSlot] = true;
-    applyLookListEntry(scene.panel, scene.state, scene.library, scene.history, scene.entryNamed("PS1"));
+    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
+                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("PS1"));
     EXPECT_TRUE(scene.state.livePreviewView.previewHeld[lookPreviewSlot]);
 }
 

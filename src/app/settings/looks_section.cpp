@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
 #include "app/document/undo_commands.h"
 #include "app/document/settings_operations.h"
 #include "doc/looks.h"
@@ -137,16 +140,17 @@ void releaseLookPreviewAfterApply(LivePreviewView& view) {
     if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
 }
 
-void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
-                        const LookEntry& entry) {
+void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        DocumentSettingsRefs settings, LivePreviewView& livePreviewView, const PaletteLibrary& library,
+                        UndoHistory& history, const LookEntry& entry) {
     switch (entry.category) {
         case LookCategory::Era:
             panel.randomEra = entry.index;
-            beginUndoGroup(history, state.document, documentSettingsRefs(state), "Look");
-            setEraRetroPreview(state.document, state.retroPreview, entry.index);
-            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+            beginUndoGroup(history, document, settings, "Look");
+            setEraRetroPreview(document, settings.retroPreview, entry.index);
+            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
                            entry.look);
-            endUndoGroup(history, state.document, documentSettingsRefs(state));
+            endUndoGroup(history, document, settings);
             panel.suggestionVisible = false;
             break;
         case LookCategory::Target:
@@ -164,11 +168,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
                     }
             }
             const TargetLookInfo& target = targets[targetRow];
-            beginUndoGroup(history, state.document, documentSettingsRefs(state), "Look");
-            setEraRetroPreview(state.document, state.retroPreview, target.baseEra);
-            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+            beginUndoGroup(history, document, settings, "Look");
+            setEraRetroPreview(document, settings.retroPreview, target.baseEra);
+            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
                            entry.look);
-            endUndoGroup(history, state.document, documentSettingsRefs(state));
+            endUndoGroup(history, document, settings);
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
             panel.suggestionLayout = target.layout;
@@ -176,11 +180,11 @@ void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary
             break;
         }
         default:
-            applyNamedLook(panel, state.document, state.activePaletteIndex, state.status, library, history, entry.name,
+            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
                            entry.look);
             break;
     }
-    releaseLookPreviewAfterApply(state.livePreviewView);
+    releaseLookPreviewAfterApply(livePreviewView);
 }
 
 void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,

@@ -16,7 +16,6 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 
-struct AppState;
 struct Document;
 struct ExportOptions;
 struct LivePreviewView;
@@ -118,8 +117,9 @@ void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePalett
 // What a click on a list entry does: with a model open, era-based looks
 // also set their era's retro preview in the same step; Target and Mood looks
 // show their export suggestion.
-void applyLookListEntry(LooksPanel& panel, AppState& state, const PaletteLibrary& library, UndoHistory& history,
-                        const LookEntry& entry);
+void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
+                        DocumentSettingsRefs settings, LivePreviewView& livePreviewView, const PaletteLibrary& library,
+                        UndoHistory& history, const LookEntry& entry);
 // The random look of randomEra and randomSeed, recorded as "Random"; with a
 // model open it also sets its era's retro preview in the same step (the
 // export options and auto-reload flag are the rest of what the step keeps).

@@ -5,7 +5,11 @@
 
 #include <string>
 
-struct AppState;
+struct Document;
+struct FocusedTool;
+struct StatusLine;
+struct WindowFlags;
+struct WindowRequests;
 
 namespace FocusView {
 
@@ -25,6 +29,7 @@ Mode validMode(Mode mode, bool modelLoaded, bool hasTextures);
 // when a mode starts, clears that message (and only that one) when it ends,
 // sets focusViewActive, and cancels a colour pick the hidden image view
 // cannot serve. The request is consumed on every call.
-void serve(AppState& state, Mode& mode, bool lastHoveredImage, const std::string& keyLabel);
+void serve(const Document& document, WindowRequests& requests, WindowFlags& windows, FocusedTool& focusedTool,
+           StatusLine& status, Mode& mode, bool lastHoveredImage, const std::string& keyLabel);
 
 }  // namespace FocusView

@@ -55,7 +55,8 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
     ImGui::PushID(index);
     const ImVec2 topLeft = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##look", selected, 0, cellSize))
-        LooksSection::applyLookListEntry(panel, app.state, app.paletteLibrary, app.undoHistory, entry);
+        LooksSection::applyLookListEntry(panel, app.state.document, app.state.activePaletteIndex, app.state.status,
+                                         documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary, app.undoHistory, entry);
     if (ImGui::IsItemHovered()) {
         panel.hoveredLook = index;
         panel.hoveredPreset = entry.look;

@@ -12,6 +12,7 @@
 #include "app/settings/looks_section.h"
 #include "tools/looks/look_thumbnails.h"
 
+struct AppState;
 struct Application;
 
 struct LookGalleryState {
