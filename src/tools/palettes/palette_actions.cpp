@@ -3,7 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/focused_tool.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
 #include "io/json_list_store.h"
@@ -69,15 +73,15 @@ int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& ac
     return addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(copy), message);
 }
 
-void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                  int index) {
     if (!validIndex(library, index)) return;
     const Palette& palette = library.palettes[size_t(index)];
     if (palette.isUser)
-        PaletteEditors::open(panel.editor, state, library, undo, palette.name, palette.colors, palette.id,
+        PaletteEditors::open(panel.editor, links, library, undo, palette.name, palette.colors, palette.id,
                              palette.tags);
     else
-        PaletteEditors::open(panel.editor, state, library, undo, formatText("%s copy", palette.name.c_str()),
+        PaletteEditors::open(panel.editor, links, library, undo, formatText("%s copy", palette.name.c_str()),
                              palette.colors, std::string(), palette.tags);
 }
 
@@ -168,7 +172,7 @@ const char* dialogBlockReason(const PaletteLibraryPanel& panel) {
     return "Type a name first.";
 }
 
-void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo) {
     if (dialogBlockReason(panel)) return;
     const std::string name = fieldText(panel.dialogName);
     switch (panel.dialogKind) {
@@ -178,17 +182,19 @@ void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
         palette.name = name;
         palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
         panel.dialogHex.fill('\0');
-        addAndSelect(panel, state.document, state.activePaletteIndex, state.status, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+        addAndSelect(panel, links.document, links.activePaletteIndex, links.status, library, undo, std::move(palette),
+                     formatText("Added %s", name.c_str()));
         break;
     }
     case PaletteDialogKind::FromImage:
-        PaletteLibraryPanels::startFromImage(panel, state.document, state.activePaletteIndex, state.status, library, undo,
+        PaletteLibraryPanels::startFromImage(panel, links.document, links.activePaletteIndex, links.status, library,
+                                             undo,
                                                  name);
         break;
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
-            repairPaletteReferences(state.document, state.activePaletteIndex, library);
-            saveUserPalettes(state.status, library, formatText("Renamed to %s", name.c_str()));
+            repairPaletteReferences(links.document, links.activePaletteIndex, library);
+            saveUserPalettes(links.status, library, formatText("Renamed to %s", name.c_str()));
         }
         break;
     case PaletteDialogKind::None:
@@ -209,15 +215,16 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
     requestDialog(panel, int(PaletteDialogKind::Rename), library.palettes[size_t(index)].name);
 }
 
-void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,
+                   UndoHistory& undo) {
     if (panel.duplicateRequest >= 0)
-        duplicatePalette(panel, state.document, state.activePaletteIndex, state.status, library, undo,
+        duplicatePalette(panel, links.document, links.activePaletteIndex, links.status, library, undo,
                          panel.duplicateRequest);
     if (panel.deleteRequest >= 0)
-        deleteUserPalette(state.document, state.activePaletteIndex, state.status, library, panel.deleteRequest);
-    if (panel.editRequest >= 0) editPalette(panel, state, library, undo, panel.editRequest);
+        deleteUserPalette(links.document, links.activePaletteIndex, links.status, library, panel.deleteRequest);
+    if (panel.editRequest >= 0) editPalette(panel, links, library, undo, panel.editRequest);
     if (panel.exportRequest >= 0)
-        exportPalette(state.services, state.status, library, panel.exportRequest, panel.exportType);
+        exportPalette(services, links.status, library, panel.exportRequest, panel.exportType);
     panel.duplicateRequest = panel.deleteRequest = panel.editRequest = panel.exportRequest = -1;
 }
 

@@ -9,9 +9,9 @@
 
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
+#include "tools/palettes/palette_editor.h"
 
 struct AppServices;
-struct AppState;
 struct Document;
 struct PaletteLibraryPanel;
 struct StatusLine;
@@ -30,7 +30,7 @@ int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& active
 int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
                      PaletteLibrary& library, UndoHistory& undo, int index);
 // A user palette in the editor as itself, a built-in one as a new copy.
-void editPalette(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                  int index);
 // Removes a user palette and offers Undo, which puts it back with its own id
 // so the textures that used it find it again. False for a built-in palette
@@ -58,7 +58,7 @@ void exportPalette(AppServices& services, StatusLine& status, const PaletteLibra
 const char* dialogBlockReason(const PaletteLibraryPanel& panel);
 // Confirms the dialog: paste hex adds, palette from image starts, rename
 // renames; the dialog's kind returns to None.
-void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo);
 // Opens the dialog of `kind` with `name` in its name field.
 void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name);
 // Opens the rename dialog for a user palette.
@@ -66,6 +66,7 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
 
 // Carries out the requests the menus raised while the list was drawn:
 // duplicate, delete, edit, export.
-void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,
+                   UndoHistory& undo);
 
 }  // namespace PaletteActions

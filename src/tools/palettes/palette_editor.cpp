@@ -4,7 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/focused_tool.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
 #include "core/color_math.h"
@@ -54,13 +57,12 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
     FocusedTools::release(focusedTool, ToolId::PaletteEditor);
 }
 
-void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, std::string name,
           std::vector<Color> colors, std::string id, std::vector<std::string> tags) {
     PaletteEditor* target = &editor;
-    AppState* app = &state;
-    confirmClose(editor, state, library, undo,
-                 [target, app, name = std::move(name), colors = std::move(colors), id = std::move(id),
-                  tags = std::move(tags)] { load(*target, app->focusedTool, name, colors, id, tags); });
+    confirmClose(editor, links, library, undo,
+                 [target, links, name = std::move(name), colors = std::move(colors), id = std::move(id),
+                  tags = std::move(tags)] { load(*target, links.focusedTool, name, colors, id, tags); });
 }
 
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview) {
@@ -87,15 +89,14 @@ bool validate(const PaletteEditor& editor, const char** reason) {
     return failed == nullptr;
 }
 
-void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                   std::function<void()> continuation, bool onlyWhenWritten) {
     if (!hasUnsavedChanges(editor)) {
-        close(editor, state.focusedTool, state.livePreviewView);
+        close(editor, links.focusedTool, links.livePreview);
         if (continuation) continuation();
         return;
     }
     PaletteEditor* target = &editor;
-    AppState* app = &state;
     PaletteLibrary* lib = &library;
     UndoHistory* history = &undo;
     Prompt prompt;
@@ -104,11 +105,11 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
     prompt.message = formatText("Save the changes to %s?", nameText(editor).c_str());
     const bool canSave = validate(editor);
     if (canSave) {
-        prompt.buttons.push_back({"Save", [target, app, lib, history, continuation, onlyWhenWritten] {
+        prompt.buttons.push_back({"Save", [target, links, lib, history, continuation, onlyWhenWritten] {
                                       const std::string name = nameText(*target);
-                                      const bool written = save(*target, *app, *lib, *history);
+                                      const bool written = save(*target, links, *lib, *history);
                                       if (!written && onlyWhenWritten) {
-                                          setStatus(app->status,
+                                          setStatus(links.status,
                                                     formatText("Could not save %s to user data. The program "
                                                                "stays open so the palette is not lost.",
                                                                name.c_str()),
@@ -118,17 +119,17 @@ void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& librar
                                       if (continuation) continuation();
                                   }});
     }
-    prompt.buttons.push_back({"Discard", [target, app, continuation] {
-                                  close(*target, app->focusedTool, app->livePreviewView);
+    prompt.buttons.push_back({"Discard", [target, links, continuation] {
+                                  close(*target, links.focusedTool, links.livePreview);
                                   if (continuation) continuation();
                               }});
     prompt.buttons.push_back({"Keep editing", {}});
     prompt.defaultButton = canSave ? 0 : int(prompt.buttons.size()) - 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(links.prompts, std::move(prompt));
 }
 
-bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
+bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo) {
     if (!validate(editor)) return false;
     const std::string name = nameText(editor);
     int index = editor.paletteId.empty() ? -1 : library.indexOfId(editor.paletteId);
@@ -138,28 +139,28 @@ bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
         palette.colors = editor.document.colors;
         palette.tags = editor.tags;
         index = library.addPalette(std::move(palette));
-        repairPaletteReferences(state.document, state.activePaletteIndex, library);
+        repairPaletteReferences(links.document, links.activePaletteIndex, library);
     } else {
         library.replaceColors(index, std::vector<Color>(editor.document.colors));
         const int renamed = library.renamePalette(index, name);
         if (renamed >= 0) index = renamed;
-        repairPaletteReferences(state.document, state.activePaletteIndex, library);
-        for (const auto& texture : state.document.textures)
+        repairPaletteReferences(links.document, links.activePaletteIndex, library);
+        for (const auto& texture : links.document.textures)
             if (texture && texture->edit.paletteId == editor.paletteId && texture->edit.settings.paletteEnabled)
-                markTextureChanged(state.document, *texture);
+                markTextureChanged(links.document, *texture);
     }
-    const TextureEntry* active = activeTextureEntry(state.document);
+    const TextureEntry* active = activeTextureEntry(links.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
         (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
-        selectLibraryPalette(state.document, state.activePaletteIndex, library, undo, index);
-    close(editor, state.focusedTool, state.livePreviewView);
-    return PaletteActions::saveUserPalettes(state.status, library, formatText("Saved %s", name.c_str()));
+        selectLibraryPalette(links.document, links.activePaletteIndex, library, undo, index);
+    close(editor, links.focusedTool, links.livePreview);
+    return PaletteActions::saveUserPalettes(links.status, library, formatText("Saved %s", name.c_str()));
 }
 
-bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                std::function<void()> resume) {
     if (!hasUnsavedChanges(editor)) return true;
-    confirmClose(editor, state, library, undo, std::move(resume), true);
+    confirmClose(editor, links, library, undo, std::move(resume), true);
     return false;
 }
 

@@ -10,14 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "app/state/status_prompts.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_editor_document.h"
 #include "palettes/palette_library.h"
 #include "platform/image.h"
 
-struct AppState;
+struct Document;
 struct FocusedTool;
 struct LivePreviewView;
+
+// What the palette editor borrows from the application: the document whose
+// textures use the palette and its active palette, the status line and the
+// question queue, the focused tool (Undo/Redo and the colour pick) and the
+// live preview that shows the working colours. The editor's questions keep
+// it, so every record it refers to lives as long as the program.
+struct PaletteEditorLinks {
+    Document& document;
+    int32_t& activePaletteIndex;
+    StatusLine& status;
+    PromptQueue& prompts;
+    FocusedTool& focusedTool;
+    LivePreviewView& livePreview;
+};
 
 struct PaletteEditor {
     bool open = false;
@@ -70,7 +85,7 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
           std::string id, std::vector<std::string> tags);
 // Settles the palette now in the editor (asking when it has unsaved
 // changes), then loads the new one.
-void open(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo, std::string name,
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, std::string name,
           std::vector<Color> colors, std::string id, std::vector<std::string> tags);
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview);
 bool hasUnsavedChanges(const PaletteEditor& editor);
@@ -81,16 +96,16 @@ bool validate(const PaletteEditor& editor, const char** reason = nullptr);
 // else closes at once. `continuation` runs after Save or Discard (or at
 // once). With `onlyWhenWritten` a Save whose user palettes file could not be
 // written does not continue: quitting then would lose the palette.
-void confirmClose(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                   std::function<void()> continuation, bool onlyWhenWritten = false);
 // Saves when valid. False when it did not save, or saved for this session
 // only because the user palettes file could not be written.
-bool save(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo);
 
 // The editor's part of the quit guard (PaletteQuitGuard::check): false (the
 // quit stops) when it asked about unsaved changes; their Save or Discard
 // resumes the quit through `resume`.
-bool guardQuit(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                std::function<void()> resume);
 
 // Posts the working colours to preview slot 0 when they changed since the

@@ -398,8 +398,8 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     }
     ImGui::SameLine();
     const bool cancel = ImGui::Button(trLabel("Cancel"));
-    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, state, library, undo);
-    else if (cancel) PaletteEditors::confirmClose(editor, state, library, undo, {});
+    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, links(state), library, undo);
+    else if (cancel) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
 }
 
 void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
@@ -417,7 +417,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
             FocusedTools::cancelPick(state.focusedTool);
             editor.pickActive = false;
         } else {
-            PaletteEditors::confirmClose(editor, state, library, undo, {});
+            PaletteEditors::confirmClose(editor, links(state), library, undo, {});
         }
         return;
     }
@@ -445,6 +445,11 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
 }
 
 }  // namespace
+
+PaletteEditorLinks links(AppState& state) {
+    return {state.document,    state.activePaletteIndex, state.status,
+            state.prompts,     state.focusedTool,        state.livePreviewView};
+}
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
     if (!editor.open) return;
@@ -482,7 +487,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     ImGui::End();
     if (!editor.open) return;
     if (!ImGui::IsAnyItemActive()) editor.document.coalescing = false;
-    if (!keepOpen) PaletteEditors::confirmClose(editor, state, library, undo, {});
+    if (!keepOpen) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
     if (editor.open) PaletteEditors::updatePreview(editor, state.livePreviewView);
 }
 

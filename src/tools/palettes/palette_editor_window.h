@@ -12,4 +12,7 @@ namespace PaletteEditorWindow {
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo);
 
+// The application's records the editor borrows.
+PaletteEditorLinks links(AppState& state);
+
 }  // namespace PaletteEditorWindow

@@ -9,7 +9,11 @@
 #include <utility>
 
 #include "anim/color_cache.h"
-#include "app/state/app_state.h"
+#include "app/state/focused_tool.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
+#include "persist/app_settings.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
 #include "app/document/settings_operations.h"
@@ -232,13 +236,14 @@ void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, co
     releasePreview(panel, livePreview);
 }
 
-void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
-    const int index = state.activePaletteIndex;
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
+                        UndoHistory& undo) {
+    const int index = links.activePaletteIndex;
     if (index >= 0 && size_t(index) < library.palettes.size()) {
-        PaletteActions::editPalette(panel, state, library, undo, index);
+        PaletteActions::editPalette(panel, links, library, undo, index);
         return;
     }
-    PaletteEditors::open(panel.editor, state, library, undo, "Custom Palette",
+    PaletteEditors::open(panel.editor, links, library, undo, "Custom Palette",
                          {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
 }
 

@@ -18,7 +18,6 @@
 #include "palettes/palette_library.h"
 #include "tools/palettes/palette_editor.h"
 
-struct AppState;
 struct Document;
 struct FocusedTool;
 struct LivePreviewView;
@@ -160,7 +159,8 @@ bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, Undo
                            const std::vector<int>& textures);
 
 // The menu item "Palette Editor...": the active palette, or a new one.
-void openEditorFromMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
+                        UndoHistory& undo);
 
 // Palette from image ---------------------------------------------------------
 

@@ -93,7 +93,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
         PaletteActions::requestDialog(panel, int(PaletteDialogKind::FromImage),
                                       PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
-        PaletteEditors::open(panel.editor, state, library, undo, "Custom Palette",
+        PaletteEditors::open(panel.editor, PaletteEditorWindow::links(state), library, undo, "Custom Palette",
                              {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
     ImGui::Separator();
     drawRowMenu(panel, library, state.activePaletteIndex);
@@ -349,7 +349,7 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
         confirm = true;
     if (confirm && canConfirm) {
-        PaletteActions::confirmDialog(panel, state, library, undo);
+        PaletteActions::confirmDialog(panel, PaletteEditorWindow::links(state), library, undo);
         ImGui::CloseCurrentPopup();
     } else if (cancel || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         panel.dialogKind = PaletteDialogKind::None;
@@ -373,7 +373,7 @@ bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, 
     drawChips(panel);
     PaletteLibraryPanels::refreshFilter(panel, state.uiPreferences, library);
     drawList(panel, state, library, undo, listHeight);
-    PaletteActions::serveRequests(panel, state, library, undo);
+    PaletteActions::serveRequests(panel, PaletteEditorWindow::links(state), state.services, library, undo);
     drawDialog(panel, state, library, undo);
     return panel.changed;
 }
@@ -386,7 +386,8 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
         UndoHistory* history = &undo;
         FocusedTools::addQuitQuestion(state.focusedTool, ToolId::Palettes,
                                       [owner, app, lib, history](std::function<void()> resume) {
-                                          return PaletteQuitGuard::check(*owner, *app, *lib, *history,
+                                          return PaletteQuitGuard::check(*owner, PaletteEditorWindow::links(*app), *lib,
+                                                                         *history,
                                                                          std::move(resume));
                                       });
     }
@@ -399,7 +400,7 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
     PaletteLibraryPanels::hoverPreview(panel, state.focusedTool, state.document, state.livePreviewView, library, input);
     if (state.requests.paletteEditorRequested) {
         state.requests.paletteEditorRequested = false;
-        PaletteLibraryPanels::openEditorFromMenu(panel, state, library, undo);
+        PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(state), library, undo);
     }
     PaletteEditorWindow::draw(panel.editor, state, library, undo);
 }

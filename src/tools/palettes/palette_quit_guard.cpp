@@ -3,7 +3,10 @@
 #include <memory>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/focused_tool.h"
+#include "app/state/live_preview_view.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
 #include "tools/palettes/palette_library_panel.h"
@@ -36,15 +39,14 @@ bool retrySave(StatusLine& status, PaletteLibrary& library) {
     return false;
 }
 
-bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
            std::function<void()> resume) {
-    if (!PaletteEditors::guardQuit(panel.editor, state, library, undo, resume)) return false;
+    if (!PaletteEditors::guardQuit(panel.editor, links, library, undo, resume)) return false;
     if (!library.hasUnwrittenChanges() || std::exchange(panel.quitPastUnwritten, false)) return true;
 
     // Shared by the buttons; only the chosen one runs it.
     auto next = std::make_shared<std::function<void()>>(std::move(resume));
     PaletteLibraryPanel* owner = &panel;
-    AppState* app = &state;
     PaletteLibrary* lib = &library;
     const std::string names = unwrittenNames(library);
     Prompt prompt;
@@ -52,8 +54,8 @@ bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library,
     prompt.title = "Unsaved palette";
     prompt.message = names.empty() ? std::string("Palette changes are not saved to user data yet. Try again?")
                                    : formatText("Not saved to user data yet: %s. Try again?", names.c_str());
-    prompt.buttons.push_back({"Save", [app, lib, next] {
-                                  if (retrySave(app->status, *lib) && *next) (*next)();
+    prompt.buttons.push_back({"Save", [links, lib, next] {
+                                  if (retrySave(links.status, *lib) && *next) (*next)();
                               }});
     prompt.buttons.push_back({"Don't save", [owner, next] {
                                   // Spent by the check the quit makes next.
@@ -64,7 +66,7 @@ bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library,
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
     prompt.escapeButton = 2;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(links.prompts, std::move(prompt));
     return false;
 }
 

@@ -9,8 +9,8 @@
 
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
+#include "tools/palettes/palette_editor.h"
 
-struct AppState;
 struct PaletteLibraryPanel;
 struct StatusLine;
 
@@ -19,7 +19,7 @@ namespace PaletteQuitGuard {
 // The quit guard: true when nothing needs asking. Otherwise it queues the
 // question and returns false (the quit stops); a Save that reaches the
 // file, or "Don't save", resumes the quit through `resume`.
-bool check(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo,
+bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
            std::function<void()> resume);
 
 // The names of the unwritten palettes, joined by ", "; empty when only

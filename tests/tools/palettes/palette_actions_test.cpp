@@ -1,3 +1,4 @@
+#include "tools/palettes/palette_editor_window.h"
 #include "tools/palettes/palette_actions.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "Type a name first.");
     paletteActionsSetField(f.panel.dialogName, "Pasted Palette");
 
-    PaletteActions::confirmDialog(f.panel, f.state, f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
     const int index = f.index("Pasted Palette");
     ASSERT_GE(index, 0);
     const std::vector<Color> expected = {Color{255, 0, 0, 255}, Color{0, 255, 0, 255}, Color{0, 0, 255, 255}};
@@ -105,7 +106,7 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     ASSERT_EQ(f.panel.dialogKind, PaletteDialogKind::Rename);
     EXPECT_STREQ(f.panel.dialogName.data(), "Amber copy");
     paletteActionsSetField(f.panel.dialogName, "Mine");
-    PaletteActions::confirmDialog(f.panel, f.state, f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
     EXPECT_EQ(f.index("Amber copy"), -1);
     const int renamed = f.library.indexOfId(copyId);
     ASSERT_GE(renamed, 0);

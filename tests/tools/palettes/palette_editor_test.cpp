@@ -1,3 +1,4 @@
+#include "tools/palettes/palette_editor_window.h"
 #include "tools/palettes/palette_editor.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {
     PaletteEditors::load(f.editor, f.state.focusedTool, mine.name, mine.colors, mine.id, mine.tags);
     f.editColors();
     f.setName("Zed");
-    EXPECT_TRUE(PaletteEditors::save(f.editor, f.state, f.library, f.undo));
+    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
     ASSERT_EQ(f.library.palettes.size(), 1u);
     EXPECT_EQ(f.library.palettes[0].id, id);
     EXPECT_EQ(f.library.palettes[0].name, "Zed");
@@ -120,7 +121,7 @@ TEST(PaletteEditor, CopySavesAsNewPaletteForTheActiveTexture) {
     PaletteEditorFixture f;
     f.state.document.textures[0]->edit.settings.paletteEnabled = false;
     PaletteEditors::load(f.editor, f.state.focusedTool, "Mine", paletteEditorTwo, "", {"retro"});
-    EXPECT_TRUE(PaletteEditors::save(f.editor, f.state, f.library, f.undo));
+    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
     const int added = f.library.indexOfName("Mine (2)");
     ASSERT_GE(added, 0);
     EXPECT_EQ(f.library.palettes[size_t(added)].tags, std::vector<std::string>{"retro"});
@@ -135,7 +136,7 @@ TEST(PaletteEditor, ClosePromptOffersSaveOnlyWhenValid) {
     f.editor.document.deleteSelected();
     f.editor.document.colors.pop_back();  // one colour: cannot be saved
     f.editor.document.selected.pop_back();
-    PaletteEditors::confirmClose(f.editor, f.state, f.library, f.undo, {});
+    PaletteEditors::confirmClose(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, {});
     ASSERT_EQ(f.state.prompts.size(), 1u);
     const Prompt& prompt = f.state.prompts.front();
     EXPECT_EQ(prompt.title, "Unsaved palette");
@@ -151,13 +152,15 @@ TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     PaletteEditorFixture f;
     PaletteEditors::load(f.editor, f.state.focusedTool, "First", paletteEditorTwo, "", {});
     f.editColors();
-    PaletteEditors::open(f.editor, f.state, f.library, f.undo, "Second", paletteEditorTwo, "", {});
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, "Second", paletteEditorTwo,
+                         "", {});
     ASSERT_EQ(f.state.prompts.size(), 1u);
     EXPECT_EQ(f.state.prompts.front().buttons[0].label, "Save");
     EXPECT_EQ(f.state.prompts.front().defaultButton, 0);
     answerFrontPrompt(f.state.prompts, f.state.status, 2);  // Keep editing
     EXPECT_STREQ(f.editor.nameBuffer.data(), "First");
-    PaletteEditors::open(f.editor, f.state, f.library, f.undo, "Second", paletteEditorTwo, "", {});
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, "Second", paletteEditorTwo,
+                         "", {});
     answerFrontPrompt(f.state.prompts, f.state.status, 1);  // Discard
     EXPECT_STREQ(f.editor.nameBuffer.data(), "Second");
     EXPECT_TRUE(f.editor.open);
@@ -177,7 +180,8 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
         PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
         bool quit = false;
         f.editColors();
-        EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, f.state, f.library, f.undo, [&] { quit = true; }));
+        EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+                                               [&] { quit = true; }));
         ASSERT_EQ(f.state.prompts.size(), 1u);
         answerFrontPrompt(f.state.prompts, f.state.status, 0);  // Save
         EXPECT_EQ(quit, row.quits);
@@ -193,7 +197,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
 TEST(PaletteEditor, QuitWithoutChangesGoesOn) {
     PaletteEditorFixture f;
     PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
-    EXPECT_TRUE(PaletteEditors::guardQuit(f.editor, f.state, f.library, f.undo, [] {}));
+    EXPECT_TRUE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, [] {}));
     EXPECT_TRUE(f.state.prompts.empty());
 }
 

@@ -1,3 +1,4 @@
+#include "tools/palettes/palette_editor_window.h"
 #include "tools/palettes/palette_library_panel.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     PaletteFromImageFixture f;
     f.panel.fromImageAllTextures = true;
     PaletteActions::requestDialog(f.panel, int(PaletteDialogKind::FromImage), "Hero Palette");
-    PaletteActions::confirmDialog(f.panel, f.state, f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
     EXPECT_EQ(f.launchedImages, 2u);  // the grey texture is skipped
     EXPECT_EQ(f.state.status.text, "Making Hero Palette");
     // A second request waits for the first.

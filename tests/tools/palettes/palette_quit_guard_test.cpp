@@ -1,3 +1,4 @@
+#include "tools/palettes/palette_editor_window.h"
 #include "tools/palettes/palette_quit_guard.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct PaletteQuitFixture {
     void blockFile(bool blocked) { library.loadErrorPath = blocked ? AppPaths::userPalettesPath() : std::string(); }
     // The quit as confirmQuitWhileBusy makes it: the guard first, again after each answer that goes on.
     bool quit() {
-        return PaletteQuitGuard::check(panel, state, library, undo, [this] {
+        return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state), library, undo, [this] {
             if (quit()) ++resumed;
         });
     }
@@ -109,7 +110,7 @@ TEST(PaletteQuitGuard, AFailedSaveInTheSessionIsAskedAboutToo) {
         PaletteQuitFixture f;
         f.blockFile(true);
         f.editMine();
-        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, f.state, f.library, f.undo));
+        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
         EXPECT_EQ(f.state.status.text, "Saved Mine for this session. Could not save it to user data.");
         EXPECT_FALSE(f.quit());
         EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
