@@ -244,7 +244,8 @@ void Application::update() {
     LivePreviews::updateLivePreview(livePreview, state.document, state.livePreviewView, state.services);
     flushDeferredActions(state);
     if (scriptedEdit) ScriptedEdit::applyOnce(state.document, state.progressOverlay, scriptedEditDone);
-    updateAutosave(autosave, state, Clock::now());
+    updateAutosave(autosave, state.document, documentSettingsRefs(state), state.projectFile, state.status,
+                   Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
                           appSettingsPath(), false);

@@ -52,7 +52,7 @@ void leaveOrphan(const std::string& image, const std::string& base, int pixelSiz
     writer.state.document.textures.at(0)->edit.settings.pixelSize = pixelSize;
     writer.state.document.projectPath = project;
     writer.state.document.dirty = true;
-    ASSERT_TRUE(autosaveTick(writer.state));
+    ASSERT_TRUE(autosaveTick(writer.state.document, documentSettingsRefs(writer.state), writer.state.projectFile));
     const fs::path own = pathFromUtf8(Autosave::autosaveBasePath());
     for (const char* extension : {".quorvel", ".json"})
         fs::copy_file(fs::path(own).replace_extension(extension), autosaveFolder() / (base + extension));

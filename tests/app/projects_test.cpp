@@ -469,9 +469,11 @@ struct WriteCounter {
 
 TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     ProjectRoad road;
-    EXPECT_FALSE(autosaveTick(road.state));  // nothing open
+    EXPECT_FALSE(autosaveTick(road.state.document, documentSettingsRefs(road.state),
+                              road.state.projectFile));  // nothing open
     road.open(road.image("brick.png"));
-    EXPECT_FALSE(autosaveTick(road.state));  // nothing unsaved
+    EXPECT_FALSE(autosaveTick(road.state.document, documentSettingsRefs(road.state),
+                              road.state.projectFile));  // nothing unsaved
     road.state.document.dirty = true;
     auto counter = std::make_shared<WriteCounter>();
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
@@ -482,7 +484,8 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
                               });
     AutosaveSchedule schedule;
     for (double now = 10.0; now < 60.0; now += 0.5) {
-        updateAutosave(schedule, road.state, now);
+        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                       road.state.status, now);
         waitForAutosaveWrite();
     }
     EXPECT_EQ(counter->autosaves, 1);
@@ -492,7 +495,8 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     EXPECT_TRUE(Autosave::autosaveLock().lock.held());
 
     road.first().edit.settings.pixelSize += 1;
-    updateAutosave(schedule, road.state, 70.0);
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 70.0);
     waitForAutosaveWrite();
     EXPECT_EQ(counter->autosaves, 2);
 
@@ -510,14 +514,17 @@ TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {
         return step == SafeFileFaults::Step::CreateTemp;
     });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state, 10.0);
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 10.0);
     waitForAutosaveWrite();
-    updateAutosave(schedule, road.state, 10.1);  // takes the worker's answer
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 10.1);  // takes the worker's answer
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
     EXPECT_NE(road.state.status.text.find("Could not write the autosave"), std::string::npos);
     setStatus(road.state.status, "", StatusKind::Info);
     for (double now = 10.2; now < 11.0; now += 0.1) {
-        updateAutosave(schedule, road.state, now);
+        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                       road.state.status, now);
         waitForAutosaveWrite();
     }
     EXPECT_EQ(road.state.status.text, "");
@@ -559,12 +566,14 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state, 10.0);  // returns with the write held on the worker
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 10.0);  // returns with the write held on the worker
     EXPECT_TRUE(autosaveWriting());
     // Later updates and further edits start no second write while it runs.
     for (double now = 20.0; now < 60.0; now += 10.0) {
         road.first().edit.settings.pixelSize += 1;
-        updateAutosave(schedule, road.state, now);
+        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                       road.state.status, now);
     }
     held->release();
     waitForAutosaveWrite();
@@ -575,7 +584,8 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     }
     // The write took the state as it was when it started; the next update
     // writes the edits made meanwhile.
-    updateAutosave(schedule, road.state, 60.0);
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 60.0);
     waitForAutosaveWrite();
     ProjectSerializer::ProjectData written;
     ASSERT_TRUE(ProjectSerializer::fromJson(Autosave::autosaveBasePath() + ".quorvel", written, nullptr));
@@ -590,7 +600,8 @@ TEST(ProjectsTest, RemovingTheAutosaveWaitsForTheWriteInFlight) {
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state, 10.0);
+    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                   road.state.status, 10.0);
     std::thread releaser([held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held->release();

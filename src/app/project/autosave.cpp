@@ -7,7 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
+#include "persist/open_project_file.h"
 #include "app/project/project_capture.h"
 #include "io/app_paths.h"
 #include "persist/autosave_files.h"
@@ -38,10 +40,10 @@ bool settle(PendingWrite& write) {
     return ok;
 }
 
-void reportFailureOnce(AutosaveSchedule& schedule, AppState& state) {
+void reportFailureOnce(AutosaveSchedule& schedule, StatusLine& status) {
     if (schedule.failureReported) return;
     schedule.failureReported = true;
-    setStatus(state.status,
+    setStatus(status,
               formatText("Could not write the autosave in %s. Save your work to keep it.",
                          AppPaths::autosaveDir().c_str()),
               StatusKind::Warning);
@@ -49,13 +51,14 @@ void reportFailureOnce(AutosaveSchedule& schedule, AppState& state) {
 
 }  // namespace
 
-AutosaveStart startAutosaveWrite(AppState& state) {
+AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs settings,
+                                 const ProjectSerializer::OpenProjectFile& projectFile) {
     waitForAutosaveWrite();
-    if (state.document.filePath.empty() || !state.document.dirty) return AutosaveStart::Nothing;
+    if (document.filePath.empty() || !document.dirty) return AutosaveStart::Nothing;
     AutosaveState& autosave = Autosave::autosaveLock();
     std::string signature =
-        state.document.projectPath + "\n" +
-        ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
+        document.projectPath + "\n" +
+        ProjectSerializer::changeSignature(document, settings);
     if (signature == autosave.lastSignature) return AutosaveStart::UpToDate;
     Autosave::ensureAutosaveDir();
     const std::string base = Autosave::autosaveBasePath();
@@ -64,12 +67,12 @@ AutosaveStart startAutosaveWrite(AppState& state) {
     // Everything the worker reads is its own copy or shared and never
     // changed in place (the project document as read).
     AutosaveMeta meta;
-    meta.projectPath = state.document.projectPath;
-    meta.assetPath = state.document.filePath;
+    meta.projectPath = document.projectPath;
+    meta.assetPath = document.filePath;
     meta.savedAtUnix = static_cast<int64_t>(std::time(nullptr));
-    auto write = [record = ProjectSerializer::capture(state.document, documentSettingsRefs(state)),
-                  document = std::shared_ptr<const nlohmann::json>(state.projectFile.document),
-                  kept = state.projectFile.keptTextureRecords, meta = std::move(meta), base] {
+    auto write = [record = ProjectSerializer::capture(document, settings),
+                  document = std::shared_ptr<const nlohmann::json>(projectFile.document),
+                  kept = projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
         if (!ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures)) return false;
         return Autosave::writeAutosaveMeta(meta, base + ".json");
@@ -102,8 +105,9 @@ void waitForAutosaveWrite() {
     if (pending.done.valid()) pending.outcome = settle(pending);
 }
 
-bool autosaveTick(AppState& state) {
-    switch (startAutosaveWrite(state)) {
+bool autosaveTick(const Document& document, DocumentSettingsRefs settings,
+                  const ProjectSerializer::OpenProjectFile& projectFile) {
+    switch (startAutosaveWrite(document, settings, projectFile)) {
         case AutosaveStart::UpToDate: return true;
         case AutosaveStart::Started: return settle(pendingWrite());
         case AutosaveStart::Nothing:
@@ -120,15 +124,17 @@ void removeAutosave() {
     Autosave::removeAutosaveFiles(Autosave::autosaveBasePath() + ".quorvel");
 }
 
-void updateAutosave(AutosaveSchedule& schedule, AppState& state, double now) {
+void updateAutosave(AutosaveSchedule& schedule, const Document& document, DocumentSettingsRefs settings,
+                    const ProjectSerializer::OpenProjectFile& projectFile,
+                    StatusLine& status, double now) {
     if (const std::optional<bool> outcome = takeAutosaveOutcome()) {
         if (*outcome) schedule.lastWrite = schedule.writeStartedAt;
-        else reportFailureOnce(schedule, state);
+        else reportFailureOnce(schedule, status);
     }
     if (autosaveWriting()) return;  // one write at a time
-    if (state.document.dirty && !state.document.filePath.empty()) {
+    if (document.dirty && !document.filePath.empty()) {
         if (now - schedule.lastWrite < autosaveIntervalSeconds) return;
-        switch (startAutosaveWrite(state)) {
+        switch (startAutosaveWrite(document, settings, projectFile)) {
             case AutosaveStart::UpToDate:
                 schedule.lastWrite = now;
                 schedule.mayExist = true;
@@ -137,7 +143,7 @@ void updateAutosave(AutosaveSchedule& schedule, AppState& state, double now) {
                 schedule.writeStartedAt = now;
                 schedule.mayExist = true;
                 break;
-            case AutosaveStart::Failed: reportFailureOnce(schedule, state); break;
+            case AutosaveStart::Failed: reportFailureOnce(schedule, status); break;
             case AutosaveStart::Nothing: break;
         }
         return;

@@ -13,13 +13,21 @@
 #include <optional>
 #include <string>
 
-struct AppState;
+#include "app/state/document_settings_refs.h"
+
+struct Document;
+struct StatusLine;
+
+namespace ProjectSerializer {
+struct OpenProjectFile;
+}  // namespace ProjectSerializer
 
 // The whole tick at once, waiting for the write: true when the autosave is
 // up to date (written now, or unchanged since the last write); false when
 // nothing is open or unsaved, the lock is held elsewhere, or a write failed
 // (the next tick writes everything again).
-bool autosaveTick(AppState& state);
+bool autosaveTick(const Document& document, DocumentSettingsRefs settings,
+                  const ProjectSerializer::OpenProjectFile& projectFile);
 
 enum class AutosaveStart {
     Nothing,   // no file open or nothing unsaved: no write
@@ -31,7 +39,8 @@ enum class AutosaveStart {
 // The user-interface thread's share of a tick: the signature, the lock and
 // a copy of the project record; the two files are written by a worker.
 // Waits for a write still in flight first.
-AutosaveStart startAutosaveWrite(AppState& state);
+AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs settings,
+                                 const ProjectSerializer::OpenProjectFile& projectFile);
 
 // The outcome of the last write started, once, after it finished; empty
 // while it runs or when there is nothing to report.
@@ -60,7 +69,9 @@ constexpr double autosaveIntervalSeconds = 10.0;
 // runs, starts one at most every 10 s while dirty with a file open (a failed
 // write is tried again at the next update), otherwise removes an autosave
 // that may exist.
-void updateAutosave(AutosaveSchedule& schedule, AppState& state, double now);
+void updateAutosave(AutosaveSchedule& schedule, const Document& document, DocumentSettingsRefs settings,
+                    const ProjectSerializer::OpenProjectFile& projectFile,
+                    StatusLine& status, double now);
 
 // After a recovery: the restored state's autosave exists and the 10 s
 // start again from now.

@@ -56,7 +56,7 @@ void finishRecovery(RecoveryContext& recovery, const AutosaveMeta& meta, bool ok
     state.document.projectPath = meta.projectPath;
     state.document.dirty = true;
     state.document.cleanSignature.clear();
-    const bool written = autosaveTick(state);
+    const bool written = autosaveTick(state.document, documentSettingsRefs(state), state.projectFile);
     if (recovery.lock) recovery.lock->release();
     if (written) Autosave::removeAutosaveFiles(recovery.path);
     state.requests.restartAutosaveRequested = true;
