@@ -10,8 +10,10 @@
 // copy of the process: a copy has exactly one thread and the same heap, so
 // it finds the same leaks, and a tracer that dies takes only the copy with
 // it, so the check is simply run again. A check that never completes fails
-// the program: it never passes having checked nothing.
-#if defined(__has_feature)
+// the program: it never passes having checked nothing. The build defines
+// QUORVEL_LEAK_CHECK for a sanitized program whose test files are not
+// instrumented themselves.
+#if !defined(QUORVEL_LEAK_CHECK) && defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUORVEL_LEAK_CHECK 1
 #endif
