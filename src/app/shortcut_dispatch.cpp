@@ -109,11 +109,13 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             break;
         case A::Undo:
             if (FocusedTools::undo(state.focusedTool, false)) break;
-            undo(state, app.undoHistory, app.paletteLibrary);
+            undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
+                 app.undoHistory, app.paletteLibrary);
             break;
         case A::Redo:
             if (FocusedTools::undo(state.focusedTool, true)) break;
-            redo(state, app.undoHistory, app.paletteLibrary);
+            redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
+                 app.undoHistory, app.paletteLibrary);
             break;
         case A::Reload:
             if (!fileOpen) info(state, "Nothing to reload. Open a file first.");

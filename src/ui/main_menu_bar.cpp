@@ -289,9 +289,11 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     const TextureEntry* active = activeTextureEntry(state.document);
     if (ImGui::MenuItem(undoMenuLabel(app.undoHistory).c_str(), keysOf(A::Undo), false, !app.undoHistory.undo.empty()))
-        undo(state, app.undoHistory, app.paletteLibrary);
+        undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
+             app.undoHistory, app.paletteLibrary);
     if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
-        redo(state, app.undoHistory, app.paletteLibrary);
+        redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
+             app.undoHistory, app.paletteLibrary);
     if (ReplaceImage::menuItemShown(state.document)) {
         ImGui::Separator();
         if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,

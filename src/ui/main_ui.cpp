@@ -141,7 +141,9 @@ void drawModelWindow(UiPanels& panels, AppState& state, bool focusMode, const Do
 
 void drawTexturesWindow(UiPanels& panels, Application& app) {
     if (!DockHostUi::beginWindow(panels.dock, DockLayout::texturesWindow)) return;
-    TexturesPanel::drawContents(panels.texturesPanel, app.state, app.undoHistory);
+    TexturesPanel::drawContents(panels.texturesPanel, app.state.document, app.state.activePaletteIndex,
+                                app.state.services,
+                                app.state.requests, app.state.status, app.undoHistory);
     DockHostUi::endWindow();
 }
 

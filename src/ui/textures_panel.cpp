@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "app/document/material_rows.h"
 #include "app/document/missing_companion.h"
 #include "app/document/replace_image.h"
@@ -23,29 +26,29 @@ ImTextureID textureId(unsigned texture) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture));
 }
 
-void rowMenuItems(AppState& state, const TextureEntry& texture) {
+void rowMenuItems(Document& document, AppServices& services, const TextureEntry& texture) {
     if (ImGui::MenuItem(trLabel("Replace image...###replaceimage"), nullptr, false, !ReplaceImage::pending()))
-        ReplaceImage::chooseReplacementImage(state.document, state.services, texture.materialIndex, texture.mapType);
+        ReplaceImage::chooseReplacementImage(document, services, texture.materialIndex, texture.mapType);
 }
 
-void drawMissingRow(AppState& state) {
-    const std::string& missing = Companions::cachedMissingCompanionFile(state.document);
-    if (!MaterialRows::missingLineShown(state.document, missing)) return;
+void drawMissingRow(Document& document, WindowRequests& requests, AppServices& services, StatusLine& status) {
+    const std::string& missing = Companions::cachedMissingCompanionFile(document);
+    if (!MaterialRows::missingLineShown(document, missing)) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", formatText("Missing: %s", missing.c_str()).c_str());
     ImGui::PopStyleColor();
-    if (ImGui::Button(trLabel("Locate...")) && state.services.openFileDialog) {
+    if (ImGui::Button(trLabel("Locate...")) && services.openFileDialog) {
         const std::string reference = missing;
-        const std::string chosen = state.services.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
-        MaterialRows::locateMissingFile(state.document, state.requests, state.status, reference, chosen);
+        const std::string chosen = services.openFileDialog(tr("Locate Texture"), {"*.*"}, tr("All Files"), false);
+        MaterialRows::locateMissingFile(document, requests, status, reference, chosen);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Copies the file next to the model and reloads it."));
 }
 
 }  // namespace
 
-bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
-    TextureEntry& texture = *state.document.textures[size_t(index)];
+bool drawRow(Document& document, AppServices& services, int index, bool selected, bool isGltf) {
+    TextureEntry& texture = *document.textures[size_t(index)];
     const float unit = ImGui::GetFontSize() / 18.0f;
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float rowHeight = 44.0f * unit;
@@ -54,12 +57,12 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     const bool hovered = ImGui::IsItemHovered();
     const float right = ImGui::GetItemRectMax().x;
     if (ImGui::BeginPopupContextItem("##texmenu")) {
-        rowMenuItems(state, texture);
+        rowMenuItems(document, services, texture);
         ImGui::EndPopup();
     }
     float textX = top.x + 4.0f * unit;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const unsigned thumbnail = GpuTextures::sourceId(state.services.gpuTextures, texture.id);
+    const unsigned thumbnail = GpuTextures::sourceId(services.gpuTextures, texture.id);
     if (thumbnail) {
         const ImVec2 thumb(top.x + 4.0f * unit, top.y + (rowHeight - 32.0f * unit) / 2.0f);
         draw->AddImage(textureId(thumbnail), thumb, ImVec2(thumb.x + 32.0f * unit, thumb.y + 32.0f * unit));
@@ -87,25 +90,26 @@ bool drawRow(AppState& state, int index, bool selected, bool isGltf) {
     return clicked;
 }
 
-void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
-    drawMissingRow(state);
-    TextureEntry* active = activeTextureEntry(state.document);
+void drawContents(TexturesPanelState&, Document& document, int32_t& activePaletteIndex, AppServices& services,
+                  WindowRequests& requests, StatusLine& status, UndoHistory& history) {
+    drawMissingRow(document, requests, services, status);
+    TextureEntry* active = activeTextureEntry(document);
     if (active) {
         bool exported = active->exportEnabled;
         if (styledCheckbox("Include in export", exported))
-            setTextureExportEnabled(state.document, state.activePaletteIndex, history, {state.document.activeTexture},
+            setTextureExportEnabled(document, activePaletteIndex, history, {document.activeTexture},
                                     exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
-        const bool rowValid = state.document.activeMaterialIndex >= 0 &&
-                              size_t(state.document.activeMaterialIndex) < state.document.materialRows.size();
+        const bool rowValid = document.activeMaterialIndex >= 0 &&
+                              size_t(document.activeMaterialIndex) < document.materialRows.size();
         if (rowValid &&
-            state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices.size() >= 2) {
+            document.materialRows[size_t(document.activeMaterialIndex)].textureIndices.size() >= 2) {
             const std::vector<int>& indices =
-                state.document.materialRows[size_t(state.document.activeMaterialIndex)].textureIndices;
+                document.materialRows[size_t(document.activeMaterialIndex)].textureIndices;
             if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
-                applySettingsAndRecipe(state.document, state.activePaletteIndex, history, indices,
+                applySettingsAndRecipe(document, activePaletteIndex, history, indices,
                                        makeEditSnapshot(*active));
-                setTexturePalette(state.document, state.activePaletteIndex, history, indices,
+                setTexturePalette(document, activePaletteIndex, history, indices,
                                   makeEditSnapshot(*active));
             }
             if (ImGui::IsItemHovered())
@@ -114,34 +118,34 @@ void drawContents(TexturesPanelState&, AppState& state, UndoHistory& history) {
         ImGui::Separator();
     }
     ImGui::BeginChild("##texturelist");
-    for (size_t r = 0; r < state.document.materialRows.size(); ++r) {
-        const MaterialRow& row = state.document.materialRows[r];
+    for (size_t r = 0; r < document.materialRows.size(); ++r) {
+        const MaterialRow& row = document.materialRows[r];
         if (!MaterialRows::listed(row)) continue;
         ImGui::PushID(int(r));
         ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
-        if (state.document.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
+        if (document.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
         const bool open = ImGui::TreeNodeEx("##material", flags, "%s", row.name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-            state.document.activeMaterialIndex = int32_t(r);
+            document.activeMaterialIndex = int32_t(r);
             if (!row.textureIndices.empty())
-                MaterialRows::selectTexture(state.document, state.activePaletteIndex, row.textureIndices.front(),
+                MaterialRows::selectTexture(document, activePaletteIndex, row.textureIndices.front(),
                                             int32_t(r));
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
-                if (index < 0 || size_t(index) >= state.document.textures.size() ||
-                    !state.document.textures[size_t(index)])
+                if (index < 0 || size_t(index) >= document.textures.size() ||
+                    !document.textures[size_t(index)])
                     continue;
                 ImGui::PushID(index);
-                if (drawRow(state, index, index == state.document.activeTexture, state.document.modelIsGltf))
-                    MaterialRows::selectTexture(state.document, state.activePaletteIndex, index, int32_t(r));
+                if (drawRow(document, services, index, index == document.activeTexture, document.modelIsGltf))
+                    MaterialRows::selectTexture(document, activePaletteIndex, index, int32_t(r));
                 ImGui::PopID();
             }
-            if (MaterialRows::needsBaseColor(state.document, row)) {
+            if (MaterialRows::needsBaseColor(document, row)) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
-                    state.document.activeMaterialIndex = int32_t(r);
-                    ReplaceImage::chooseReplacementImage(state.document, state.services, row.materialIndex,
+                    document.activeMaterialIndex = int32_t(r);
+                    ReplaceImage::chooseReplacementImage(document, services, row.materialIndex,
                                                          MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();

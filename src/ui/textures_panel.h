@@ -3,18 +3,24 @@
 // locating a missing file. Keeps no state of its own yet.
 #pragma once
 
+#include <cstdint>
+
 #include "doc/undo_history.h"
 
-struct AppState;
+struct AppServices;
+struct Document;
+struct StatusLine;
+struct WindowRequests;
 
 struct TexturesPanelState {};
 
 namespace TexturesPanel {
 
 // The window's contents (the frame begins and ends the window).
-void drawContents(TexturesPanelState& panel, AppState& state, UndoHistory& history);
+void drawContents(TexturesPanelState& panel, Document& document, int32_t& activePaletteIndex, AppServices& services,
+                  WindowRequests& requests, StatusLine& status, UndoHistory& history);
 
 // One texture row; true when it was clicked.
-bool drawRow(AppState& state, int index, bool selected, bool isGltf);
+bool drawRow(Document& document, AppServices& services, int index, bool selected, bool isGltf);
 
 }  // namespace TexturesPanel

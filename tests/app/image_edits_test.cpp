@@ -116,7 +116,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(state.document.generation, 0);  // a running job lands, then runs again
     EXPECT_EQ(undoLabel(history), "Crop");
 
-    undo(state, history, library);
+    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_EQ(texture.source.owner, oldSource.owner);
     EXPECT_EQ(texture.mask.owner, oldMask.owner);
     EXPECT_TRUE(texture.sourceEdits.empty());
@@ -124,7 +125,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(state.status.kind, StatusKind::Info);
     EXPECT_EQ(state.document.generation, 0);  // same frame list
 
-    redo(state, history, library);
+    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_EQ(texture.source.image.width, 4);
     EXPECT_EQ(texture.sourceEdits.size(), 1u);
     EXPECT_EQ(state.status.text, "Redid Crop.");
@@ -212,7 +214,8 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         EXPECT_EQ(state.document.generation, 1) << c.name;
         EXPECT_EQ(undoLabel(history), "Slice Frames") << c.name;
 
-        undo(state, history, library);
+        undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
+             history, library);
         EXPECT_EQ(texture.source.owner, old.owner) << c.name;
         EXPECT_FALSE(texture.frames) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 1) << c.name;
@@ -236,10 +239,12 @@ TEST(ImageEdits, UndoAndRedoBringTheFramesBackWithTheirPlayCount) {
     EXPECT_FALSE(texture.frames);
     EXPECT_EQ(texture.playCount, 0);
 
-    undo(state, history, library);
+    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_EQ(texture.frames, frames);
     EXPECT_EQ(texture.playCount, 3);
-    redo(state, history, library);
+    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_FALSE(texture.frames);
     EXPECT_EQ(texture.playCount, 0);
 }

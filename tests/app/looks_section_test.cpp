@@ -131,7 +131,8 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         EXPECT_EQ(scene.panel.suggestionVisible, c.suggestion);
         EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets),
                   c.look ? c.look : "Random");
-        undoLast(scene.history, scene.state, scene.library);
+        undoLast(scene.history, scene.state.document, documentSettingsRefs(scene.state), scene.state.activePaletteIndex,
+                 scene.library);
         EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, before));
         EXPECT_TRUE(renderSettingsEqual(scene.state.retroPreview, retroBefore));
     }

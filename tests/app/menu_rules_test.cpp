@@ -81,9 +81,9 @@ TEST(MenuRules, StrengthDragIsOneUndoStep) {
     EXPECT_EQ(history.undo.back().label, "Normal Map Strength");
     EXPECT_TRUE(state.document.dirty);
     const PaletteLibrary library;
-    undoLast(history, state, library);
+    undoLast(history, state.document, documentSettingsRefs(state), state.activePaletteIndex, library);
     EXPECT_FLOAT_EQ(state.exportOptions.normalMapStrength, 1.0f);
-    redoLast(history, state, library);
+    redoLast(history, state.document, documentSettingsRefs(state), state.activePaletteIndex, library);
     EXPECT_FLOAT_EQ(state.exportOptions.normalMapStrength, 3.5f);
 }
 

@@ -121,12 +121,14 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     ASSERT_EQ(history.undo.back().documentSnapshots.size(), 1u);
 
     // Undoing the removal bakes again and gives the new texture its state back.
-    undo(state, history, library);
+    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(state.document.textures.size(), 1u);
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 6);
     EXPECT_EQ(model.bakes, 2);
-    redo(state, history, library);
+    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_TRUE(state.document.textures.empty());
 }

@@ -186,7 +186,8 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
                                   history, 0));
     EXPECT_NE(texture.settingsSlots[0], first);
-    undo(state, history, library);
+    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
+         library);
     EXPECT_EQ(texture.settingsSlots[0], first);
     EXPECT_EQ(texture.edit.settings.pixelSize, 8);  // storing changes no setting
 

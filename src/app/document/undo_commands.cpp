@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
+#include "io/export_options.h"
 #include "app/document/image_edits.h"
 #include "core/member_count.h"
 #include "platform/text.h"
@@ -142,60 +147,64 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
                        editSnapshotsDiffer(current, target) ? TextureChange::Processed : TextureChange::SavedOnly);
 }
 
-void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {
+void undoLast(UndoHistory& history, Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex,
+              const PaletteLibrary& library) {
     if (history.undo.empty()) return;
     UndoEntry entry = std::move(history.undo.back());
     history.undo.pop_back();
     for (auto record = entry.records.rbegin(); record != entry.records.rend(); ++record)
-        applyEditSnapshot(state.document, library, record->textureIndex, record->before, sourceChanged(*record));
+        applyEditSnapshot(document, library, record->textureIndex, record->before, sourceChanged(*record));
     if (entry.hasDocumentSettings)
-        restoreDocumentSettings(entry.before, state.document, documentSettingsRefs(state));
-    selectSteppedTexture(state.document, entry);
-    setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
-    state.document.dirty = true;
+        restoreDocumentSettings(entry.before, document, settings);
+    selectSteppedTexture(document, entry);
+    setActivePaletteFromActiveTexture(document, activePaletteIndex);
+    document.dirty = true;
     history.redo.push_back(std::move(entry));
 }
 
-void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library) {
+void redoLast(UndoHistory& history, Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex,
+              const PaletteLibrary& library) {
     if (history.redo.empty()) return;
     UndoEntry entry = std::move(history.redo.back());
     history.redo.pop_back();
     for (const EditRecord& record : entry.records)
-        applyEditSnapshot(state.document, library, record.textureIndex, record.after, sourceChanged(record));
+        applyEditSnapshot(document, library, record.textureIndex, record.after, sourceChanged(record));
     if (entry.hasDocumentSettings)
-        restoreDocumentSettings(entry.after, state.document, documentSettingsRefs(state));
-    selectSteppedTexture(state.document, entry);
-    setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
-    state.document.dirty = true;
+        restoreDocumentSettings(entry.after, document, settings);
+    selectSteppedTexture(document, entry);
+    setActivePaletteFromActiveTexture(document, activePaletteIndex);
+    document.dirty = true;
     history.undo.push_back(std::move(entry));
 }
 
-void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library) {
+void undo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
+          StatusLine& status, UndoHistory& history, const PaletteLibrary& library) {
     if (history.undo.empty()) return;
     const std::string label = tr(undoLabel(history).c_str());
-    undoLast(history, state, library);
-    syncBakedColors(state.document, state.services);
+    undoLast(history, document, settings, activePaletteIndex, library);
+    syncBakedColors(document, services);
     const UndoEntry& undone = history.redo.back();
     if (!undone.documentSnapshots.empty()) {
         // Removing baked colours dropped the baked textures; the re-bake made
         // new ones, which take back the state they had.
         for (size_t i = 0; i < undone.documentSnapshots.size(); ++i)
-            applyEditSnapshot(state.document, library, int(i), undone.documentSnapshots[i], true);
-        setActivePaletteFromActiveTexture(state.document, state.activePaletteIndex);
+            applyEditSnapshot(document, library, int(i), undone.documentSnapshots[i], true);
+        setActivePaletteFromActiveTexture(document, activePaletteIndex);
     }
-    if (anyImageChanged(state.document)) setStatus(state.status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(state.document, state.services);
-    refreshDirtyFlag(state.document, state.services);
+    if (anyImageChanged(document)) setStatus(status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(document, services);
+    refreshDirtyFlag(document, services);
 }
 
-void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library) {
+void redo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
+          StatusLine& status, UndoHistory& history, const PaletteLibrary& library) {
     if (history.redo.empty()) return;
     const std::string label = tr(redoLabel(history).c_str());
-    redoLast(history, state, library);
-    syncBakedColors(state.document, state.services);
-    if (anyImageChanged(state.document)) setStatus(state.status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(state.document, state.services);
-    refreshDirtyFlag(state.document, state.services);
+    redoLast(history, document, settings, activePaletteIndex, library);
+    syncBakedColors(document, services);
+    if (anyImageChanged(document)) setStatus(status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(document, services);
+    refreshDirtyFlag(document, services);
 }
 
 namespace {

@@ -12,7 +12,7 @@
 #include "palettes/palette_library.h"
 
 struct AppServices;
-struct AppState;
+struct StatusLine;
 struct Document;
 struct ExportOptions;
 struct RetroPreviewSettings;
@@ -39,14 +39,18 @@ void applyEditSnapshot(Document& document, const PaletteLibrary& library, int in
                        bool imageChanged);
 
 // Move one step between the lists and apply it; nothing on an empty list.
-void undoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library);
-void redoLast(UndoHistory& history, AppState& state, const PaletteLibrary& library);
+void undoLast(UndoHistory& history, Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex,
+              const PaletteLibrary& library);
+void redoLast(UndoHistory& history, Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex,
+              const PaletteLibrary& library);
 
 // Edit > Undo and Edit > Redo: the step, then the model's baked colours
 // brought into line, "Undid %s." / "Redid %s." when an image came back,
 // the GPU copies refreshed and the unsaved-changes flag recomputed.
-void undo(AppState& state, UndoHistory& history, const PaletteLibrary& library);
-void redo(AppState& state, UndoHistory& history, const PaletteLibrary& library);
+void undo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
+          StatusLine& status, UndoHistory& history, const PaletteLibrary& library);
+void redo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
+          StatusLine& status, UndoHistory& history, const PaletteLibrary& library);
 
 // The Edit menu's items: "Undo %s###undo" with the translated label, or
 // "Undo###undo" (translated) when there is nothing to undo; Redo alike.

@@ -23,6 +23,7 @@
 #include "anim/playback.h"
 #include "anim/render_frames.h"
 #include "anim/sprite_sheet.h"
+#include "app/state/document_settings_refs.h"
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
@@ -276,11 +277,12 @@ void prepareSource(GifExportPanelState& panel, Document& document, const ExportO
 bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine& status, const FrameRecipe& grid);
 // Applies a finished slice as one undo step "Slice", when the document and
 // the active texture are still those it started with.
-void pollSliceJob(GifExportPanelState& panel, AppState& state);
+void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
+                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status);
 // The texture has frames cut from an image it keeps (a sliced sheet).
 bool keepsImageBeforeSlice(const TextureEntry& entry);
 // "Use the whole image": the kept sheet as the texture's image again.
-void useWholeImage(GifExportPanelState& panel, AppState& state);
+void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services);
 // "Frames from files...": asks through the services' open dialog and hands
 // the chosen files (with the frame delay) to the document as a request.
 void chooseFrameFiles(GifExportPanelState& panel, WindowRequests& requests, AppServices& services);
@@ -295,9 +297,9 @@ int effectiveDelayMs(int delayMs);
 // index modulo count, never negative.
 int wrapFrameIndex(int index, int count);
 // Shows one cached frame and pauses; the document follows for a source.
-void seekFrame(GifExportPanelState& panel, AppState& state, int index);
+void seekFrame(GifExportPanelState& panel, Document& document, AppServices& services, int index);
 // Play/pause; a pause shows the current frame in the document.
-void togglePlaying(GifExportPanelState& panel, AppState& state);
+void togglePlaying(GifExportPanelState& panel, Document& document, AppServices& services);
 // Re-times the cached frames for a new speed without a new generation.
 void applySpeed(GifExportPanelState& panel, float speed);
 // Output frames and length in seconds of the current playback options.

@@ -7,11 +7,13 @@
 #include <exception>
 
 #include "anim/color_cache.h"
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
 #include "app/document/asset_prepare.h"
 #include "app/document/image_edits.h"
 #include "app/document/undo_commands.h"
 #include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "export/texture_files.h"
 #include "io/file_types.h"
 #include "palettes/palette_library.h"
@@ -212,29 +214,31 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
     return true;
 }
 
-void pollSliceJob(GifExportPanelState& panel, AppState& state) {
+void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
+                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status) {
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
-    if (state.document.generation != panel.sliceGeneration ||
-        state.document.activeTexture != panel.sliceTextureIndex)
+    if (document.generation != panel.sliceGeneration ||
+        document.activeTexture != panel.sliceTextureIndex)
         return;
     if (!job.source) {
-        setStatus(state.status, job.error, StatusKind::Error);
+        setStatus(status, job.error, StatusKind::Error);
         return;
     }
     if (!panel.undoHistory) return;
     UndoHistory& history = *panel.undoHistory;
     PaletteLibrary* library = panel.paletteLibrary;
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(state.document, state.services, history, panel.sliceTextureIndex,
+    replaceTextureFramesWithUndo(document, services, history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
-    const int generationAfter = state.document.generation;
-    AppState* target = &state;
-    setStatusWithUndo(state.status, formatText("Sliced. Frames: %d.", frameCount), [target, &history, library, generationAfter] {
-        if (target->document.generation != generationAfter || !library) return;
-        undo(*target, history, *library);
-    });
+    const int generationAfter = document.generation;
+    setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
+                      [&document, settings, &activePaletteIndex, &services, &status, &history, library,
+                       generationAfter] {
+                          if (document.generation != generationAfter || !library) return;
+                          undo(document, settings, activePaletteIndex, services, status, history, *library);
+                      });
     invalidateCache(panel, false);
 }
 
@@ -244,10 +248,10 @@ bool keepsImageBeforeSlice(const TextureEntry& entry) {
     return entry.loadedImage.image.width != first.width || entry.loadedImage.image.height != first.height;
 }
 
-void useWholeImage(GifExportPanelState& panel, AppState& state) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
+void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services) {
+    const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !keepsImageBeforeSlice(*entry) || !panel.undoHistory) return;
-    replaceTextureFramesWithUndo(state.document, state.services, *panel.undoHistory, state.document.activeTexture,
+    replaceTextureFramesWithUndo(document, services, *panel.undoHistory, document.activeTexture,
                                  nullptr, entry->loadedImage, "Use the whole image");
     invalidateCache(panel, false);
 }

@@ -214,7 +214,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
     if (panel.playing) advancePlayback(panel);
 }
 
-void seekFrame(GifExportPanelState& panel, AppState& state, int index) {
+void seekFrame(GifExportPanelState& panel, Document& document, AppServices& services, int index) {
     int sourceFrame = -1;
     {
         std::lock_guard<std::mutex> lock(panel.framesMutex);
@@ -227,12 +227,12 @@ void seekFrame(GifExportPanelState& panel, AppState& state, int index) {
             sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
     }
     if (sourceFrame >= 0) {
-        showTextureFrame(state.document, state.services.gpuTextures, state.document.activeTexture, sourceFrame);
-        if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
+        showTextureFrame(document, services.gpuTextures, document.activeTexture, sourceFrame);
+        if (const TextureEntry* entry = activeTextureEntry(document)) panel.lastSyncedFrame = entry->frameIndex;
     }
 }
 
-void togglePlaying(GifExportPanelState& panel, AppState& state) {
+void togglePlaying(GifExportPanelState& panel, Document& document, AppServices& services) {
     panel.playing = !panel.playing;
     if (panel.playing) return;
     int sourceFrame = -1;
@@ -242,8 +242,8 @@ void togglePlaying(GifExportPanelState& panel, AppState& state) {
             sourceFrame = panel.playback[size_t(panel.currentFrame)].sourceFrame;
     }
     if (sourceFrame < 0) return;
-    showTextureFrame(state.document, state.services.gpuTextures, state.document.activeTexture, sourceFrame);
-    if (const TextureEntry* entry = activeTextureEntry(state.document)) panel.lastSyncedFrame = entry->frameIndex;
+    showTextureFrame(document, services.gpuTextures, document.activeTexture, sourceFrame);
+    if (const TextureEntry* entry = activeTextureEntry(document)) panel.lastSyncedFrame = entry->frameIndex;
 }
 
 void applySpeed(GifExportPanelState& panel, float speed) {

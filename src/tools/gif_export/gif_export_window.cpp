@@ -48,21 +48,22 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
     if (!haveFrames) count = panel.effects.frameCount;
     const ImVec2 size(30.0f * unit(), 0.0f);
     ImGui::BeginDisabled(!haveFrames);
-    if (ImGui::Button("|<", size)) seekFrame(panel, state, 0);
+    if (ImGui::Button("|<", size)) seekFrame(panel, state.document, state.services, 0);
     Widgets::helpTooltip("First frame");
     ImGui::SameLine();
-    if (ImGui::Button("<", size)) seekFrame(panel, state, panel.currentFrame - 1);
+    if (ImGui::Button("<", size)) seekFrame(panel, state.document, state.services, panel.currentFrame - 1);
     Widgets::helpTooltip("Previous frame");
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button(panel.playing ? "||###playpause" : ">###playpause", size)) togglePlaying(panel, state);
+    if (ImGui::Button(panel.playing ? "||###playpause" : ">###playpause", size)) togglePlaying(panel, state.document,
+                                                                                               state.services);
     Widgets::helpTooltip(panel.playing ? "Pause preview" : "Play preview");
     ImGui::SameLine();
     ImGui::BeginDisabled(!haveFrames);
-    if (ImGui::Button(">", size)) seekFrame(panel, state, panel.currentFrame + 1);
+    if (ImGui::Button(">", size)) seekFrame(panel, state.document, state.services, panel.currentFrame + 1);
     Widgets::helpTooltip("Next frame");
     ImGui::SameLine();
-    if (ImGui::Button(">|", size)) seekFrame(panel, state, count - 1);
+    if (ImGui::Button(">|", size)) seekFrame(panel, state.document, state.services, count - 1);
     Widgets::helpTooltip("Last frame");
     ImGui::EndDisabled();
     ImGui::SameLine();
@@ -88,7 +89,8 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
     if (haveFrames && count > 1) {
         int shown = std::min(count - 1, panel.currentFrame) + 1;
         ImGui::SetNextItemWidth(-1.0f);
-        if (Widgets::sliderIntCustom("##timeline", shown, 1, count, "%d", 0)) seekFrame(panel, state, shown - 1);
+        if (Widgets::sliderIntCustom("##timeline", shown, 1, count, "%d", 0)) seekFrame(panel, state.document,
+                                                                                        state.services, shown - 1);
     }
 }
 
@@ -246,7 +248,7 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
                                  "Off keeps one noise pattern on all frames."))
             invalidateCache(panel, false);
         if (keepsImageBeforeSlice(*entry)) {
-            if (ImGui::Button(trLabel("Use the whole image"))) useWholeImage(panel, state);
+            if (ImGui::Button(trLabel("Use the whole image"))) useWholeImage(panel, state.document, state.services);
             Widgets::helpTooltip("Goes back to the image before it was sliced.");
         }
         return;
@@ -437,7 +439,8 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         if (panel.exportWaiting) update(panel, state, library);
         return;
     }
-    pollSliceJob(panel, state);
+    pollSliceJob(panel, state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services,
+                 state.status);
     update(panel, state, library);
     const ImVec2 available = ImGui::GetContentRegionAvail();
     if (available.x >= 640.0f * u) {

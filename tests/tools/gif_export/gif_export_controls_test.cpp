@@ -180,7 +180,8 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
     const FrameRecipe grid = GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows);
     ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state.document, doc.state.status, grid));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state);
+    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
 
     ASSERT_NE(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().frames->size(), 4u);
@@ -205,7 +206,8 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     ++doc.state.document.generation;
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state);
+    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_TRUE(doc.history.undo.empty());
     EXPECT_EQ(doc.state.status.text, "");
@@ -221,14 +223,14 @@ TEST(GifExportControls, SeekingWrapsAroundAndPauses) {
     for (const Row& row : rows) {
         doc.panel.playing = true;
         doc.panel.currentFrame = row.from;
-        GifExportPanel::seekFrame(doc.panel, doc.state, row.to);
+        GifExportPanel::seekFrame(doc.panel, doc.state.document, doc.state.services, row.to);
         EXPECT_EQ(doc.panel.currentFrame, row.shown) << row.from << " -> " << row.to;
         EXPECT_FALSE(doc.panel.playing);
         EXPECT_TRUE(doc.panel.needsUpload.load());
     }
     // Without frames nothing moves.
     GifExportPanelState empty;
-    GifExportPanel::seekFrame(empty, doc.state, 2);
+    GifExportPanel::seekFrame(empty, doc.state.document, doc.state.services, 2);
     EXPECT_TRUE(empty.playing);
 }
 
@@ -424,10 +426,11 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
         doc.panel, doc.state.document, doc.state.status,
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state);
+    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
     ASSERT_NE(doc.texture().frames, nullptr);
 
-    GifExportPanel::useWholeImage(doc.panel, doc.state);
+    GifExportPanel::useWholeImage(doc.panel, doc.state.document, doc.state.services);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().source.image.width, 256);
     ASSERT_EQ(doc.history.undo.size(), 2u);

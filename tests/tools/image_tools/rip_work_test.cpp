@@ -147,7 +147,8 @@ TEST(RipWork, RotateThenUndoRestoresTheImage) {
     EXPECT_FALSE(panel.commitTask.valid());
     EXPECT_EQ(panel.pendingCommit.textureIndex, -1);
 
-    undo(app.state, app.history, app.library);
+    undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex, app.state.services,
+         app.state.status, app.history, app.library);
     EXPECT_EQ(entry.source.image.width, 300);
     EXPECT_EQ(entry.source.image.height, 200);
 }
@@ -181,7 +182,8 @@ TEST(RipWork, AReplaceIsRefusedWhenTheImageChangedMeanwhile) {
     };
     const Change changes[] = {
         {"undo of an earlier edit",
-         [](RipApp& app) { undo(app.state, app.history, app.library); }},
+         [](RipApp& app) { undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex,
+                                app.state.services, app.state.status, app.history, app.library); }},
         {"another document", [](RipApp& app) { ++app.state.document.generation; }},
         {"texture gone", [](RipApp& app) { app.state.document.textures.clear(); }},
     };
@@ -427,6 +429,7 @@ TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
                     else EXPECT_GT(value, 185) << x << "," << y;
                 }
         }
-    undo(app.state, app.history, app.library);
+    undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex, app.state.services,
+         app.state.status, app.history, app.library);
     EXPECT_EQ(app.state.document.textures[0]->source.image.width, 400);
 }
