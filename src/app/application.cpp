@@ -16,7 +16,6 @@
 #include "app/document/palette_references.h"
 #include "app/project/project_capture.h"
 #include "app/project/project_flows.h"
-#include "app/document/scripted_edit.h"
 #include "app/shortcut_dispatch.h"
 #include "app/input/shortcuts.h"
 #include "app/settings/themes.h"
@@ -107,7 +106,6 @@ bool Application::init() {
                                                   state.retroPreview);
     };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
-    scriptedEdit = ScriptedEdit::requested();
     std::string warnings;
     addWarning(warnings, SettingsMerge::setAsideUnreadable(appSettingsPath()));
     settings = loadAppSettings(appSettingsPath());
@@ -244,7 +242,6 @@ void Application::update() {
     startProcessingJob(jobs, state.document, state.activePaletteIndex, state.status, paletteLibrary);
     LivePreviews::updateLivePreview(livePreview, state.document, state.livePreviewView, state.services);
     flushDeferredActions(state);
-    if (scriptedEdit) ScriptedEdit::applyOnce(state.document, state.progressOverlay, scriptedEditDone);
     updateAutosave(autosave, state, Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
     saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
