@@ -16,7 +16,6 @@
 #include "app/document/palette_references.h"
 #include "app/project/project_capture.h"
 #include "app/project/project_flows.h"
-#include "app/document/scripted_edit.h"
 #include "app/shortcut_dispatch.h"
 #include "app/input/shortcuts.h"
 #include "app/settings/themes.h"
@@ -106,7 +105,6 @@ bool Application::init() {
         return ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     };
     state.services.saveDocument = [this] { return saveCurrentProject(state); };
-    scriptedEdit = ScriptedEdit::requested();
     std::string warnings;
     addWarning(warnings, SettingsMerge::setAsideUnreadable(appSettingsPath()));
     settings = loadAppSettings(appSettingsPath());
@@ -243,7 +241,6 @@ void Application::update() {
     startProcessingJob(jobs, state.document, state.activePaletteIndex, state.status, paletteLibrary);
     LivePreviews::updateLivePreview(livePreview, state.document, state.livePreviewView, state.services);
     flushDeferredActions(state);
-    if (scriptedEdit) ScriptedEdit::applyOnce(state.document, state.progressOverlay, scriptedEditDone);
     updateAutosave(autosave, state.document, documentSettingsRefs(state), state.projectFile, state.status,
                    Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();

@@ -103,7 +103,5 @@ struct Application {
 
     // Projects and autosave.
     AutosaveSchedule autosave;
-    bool scriptedEdit = false;      // QUORVEL_TEST_EDIT: tests edit without a mouse
-    bool scriptedEditDone = false;
     void serveProjectRequests();
 };

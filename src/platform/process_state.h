@@ -54,8 +54,6 @@
 //   signature written; user-interface thread only. The write in flight
 //   (app/project/autosave.cpp): its future and signature, user-interface thread
 //   only; the worker writes from its own copy of the project record.
-//   QUORVEL_TEST_EDIT
-//   (app/document/scripted_edit.h) lets tests of the real program make an edit.
 // - The busy modal's hidden dimming (ui/modals.cpp): the UI style's modal-dim
 //   alpha it zeroes for the frames before its content shows, put back on its
 //   next call; user-interface thread only.

@@ -151,7 +151,6 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     const bool searching = !blankText(state.windows.settingsSearch.data());
     if (searching) Widgets::beginSearchPass(state.windows.settingsSearch.data());
     drawSections(panel, state, *texture, library, history, handled);
-    if (panel.testRow && panel.testRow(state, history)) handled = true;
     if (searching && Widgets::endSearchPass() == 0) dimWrapped(tr("No settings match. Esc clears the search."));
     facts.itemActive = itemActive();
     ImGui::EndChild();

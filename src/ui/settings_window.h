@@ -20,9 +20,6 @@ struct SettingsPanel {
     LooksPanel looks;             // the Looks section and the gallery; Advanced edits its seed
     SettingsWindowRules::EditTracker tracker;
     char lastSearch[64] = {};
-    // Test hook: runs inside the scrolling region as a row would; true when
-    // it recorded its own undo step.
-    std::function<bool(AppState&, UndoHistory&)> testRow;
     // The palette library's block under "Palette" in Colors, given the list
     // height; true when it changed the texture. Empty: the plain list.
     std::function<bool(float listHeight)> paletteBlock;

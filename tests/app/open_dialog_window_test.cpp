@@ -1,5 +1,5 @@
 // Ctrl+O in the real program on a display of its own, with unsaved changes
-// (QUORVEL_TEST_EDIT): picking several images hands them to the Batch window
+// (the pixel size key): picking several images hands them to the Batch window
 // and asks nothing, the document staying as it was; picking one image, which
 // would replace the document, asks about the changes after the dialog, and
 // Escape keeps the document.
@@ -34,7 +34,9 @@ TEST(OpenDialogWindow, SeveralImagesPickedWithUnsavedChangesAskNothing) {
     script.lines = R"sh(
         said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
         asked() { [ "$(wc -l <"$OUT/asked" 2>/dev/null)" -ge "$1" ]; }
-        QUORVEL_TEST_EDIT=1 PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        await_title '^field photo\.png - Quorvel Mosaicor' || fail "the image did not open"
+        press bracketright || fail "] not seen"
         await_title '^\*field photo\.png - Quorvel Mosaicor' || fail "the image was not edited"
         await_frames 5 || fail "no frames"
         echo several >"$OUT/pick"

@@ -1,7 +1,7 @@
 // Autosave and crash recovery with the real program: a killed copy's work is
 // offered at the next start and recovered or kept aside, and copies running
-// side by side keep their own locked autosaves. The edit is scripted
-// (QUORVEL_TEST_EDIT), the answers are keys.
+// side by side keep their own locked autosaves. The edit and the answers are
+// keys.
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.h"
@@ -10,7 +10,8 @@
 namespace {
 
 // Runs `lines` after the helpers the scripts share: `edited_copy` starts a
-// copy that edits $SAMPLE (its pid in $pid); `await_autosaves N` waits for
+// copy with $SAMPLE open (its pid in $pid) and waits until the pixel size
+// key has made it unsaved work; `await_autosaves N` waits for
 // N autosaves; `answer KEY` waits for the recovery question in the copy
 // started last and presses KEY in its window.
 TestSupport::WindowScriptRun runProjectsScript(const TestSupport::TempFolder& temp, const std::string& lines) {
@@ -18,7 +19,15 @@ TestSupport::WindowScriptRun runProjectsScript(const TestSupport::TempFolder& te
     script.environment = {{"SAMPLE", std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png"}};
     script.lines = R"sh(
         A="$QUORVEL_MOSAICOR_DATA_DIR/autosave"
-        edited_copy() { QUORVEL_TEST_EDIT=1 launch "$SAMPLE"; }
+        # Each copy its own frame log: copies run side by side.
+        edited_copy() {
+            local log="$OUT/frames-$((++copies)).log" name
+            name=$(basename "$SAMPLE" | sed 's/[.]/\\./g')
+            QUORVEL_FRAME_LOG="$log" launch "$SAMPLE"
+            await_title "^$name - Quorvel Mosaicor" || fail "$SAMPLE did not open"
+            press bracketright "$log" || fail "] not seen"
+            await_title "^\\*$name - Quorvel Mosaicor" || fail "$SAMPLE was not edited"
+        }
         autosaves_reach() { [ "$(ls "$A"/recovery-*.json 2>/dev/null | wc -l)" -ge "$1" ]; }
         await_autosaves() { await autosaves_reach "$1"; }
         said() { grep -qF "\"$1" "$OUT/texts.log" 2>/dev/null; }

@@ -4,10 +4,9 @@
 // it is typed faster than a frame.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstring>
 #include <string>
 
-#include "app/document/settings_operations.h"
 #include "app/document/undo_commands.h"
 #include "program_frame.h"
 
@@ -42,17 +41,59 @@ protected:
         return pixels;
     }
 
-    // Runs `row` once inside the Settings window, as one of its rows would.
-    void editThroughTheWindow(std::function<bool(AppState&, UndoHistory&)> row) {
-        panels.settings.testRow = std::move(row);
-        frame();
-        panels.settings.testRow = nullptr;
-    }
-
     // Hovers a point of the program's window, then holds the left button
     // across frames so the UI sees it hovered, down and then up.
     void clickAt(float x, float y) {
         pointerTo(x, y);
+        click();
+    }
+
+    // The Settings window's scrolling region, where its rows are.
+    const ImGuiWindow* settingsRows() {
+        const ImGuiWindow* settings = settledWindow("Settings###Settings");
+        if (!settings) return nullptr;
+        for (const ImGuiWindow* child : settings->DC.ChildWindows)
+            if (child->Active && std::strstr(child->Name, "/##settings_")) return child;
+        return nullptr;
+    }
+
+    // Hovers a control of the rows, down their right side where the
+    // controls stand. A click within the double-click time of the last one
+    // would reset a slider instead, so that time passes first.
+    bool hoverRowControl(const char* id, const char* pushed = nullptr) {
+        const ImGuiWindow* rows = settingsRows();
+        if (!rows) return false;
+        drawUntil([] {
+            const ImGuiIO& io = ImGui::GetIO();
+            return ImGui::GetTime() - io.MouseClickedTime[ImGuiMouseButton_Left] > io.MouseDoubleClickTime;
+        });
+        const ImGuiID seed = pushed ? ImHashStr(pushed, 0, rows->ID) : rows->ID;
+        const float x = rows->Pos.x + rows->Size.x * 0.75f;
+        return hoverAlong(ImHashStr(id, 0, seed), ImVec2(x, rows->Pos.y + 2.0f),
+                          ImVec2(x, rows->Pos.y + rows->Size.y - 2.0f));
+    }
+
+    // A pixel size typed into the "Pixel size" row as a user does:
+    // Ctrl+click makes the slider a field, then the number and Return.
+    void typePixelSize(int size) {
+        ASSERT_TRUE(hoverRowControl("##v", "Pixel size"));
+        xdotool("keydown ctrl");
+        ASSERT_TRUE(drawUntil([] { return ImGui::GetIO().KeyCtrl; }));
+        click();
+        xdotool("keyup ctrl");
+        ASSERT_TRUE(drawUntil([] { return !ImGui::GetIO().KeyCtrl; }));
+        ASSERT_TRUE(ImGui::TempInputIsActive(GImGui->ActiveId)) << "the slider did not become a field";
+        xdotool("type --delay 60 " + std::to_string(size));
+        ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document)->edit.settings.pixelSize == size; }));
+        press("Return");
+        EXPECT_EQ(GImGui->ActiveId, 0u);
+    }
+
+    // The first palette of the library, picked from the "Palette" row's list.
+    void pickFirstPalette() {
+        ASSERT_TRUE(hoverRowControl("##palette"));
+        click();
+        ASSERT_TRUE(hoverItem("##Combo_00", app.paletteLibrary.palettes[0].name.c_str(), {0}));
         click();
     }
 
@@ -73,22 +114,13 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
     ASSERT_FALSE(original.empty());
 
     const int pixelSize = app.state.document.textures[0]->edit.settings.pixelSize == 16 ? 12 : 16;
-    editThroughTheWindow([pixelSize](AppState& state, UndoHistory&) {
-        activeTextureEntry(state.document)->edit.settings.pixelSize = pixelSize;
-        return false;
-    });
+    ASSERT_NO_FATAL_FAILURE(typePixelSize(pixelSize));
     const std::string bigger = settledPicture();
     EXPECT_NE(bigger, original);
     ASSERT_EQ(app.undoHistory.undo.size(), 1u);
 
     ASSERT_GE(app.paletteLibrary.palettes.size(), 1u);
-    editThroughTheWindow([this](AppState& state, UndoHistory& history) {
-        EditSnapshot chosen = makeEditSnapshot(*activeTextureEntry(state.document));
-        chosen.edit.paletteIndex = 0;
-        chosen.edit.paletteId = app.paletteLibrary.palettes[0].id;
-        return setTexturePalette(state.document, state.activePaletteIndex, history, {state.document.activeTexture},
-                                 chosen);
-    });
+    ASSERT_NO_FATAL_FAILURE(pickFirstPalette());
     const std::string paletted = settledPicture();
     EXPECT_NE(paletted, bigger);
     // The palette step was recorded by its operation, not a second time.
@@ -129,12 +161,7 @@ TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
     drawUntil([&] { return !app.state.document.textures.empty(); });
     ASSERT_FALSE(app.state.document.textures.empty());
-    for (const int size : {5, 7, 9}) {
-        editThroughTheWindow([size](AppState& state, UndoHistory&) {
-            activeTextureEntry(state.document)->edit.settings.pixelSize = size;
-            return false;
-        });
-    }
+    for (const int size : {5, 7, 9}) ASSERT_NO_FATAL_FAILURE(typePixelSize(size));
     ASSERT_EQ(app.undoHistory.undo.size(), 3u);
     pointerTo(800, 450);
     // Until the steps are undone, then a few frames more: a burst must not

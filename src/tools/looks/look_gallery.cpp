@@ -46,14 +46,19 @@ const TextureEntry* galleryTexture(const AppState& state) {
     return texture && isValidRgba8(texture->source.image) ? texture : nullptr;
 }
 
+// The interface's move to the next line: to whole pixels, truncating.
+float nextLine(float y, float height, float spacing) { return float(int(y + height + spacing)); }
+
 void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, const TextureEntry& texture,
-              const LookEntry& entry, int index, const std::string& current) {
-    const float cell = fontUnits(128.0f);
-    const float fontSize = ImGui::GetFontSize();
-    const ImVec2 cellSize(cell, cell + fontSize + fontUnits(6.0f));
+              const LookEntry& entry, const CellPlace& place, const CellMetrics& metrics, const std::string& current) {
+    const float cell = metrics.cell;
+    const float fontSize = metrics.fontSize;
+    const ImVec2 cellSize(cell, metrics.cellHeight);
+    const int index = place.look;
     const bool selected = entry.category == LookCategory::None ? current == "None" : entry.name == current;
     ImGui::PushID(index);
-    const ImVec2 topLeft = ImGui::GetCursorScreenPos();
+    const ImVec2 topLeft(place.x, place.y);
+    ImGui::SetCursorScreenPos(topLeft);
     if (ImGui::Selectable("##look", selected, 0, cellSize))
         LooksSection::applyLookListEntry(panel, app.state.document, app.state.activePaletteIndex, app.state.status,
                                          documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary, app.undoHistory, entry);
@@ -62,7 +67,7 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
         panel.hoveredPreset = entry.look;
     }
     const char* name = tr(entry.name.c_str());
-    if (ImGui::IsItemVisible()) {
+    if (place.visible) {
         const Image& source = texture.source.image;
         const float longSide = float(std::max(source.width, source.height));
         const float w = cell * float(source.width) / longSide, h = cell * float(source.height) / longSide;
@@ -80,9 +85,6 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
         const ImVec2 textPos(topLeft.x, topLeft.y + cell + fontUnits(3.0f));
         ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + fontSize), topLeft.x + cell,
                                   topLeft.x + cell, name, nullptr, nullptr);
-        gallery.cellCentres.push_back(topLeft.x + cell * 0.5f);
-        gallery.cellCentres.push_back(topLeft.y + cell * 0.5f);
-        gallery.cellLooks.push_back(index);
     }
     const bool wide = std::ceil(ImGui::CalcTextSize(name).x) > cell;
     if (wide) {
@@ -96,8 +98,6 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
 }
 
 void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
-    gallery.cellCentres.clear();
-    gallery.cellLooks.clear();
     if (!panel.galleryOpen) return;
     Widgets::setNextWindowDefaultRectTopLeft(600.0f, 640.0f);
     if (panel.galleryFocus) ImGui::SetNextWindowFocus();
@@ -121,24 +121,16 @@ void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
     const std::vector<LookEntry> list = LooksSection::buildLookList(texture, app.paletteLibrary, app.presetStore);
     const std::string current =
         LooksSection::currentLookName(panel, app.state.document, app.paletteLibrary, app.presetStore);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float cell = fontUnits(128.0f);
-    const int columns =
-        std::max(1, int((ImGui::GetContentRegionAvail().x + style.ItemSpacing.x) / (style.ItemSpacing.x + cell)));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.0f));
     const std::vector<int> shownIndices = shownLooks(list, query);
-    int column = 0;
+    const CellMetrics metrics = cellMetrics();
+    const std::vector<CellPlace> places =
+        placeCells(list, shownIndices, cellRegion(*ImGui::GetCurrentWindow()), metrics);
     for (size_t position = 0; position < shownIndices.size(); ++position) {
-        const int index = shownIndices[position];
-        const LookEntry& entry = list[size_t(index)];
-        if (startsHeading(list, shownIndices, position) || position == 0) {
+        const LookEntry& entry = list[size_t(shownIndices[position])];
+        if (startsHeading(list, shownIndices, position) || position == 0)
             SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
-            column = 0;
-        } else if (column != 0) {
-            ImGui::SameLine(0.0f, style.ItemSpacing.x);
-        }
-        drawCell(gallery, panel, app, *texture, entry, index, current);
-        column = (column + 1) % columns;
+        drawCell(gallery, panel, app, *texture, entry, places[position], metrics, current);
     }
     ImGui::PopStyleVar();
     if (shownIndices.empty()) Widgets::emptyStateMessage("No looks found", "Clear the search to see them all.");
@@ -158,6 +150,74 @@ std::vector<int> shownLooks(const std::vector<LookEntry>& list, const std::strin
         if (matches) shown.push_back(int(i));
     }
     return shown;
+}
+
+CellRegion cellRegion(const ImGuiWindow& looks) {
+    CellRegion region;
+    region.originX = looks.DC.CursorStartPos.x;
+    region.originY = looks.DC.CursorStartPos.y;
+    region.width = looks.ContentRegionRect.Max.x - looks.DC.CursorStartPos.x;
+    region.clipMinX = looks.InnerClipRect.Min.x;
+    region.clipMinY = looks.InnerClipRect.Min.y;
+    region.clipMaxX = looks.InnerClipRect.Max.x;
+    region.clipMaxY = looks.InnerClipRect.Max.y;
+    return region;
+}
+
+CellMetrics cellMetrics() {
+    CellMetrics metrics;
+    metrics.fontSize = ImGui::GetFontSize();
+    metrics.cell = fontUnits(128.0f);
+    metrics.cellHeight = metrics.cell + metrics.fontSize + fontUnits(6.0f);
+    metrics.spacingX = ImGui::GetStyle().ItemSpacing.x;
+    metrics.spacingY = ImGui::GetStyle().ItemSpacing.y;
+    metrics.headingGap = fontUnits(4.0f);
+    return metrics;
+}
+
+std::vector<CellPlace> placeCells(const std::vector<LookEntry>& list, const std::vector<int>& shown,
+                                  const CellRegion& region, const CellMetrics& metrics) {
+    const int columns =
+        std::max(1, int((region.width + metrics.spacingX) / (metrics.spacingX + metrics.cell)));
+    // The cursor, where each line starts, and where the last cell ended.
+    const float lineX = float(int(region.originX));
+    float x = region.originX, y = region.originY;
+    float lastRight = x, lastY = y;
+    // A cell hovers and clips with half the spacing around it.
+    const float padLeft = float(int(metrics.spacingX * 0.5f)), padTop = float(int(metrics.spacingY * 0.5f));
+    std::vector<CellPlace> places;
+    places.reserve(shown.size());
+    int column = 0;
+    for (size_t position = 0; position < shown.size(); ++position) {
+        const LookCategory category = list[size_t(shown[position])].category;
+        if (startsHeading(list, shown, position) || position == 0) {
+            if (LooksSection::categoryHeading(category)) {
+                y = nextLine(y, metrics.headingGap, metrics.spacingY);
+                y = nextLine(y, metrics.fontSize, metrics.spacingY);
+                x = lineX;
+            }
+            column = 0;
+        } else if (column != 0) {
+            x = lastRight + metrics.spacingX;
+            y = lastY;
+        }
+        CellPlace place;
+        place.look = shown[position];
+        place.x = x;
+        place.y = y;
+        const float left = x - padLeft, top = y - padTop;
+        const float right = x + metrics.cell + (metrics.spacingX - padLeft);
+        const float bottom = y + metrics.cellHeight + (metrics.spacingY - padTop);
+        place.visible = region.clipMinY < bottom && region.clipMaxY > top && region.clipMinX < right &&
+                        region.clipMaxX > left;
+        places.push_back(place);
+        lastRight = x + metrics.cell;
+        lastY = y;
+        x = lineX;
+        y = nextLine(y, metrics.cellHeight, metrics.spacingY);
+        column = (column + 1) % columns;
+    }
+    return places;
 }
 
 bool startsHeading(const std::vector<LookEntry>& list, const std::vector<int>& shown, size_t position) {

@@ -3,7 +3,9 @@
 // A click applies the look; resting on a picture (or on an entry of the look
 // combo) for 0.15 s shows it live in the views through the live preview's
 // slot 2, and moving away ends that. Its state is the LooksPanel the Looks
-// section shares, and the thumbnail cache here. User-interface thread only.
+// section shares, and the thumbnail cache here. Where the cells go is a pure
+// function of the scrolling region, the sizes and the shown looks, so it can
+// be known outside the frame too. User-interface thread only.
 #pragma once
 
 #include <string>
@@ -14,18 +16,47 @@
 
 struct AppState;
 struct Application;
+struct ImGuiWindow;
 
 struct LookGalleryState {
     LookThumbnails::Cache thumbnails;
-    // Window tests: where the first shown picture was drawn last frame, and
-    // the look list index at the centre of each shown cell.
-    std::vector<float> cellCentres;  // x, y pairs in screen pixels
-    std::vector<int> cellLooks;
 };
 
 namespace LookGallery {
 
 constexpr double hoverDwellSeconds = 0.15;
+
+// The scrolling region the cells are placed in, in screen pixels.
+struct CellRegion {
+    float originX = 0.0f, originY = 0.0f;  // its first cursor position, scrolling included
+    float width = 0.0f;                    // the width the cells may take
+    float clipMinX = 0.0f, clipMinY = 0.0f, clipMaxX = 0.0f, clipMaxY = 0.0f;  // what it shows
+};
+
+// The sizes the font and style give.
+struct CellMetrics {
+    float cell = 0.0f;        // the picture's square
+    float cellHeight = 0.0f;  // the picture with the name under it
+    float spacingX = 0.0f, spacingY = 0.0f;
+    float headingGap = 0.0f;  // the space above a category heading
+    float fontSize = 0.0f;    // a heading's line
+};
+
+struct CellPlace {
+    int look = -1;             // the look list index
+    float x = 0.0f, y = 0.0f;  // the top left corner on screen
+    bool visible = false;      // some of it (with its half spacing) is inside the clip
+};
+
+// The region of the gallery's scrolling child window as the frame left it.
+CellRegion cellRegion(const ImGuiWindow& looks);
+// From the current font and style.
+CellMetrics cellMetrics();
+// One place per shown look, in the same order: rows of as many cells as
+// the width holds, a category heading starting a new row, each line
+// advancing as the interface lays out items (to whole pixels).
+std::vector<CellPlace> placeCells(const std::vector<LookEntry>& list, const std::vector<int>& shown,
+                                  const CellRegion& region, const CellMetrics& metrics);
 
 // The look list entries the search shows, in list order: every word of the
 // query (split at spaces) occurs in the translated name, ignoring case.

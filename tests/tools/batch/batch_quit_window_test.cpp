@@ -194,7 +194,9 @@ TEST(BatchQuitWindow, AQuestionTheBatchOutlivesGivesWayToTheNextOne) {
             written_at_least "$1" "$INPUTS" && fail "the batch ended before the question"
             await said "Quit and stop the batch? Files already written stay." || fail "Ctrl+Q asked nothing"
         }
-        QUORVEL_TEST_EDIT=1 PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        PATH="$OUT/bin:$PATH" launch "$IMAGE"
+        await_title '^field photo\.png - Quorvel Mosaicor' || fail "the image did not open"
+        press bracketright || fail "] not seen"
         await_title '^\*field photo\.png - Quorvel Mosaicor' || fail "the image was not edited"
         await_frames 5 || fail "no frames"
         batch_then_quit out1

@@ -103,6 +103,42 @@ TEST(LookGallery, APreviewFollowsARestOfAMomentAndTheWheelStartsItAgain) {
     EXPECT_FALSE(requested);
 }
 
+// Two cells a row; a heading starts a row of its own below its line; each
+// line ends on a whole pixel; the clip shows the first two rows.
+TEST(LookGallery, CellsFillRowsThatHeadingsBreak) {
+    std::vector<LookEntry> list(5);
+    list[1].category = list[2].category = list[3].category = LookCategory::Quick;
+    list[4].category = LookCategory::Era;
+    LookGallery::CellRegion region;
+    region.originX = 5.0f;
+    region.originY = 7.5f;
+    region.width = 25.0f;
+    region.clipMinX = 5.0f;
+    region.clipMaxX = 30.0f;
+    region.clipMaxY = 45.0f;
+    LookGallery::CellMetrics metrics;
+    metrics.cell = 10.0f;
+    metrics.cellHeight = 15.0f;
+    metrics.spacingX = metrics.spacingY = 4.0f;
+    metrics.headingGap = 2.0f;
+    metrics.fontSize = 6.0f;
+    const std::vector<LookGallery::CellPlace> places =
+        LookGallery::placeCells(list, {0, 1, 2, 3, 4}, region, metrics);
+    struct Expected {
+        float x, y;
+        bool visible;
+    };
+    const Expected expected[] = {{5, 7.5f, true}, {5, 42, true}, {19, 42, true}, {5, 61, false}, {5, 96, false}};
+    ASSERT_EQ(places.size(), std::size(expected));
+    for (size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(places[i].look, int(i));
+        EXPECT_EQ(places[i].x, expected[i].x);
+        EXPECT_EQ(places[i].y, expected[i].y);
+        EXPECT_EQ(places[i].visible, expected[i].visible);
+    }
+}
+
 TEST(LookGallery, EscapeClosesOnlyWhenNoFieldIsTyping) {
     EXPECT_TRUE(LookGallery::closesOnEscape(true, false, true));
     EXPECT_FALSE(LookGallery::closesOnEscape(true, true, true));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/jobs/live_preview.h"
@@ -25,6 +26,7 @@
 #include "support/texture_layouts.h"
 #include "support/window_frame.h"
 #include "support/window_run.h"
+#include "tools/looks/look_gallery.h"
 #include "tools/tool_windows.h"
 #include "ui/main_ui.h"
 #include "ui/ui_panels.h"
@@ -119,6 +121,31 @@ protected:
         click();
     }
 
+    // The gallery's cells the last frame showed, placed as it places them.
+    std::vector<LookGallery::CellPlace> shownCells() {
+        const ImGuiWindow* gallery = ImGui::FindWindowByName("Looks###lookgallery");
+        const TextureEntry* texture = activeTextureEntry(app.state.document);
+        if (!gallery || !gallery->Active || !texture) return {};
+        for (const ImGuiWindow* region : gallery->DC.ChildWindows) {
+            if (!region->Active || !std::strstr(region->Name, "/##looks_")) continue;
+            const LooksPanel& looks = panels.settings.looks;
+            const std::vector<LookEntry> list = LooksSection::buildLookList(texture, app.paletteLibrary, app.presetStore);
+            const std::vector<LookGallery::CellPlace> places = LookGallery::placeCells(
+                list, LookGallery::shownLooks(list, looks.searchText.data()), LookGallery::cellRegion(*region),
+                LookGallery::cellMetrics());
+            std::vector<LookGallery::CellPlace> shown;
+            for (const LookGallery::CellPlace& place : places)
+                if (place.visible) shown.push_back(place);
+            return shown;
+        }
+        return {};
+    }
+    std::vector<int> shownCellLooks() {
+        std::vector<int> looks;
+        for (const LookGallery::CellPlace& place : shownCells()) looks.push_back(place.look);
+        return looks;
+    }
+
     TestSupport::TempFolder temp;
     Application app;
     UiPanels panels;
@@ -139,12 +166,13 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     clickAt(looks.galleryButtonX, looks.galleryButtonY);
     ASSERT_TRUE(looks.galleryOpen);
     ASSERT_TRUE(drawUntil([&] {
-        if (tools.looks.cellLooks.empty() || LookThumbnails::busy(cache)) return false;
+        const std::vector<int> cellLooks = shownCellLooks();
+        if (cellLooks.empty() || LookThumbnails::busy(cache)) return false;
         for (const LookThumbnails::Thumb& thumb : cache.thumbs)
             if (thumb.texture.id == 0) return false;
-        return cache.thumbs.size() >= tools.looks.cellLooks.size();
+        return cache.thumbs.size() >= cellLooks.size();
     }));
-    ASSERT_GE(tools.looks.cellLooks.size(), 8u);
+    ASSERT_GE(shownCellLooks().size(), 8u);
     for (size_t i = 0; i < cache.thumbs.size(); ++i)
         for (size_t j = i + 1; j < cache.thumbs.size(); ++j) {
             const Image& a = cache.thumbs[i].image.image;
@@ -169,13 +197,15 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     xdotool("type --delay 60 'ps1 hor'");
     ASSERT_TRUE(drawUntil([&] { return std::string(looks.searchText.data()) == "ps1 hor"; }));
     frame();
-    EXPECT_EQ(tools.looks.cellLooks, std::vector<int>{5});
+    EXPECT_EQ(shownCellLooks(), std::vector<int>{5});
     ASSERT_TRUE(drawUntil([&] { return !LookThumbnails::busy(cache); }));
     frame("search");
 
     // Resting on the picture previews it in the image view.
-    ASSERT_EQ(tools.looks.cellCentres.size(), 2u);
-    const float cellX = tools.looks.cellCentres[0], cellY = tools.looks.cellCentres[1];
+    const std::vector<LookGallery::CellPlace> cells = shownCells();
+    ASSERT_EQ(cells.size(), 1u);
+    const float cellX = cells[0].x + LookGallery::cellMetrics().cell * 0.5f;
+    const float cellY = cells[0].y + LookGallery::cellMetrics().cell * 0.5f;
     pointerTo(cellX, cellY);
     ASSERT_TRUE(drawUntil([&] {
         return LivePreviews::isPreviewSlotCurrent(app.state.livePreviewView, app.state.document.activeTexture,
