@@ -289,6 +289,7 @@ const std::vector<TextTable>& textTables() {
         {"persist/app_settings.cpp", "backgroundRows", {1}},
         {"io/export_format.cpp", "rows", {2, 4, 5}},
         {"io/palette_file_kind.cpp", "rows", {2}},
+        {"io/export_names.cpp", "layouts", {1, 3, 4}},
         {"io/export_option_fields.cpp", "fields", {4}},
         {"app/settings/themes.cpp", "themes", {0}},
         {"app/settings/theme_editor.cpp", "roles", {0, 1}},
