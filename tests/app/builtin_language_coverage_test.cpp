@@ -286,6 +286,7 @@ const std::vector<TextTable>& textTables() {
         {"core/retro_preview_settings.h", "lights", {1}},
         {"palettes/palette_ops.cpp", "sortModeRows", {1}},
         {"palettes/batch_rule.cpp", "exportRows", {1}},
+        {"palettes/palette_files.cpp", "saveFormRows", {1}},
         {"persist/app_settings.cpp", "backgroundRows", {1}},
         {"io/export_format.cpp", "rows", {2, 4, 5}},
         {"io/palette_file_kind.cpp", "rows", {2}},

@@ -15,6 +15,7 @@
 
 #include "core/image_records.h"
 #include "doc/undo_history.h"
+#include "palettes/palette_files.h"
 #include "palettes/palette_library.h"
 #include "tools/palettes/palette_editor.h"
 
@@ -54,7 +55,7 @@ struct PaletteLibraryPanel {
     int deleteRequest = -1;
     int editRequest = -1;
     int exportRequest = -1;
-    int exportType = 0;
+    PaletteSaveForm exportType = PaletteSaveForm::Hex;
 
     // The shared dialog.
     PaletteDialogKind dialogKind = PaletteDialogKind::None;

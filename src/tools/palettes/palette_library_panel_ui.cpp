@@ -50,13 +50,13 @@ void drawRowMenu(PaletteLibraryPanel& panel, const PaletteLibrary& library, int 
         panel.editRequest = index;
     if (ImGui::MenuItem(trLabel("Duplicate"), nullptr, false, valid)) panel.duplicateRequest = index;
     if (Widgets::beginMenuStyled(trLabel("Export"), valid)) {
-        for (int type = 0; type < PaletteActions::paletteExportTypeCount; ++type) {
-            const bool enabled = palette && PaletteActions::exportTypeEnabled(*palette, type);
-            if (ImGui::MenuItem(PaletteActions::paletteExportTypeLabel(type), nullptr, false, enabled)) {
+        for (const PaletteSaveForms::Row& row : PaletteSaveForms::all()) {
+            const bool enabled = palette && PaletteActions::exportTypeEnabled(*palette, row.value);
+            if (ImGui::MenuItem(PaletteActions::paletteExportTypeLabel(row.value), nullptr, false, enabled)) {
                 panel.exportRequest = index;
-                panel.exportType = type;
+                panel.exportType = row.value;
             }
-            if (type == 3 && !enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            if (row.value == PaletteSaveForm::Act && !enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
                 Widgets::tooltipText(tr("A .act file holds up to 256 colors."));
         }
         ImGui::EndMenu();
