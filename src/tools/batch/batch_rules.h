@@ -4,6 +4,8 @@
 // change. User-interface thread only; nothing here posts a status message.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,12 @@ bool applyBatchRule(const BatchRule& rule, AppState& state, PaletteLibrary& libr
 bool applyRuleToTextures(AppState& state, UndoHistory* history, const std::vector<int>& indices, const Preset* preset,
                          const PaletteLibrary& library, const BatchRule& rule, int paletteIndex);
 
+// The Map combo's choices, in its order: any map, then the slots a texture
+// is listed under (Diffuse .. Height).
+std::span<const std::optional<MapSlot>> mapChoices();
+
 // "Any", "Diffuse", "Specular", "Normal", "Roughness", "Occlusion",
 // "Emission", "Height", else "Map" (English).
-const char* mapRoleName(int mapType);
+const char* mapRoleName(const std::optional<MapSlot>& map);
 
 }  // namespace BatchRules

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "palettes/batch_rule.h"
@@ -23,7 +24,7 @@ struct BatchRulesPanel {
     std::string defaultName = "New Rule";  // the translated default last put into nameText
     std::array<char, 128> textureText{};
     std::array<char, 128> materialText{};
-    int mapType = -1;
+    std::optional<MapSlot> mapType;  // empty: any map
     int minSize = 0;  // as typed
     int maxSize = 0;
     bool requireAlpha = false;
