@@ -198,8 +198,8 @@ void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& 
     panel.dialogKind = PaletteDialogKind::None;
 }
 
-void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name) {
-    panel.dialogKind = PaletteDialogKind(kind);
+void requestDialog(PaletteLibraryPanel& panel, PaletteDialogKind kind, const std::string& name) {
+    panel.dialogKind = kind;
     panel.openDialogRequest = true;
     setField(panel.dialogName, name);
 }
@@ -207,7 +207,7 @@ void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name
 void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index) {
     if (!validIndex(library, index) || !library.palettes[size_t(index)].isUser) return;
     panel.renameIndex = index;
-    requestDialog(panel, int(PaletteDialogKind::Rename), library.palettes[size_t(index)].name);
+    requestDialog(panel, PaletteDialogKind::Rename, library.palettes[size_t(index)].name);
 }
 
 void serveRequests(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo) {

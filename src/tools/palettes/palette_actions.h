@@ -15,6 +15,7 @@ struct AppServices;
 struct AppState;
 struct Document;
 struct PaletteLibraryPanel;
+enum class PaletteDialogKind : int;
 struct StatusLine;
 
 namespace PaletteActions {
@@ -63,7 +64,7 @@ const char* dialogBlockReason(const PaletteLibraryPanel& panel);
 // renames; the dialog's kind returns to None.
 void confirmDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, UndoHistory& undo);
 // Opens the dialog of `kind` with `name` in its name field.
-void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name);
+void requestDialog(PaletteLibraryPanel& panel, PaletteDialogKind kind, const std::string& name);
 // Opens the rename dialog for a user palette.
 void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index);
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,8 @@ struct StatusLine;
 struct UiPreferences;
 struct TextureEntry;
 
-// The filter chips, in the order they are drawn.
+// The filter chips, in the order they are drawn (PaletteLibraryPanels::filters).
 enum class PaletteFilter : int { All, UpTo8, Middle, Many, Retro, Modern, Mono, Favorites };
-constexpr int paletteFilterCount = 8;
 
 enum class PaletteDialogKind : int { None, PasteHex, FromImage, Rename };
 
@@ -94,6 +94,15 @@ namespace PaletteLibraryPanels {
 
 // Seconds the pointer rests on a row before the image previews it.
 constexpr double previewDwellSeconds = 0.15;
+
+struct FilterRow {
+    PaletteFilter value;
+    const char* label;    // the chip's text (English)
+    const char* tooltip;  // English; nullptr for none
+};
+
+// Every chip, in number order.
+std::span<const FilterRow> filters();
 
 // English chip label and tooltip (nullptr for none).
 const char* filterLabel(PaletteFilter filter);

@@ -63,7 +63,7 @@ void paletteActionsSetField(std::array<char, 128>& field, const char* text) {
 
 TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     PaletteActionsFixture f;
-    PaletteActions::requestDialog(f.panel, int(PaletteDialogKind::PasteHex), "Pasted Palette");
+    PaletteActions::requestDialog(f.panel, PaletteDialogKind::PasteHex, "Pasted Palette");
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "Paste at least one color.");
     const char* text = "FF0000\n#00FF00\n\n0000ff\njunk\n";
     std::strcpy(f.panel.dialogHex.data(), text);
