@@ -28,10 +28,10 @@ constexpr std::array<EraLookInfo, 5> eraTable = {{
 }};
 
 constexpr std::array<TargetLookInfo, 4> targetTable = {{
-    {0, eraId(Era::Ps1Horror), ExportNames::LayoutBlender, 2, "PS1 Prop", "Large pixels, mild wear."},
-    {1, eraId(Era::DreamcastArcade), ExportNames::LayoutUnity, 2, "Dreamcast UI", "Bright, for menus and signs."},
-    {2, eraId(Era::SaturnNoisy), ExportNames::LayoutGodot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
-    {3, eraId(Era::Late90sPc), ExportNames::LayoutCustom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
+    {0, eraId(Era::Ps1Horror), EngineLayoutId::Blender, 2, "PS1 Prop", "Large pixels, mild wear."},
+    {1, eraId(Era::DreamcastArcade), EngineLayoutId::Unity, 2, "Dreamcast UI", "Bright, for menus and signs."},
+    {2, eraId(Era::SaturnNoisy), EngineLayoutId::Godot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
+    {3, eraId(Era::Late90sPc), EngineLayoutId::Custom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
 }};
 
 constexpr std::array<MoodLookInfo, 4> moodTable = {{

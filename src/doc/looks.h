@@ -9,6 +9,7 @@
 
 #include "palettes/preset.h"
 #include "core/retro_preview_settings.h"
+#include "io/export_names.h"
 
 struct TextureEntry;
 
@@ -21,8 +22,8 @@ struct EraLookInfo {
 struct TargetLookInfo {
     int32_t id;
     int32_t baseEra;
-    int32_t layout;       // engine folder layout suggested for exports
-    int32_t exportScale;  // export scale suggested
+    EngineLayoutId layout;  // engine folder layout suggested for exports
+    int32_t exportScale;    // export scale suggested
     const char* name;
     const char* description;
 };

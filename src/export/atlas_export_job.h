@@ -12,6 +12,7 @@
 #include "core/image_records.h"
 #include "export/export_job.h"
 #include "io/export_format.h"
+#include "io/export_names.h"
 #include "io/palette_file_kind.h"
 #include "io/sprite_atlas.h"
 
@@ -37,7 +38,7 @@ struct AtlasJob {
     int extrude = 0;
     ExportFormat format = ExportFormat::Png;  // only indexed PNG changes the sheet's encoding
     PaletteFileKind paletteFile = PaletteFileKind::None;  // for an indexed sheet
-    int engine = 0;       // layout id; Unity and Godot get an import file
+    EngineLayoutId engine = EngineLayoutId::Custom;  // Unity and Godot get an import file
 };
 
 // Each image scaled by `scale` (a copy is made only when it grows), then

@@ -39,7 +39,7 @@ struct Input {
     ExportSize exportSize = ExportSize::Native;
     ExportFormat exportFormat = ExportFormat::Png;  // indexed PNG; every other format writes PNG here
     PaletteFileKind exportPaletteFile = PaletteFileKind::None;  // beside OBJ-bundle textures
-    int exportProfile = 0;      // engine layout id (ExportNames)
+    EngineLayoutId exportProfile = EngineLayoutId::Custom;
 };
 
 // Pixels present, 1..16384 a side, at most 64 Mi pixels, 8-bit RGBA.

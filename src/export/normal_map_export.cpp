@@ -14,9 +14,9 @@
 
 namespace NormalMapExport {
 
-bool directXYFor(int engineLayout, bool documentDirectX) {
-    if (engineLayout == ExportNames::LayoutCustom) return documentDirectX;
-    return engineLayout == ExportNames::LayoutUnreal;
+bool directXYFor(EngineLayoutId engineLayout, bool documentDirectX) {
+    if (engineLayout == EngineLayoutId::Custom) return documentDirectX;
+    return engineLayout == EngineLayoutId::Unreal;
 }
 
 BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, const SharedImage& source,

@@ -9,6 +9,7 @@
 #include "core/image_records.h"
 #include "core/processing_settings.h"
 #include "export/export_job.h"
+#include "io/export_names.h"
 
 namespace NormalMapExport {
 
@@ -21,12 +22,12 @@ struct NormalMapJobParams {
     bool nativeSize = true;   // one pixel per cell; else expanded to the source's size
     bool wrap = false;        // neighbours across an edge come from the opposite edge
     int scale = 1;
-    int engine = 0;           // engine layout id
+    EngineLayoutId engine = EngineLayoutId::Custom;
 };
 
 // The Y direction a layout wants: Unreal DirectX, the other engines OpenGL;
-// only the custom layout (0) follows the document's own choice.
-bool directXYFor(int engineLayout, bool documentDirectX);
+// only the Custom layout follows the document's own choice.
+bool directXYFor(EngineLayoutId engineLayout, bool documentDirectX);
 
 // written 1 when the PNG and its import file were written, with `detail`
 // "W x H" of the written map. When the PNG was written but its import file

@@ -255,7 +255,7 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
         options.engine = input.exportProfile;
-        options.flipGreen = input.exportProfile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
+        options.flipGreen = input.exportProfile == EngineLayoutId::Unreal && entry.mapType == MapSlot::Normal &&
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;

@@ -24,7 +24,7 @@ namespace TextureExport {
 
 struct TextureWriteOptions {
     PaletteFileKind paletteFileKind = PaletteFileKind::None;
-    int engine = 0;           // engine layout id; Unity and Godot get an import file
+    EngineLayoutId engine = EngineLayoutId::Custom;  // Unity and Godot get an import file
     bool flipGreen = false;   // invert green (a normal map for the other Y direction)
 };
 

@@ -195,9 +195,9 @@ TextureKind engineTextureKind(int materialIndex, MapSlot mapType, bool processAs
     return TextureKind::Data;
 }
 
-std::string sidecarPath(const std::string& imagePath, int layoutId) {
-    if (layoutId == ExportNames::LayoutUnity) return imagePath + ".meta";
-    if (layoutId == ExportNames::LayoutGodot) return imagePath + ".import";
+std::string sidecarPath(const std::string& imagePath, EngineLayoutId layout) {
+    if (layout == EngineLayoutId::Unity) return imagePath + ".meta";
+    if (layout == EngineLayoutId::Godot) return imagePath + ".import";
     return {};
 }
 
@@ -271,11 +271,12 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
     return duplicated ? imagePath.substr(shared) : std::string(ownName);
 }
 
-bool writeEngineSidecar(const std::string& imagePath, int layoutId, TextureKind kind, EngineSidecarExport* exportRecord) {
-    const std::string path = sidecarPath(imagePath, layoutId);
+bool writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
+                        EngineSidecarExport* exportRecord) {
+    const std::string path = sidecarPath(imagePath, layout);
     if (path.empty()) return true;
     std::string text;
-    if (layoutId == ExportNames::LayoutUnity) {
+    if (layout == EngineLayoutId::Unity) {
         const std::string key =
             exportRecord ? sidecarGuidKeyInExport(exportRecord->imagePaths, imagePath) : sidecarGuidKey(imagePath);
         std::string existing;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/map_slot.h"
+#include "io/export_names.h"
 
 namespace EngineImport {
 
@@ -26,8 +27,8 @@ enum class TextureKind : int {
 // colour, every other map is data.
 TextureKind engineTextureKind(int materialIndex, MapSlot mapType, bool processAsColor);
 
-// image path + ".meta" for Unity (1), + ".import" for Godot (2), else empty.
-std::string sidecarPath(const std::string& imagePath, int layoutId);
+// image path + ".meta" for Unity, + ".import" for Godot, else empty.
+std::string sidecarPath(const std::string& imagePath, EngineLayoutId layout);
 
 // The file name: the part after the last "/".
 std::string sidecarGuidKey(const std::string& imagePath);
@@ -59,7 +60,7 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
 // Writes the layout's sidecar beside the image (atomically, replacing it
 // whole; an existing Unity GUID is kept). True when written or when the
 // layout has none. `exportRecord` may be null for a single image.
-bool writeEngineSidecar(const std::string& imagePath, int layoutId, TextureKind kind,
+bool writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
                         EngineSidecarExport* exportRecord = nullptr);
 
 }  // namespace EngineImport

@@ -3,16 +3,23 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/choice_table.h"
+
 namespace ExportNames {
 namespace {
 
-const EngineLayout layouts[EngineLayoutCount] = {
-    {LayoutCustom, "Custom", "", ""},
-    {LayoutUnity, "Unity", "Assets/Textures", "Assets/Models"},
-    {LayoutGodot, "Godot", "art/textures", "art/models"},
-    {LayoutUnreal, "Unreal", "Textures", "Meshes"},
-    {LayoutBlender, "Blender", "textures", "models"},
+constexpr EngineLayout layouts[] = {
+    {EngineLayoutId::Custom, "Custom", "custom", "None", nullptr, "", ""},
+    {EngineLayoutId::Unity, "Unity", "unity", "Unity", "Adds a .meta with point filter beside each PNG.",
+     "Assets/Textures", "Assets/Models"},
+    {EngineLayoutId::Godot, "Godot", "godot", "Godot", "Adds a .import with no mipmaps or compression beside each PNG.",
+     "art/textures", "art/models"},
+    {EngineLayoutId::Unreal, "Unreal", "unreal", "Unreal", "Normal maps with Y down.", "Textures", "Meshes"},
+    {EngineLayoutId::Blender, "Blender", "blender", "Blender", nullptr, "textures", "models"},
 };
+
+static_assert(std::size(layouts) == size_t(engineLayoutCount), "an engine layout has no row");
+static_assert(ChoiceTable::inNumberOrder(layouts), "engine layout rows out of number order");
 
 const char* const deviceNames[] = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
@@ -35,12 +42,11 @@ char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 
 }  // namespace
 
-const EngineLayout* engineLayouts() { return layouts; }
+std::span<const EngineLayout> engineLayouts() { return layouts; }
 
-const EngineLayout& engineLayoutRow(int id) {
-    for (const EngineLayout& row : layouts)
-        if (row.id == id) return row;
-    return layouts[0];
+const EngineLayout& engineLayoutRow(EngineLayoutId layout) {
+    const EngineLayout* found = ChoiceTable::find(layouts, layout);
+    return found ? *found : layouts[0];
 }
 
 int utf8SequenceLength(std::string_view text, size_t pos) {
@@ -188,28 +194,18 @@ std::string joinFolder(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-const char* engineLayoutName(int id) {
-    switch (id) {
-        case LayoutUnity: return "unity";
-        case LayoutGodot: return "godot";
-        case LayoutUnreal: return "unreal";
-        case LayoutBlender: return "blender";
-        default: return "custom";
-    }
+const char* engineLayoutName(EngineLayoutId layout) { return engineLayoutRow(layout).word; }
+
+EngineLayoutId parseEngineLayout(std::string_view text) {
+    return ChoiceTable::fromWord(layouts, text).value_or(EngineLayoutId::Custom);
 }
 
-int parseEngineLayout(std::string_view text) {
-    for (int id = LayoutUnity; id <= LayoutBlender; ++id)
-        if (text == engineLayoutName(id)) return id;
-    return LayoutCustom;
+std::string engineTextureFolder(const std::string& baseFolder, EngineLayoutId layout) {
+    return joinFolder(baseFolder, engineLayoutRow(layout).textureFolder);
 }
 
-std::string engineTextureFolder(const std::string& baseFolder, int layoutId) {
-    return joinFolder(baseFolder, engineLayoutRow(layoutId).textureFolder);
-}
-
-std::string engineModelFolder(const std::string& baseFolder, int layoutId) {
-    return joinFolder(baseFolder, engineLayoutRow(layoutId).modelFolder);
+std::string engineModelFolder(const std::string& baseFolder, EngineLayoutId layout) {
+    return joinFolder(baseFolder, engineLayoutRow(layout).modelFolder);
 }
 
 }  // namespace ExportNames

@@ -6,15 +6,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-// One export folder layout. The id also picks the engine import files:
-// 1 Unity, 2 Godot.
+// The export folder layouts, numbered as the export choices hold them. The
+// layout also picks the engine import files: Unity and Godot get one.
+enum class EngineLayoutId : int32_t {
+    Custom = 0,
+    Unity = 1,
+    Godot = 2,
+    Unreal = 3,
+    Blender = 4,
+};
+constexpr int32_t engineLayoutCount = 5;
+
+// One row of the layout table.
 struct EngineLayout {
-    int32_t id;
-    const char* caption;
-    const char* textureFolder;
+    EngineLayoutId value;
+    const char* caption;        // names the layout in text (English)
+    const char* word;           // stored and typed: "custom", "unity", "godot", "unreal", "blender"
+    const char* menuItem;       // the Folder Layout menu's item (English)
+    const char* menuHelp;       // shown on hovering that item; null when none
+    const char* textureFolder;  // under the export folder; empty: the folder itself
     const char* modelFolder;
 };
 
@@ -28,20 +42,13 @@ struct NameTemplateValues {
 
 namespace ExportNames {
 
-constexpr int LayoutCustom = 0;
-constexpr int LayoutUnity = 1;
-constexpr int LayoutGodot = 2;
-constexpr int LayoutUnreal = 3;
-constexpr int LayoutBlender = 4;
-
 constexpr size_t MaxFileNameBytes = 80;
 constexpr size_t MaxTemplateBytes = 120;
 
-// The five layouts in id order.
-const EngineLayout* engineLayouts();
-constexpr int EngineLayoutCount = 5;
-// The row with this id, or the Custom row for an unknown id.
-const EngineLayout& engineLayoutRow(int id);
+// Every layout, in number order.
+std::span<const EngineLayout> engineLayouts();
+// The row of this layout, or the Custom row for a number outside the table.
+const EngineLayout& engineLayoutRow(EngineLayoutId layout);
 
 // Length (1..4) of the well-formed UTF-8 sequence at `pos`, or 0.
 int utf8SequenceLength(std::string_view text, size_t pos);
@@ -76,12 +83,12 @@ const char* const* findCString(const char* const* begin, const char* const* end,
 
 std::string joinFolder(const std::string& folder, const char* name);
 
-// "unity", "godot", "unreal", "blender", or "custom" for any other id.
-const char* engineLayoutName(int id);
-// Exact, case-sensitive: 1..4, or 0.
-int parseEngineLayout(std::string_view text);
+// "unity", "godot", "unreal", "blender", or "custom" for any other number.
+const char* engineLayoutName(EngineLayoutId layout);
+// Exact, case-sensitive; any other text is Custom.
+EngineLayoutId parseEngineLayout(std::string_view text);
 
-std::string engineTextureFolder(const std::string& baseFolder, int layoutId);
-std::string engineModelFolder(const std::string& baseFolder, int layoutId);
+std::string engineTextureFolder(const std::string& baseFolder, EngineLayoutId layout);
+std::string engineModelFolder(const std::string& baseFolder, EngineLayoutId layout);
 
 }  // namespace ExportNames

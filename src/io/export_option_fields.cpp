@@ -16,7 +16,7 @@ namespace {
 using json = nlohmann::json;
 
 const char* sizeWord(ExportSize size) { return size == ExportSize::Native ? "native" : "source"; }
-const char* layoutWord(int32_t id) { return ExportNames::engineLayoutName(id); }
+const char* layoutWord(EngineLayoutId layout) { return ExportNames::engineLayoutName(layout); }
 const char* formatWord(ExportFormat format) { return ExportFormats::row(format).word; }
 const char* paletteFileWord(PaletteFileKind kind) { return PaletteFileKinds::row(kind).word; }
 
@@ -27,7 +27,7 @@ constexpr const char* typedPaletteFiles[] = {"gpl", "hex", "pal"};  // "none" is
 
 constexpr Field fields[] = {
     {ScaleField{&O::scale}, "exportScale", "scale", "--scale", "Export Size"},
-    {WordField<int32_t>{&O::profile, ExportNames::EngineLayoutCount, layoutWord, typedLayouts}, "exportProfile",
+    {WordField<EngineLayoutId>{&O::profile, engineLayoutCount, layoutWord, typedLayouts}, "exportProfile",
      "profile", "--layout", "Folder Layout"},
     {WordField<ExportSize>{&O::size, exportSizeCount, sizeWord, typedSizes}, "exportSize", "size", "--export-size", "Export Size"},
     {WordField<ExportFormat>{&O::format, exportFormatCount, formatWord, {}}, "exportFormat", "format", "--format",
@@ -173,6 +173,7 @@ const Field& of(int32_t O::*member) { return fieldOf(member); }
 const Field& of(float O::*member) { return fieldOf(member); }
 const Field& of(bool O::*member) { return fieldOf(member); }
 const Field& of(std::string O::*member) { return fieldOf(member); }
+const Field& of(EngineLayoutId O::*member) { return fieldOf(member); }
 const Field& of(ExportFormat O::*member) { return fieldOf(member); }
 const Field& of(PaletteFileKind O::*member) { return fieldOf(member); }
 

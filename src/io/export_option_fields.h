@@ -62,7 +62,7 @@ struct WordField {
     std::span<const char* const> typed;
 };
 
-using Kind = std::variant<ScaleField, IntField, FloatField, BoolField, TemplateField, WordField<int32_t>,
+using Kind = std::variant<ScaleField, IntField, FloatField, BoolField, TemplateField, WordField<EngineLayoutId>,
                           WordField<ExportSize>, WordField<ExportFormat>, WordField<PaletteFileKind>>;
 
 // The two files that keep export options.
@@ -90,6 +90,7 @@ const Field& of(int32_t O::*member);
 const Field& of(float O::*member);
 const Field& of(bool O::*member);
 const Field& of(std::string O::*member);
+const Field& of(EngineLayoutId O::*member);
 const Field& of(ExportFormat O::*member);
 const Field& of(PaletteFileKind O::*member);
 

@@ -20,7 +20,7 @@ constexpr int32_t exportSizeCount = 2;
 
 struct ExportOptions {
     int32_t scale = 1;                                    // 1, 2, 4 or 8
-    int32_t profile = ExportNames::LayoutCustom;          // engine folder layout id
+    EngineLayoutId profile = EngineLayoutId::Custom;      // engine folder layout
     ExportSize size = ExportSize::Native;
     ExportFormat format = ExportFormat::Png;
     PaletteFileKind paletteFile = PaletteFileKind::None;  // beside indexed images

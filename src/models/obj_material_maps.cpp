@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "io/safe_file.h"
@@ -33,17 +34,24 @@ bool isDecimalNumber(const std::string& token) {
     return !in.fail() && in.eof();
 }
 
-constexpr int alphaMap = -1;
+// The MTL keywords (lower case) that name a texture: a material map slot, or
+// the alpha map that is merged into the diffuse map.
+struct MapKeyword {
+    const char* keyword;
+    std::optional<MapSlot> slot;  // empty: the alpha map
+};
 
-int mapForKeyword(const std::string& keyword) {
-    if (keyword == "map_kd") return int(MapSlot::Albedo);
-    if (keyword == "map_ks") return int(MapSlot::Metalness);
-    if (keyword == "map_bump" || keyword == "bump" || keyword == "norm") return int(MapSlot::Normal);
-    if (keyword == "map_pr") return int(MapSlot::Roughness);
-    if (keyword == "map_ke") return int(MapSlot::Emission);
-    if (keyword == "disp") return int(MapSlot::Height);
-    if (keyword == "map_d") return alphaMap;
-    return -2;
+constexpr MapKeyword mapKeywords[] = {
+    {"map_kd", MapSlot::Albedo},   {"map_ks", MapSlot::Metalness}, {"map_bump", MapSlot::Normal},
+    {"bump", MapSlot::Normal},     {"norm", MapSlot::Normal},      {"map_pr", MapSlot::Roughness},
+    {"map_ke", MapSlot::Emission}, {"disp", MapSlot::Height},      {"map_d", std::nullopt},
+};
+
+// Null for a keyword that names no texture.
+const MapKeyword* mapForKeyword(const std::string& keyword) {
+    for (const MapKeyword& row : mapKeywords)
+        if (keyword == row.keyword) return &row;
+    return nullptr;
 }
 
 }  // namespace
@@ -141,8 +149,8 @@ Models::ModelImportInfo loadObjMaterialMaps(Models::Model& model, const std::str
             continue;
         }
         if (current < 0 || current >= materialCount) continue;
-        const int slot = mapForKeyword(keyword);
-        if (slot == -2) continue;
+        const MapKeyword* named = mapForKeyword(keyword);
+        if (!named) continue;
         const std::string name = mtlTextureFileName(rest);
         if (name.empty()) continue;
         const std::string found = Models::findTextureFile(folder, name);
@@ -150,11 +158,12 @@ Models::ModelImportInfo loadObjMaterialMaps(Models::Model& model, const std::str
             Models::appendUnique(info.missingTextures, Models::referenceFileName(name));
             continue;
         }
-        if (slot == alphaMap) {
+        if (!named->slot) {
             pairs[current].alpha = found;
             continue;
         }
-        if (slot == int(MapSlot::Albedo)) pairs[current].diffuse = found;
+        const MapSlot slot = *named->slot;
+        if (slot == MapSlot::Albedo) pairs[current].diffuse = found;
         Models::MaterialMap& map = model.materials[size_t(current)].maps[size_t(slot)];
         if (Models::mapHasTexture(map)) continue;
         const TextureId texture = list.loadImage(found);

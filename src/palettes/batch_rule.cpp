@@ -25,11 +25,19 @@ constexpr ChoiceTable::Choice<BatchRuleExport> exportRows[] = {
 static_assert(std::size(exportRows) == size_t(BatchRuleExport::Count) && ChoiceTable::inNumberOrder(exportRows),
               "an export choice has no row, or the rows are out of number order");
 
+// "mapType" of a rule that takes any map.
+constexpr int32_t anyMapStored = -1;
+
 }  // namespace
 
 namespace BatchRuleExports {
 std::span<const ChoiceTable::Choice<BatchRuleExport>> all() { return exportRows; }
 }  // namespace BatchRuleExports
+
+bool batchRuleTakesMap(const BatchRule& rule, MapSlot slot) {
+    if (!rule.mapType || int32_t(*rule.mapType) < 0) return true;
+    return *rule.mapType == slot;
+}
 
 std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::string& id) {
     return UniqueNames::numberedId(rules, &BatchRule::id, id);
@@ -40,7 +48,7 @@ json batchRuleToJson(const BatchRule& rule) {
     out["enabled"] = rule.enabled;
     out["exportMode"] = int32_t(rule.exportMode);
     out["id"] = rule.id;
-    out["mapType"] = rule.mapType;
+    out["mapType"] = rule.mapType ? int32_t(*rule.mapType) : anyMapStored;
     out["materialNameContains"] = rule.materialNameContains;
     out["maxDimension"] = rule.maxDimension;
     out["minDimension"] = rule.minDimension;
@@ -67,7 +75,8 @@ BatchRule batchRuleFromJson(const json& value) {
     rule.enabled = JsonRead::boolOr(value, "enabled", true);
     readString(value, "textureNameContains", rule.textureNameContains);
     readString(value, "materialNameContains", rule.materialNameContains);
-    rule.mapType = JsonRead::intOr(value, "mapType", -1);
+    const int32_t map = JsonRead::intOr(value, "mapType", anyMapStored);
+    if (map != anyMapStored) rule.mapType = MapSlot(map);
     rule.minDimension = JsonRead::intOr(value, "minDimension", 0);
     rule.maxDimension = JsonRead::intOr(value, "maxDimension", 0);
     rule.requireAlpha = JsonRead::boolOr(value, "requireAlpha", false);

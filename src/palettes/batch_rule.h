@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/map_slot.h"
 #include "platform/choice_table.h"
 
 // What a rule does to a texture's export flag; stored by number.
@@ -21,7 +23,10 @@ struct BatchRule {
     bool enabled = true;
     std::string textureNameContains;   // empty matches any texture name
     std::string materialNameContains;  // empty matches any material name
-    int32_t mapType = -1;              // -1 any map, else the material map role (0 albedo .. 6 height)
+    // Empty: any map; else the material map slot the texture feeds. The file
+    // keeps "mapType" -1 for any map, else the slot's number, also a number
+    // no slot has, which is kept as read and written back.
+    std::optional<MapSlot> mapType;
     int32_t minDimension = 0;          // pixels; 0 no bound
     int32_t maxDimension = 0;          // pixels; 0 no bound
     bool requireAlpha = false;         // only textures with pixels that are not fully opaque
@@ -34,6 +39,10 @@ struct BatchRule {
 namespace BatchRuleExports {
 std::span<const ChoiceTable::Choice<BatchRuleExport>> all();
 }
+
+// The rule's map test lets a texture of this slot through: any map, or the
+// same slot. A negative number read from a file takes any map too.
+bool batchRuleTakesMap(const BatchRule& rule, MapSlot slot);
 
 // `id` when no rule has it, else the first free id-2, id-3, ...
 std::string uniqueBatchRuleId(const std::vector<BatchRule>& rules, const std::string& id);

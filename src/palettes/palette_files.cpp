@@ -9,13 +9,37 @@
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "io/tim_encoder.h"
+#include "platform/choice_table.h"
 #include "platform/text.h"
 
-namespace PaletteFiles {
 namespace {
 
 constexpr size_t ActColors = 256;
 constexpr size_t ActSize = 772;
+
+constexpr PaletteSaveForms::Row saveFormRows[] = {
+    {PaletteSaveForm::Hex, "Hex (.hex)", ".hex", 0},
+    {PaletteSaveForm::Gimp, "GIMP (.gpl)", ".gpl", 0},
+    {PaletteSaveForm::Jasc, "JASC (.pal)", ".pal", 0},
+    {PaletteSaveForm::Act, "Photoshop (.act)", ".act", ActColors},
+    {PaletteSaveForm::Swatch, "Swatch image (.png)", ".png", 0},
+};
+
+static_assert(std::size(saveFormRows) == size_t(paletteSaveFormCount), "a palette save form has no row");
+static_assert(ChoiceTable::inNumberOrder(saveFormRows), "palette save form rows out of number order");
+
+}  // namespace
+
+namespace PaletteSaveForms {
+
+std::span<const Row> all() { return saveFormRows; }
+
+const Row* find(PaletteSaveForm form) { return ChoiceTable::find(saveFormRows, form); }
+
+}  // namespace PaletteSaveForms
+
+namespace PaletteFiles {
+namespace {
 
 void appendFormatted(std::string& out, const char* format, int a, int b, int c, int d = 0, int e = 0, int f = 0) {
     char line[64];
@@ -68,24 +92,24 @@ std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind k
     return out;
 }
 
-bool savePaletteAs(const Palette& palette, int type, const std::string& path) {
-    if (palette.colors.empty()) return false;
+bool savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path) {
+    const PaletteSaveForms::Row* row = PaletteSaveForms::find(form);
+    if (!row || palette.colors.empty()) return false;
+    if (row->maxColors && palette.colors.size() > row->maxColors) return false;
     PaletteFileKind textKind = PaletteFileKind::None;
-    switch (type) {
-        case SaveHex: textKind = PaletteFileKind::Hex; break;
-        case SaveGimp: textKind = PaletteFileKind::Gpl; break;
-        case SaveJasc: textKind = PaletteFileKind::Pal; break;
-        case SaveAct: {
-            if (palette.colors.size() > ActColors) return false;
+    switch (form) {
+        case PaletteSaveForm::Hex: textKind = PaletteFileKind::Hex; break;
+        case PaletteSaveForm::Gimp: textKind = PaletteFileKind::Gpl; break;
+        case PaletteSaveForm::Jasc: textKind = PaletteFileKind::Pal; break;
+        case PaletteSaveForm::Act: {
             const std::vector<uint8_t> bytes = actTable(palette.colors);
             return writeFileAtomic(path, bytes.data(), bytes.size());
         }
-        case SaveSwatch: {
+        case PaletteSaveForm::Swatch: {
             const OwnedImage swatch(makePaletteSwatchImage(palette.colors));
             if (swatch.empty()) return false;
             return savePng(swatch.image, path);
         }
-        default: return false;
     }
     // A control byte in the name would break the one-line header.
     std::string name = palette.name;

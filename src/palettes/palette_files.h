@@ -3,7 +3,10 @@
 // an exported image with the colours that image file stores.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,22 +16,45 @@
 #include "platform/image.h"
 #include "platform/owned_image.h"
 
-namespace PaletteFiles {
+// The forms a library palette is saved in, numbered in the order the
+// palette's Export submenu lists them. Not PaletteFileKind: that is the file
+// beside an exported image, which has None and neither .act nor the swatch.
+enum class PaletteSaveForm : int32_t {
+    Hex = 0,
+    Gimp = 1,
+    Jasc = 2,
+    Act = 3,     // a 772-byte colour table
+    Swatch = 4,  // a PNG of colour cells
+};
+constexpr int32_t paletteSaveFormCount = 5;
 
-// Forms of savePaletteAs.
-constexpr int SaveHex = 0;
-constexpr int SaveGimp = 1;
-constexpr int SaveJasc = 2;
-constexpr int SaveAct = 3;
-constexpr int SaveSwatch = 4;
+namespace PaletteSaveForms {
+
+struct Row {
+    PaletteSaveForm value;
+    const char* label;      // the Export submenu's item and the Save dialog's filter (English)
+    const char* extension;  // of the file written; the Save dialog's pattern is "*" + extension
+    size_t maxColors;       // the most colours the form holds; 0 for any number
+};
+
+// Every form, in number order.
+std::span<const Row> all();
+
+// The row of a form, or null for a number outside the table.
+const Row* find(PaletteSaveForm form);
+
+}  // namespace PaletteSaveForms
+
+namespace PaletteFiles {
 
 // The text of a palette file (GIMP, hex or JASC); empty for any other kind.
 // Alpha is not written.
 std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind kind, const std::string& name);
 
 // Writes one library palette in a form above. False for an unknown form, a
-// palette without colours, over 256 colours for .act, or a failed write.
-bool savePaletteAs(const Palette& palette, int type, const std::string& path);
+// palette without colours, more colours than the form holds (256 for .act),
+// or a failed write.
+bool savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path);
 
 // 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
 // without pixels when empty or too large.

@@ -559,11 +559,11 @@ bool cardRow(const char* id, const char* label, const char* second, bool accent,
 
 bool sampleExists(ImageViewState& view, std::string& path) {
     path = (AppPaths::assetsDir() / "samples" / "sample.png").string();
-    if (view.sampleState < 0) {
+    if (!view.samplePresent) {
         std::error_code ec;
-        view.sampleState = std::filesystem::exists(AppPaths::assetsDir() / "samples" / "sample.png", ec) ? 1 : 0;
+        view.samplePresent = std::filesystem::exists(AppPaths::assetsDir() / "samples" / "sample.png", ec);
     }
-    return view.sampleState == 1;
+    return *view.samplePresent;
 }
 
 void drawEmptyState(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers) {

@@ -192,15 +192,10 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     pixelChoiceMenu(app, &ExportOptions::atlasExtrude, {0, 1, 2, 4});
     const char* layoutMenu = ExportOptionFields::of(&ExportOptions::profile).label;
     if (Widgets::beginMenuStyled(trLabel(layoutMenu))) {
-        int32_t& layout = state.exportOptions.profile;
-        choiceItem(app, "None", layoutMenu, layout, ExportNames::LayoutCustom);
-        choiceItem(app, "Unity", layoutMenu, layout, ExportNames::LayoutUnity);
-        helpOnHover("Adds a .meta with point filter beside each PNG.");
-        choiceItem(app, "Godot", layoutMenu, layout, ExportNames::LayoutGodot);
-        helpOnHover("Adds a .import with no mipmaps or compression beside each PNG.");
-        choiceItem(app, "Unreal", layoutMenu, layout, ExportNames::LayoutUnreal);
-        helpOnHover("Normal maps with Y down.");
-        choiceItem(app, "Blender", layoutMenu, layout, ExportNames::LayoutBlender);
+        for (const EngineLayout& row : ExportNames::engineLayouts()) {
+            choiceItem(app, row.menuItem, layoutMenu, state.exportOptions.profile, row.value);
+            if (row.menuHelp) helpOnHover(row.menuHelp);
+        }
         ImGui::EndMenu();
     }
     const std::string lower = lowerExtension(state.document.filePath);
@@ -224,8 +219,8 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
             MenuRules::documentSettingStep(state.document, documentSettingsRefs(state), app.undoHistory,
                                            ExportOptionFields::of(&ExportOptions::normalMapWrap).label,
                                            [&] { state.exportOptions.normalMapWrap = wrap; });
-        const bool byLayout = state.exportOptions.profile != ExportNames::LayoutCustom;
-        bool directX = byLayout ? state.exportOptions.profile == ExportNames::LayoutUnreal
+        const bool byLayout = state.exportOptions.profile != EngineLayoutId::Custom;
+        bool directX = byLayout ? state.exportOptions.profile == EngineLayoutId::Unreal
                                 : state.exportOptions.normalMapDirectX;
         ImGui::BeginDisabled(byLayout);
         if (ImGui::Checkbox(trLabel("DirectX Y"), &directX) && !byLayout)

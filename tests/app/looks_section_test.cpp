@@ -144,7 +144,7 @@ TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
                        documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
     EXPECT_TRUE(scene.panel.suggestionVisible);
     EXPECT_EQ(scene.panel.suggestionTargetId, 2);
-    EXPECT_EQ(scene.panel.suggestionLayout, 2);
+    EXPECT_EQ(scene.panel.suggestionLayout, EngineLayoutId::Godot);
     EXPECT_EQ(scene.panel.suggestionScale, 1);
     // An era look hides it again.
     applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,

@@ -122,7 +122,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     AppState state;
     state.exportOptions.scale = 2;
     state.exportOptions.size = ExportSize::Source;
-    state.exportOptions.profile = ExportNames::LayoutUnity;
+    state.exportOptions.profile = EngineLayoutId::Unity;
     TextureEntry& entry = addTexture(state, "wall.png", 64, {128, 128, 128, 255});
     entry.needsProcessing = true;  // a normal map does not wait for processing
     ExportFixtures::Dialogs dialogs;
@@ -214,7 +214,7 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
         AppState state = modelDocument();
         state.exportOptions.format = ExportFormat::IndexedPng;
         state.exportOptions.paletteFile = PaletteFileKind::Gpl;
-        state.exportOptions.profile = ExportNames::LayoutUnity;
+        state.exportOptions.profile = EngineLayoutId::Unity;
         if (c.manyColors) state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
         ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));

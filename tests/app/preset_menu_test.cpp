@@ -214,19 +214,19 @@ TEST(PresetMenu, TheSuggestionGoesWhenUsedOrAlreadyMatched) {
     PresetMenuScene scene;
     UndoHistory history;
     scene.panel.suggestionVisible = true;
-    scene.panel.suggestionLayout = 2;
+    scene.panel.suggestionLayout = EngineLayoutId::Godot;
     scene.panel.suggestionScale = 4;
     EXPECT_EQ(PresetMenu::exportSuggestionText(scene.panel), "Suggests Godot folders, 4x.");
     EXPECT_TRUE(PresetMenu::exportSuggestionShown(scene.panel, scene.state.exportOptions));
     PresetMenu::useExportSuggestion(scene.panel, scene.state.document, documentSettingsRefs(scene.state), history);
-    EXPECT_EQ(scene.state.exportOptions.profile, 2);
+    EXPECT_EQ(scene.state.exportOptions.profile, EngineLayoutId::Godot);
     EXPECT_EQ(scene.state.exportOptions.scale, 4);
     EXPECT_EQ(undoLabel(history), "Export Options");
     EXPECT_FALSE(scene.panel.suggestionVisible);
     // Set by hand meanwhile: it hides itself.
     scene.panel.suggestionVisible = true;
     EXPECT_FALSE(PresetMenu::exportSuggestionShown(scene.panel, scene.state.exportOptions));
-    scene.panel.suggestionLayout = 9;
+    scene.panel.suggestionLayout = EngineLayoutId(9);
     EXPECT_EQ(PresetMenu::exportSuggestionText(scene.panel), "Suggests Custom folders, 4x.");
 }
 

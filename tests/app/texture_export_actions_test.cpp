@@ -153,16 +153,16 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
 // Unreal reads normal maps the other way up from glTF's: only they are flipped.
 TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
     struct Case {
-        int layout;
+        EngineLayoutId layout;
         const char* model;
         int materialIndex;
         int mapType;
         uint8_t green;
     };
     const Case cases[] = {
-        {ExportNames::LayoutUnreal, "robot.glb", 0, 2, 255},  {ExportNames::LayoutUnreal, "robot.gltf", 1, 2, 255},
-        {ExportNames::LayoutUnreal, "robot.obj", 0, 2, 0},    {ExportNames::LayoutUnity, "robot.glb", 0, 2, 0},
-        {ExportNames::LayoutUnreal, "robot.glb", 0, 0, 0},    {ExportNames::LayoutUnreal, "robot.glb", -1, 2, 0},
+        {EngineLayoutId::Unreal, "robot.glb", 0, 2, 255},  {EngineLayoutId::Unreal, "robot.gltf", 1, 2, 255},
+        {EngineLayoutId::Unreal, "robot.obj", 0, 2, 0},    {EngineLayoutId::Unity, "robot.glb", 0, 2, 0},
+        {EngineLayoutId::Unreal, "robot.glb", 0, 0, 0},    {EngineLayoutId::Unreal, "robot.glb", -1, 2, 0},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -177,7 +177,7 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
         finishTextureExport(state);
         const TestSupport::DecodedPng png = TestSupport::decodePng(fileBytes(folder / "n.png"));
         ASSERT_TRUE(png.ok) << png.error;
-        EXPECT_EQ(png.rgba[1], c.green) << c.model << " layout " << c.layout << " map " << c.mapType;
+        EXPECT_EQ(png.rgba[1], c.green) << c.model << " layout " << ExportNames::engineLayoutName(c.layout) << " map " << c.mapType;
         EXPECT_EQ(png.rgba[0], 10);
     }
 }
@@ -206,19 +206,19 @@ TEST(TextureExportActions, ExportAllNamesFilesAfterModelAndTexture) {
 
 TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
     struct Case {
-        int layout;
+        EngineLayoutId layout;
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {ExportNames::LayoutCustom, {"robot_a_pixel.png", "robot_b_pixel.png"}},
-        {ExportNames::LayoutUnity,
+        {EngineLayoutId::Custom, {"robot_a_pixel.png", "robot_b_pixel.png"}},
+        {EngineLayoutId::Unity,
          {"Assets/Textures/robot_a_pixel.png", "Assets/Textures/robot_a_pixel.png.meta",
           "Assets/Textures/robot_b_pixel.png", "Assets/Textures/robot_b_pixel.png.meta"}},
-        {ExportNames::LayoutGodot,
+        {EngineLayoutId::Godot,
          {"art/textures/robot_a_pixel.png", "art/textures/robot_a_pixel.png.import", "art/textures/robot_b_pixel.png",
           "art/textures/robot_b_pixel.png.import"}},
-        {ExportNames::LayoutUnreal, {"Textures/robot_a_pixel.png", "Textures/robot_b_pixel.png"}},
-        {ExportNames::LayoutBlender, {"textures/robot_a_pixel.png", "textures/robot_b_pixel.png"}},
+        {EngineLayoutId::Unreal, {"Textures/robot_a_pixel.png", "Textures/robot_b_pixel.png"}},
+        {EngineLayoutId::Blender, {"textures/robot_a_pixel.png", "textures/robot_b_pixel.png"}},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -230,7 +230,7 @@ TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
         ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
         ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
         finishTextureExport(state);
-        EXPECT_EQ(tree(folder.path()), c.files) << "layout " << c.layout;
+        EXPECT_EQ(tree(folder.path()), c.files) << "layout " << ExportNames::engineLayoutName(c.layout);
     }
 }
 
@@ -287,7 +287,7 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
     EXPECT_FALSE(state.requests.markCleanRequested);  // not every texture was written
 
     // A file where the layout's folder should be.
-    state.exportOptions.profile = ExportNames::LayoutUnreal;
+    state.exportOptions.profile = EngineLayoutId::Unreal;
     TestSupport::writeBytes(folder / "Textures", "x");
     EXPECT_FALSE(ExportActions::exportAllTexturesAction(state, 1));
     EXPECT_EQ(state.status.text, "The export folder could not be created.");

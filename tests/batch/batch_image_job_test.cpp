@@ -153,21 +153,21 @@ TEST(BatchImageJobTest, SideFilesFollowTheFormat) {
     JobFixture f;
     TestSupport::writeStripesPng(f.folder / "Flat.PNG", 32, 32, fourColors);
     f.options.exportOptions.paletteFile = PaletteFileKind::Gpl;
-    f.options.exportOptions.profile = 1;
+    f.options.exportOptions.profile = EngineLayoutId::Unity;
     // A palette file goes only with a format that stores a palette.
     ASSERT_EQ(f.run("Flat.PNG", "a.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "a.png.meta"));
     EXPECT_FALSE(fs::exists(f.folder / "a.gpl"));
 
     f.options.exportOptions.format = ExportFormat::IndexedPng;
-    f.options.exportOptions.profile = 2;
+    f.options.exportOptions.profile = EngineLayoutId::Godot;
     ASSERT_EQ(f.run("Flat.PNG", "b.png"), "");
     EXPECT_TRUE(fs::exists(f.folder / "b.gpl"));
     EXPECT_TRUE(fs::exists(f.folder / "b.png.import"));
 
     // No engine file beside a TIM.
     f.options.exportOptions.format = ExportFormat::Tim;
-    f.options.exportOptions.profile = 1;
+    f.options.exportOptions.profile = EngineLayoutId::Unity;
     f.options.exportOptions.paletteFile = PaletteFileKind::Hex;
     ASSERT_EQ(f.run("Flat.PNG", "c.tim"), "");
     EXPECT_TRUE(fs::exists(f.folder / "c.hex"));

@@ -163,7 +163,7 @@ TEST(BatchInputsTest, StillImagesGoToTheLayoutsTextureFolder) {
     for (const auto& [layout, expected] : cases) {
         BatchOptions options;
         options.out = "out";
-        options.exportOptions.profile = layout;
+        options.exportOptions.profile = EngineLayoutId(layout);
         EXPECT_EQ(planBatchOutputs(options, asInputs({"a.png", "b.gif"})), expected) << layout;
         options.glb = true;
         EXPECT_EQ(planBatchOutputs(options, asInputs({"m.glb"})), (Paths{"out/m_processed.glb"})) << layout;
@@ -206,7 +206,7 @@ TEST(BatchInputsTest, SideFilesFollowFormatPaletteFileAndLayout) {
         BatchOptions options;
         options.exportOptions.format = ExportFormat(c.format);
         options.exportOptions.paletteFile = PaletteFileKind(c.paletteFile);
-        options.exportOptions.profile = c.layout;
+        options.exportOptions.profile = EngineLayoutId(c.layout);
         Paths list;
         appendSideFiles(options, c.path, list);
         EXPECT_EQ(list, c.expected) << c.path << " format " << c.format;

@@ -64,7 +64,7 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(o.exportOptions.size, ExportSize::Source);
     EXPECT_EQ(o.exportOptions.scale, 8);
     EXPECT_EQ(o.exportOptions.format, ExportFormat::Aseprite);
-    EXPECT_EQ(o.exportOptions.profile, 2);
+    EXPECT_EQ(o.exportOptions.profile, EngineLayoutId::Godot);
     EXPECT_EQ(o.atlas, "sheet");
     EXPECT_EQ(o.exportOptions.atlasPadding, 16);
     EXPECT_EQ(o.exportOptions.atlasExtrude, 0);
@@ -76,7 +76,7 @@ TEST(BatchOptionsTest, EveryOptionSetsItsField) {
     ASSERT_EQ(parse({"--batch", "--format", "tim", "--format", "indexed-png", "--layout", "custom", "--glb"}, later),
               "");
     EXPECT_EQ(later.exportOptions.format, ExportFormat::IndexedPng);
-    EXPECT_EQ(later.exportOptions.profile, 0);
+    EXPECT_EQ(later.exportOptions.profile, EngineLayoutId::Custom);
     EXPECT_TRUE(later.glb);
 }
 

@@ -112,7 +112,7 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     options.out = path("out");
     options.exportOptions.format = ExportFormat::IndexedPng;
     options.exportOptions.paletteFile = PaletteFileKind::Hex;
-    options.exportOptions.profile = 2;
+    options.exportOptions.profile = EngineLayoutId::Godot;
     Recorder recorder;
     const BatchRunner::Result result = recorder.run(options);
 
@@ -220,7 +220,7 @@ TEST_F(BatchRunnerTest, AnAtlasHoldsTheImagesThatWorked) {
     options.pixelSize = 2;
     options.exportOptions.format = ExportFormat::IndexedPng;
     options.exportOptions.paletteFile = PaletteFileKind::Gpl;
-    options.exportOptions.profile = 1;
+    options.exportOptions.profile = EngineLayoutId::Unity;
     Recorder recorder;
     const BatchRunner::Result result = recorder.run(options);
     EXPECT_EQ(result.error, "");

@@ -30,7 +30,7 @@ TEST(Looks, Tables) {
     EXPECT_STREQ(Looks::eraLook(4).name, "Late 90s PC");
     EXPECT_STREQ(Looks::eraLook(9).name, "PS1 Horror");
     EXPECT_STREQ(Looks::eraLook(-1).description, "Few colors, high contrast.");
-    EXPECT_EQ(Looks::targetLook(0).layout, ExportNames::LayoutBlender);
+    EXPECT_EQ(Looks::targetLook(0).layout, EngineLayoutId::Blender);
     EXPECT_EQ(Looks::targetLook(3).exportScale, 4);
     EXPECT_EQ(Looks::targetLook(2).baseEra, 3);
     EXPECT_STREQ(Looks::moodLook(3).name, "Neon Ruin");

@@ -58,7 +58,7 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
         job.path = (c.unwritableFolder ? folder / "missing" / "a.png" : folder / "a.png").string();
         job.scale = c.scale;
         job.padding = 2;
-        job.engine = ExportNames::LayoutUnity;
+        job.engine = EngineLayoutId::Unity;
         BackgroundExport::Progress progress;
         progress.cancel = c.cancel;
         const BackgroundExport::Outcome outcome = AtlasExport::runAtlasJob(job, progress);

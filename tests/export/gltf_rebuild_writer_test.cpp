@@ -254,16 +254,16 @@ TEST(GltfRebuild, IndexedPngOfTooManyColoursIsWrittenAsRgba) {
 TEST(GltfRebuild, TextGltfBesideItsBinAndImages) {
     struct Case {
         const char* name;
-        int profile;
+        EngineLayoutId profile;
         const char* imageUri;
         const char* imageFile;
         const char* sidecar;
     };
     const Case cases[] = {
-        {"custom layout", 0, "crate_tex0.png", "crate_tex0.png", ""},
-        {"Unity layout", 1, "Assets/Textures/crate_tex0.png", "Assets/Textures/crate_tex0.png",
+        {"custom layout", EngineLayoutId::Custom, "crate_tex0.png", "crate_tex0.png", ""},
+        {"Unity layout", EngineLayoutId::Unity, "Assets/Textures/crate_tex0.png", "Assets/Textures/crate_tex0.png",
          "Assets/Textures/crate_tex0.png.meta"},
-        {"Godot layout", 2, "art/textures/crate_tex0.png", "art/textures/crate_tex0.png",
+        {"Godot layout", EngineLayoutId::Godot, "art/textures/crate_tex0.png", "art/textures/crate_tex0.png",
          "art/textures/crate_tex0.png.import"},
     };
     for (const Case& c : cases) {

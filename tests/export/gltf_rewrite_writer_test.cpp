@@ -511,7 +511,7 @@ TEST(GltfRewrite, TextOutputOfAGlbKeepsEmbeddedImagesAndCopiesFiles) {
                         {"emissiveTexture", Source::ref(again)}});
     source.writeGlb(folder / "src/m.glb");
     Document document = documentFor(folder / "src/m.glb", 1);
-    document.settings.exportProfile = 1;  // Unity
+    document.settings.exportProfile = EngineLayoutId::Unity;
     GltfExportOptions options;
     options.binary = false;
     Output out = rewrite(document, folder / "out/scene.gltf", options);
@@ -538,7 +538,7 @@ TEST(GltfRewrite, TextOutputBesideTheSourceDoesNotCopyOntoItself) {
     source.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", Source::ref(source.builder.addUriTexture("wood.png"))}}}});
     source.writeGltf(folder / "m.gltf");
     Document document = documentFor(folder / "m.gltf", 1);
-    document.settings.exportProfile = 2;  // Godot: images go to art/textures
+    document.settings.exportProfile = EngineLayoutId::Godot;  // images go to art/textures
     GltfExportOptions options;
     options.binary = false;
     Output out = rewrite(document, folder / "m2.gltf", options);
@@ -549,7 +549,7 @@ TEST(GltfRewrite, TextOutputBesideTheSourceDoesNotCopyOntoItself) {
 
     // Custom layout into the source folder: the file is its own copy, and
     // still gets no import file (Custom has none).
-    document.settings.exportProfile = 0;
+    document.settings.exportProfile = EngineLayoutId::Custom;
     Output same = rewrite(document, folder / "m3.gltf", options);
     ASSERT_TRUE(same.ok) << same.error;
     EXPECT_EQ(same.root()["images"][0]["uri"], "wood.png");

@@ -27,7 +27,7 @@ SharedImage heightField(int width, int height) {
     return out;
 }
 
-NormalMapJobParams params(int pixelSize, int scale, bool nativeSize, int engine) {
+NormalMapJobParams params(int pixelSize, int scale, bool nativeSize, EngineLayoutId engine) {
     NormalMapJobParams p;
     p.settings.pixelSize = pixelSize;
     p.scale = scale;
@@ -37,13 +37,14 @@ NormalMapJobParams params(int pixelSize, int scale, bool nativeSize, int engine)
 }
 
 TEST(NormalMapExport, OnlyTheCustomLayoutFollowsTheDocumentsDirection) {
-    using namespace ExportNames;
-    const std::tuple<int, bool, bool> cases[] = {
-        {LayoutCustom, false, false}, {LayoutCustom, true, true},   {LayoutUnreal, false, true},
-        {LayoutUnity, true, false},   {LayoutGodot, true, false},   {LayoutBlender, true, false},
+    using enum EngineLayoutId;
+    const std::tuple<EngineLayoutId, bool, bool> cases[] = {
+        {Custom, false, false}, {Custom, true, true},   {Unreal, false, true},
+        {Unity, true, false},   {Godot, true, false},   {Blender, true, false},
     };
     for (const auto& [layout, document, expected] : cases)
-        EXPECT_EQ(NormalMapExport::directXYFor(layout, document), expected) << layout << " " << document;
+        EXPECT_EQ(NormalMapExport::directXYFor(layout, document), expected)
+            << ExportNames::engineLayoutName(layout) << " " << document;
 }
 
 TEST(NormalMapExport, SizeFollowsExportSizeAndScale) {
@@ -63,7 +64,7 @@ TEST(NormalMapExport, SizeFollowsExportSizeAndScale) {
         const std::string path = (folder / "n.png").string();
         BackgroundExport::Progress progress;
         const BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
-            params(c.pixelSize, c.scale, c.nativeSize, ExportNames::LayoutCustom), source, path, progress);
+            params(c.pixelSize, c.scale, c.nativeSize, EngineLayoutId::Custom), source, path, progress);
         EXPECT_EQ(outcome.written, 1);
         EXPECT_EQ(outcome.detail, c.detail);
         EXPECT_EQ(outcome.error, "");
@@ -80,14 +81,14 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     BackgroundExport::Progress progress;
     // 4096 wide at scale 8 would be 32768 a side.
     const SharedImage big = heightField(4096, 2);
-    NormalMapJobParams p = params(1, 8, false, ExportNames::LayoutCustom);
+    NormalMapJobParams p = params(1, 8, false, EngineLayoutId::Custom);
     p.settings.enabled = false;
     BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(p, big, (folder / "a.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(folder.entries().empty());
 
-    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, 0), heightField(8, 8),
+    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8),
                                                (folder / "no" / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
 }
@@ -97,14 +98,14 @@ TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {
     BackgroundExport::Progress progress;
     const SharedImage source = heightField(16, 16);
     BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
-        params(2, 1, true, ExportNames::LayoutUnity), source, (folder / "a.png").string(), progress);
+        params(2, 1, true, EngineLayoutId::Unity), source, (folder / "a.png").string(), progress);
     EXPECT_EQ(outcome.written, 1);
     const std::string meta = TestSupport::readBytes(folder / "a.png.meta");
     EXPECT_NE(meta.find("textureType: 1"), std::string::npos) << meta;
 
     // Only the side file fails: the PNG is there and the text says so.
     fs::create_directory(folder / "b.png.meta");
-    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, ExportNames::LayoutUnity), source,
+    outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Unity), source,
                                                (folder / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 1);
     EXPECT_EQ(outcome.error, "The normal map was written, but its engine import file could not be.");

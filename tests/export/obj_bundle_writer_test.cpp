@@ -245,7 +245,7 @@ TEST(ObjBundle, LayoutFoldersAndTheirRelativeMapPath) {
     TestSupport::TempFolder folder;
     Document document;
     WriterFixtures::texturedQuad(document);
-    document.settings.exportProfile = 1;  // Unity
+    document.settings.exportProfile = EngineLayoutId::Unity;
     ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1));
     EXPECT_TRUE(std::filesystem::exists(folder / "Assets/Models/crate.obj"));
     EXPECT_TRUE(std::filesystem::exists(folder / "Assets/Textures/crate_tex0.png"));
@@ -258,15 +258,15 @@ TEST(ObjBundle, TextureFilesByFormatLayoutAndSource) {
     struct Case {
         const char* name;
         ExportFormat format;
-        int profile;
+        EngineLayoutId profile;
         const char* sourcePath;
         bool expectGreenFlipped;
         bool expectPaletteFile;
     };
     const Case cases[] = {
-        {"indexed PNG of too many colours falls back to PNG", ExportFormat::IndexedPng, 0, "m.obj", false, false},
-        {"Unreal normal map of a glTF model is flipped", ExportFormat::Png, 3, "m.glb", true, false},
-        {"Unreal normal map of an OBJ model is not", ExportFormat::Png, 3, "m.obj", false, false},
+        {"indexed PNG of too many colours falls back to PNG", ExportFormat::IndexedPng, EngineLayoutId::Custom, "m.obj", false, false},
+        {"Unreal normal map of a glTF model is flipped", ExportFormat::Png, EngineLayoutId::Unreal, "m.glb", true, false},
+        {"Unreal normal map of an OBJ model is not", ExportFormat::Png, EngineLayoutId::Unreal, "m.obj", false, false},
     };
     for (const Case& c : cases) {
         TestSupport::TempFolder folder;
@@ -282,7 +282,7 @@ TEST(ObjBundle, TextureFilesByFormatLayoutAndSource) {
         });
         document.addTexture(0, MapSlot::Normal, busy.clone(), busy.clone());
         ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1)) << c.name;
-        const std::filesystem::path textureFolder = c.profile == 3 ? folder / "Textures" : folder.path();
+        const std::filesystem::path textureFolder = c.profile == EngineLayoutId::Unreal ? folder / "Textures" : folder.path();
         const DecodedImage written = decodeImageFile((textureFolder / "crate_tex0.png").string());
         ASSERT_FALSE(written.image.empty()) << c.name;
         const TestImage pixels(copyAsRgba8(written.image.image));

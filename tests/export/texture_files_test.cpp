@@ -130,18 +130,18 @@ TEST(TextureFiles, SideFilesByFormatAndLayout) {
         const char* name;
         ExportFormat format;
         PaletteFileKind paletteFile;
-        int layout;
+        EngineLayoutId layout;
         std::vector<std::string> expected;  // every file in the folder
     };
     const Case cases[] = {
-        {"a.png", ExportFormat::Png, PaletteFileKind::Gpl, ExportNames::LayoutUnity, {"a.png", "a.png.meta"}},
-        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Gpl, ExportNames::LayoutGodot,
+        {"a.png", ExportFormat::Png, PaletteFileKind::Gpl, EngineLayoutId::Unity, {"a.png", "a.png.meta"}},
+        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Gpl, EngineLayoutId::Godot,
          {"a.gpl", "a.png", "a.png.import"}},
-        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Hex, ExportNames::LayoutCustom, {"a.hex", "a.png"}},
-        {"a.tim", ExportFormat::Tim, PaletteFileKind::Pal, ExportNames::LayoutUnity, {"a.pal", "a.tim"}},
-        {"a.aseprite", ExportFormat::Aseprite, PaletteFileKind::None, ExportNames::LayoutGodot, {"a.aseprite"}},
-        {"a.png", ExportFormat::Png, PaletteFileKind::None, ExportNames::LayoutUnreal, {"a.png"}},
-        {"a.png", ExportFormat::Png, PaletteFileKind::None, ExportNames::LayoutBlender, {"a.png"}},
+        {"a.png", ExportFormat::IndexedPng, PaletteFileKind::Hex, EngineLayoutId::Custom, {"a.hex", "a.png"}},
+        {"a.tim", ExportFormat::Tim, PaletteFileKind::Pal, EngineLayoutId::Unity, {"a.pal", "a.tim"}},
+        {"a.aseprite", ExportFormat::Aseprite, PaletteFileKind::None, EngineLayoutId::Godot, {"a.aseprite"}},
+        {"a.png", ExportFormat::Png, PaletteFileKind::None, EngineLayoutId::Unreal, {"a.png"}},
+        {"a.png", ExportFormat::Png, PaletteFileKind::None, EngineLayoutId::Blender, {"a.png"}},
     };
     const TestImage image = TestImages::pattern(8, 6, true);
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(TextureFiles, SideFilesByFormatAndLayout) {
         EXPECT_TRUE(TextureExport::writeTextureFile(image.image, (folder / c.name).string(), 2, c.format, options, EngineImport::TextureKind::Color,
                                                     &error))
             << error;
-        EXPECT_EQ(folder.entries(), c.expected) << c.name << " layout " << c.layout;
+        EXPECT_EQ(folder.entries(), c.expected) << c.name << " layout " << ExportNames::engineLayoutName(c.layout);
     }
 }
 
@@ -227,7 +227,7 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
     // before it stays, and the error names the file that failed.
     fs::create_directory(folder / "a.png.meta");
     TextureWriteOptions unity;
-    unity.engine = ExportNames::LayoutUnity;
+    unity.engine = EngineLayoutId::Unity;
     EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), 1, ExportFormat::Png, unity, EngineImport::TextureKind::Color, &error));
     EXPECT_EQ(error, "The engine import file could not be written.");
     EXPECT_TRUE(fs::exists(folder / "a.png"));

@@ -219,9 +219,9 @@ TEST(EngineImport, FindMetaGuid) {
 }
 
 TEST(EngineImport, PathsAndKeys) {
-    EXPECT_EQ(sidecarPath("out/crate.png", 1), "out/crate.png.meta");
-    EXPECT_EQ(sidecarPath("out/crate.png", 2), "out/crate.png.import");
-    for (int layout : {0, 3, 4, 9}) EXPECT_EQ(sidecarPath("out/crate.png", layout), "") << layout;
+    EXPECT_EQ(sidecarPath("out/crate.png", EngineLayoutId::Unity), "out/crate.png.meta");
+    EXPECT_EQ(sidecarPath("out/crate.png", EngineLayoutId::Godot), "out/crate.png.import");
+    for (int layout : {0, 3, 4, 9}) EXPECT_EQ(sidecarPath("out/crate.png", EngineLayoutId(layout)), "") << layout;
     EXPECT_EQ(sidecarGuidKey("out/sub/crate.png"), "crate.png");
     EXPECT_EQ(sidecarGuidKey("crate.png"), "crate.png");
     // On this system a backslash belongs to the file name.
@@ -241,20 +241,21 @@ TEST(EngineImport, TextureKind) {
 TEST(EngineImport, WriteSidecarPerLayout) {
     TestSupport::TempFolder dir;
     const std::string image = (dir / "crate.png").string();
-    for (int layout : {0, 3, 4}) EXPECT_TRUE(writeEngineSidecar(image, layout, TextureKind::Color)) << layout;
+    for (int layout : {0, 3, 4})
+        EXPECT_TRUE(writeEngineSidecar(image, EngineLayoutId(layout), TextureKind::Color)) << layout;
     EXPECT_TRUE(dir.entries().empty());
 
-    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutGodot, TextureKind::NormalMap));
+    ASSERT_TRUE(writeEngineSidecar(image, EngineLayoutId::Godot, TextureKind::NormalMap));
     EXPECT_EQ(readAll(image + ".import"), godotNormalImport);
 
-    ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, TextureKind::Data));
+    ASSERT_TRUE(writeEngineSidecar(image, EngineLayoutId::Unity, TextureKind::Data));
     const std::string meta = readAll(image + ".meta");
     EXPECT_EQ(findMetaGuid(meta), makeGuid("crate.png"));
     EXPECT_TRUE(hasLine(meta, "    sRGBTexture: 0"));
     EXPECT_EQ((std::vector<std::string>{"crate.png.import", "crate.png.meta"}), dir.entries());
 
     // A failed write reports false.
-    EXPECT_FALSE(writeEngineSidecar((dir / "missing" / "x.png").string(), ExportNames::LayoutGodot, TextureKind::Color));
+    EXPECT_FALSE(writeEngineSidecar((dir / "missing" / "x.png").string(), EngineLayoutId::Godot, TextureKind::Color));
 }
 
 TEST(EngineImport, ReexportKeepsAValidGuidOnly) {
@@ -269,7 +270,7 @@ TEST(EngineImport, ReexportKeepsAValidGuidOnly) {
     };
     for (const Case& c : cases) {
         TestSupport::writeBytes(image + ".meta", c.old);
-        ASSERT_TRUE(writeEngineSidecar(image, ExportNames::LayoutUnity, TextureKind::Sprite));
+        ASSERT_TRUE(writeEngineSidecar(image, EngineLayoutId::Unity, TextureKind::Sprite));
         const std::string meta = readAll(image + ".meta");
         EXPECT_EQ(meta, writeUnityMeta(c.guid, TextureKind::Sprite)) << c.old;
     }
@@ -279,9 +280,9 @@ TEST(EngineImport, SameFileNameInSeparateExportsSharesTheGuid) {
     TestSupport::TempFolder dir;
     std::filesystem::create_directories(dir / "a");
     std::filesystem::create_directories(dir / "b");
-    ASSERT_TRUE(writeEngineSidecar((dir / "a" / "crate.png").string(), 1, TextureKind::Color));
-    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "crate.png").string(), 1, TextureKind::Color));
-    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "Crate.png").string(), 1, TextureKind::Color));
+    ASSERT_TRUE(writeEngineSidecar((dir / "a" / "crate.png").string(), EngineLayoutId::Unity, TextureKind::Color));
+    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "crate.png").string(), EngineLayoutId::Unity, TextureKind::Color));
+    ASSERT_TRUE(writeEngineSidecar((dir / "b" / "Crate.png").string(), EngineLayoutId::Unity, TextureKind::Color));
     const std::string a = findMetaGuid(readAll(dir / "a" / "crate.png.meta"));
     EXPECT_EQ(a, findMetaGuid(readAll(dir / "b" / "crate.png.meta")));
     EXPECT_NE(a, findMetaGuid(readAll(dir / "b" / "Crate.png.meta")));
@@ -312,7 +313,8 @@ TEST(EngineImport, SameFileNameInOneExportGetsDistinctGuids) {
     const std::string unique = (dir / "a" / "barrel.png").string();
 
     EngineSidecarExport exportRecord{{first, second, unique}, {}};
-    for (const std::string& p : exportRecord.imagePaths) ASSERT_TRUE(writeEngineSidecar(p, 1, TextureKind::Color, &exportRecord));
+    for (const std::string& p : exportRecord.imagePaths)
+        ASSERT_TRUE(writeEngineSidecar(p, EngineLayoutId::Unity, TextureKind::Color, &exportRecord));
     const std::string g1 = findMetaGuid(readAll(first + ".meta"));
     const std::string g2 = findMetaGuid(readAll(second + ".meta"));
     EXPECT_NE(g1, g2);
@@ -325,13 +327,13 @@ TEST(EngineImport, SameFileNameInOneExportGetsDistinctGuids) {
     TestSupport::writeBytes(first + ".meta", writeUnityMeta(shared, TextureKind::Color));
     TestSupport::writeBytes(second + ".meta", writeUnityMeta(shared, TextureKind::Color));
     EngineSidecarExport again{{first, second}, {}};
-    ASSERT_TRUE(writeEngineSidecar(first, 1, TextureKind::Color, &again));
-    ASSERT_TRUE(writeEngineSidecar(second, 1, TextureKind::Color, &again));
+    ASSERT_TRUE(writeEngineSidecar(first, EngineLayoutId::Unity, TextureKind::Color, &again));
+    ASSERT_TRUE(writeEngineSidecar(second, EngineLayoutId::Unity, TextureKind::Color, &again));
     EXPECT_EQ(findMetaGuid(readAll(first + ".meta")), shared);
     EXPECT_EQ(findMetaGuid(readAll(second + ".meta")), makeGuid("b/crate.png"));
 
     // Writing one image twice in an export keeps its own GUID.
-    ASSERT_TRUE(writeEngineSidecar(first, 1, TextureKind::Color, &again));
+    ASSERT_TRUE(writeEngineSidecar(first, EngineLayoutId::Unity, TextureKind::Color, &again));
     EXPECT_EQ(findMetaGuid(readAll(first + ".meta")), shared);
 }
 

@@ -129,27 +129,27 @@ TEST(ExportNames, FoldersAndLayouts) {
     EXPECT_EQ(joinFolder("out", ""), "out");
     EXPECT_EQ(joinFolder("out", nullptr), "out");
 
-    struct Case { const char* name; int id; const char* texture; const char* model; };
+    struct Case { const char* name; EngineLayoutId id; const char* texture; const char* model; };
     const Case cases[] = {
-        {"custom", 0, "out", "out"},
-        {"unity", 1, "out/Assets/Textures", "out/Assets/Models"},
-        {"godot", 2, "out/art/textures", "out/art/models"},
-        {"unreal", 3, "out/Textures", "out/Meshes"},
-        {"blender", 4, "out/textures", "out/models"},
+        {"custom", EngineLayoutId::Custom, "out", "out"},
+        {"unity", EngineLayoutId::Unity, "out/Assets/Textures", "out/Assets/Models"},
+        {"godot", EngineLayoutId::Godot, "out/art/textures", "out/art/models"},
+        {"unreal", EngineLayoutId::Unreal, "out/Textures", "out/Meshes"},
+        {"blender", EngineLayoutId::Blender, "out/textures", "out/models"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(engineLayoutName(c.id), c.name);
-        EXPECT_EQ(parseEngineLayout(c.name), c.id == 0 ? 0 : c.id);
+        EXPECT_EQ(parseEngineLayout(c.name), c.id);
         EXPECT_EQ(engineTextureFolder("out", c.id), c.texture);
         EXPECT_EQ(engineModelFolder("out", c.id), c.model);
-        EXPECT_EQ(engineLayoutRow(c.id).id, c.id);
+        EXPECT_EQ(engineLayoutRow(c.id).value, c.id);
     }
-    EXPECT_EQ(parseEngineLayout("Godot"), 0);
-    EXPECT_EQ(parseEngineLayout(""), 0);
-    EXPECT_STREQ(engineLayoutName(9), "custom");
-    EXPECT_EQ(engineTextureFolder("out", 7), "out");
-    EXPECT_EQ(engineTextureFolder("", 1), "Assets/Textures");
-    EXPECT_STREQ(engineLayoutRow(-1).caption, "Custom");
+    EXPECT_EQ(parseEngineLayout("Godot"), EngineLayoutId::Custom);
+    EXPECT_EQ(parseEngineLayout(""), EngineLayoutId::Custom);
+    EXPECT_STREQ(engineLayoutName(EngineLayoutId(9)), "custom");
+    EXPECT_EQ(engineTextureFolder("out", EngineLayoutId(7)), "out");
+    EXPECT_EQ(engineTextureFolder("", EngineLayoutId::Unity), "Assets/Textures");
+    EXPECT_STREQ(engineLayoutRow(EngineLayoutId(-1)).caption, "Custom");
 }
 
 TEST(ExportNames, FindCString) {

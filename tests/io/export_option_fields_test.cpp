@@ -88,7 +88,7 @@ TEST(ExportOptionFields, ValuesAreBroughtIntoTheirRanges) {
          }},
         {Store::Project, R"({"exportProfile": "blender", "exportSize": "native", "exportFormat": "tim"})",
          [](const ExportOptions& o) {
-             return o.profile == ExportNames::LayoutBlender && o.size == ExportSize::Native &&
+             return o.profile == EngineLayoutId::Blender && o.size == ExportSize::Native &&
                     o.format == ExportFormat::Tim;
          }},
         {Store::Project, R"({"exportSize": "Native"})",
@@ -102,7 +102,7 @@ TEST(ExportOptionFields, ValuesAreBroughtIntoTheirRanges) {
         {Store::Settings, R"({"format": "indexed-png", "paletteFile": "hex", "profile": "unity", "size": "source"})",
          [](const ExportOptions& o) {
              return o.format == ExportFormat::IndexedPng && o.paletteFile == PaletteFileKind::Hex &&
-                    o.profile == ExportNames::LayoutUnity && o.size == ExportSize::Source;
+                    o.profile == EngineLayoutId::Unity && o.size == ExportSize::Source;
          }},
         // Keys of the other file are not read.
         {Store::Settings, R"({"exportScale": 4, "exportUnlit": true, "normalMapWrap": true})",

@@ -38,7 +38,7 @@ TEST(BatchRule, ReadingFixesBoundsAndTypes) {
         EXPECT_EQ(r.minDimension, c.minDimension) << c.json;
         EXPECT_EQ(r.maxDimension, c.maxDimension) << c.json;
         EXPECT_EQ(r.exportMode, BatchRuleExport(c.exportMode)) << c.json;
-        EXPECT_EQ(r.mapType, c.mapType) << c.json;
+        EXPECT_EQ(batchRuleToJson(r)["mapType"], c.mapType) << c.json;
     }
     const BatchRule defaults = batchRuleFromJson(json::object());
     EXPECT_EQ(defaults.name, "Rule");
@@ -59,7 +59,7 @@ TEST(BatchRule, JsonMembersInByteOrderAndRoundTrip) {
     r.enabled = false;
     r.textureNameContains = "wall";
     r.materialNameContains = "stone";
-    r.mapType = 2;
+    r.mapType = MapSlot::Normal;
     r.minDimension = 16;
     r.maxDimension = 512;
     r.requireAlpha = true;

@@ -116,7 +116,8 @@ TEST(ListLimits, TheLargestEntriesFitWhatTheirListsAllowFor) {
 
     BatchRule rule;
     rule.id = rule.name = rule.textureNameContains = rule.materialNameContains = rule.recipeId = rule.paletteId = text;
-    rule.minDimension = rule.maxDimension = rule.mapType = -2147483647;
+    rule.minDimension = rule.maxDimension = -2147483647;
+    rule.mapType = MapSlot(-2147483647);
     rule.exportMode = BatchRuleExport(-2147483647);
     EXPECT_LE(listEntryBytes(batchRulesToJson({rule})[0], ""), PresetLimits::largestRuleBytes);
 

@@ -49,23 +49,23 @@ TEST(PaletteFiles, TextForms) {
 TEST(PaletteFiles, SaveTextFormsWithCleanName) {
     TestSupport::TempFolder dir;
     const Palette p = paletteOf("Re\ttro\nX\x7F", retro);
-    ASSERT_TRUE(savePaletteAs(p, SaveGimp, (dir / "p.gpl").string()));
+    ASSERT_TRUE(savePaletteAs(p, PaletteSaveForm::Gimp, (dir / "p.gpl").string()));
     EXPECT_EQ(TestSupport::readBytes(dir / "p.gpl"), writePaletteText(retro, PaletteFileKind::Gpl, "Re tro X "));
-    ASSERT_TRUE(savePaletteAs(p, SaveHex, (dir / "p.hex").string()));
+    ASSERT_TRUE(savePaletteAs(p, PaletteSaveForm::Hex, (dir / "p.hex").string()));
     EXPECT_EQ(TestSupport::readBytes(dir / "p.hex"), "ff0000\n0080ff\n");
-    ASSERT_TRUE(savePaletteAs(p, SaveJasc, (dir / "p.pal").string()));
+    ASSERT_TRUE(savePaletteAs(p, PaletteSaveForm::Jasc, (dir / "p.pal").string()));
     EXPECT_EQ(TestSupport::readBytes(dir / "p.pal"), writePaletteText(retro, PaletteFileKind::Pal, ""));
 
-    EXPECT_FALSE(savePaletteAs(p, 5, (dir / "x").string()));
-    EXPECT_FALSE(savePaletteAs(p, -1, (dir / "x").string()));
-    EXPECT_FALSE(savePaletteAs(paletteOf("empty", {}), SaveHex, (dir / "y").string()));
-    EXPECT_FALSE(savePaletteAs(p, SaveHex, (dir / "no" / "such" / "folder.hex").string()));
+    EXPECT_FALSE(savePaletteAs(p, PaletteSaveForm(5), (dir / "x").string()));
+    EXPECT_FALSE(savePaletteAs(p, PaletteSaveForm(-1), (dir / "x").string()));
+    EXPECT_FALSE(savePaletteAs(paletteOf("empty", {}), PaletteSaveForm::Hex, (dir / "y").string()));
+    EXPECT_FALSE(savePaletteAs(p, PaletteSaveForm::Hex, (dir / "no" / "such" / "folder.hex").string()));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"p.gpl", "p.hex", "p.pal"}));
 }
 
 TEST(PaletteFiles, ColourTable) {
     TestSupport::TempFolder dir;
-    ASSERT_TRUE(savePaletteAs(paletteOf("full", ramp(256)), SaveAct, (dir / "full.act").string()));
+    ASSERT_TRUE(savePaletteAs(paletteOf("full", ramp(256)), PaletteSaveForm::Act, (dir / "full.act").string()));
     const std::vector<uint8_t> full = bytesOf(dir / "full.act");
     ASSERT_EQ(full.size(), 772u);
     EXPECT_EQ(std::vector<uint8_t>(full.end() - 4, full.end()), (std::vector<uint8_t>{1, 0, 255, 255}));
@@ -73,7 +73,7 @@ TEST(PaletteFiles, ColourTable) {
     EXPECT_EQ(full[3 * 200 + 1], uint8_t(600));
     EXPECT_EQ(full[3 * 200 + 2], 55);
 
-    ASSERT_TRUE(savePaletteAs(paletteOf("three", ramp(3)), SaveAct, (dir / "three.act").string()));
+    ASSERT_TRUE(savePaletteAs(paletteOf("three", ramp(3)), PaletteSaveForm::Act, (dir / "three.act").string()));
     const std::vector<uint8_t> three = bytesOf(dir / "three.act");
     ASSERT_EQ(three.size(), 772u);
     EXPECT_EQ(std::vector<uint8_t>(three.end() - 4, three.end()), (std::vector<uint8_t>{0, 3, 255, 255}));
@@ -81,7 +81,7 @@ TEST(PaletteFiles, ColourTable) {
               (std::vector<uint8_t>{0, 0, 255, 1, 3, 254, 2, 6, 253}));
     for (size_t i = 9; i < 768; ++i) ASSERT_EQ(three[i], 0) << i;
 
-    EXPECT_FALSE(savePaletteAs(paletteOf("big", ramp(257)), SaveAct, (dir / "big.act").string()));
+    EXPECT_FALSE(savePaletteAs(paletteOf("big", ramp(257)), PaletteSaveForm::Act, (dir / "big.act").string()));
     EXPECT_FALSE(std::filesystem::exists(dir / "big.act"));
 }
 
@@ -114,7 +114,7 @@ TEST(PaletteFiles, SwatchImage) {
 TEST(PaletteFiles, SwatchPngIsReadable) {
     TestSupport::TempFolder dir;
     const std::string path = (dir / "swatch.png").string();
-    ASSERT_TRUE(savePaletteAs(paletteOf("s", ramp(20)), SaveSwatch, path));
+    ASSERT_TRUE(savePaletteAs(paletteOf("s", ramp(20)), PaletteSaveForm::Swatch, path));
     std::string output;
     if (TestSupport::toolAvailable("pngcheck")) {
         EXPECT_TRUE(TestSupport::pngcheckPasses(path, &output)) << output;

@@ -9,13 +9,13 @@ namespace {
 
 TEST(PaletteRoundTrip, WrittenFilesReadBackToTheSameColours) {
     struct Case {
-        int type;
+        PaletteSaveForm type;
         const char* fileName;
     };
     const Case cases[] = {
-        {PaletteFiles::SaveHex, "out.hex"},    {PaletteFiles::SaveGimp, "out.gpl"},
-        {PaletteFiles::SaveJasc, "out.pal"},   {PaletteFiles::SaveAct, "out.act"},
-        {PaletteFiles::SaveSwatch, "out.png"},
+        {PaletteSaveForm::Hex, "out.hex"},    {PaletteSaveForm::Gimp, "out.gpl"},
+        {PaletteSaveForm::Jasc, "out.pal"},   {PaletteSaveForm::Act, "out.act"},
+        {PaletteSaveForm::Swatch, "out.png"},
     };
     for (const int count : {1, 17, 256}) {
         Palette palette;
@@ -35,7 +35,7 @@ TEST(PaletteRoundTrip, WrittenFilesReadBackToTheSameColours) {
             EXPECT_EQ(info.skipped, 0);
             EXPECT_EQ(info.approximate, 0);
             EXPECT_FALSE(info.truncated);
-            if (c.type == PaletteFiles::SaveGimp) EXPECT_EQ(back.name, "Round Trip");
+            if (c.type == PaletteSaveForm::Gimp) EXPECT_EQ(back.name, "Round Trip");
         }
     }
 }

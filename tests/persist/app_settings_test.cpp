@@ -47,7 +47,7 @@ int layoutVersion(const AppSettings& s) { return s.layoutVersion; }
 int tileCount(const AppSettings& s) { return s.preview.tileCount; }
 int background(const AppSettings& s) { return int(s.preview.background); }
 int exportScale(const AppSettings& s) { return s.exportOptions.scale; }
-int exportProfile(const AppSettings& s) { return s.exportOptions.profile; }
+int exportProfile(const AppSettings& s) { return int(s.exportOptions.profile); }
 int exportFormat(const AppSettings& s) { return int(s.exportOptions.format); }
 int paletteFile(const AppSettings& s) { return int(s.exportOptions.paletteFile); }
 int atlasPadding(const AppSettings& s) { return s.exportOptions.atlasPadding; }
@@ -361,7 +361,7 @@ TEST(AppSettings, WriteForm) {
     s.preview.zoom = 0.1f;
     s.uiPreferences.scale = 0.75f;
     s.uiPreferences.language = "d\xC0" "e";
-    s.exportOptions.profile = ExportNames::LayoutUnreal;
+    s.exportOptions.profile = EngineLayoutId::Unreal;
     s.exportOptions.size = ExportSize::Source;
     s.exportOptions.format = ExportFormat(9);
     s.preview.background = PreviewBackground::Checker;

@@ -71,7 +71,7 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
              EXPECT_EQ(p.exportOptions.atlasExtrude, 0);
              EXPECT_FLOAT_EQ(p.exportOptions.normalMapStrength, 0.1f);
              EXPECT_EQ(p.exportOptions.format, ExportFormat::Png);
-             EXPECT_EQ(p.exportOptions.profile, ExportNames::LayoutGodot);
+             EXPECT_EQ(p.exportOptions.profile, EngineLayoutId::Godot);
              EXPECT_EQ(p.exportOptions.size, ExportSize::Native);
              EXPECT_EQ(p.exportOptions.paletteFile, PaletteFileKind::Pal);
          }},

@@ -37,7 +37,7 @@ TEST(StoredFiles, SettingsReadTheSameAndWriteTheSameText) {
     const AppSettings settings = appSettingsFromJson(json::parse(text));
     const ExportOptions& o = settings.exportOptions;
     EXPECT_EQ(o.scale, 8);
-    EXPECT_EQ(o.profile, ExportNames::LayoutGodot);
+    EXPECT_EQ(o.profile, EngineLayoutId::Godot);
     EXPECT_EQ(o.size, ExportSize::Source);
     EXPECT_EQ(o.format, ExportFormat::Aseprite);
     EXPECT_EQ(o.paletteFile, PaletteFileKind::Pal);
@@ -58,7 +58,7 @@ TEST(StoredFiles, ProjectsReadTheSameAndWriteTheSameRecords) {
     };
     ExportOptions ship;
     ship.scale = 4;
-    ship.profile = ExportNames::LayoutUnreal;
+    ship.profile = EngineLayoutId::Unreal;
     ship.size = ExportSize::Native;
     ship.format = ExportFormat::IndexedPng;
     ship.paletteFile = PaletteFileKind::Hex;

@@ -28,7 +28,7 @@ namespace {
 // Engines that read normal maps the other way up get their green inverted:
 // Unreal, for glTF models, whose normal maps are OpenGL-style.
 bool wantsGreenFlip(const Document& document, const ExportOptions& exportOptions, const TextureEntry& entry) {
-    return exportOptions.profile == ExportNames::LayoutUnreal && entry.mapType == MapSlot::Normal &&
+    return exportOptions.profile == EngineLayoutId::Unreal && entry.mapType == MapSlot::Normal &&
            entry.materialIndex >= 0 && isGltfPath(document.filePath);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/state/document_settings_refs.h"
 #include "doc/undo_history.h"
+#include "io/export_names.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 
@@ -63,7 +64,7 @@ struct LooksPanel {
     // Export options a Target or Mood look suggests.
     bool suggestionVisible = false;
     int suggestionTargetId = 0;
-    int suggestionLayout = 0;
+    EngineLayoutId suggestionLayout = EngineLayoutId::Custom;
     int suggestionScale = 1;
 
     // The look under the mouse this frame (index into the look list, -2 none).

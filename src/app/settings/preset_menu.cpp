@@ -213,14 +213,7 @@ void exportAllPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& pre
 }
 
 std::string exportSuggestionText(const LooksPanel& panel) {
-    const char* layout = "Custom";
-    switch (panel.suggestionLayout) {
-        case 1: layout = "Unity"; break;
-        case 2: layout = "Godot"; break;
-        case 3: layout = "Unreal"; break;
-        case 4: layout = "Blender"; break;
-        default: break;
-    }
+    const char* layout = ExportNames::engineLayoutRow(panel.suggestionLayout).caption;
     std::string text = formatText(tr("Suggests %s folders, %dx."), tr(layout), panel.suggestionScale);
     if (text.size() > 191) text.resize(191);
     return text;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ struct ImageViewState {
     bool splitDragging = false;
     Texture2D checkerTexture;  // 2 x 2, repeated
     double busySince = -1.0;   // -1: idle
-    int sampleState = -1;      // -1 not checked, 0 missing, 1 present
+    std::optional<bool> samplePresent;  // the sample image exists; empty until checked
     std::vector<std::string> recentSeen;   // the recent list the shown one was built from
     std::vector<std::string> recentShown;  // at most 5 entries that existed then
     SharedImage overlayImage;

@@ -83,7 +83,7 @@ std::string buildBatchCommandLine(const BatchOptions& options, const std::string
         appendOption(command, "--name", exportOptions.nameTemplate);
     else if (options.suffix != "_processed")
         appendOption(command, "--suffix", options.suffix);
-    if (exportOptions.profile != ExportNames::LayoutCustom)
+    if (exportOptions.profile != EngineLayoutId::Custom)
         appendOption(command, "--layout", exportWord(&ExportOptions::profile, exportOptions.profile, "custom"));
     if (!options.atlas.empty()) {
         appendOption(command, "--atlas", options.atlas);

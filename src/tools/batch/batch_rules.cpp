@@ -8,6 +8,7 @@
 #include "doc/texture_presets.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+#include "core/map_slot.h"
 #include "platform/image_limits.h"
 
 namespace BatchRules {
@@ -49,7 +50,7 @@ bool matches(const BatchRule& rule, const Document& document, TextureEntry& text
     if (!rule.enabled) return false;
     if (!ruleTextContains(texture.name, rule.textureNameContains)) return false;
     if (!ruleTextContains(materialNameOf(document, texture), rule.materialNameContains)) return false;
-    if (rule.mapType >= 0 && rule.mapType != int(texture.mapType)) return false;
+    if (!batchRuleTakesMap(rule, texture.mapType)) return false;
     const int longer = std::max(texture.source.image.width, texture.source.image.height);
     if (rule.minDimension > 0 && longer < rule.minDimension) return false;
     if (rule.maxDimension > 0 && longer > rule.maxDimension) return false;
@@ -98,12 +99,15 @@ bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHi
         });
 }
 
-const char* mapRoleName(int mapType) {
-    static const char* const names[] = {"Diffuse",   "Specular", "Normal", "Roughness",
-                                        "Occlusion", "Emission", "Height"};
-    if (mapType == -1) return "Any";
-    if (mapType >= 0 && mapType < 7) return names[mapType];
-    return "Map";
+std::span<const std::optional<MapSlot>> mapChoices() {
+    static constexpr std::optional<MapSlot> choices[] = {
+        std::nullopt,       MapSlot::Albedo,   MapSlot::Metalness, MapSlot::Normal,
+        MapSlot::Roughness, MapSlot::Occlusion, MapSlot::Emission, MapSlot::Height,
+    };
+    return choices;
 }
+
+// A rule names a map as a model not read from glTF does: slot 1 is "Specular".
+const char* mapRoleName(const std::optional<MapSlot>& map) { return map ? MapSlots::name(*map, false) : "Any"; }
 
 }  // namespace BatchRules

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,12 @@ bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHi
                          const std::vector<int>& indices, const Preset* preset, const PaletteLibrary& library,
                          const BatchRule& rule, int paletteIndex);
 
+// The Map combo's choices, in its order: any map, then the slots a texture
+// is listed under (Diffuse .. Height).
+std::span<const std::optional<MapSlot>> mapChoices();
+
 // "Any", "Diffuse", "Specular", "Normal", "Roughness", "Occlusion",
 // "Emission", "Height", else "Map" (English).
-const char* mapRoleName(int mapType);
+const char* mapRoleName(const std::optional<MapSlot>& map);
 
 }  // namespace BatchRules

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/state/document_settings_refs.h"
@@ -24,7 +25,7 @@ struct BatchRulesPanel {
     std::string defaultName = "New Rule";  // the translated default last put into nameText
     std::array<char, 128> textureText{};
     std::array<char, 128> materialText{};
-    int mapType = -1;
+    std::optional<MapSlot> mapType;  // empty: any map
     int minSize = 0;  // as typed
     int maxSize = 0;
     bool requireAlpha = false;

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "app/application.h"
@@ -42,9 +44,11 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
 
     Widgets::labelColumn(trLabel("Map"), nullptr, false, nullptr);
     if (Widgets::beginComboFrame("##rulemap", tr(BatchRules::mapRoleName(panel.mapType)))) {
-        for (int role = -1; role <= 6; ++role) {
-            ImGui::PushID(role);
-            if (ImGui::Selectable(tr(BatchRules::mapRoleName(role)), panel.mapType == role)) panel.mapType = role;
+        const std::span<const std::optional<MapSlot>> choices = BatchRules::mapChoices();
+        for (size_t i = 0; i < choices.size(); ++i) {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(tr(BatchRules::mapRoleName(choices[i])), panel.mapType == choices[i]))
+                panel.mapType = choices[i];
             ImGui::PopID();
         }
         ImGui::EndCombo();

@@ -64,7 +64,7 @@ struct GifExportLaunch {
     std::shared_ptr<const FrameSet> frames;
     AnimationExportJob job;
     std::string path;
-    int engine = 0;
+    EngineLayoutId engine = EngineLayoutId::Custom;
 };
 
 void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,

@@ -185,7 +185,7 @@ struct GifExportPanelState {
     int exportScale = 1;
     AnimationExportKind exportKind = AnimationExportKind::Gif;  // what the pressed button writes
     std::string exportStem;
-    int exportEngine = 0;
+    EngineLayoutId exportEngine = EngineLayoutId::Custom;
     int sheetColumns = 6;
     std::string errorText;
     std::mutex errorMutex;  // guards errorText; taken inside framesMutex only, never around it

@@ -114,36 +114,37 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
     return true;
 }
 
-const char* paletteExportExtension(int type) {
-    static const char* const extensions[paletteExportTypeCount] = {".hex", ".gpl", ".pal", ".act", ".png"};
-    return type >= 0 && type < paletteExportTypeCount ? extensions[type] : "";
+const char* paletteExportExtension(PaletteSaveForm form) {
+    const PaletteSaveForms::Row* row = PaletteSaveForms::find(form);
+    return row ? row->extension : "";
 }
 
-const char* paletteExportTypeLabel(int type) {
-    static const char* const labels[paletteExportTypeCount] = {"Hex (.hex)", "GIMP (.gpl)", "JASC (.pal)",
-                                                               "Photoshop (.act)", "Swatch image (.png)"};
-    return type >= 0 && type < paletteExportTypeCount ? tr(labels[type]) : "";
+const char* paletteExportTypeLabel(PaletteSaveForm form) {
+    const PaletteSaveForms::Row* row = PaletteSaveForms::find(form);
+    return row ? tr(row->label) : "";
 }
 
-bool exportTypeEnabled(const Palette& palette, int type) {
-    if (type < 0 || type >= paletteExportTypeCount || palette.colors.empty()) return false;
-    return type != PaletteFiles::SaveAct || palette.colors.size() <= 256;
+bool exportTypeEnabled(const Palette& palette, PaletteSaveForm form) {
+    const PaletteSaveForms::Row* row = PaletteSaveForms::find(form);
+    if (!row || palette.colors.empty()) return false;
+    return !row->maxColors || palette.colors.size() <= row->maxColors;
 }
 
-std::string suggestedExportName(const Palette& palette, int type) {
+std::string suggestedExportName(const Palette& palette, PaletteSaveForm form) {
     return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(palette.name), "palette") +
-           paletteExportExtension(type);
+           paletteExportExtension(form);
 }
 
-void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index, int type) {
-    if (!validIndex(library, index) || !exportTypeEnabled(library.palettes[size_t(index)], type)) return;
+void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index,
+                   PaletteSaveForm form) {
+    if (!validIndex(library, index) || !exportTypeEnabled(library.palettes[size_t(index)], form)) return;
     if (!services.exportSaveDialog) return;
     const Palette& palette = library.palettes[size_t(index)];
-    const std::string suggested = suggestedExportName(palette, type);
+    const std::string suggested = suggestedExportName(palette, form);
     const std::string path = services.exportSaveDialog(
-        "Export Palette", suggested, std::string("*") + paletteExportExtension(type), paletteExportTypeLabel(type));
+        "Export Palette", suggested, std::string("*") + paletteExportExtension(form), paletteExportTypeLabel(form));
     if (path.empty()) return;
-    if (!PaletteFiles::savePaletteAs(palette, type, path)) {
+    if (!PaletteFiles::savePaletteAs(palette, form, path)) {
         setStatus(status, "Could not write the palette file.", StatusKind::Error);
         return;
     }
@@ -203,8 +204,8 @@ void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, Palette
     panel.dialogKind = PaletteDialogKind::None;
 }
 
-void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name) {
-    panel.dialogKind = PaletteDialogKind(kind);
+void requestDialog(PaletteLibraryPanel& panel, PaletteDialogKind kind, const std::string& name) {
+    panel.dialogKind = kind;
     panel.openDialogRequest = true;
     setField(panel.dialogName, name);
 }
@@ -212,7 +213,7 @@ void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name
 void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index) {
     if (!validIndex(library, index) || !library.palettes[size_t(index)].isUser) return;
     panel.renameIndex = index;
-    requestDialog(panel, int(PaletteDialogKind::Rename), library.palettes[size_t(index)].name);
+    requestDialog(panel, PaletteDialogKind::Rename, library.palettes[size_t(index)].name);
 }
 
 void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "doc/undo_history.h"
+#include "palettes/palette_files.h"
 #include "palettes/palette_library.h"
 #include "tools/palettes/palette_editor.h"
 
 struct AppServices;
 struct Document;
 struct PaletteLibraryPanel;
+enum class PaletteDialogKind : int;
 struct StatusLine;
 
 namespace PaletteActions {
@@ -41,17 +43,19 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
 // its name made unique, at its sorted place. Its new index.
 int restorePalette(PaletteLibrary& library, Palette palette);
 
-// Export types, in the Export submenu's order (PaletteFiles' forms).
-constexpr int paletteExportTypeCount = 5;
-const char* paletteExportExtension(int type);
-// Translated label; "" for any other type.
-const char* paletteExportTypeLabel(int type);
-bool exportTypeEnabled(const Palette& palette, int type);
+// The Export submenu lists PaletteSaveForms in their order. "" for a number
+// outside the table.
+const char* paletteExportExtension(PaletteSaveForm form);
+// Translated label; "" for a number outside the table.
+const char* paletteExportTypeLabel(PaletteSaveForm form);
+// The palette has colours and no more than the form holds.
+bool exportTypeEnabled(const Palette& palette, PaletteSaveForm form);
 // The file name the save dialog suggests.
-std::string suggestedExportName(const Palette& palette, int type);
+std::string suggestedExportName(const Palette& palette, PaletteSaveForm form);
 // Asks for a path (the services' save dialog) and writes the palette;
 // reports the suggested file name, with the path written to show.
-void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index, int type);
+void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index,
+                   PaletteSaveForm form);
 
 // The shared dialog's rules. The reason it cannot confirm (English), or
 // nullptr when it can.
@@ -60,7 +64,7 @@ const char* dialogBlockReason(const PaletteLibraryPanel& panel);
 // renames; the dialog's kind returns to None.
 void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo);
 // Opens the dialog of `kind` with `name` in its name field.
-void requestDialog(PaletteLibraryPanel& panel, int kind, const std::string& name);
+void requestDialog(PaletteLibraryPanel& panel, PaletteDialogKind kind, const std::string& name);
 // Opens the rename dialog for a user palette.
 void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, int index);
 

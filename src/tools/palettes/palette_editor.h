@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct PaletteEditorLinks {
     PromptQueue& prompts;
     FocusedTool& focusedTool;
     LivePreviewView& livePreview;
+};
+
+// The editor's tools that preview the colours they would leave.
+enum class PaletteToolPreview : int32_t {
+    NearDuplicates = 0,  // its parameter is the distance
+    Reduce = 1,          // its parameter is the target count
 };
 
 struct PaletteEditor {
@@ -71,7 +78,7 @@ struct PaletteEditor {
     // parameter or the colours change.
     std::vector<Color> toolPreviewColors;
     uint64_t toolPreviewRevision = 0;
-    int toolPreviewKind = 0;  // 1 near-duplicates, 2 reduce; 0 none yet
+    std::optional<PaletteToolPreview> toolPreviewKind;  // empty until the first preview
     float toolPreviewParameter = 0.0f;
     std::array<char, 64> mergeSearch{};
     std::array<char, 8192> pasteText{};

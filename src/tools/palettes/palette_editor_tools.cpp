@@ -118,7 +118,7 @@ int pasteColors(PaletteEditor& editor, StatusLine& status) {
     return added;
 }
 
-const std::vector<Color>& toolPreview(PaletteEditor& editor, int kind, float parameter) {
+const std::vector<Color>& toolPreview(PaletteEditor& editor, PaletteToolPreview kind, float parameter) {
     const PaletteEditorDocument& doc = editor.document;
     if (editor.toolPreviewKind == kind && editor.toolPreviewParameter == parameter &&
         editor.toolPreviewRevision == doc.revision)
@@ -126,8 +126,9 @@ const std::vector<Color>& toolPreview(PaletteEditor& editor, int kind, float par
     editor.toolPreviewKind = kind;
     editor.toolPreviewParameter = parameter;
     editor.toolPreviewRevision = doc.revision;
-    editor.toolPreviewColors = kind == 1 ? removeNearDuplicates(doc.colors, parameter)
-                                         : reducePalette(doc.colors, std::clamp(int(parameter), 2, 256));
+    editor.toolPreviewColors = kind == PaletteToolPreview::NearDuplicates
+                                   ? removeNearDuplicates(doc.colors, parameter)
+                                   : reducePalette(doc.colors, std::clamp(int(parameter), 2, 256));
     return editor.toolPreviewColors;
 }
 

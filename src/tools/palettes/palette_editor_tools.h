@@ -34,9 +34,9 @@ bool reduceTo(PaletteEditor& editor, int target);
 // full note at 256). How many were added.
 int mergeColors(PaletteEditor& editor, StatusLine& status, const std::vector<Color>& colors);
 int pasteColors(PaletteEditor& editor, StatusLine& status);
-// What near-duplicates (kind 1, the distance) or reduce (kind 2, the target)
-// would leave; computed again only when the kind, parameter or colours change.
-const std::vector<Color>& toolPreview(PaletteEditor& editor, int kind, float parameter);
+// What near-duplicates (with the distance) or reduce (with the target) would
+// leave; computed again only when the tool, parameter or colours change.
+const std::vector<Color>& toolPreview(PaletteEditor& editor, PaletteToolPreview kind, float parameter);
 
 // The swatch grid.
 void pressSwatch(PaletteEditor& editor, int index, bool shift, bool ctrl);

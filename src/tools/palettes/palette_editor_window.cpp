@@ -94,7 +94,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
     if (ImGui::BeginPopup("##clean")) {
         Widgets::sliderRow("Distance", editor.nearDistance, 0.0f, 0.2f, 0.02f, "%.3f",
                            "How close two colors must be to count as one. 0 finds exact matches.");
-        const std::vector<Color>& kept = PaletteEditorTools::toolPreview(editor, 1, editor.nearDistance);
+        const std::vector<Color>& kept = PaletteEditorTools::toolPreview(editor, PaletteToolPreview::NearDuplicates, editor.nearDistance);
         drawColorStrip(kept);
         const int removing = count - int(kept.size());
         ImGui::TextDisabled("%s", formatText("Colors to remove: %d", removing).c_str());
@@ -132,7 +132,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
         editor.reduceTarget = std::clamp(editor.reduceTarget, 2, largest);
         Widgets::sliderRow("Colors", editor.reduceTarget, 2, largest, largest, "%d",
                            "Merges the closest colors until this many remain.");
-        drawColorStrip(PaletteEditorTools::toolPreview(editor, 2, float(editor.reduceTarget)));
+        drawColorStrip(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::Reduce, float(editor.reduceTarget)));
         ImGui::BeginDisabled(editor.reduceTarget >= count);
         if (Widgets::accentButton("Reduce")) {
             PaletteEditorTools::reduceTo(editor, editor.reduceTarget);

@@ -19,6 +19,7 @@
 #include "app/document/settings_operations.h"
 #include "core/palette_generation.h"
 #include "io/export_names.h"
+#include "platform/choice_table.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_actions.h"
@@ -54,22 +55,34 @@ void releasePreview(PaletteLibraryPanel& panel, LivePreviewView& livePreview) {
 
 }  // namespace
 
-const char* filterLabel(PaletteFilter filter) {
-    static const char* const labels[paletteFilterCount] = {"All",   "2-8",    "16",   "32+",
-                                                           "Retro", "Modern", "Mono", "   ##favorites"};
-    return labels[int(filter)];
+namespace {
+
+constexpr FilterRow filterRows[] = {
+    {PaletteFilter::All, "All", nullptr},
+    {PaletteFilter::UpTo8, "2-8", "Up to 8 colors"},
+    {PaletteFilter::Middle, "16", "9 to 31 colors"},
+    {PaletteFilter::Many, "32+", "32 colors or more"},
+    {PaletteFilter::Retro, "Retro", nullptr},
+    {PaletteFilter::Modern, "Modern", nullptr},
+    {PaletteFilter::Mono, "Mono", "One hue, or black and white"},
+    {PaletteFilter::Favorites, "   ##favorites", "Favorites. Click the star on a row to add one."},
+};
+
+static_assert(ChoiceTable::inNumberOrder(filterRows), "filter rows out of number order");
+static_assert(ChoiceTable::index(PaletteFilter::Favorites) + 1 == std::size(filterRows), "a filter has no row");
+
+const FilterRow& filterRow(PaletteFilter filter) {
+    const FilterRow* found = ChoiceTable::find(filterRows, filter);
+    return found ? *found : filterRows[0];
 }
 
-const char* filterTooltip(PaletteFilter filter) {
-    switch (filter) {
-    case PaletteFilter::UpTo8: return "Up to 8 colors";
-    case PaletteFilter::Middle: return "9 to 31 colors";
-    case PaletteFilter::Many: return "32 colors or more";
-    case PaletteFilter::Mono: return "One hue, or black and white";
-    case PaletteFilter::Favorites: return "Favorites. Click the star on a row to add one.";
-    default: return nullptr;
-    }
-}
+}  // namespace
+
+std::span<const FilterRow> filters() { return filterRows; }
+
+const char* filterLabel(PaletteFilter filter) { return filterRow(filter).label; }
+
+const char* filterTooltip(PaletteFilter filter) { return filterRow(filter).tooltip; }
 
 bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vector<std::string>& favorites) {
     const size_t n = palette.colors.size();

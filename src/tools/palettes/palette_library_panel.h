@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/image_records.h"
 #include "doc/undo_history.h"
+#include "palettes/palette_files.h"
 #include "palettes/palette_library.h"
 #include "tools/palettes/palette_editor.h"
 
@@ -25,9 +27,8 @@ struct StatusLine;
 struct UiPreferences;
 struct TextureEntry;
 
-// The filter chips, in the order they are drawn.
+// The filter chips, in the order they are drawn (PaletteLibraryPanels::filters).
 enum class PaletteFilter : int { All, UpTo8, Middle, Many, Retro, Modern, Mono, Favorites };
-constexpr int paletteFilterCount = 8;
 
 enum class PaletteDialogKind : int { None, PasteHex, FromImage, Rename };
 
@@ -53,7 +54,7 @@ struct PaletteLibraryPanel {
     int deleteRequest = -1;
     int editRequest = -1;
     int exportRequest = -1;
-    int exportType = 0;
+    PaletteSaveForm exportType = PaletteSaveForm::Hex;
 
     // The shared dialog.
     PaletteDialogKind dialogKind = PaletteDialogKind::None;
@@ -92,6 +93,15 @@ namespace PaletteLibraryPanels {
 
 // Seconds the pointer rests on a row before the image previews it.
 constexpr double previewDwellSeconds = 0.15;
+
+struct FilterRow {
+    PaletteFilter value;
+    const char* label;    // the chip's text (English)
+    const char* tooltip;  // English; nullptr for none
+};
+
+// Every chip, in number order.
+std::span<const FilterRow> filters();
 
 // English chip label and tooltip (nullptr for none).
 const char* filterLabel(PaletteFilter filter);

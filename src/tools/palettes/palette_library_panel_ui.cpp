@@ -50,13 +50,13 @@ void drawRowMenu(PaletteLibraryPanel& panel, const PaletteLibrary& library, int 
         panel.editRequest = index;
     if (ImGui::MenuItem(trLabel("Duplicate"), nullptr, false, valid)) panel.duplicateRequest = index;
     if (Widgets::beginMenuStyled(trLabel("Export"), valid)) {
-        for (int type = 0; type < PaletteActions::paletteExportTypeCount; ++type) {
-            const bool enabled = palette && PaletteActions::exportTypeEnabled(*palette, type);
-            if (ImGui::MenuItem(PaletteActions::paletteExportTypeLabel(type), nullptr, false, enabled)) {
+        for (const PaletteSaveForms::Row& row : PaletteSaveForms::all()) {
+            const bool enabled = palette && PaletteActions::exportTypeEnabled(*palette, row.value);
+            if (ImGui::MenuItem(PaletteActions::paletteExportTypeLabel(row.value), nullptr, false, enabled)) {
                 panel.exportRequest = index;
-                panel.exportType = type;
+                panel.exportType = row.value;
             }
-            if (type == 3 && !enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            if (row.value == PaletteSaveForm::Act && !enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
                 Widgets::tooltipText(tr("A .act file holds up to 256 colors."));
         }
         ImGui::EndMenu();
@@ -87,10 +87,10 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
         }
     }
     if (ImGui::MenuItem(trLabel("Paste hex...")))
-        PaletteActions::requestDialog(panel, int(PaletteDialogKind::PasteHex), "Pasted Palette");
+        PaletteActions::requestDialog(panel, PaletteDialogKind::PasteHex, "Pasted Palette");
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (ImGui::MenuItem(trLabel("From image..."), nullptr, false, texture != nullptr))
-        PaletteActions::requestDialog(panel, int(PaletteDialogKind::FromImage),
+        PaletteActions::requestDialog(panel, PaletteDialogKind::FromImage,
                                       PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
         PaletteEditors::open(panel.editor, PaletteEditorWindow::links(state), library, undo, "Custom Palette",
@@ -104,16 +104,18 @@ void drawChips(PaletteLibraryPanel& panel) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f * unit(), 2.0f * unit()));
     ImGui::PushID("palettefilter");
     const float rightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    for (int i = 0; i < paletteFilterCount; ++i) {
-        const PaletteFilter filter = PaletteFilter(i);
-        const char* label = PaletteLibraryPanels::filterLabel(filter);
-        if (i > 0) {
+    bool first = true;
+    for (const PaletteLibraryPanels::FilterRow& row : PaletteLibraryPanels::filters()) {
+        const PaletteFilter filter = row.value;
+        const char* label = row.label;
+        if (!first) {
             const float right =
                 ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + Widgets::toolbarToggleWidth(label);
             if (right <= rightEdge) ImGui::SameLine();
         }
+        first = false;
         const bool on = panel.filter == filter;
-        if (Widgets::toolbarToggle(label, on, PaletteLibraryPanels::filterTooltip(filter))) panel.filter = filter;
+        if (Widgets::toolbarToggle(label, on, row.tooltip)) panel.filter = filter;
         if (filter == PaletteFilter::Favorites) {
             const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
             const ImGuiStyle& style = ImGui::GetStyle();

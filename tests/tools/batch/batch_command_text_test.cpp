@@ -130,7 +130,7 @@ TEST(BatchCommandTextTest, WritesOnlyOptionsAwayFromTheirDefaults) {
              o.exportOptions.scale = 2;
              o.exportOptions.format = ExportFormat::IndexedPng;
              o.exportOptions.paletteFile = PaletteFileKind::Hex;
-             o.exportOptions.profile = ExportNames::LayoutGodot;
+             o.exportOptions.profile = EngineLayoutId::Godot;
              o.glb = true;
          },
          "prog --batch a.png --out out --recipe r.json --pixel-size 4 --filter k-centroid --dither bayer-4 "

@@ -219,7 +219,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     panel.atlas = true;
     panel.atlasPadding = 3;
     panel.atlasExtrude = 2;
-    f.state.exportOptions.profile = ExportNames::LayoutUnity;
+    f.state.exportOptions.profile = EngineLayoutId::Unity;
     f.state.exportOptions.nameTemplate = "{name}_x";
     BatchOptions options;
     std::string error;
@@ -234,7 +234,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     EXPECT_EQ(options.exportOptions.scale, 4);
     EXPECT_EQ(options.exportOptions.format, ExportFormat::IndexedPng);
     EXPECT_EQ(options.exportOptions.paletteFile, PaletteFileKind::Pal);
-    EXPECT_EQ(options.exportOptions.profile, ExportNames::LayoutUnity);
+    EXPECT_EQ(options.exportOptions.profile, EngineLayoutId::Unity);
     EXPECT_EQ(options.exportOptions.nameTemplate, "{name}_x");
     EXPECT_EQ(options.atlas, "atlas");
     EXPECT_EQ(options.exportOptions.atlasPadding, 3);

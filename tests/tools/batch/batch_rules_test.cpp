@@ -92,7 +92,7 @@ TEST(BatchRulesTest, RulesPickTexturesByTheirFilters) {
          }, {}},
         {"name in other case", [](BatchRule& r) { r.textureNameContains = "DIFF"; }, {"Hull_Diffuse"}},
         {"material", [](BatchRule& r) { r.materialNameContains = "ship"; }, {"Hull_Diffuse", "Hull_Normal"}},
-        {"map role", [](BatchRule& r) { r.mapType = int(MapSlot::Normal); }, {"Hull_Normal"}},
+        {"map role", [](BatchRule& r) { r.mapType = MapSlot::Normal; }, {"Hull_Normal"}},
         {"min 256 tests the longer side", [](BatchRule& r) { r.minDimension = 256; }, {"Hull_Diffuse", "Hull_Normal"}},
         {"max 256 refuses 64 x 512", [](BatchRule& r) { r.maxDimension = 256; }, {"Hull_Normal", "Sail"}},
         {"transparency", [](BatchRule& r) { r.requireAlpha = true; }, {"Sail"}},
@@ -198,9 +198,10 @@ TEST(BatchRulesTest, APaletteAlreadyInUseKeepsItsSwitch) {
 }
 
 TEST(BatchRulesTest, MapRoleNames) {
-    const std::vector<std::pair<int, std::string>> cases = {{-1, "Any"},      {0, "Diffuse"},   {1, "Specular"},
-                                                            {2, "Normal"},    {3, "Roughness"}, {4, "Occlusion"},
-                                                            {5, "Emission"},  {6, "Height"},    {7, "Map"},
-                                                            {-2, "Map"}};
-    for (const auto& [role, name] : cases) EXPECT_EQ(mapRoleName(role), name) << role;
+    const std::vector<std::pair<std::optional<MapSlot>, std::string>> cases = {
+        {std::nullopt, "Any"},           {MapSlot::Albedo, "Diffuse"},     {MapSlot::Metalness, "Specular"},
+        {MapSlot::Normal, "Normal"},     {MapSlot::Roughness, "Roughness"}, {MapSlot::Occlusion, "Occlusion"},
+        {MapSlot::Emission, "Emission"}, {MapSlot::Height, "Height"},       {MapSlot(7), "Map"},
+        {MapSlot(-2), "Map"}};
+    for (const auto& [role, name] : cases) EXPECT_EQ(mapRoleName(role), name) << name;
 }

@@ -64,7 +64,7 @@ void paletteActionsSetField(std::array<char, 128>& field, const char* text) {
 
 TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     PaletteActionsFixture f;
-    PaletteActions::requestDialog(f.panel, int(PaletteDialogKind::PasteHex), "Pasted Palette");
+    PaletteActions::requestDialog(f.panel, PaletteDialogKind::PasteHex, "Pasted Palette");
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "Paste at least one color.");
     const char* text = "FF0000\n#00FF00\n\n0000ff\njunk\n";
     std::strcpy(f.panel.dialogHex.data(), text);
@@ -228,21 +228,22 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
     const char* extensions[] = {".hex", ".gpl", ".pal", ".act", ".png"};
     const std::filesystem::path script = folder / "reader.py";
     TestSupport::writeBytes(script, paletteActionsPythonReader);
-    for (int type = 0; type < PaletteActions::paletteExportTypeCount; ++type) {
-        SCOPED_TRACE(type);
+    for (const PaletteSaveForms::Row& row : PaletteSaveForms::all()) {
+        const PaletteSaveForm type = row.value;
+        SCOPED_TRACE(int(type));
         // The user types another name than the one suggested: the status
         // names the suggested one, its link the file written.
-        answer = (folder / (std::string("chosen") + extensions[type])).string();
+        answer = (folder / (std::string("chosen") + extensions[int(type)])).string();
         PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, type);
-        EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[type] + "|*" + extensions[type]);
-        EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[type]);
+        EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[int(type)] + "|*" + extensions[int(type)]);
+        EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[int(type)]);
         EXPECT_EQ(f.state.status.folder, answer);
         Palette back;
         ASSERT_TRUE(readPaletteFile(answer, back, nullptr));
         ASSERT_GE(back.colors.size(), 3u);
         back.colors.resize(3);
         EXPECT_EQ(back.colors, f.library.palettes[size_t(mine)].colors);
-        if ((type == PaletteFiles::SaveGimp || type == PaletteFiles::SaveSwatch) &&
+        if ((type == PaletteSaveForm::Gimp || type == PaletteSaveForm::Swatch) &&
             TestSupport::toolAvailable("python3")) {
             std::string printed;
             ASSERT_EQ(TestSupport::runCommand("python3 " + script.string() + " " + answer + " 3", &printed), 0);
@@ -252,10 +253,10 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
     // A cancelled dialog does nothing; a failed write says so.
     f.state.status = {};
     answer.clear();
-    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteFiles::SaveHex);
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
     EXPECT_TRUE(f.state.status.text.empty());
     answer = (folder / "missing" / "x.hex").string();
-    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteFiles::SaveHex);
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
     EXPECT_EQ(f.state.status.text, "Could not write the palette file.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
 }
@@ -264,17 +265,17 @@ TEST(PaletteActions, ExportRules) {
     Palette palette;
     palette.name = "///";
     palette.colors.assign(257, Color{1, 1, 1, 255});
-    EXPECT_EQ(PaletteActions::suggestedExportName(palette, PaletteFiles::SaveGimp), "palette.gpl");
-    EXPECT_FALSE(PaletteActions::exportTypeEnabled(palette, PaletteFiles::SaveAct));
-    EXPECT_TRUE(PaletteActions::exportTypeEnabled(palette, PaletteFiles::SaveSwatch));
+    EXPECT_EQ(PaletteActions::suggestedExportName(palette, PaletteSaveForm::Gimp), "palette.gpl");
+    EXPECT_FALSE(PaletteActions::exportTypeEnabled(palette, PaletteSaveForm::Act));
+    EXPECT_TRUE(PaletteActions::exportTypeEnabled(palette, PaletteSaveForm::Swatch));
     palette.colors.resize(256);
-    EXPECT_TRUE(PaletteActions::exportTypeEnabled(palette, PaletteFiles::SaveAct));
+    EXPECT_TRUE(PaletteActions::exportTypeEnabled(palette, PaletteSaveForm::Act));
     palette.colors.clear();
-    EXPECT_FALSE(PaletteActions::exportTypeEnabled(palette, PaletteFiles::SaveHex));
+    EXPECT_FALSE(PaletteActions::exportTypeEnabled(palette, PaletteSaveForm::Hex));
     palette.name = "sprite.png";
-    EXPECT_EQ(PaletteActions::suggestedExportName(palette, PaletteFiles::SaveHex), "sprite.hex");
-    EXPECT_STREQ(PaletteActions::paletteExportTypeLabel(5), "");
-    EXPECT_STREQ(PaletteActions::paletteExportTypeLabel(1), "GIMP (.gpl)");
+    EXPECT_EQ(PaletteActions::suggestedExportName(palette, PaletteSaveForm::Hex), "sprite.hex");
+    EXPECT_STREQ(PaletteActions::paletteExportTypeLabel(PaletteSaveForm(5)), "");
+    EXPECT_STREQ(PaletteActions::paletteExportTypeLabel(PaletteSaveForm::Gimp), "GIMP (.gpl)");
 }
 
 }  // namespace

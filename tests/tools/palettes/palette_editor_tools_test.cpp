@@ -76,14 +76,14 @@ TEST(PaletteEditorTools, ReduceAndMerge) {
 
 TEST(PaletteEditorTools, ToolPreviewFollowsKindParameterAndColors) {
     PaletteEditor editor = paletteToolsEditor({Color{0, 0, 0, 255}, Color{0, 0, 1, 255}, Color{255, 255, 255, 255}});
-    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, 1, 0.0f).size(), 3u);
-    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, 1, 0.05f).size(), 2u);
+    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::NearDuplicates, 0.0f).size(), 3u);
+    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::NearDuplicates, 0.05f).size(), 2u);
     // A colour added behind the document's back: the same revision keeps the result.
     editor.document.colors.push_back(Color{128, 128, 128, 255});
-    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, 1, 0.05f).size(), 2u);
-    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, 2, 3.0f).size(), 3u);
+    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::NearDuplicates, 0.05f).size(), 2u);
+    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::Reduce, 3.0f).size(), 3u);
     ++editor.document.revision;
-    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, 1, 0.05f).size(), 3u);
+    EXPECT_EQ(PaletteEditorTools::toolPreview(editor, PaletteToolPreview::NearDuplicates, 0.05f).size(), 3u);
 }
 
 TEST(PaletteEditorTools, SwatchSelection) {

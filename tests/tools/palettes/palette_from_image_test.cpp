@@ -85,12 +85,12 @@ struct PaletteFromImageFixture {
 TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     PaletteFromImageFixture f;
     f.panel.fromImageAllTextures = true;
-    PaletteActions::requestDialog(f.panel, int(PaletteDialogKind::FromImage), "Hero Palette");
+    PaletteActions::requestDialog(f.panel, PaletteDialogKind::FromImage, "Hero Palette");
     PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
     EXPECT_EQ(f.launchedImages, 2u);  // the grey texture is skipped
     EXPECT_EQ(f.state.status.text, "Making Hero Palette");
     // A second request waits for the first.
-    PaletteActions::requestDialog(f.panel, int(PaletteDialogKind::FromImage), "Again");
+    PaletteActions::requestDialog(f.panel, PaletteDialogKind::FromImage, "Again");
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "The last palette is still being made.");
     f.panel.dialogName.fill('\0');
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "The last palette is still being made.");
