@@ -78,15 +78,16 @@ void runAtlasExportRequest(const AtlasExportRequest& request) {
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string path = request.path;
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        state.exportJob, state.status, state.document, state.services, "Exporting " + fileName, 1,
         [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
-        [fileName, path, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [fileName, path, everyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                       const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, formatText("Saved %s", fileName.c_str()), path);
-            target.requests.markCleanRequested = everyTexture;
+            setStatusWithFolder(statusLine, formatText("Saved %s", fileName.c_str()), path);
+            windowRequests.markCleanRequested = everyTexture;
         });
 }
 

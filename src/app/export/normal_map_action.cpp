@@ -34,17 +34,17 @@ void exportNormalMapAction(AppState& state) {
     const SharedImage source = entry->source;
     const std::string fileName = TextureExport::fileNameOf(path);
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        state.exportJob, state.status, state.document, state.services, "Exporting " + fileName, 1,
         [params, source, path](BackgroundExport::Progress& progress) {
             return NormalMapExport::runNormalMapJob(params, source, path, progress);
         },
-        [fileName, path](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [fileName, path](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1 && outcome.error.empty())
-                setStatusWithFolder(target.status, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(statusLine, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
             else if (outcome.written == 1)
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
             else
-                setStatus(target.status, "The normal map could not be written.", StatusKind::Error);
+                setStatus(statusLine, "The normal map could not be written.", StatusKind::Error);
         });
 }
 

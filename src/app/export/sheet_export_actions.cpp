@@ -37,13 +37,14 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
         rows.push_back(std::move(row));
     }
     return BackgroundExport::start(
-        state, "Exporting " + TextureExport::fileNameOf(path), 1,
+        state.exportJob, state.status, state.document, state.services, "Exporting " + TextureExport::fileNameOf(path),
+        1,
         [rows = std::move(rows), scale, path, tooLargeText, writeErrorText](BackgroundExport::Progress& progress) {
             return SheetExport::runSheetJob(rows, scale, path, tooLargeText, writeErrorText, progress);
         },
-        [successText, path](AppState& target, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(target.status, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(target.status, successText, path);
+        [successText, path](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(statusLine, successText, path);
         });
 }
 

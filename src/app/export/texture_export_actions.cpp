@@ -108,18 +108,19 @@ void runTextureExportRequest(const TextureExportRequest& request) {
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        state.exportJob, state.status, state.document, state.services, "Exporting " + fileName, 1,
         [item = std::move(item), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runSingleTextureJob(item, scale, format, progress);
         },
-        [success, path, onlyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [success, path, onlyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                     const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, success, path);
+            setStatusWithFolder(statusLine, success, path);
             // Writing the only texture of a plain image counts as saving it.
-            target.requests.markCleanRequested = onlyTexture;
+            windowRequests.markCleanRequested = onlyTexture;
         });
 }
 
@@ -199,18 +200,19 @@ void runExportAllRequest(const ExportAllRequest& request) {
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        state, "Exporting", count,
+        state.exportJob, state.status, state.document, state.services, "Exporting", count,
         [items = std::move(items), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runExportAllJob(items, scale, format, progress);
         },
-        [count, firstPath, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [count, firstPath, everyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                         const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
+                setStatus(statusLine, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
                           StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, formatText("Textures saved: %d", outcome.written), firstPath);
-            target.requests.markCleanRequested = everyTexture && outcome.written == count;
+            setStatusWithFolder(statusLine, formatText("Textures saved: %d", outcome.written), firstPath);
+            windowRequests.markCleanRequested = everyTexture && outcome.written == count;
         });
 }
 

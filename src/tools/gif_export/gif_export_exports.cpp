@@ -67,10 +67,10 @@ struct GifExportLaunch {
     int engine = 0;
 };
 
-void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
+void reportAnimationExport(StatusLine& status, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
                            int width, int height) {
     if (!outcome.error.empty()) {
-        setStatus(state.status, outcome.error, StatusKind::Error);
+        setStatus(status, outcome.error, StatusKind::Error);
         return;
     }
     const int count = int(launch.job.frames.size());
@@ -78,7 +78,7 @@ void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& out
     const std::string shown = launch.job.kind == AnimationExportKind::PngSequence
                                   ? joinFolder(folderOfPath(launch.path), frameFileName(launch.job.fileName, 0, count))
                                   : launch.path;
-    setStatusWithFolder(state.status, text, shown);
+    setStatusWithFolder(status, text, shown);
 }
 
 void launchExportJob(AppState& state, const GifExportLaunch& launch) {
@@ -86,7 +86,8 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
     const int width = launch.job.frames.front().width * launch.job.scale;
     const int height = launch.job.frames.front().height * launch.job.scale;
     BackgroundExport::start(
-        state, formatText("Exporting %s", launch.job.fileName.c_str()), count,
+        state.exportJob, state.status, state.document, state.services, formatText("Exporting %s",
+        launch.job.fileName.c_str()), count,
         [launch](BackgroundExport::Progress& progress) {
             const std::string folder = folderOfPath(launch.path);
             const AnimationFileWriter writer = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -105,8 +106,8 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
                 outcome.error = tr("The sheet was written. Its engine file could not be.");
             return outcome;
         },
-        [launch, width, height](AppState& target, const BackgroundExport::Outcome& outcome) {
-            reportAnimationExport(target, outcome, launch, width, height);
+        [launch, width, height](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            reportAnimationExport(statusLine, outcome, launch, width, height);
         });
 }
 

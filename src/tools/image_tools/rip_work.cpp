@@ -155,7 +155,7 @@ void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit
     path = RipRules::withPngExtension(path);
     const std::string shown = displayName(path);
     BackgroundExport::start(
-        state, formatText("Exporting %s", shown.c_str()), 1,
+        state.exportJob, state.status, state.document, state.services, formatText("Exporting %s", shown.c_str()), 1,
         [image = source.image, owner = source.owner, edit, path](BackgroundExport::Progress& progress) {
             BackgroundExport::Outcome outcome;
             OwnedImage result = applyTransform(image, edit);
@@ -168,11 +168,11 @@ void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit
             progress.done.fetch_add(1);
             return outcome;
         },
-        [path, shown](AppState& done, const BackgroundExport::Outcome& outcome) {
+        [path, shown](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1)
-                setStatusWithFolder(done.status, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(statusLine, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
             else
-                setStatus(done.status, tr("The image could not be written."), StatusKind::Error);
+                setStatus(statusLine, tr("The image could not be written."), StatusKind::Error);
         });
 }
 

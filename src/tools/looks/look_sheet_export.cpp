@@ -83,13 +83,14 @@ bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr
     const std::filesystem::path chosen(*path);
     const std::string folder = chosen.parent_path().string();
     return BackgroundExport::start(
-        state, formatText("Exporting %s", chosen.filename().string().c_str()), 1,
+        state.exportJob, state.status, state.document, state.services, formatText("Exporting %s",
+        chosen.filename().string().c_str()), 1,
         [inputs, target = *path](BackgroundExport::Progress& progress) {
             return buildAndWrite(*inputs, target, progress);
         },
-        [suggested, folder](AppState& app, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(app.status, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(app.status, formatText("Saved %s", suggested.c_str()), folder);
+        [suggested, folder](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(statusLine, formatText("Saved %s", suggested.c_str()), folder);
         });
 }
 

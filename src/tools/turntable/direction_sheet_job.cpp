@@ -136,14 +136,14 @@ void finish(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
     const int width = job.plan.width, height = job.plan.height;
     clearJob(view, job);
     BackgroundExport::start(
-        state, formatText("Exporting %s", imageName.c_str()), 1,
+        state.exportJob, state.status, state.document, state.services, formatText("Exporting %s", imageName.c_str()), 1,
         [pixels, width, height, path, json](BackgroundExport::Progress& progress) {
             return writeFiles(progress, *pixels, width, height, path, json);
         },
-        [path, imageName](AppState& doneState, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(doneState.status, outcome.error, StatusKind::Error);
+        [path, imageName](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
             else
-                setStatusWithFolder(doneState.status, formatText("Saved %s", imageName.c_str()),
+                setStatusWithFolder(statusLine, formatText("Saved %s", imageName.c_str()),
                                     TurntableExports::folderOf(path));
         });
 }

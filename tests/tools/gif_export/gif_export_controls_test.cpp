@@ -331,7 +331,8 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state);
+    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
+                             doc.state.services);
 
     const std::string png = TestSupport::readBytes(temp / "walk.png");
     const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(png.begin(), png.end()));
@@ -360,7 +361,8 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
     doc.state.prompts.front().buttons[0].action();
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state);
+    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
+                             doc.state.services);
     EXPECT_EQ(doc.state.status.text, "Saved 3 files, 4 x 4");
     EXPECT_TRUE(std::filesystem::exists(temp / "walk_0001.png"));
 }
@@ -405,7 +407,8 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 64, 64));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state);
+    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
+                             doc.state.services);
     EXPECT_EQ(doc.state.status.text, "Saved walk.gif, 256 x 256");
     const std::string bytes = TestSupport::readBytes(temp / "walk.gif");
     // Graphic control extensions carry the delays in hundredths.

@@ -268,10 +268,10 @@ TEST(RipWork, ExportWritesThePngAtTheRipSizeAndAddsTheExtension) {
     panel.exportPng(state, ripSourceOf(state), edit);
     EXPECT_EQ(askedName, "wall_rip.png");
     for (int i = 0; i < 2000 && BackgroundExport::isRunning(state.exportJob); ++i) {
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     ASSERT_FALSE(BackgroundExport::isRunning(state.exportJob));
     EXPECT_EQ(state.status.text, "Saved straight.png, 120 x 90");
     EXPECT_EQ(state.status.kind, StatusKind::Success);

@@ -46,7 +46,7 @@ struct LookSheetExportScene {
     }
     void finish() {
         for (int i = 0; i < 60000 && state.exportJob; ++i) {
-            BackgroundExport::update(state);
+            BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
             if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(state.exportJob);
