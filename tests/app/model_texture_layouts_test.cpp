@@ -207,7 +207,7 @@ TEST(ModelTextureLayouts, ExportAllWritesOneFilePerEnabledTexture) {
         road.state.document.textures[2]->exportEnabled = false;
         fs::create_directory(road.folder / "out");
         road.dialogs.answerFolder(road.state, (road.folder / "out").string());
-        ASSERT_TRUE(ExportActions::exportAllTexturesAction(road.state, 1));
+        ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(road.state, 1));
         for (int i = 0; i < 10000 && road.state.exportJob; ++i) {
             BackgroundExport::update(road.state.exportJob, road.state.status, road.state.requests,
                                      road.state.document, road.state.services);

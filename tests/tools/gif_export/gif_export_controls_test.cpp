@@ -328,7 +328,8 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
                                   doc.state.status, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
-    GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
+    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
+                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 4, 4));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
     BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
@@ -352,7 +353,8 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.png").string();
     doc.panel.exportKind = AnimationExportKind::PngSequence;
-    GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 4, 4));
+    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
+                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 4, 4));
     EXPECT_FALSE(doc.state.exportJob);
     ASSERT_EQ(doc.state.prompts.size(), 1u);
     EXPECT_EQ(doc.state.prompts.front().title, "Replace files?");
@@ -404,7 +406,8 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     doc.panel.exportKind = AnimationExportKind::Gif;
     doc.panel.exportScale = 4;
     doc.panel.playback = {{0, 100}, {1, 200}, {2, 300}};
-    GifExportPanel::startExport(doc.panel, doc.state, gifSolidFrames(3, 64, 64));
+    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
+                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 64, 64));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
     BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
