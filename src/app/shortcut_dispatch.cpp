@@ -101,11 +101,15 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             break;
         case A::ExportPng:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportTextureAction(state, state.exportOptions.scale);
+            else ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
+                                                    state.afterProcessingActions, state.exportJob, state.status,
+                                                    state.exportOptions.scale);
             break;
         case A::ExportAll:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
+            else ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
+                                                        state.afterProcessingActions, state.prompts, state.exportJob,
+                                                        state.status, state.exportOptions.scale);
             break;
         case A::Undo:
             if (FocusedTools::undo(state.focusedTool, false)) break;

@@ -91,9 +91,13 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     if (ImGui::MenuItem(tr(MenuRules::textureExportLabel(state.exportOptions.format)), keysOf(A::ExportPng), false,
                         on.exportTexture))
-        ExportActions::exportTextureAction(state, state.exportOptions.scale);
+        ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
+                                           state.afterProcessingActions, state.exportJob, state.status,
+                                           state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
-        ExportActions::exportAllTexturesAction(state, state.exportOptions.scale);
+        ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
+                                               state.afterProcessingActions, state.prompts, state.exportJob,
+                                               state.status, state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel))
         ModelExportActions::exportModelAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
@@ -106,13 +110,22 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     }
     if (Widgets::beginMenuStyled(trLabel("Export More"))) {
         if (ImGui::MenuItem(trLabel("Compare Sheet..."), nullptr, false, on.compareSheet))
-            afterProcessing(state, [&] { ExportActions::exportCompareSheetAction(state, state.exportOptions.scale); });
+            afterProcessing(state, [&] {
+                ExportActions::exportCompareSheetAction(state.document, state.services, state.exportJob, state.status,
+                                                        state.exportOptions.scale);
+            });
         if (ImGui::MenuItem(trLabel("Review Sheet..."), nullptr, false, on.exportTexture))
-            afterProcessing(state, [&] { ExportActions::exportReviewSheetAction(state, state.exportOptions.scale); });
-        if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture)) ExportActions::exportNormalMapAction(state);
+            afterProcessing(state, [&] {
+                ExportActions::exportReviewSheetAction(state.document, state.services, state.exportJob, state.status,
+                                                       state.exportOptions.scale);
+            });
+        if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture))
+            ExportActions::exportNormalMapAction(state.document, state.exportOptions, state.services, state.exportJob,
+                                                 state.status);
         // The atlas waits for processing itself ("Processing, then export"), without holding the frame.
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
-            ExportActions::exportSpriteAtlasDialog(state);
+            ExportActions::exportSpriteAtlasDialog(state.document, state.exportOptions, state.services,
+                                                   state.afterProcessingActions, state.exportJob, state.status);
         if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
         if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet))
             state.requests.lookSheetRequested = true;

@@ -98,7 +98,9 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
     exportSize(state.exportOptions, texture, width, height);
     if (Widgets::accentButton(exportButtonLabel(state.exportOptions.format)))
-        ExportActions::exportTextureAction(state, state.exportOptions.scale);
+        ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
+                                           state.afterProcessingActions, state.exportJob, state.status,
+                                           state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
     const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
                         std::ceil(ImGui::CalcTextSize(size.c_str()).x);

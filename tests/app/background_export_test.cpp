@@ -6,7 +6,9 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/state/app_state.h"
 #include "platform/clock.h"
@@ -46,10 +48,17 @@ void waitForDone(const AppState& state, int done) {
     ASSERT_EQ(state.exportJob->progress->done.load(), done);
 }
 
+// The runner over the state's records, as the frame loop starts it.
+bool startIn(AppState& state, std::string label, int total, BackgroundExport::JobFunction job,
+             BackgroundExport::DoneHandler onDone) {
+    return BackgroundExport::start(state.exportJob, state.status, state.document, state.services, std::move(label),
+                                   total, std::move(job), std::move(onDone));
+}
+
 // Frames until the runner has taken the job's result.
 void updateUntilIdle(AppState& state) {
     for (int i = 0; i < 5000 && state.exportJob; ++i) {
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);
@@ -59,7 +68,7 @@ struct Handler {
     std::shared_ptr<int> calls = std::make_shared<int>(0);
     std::shared_ptr<Outcome> seen = std::make_shared<Outcome>();
     BackgroundExport::DoneHandler function() const {
-        return [calls = calls, seen = seen](AppState&, const Outcome& outcome) {
+        return [calls = calls, seen = seen](StatusLine&, WindowRequests&, const Outcome& outcome) {
             ++*calls;
             *seen = outcome;
         };
@@ -71,13 +80,13 @@ TEST(BackgroundExport, ProgressCountsFilesAndNeverPassesTheTotal) {
     AppState state;
     GatedJob job(10);
     Handler handler;
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 10, job.function(), handler.function()));
+    ASSERT_TRUE(startIn(state, "Exporting", 10, job.function(), handler.function()));
     job.allowed->store(3);
     waitForDone(state, 3);
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     EXPECT_EQ(state.status.text, "");  // within the first 0.3 s nothing shows
     clock.advance(0.5);
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     EXPECT_EQ(state.status.text, "Exporting 4 of 10");
     EXPECT_EQ(state.status.actionLabel, "Cancel");
     EXPECT_TRUE(state.status.action);
@@ -85,7 +94,7 @@ TEST(BackgroundExport, ProgressCountsFilesAndNeverPassesTheTotal) {
     // Every file done, the task not yet seen finished: 10 of 10, never 11.
     job.allowed->store(9);
     waitForDone(state, 9);
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     EXPECT_EQ(state.status.text, "Exporting 10 of 10");
     job.allowed->store(10);
     updateUntilIdle(state);
@@ -97,13 +106,13 @@ TEST(BackgroundExport, AOneFileJobShowsItsLabelOnce) {
     Clock::ScopedFake clock(5.0);
     AppState state;
     GatedJob job(1);
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting a.png", 1, job.function(), {}));
+    ASSERT_TRUE(startIn(state, "Exporting a.png", 1, job.function(), {}));
     clock.advance(1.0);
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     EXPECT_EQ(state.status.text, "Exporting a.png");
     const double shownAt = state.status.time;
     clock.advance(1.0);
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     EXPECT_EQ(state.status.time, shownAt);  // unchanged: not set again
     job.allowed->store(1);
     updateUntilIdle(state);
@@ -115,8 +124,10 @@ TEST(BackgroundExport, AQuickJobLeavesTheStatusToItsHandler) {
     setStatus(state.status, "Before", StatusKind::Info);
     GatedJob job(1);
     job.allowed->store(1);
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting q.png", 1, job.function(),
-                                        [](AppState& s, const Outcome&) { setStatus(s.status, "Done", StatusKind::Success); }));
+    const BackgroundExport::DoneHandler done = [](StatusLine& status, WindowRequests&, const Outcome&) {
+        setStatus(status, "Done", StatusKind::Success);
+    };
+    ASSERT_TRUE(startIn(state, "Exporting q.png", 1, job.function(), done));
     while (state.exportJob->progress->done.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(state.status.text, "Before");
     updateUntilIdle(state);
@@ -128,7 +139,7 @@ TEST(BackgroundExport, CancelAfterTheLastFileReportsTheCountAndSkipsTheHandler) 
     AppState state;
     GatedJob job(10);
     Handler handler;
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 10, job.function(), handler.function()));
+    ASSERT_TRUE(startIn(state, "Exporting", 10, job.function(), handler.function()));
     job.allowed->store(10);
     waitForDone(state, 10);
     BackgroundExport::requestCancel(state.exportJob, state.status);
@@ -150,7 +161,7 @@ TEST(BackgroundExport, CancelTextByJobSize) {
         AppState state;
         GatedJob job(c.total);
         job.allowed->store(c.allowed);
-        ASSERT_TRUE(BackgroundExport::start(state, "Exporting", c.total, job.function(), {}));
+        ASSERT_TRUE(startIn(state, "Exporting", c.total, job.function(), {}));
         waitForDone(state, c.allowed);
         BackgroundExport::requestCancel(state.exportJob, state.status);
         updateUntilIdle(state);
@@ -165,10 +176,10 @@ TEST(BackgroundExport, OneExportAtATimeButTheHandlerMayStartTheNext) {
     GatedJob next(1);
     next.allowed->store(1);
     bool startedNext = false;
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 1, first.function(), [&](AppState& s, const Outcome&) {
-        startedNext = BackgroundExport::start(s, "Exporting", 1, next.function(), {});
+    ASSERT_TRUE(startIn(state, "Exporting", 1, first.function(), [&](StatusLine&, WindowRequests&, const Outcome&) {
+        startedNext = startIn(state, "Exporting", 1, next.function(), {});
     }));
-    EXPECT_FALSE(BackgroundExport::start(state, "Exporting", 1, refused.function(), {}));
+    EXPECT_FALSE(startIn(state, "Exporting", 1, refused.function(), {}));
     EXPECT_EQ(state.status.text, "An export is still running. Try again when it finishes.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     first.allowed->store(1);
@@ -194,8 +205,10 @@ TEST(BackgroundExport, MarkCleanSurvivesOnlyAnUnchangedDocument) {
         auto signature = std::make_shared<std::string>("a");
         if (c.hook) state.services.projectSignature = [signature] { return *signature; };
         GatedJob job(1);
-        ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 1, job.function(),
-                                            [](AppState& s, const Outcome&) { s.requests.markCleanRequested = true; }));
+        const BackgroundExport::DoneHandler done = [](StatusLine&, WindowRequests& requests, const Outcome&) {
+            requests.markCleanRequested = true;
+        };
+        ASSERT_TRUE(startIn(state, "Exporting", 1, job.function(), done));
         if (c.changeGeneration) ++state.document.generation;
         if (c.changeSignature) *signature = "b";
         job.allowed->store(1);
@@ -207,9 +220,8 @@ TEST(BackgroundExport, MarkCleanSurvivesOnlyAnUnchangedDocument) {
 TEST(BackgroundExport, AThrowingJobReportsItsMessage) {
     AppState state;
     Handler handler;
-    ASSERT_TRUE(BackgroundExport::start(
-        state, "Exporting", 1, [](Progress&) -> Outcome { throw std::runtime_error("disk on fire"); },
-        handler.function()));
+    ASSERT_TRUE(startIn(state, "Exporting", 1, [](Progress&) -> Outcome { throw std::runtime_error("disk on fire"); },
+                        handler.function()));
     updateUntilIdle(state);
     EXPECT_EQ(*handler.calls, 1);
     EXPECT_EQ(handler.seen->written, 0);
@@ -221,7 +233,7 @@ TEST(BackgroundExport, ShutdownCancelsAndWaitsSilently) {
     BackgroundExport::installHooks(state.exportJob, state.services);
     GatedJob job(5);
     Handler handler;
-    ASSERT_TRUE(BackgroundExport::start(state, "Exporting", 5, job.function(), handler.function()));
+    ASSERT_TRUE(startIn(state, "Exporting", 5, job.function(), handler.function()));
     EXPECT_TRUE(state.services.isExportRunning());
     state.services.cancelExport();  // the quit path: the flag, no text
     EXPECT_FALSE(state.services.isExportRunning());

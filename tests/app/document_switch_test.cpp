@@ -133,10 +133,13 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
         road.state.prompts.clear();
 
         EXPECT_FALSE(saveProjectAs(road.state));
-        EXPECT_FALSE(ExportActions::exportReviewSheetAction(road.state, 1));
+        EXPECT_FALSE(ExportActions::exportReviewSheetAction(road.state.document, road.state.services,
+                                                            road.state.exportJob, road.state.status, 1));
         std::vector<std::string> expected = {c.name + ".quorvel", c.name + "_review.png"};
         if (model) {
-            EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(road.state));
+            EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(road.state.document, road.state.exportOptions,
+                                                                road.state.services, road.state.afterProcessingActions,
+                                                                road.state.exportJob, road.state.status));
             expected.push_back(c.name + "_atlas.png");
             EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
             expected.push_back(c.name + "_pixel.glb");

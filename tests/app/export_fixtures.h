@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/export/atlas_export_action.h"
+#include "app/export/normal_map_action.h"
+#include "app/export/sheet_export_actions.h"
+#include "app/export/texture_export_actions.h"
 #include "app/state/app_state.h"
 #include "support/test_images.h"
 
@@ -51,5 +55,31 @@ struct Dialogs {
         };
     }
 };
+
+// The export actions on the records of one state, as the menus call them.
+inline bool exportTextureAction(AppState& state, int scale) {
+    return ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
+                                              state.afterProcessingActions, state.exportJob, state.status, scale);
+}
+inline bool exportAllTexturesAction(AppState& state, int scale) {
+    return ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
+                                                  state.afterProcessingActions, state.prompts, state.exportJob,
+                                                  state.status, scale);
+}
+inline bool exportCompareSheetAction(AppState& state, int scale) {
+    return ExportActions::exportCompareSheetAction(state.document, state.services, state.exportJob, state.status,
+                                                   scale);
+}
+inline bool exportReviewSheetAction(AppState& state, int scale) {
+    return ExportActions::exportReviewSheetAction(state.document, state.services, state.exportJob, state.status, scale);
+}
+inline void exportNormalMapAction(AppState& state) {
+    ExportActions::exportNormalMapAction(state.document, state.exportOptions, state.services, state.exportJob,
+                                         state.status);
+}
+inline bool exportSpriteAtlasDialog(AppState& state) {
+    return ExportActions::exportSpriteAtlasDialog(state.document, state.exportOptions, state.services,
+                                                  state.afterProcessingActions, state.exportJob, state.status);
+}
 
 }  // namespace ExportFixtures

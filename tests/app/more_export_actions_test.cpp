@@ -40,7 +40,7 @@ namespace {
 // Frames until the runner has reported; a minute at most, for the large atlases.
 void finishExport(AppState& state) {
     for (int i = 0; i < 60000 && state.exportJob; ++i) {
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);
@@ -57,7 +57,7 @@ TEST(SheetExportActions, CompareSheetOfTheActiveTexture) {
     addTexture(state, "brick.png", 64, {200, 0, 0, 255});
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(state, (folder / "mine.png").string());
-    ASSERT_TRUE(ExportActions::exportCompareSheetAction(state, 1));
+    ASSERT_TRUE(ExportFixtures::exportCompareSheetAction(state, 1));
     finishExport(state);
     EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Compare Sheet|brick_compare.png|*.png"}));
     EXPECT_EQ(state.status.text, "Saved mine.png");
@@ -79,20 +79,20 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
     state.document.name = "robot";
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(state, (folder / "r.png").string());
-    EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));  // no textures: nothing asked
+    EXPECT_FALSE(ExportFixtures::exportReviewSheetAction(state, 1));  // no textures: nothing asked
     EXPECT_TRUE(dialogs.asked->empty());
 
     // No texture has both images: say so, not that the sheet is too large.
     addTexture(state, "a", 8, {1, 2, 3, 255});
     resetSharedImage(state.document.textures[0]->processed.image);
-    EXPECT_FALSE(ExportActions::exportReviewSheetAction(state, 1));
+    EXPECT_FALSE(ExportFixtures::exportReviewSheetAction(state, 1));
     EXPECT_EQ(state.status.text, "No texture has both a source and a processed image to review.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_FALSE(fs::exists(folder / "r.png"));
 
     addTexture(state, "b", 8, {1, 2, 3, 255}).exportEnabled = false;  // the export flag does not matter
     addTexture(state, "c", 16, {1, 2, 3, 255});
-    ASSERT_TRUE(ExportActions::exportReviewSheetAction(state, 2));
+    ASSERT_TRUE(ExportFixtures::exportReviewSheetAction(state, 2));
     finishExport(state);
     EXPECT_EQ(dialogs.asked->back(), "Export Review Sheet|robot_review.png|*.png");
     EXPECT_EQ(state.status.text, "Saved r.png");
@@ -110,7 +110,7 @@ TEST(SheetExportActions, ReviewSheetRowsAndItsMessages) {
         wide.document.textures.push_back(std::move(entry));
     }
     ExportFixtures::Dialogs().answerSave(wide, (folder / "w.png").string());
-    ASSERT_TRUE(ExportActions::exportReviewSheetAction(wide, 8));
+    ASSERT_TRUE(ExportFixtures::exportReviewSheetAction(wide, 8));
     finishExport(wide);
     EXPECT_EQ(wide.status.text, "Saved w.png");  // capped to fit
     const TestSupport::DecodedPng capped = readPng(folder / "w.png");
@@ -127,7 +127,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     entry.needsProcessing = true;  // a normal map does not wait for processing
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(state, (folder / "wall_n").string());
-    ExportActions::exportNormalMapAction(state);
+    ExportFixtures::exportNormalMapAction(state);
     finishExport(state);
     EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Normal Map|wall_normal.png|*.png"}));
     EXPECT_EQ(state.status.text, "Saved wall_n.png, 128 x 128");
@@ -135,7 +135,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
 
     fs::create_directory(folder / "b.png.meta");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
-    ExportActions::exportNormalMapAction(state);
+    ExportFixtures::exportNormalMapAction(state);
     finishExport(state);
     EXPECT_EQ(state.status.text, "The normal map was written, but its engine import file could not be.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -144,7 +144,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     state.exportOptions.scale = 8;
     state.document.textures[0]->source = ExportFixtures::shared(TestImages::solid(2048, 2048, {1, 1, 1, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "c.png").string());
-    ExportActions::exportNormalMapAction(state);
+    ExportFixtures::exportNormalMapAction(state);
     finishExport(state);
     EXPECT_EQ(state.status.text, "The normal map could not be written.");
     EXPECT_FALSE(fs::exists(folder / "c.png"));
@@ -190,7 +190,7 @@ TEST(AtlasExportAction, OnlyEnabledColourTexturesGoIn) {
         state.document.textures[0]->exportEnabled = c.diffuseEnabled;
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "sheet.png").string());
-        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        ASSERT_TRUE(ExportFixtures::exportSpriteAtlasDialog(state));
         finishExport(state);
         EXPECT_EQ(*dialogs.asked, (std::vector<std::string>{"Export Sprite Atlas|robot_atlas.png|*.png"}));
         EXPECT_EQ(state.status.text, "Saved sheet.png");
@@ -217,7 +217,7 @@ TEST(AtlasExportAction, IndexedWhenItCanBeAndFullColourOtherwise) {
         state.exportOptions.profile = EngineLayoutId::Unity;
         if (c.manyColors) state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::noise(32, 32, 3));
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
-        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        ASSERT_TRUE(ExportFixtures::exportSpriteAtlasDialog(state));
         finishExport(state);
         EXPECT_EQ(readPng(folder / "a.png").colorType, c.colorType);
         EXPECT_EQ(fs::exists(folder / "a.gpl"), c.paletteFile);
@@ -232,7 +232,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     state.exportOptions.nameTemplate = "{model}_{map}";
     state.document.textures[0]->processed.cells = ExportFixtures::shared(TestImages::solid(2, 2, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
-    ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+    ASSERT_TRUE(ExportFixtures::exportSpriteAtlasDialog(state));
     finishExport(state);
     const nlohmann::json doc = nlohmann::json::parse(TestSupport::readBytes(folder / "a.json"));
     ASSERT_TRUE(doc.at("frames").contains("robot_diffuse")) << doc.dump();
@@ -243,7 +243,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     state.exportOptions.size = ExportSize::Source;
     state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::solid(4096, 4096, {9, 9, 9, 255}));
     ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
-    ExportActions::exportSpriteAtlasDialog(state);
+    ExportFixtures::exportSpriteAtlasDialog(state);
     EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "Could not build the atlas. Include at least one texture, or lower the export scale.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -254,14 +254,14 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
-    ExportActions::exportSpriteAtlasDialog(state);
+    ExportFixtures::exportSpriteAtlasDialog(state);
     finishExport(state);
     EXPECT_EQ(state.status.text, "The atlas PNG was written, but its JSON could not be.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(fs::exists(folder / "b.png"));
 
     ExportFixtures::Dialogs().answerSave(state, (folder / "none" / "c.png").string());
-    ExportActions::exportSpriteAtlasDialog(state);
+    ExportFixtures::exportSpriteAtlasDialog(state);
     finishExport(state);
     EXPECT_EQ(state.status.text, "Could not write the atlas PNG.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -270,7 +270,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     addTexture(single, "a", 8, {1, 2, 3, 255});
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(single, (folder / "d.png").string());
-    EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(single));
+    EXPECT_FALSE(ExportFixtures::exportSpriteAtlasDialog(single));
     EXPECT_TRUE(dialogs.asked->empty());
 }
 
@@ -314,11 +314,11 @@ TEST(AtlasExportAction, RunsOnTheExportRunnerWithProgressAndCancel) {
         TempFolder folder;
         AppState state = largeAtlasDocument();
         ExportFixtures::Dialogs().answerSave(state, (folder / "big.png").string());
-        ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+        ASSERT_TRUE(ExportFixtures::exportSpriteAtlasDialog(state));
         ASSERT_TRUE(state.exportJob);  // the call came back at once; the worker builds and writes
         EXPECT_EQ(state.exportJob->label, "Exporting big.png");
         clock.advance(0.5);
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         ASSERT_TRUE(state.exportJob);
         EXPECT_EQ(state.status.text, "Exporting big.png");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
@@ -335,7 +335,7 @@ TEST(AtlasExportAction, WaitsForProcessingFirst) {
     AppState state = modelDocument();
     state.document.textures[0]->needsProcessing = true;
     ExportFixtures::Dialogs().answerSave(state, (folder / "later.png").string());
-    ASSERT_TRUE(ExportActions::exportSpriteAtlasDialog(state));
+    ASSERT_TRUE(ExportFixtures::exportSpriteAtlasDialog(state));
     EXPECT_FALSE(state.exportJob);
     EXPECT_EQ(state.status.text, "Processing, then export");
     flushDeferredActions(state);
@@ -353,12 +353,12 @@ TEST(AtlasExportAction, WaitsForProcessingFirst) {
 TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
     using Action = std::function<void(AppState&)>;
     const std::pair<const char*, Action> actions[] = {
-        {"texture", [](AppState& s) { ExportActions::exportTextureAction(s, 1); }},
-        {"all", [](AppState& s) { ExportActions::exportAllTexturesAction(s, 1); }},
-        {"compare sheet", [](AppState& s) { ExportActions::exportCompareSheetAction(s, 1); }},
-        {"review sheet", [](AppState& s) { ExportActions::exportReviewSheetAction(s, 1); }},
-        {"normal map", [](AppState& s) { ExportActions::exportNormalMapAction(s); }},
-        {"sprite atlas", [](AppState& s) { ExportActions::exportSpriteAtlasDialog(s); }},
+        {"texture", [](AppState& s) { ExportFixtures::exportTextureAction(s, 1); }},
+        {"all", [](AppState& s) { ExportFixtures::exportAllTexturesAction(s, 1); }},
+        {"compare sheet", [](AppState& s) { ExportFixtures::exportCompareSheetAction(s, 1); }},
+        {"review sheet", [](AppState& s) { ExportFixtures::exportReviewSheetAction(s, 1); }},
+        {"normal map", [](AppState& s) { ExportFixtures::exportNormalMapAction(s); }},
+        {"sprite atlas", [](AppState& s) { ExportFixtures::exportSpriteAtlasDialog(s); }},
         {"model", [](AppState& s) { ModelExportActions::exportModelAction(s); }},
         {"model, past the loss question", [](AppState& s) { ModelExportActions::exportObjAction(s); }},
         {"GLB", [](AppState& s) { ModelExportActions::exportGltfAction(s); }},
@@ -382,7 +382,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         // A running export of ten files that writes one whenever the test lets it.
         auto allowed = std::make_shared<std::atomic<int>>(1);
         ASSERT_TRUE(BackgroundExport::start(
-            state, "Exporting", 10,
+            state.exportJob, state.status, state.document, state.services, "Exporting", 10,
             [allowed](BackgroundExport::Progress& progress) {
                 BackgroundExport::Outcome outcome;
                 for (int i = 0; i < 10 && !progress.cancel.load(); ++i) {
@@ -394,7 +394,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
             },
             {}));
         clock.advance(0.5);
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
 
         action(state);
         EXPECT_EQ(*asked, 0);
@@ -408,11 +408,11 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
             while (state.exportJob->progress->done.load() < step)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             clock.advance(9.0);
-            BackgroundExport::update(state);
+            BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
             EXPECT_EQ(state.status.text, refusal) << step;
         }
         clock.advance(4.0);
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         EXPECT_EQ(state.status.text, "Exporting 5 of 10");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
         BackgroundExport::cancelAndWait(state.exportJob);

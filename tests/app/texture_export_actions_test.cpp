@@ -23,7 +23,7 @@ namespace {
 
 void finishTextureExport(AppState& state) {
     for (int i = 0; i < 10000 && state.exportJob; ++i) {
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);
@@ -57,7 +57,7 @@ TEST(TextureExportActions, TimSizesGetThePageNote) {
         addTexture(state, "a", 128, {90, 40, 20, 255});
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / "a").string());  // no extension: ".tim" appended
-        ASSERT_TRUE(ExportActions::exportTextureAction(state, c.scale));
+        ASSERT_TRUE(ExportFixtures::exportTextureAction(state, c.scale));
         finishTextureExport(state);
         EXPECT_EQ(state.status.text, c.status);
         EXPECT_EQ(state.status.kind, StatusKind::Success);
@@ -87,7 +87,7 @@ TEST(TextureExportActions, TheChosenExtensionPicksTheFormatForThisExportOnly) {
         addTexture(state, "a", 16, {90, 40, 20, 255});
         ExportFixtures::Dialogs dialogs;
         dialogs.answerSave(state, (folder / c.file).string());
-        EXPECT_EQ(ExportActions::exportTextureAction(state, 1), c.started);
+        EXPECT_EQ(ExportFixtures::exportTextureAction(state, 1), c.started);
         finishTextureExport(state);
         EXPECT_EQ(state.status.text, c.status);
         EXPECT_EQ(state.exportOptions.format, ExportFormat::Png);
@@ -98,7 +98,7 @@ TEST(TextureExportActions, TheChosenExtensionPicksTheFormatForThisExportOnly) {
     AppState state;
     addTexture(state, "a", 16, {90, 40, 20, 255});
     ExportFixtures::Dialogs().answerSave(state, (folder / "x.tim").string());
-    ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
+    ASSERT_TRUE(ExportFixtures::exportTextureAction(state, 1));
     finishTextureExport(state);
     const std::vector<uint8_t> tim = fileBytes(folder / "x.tim");
     ASSERT_GE(tim.size(), 4u);
@@ -109,9 +109,9 @@ TEST(TextureExportActions, NothingHappensWithoutATextureOrADialogAnswer) {
     AppState state;
     ExportFixtures::Dialogs dialogs;
     dialogs.answerSave(state, "");
-    EXPECT_FALSE(ExportActions::exportTextureAction(state, 1));  // no texture
+    EXPECT_FALSE(ExportFixtures::exportTextureAction(state, 1));  // no texture
     addTexture(state, "a", 8, {1, 2, 3, 255});
-    EXPECT_FALSE(ExportActions::exportTextureAction(state, 1));  // cancelled
+    EXPECT_FALSE(ExportFixtures::exportTextureAction(state, 1));  // cancelled
     EXPECT_EQ(dialogs.asked->size(), 1u);
     EXPECT_EQ(state.status.text, "");
 }
@@ -123,7 +123,7 @@ TEST(TextureExportActions, AnExportWaitsForProcessingAndDropsAChangedDocument) {
         TextureEntry& entry = addTexture(state, "a", 8, {1, 2, 3, 255});
         entry.needsProcessing = true;
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
-        ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
+        ASSERT_TRUE(ExportFixtures::exportTextureAction(state, 1));
         EXPECT_EQ(state.status.text, "Processing, then export");
         ASSERT_EQ(state.afterProcessingActions.size(), 1u);
         EXPECT_FALSE(state.exportJob);
@@ -142,7 +142,7 @@ TEST(TextureExportActions, ExportSizePicksCellsOrTheFullResult) {
         state.exportOptions.size = exportSize;
         addTexture(state, "a", 32, {1, 2, 3, 255}, true);
         ExportFixtures::Dialogs().answerSave(state, (folder / "a.png").string());
-        ASSERT_TRUE(ExportActions::exportTextureAction(state, 2));
+        ASSERT_TRUE(ExportFixtures::exportTextureAction(state, 2));
         finishTextureExport(state);
         EXPECT_EQ(state.status.text, exportSize == ExportSize::Native ? "Saved a.png, 16 x 16" : "Saved a.png, 64 x 64");
         // The only texture of a plain image: writing it counts as saving it.
@@ -173,7 +173,7 @@ TEST(TextureExportActions, UnrealNormalMapsOfGltfModelsAreFlipped) {
         entry.materialIndex = c.materialIndex;
         entry.mapType = MapSlot(c.mapType);
         ExportFixtures::Dialogs().answerSave(state, (folder / "n.png").string());
-        ASSERT_TRUE(ExportActions::exportTextureAction(state, 1));
+        ASSERT_TRUE(ExportFixtures::exportTextureAction(state, 1));
         finishTextureExport(state);
         const TestSupport::DecodedPng png = TestSupport::decodePng(fileBytes(folder / "n.png"));
         ASSERT_TRUE(png.ok) << png.error;
@@ -190,7 +190,7 @@ TEST(TextureExportActions, ExportAllNamesFilesAfterModelAndTexture) {
     addTexture(state, "wood", 8, {4, 5, 6, 255});
     ExportFixtures::Dialogs dialogs;
     dialogs.answerFolder(state, folder.path().string());
-    ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
+    ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
     finishTextureExport(state);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"robot_Wood_pixel.png", "robot_wood_2_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 2");
@@ -228,7 +228,7 @@ TEST(TextureExportActions, ExportAllLaysFilesOutForTheEngine) {
         addTexture(state, "a", 8, {1, 2, 3, 255});
         addTexture(state, "b", 8, {4, 5, 6, 255});
         ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
-        ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
+        ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
         finishTextureExport(state);
         EXPECT_EQ(tree(folder.path()), c.files) << "layout " << ExportNames::engineLayoutName(c.layout);
     }
@@ -242,7 +242,7 @@ TEST(TextureExportActions, ExportAllAsksBeforeReplacing) {
         addTexture(state, "b", 8, {4, 5, 6, 255});
         TestSupport::writeBytes(folder / "b_pixel.png", "old");
         ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
-        ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
+        ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
         ASSERT_EQ(state.prompts.size(), 1u);
         const Prompt& prompt = state.prompts.front();
         EXPECT_EQ(prompt.title, "Replace files?");
@@ -263,7 +263,7 @@ TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     for (const char* name : {"a", "b", "c", "d", "e"}) addTexture(state, name, 8, {1, 2, 3, 255});
     resetSharedImage(state.document.textures[2]->processed.image);
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
-    ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
+    ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
     finishTextureExport(state);
     EXPECT_EQ(state.status.text, "4 of 5 written. c.png: The texture has no processed image.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
@@ -276,11 +276,11 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
     AppState state;
     addTexture(state, "a", 8, {1, 2, 3, 255}).exportEnabled = false;
     ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
-    EXPECT_FALSE(ExportActions::exportAllTexturesAction(state, 1));
+    EXPECT_FALSE(ExportFixtures::exportAllTexturesAction(state, 1));
     EXPECT_EQ(state.status.text, "No textures are enabled for export.");
 
     addTexture(state, "b", 8, {1, 2, 3, 255});
-    ASSERT_TRUE(ExportActions::exportAllTexturesAction(state, 1));
+    ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
     finishTextureExport(state);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"b_pixel.png"}));
     EXPECT_EQ(state.status.text, "Textures saved: 1");
@@ -289,7 +289,7 @@ TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {
     // A file where the layout's folder should be.
     state.exportOptions.profile = EngineLayoutId::Unreal;
     TestSupport::writeBytes(folder / "Textures", "x");
-    EXPECT_FALSE(ExportActions::exportAllTexturesAction(state, 1));
+    EXPECT_FALSE(ExportFixtures::exportAllTexturesAction(state, 1));
     EXPECT_EQ(state.status.text, "The export folder could not be created.");
 }
 

@@ -2,13 +2,17 @@
 
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/export/texture_naming.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/deferred_actions.h"
-#include "app/export/texture_naming.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "export/texture_files.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -45,48 +49,53 @@ bool collectAtlasJob(const Document& document, const ExportOptions& exportOption
     return !job.images.empty();
 }
 
-bool exportSpriteAtlasDialog(AppState& state) {
-    if (state.document.textures.size() < 2 || !state.services.exportSaveDialog) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+bool exportSpriteAtlasDialog(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                             std::vector<std::function<void()>>& afterProcessingActions,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+    if (document.textures.size() < 2 || !services.exportSaveDialog) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     const std::string defaultName =
-        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "atlas") + "_atlas.png";
-    const std::string path = state.services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
+        ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "atlas") + "_atlas.png";
+    const std::string path = services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
     if (path.empty()) return false;
 
     AtlasExportRequest request;
-    request.state = &state;
-    request.generation = state.document.generation;
+    request.generation = document.generation;
     request.path = path;
-    request.scale = state.exportOptions.scale;
-    runWhenProcessed(state.document, state.afterProcessingActions, state.status,
-                     [request] { runAtlasExportRequest(request); });
+    request.scale = exportOptions.scale;
+    runWhenProcessed(document, afterProcessingActions, status,
+                     [request, &document, &exportOptions, &services, &exportJob, &status] {
+                         runAtlasExportRequest(request, document, exportOptions, services, exportJob, status);
+                     });
     return true;
 }
 
-void runAtlasExportRequest(const AtlasExportRequest& request) {
-    AppState& state = *request.state;
-    if (state.document.generation != request.generation) return;
+void runAtlasExportRequest(const AtlasExportRequest& request, const Document& document,
+                           const ExportOptions& exportOptions, const AppServices& services,
+                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+    if (document.generation != request.generation) return;
     AtlasExport::AtlasJob job;
-    if (!collectAtlasJob(state.document, state.exportOptions, request.scale, job)) {
-        setStatus(state.status, AtlasExport::buildFailedText, StatusKind::Error);
+    if (!collectAtlasJob(document, exportOptions, request.scale, job)) {
+        setStatus(status, AtlasExport::buildFailedText, StatusKind::Error);
         return;
     }
     job.path = request.path;
     bool everyTexture = true;
-    for (const auto& entry : state.document.textures)
+    for (const auto& entry : document.textures)
         if (entry && !entry->exportEnabled) everyTexture = false;
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string path = request.path;
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        exportJob, status, document, services, "Exporting " + fileName, 1,
         [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
-        [fileName, path, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [fileName, path, everyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                       const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, formatText("Saved %s", fileName.c_str()), path);
-            target.requests.markCleanRequested = everyTexture;
+            setStatusWithFolder(statusLine, formatText("Saved %s", fileName.c_str()), path);
+            windowRequests.markCleanRequested = everyTexture;
         });
 }
 

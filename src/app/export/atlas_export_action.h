@@ -7,39 +7,51 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "export/atlas_export_job.h"
 
-struct AppState;
+struct AppServices;
 struct Document;
 struct ExportOptions;
+struct StatusLine;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace ExportActions {
 
 // Captured when the Save dialog closes.
 struct AtlasExportRequest {
-    AppState* state = nullptr;
     int32_t generation = 0;
     std::string path;
     int scale = 1;
 };
 
-// True when a request was handed on (it may still wait or fail later);
+// True when a request was handed on (it may still wait or fail later, in
+// afterProcessingActions, on the records given here, which must outlive it);
 // false with fewer than two textures, while an export runs, or when the
 // dialog was cancelled.
-bool exportSpriteAtlasDialog(AppState& state);
+bool exportSpriteAtlasDialog(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                             std::vector<std::function<void()>>& afterProcessingActions,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
 
 // What the request does once processing is over: nothing when the document
 // generation changed; the build message when no texture qualifies or one
 // would be too large at the scale; otherwise the job on the runner, whose
 // handler reports and asks for the clean state when every texture was
 // enabled for export.
-void runAtlasExportRequest(const AtlasExportRequest& request);
+void runAtlasExportRequest(const AtlasExportRequest& request, const Document& document,
+                           const ExportOptions& exportOptions, const AppServices& services,
+                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
 
 // Every texture enabled for export that is a colour map (base colour,
 // emission, or processed as colour), by Export Size, named by the template
-// (else the texture's name), with the export settings of `state`. False when
+// (else the texture's name), with the settings of `exportOptions`. False when
 // none qualifies or one would be too large at `scale`.
 bool collectAtlasJob(const Document& document, const ExportOptions& exportOptions, int scale,
                      AtlasExport::AtlasJob& job);

@@ -2,49 +2,53 @@
 
 #include <string>
 
-#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "export/normal_map_export.h"
 #include "export/texture_files.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 #include "io/file_types.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
 namespace ExportActions {
 
-void exportNormalMapAction(AppState& state) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
-    if (!entry || !isValidRgba8(entry->source.image) || !state.services.exportSaveDialog) return;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
+void exportNormalMapAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+    const TextureEntry* entry = activeTextureEntry(document);
+    if (!entry || !isValidRgba8(entry->source.image) || !services.exportSaveDialog) return;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
-    std::string path = state.services.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
+    std::string path = services.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
     if (path.empty()) return;
     if (lowerExtension(path).empty()) path += ".png";
 
     NormalMapExport::NormalMapJobParams params;
     params.settings = entry->edit.settings;
-    params.strength = state.exportOptions.normalMapStrength;
-    params.directXY = NormalMapExport::directXYFor(state.exportOptions.profile, state.exportOptions.normalMapDirectX);
-    params.nativeSize = state.exportOptions.size == ExportSize::Native;
-    params.wrap = state.exportOptions.normalMapWrap;
-    params.scale = state.exportOptions.scale;
-    params.engine = state.exportOptions.profile;
+    params.strength = exportOptions.normalMapStrength;
+    params.directXY = NormalMapExport::directXYFor(exportOptions.profile, exportOptions.normalMapDirectX);
+    params.nativeSize = exportOptions.size == ExportSize::Native;
+    params.wrap = exportOptions.normalMapWrap;
+    params.scale = exportOptions.scale;
+    params.engine = exportOptions.profile;
     const SharedImage source = entry->source;
     const std::string fileName = TextureExport::fileNameOf(path);
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        exportJob, status, document, services, "Exporting " + fileName, 1,
         [params, source, path](BackgroundExport::Progress& progress) {
             return NormalMapExport::runNormalMapJob(params, source, path, progress);
         },
-        [fileName, path](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [fileName, path](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1 && outcome.error.empty())
-                setStatusWithFolder(target.status, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(statusLine, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
             else if (outcome.written == 1)
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
             else
-                setStatus(target.status, "The normal map could not be written.", StatusKind::Error);
+                setStatus(statusLine, "The normal map could not be written.", StatusKind::Error);
         });
 }
 

@@ -4,10 +4,20 @@
 // not use the processed result, so it does not wait for processing.
 #pragma once
 
-struct AppState;
+#include <memory>
+
+struct AppServices;
+struct Document;
+struct ExportOptions;
+struct StatusLine;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace ExportActions {
 
-void exportNormalMapAction(AppState& state);
+void exportNormalMapAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
 
 }  // namespace ExportActions

@@ -2,8 +2,10 @@
 
 #include <utility>
 
-#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "export/sheet_image.h"
 #include "export/texture_files.h"
 #include "io/export_names.h"
@@ -18,15 +20,17 @@ bool hasSheetImages(const TextureEntry& entry) {
     return isValidRgba8(entry.source.image) && isValidRgba8(entry.processed.image.image);
 }
 
-std::string askSheetPath(AppState& state, const char* title, const std::string& defaultName) {
-    if (!state.services.exportSaveDialog) return {};
-    return state.services.exportSaveDialog(title, defaultName, "*.png", "PNG Image");
+std::string askSheetPath(const AppServices& services, const char* title, const std::string& defaultName) {
+    if (!services.exportSaveDialog) return {};
+    return services.exportSaveDialog(title, defaultName, "*.png", "PNG Image");
 }
 
 }  // namespace
 
-bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& textures, int scale,
-                      const std::string& path, const std::string& successText, const std::string& tooLargeText,
+bool startSheetExport(const Document& document, const AppServices& services,
+                      std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                      const std::vector<const TextureEntry*>& textures, int scale, const std::string& path,
+                      const std::string& successText, const std::string& tooLargeText,
                       const std::string& writeErrorText) {
     std::vector<SheetExport::SheetRow> rows;
     rows.reserve(textures.size());
@@ -37,48 +41,51 @@ bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& t
         rows.push_back(std::move(row));
     }
     return BackgroundExport::start(
-        state, "Exporting " + TextureExport::fileNameOf(path), 1,
+        exportJob, status, document, services, "Exporting " + TextureExport::fileNameOf(path), 1,
         [rows = std::move(rows), scale, path, tooLargeText, writeErrorText](BackgroundExport::Progress& progress) {
             return SheetExport::runSheetJob(rows, scale, path, tooLargeText, writeErrorText, progress);
         },
-        [successText, path](AppState& target, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(target.status, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(target.status, successText, path);
+        [successText, path](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(statusLine, successText, path);
         });
 }
 
-bool exportCompareSheetAction(AppState& state, int scale) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
+bool exportCompareSheetAction(const Document& document, const AppServices& services,
+                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+    const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !hasSheetImages(*entry)) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
-    const std::string path = askSheetPath(state, "Export Compare Sheet", defaultName);
+    const std::string path = askSheetPath(services, "Export Compare Sheet", defaultName);
     if (path.empty()) return false;
-    return startSheetExport(state, {entry}, scale, path, tr("Saved ") + TextureExport::fileNameOf(path),
+    return startSheetExport(document, services, exportJob, status, {entry}, scale, path,
+                            tr("Saved ") + TextureExport::fileNameOf(path),
                             tr("The compare sheet is too large. Lower Export Scale."),
                             tr("Quorvel could not write the compare sheet."));
 }
 
-bool exportReviewSheetAction(AppState& state, int scale) {
-    if (state.document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+bool exportReviewSheetAction(const Document& document, const AppServices& services,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+    if (document.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     const std::string defaultName =
-        state.document.name.empty()
+        document.name.empty()
             ? std::string("review_sheet.png")
-            : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(state.document.name), "texture") +
-                  "_review.png";
-    const std::string path = askSheetPath(state, "Export Review Sheet", defaultName);
+            : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "texture") + "_review.png";
+    const std::string path = askSheetPath(services, "Export Review Sheet", defaultName);
     if (path.empty()) return false;
     std::vector<const TextureEntry*> rows;
-    for (const auto& entry : state.document.textures)
+    for (const auto& entry : document.textures)
         if (entry && hasSheetImages(*entry)) rows.push_back(entry.get());
     // Nothing to show is not a size problem; the too-large advice would mislead.
     if (rows.empty()) {
-        setStatus(state.status, "No texture has both a source and a processed image to review.", StatusKind::Error);
+        setStatus(status, "No texture has both a source and a processed image to review.", StatusKind::Error);
         return false;
     }
-    return startSheetExport(state, rows, scale, path, tr("Saved ") + TextureExport::fileNameOf(path),
+    return startSheetExport(document, services, exportJob, status, rows, scale, path,
+                            tr("Saved ") + TextureExport::fileNameOf(path),
                             tr("The review sheet is too large. Lower Export Scale."),
                             tr("Quorvel could not write the review sheet."));
 }

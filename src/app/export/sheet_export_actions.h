@@ -9,19 +9,30 @@
 #include <string>
 #include <vector>
 
-struct AppState;
+struct AppServices;
+struct Document;
+struct StatusLine;
 struct TextureEntry;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace ExportActions {
 
-// True when the job was handed to the runner.
-bool exportCompareSheetAction(AppState& state, int scale);
-bool exportReviewSheetAction(AppState& state, int scale);
+// True when the job was handed to the runner (`exportJob`); the path is
+// asked through the services' save dialog.
+bool exportCompareSheetAction(const Document& document, const AppServices& services,
+                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
+bool exportReviewSheetAction(const Document& document, const AppServices& services,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
 
 // Snapshots the listed textures' source and processed images and starts the
 // sheet job; the handler reports `successText` with the folder, or the job's error.
-bool startSheetExport(AppState& state, const std::vector<const TextureEntry*>& textures, int scale,
-                      const std::string& path, const std::string& successText, const std::string& tooLargeText,
+bool startSheetExport(const Document& document, const AppServices& services,
+                      std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                      const std::vector<const TextureEntry*>& textures, int scale, const std::string& path,
+                      const std::string& successText, const std::string& tooLargeText,
                       const std::string& writeErrorText);
 
 }  // namespace ExportActions

@@ -8,9 +8,12 @@
 #include <system_error>
 #include <utility>
 
-#include "app/state/app_state.h"
-#include "app/jobs/background_export.h"
 #include "app/export/texture_naming.h"
+#include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "export/gltf_export_options.h"
 #include "export/unique_output_paths.h"
 #include "io/engine_import.h"
@@ -60,113 +63,118 @@ TextureExport::ExportItem makeExportItem(const Document& document, const ExportO
     return item;
 }
 
-bool exportTextureAction(AppState& state, int scale) {
-    const TextureEntry* entry = activeTextureEntry(state.document);
+bool exportTextureAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                         std::vector<std::function<void()>>& afterProcessingActions,
+                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+    const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     TextureExportRequest request;
-    request.state = &state;
-    request.textureIndex = state.document.activeTexture;
-    request.generation = state.document.generation;
+    request.textureIndex = document.activeTexture;
+    request.generation = document.generation;
     request.scale = scale;
-    request.exportSize = state.exportOptions.size;
-    request.format = state.exportOptions.format;
+    request.exportSize = exportOptions.size;
+    request.format = exportOptions.format;
 
-    std::string name = TextureNaming::expandTextureNameTemplate(state.document, state.exportOptions, *entry);
+    std::string name = TextureNaming::expandTextureNameTemplate(document, exportOptions, *entry);
     if (name.empty()) name = ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_pixel";
     name += TextureExport::formatExtension(request.format);
-    if (!state.services.exportSaveDialog) return false;
+    if (!services.exportSaveDialog) return false;
     const ExportFormats::Row& format = ExportFormats::row(request.format);
     std::string path =
-        state.services.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
+        services.exportSaveDialog("Export Texture", name, std::string("*") + format.extension, format.dialogName);
     if (path.empty()) return false;
     std::string error;
     if (!TextureExport::exportFormatFromExtension(path, request.format, &error)) {
-        setStatus(state.status, error, StatusKind::Error);
+        setStatus(status, error, StatusKind::Error);
         return false;
     }
     request.path = std::move(path);
-    runWhenProcessed(state.document, state.afterProcessingActions, state.status,
-                     [request] { runTextureExportRequest(request); });
+    runWhenProcessed(document, afterProcessingActions, status,
+                     [request, &document, &exportOptions, &services, &exportJob, &status] {
+                         runTextureExportRequest(request, document, exportOptions, services, exportJob, status);
+                     });
     return true;
 }
 
-void runTextureExportRequest(const TextureExportRequest& request) {
-    AppState& state = *request.state;
-    if (state.document.generation != request.generation) return;
-    if (request.textureIndex < 0 || size_t(request.textureIndex) >= state.document.textures.size()) return;
-    const TextureEntry* entry = state.document.textures[size_t(request.textureIndex)].get();
+void runTextureExportRequest(const TextureExportRequest& request, const Document& document,
+                             const ExportOptions& exportOptions, const AppServices& services,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+    if (document.generation != request.generation) return;
+    if (request.textureIndex < 0 || size_t(request.textureIndex) >= document.textures.size()) return;
+    const TextureEntry* entry = document.textures[size_t(request.textureIndex)].get();
     if (!entry) return;
 
-    TextureExport::ExportItem item =
-        makeExportItem(state.document, state.exportOptions, *entry, request.exportSize, request.path);
+    TextureExport::ExportItem item = makeExportItem(document, exportOptions, *entry, request.exportSize, request.path);
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string success = singleExportSuccessText(fileName, item.image.image.width * request.scale,
                                                         item.image.image.height * request.scale, request.format);
-    const bool onlyTexture = state.document.textures.size() == 1;
+    const bool onlyTexture = document.textures.size() == 1;
     const std::string path = request.path;
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        state, "Exporting " + fileName, 1,
+        exportJob, status, document, services, "Exporting " + fileName, 1,
         [item = std::move(item), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runSingleTextureJob(item, scale, format, progress);
         },
-        [success, path, onlyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [success, path, onlyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                     const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, outcome.error, StatusKind::Error);
+                setStatus(statusLine, outcome.error, StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, success, path);
+            setStatusWithFolder(statusLine, success, path);
             // Writing the only texture of a plain image counts as saving it.
-            target.requests.markCleanRequested = onlyTexture;
+            windowRequests.markCleanRequested = onlyTexture;
         });
 }
 
-bool exportAllTexturesAction(AppState& state, int scale) {
-    if (state.document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+bool exportAllTexturesAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                             std::vector<std::function<void()>>& afterProcessingActions, PromptQueue& prompts,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+    if (document.textures.empty()) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     ExportAllRequest request;
     std::vector<std::string> stems;
-    for (size_t i = 0; i < state.document.textures.size(); ++i) {
-        const TextureEntry* entry = state.document.textures[i].get();
+    for (size_t i = 0; i < document.textures.size(); ++i) {
+        const TextureEntry* entry = document.textures[i].get();
         if (!entry || !entry->exportEnabled || !isValidRgba8(entry->source.image)) continue;
-        std::string stem = TextureNaming::expandTextureNameTemplate(state.document, state.exportOptions, *entry);
-        if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(state.document, *entry);
+        std::string stem = TextureNaming::expandTextureNameTemplate(document, exportOptions, *entry);
+        if (stem.empty()) stem = TextureNaming::makeDefaultTextureStem(document, *entry);
         request.textureIndices.push_back(int(i));
         stems.push_back(std::move(stem));
     }
     if (request.textureIndices.empty()) {
-        setStatus(state.status, "No textures are enabled for export.", StatusKind::Error);
+        setStatus(status, "No textures are enabled for export.", StatusKind::Error);
         return false;
     }
-    if (!state.services.exportFolderDialog) return false;
-    const std::string chosen = state.services.exportFolderDialog("Select Export Directory");
+    if (!services.exportFolderDialog) return false;
+    const std::string chosen = services.exportFolderDialog("Select Export Directory");
     if (chosen.empty()) return false;
 
-    const std::string folder = ExportNames::engineTextureFolder(chosen, state.exportOptions.profile);
+    const std::string folder = ExportNames::engineTextureFolder(chosen, exportOptions.profile);
     std::error_code ec;
     fs::create_directories(pathFromUtf8(folder), ec);
     if (!fs::is_directory(pathFromUtf8(folder), ec)) {
-        setStatus(state.status, "The export folder could not be created.", StatusKind::Error);
+        setStatus(status, "The export folder could not be created.", StatusKind::Error);
         return false;
     }
-    const std::string suffix = state.exportOptions.nameTemplate.empty() ? "_pixel" : "";
-    request.paths =
-        planUniqueOutputPaths(folder, stems, TextureExport::formatExtension(state.exportOptions.format), suffix);
+    const std::string suffix = exportOptions.nameTemplate.empty() ? "_pixel" : "";
+    request.paths = planUniqueOutputPaths(folder, stems, TextureExport::formatExtension(exportOptions.format), suffix);
     int existing = 0;
     for (const std::string& path : request.paths)
         if (entryExists(path)) ++existing;
 
-    request.state = &state;
-    request.generation = state.document.generation;
+    request.generation = document.generation;
     request.scale = scale;
-    request.exportSize = state.exportOptions.size;
-    request.format = state.exportOptions.format;
-    auto run = [request] {
-        AppState& target = *request.state;
-        runWhenProcessed(target.document, target.afterProcessingActions, target.status,
-                         [request] { runExportAllRequest(request); });
+    request.exportSize = exportOptions.size;
+    request.format = exportOptions.format;
+    auto run = [request, &document, &exportOptions, &services, &afterProcessingActions, &exportJob, &status] {
+        runWhenProcessed(document, afterProcessingActions, status,
+                         [request, &document, &exportOptions, &services, &exportJob, &status] {
+                             runExportAllRequest(request, document, exportOptions, services, exportJob, status);
+                         });
     };
     if (existing == 0) {
         run();
@@ -178,39 +186,40 @@ bool exportAllTexturesAction(AppState& state, int scale) {
     prompt.buttons = {{"Replace", run}, {"Cancel", {}}};
     prompt.defaultButton = 1;
     prompt.escapeButton = -1;
-    enqueuePrompt(state.prompts, std::move(prompt));
+    enqueuePrompt(prompts, std::move(prompt));
     return true;
 }
 
-void runExportAllRequest(const ExportAllRequest& request) {
-    AppState& state = *request.state;
-    if (state.document.generation != request.generation) return;
+void runExportAllRequest(const ExportAllRequest& request, const Document& document,
+                         const ExportOptions& exportOptions, const AppServices& services,
+                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+    if (document.generation != request.generation) return;
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
         const int index = request.textureIndices[k];
-        if (index < 0 || size_t(index) >= state.document.textures.size() || !state.document.textures[size_t(index)])
-            continue;
-        items.push_back(makeExportItem(state.document, state.exportOptions, *state.document.textures[size_t(index)],
-                                       request.exportSize, request.paths[k]));
+        if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) continue;
+        items.push_back(makeExportItem(document, exportOptions, *document.textures[size_t(index)], request.exportSize,
+                                       request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());
-    const bool everyTexture = items.size() == state.document.textures.size();
+    const bool everyTexture = items.size() == document.textures.size();
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        state, "Exporting", count,
+        exportJob, status, document, services, "Exporting", count,
         [items = std::move(items), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runExportAllJob(items, scale, format, progress);
         },
-        [count, firstPath, everyTexture](AppState& target, const BackgroundExport::Outcome& outcome) {
+        [count, firstPath, everyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
+                                         const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) {
-                setStatus(target.status, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
+                setStatus(statusLine, formatText("%d of %d written. %s", outcome.written, count, outcome.error.c_str()),
                           StatusKind::Error);
                 return;
             }
-            setStatusWithFolder(target.status, formatText("Textures saved: %d", outcome.written), firstPath);
-            target.requests.markCleanRequested = everyTexture && outcome.written == count;
+            setStatusWithFolder(statusLine, formatText("Textures saved: %d", outcome.written), firstPath);
+            windowRequests.markCleanRequested = everyTexture && outcome.written == count;
         });
 }
 

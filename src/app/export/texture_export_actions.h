@@ -8,21 +8,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/state/status_prompts.h"
 #include "export/texture_export_jobs.h"
 #include "io/export_options.h"
 
-struct AppState;
+struct AppServices;
 struct Document;
 struct TextureEntry;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace ExportActions {
 
 // Captured when the Save dialog closes.
 struct TextureExportRequest {
-    AppState* state = nullptr;
     int textureIndex = -1;
     int32_t generation = 0;
     std::string path;  // extension fixed by exportFormatFromExtension
@@ -33,7 +38,6 @@ struct TextureExportRequest {
 
 // Captured when the folder is chosen (and the replace question answered).
 struct ExportAllRequest {
-    AppState* state = nullptr;
     int32_t generation = 0;
     std::vector<int> textureIndices;  // texture order
     std::vector<std::string> paths;   // same order and length
@@ -42,14 +46,24 @@ struct ExportAllRequest {
     ExportFormat format = ExportFormat::Png;
 };
 
-// True when a request was handed on (it may still wait or fail later).
-bool exportTextureAction(AppState& state, int scale);
-bool exportAllTexturesAction(AppState& state, int scale);
+// True when a request was handed on (it may still wait or fail later). A
+// waiting request, and the replace question in `prompts`, refer to the
+// records given here.
+bool exportTextureAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                         std::vector<std::function<void()>>& afterProcessingActions,
+                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
+bool exportAllTexturesAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
+                             std::vector<std::function<void()>>& afterProcessingActions, PromptQueue& prompts,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
 
 // What the requests do once processing is over; nothing when the document
 // generation changed or (single) the texture is gone.
-void runTextureExportRequest(const TextureExportRequest& request);
-void runExportAllRequest(const ExportAllRequest& request);
+void runTextureExportRequest(const TextureExportRequest& request, const Document& document,
+                             const ExportOptions& exportOptions, const AppServices& services,
+                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
+void runExportAllRequest(const ExportAllRequest& request, const Document& document,
+                         const ExportOptions& exportOptions, const AppServices& services,
+                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
 
 // "Saved NAME, W x H", with the PS1 texture-page note for a TIM over 256 a side.
 std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,

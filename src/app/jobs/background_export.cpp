@@ -6,7 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/state/app_state.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "app/state/window_requests.h"
+#include "doc/document.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -31,30 +34,31 @@ Outcome takeOutcome(Job& job) {
     return outcome;
 }
 
-void report(AppState& state, const Job& job, const Outcome& outcome) {
+void report(StatusLine& status, WindowRequests& requests, const Document& document, const AppServices& services,
+            const Job& job, const Outcome& outcome) {
     if (job.progress->cancel.load()) {
         std::string text = tr("Export canceled.");
         if (job.total >= 2) {
             text += ' ';
             text += formatText("%d of %d written.", outcome.written, job.total);
         }
-        setStatus(state.status, text, StatusKind::Info);
+        setStatus(status, text, StatusKind::Info);
         return;
     }
-    if (job.onDone) job.onDone(state, outcome);
-    if (!state.requests.markCleanRequested) return;
-    const bool generationChanged = state.document.generation != job.generationAtStart;
-    const bool signatureChanged =
-        state.services.projectSignature && state.services.projectSignature() != job.signatureAtStart;
-    if (generationChanged || signatureChanged) state.requests.markCleanRequested = false;
+    if (job.onDone) job.onDone(status, requests, outcome);
+    if (!requests.markCleanRequested) return;
+    const bool generationChanged = document.generation != job.generationAtStart;
+    const bool signatureChanged = services.projectSignature && services.projectSignature() != job.signatureAtStart;
+    if (generationChanged || signatureChanged) requests.markCleanRequested = false;
 }
 
-void finish(AppState& state) {
+void finish(std::shared_ptr<Job>& exportJob, StatusLine& status, WindowRequests& requests, const Document& document,
+            const AppServices& services) {
     // The slot is empty before the handler runs, so it may start another export.
-    std::shared_ptr<Job> job = std::move(state.exportJob);
-    state.exportJob.reset();
+    std::shared_ptr<Job> job = std::move(exportJob);
+    exportJob.reset();
     const Outcome outcome = takeOutcome(*job);
-    report(state, *job, outcome);
+    report(status, requests, document, services, *job, outcome);
 }
 
 }  // namespace
@@ -71,39 +75,41 @@ bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status) {
     return true;
 }
 
-bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone) {
-    if (refuseWhileRunning(state.exportJob, state.status)) return false;
+bool start(std::shared_ptr<Job>& exportJob, StatusLine& status, const Document& document,
+           const AppServices& services, std::string label, int total, JobFunction job, DoneHandler onDone) {
+    if (refuseWhileRunning(exportJob, status)) return false;
     auto running = std::make_shared<Job>();
     running->label = std::move(label);
     running->total = total;
     running->startTime = Clock::now();
-    running->generationAtStart = state.document.generation;
-    if (state.services.projectSignature) running->signatureAtStart = state.services.projectSignature();
+    running->generationAtStart = document.generation;
+    if (services.projectSignature) running->signatureAtStart = services.projectSignature();
     running->progress = std::make_shared<Progress>();
     running->onDone = std::move(onDone);
     try {
         running->result = std::async(std::launch::async,
                                      [work = std::move(job), progress = running->progress] { return work(*progress); });
     } catch (const std::system_error&) {
-        setStatus(state.status, "Could not start the export. Try again.", StatusKind::Error);
+        setStatus(status, "Could not start the export. Try again.", StatusKind::Error);
         return false;
     }
-    state.exportJob = std::move(running);
+    exportJob = std::move(running);
     return true;
 }
 
-void update(AppState& state) {
-    if (!state.exportJob) return;
-    Job& job = *state.exportJob;
+void update(std::shared_ptr<Job>& exportJob, StatusLine& status, WindowRequests& requests, const Document& document,
+            const AppServices& services) {
+    if (!exportJob) return;
+    Job& job = *exportJob;
     if (!job.result.valid() || job.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        finish(state);
+        finish(exportJob, status, requests, document, services);
         return;
     }
     if (job.progress->cancel.load()) return;
     if (job.refusalTime >= 0.0) {
         // A refusal keeps the line for its time; then the progress shows again.
-        if (state.status.time == job.refusalTime && statusVisible(state.status, Clock::now())) return;
-        if (state.status.time == job.refusalTime) job.lastShown = -1;
+        if (status.time == job.refusalTime && statusVisible(status, Clock::now())) return;
+        if (status.time == job.refusalTime) job.lastShown = -1;
         job.refusalTime = -1.0;
     }
     if (Clock::now() - job.startTime < progressDelaySeconds) return;
@@ -111,11 +117,11 @@ void update(AppState& state) {
     if (done == job.lastShown) return;
     job.lastShown = done;
     if (job.total < 2)
-        setStatus(state.status, job.label, StatusKind::Info);
+        setStatus(status, job.label, StatusKind::Info);
     else
-        setStatus(state.status, formatText("Exporting %d of %d", std::min(done + 1, job.total), job.total), StatusKind::Info);
-    state.status.actionLabel = "Cancel";
-    state.status.action = [&state] { requestCancel(state.exportJob, state.status); };
+        setStatus(status, formatText("Exporting %d of %d", std::min(done + 1, job.total), job.total), StatusKind::Info);
+    status.actionLabel = "Cancel";
+    status.action = [&exportJob, &status] { requestCancel(exportJob, status); };
 }
 
 void requestCancel(std::shared_ptr<Job>& exportJob, StatusLine& status) {

@@ -6,8 +6,9 @@
 // shows the progress with a "Cancel" action; a cancelled job's handler never
 // runs and the files it wrote stay.
 //
-// The one job lives in AppState::exportJob; the functions that need no more
-// take that slot. Everything here runs on the user-interface thread.
+// The one job lives in AppState::exportJob; each function takes that slot
+// and the records it reads or writes beside it. Everything here runs on the
+// user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,15 @@
 #include "export/export_job.h"
 
 struct AppServices;
-struct AppState;
+struct Document;
 struct StatusLine;
+struct WindowRequests;
 
 namespace BackgroundExport {
 
-using DoneHandler = std::function<void(AppState&, const Outcome&)>;
+// Reports on the status line; a texture or atlas export that wrote the whole
+// document asks in the requests for it to be marked clean.
+using DoneHandler = std::function<void(StatusLine&, WindowRequests&, const Outcome&)>;
 
 struct Job {
     std::future<Outcome> result;
@@ -42,8 +46,10 @@ struct Job {
 // Starts the job at once on its own thread. False, dropping the job and the
 // handler unrun, when an export is already running (refuseWhileRunning) or
 // no thread could be started ("Could not start the export. Try again.",
-// error).
-bool start(AppState& state, std::string label, int total, JobFunction job, DoneHandler onDone);
+// error). The document's generation and the services' project signature are
+// noted for update's mark-clean check.
+bool start(std::shared_ptr<Job>& exportJob, StatusLine& status, const Document& document,
+           const AppServices& services, std::string label, int total, JobFunction job, DoneHandler onDone);
 
 // What every export action asks before its dialog: while an export runs,
 // shows "An export is still running. Try again when it finishes." (warning,
@@ -57,7 +63,8 @@ bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status);
 // handler runs (it may start another export). A mark-clean request raised
 // by the handler is withdrawn when the document generation or the project
 // signature changed while the job ran.
-void update(AppState& state);
+void update(std::shared_ptr<Job>& exportJob, StatusLine& status, WindowRequests& requests, const Document& document,
+            const AppServices& services);
 
 // The status line's "Cancel": sets the cancel flag and shows "Stopping the export".
 void requestCancel(std::shared_ptr<Job>& exportJob, StatusLine& status);

@@ -8,9 +8,10 @@
 #include "anim/animated_export.h"
 #include "platform/choice_table.h"
 #include "anim/animation_file_names.h"
-#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
 #include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
@@ -67,10 +68,10 @@ struct GifExportLaunch {
     EngineLayoutId engine = EngineLayoutId::Custom;
 };
 
-void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
+void reportAnimationExport(StatusLine& status, const BackgroundExport::Outcome& outcome, const GifExportLaunch& launch,
                            int width, int height) {
     if (!outcome.error.empty()) {
-        setStatus(state.status, outcome.error, StatusKind::Error);
+        setStatus(status, outcome.error, StatusKind::Error);
         return;
     }
     const int count = int(launch.job.frames.size());
@@ -78,15 +79,17 @@ void reportAnimationExport(AppState& state, const BackgroundExport::Outcome& out
     const std::string shown = launch.job.kind == AnimationExportKind::PngSequence
                                   ? joinFolder(folderOfPath(launch.path), frameFileName(launch.job.fileName, 0, count))
                                   : launch.path;
-    setStatusWithFolder(state.status, text, shown);
+    setStatusWithFolder(status, text, shown);
 }
 
-void launchExportJob(AppState& state, const GifExportLaunch& launch) {
+void launchExportJob(const Document& document, const AppServices& services,
+                     std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                     const GifExportLaunch& launch) {
     const int count = int(launch.job.frames.size());
     const int width = launch.job.frames.front().width * launch.job.scale;
     const int height = launch.job.frames.front().height * launch.job.scale;
     BackgroundExport::start(
-        state, formatText("Exporting %s", launch.job.fileName.c_str()), count,
+        exportJob, status, document, services, formatText("Exporting %s", launch.job.fileName.c_str()), count,
         [launch](BackgroundExport::Progress& progress) {
             const std::string folder = folderOfPath(launch.path);
             const AnimationFileWriter writer = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -105,8 +108,8 @@ void launchExportJob(AppState& state, const GifExportLaunch& launch) {
                 outcome.error = tr("The sheet was written. Its engine file could not be.");
             return outcome;
         },
-        [launch, width, height](AppState& target, const BackgroundExport::Outcome& outcome) {
-            reportAnimationExport(target, outcome, launch, width, height);
+        [launch, width, height](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            reportAnimationExport(statusLine, outcome, launch, width, height);
         });
 }
 
@@ -174,7 +177,9 @@ void requestExport(GifExportPanelState& panel, Document& document, const ExportO
     setErrorText(panel, tr("Processing, then export"));
 }
 
-void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames) {
+void startExport(GifExportPanelState& panel, const Document& document, const AppServices& services,
+                 PromptQueue& prompts, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                 std::shared_ptr<const FrameSet> frames) {
     setErrorText(panel, {});
     if (!frames || frames->frames.empty()) return;
     GifExportLaunch launch;
@@ -203,16 +208,17 @@ void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<co
             Prompt prompt;
             prompt.title = "Replace files?";
             prompt.message = formatText("Files with these names already in that folder: %d.", existing);
-            AppState* target = &state;
-            prompt.buttons.push_back({"Replace", [target, launch] { launchExportJob(*target, launch); }});
+            prompt.buttons.push_back({"Replace", [&document, &services, &exportJob, &status, launch] {
+                launchExportJob(document, services, exportJob, status, launch);
+            }});
             prompt.buttons.push_back({"Cancel", {}});
             prompt.defaultButton = 0;
             prompt.escapeButton = -1;
-            enqueuePrompt(state.prompts, std::move(prompt));
+            enqueuePrompt(prompts, std::move(prompt));
             return;
         }
     }
-    launchExportJob(state, launch);
+    launchExportJob(document, services, exportJob, status, launch);
 }
 
 }  // namespace GifExportPanel

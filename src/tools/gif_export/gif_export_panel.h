@@ -24,6 +24,7 @@
 #include "anim/render_frames.h"
 #include "anim/sprite_sheet.h"
 #include "app/state/document_settings_refs.h"
+#include "app/state/status_prompts.h"
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
@@ -336,9 +337,12 @@ bool dropUnservableExport(GifExportPanelState& panel, const Document& document);
 // when there is no usable one.
 TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
                                   StatusLine& status, const PaletteLibrary& library);
-// The cache is complete: start the background job (a sequence that would
-// replace files asks first).
-void startExport(GifExportPanelState& panel, AppState& state, std::shared_ptr<const FrameSet> frames);
+// The cache is complete: start the background job in `exportJob` (a
+// sequence that would replace files asks first, in `prompts`, whose answer
+// refers to the records given here).
+void startExport(GifExportPanelState& panel, const Document& document, const AppServices& services,
+                 PromptQueue& prompts, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                 std::shared_ptr<const FrameSet> frames);
 // No other export runs (`exportJob` empty), none waits, and there is an
 // active texture.
 bool exportButtonsEnabled(const GifExportPanelState& panel, const Document& document,

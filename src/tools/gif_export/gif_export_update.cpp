@@ -208,7 +208,9 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
             std::lock_guard<std::mutex> lock(panel.framesMutex);
             frames = panel.frames;
         }
-        if (frames && !frames->frames.empty()) startExport(panel, state, std::move(frames));
+        if (frames && !frames->frames.empty())
+            startExport(panel, state.document, state.services, state.prompts, state.exportJob, state.status,
+                        std::move(frames));
     }
 
     if (panel.playing) advancePlayback(panel);

@@ -5,7 +5,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/state/app_state.h"
 #include "core/quad_geometry.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -301,7 +300,9 @@ SourceEdit ripEdit(const RipSourceState& s, const std::array<int32_t, 2>& size, 
 }
 
 // Replace, open as new, export; then the corner resets and undo.
-void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source& source, RipSourceState& s,
+void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFiles* recentFiles,
+                       const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob,
+                       StatusLine& status, const RipPanel::Source& source, RipSourceState& s,
                        const std::array<int32_t, 2>& size) {
     const float u = RipCanvasUi::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -316,7 +317,7 @@ void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source&
         request.edit = edit;
         request.label = tr("Perspective Rip");
         request.message = formatText("Replaced the image with the %d x %d rip.", size[0], size[1]);
-        panel.commit(state, source, request);
+        panel.commit(document, recentFiles, source, request);
     }
     ImGui::EndDisabled();
     ripButtonTooltip(source.hasFrames          ? "Not for textures with frames. Use Open as new image."
@@ -330,11 +331,11 @@ void drawCommitButtons(RipPanel& panel, AppState& state, const RipPanel::Source&
         request.textureIndex = source.textureIndex;
         request.edit = edit;
         request.name = RipRules::ripName(source.name);
-        panel.commit(state, source, request);
+        panel.commit(document, recentFiles, source, request);
     }
     ripButtonTooltip("Starts a new session with the result. Asks first if there is unsaved work.");
     ripSameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
-    if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(state, source, edit);
+    if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(document, services, exportJob, status, source, edit);
     ImGui::EndDisabled();
 
     const RipCorners home = RipRules::imageCorners(source.image.width, source.image.height);
@@ -385,7 +386,9 @@ void RipPanel::nudgeCorner(RipSourceState& s) {
             RipRules::nudge(s, selectedCorner, arrow.axis, arrow.sign * step, now, lastNudgeTime);
 }
 
-void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceState& s) {
+void RipPanel::drawCornersTab(const Document& document, const RecentFiles* recentFiles, const AppServices& services,
+                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                              const Source& source, RipSourceState& s) {
     const CornersLayout tab = cornersLayout(cornersControlsHeight);
     nudgeCorner(s);
     const ImVec2 groupStart = ImGui::GetCursorScreenPos();
@@ -411,6 +414,6 @@ void RipPanel::drawCornersTab(AppState& state, const Source& source, RipSourceSt
     ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + below + style.ItemSpacing.y));
     const float controlsStart = ImGui::GetCursorPosY();
     drawOutputSettings(*this, s);
-    drawCommitButtons(*this, state, source, s, size);
+    drawCommitButtons(*this, document, recentFiles, services, exportJob, status, source, s, size);
     cornersControlsHeight = ImGui::GetCursorPosY() - controlsStart;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <imgui.h>
 
-#include "app/state/app_state.h"
 #include "platform/text.h"
 #include "tools/image_tools/rip_canvas_ui.h"
 #include "tools/image_tools/rip_panel.h"
@@ -13,20 +12,21 @@
 
 namespace {
 
-void cropCommitEdit(RipPanel& panel, AppState& state, const RipPanel::Source& source, const SourceEdit& edit,
-                    const char* label, std::string message) {
+void cropCommitEdit(RipPanel& panel, const Document& document, const RecentFiles* recentFiles,
+                    const RipPanel::Source& source, const SourceEdit& edit, const char* label, std::string message) {
     RipPanel::CommitRequest request;
     request.mode = RipPanel::CommitMode::ReplaceImage;
     request.textureIndex = source.textureIndex;
     request.edit = edit;
     request.label = tr(label);
     request.message = std::move(message);
-    panel.commit(state, source, request);
+    panel.commit(document, recentFiles, source, request);
 }
 
 }  // namespace
 
-void RipPanel::drawCropTab(AppState& state, const Source& source, RipSourceState& s) {
+void RipPanel::drawCropTab(const Document& document, const RecentFiles* recentFiles, const Source& source,
+                           RipSourceState& s) {
     const float u = RipCanvasUi::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
@@ -131,7 +131,8 @@ void RipPanel::drawCropTab(AppState& state, const Source& source, RipSourceState
         edit.y = crop[1];
         edit.width = crop[2] - crop[0];
         edit.height = crop[3] - crop[1];
-        cropCommitEdit(*this, state, source, edit, "Crop", formatText("Cropped to %d x %d.", edit.width, edit.height));
+        cropCommitEdit(*this, document, recentFiles, source, edit, "Crop",
+                       formatText("Cropped to %d x %d.", edit.width, edit.height));
     }
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Reset###cropreset"))) crop = {0, 0, width, height};
@@ -149,20 +150,21 @@ void RipPanel::drawCropTab(AppState& state, const Source& source, RipSourceState
             SourceEdit edit;
             edit.op = SourceEditOp::Rotate;
             edit.quarterTurns = turn.turns;
-            cropCommitEdit(*this, state, source, edit, "Rotate", formatText("Rotated %d degrees.", turn.turns * 90));
+            cropCommitEdit(*this, document, recentFiles, source, edit, "Rotate",
+                           formatText("Rotated %d degrees.", turn.turns * 90));
         }
     }
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Flip horizontal###fliph"))) {
         SourceEdit edit;
         edit.op = SourceEditOp::FlipHorizontal;
-        cropCommitEdit(*this, state, source, edit, "Flip", tr("Flipped left to right."));
+        cropCommitEdit(*this, document, recentFiles, source, edit, "Flip", tr("Flipped left to right."));
     }
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Flip vertical###flipv"))) {
         SourceEdit edit;
         edit.op = SourceEditOp::FlipVertical;
-        cropCommitEdit(*this, state, source, edit, "Flip", tr("Flipped top to bottom."));
+        cropCommitEdit(*this, document, recentFiles, source, edit, "Flip", tr("Flipped top to bottom."));
     }
     ImGui::EndDisabled();
     if (pending) {

@@ -18,6 +18,7 @@
 #include "core/quad_geometry.h"
 #include "core/source_edit.h"
 #include "gpu/texture.h"
+#include "persist/recent_files.h"
 #include "platform/image.h"
 
 struct AppServices;
@@ -25,6 +26,10 @@ struct AppState;
 struct Document;
 struct OpenContext;
 struct StatusLine;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 // The zoom and pan of one canvas.
 struct CanvasView {
@@ -195,8 +200,14 @@ struct RipPanel {
 
     // Background work -------------------------------------------------------
     void requestPreview(const Source& source, const PreviewKey& key);
-    void commit(AppState& state, const Source& source, CommitRequest request);
-    void exportPng(AppState& state, const Source& source, const SourceEdit& edit);
+    // An OpenAsNew commit keeps clear of the files the document and the
+    // recent list refer to.
+    void commit(const Document& document, const RecentFiles* recentFiles, const Source& source,
+                CommitRequest request);
+    // Asks through the services' save dialog, then writes on the runner in `exportJob`.
+    void exportPng(const Document& document, const AppServices& services,
+                   std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
+                   const SourceEdit& edit);
     // Asks through the services' open dialog; the file loads on a task.
     void openLocalImage(AppServices& services);
     // The polls, once per frame in this order.
@@ -208,8 +219,11 @@ struct RipPanel {
     void shutdown();
 
     // Tab bodies and input (rip_corners_tab.cpp, rip_crop_tab.cpp).
-    void drawCornersTab(AppState& state, const Source& source, RipSourceState& sourceState);
-    void drawCropTab(AppState& state, const Source& source, RipSourceState& sourceState);
+    void drawCornersTab(const Document& document, const RecentFiles* recentFiles, const AppServices& services,
+                        std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
+                        RipSourceState& sourceState);
+    void drawCropTab(const Document& document, const RecentFiles* recentFiles, const Source& source,
+                     RipSourceState& sourceState);
     void drawSource(AppState& state);
     // Arrow-key steps of the selected corner, before the tab draws.
     void nudgeCorner(RipSourceState& sourceState);

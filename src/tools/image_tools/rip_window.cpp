@@ -94,7 +94,8 @@ void RipPanel::draw(AppState& state) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
                                 askedTab == ImageToolsTab::PerspectiveRip ? ImGuiTabItemFlags_SetSelected : 0)) {
             activeTab = 0;
-            drawCornersTab(state, source, *current);
+            drawCornersTab(state.document, state.recentFilesRef, state.services, state.exportJob, state.status, source,
+                           *current);
             ImGui::EndTabItem();
         }
         const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;
@@ -107,7 +108,7 @@ void RipPanel::draw(AppState& state) {
                                                   : "Works on textures. Pick one above.");
         if (cropOpen) {
             activeTab = 1;
-            if (cropEnabled) drawCropTab(state, source, *current);
+            if (cropEnabled) drawCropTab(state.document, state.recentFilesRef, source, *current);
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();

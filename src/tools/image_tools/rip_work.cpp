@@ -80,19 +80,20 @@ void RipPanel::applyPreview() {
     shownValid = previewTexture.id != 0;
 }
 
-void RipPanel::commit(AppState& state, const Source& source, CommitRequest request) {
-    request.generation = state.document.generation;
+void RipPanel::commit(const Document& document, const RecentFiles* recentFiles, const Source& source,
+                      CommitRequest request) {
+    request.generation = document.generation;
     request.owner = source.owner;
     SharedImage mask;
     if (request.mode == CommitMode::ReplaceImage && source.textureIndex >= 0) {
-        const TextureEntry* entry = state.document.textures[static_cast<size_t>(source.textureIndex)].get();
+        const TextureEntry* entry = document.textures[static_cast<size_t>(source.textureIndex)].get();
         if (entry && isValidRgba8(entry->mask.image)) mask = entry->mask;
     }
     std::string folder;
     PastedStore::KnownReferences references;
     if (request.mode == CommitMode::OpenAsNew) {
         folder = PastedStore::storeFolder().string();
-        references = PastedStore::knownReferences(state.document, state.recentFilesRef);
+        references = PastedStore::knownReferences(document, recentFiles);
     }
     pendingCommit = request;
     commitTask = startTask([image = source.image, owner = source.owner, mask, edit = request.edit, mode = request.mode,
@@ -146,16 +147,18 @@ void RipPanel::applyCommit(OpenContext& context) {
         setStatus(state.status, request.message, StatusKind::Success);
 }
 
-void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit& edit) {
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
-    if (!state.services.exportSaveDialog) return;
+void RipPanel::exportPng(const Document& document, const AppServices& services,
+                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
+                         const SourceEdit& edit) {
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return;
+    if (!services.exportSaveDialog) return;
     const std::string defaultName = RipRules::ripName(source.name) + ".png";
-    std::string path = state.services.exportSaveDialog(tr("Export PNG"), defaultName, "*.png", tr("PNG Image"));
+    std::string path = services.exportSaveDialog(tr("Export PNG"), defaultName, "*.png", tr("PNG Image"));
     if (path.empty()) return;
     path = RipRules::withPngExtension(path);
     const std::string shown = displayName(path);
     BackgroundExport::start(
-        state, formatText("Exporting %s", shown.c_str()), 1,
+        exportJob, status, document, services, formatText("Exporting %s", shown.c_str()), 1,
         [image = source.image, owner = source.owner, edit, path](BackgroundExport::Progress& progress) {
             BackgroundExport::Outcome outcome;
             OwnedImage result = applyTransform(image, edit);
@@ -168,11 +171,11 @@ void RipPanel::exportPng(AppState& state, const Source& source, const SourceEdit
             progress.done.fetch_add(1);
             return outcome;
         },
-        [path, shown](AppState& done, const BackgroundExport::Outcome& outcome) {
+        [path, shown](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1)
-                setStatusWithFolder(done.status, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
+                setStatusWithFolder(statusLine, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
             else
-                setStatus(done.status, tr("The image could not be written."), StatusKind::Error);
+                setStatus(statusLine, tr("The image could not be written."), StatusKind::Error);
         });
 }
 

@@ -4,11 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
+#include "app/state/status_prompts.h"
+#include "doc/document.h"
 #include "doc/look_sheet.h"
 #include "doc/looks.h"
 #include "io/export_names.h"
+#include "io/export_options.h"
 #include "io/png_encoder.h"
 #include "palettes/preset.h"
 #include "platform/text.h"
@@ -48,10 +51,12 @@ std::string suggestedFileName(const TextureEntry& texture) {
     return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(texture.name), "texture") + "_looks.png";
 }
 
-bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr<const OwnedImage> blueNoise) {
-    const TextureEntry* texture = activeTextureEntry(state.document);
+bool exportSheet(const Document& document, const ExportOptions& exportOptions, AppServices& services,
+                 std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const PaletteLibrary& library,
+                 std::shared_ptr<const OwnedImage> blueNoise) {
+    const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return false;
-    if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
     auto inputs = std::make_shared<SheetInputs>();
     for (const EraLookInfo& era : Looks::eraLooks()) {
         inputs->looks.push_back(makeEraLook(era.id, texture));
@@ -59,7 +64,7 @@ bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr
     }
     const std::string suggested = suggestedFileName(*texture);
     const std::optional<std::string> path =
-        saveFileDialog(state.services.fileDialogs, "Export Look Sheet", suggested, {"*.png"}, "PNG Image");
+        saveFileDialog(services.fileDialogs, "Export Look Sheet", suggested, {"*.png"}, "PNG Image");
     if (!path || path->empty()) return false;
     // The sheet reads only the source and the mask of the texture.
     inputs->texture.name = texture->name;
@@ -78,18 +83,18 @@ bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr
         look.paletteFilename.clear();
         look.paletteName.clear();
     }
-    inputs->scale = state.exportOptions.scale;
+    inputs->scale = exportOptions.scale;
     inputs->blueNoise = std::move(blueNoise);
     const std::filesystem::path chosen(*path);
     const std::string folder = chosen.parent_path().string();
     return BackgroundExport::start(
-        state, formatText("Exporting %s", chosen.filename().string().c_str()), 1,
+        exportJob, status, document, services, formatText("Exporting %s", chosen.filename().string().c_str()), 1,
         [inputs, target = *path](BackgroundExport::Progress& progress) {
             return buildAndWrite(*inputs, target, progress);
         },
-        [suggested, folder](AppState& app, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(app.status, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(app.status, formatText("Saved %s", suggested.c_str()), folder);
+        [suggested, folder](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
+            else setStatusWithFolder(statusLine, formatText("Saved %s", suggested.c_str()), folder);
         });
 }
 

@@ -10,8 +10,15 @@
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"
 
-struct AppState;
+struct AppServices;
+struct Document;
+struct ExportOptions;
+struct StatusLine;
 struct TextureEntry;
+
+namespace BackgroundExport {
+struct Job;
+}  // namespace BackgroundExport
 
 namespace LookSheetExport {
 
@@ -19,10 +26,14 @@ namespace LookSheetExport {
 // "_looks.png"; "texture_looks.png" when nothing is left.
 std::string suggestedFileName(const TextureEntry& texture);
 
-// The whole export; `blueNoise` is the Blue Noise dither's pattern (may be
-// null or empty). False when nothing was started: no texture, an export
-// already running, or the dialog cancelled. The status line reports the
-// suggested file name, with the folder actually written to.
-bool exportSheet(AppState& state, const PaletteLibrary& library, std::shared_ptr<const OwnedImage> blueNoise);
+// The whole export of the document's active texture at the export scale;
+// `blueNoise` is the Blue Noise dither's pattern (may be null or empty). The
+// path is asked through the services' file dialogs. False when nothing was
+// started: no texture, an export already running (`exportJob`), or the
+// dialog cancelled. The status line reports the suggested file name, with
+// the folder actually written to.
+bool exportSheet(const Document& document, const ExportOptions& exportOptions, AppServices& services,
+                 std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const PaletteLibrary& library,
+                 std::shared_ptr<const OwnedImage> blueNoise);
 
 }  // namespace LookSheetExport

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <new>
 
-#include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "app/state/app_services.h"
 #include "app/state/status_prompts.h"
 #include "app/view/clip_playback.h"
+#include "core/retro_preview_settings.h"
+#include "doc/document.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "io/sprite_atlas.h"
@@ -125,7 +127,8 @@ void prepare(ModelViewPanel& view, Document& document, StatusLine& status, Direc
     job.phase = DirectionSheetPhase::Rendering;
 }
 
-void finish(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
+void finish(ModelViewPanel& view, const Document& document, const AppServices& services,
+            std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, DirectionSheetJob& job) {
     const int64_t cells = std::max<int64_t>(1, int64_t(job.plan.cells.size()));
     TraceLog::info("Direction sheet: %d cells of %d px, %.2f s rendering, %.2f ms a cell", int(job.plan.cells.size()),
                    job.plan.cellSize, job.renderSeconds, job.renderSeconds * 1000.0 / double(cells));
@@ -136,19 +139,21 @@ void finish(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
     const int width = job.plan.width, height = job.plan.height;
     clearJob(view, job);
     BackgroundExport::start(
-        state, formatText("Exporting %s", imageName.c_str()), 1,
+        exportJob, status, document, services, formatText("Exporting %s", imageName.c_str()), 1,
         [pixels, width, height, path, json](BackgroundExport::Progress& progress) {
             return writeFiles(progress, *pixels, width, height, path, json);
         },
-        [path, imageName](AppState& doneState, const BackgroundExport::Outcome& outcome) {
-            if (!outcome.error.empty()) setStatus(doneState.status, outcome.error, StatusKind::Error);
+        [path, imageName](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+            if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
             else
-                setStatusWithFolder(doneState.status, formatText("Saved %s", imageName.c_str()),
+                setStatusWithFolder(statusLine, formatText("Saved %s", imageName.c_str()),
                                     TurntableExports::folderOf(path));
         });
 }
 
-void renderCells(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) {
+void renderCells(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
+                 const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+                 DirectionSheetJob& job) {
     const double began = Clock::now();
     if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture) RetroPreviewRenderer::loadShader(view.renderer);
     while (job.nextCell < int64_t(job.plan.cells.size())) {
@@ -157,7 +162,7 @@ void renderCells(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) 
             job.posedClip = cell.clip;
             job.posedFrame = cell.frame;
             const int clipIndex = job.clips[size_t(cell.clip)].clipIndex;
-            if (clipIndex >= 0) ModelView::poseModel(view, state.document, clipIndex, cell.time);
+            if (clipIndex >= 0) ModelView::poseModel(view, document, clipIndex, cell.time);
         }
         RetroPreviewRenderer::Frame frame;
         frame.camera = cellCamera(job, cell.direction);
@@ -166,12 +171,11 @@ void renderCells(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) 
         frame.framingDistance = view.orbit.framingDistance;
         frame.viewWidth = job.plan.cellSize;
         frame.viewHeight = job.plan.cellSize;
-        RetroPreviewRenderer::render(view.renderer, state.document, state.retroPreview, state.services,
-                                     job.renderTarget, frame);
+        RetroPreviewRenderer::render(view.renderer, document, retroPreview, services, job.renderTarget, frame);
         const std::vector<uint8_t> pixels = RenderTarget::readPixels(job.renderTarget);
         const size_t rowBytes = size_t(job.plan.cellSize) * 4;
         if (pixels.size() < rowBytes * size_t(job.plan.cellSize))
-            return stop(view, state.status, job, "The sheet's cells could not be read back. Nothing was saved.");
+            return stop(view, status, job, "The sheet's cells could not be read back. Nothing was saved.");
         for (int row = 0; row < job.plan.cellSize; ++row)
             std::copy_n(pixels.data() + size_t(row) * rowBytes, rowBytes,
                         job.sheet.data() + ((size_t(cell.y) + size_t(row)) * size_t(job.plan.width) + size_t(cell.x)) * 4);
@@ -179,7 +183,7 @@ void renderCells(ModelViewPanel& view, AppState& state, DirectionSheetJob& job) 
         if (Clock::now() - began > renderSecondsPerFrame) break;
     }
     job.renderSeconds += Clock::now() - began;
-    if (job.nextCell >= int64_t(job.plan.cells.size())) finish(view, state, job);
+    if (job.nextCell >= int64_t(job.plan.cells.size())) finish(view, document, services, exportJob, status, job);
 }
 
 }  // namespace
@@ -289,16 +293,17 @@ void start(ModelViewPanel& view, const Document& document, const std::shared_ptr
     view.directionSheetRunning = true;
 }
 
-void poll(ModelViewPanel& view, AppState& state, DirectionSheetJob& job, bool windowOpen) {
+void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
+          const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+          DirectionSheetJob& job, bool windowOpen) {
     if (job.phase == DirectionSheetPhase::Idle) return;
-    if (!state.document.model || state.document.generation != job.startGeneration ||
-        state.document.serial != job.startUnloadCount)
-        return stop(view, state.status, job, "Direction sheet stopped because the model changed. Export it again.");
-    if (!windowOpen) return stop(view, state.status, job, "Direction sheet canceled.");
-    if (job.phase == DirectionSheetPhase::Measuring) return prepare(view, state.document, state.status, job);
-    if (texturesFingerprint(state.document) != job.texturesHash)
-        return stop(view, state.status, job, "Direction sheet stopped because a texture changed. Export it again.");
-    renderCells(view, state, job);
+    if (!document.model || document.generation != job.startGeneration || document.serial != job.startUnloadCount)
+        return stop(view, status, job, "Direction sheet stopped because the model changed. Export it again.");
+    if (!windowOpen) return stop(view, status, job, "Direction sheet canceled.");
+    if (job.phase == DirectionSheetPhase::Measuring) return prepare(view, document, status, job);
+    if (texturesFingerprint(document) != job.texturesHash)
+        return stop(view, status, job, "Direction sheet stopped because a texture changed. Export it again.");
+    renderCells(view, document, retroPreview, services, exportJob, status, job);
 }
 
 void clearJob(ModelViewPanel& view, DirectionSheetJob& job) {

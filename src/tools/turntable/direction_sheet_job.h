@@ -18,9 +18,9 @@
 #include "tools/turntable/turntable_settings.h"
 
 struct AppServices;
-struct AppState;
 struct Document;
 struct ModelViewPanel;
+struct RetroPreviewSettings;
 struct StatusLine;
 
 namespace BackgroundExport {
@@ -92,8 +92,11 @@ void start(ModelViewPanel& view, const Document& document, const std::shared_ptr
            bool windowOpen);
 
 // Once per frame, with the Turntable window open or not: stops a job whose
-// model or textures changed or whose window closed, else advances it.
-void poll(ModelViewPanel& view, AppState& state, DirectionSheetJob& job, bool windowOpen);
+// model or textures changed or whose window closed, else advances it; the
+// finished sheet goes to the runner in `exportJob`.
+void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
+          const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+          DirectionSheetJob& job, bool windowOpen);
 
 // Frees the render texture and the pixels, makes the job idle and lets the
 // 3D view pose its model again.

@@ -128,7 +128,8 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
 }  // namespace
 
 void draw(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
-    DirectionSheet::poll(view, state, panel.directionSheet, state.windows.turntableOpen);
+    DirectionSheet::poll(view, state.document, state.retroPreview, state.services, state.exportJob, state.status,
+                         panel.directionSheet, state.windows.turntableOpen);
     if (!state.windows.turntableOpen) return;
     drawWindow(panel, view, state);
 }

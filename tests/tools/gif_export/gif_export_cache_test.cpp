@@ -294,7 +294,8 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
     }
     ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state);
+    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
+                             doc.state.services);
     EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 32 x 32");
 }
 
@@ -318,7 +319,8 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     }
     ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state);
+    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
+                             doc.state.services);
     EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 16 x 16");
     EXPECT_TRUE(std::filesystem::exists(chosen));
 

@@ -75,7 +75,7 @@ struct RipApp {
 // A commit of the document's first texture as source, run to its end and
 // applied as the next frame would.
 void ripCommitNow(RipApp& app, RipPanel& panel, const RipPanel::CommitRequest& request) {
-    panel.commit(app.state, ripSourceOf(app.state), request);
+    panel.commit(app.state.document, app.state.recentFilesRef, ripSourceOf(app.state), request);
     ripWait(panel.commitTask);
     panel.applyCommit(app.context);
 }
@@ -206,7 +206,7 @@ TEST(RipWork, AReplaceIsRefusedWhenTheImageChangedMeanwhile) {
         request.edit = ripRotateEdit(1);
         request.label = "Rotate";
         request.message = "Rotated 90 degrees.";
-        panel.commit(app.state, ripSourceOf(app.state), request);
+        panel.commit(app.state.document, app.state.recentFilesRef, ripSourceOf(app.state), request);
         change.apply(app);
         ripWait(panel.commitTask);
         const size_t textures = app.state.document.textures.size();
@@ -267,13 +267,13 @@ TEST(RipWork, ExportWritesThePngAtTheRipSizeAndAddsTheExtension) {
     edit.height = 90;
     edit.cornersX = {10, 290, 280, 20};
     edit.cornersY = {10, 15, 190, 185};
-    panel.exportPng(state, ripSourceOf(state), edit);
+    panel.exportPng(state.document, state.services, state.exportJob, state.status, ripSourceOf(state), edit);
     EXPECT_EQ(askedName, "wall_rip.png");
     for (int i = 0; i < 2000 && BackgroundExport::isRunning(state.exportJob); ++i) {
-        BackgroundExport::update(state);
+        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    BackgroundExport::update(state);
+    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
     ASSERT_FALSE(BackgroundExport::isRunning(state.exportJob));
     EXPECT_EQ(state.status.text, "Saved straight.png, 120 x 90");
     EXPECT_EQ(state.status.kind, StatusKind::Success);

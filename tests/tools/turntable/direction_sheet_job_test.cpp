@@ -186,7 +186,8 @@ TEST(DirectionSheetJob, PollStopsOnChangesAndAClosedWindow) {
         job.texturesHash = DirectionSheet::texturesFingerprint(state.document);
         c.change(state);
         if (!state.document.textures.empty()) state.document.textures.back()->textureGeneration = 3;
-        DirectionSheet::poll(view, state, job, c.windowOpen);
+        DirectionSheet::poll(view, state.document, state.retroPreview, state.services, state.exportJob, state.status,
+                             job, c.windowOpen);
         EXPECT_EQ(job.phase, DirectionSheetPhase::Idle) << c.name;
         EXPECT_EQ(state.status.text, c.message) << c.name;
         EXPECT_EQ(state.status.kind, StatusKind::Warning) << c.name;
