@@ -32,6 +32,8 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
     script.lines = std::string(sharedFavoritesPositions) + R"sh(
         favorites() { tr -d ' \n' <"$SETTINGS" 2>/dev/null | grep -o '"favoritePalettes":\[[^]]*\]'; }
         starred() { favorites | grep -qF "$1"; }
+        # Read again at every try: an argument would be read once, before the save.
+        changed_from() { test "$(favorites)" != "$1"; }
         start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch "$IMAGE"; eval "pid_$1=$pid"; }
         has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
         window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
@@ -55,7 +57,7 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
         shot a-starred
         first=$(favorites)
         star b "$wb" "virtual" || fail "copy B could not star"
-        await test "$(favorites)" != "$first" || fail "copy B's star not saved"
+        await changed_from "$first" || fail "copy B's star not saved"
         shot b-starred
         window="$wa" quit $pid_a || fail "copy A did not quit"
         window="$wb" quit $pid_b || fail "copy B did not quit"
