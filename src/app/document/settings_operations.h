@@ -18,9 +18,7 @@
 #include "palettes/preset.h"
 
 struct Document;
-struct ExportOptions;
 struct GpuTextureCache;
-struct RetroPreviewSettings;
 struct StatusLine;
 
 using TextureAssignment = std::function<void(TextureEntry&)>;

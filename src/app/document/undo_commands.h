@@ -14,8 +14,6 @@
 struct AppServices;
 struct StatusLine;
 struct Document;
-struct ExportOptions;
-struct RetroPreviewSettings;
 struct WindowRequests;
 
 // The document-wide settings live in the document (its baked colours) and

@@ -15,7 +15,6 @@
 
 struct Document;
 struct ExportOptions;
-struct RetroPreviewSettings;
 struct TextureEntry;
 
 namespace NameTemplateEditor {

@@ -18,9 +18,7 @@
 #include "palettes/preset_store.h"
 
 struct Document;
-struct ExportOptions;
 struct LivePreviewView;
-struct RetroPreviewSettings;
 struct StatusLine;
 struct TextureEntry;
 

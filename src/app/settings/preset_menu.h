@@ -16,7 +16,6 @@
 
 struct Document;
 struct ExportOptions;
-struct RetroPreviewSettings;
 
 struct Document;
 struct ExportOptions;

@@ -13,7 +13,6 @@
 
 struct Document;
 struct ExportOptions;
-struct RetroPreviewSettings;
 struct StatusLine;
 
 namespace MenuRules {
