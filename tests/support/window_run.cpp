@@ -95,7 +95,13 @@ await() {
         sleep 0.1
     done
 }
-launch() { LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$@" 2>>"$OUT/err.txt" & pid=$!; }
+# The program empties its frame log at its first frame; emptied here too, an
+# await_frames after a second start counts that start's frames, not the sum.
+launch() {
+    : >"$QUORVEL_FRAME_LOG"
+    LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$@" 2>>"$OUT/err.txt" &
+    pid=$!
+}
 frames() { local lines=(); mapfile -t lines <"${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null; echo "${#lines[@]}"; }
 frames_reach() { [ "$(frames "$2")" -ge "$1" ]; }
 await_frames() { await frames_reach $(($(frames "$2") + $1)) "$2"; }
