@@ -24,7 +24,7 @@ double secondsNow() {
 
 void keepGlDriverLoaded() {
     for (const char* library : {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libGL.so.1", "libGLX.so.0"})
         dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
 }
 

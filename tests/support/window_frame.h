@@ -11,9 +11,11 @@
 
 namespace TestSupport {
 
-// Keeps the GL driver loaded until the process ends, so that once a test's
-// window has closed, what the driver keeps is still reachable when the leak
-// check runs. Call it before the first window opens.
+// Keeps the GL driver and its dispatch libraries loaded until the process
+// ends, so that once a test's window has closed, what the driver keeps is
+// still reachable when the leak check runs, and the next test's window finds
+// the driver as it left it (reloaded, the dispatch found no configurations).
+// Call it before the first window opens.
 void keepGlDriverLoaded();
 
 // The fixture of tests that draw with GL on the display the tests were
