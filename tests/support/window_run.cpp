@@ -88,11 +88,16 @@ AWAIT_SECONDS=${AWAIT_SECONDS:-90}
 trap 'status=$?; kill $(jobs -p) 2>/dev/null; exit $status' EXIT
 trap 'exit 1' TERM
 fail() { echo "window script: $*" >&2; exit 1; }
+# Waits and the checks they repeat start no process: a fork per check cost
+# more than a tenth of the window tests' time. A pipe nobody writes to times
+# the pause.
+mkfifo "$OUT/.pause" && exec {pause_fd}<>"$OUT/.pause" || fail "no pause pipe"
+pause() { read -r -t 0.1 -u "$pause_fd" || :; }
 await() {
     local until=$((SECONDS + AWAIT_SECONDS))
     until "$@"; do
         [ $SECONDS -ge $until ] && return 1
-        sleep 0.1
+        pause
     done
 }
 # The program empties its frame log at its first frame; emptied here too, an
@@ -102,8 +107,10 @@ launch() {
     LD_PRELOAD="$PROGRAM_PRELOAD" "$PROGRAM" "$@" 2>>"$OUT/err.txt" &
     pid=$!
 }
-frames() { local lines=(); mapfile -t lines <"${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null; echo "${#lines[@]}"; }
-frames_reach() { [ "$(frames "$2")" -ge "$1" ]; }
+# The lines of a frame log, in $frame_total.
+count_frames() { local lines=(); mapfile -t lines 2>/dev/null <"${1:-$QUORVEL_FRAME_LOG}"; frame_total=${#lines[@]}; }
+frames() { count_frames "$1"; echo "$frame_total"; }
+frames_reach() { count_frames "$2"; [ "$frame_total" -ge "$1" ]; }
 await_frames() { await frames_reach $(($(frames "$2") + $1)) "$2"; }
 last_frame_start() { tail -n 1 "${1:-$QUORVEL_FRAME_LOG}" 2>/dev/null | cut -d ' ' -f 1; }
 drawn_since() {
@@ -113,7 +120,8 @@ drawn_since() {
 await_drawn() { local from; from=$(last_frame_start "$2"); await drawn_since "${from:-0}" "$1" "$2"; }
 titled() { xdotool search --name "$1" >/dev/null 2>&1; }
 await_title() { await titled "$1" && window=$(xdotool search --name "$1" | head -n 1); }
-ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in '' | Z*) return 0 ;; esac; return 1; }
+# Ended: gone, or a zombie (the state follows the name in parentheses).
+ended() { local stat; read -r stat 2>/dev/null <"/proc/$1/stat" || return 0; [[ ${stat##*) } == Z* ]]; }
 await_exit() { await ended "$1"; }
 press() {
     if [ -n "$window" ]; then xdotool windowfocus --sync "$window" || return 1; fi
