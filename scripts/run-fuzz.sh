@@ -3,11 +3,13 @@
 # The targets live in the sanitized test build (scripts/configure-test.sh);
 # this builds them there first, which costs nothing after `make test`.
 # Usage: run-fuzz.sh [build-dir]   (default build/asan)
-# FUZZ_SECONDS sets the time per target (default 10), JOBS how many run at once.
+# FUZZ_SECONDS sets the time per target (default 10); twice JOBS run at once,
+# as each runs for its time whatever share of a core it gets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-10}"
 jobs="${JOBS:-$(nproc)}"
+at_once=$((jobs * 2))
 build="${1:-build/asan}"
 if ! grep -qs '^QUORVEL_FUZZ:BOOL=ON$' "$build/CMakeCache.txt"; then
   bash scripts/configure-test.sh "$build"
@@ -37,7 +39,7 @@ finish_one() {
   if [ $rc -ne 0 ]; then failed+=("$name"); fi
 }
 for target in "$build"/fuzz/*_fuzz; do
-  while [ ${#running[@]} -ge "$jobs" ]; do finish_one; done
+  while [ ${#running[@]} -ge "$at_once" ]; do finish_one; done
   echo "fuzzing $(basename "$target") for ${seconds}s"
   fuzz_one "$target" &
   running[$!]="$(basename "$target")"
