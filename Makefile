@@ -34,11 +34,9 @@ install:
 test: deps
 	bash scripts/configure-test.sh $(TEST_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	# The window tests need a display: one virtual screen serves the run. One
-	# test more than cores: a window test waiting on an idle program leaves
-	# its core to it.
+	# The window tests need a display: one virtual screen serves the run.
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
-		ctest --output-on-failure -j $$(($(JOBS) + 1))
+		ctest --output-on-failure -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/run-fuzz.sh $(TEST_DIR)
 
 demo: build
