@@ -34,9 +34,15 @@ install:
 test: deps
 	bash scripts/configure-test.sh $(TEST_DIR)
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	# The window tests need a display: one virtual screen serves the run.
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
-		ctest --output-on-failure -j $(JOBS)
+	# The window tests need a display: one virtual screen serves the run. It
+	# must not reset when its last client leaves: a test connecting during the
+	# reset fails to open it. The software renderer draws on the calling
+	# thread: its helper threads cost more than they give when every core
+	# runs a test. One test more than cores: a window test waiting on an idle
+	# program leaves its core to it.
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 LP_NUM_THREADS=0 \
+		xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+		ctest --output-on-failure -j $$(($(JOBS) + 1))
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/run-fuzz.sh $(TEST_DIR)
 
 demo: build
