@@ -8,17 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "anim/frame_files.h"
-
-namespace {
-
-std::string scratchPath(int index) {
-    return "/tmp/frame_files_fuzz_" + std::to_string(::getpid()) + "_" + std::to_string(index) + ".png";
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char cut[] = "|FRAME|";
@@ -30,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* start = data;
     while (recipe.paths.size() < 3) {
         const uint8_t* next = recipe.paths.size() == 2 ? end : std::search(start, end, cut, cut + cutLength);
-        const std::string path = scratchPath(int(recipe.paths.size()));
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return 0;
-        std::fwrite(start, 1, size_t(next - start), file);
-        std::fclose(file);
+        const std::string path =
+            FuzzScratch::path("frame_files_fuzz", "_" + std::to_string(recipe.paths.size()) + ".png");
+        if (!FuzzScratch::write(path, start, size_t(next - start))) return 0;
         recipe.paths.push_back(path);
         if (next == end) break;
         start = next + cutLength;

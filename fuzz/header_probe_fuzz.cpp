@@ -5,27 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "io/file_types.h"
-
-namespace {
-
-// The probe reads a file: one scratch file per process.
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/header_probe_fuzz_" + std::to_string(::getpid()) + ".img";
-    return path;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    // The probe reads a file.
+    static const std::string scratch = FuzzScratch::path("header_probe_fuzz", ".img");
+    if (!FuzzScratch::write(scratch, data, size)) return 0;
     int width = 0, height = 0;
     // A size it vouches for is never zero or negative.
-    if (probeImageSize(scratchPath(), width, height) && (width < 1 || height < 1)) __builtin_trap();
+    if (probeImageSize(scratch, width, height) && (width < 1 || height < 1)) __builtin_trap();
     return 0;
 }

@@ -8,20 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/image_decode.h"
 #include "platform/image_limits.h"
-
-namespace {
-
-// The row road reads from a file: one scratch file per process.
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/image_decode_fuzz_" + std::to_string(::getpid()) + ".png";
-    return path;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DecodedImage decoded = decodeImageBytes(data, size, ".png");
@@ -32,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Row by row: the same verdict, every row once and in order.
-    if (FILE* file = std::fopen(scratchPath().c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
+    // The row road reads from a file.
+    static const std::string scratch = FuzzScratch::path("image_decode_fuzz", ".png");
+    if (FuzzScratch::write(scratch, data, size)) {
         int width = 0, height = 0, nextRow = 0;
         const RgbaRowSink sink{[&](int w, int h) {
                                    width = w;
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    if (y != nextRow++ || y >= height) __builtin_trap();
                                    return true;
                                }};
-        const std::string message = decodeImageFileRows(scratchPath(), sink);
+        const std::string message = decodeImageFileRows(scratch, sink);
         if (message.empty() && nextRow != height) __builtin_trap();
         if (message.empty() != !decoded.image.empty()) __builtin_trap();
         (void)width;
