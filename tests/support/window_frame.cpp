@@ -68,7 +68,7 @@ void WindowFrameTest::xdotool(const std::string& actions) {
     ASSERT_EQ(std::system(("xdotool " + actions).c_str()), 0) << actions;
 }
 
-void WindowFrameTest::pointerTo(float x, float y) {
+void WindowFrameTest::movePointer(float x, float y) {
     int left = 0, top = 0;
     Window::getPosition(left, top);
     xdotool("mousemove " + std::to_string(left + int(x)) + " " + std::to_string(top + int(y)));
@@ -77,7 +77,10 @@ void WindowFrameTest::pointerTo(float x, float y) {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
         return mouse.x == at.x && mouse.y == at.y;
     })) << "the pointer never reached " << x << ", " << y;
-    // One more frame, so what lies under the pointer knows it is hovered.
+}
+
+void WindowFrameTest::pointerTo(float x, float y) {
+    movePointer(x, y);
     drawFrame();
 }
 

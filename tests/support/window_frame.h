@@ -45,8 +45,12 @@ protected:
     bool drawUntil(const std::function<bool()>& seen, double seconds = 60.0);
 
     void xdotool(const std::string& actions);
-    // The pointer over a point of the window.
+    // The pointer over a point of the window, and one frame more, so that
+    // what lies under it knows it is hovered.
     void pointerTo(float x, float y);
+    // The pointer over a point, seen by a frame: that frame's hovered item
+    // is the one under it.
+    void movePointer(float x, float y);
     // The left button down or up at the pointer, seen by a frame.
     void buttonDown();
     void buttonUp();

@@ -71,8 +71,14 @@ bool ProgramFrameTest::hoverAlong(ImGuiID id, ImVec2 from, ImVec2 to, float step
     const float length = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
     for (float t = 0.0f; t <= length; t += step) {
         const float f = length > 0.0f ? t / length : 0.0f;
-        pointerTo(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
-        if (GImGui->HoveredId == id || GImGui->HoveredIdPreviousFrame == id) return true;
+        // The frame that sees the pointer already knows what it hovers (the
+        // frame before it still tells of the last place); the frame more
+        // that pointerTo draws is needed only where it stops.
+        movePointer(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
+        if (GImGui->HoveredId == id) {
+            drawFrame();
+            return true;
+        }
     }
     return false;
 }
