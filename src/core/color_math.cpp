@@ -10,12 +10,6 @@
 
 namespace {
 
-// NaN-safe: a NaN lands on 0.
-uint8_t unitToByte(float v) {
-    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-    return uint8_t(int(c * 255.0f + 0.5f));
-}
-
 int roundToChannel(float x) {
     const float v = x + 0.5f;
     if (!(v >= 0.0f)) return 0;
@@ -24,6 +18,11 @@ int roundToChannel(float x) {
 }
 
 }  // namespace
+
+uint8_t unitToByte(float v) {
+    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return uint8_t(int(c * 255.0f + 0.5f));
+}
 
 float fastCbrt(float x) {
     if (x <= 0.0f) return 0.0f;

@@ -28,6 +28,9 @@ struct LinearInGamut {
     bool inGamut = false;
 };
 
+// A 0..1 value as a byte, rounded; below 0 and NaN give 0, above 1 gives 255.
+uint8_t unitToByte(float v);
+
 // Cube root by a bit-level guess and two Halley steps; 0 for x <= 0.
 float fastCbrt(float x);
 

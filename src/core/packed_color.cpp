@@ -1,13 +1,6 @@
 #include "core/packed_color.h"
 
-namespace {
-
-uint8_t unitToByte(float v) {
-    const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-    return uint8_t(c * 255.0f + 0.5f);
-}
-
-}  // namespace
+#include "core/color_math.h"
 
 PackedColor vec3ToPacked(const Vec3& color) {
     return packColor(unitToByte(color.x), unitToByte(color.y), unitToByte(color.z), 255);

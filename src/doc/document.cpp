@@ -5,12 +5,18 @@ void markTextureChanged(Document& document, TextureEntry& texture, TextureChange
     if (change == TextureChange::Processed) TextureRecords::queueProcessing(texture);
 }
 
-TextureEntry* activeTextureEntry(Document& document) {
-    if (document.activeTexture < 0 || size_t(document.activeTexture) >= document.textures.size()) return nullptr;
-    return document.textures[size_t(document.activeTexture)].get();
+TextureEntry* textureEntryAt(Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
 }
 
+const TextureEntry* textureEntryAt(const Document& document, int index) {
+    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
+    return document.textures[size_t(index)].get();
+}
+
+TextureEntry* activeTextureEntry(Document& document) { return textureEntryAt(document, document.activeTexture); }
+
 const TextureEntry* activeTextureEntry(const Document& document) {
-    if (document.activeTexture < 0 || size_t(document.activeTexture) >= document.textures.size()) return nullptr;
-    return document.textures[size_t(document.activeTexture)].get();
+    return textureEntryAt(document, document.activeTexture);
 }

@@ -76,7 +76,11 @@ enum class TextureChange : uint8_t { Processed, SavedOnly };
 // shown, a reload, a palette found again) is TextureRecords::queueProcessing.
 void markTextureChanged(Document& document, TextureEntry& texture, TextureChange change = TextureChange::Processed);
 
-// The active texture, or null when the index is outside the list or its
+// The texture at `index`, or null when the index is outside the list or its
 // entry is empty.
+TextureEntry* textureEntryAt(Document& document, int index);
+const TextureEntry* textureEntryAt(const Document& document, int index);
+
+// The active texture, as textureEntryAt.
 TextureEntry* activeTextureEntry(Document& document);
 const TextureEntry* activeTextureEntry(const Document& document);

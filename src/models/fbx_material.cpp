@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/color_math.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "models/fbx_mesh.h"
@@ -59,7 +60,7 @@ Color diffuseColor(const aiMaterial& material) {
     bool found = material.Get(AI_MATKEY_BASE_COLOR, color) == AI_SUCCESS;
     for (const char* key : baseColorKeys) found = found || readColor(material, key, color);
     if (!found && material.Get(AI_MATKEY_COLOR_DIFFUSE, color) != AI_SUCCESS) color = aiColor3D(1.0f, 1.0f, 1.0f);
-    return Color{FbxMesh::unitToByte(color.r), FbxMesh::unitToByte(color.g), FbxMesh::unitToByte(color.b), 255};
+    return Color{unitToByte(color.r), unitToByte(color.g), unitToByte(color.b), 255};
 }
 
 std::string absoluteFileInsideFolder(const std::string& modelFolder, const std::string& name) {

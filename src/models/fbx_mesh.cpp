@@ -8,13 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace FbxMesh {
+#include "core/color_math.h"
 
-uint8_t unitToByte(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value >= 1.0f) return 255;
-    return uint8_t(value * 255.0f + 0.5f);
-}
+namespace FbxMesh {
 
 namespace {
 

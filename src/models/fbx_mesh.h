@@ -27,10 +27,6 @@ static_assert(sizeof(Corner) == 36, "a corner is compared byte by byte");
 // The most vertices an indexed mesh may have.
 constexpr size_t maxIndexedVertices = 65535;
 
-// A colour component from 0..1 to a byte: clamped, times 255, plus 0.5,
-// truncated; NaN gives 0.
-uint8_t unitToByte(float value);
-
 // A mesh of the corners, every three a triangle. With 1 to 65535 distinct
 // corners it is indexed: the distinct corners in the order first met and one
 // index per corner. Otherwise one vertex per corner, in corner order.

@@ -16,11 +16,6 @@
 
 namespace {
 
-TextureEntry* textureAt(Document& document, int index) {
-    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
-    return document.textures[size_t(index)].get();
-}
-
 // Within the image limits and RGBA8 once converted; the size is checked
 // before any conversion touches the pixels.
 bool becomesValidRgba8(Image& image) {
@@ -45,7 +40,7 @@ void recordLabelledEdit(UndoHistory& history, const std::string& label, EditReco
 }  // namespace
 
 void setTextureImage(Document& document, AppServices& services, int index, SharedFrameList frames, SharedImage image) {
-    TextureEntry* texture = textureAt(document, index);
+    TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return;
     TextureRecords::replaceSource(*texture, image, std::move(frames));
     if (Window::isOpen()) {
@@ -64,7 +59,7 @@ void setTextureImage(Document& document, AppServices& services, int index, Share
 
 void replaceTextureFramesWithUndo(Document& document, AppServices& services, UndoHistory& history, int index,
                                   SharedFrameList frames, SharedImage image, const std::string& label) {
-    const TextureEntry* texture = textureAt(document, index);
+    const TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return;
     EditSnapshot before = makeEditSnapshot(*texture);
     setTextureImage(document, services, index, std::move(frames), std::move(image));
@@ -73,7 +68,7 @@ void replaceTextureFramesWithUndo(Document& document, AppServices& services, Und
 
 void recordImageReplacement(Document& document, UndoHistory& history, int index, EditSnapshot before,
                             const std::string& label) {
-    const TextureEntry* texture = textureAt(document, index);
+    const TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return;
     recordLabelledEdit(history, label, EditRecord{index, std::move(before), makeEditSnapshot(*texture)});
     trimUndoMemory(history);
@@ -81,7 +76,7 @@ void recordImageReplacement(Document& document, UndoHistory& history, int index,
 
 bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history, int index,
                     const SourceEdit& edit, OwnedImage image, OwnedImage mask, const std::string& label) {
-    TextureEntry* texture = textureAt(document, index);
+    TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return refuseEdit(status, "That texture is gone. Nothing changed.");
     if (image.empty()) return refuseEdit(status, "Could not make the new image. Nothing changed.");
     if (texture->frames && !texture->frames->empty())
@@ -118,7 +113,7 @@ bool applyImageEdit(Document& document, AppServices& services, StatusLine& statu
 bool setMaskFromFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory* history,
                      int index, int generation, const std::string& path) {
     if (path.empty() || generation != document.generation) return false;
-    const TextureEntry* texture = textureAt(document, index);
+    const TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return false;
     SharedImage mask;
     if (!loadMaskImage(*texture, path, mask)) {

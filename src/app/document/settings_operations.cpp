@@ -15,11 +15,6 @@
 
 namespace {
 
-TextureEntry* textureAt(Document& document, int index) {
-    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
-    return document.textures[size_t(index)].get();
-}
-
 std::vector<int> allTextureIndices(const Document& document) {
     std::vector<int> indices(document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
@@ -49,7 +44,7 @@ bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, Un
                              const std::vector<int>& indices, const TextureAssignment& assign) {
     std::vector<EditRecord> records;
     for (int index : indices) {
-        TextureEntry* texture = textureAt(document, index);
+        TextureEntry* texture = textureEntryAt(document, index);
         if (!texture) continue;
         EditSnapshot before = makeEditSnapshot(*texture);
         assign(*texture);
@@ -98,7 +93,7 @@ bool isTextureAtDefaults(const TextureEntry& texture) {
 
 bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
                           const PaletteLibrary& library, UndoHistory& history, int index) {
-    const TextureEntry* texture = textureAt(document, index);
+    const TextureEntry* texture = textureEntryAt(document, index);
     if (!texture || isTextureAtDefaults(*texture)) return false;
     if (!applyLookToTexture(document, activePaletteIndex, status, library, history, index, resetPresetFor(*texture)))
         return false;
@@ -233,7 +228,7 @@ bool setTextureAsColor(Document& document, int32_t& activePaletteIndex, UndoHist
 }
 
 bool showTextureFrame(Document& document, GpuTextureCache& gpuTextures, int index, int frame) {
-    TextureEntry* texture = textureAt(document, index);
+    TextureEntry* texture = textureEntryAt(document, index);
     if (!texture || !texture->frames || texture->frames->empty()) return false;
     const int count = int(texture->frames->size());
     const int wanted = ((frame % count) + count) % count;

@@ -42,11 +42,6 @@ void endUndoGroup(UndoHistory& history, const Document& document, DocumentSettin
 
 namespace {
 
-TextureEntry* textureAt(Document& document, int index) {
-    if (index < 0 || size_t(index) >= document.textures.size()) return nullptr;
-    return document.textures[size_t(index)].get();
-}
-
 int resolvePaletteIndex(const EditSnapshot& snapshot, const PaletteLibrary& library) {
     if (!snapshot.edit.paletteId.empty()) return library.indexOfId(snapshot.edit.paletteId);
     const bool valid = snapshot.edit.paletteIndex >= 0 && size_t(snapshot.edit.paletteIndex) < library.palettes.size();
@@ -67,7 +62,7 @@ void selectSteppedTexture(Document& document, const UndoEntry& entry) {
     });
     if (activeTouched) return;
     const int first = entry.records.front().textureIndex;
-    if (const TextureEntry* texture = textureAt(document, first)) {
+    if (const TextureEntry* texture = textureEntryAt(document, first)) {
         document.activeTexture = first;
         document.activeMaterialIndex = texture->materialIndex;
     }
@@ -95,7 +90,7 @@ bool anyImageChanged(const Document& document) {
 
 void applyEditSnapshot(Document& document, const PaletteLibrary& library, int index, const EditSnapshot& snapshot,
                        bool imageChanged) {
-    TextureEntry* texture = textureAt(document, index);
+    TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return;
     TextureEntry& t = *texture;
     const int paletteIndex = resolvePaletteIndex(snapshot, library);
