@@ -133,9 +133,7 @@ void drawContents(TexturesPanelState&, Document& document, int32_t& activePalett
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
-                if (index < 0 || size_t(index) >= document.textures.size() ||
-                    !document.textures[size_t(index)])
-                    continue;
+                if (!textureEntryAt(document, index)) continue;
                 ImGui::PushID(index);
                 if (drawRow(document, services, index, index == document.activeTexture, document.modelIsGltf))
                     MaterialRows::selectTexture(document, activePaletteIndex, index, int32_t(r));

@@ -10,16 +10,16 @@ bool listed(const MaterialRow& row) { return row.used || !row.textureIndices.emp
 bool needsBaseColor(const Document& document, const MaterialRow& row) {
     if (!row.used) return false;
     for (const int32_t index : row.textureIndices) {
-        if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) continue;
-        if (document.textures[size_t(index)]->mapType == MapSlot::Albedo) return false;
+        const TextureEntry* texture = textureEntryAt(document, index);
+        if (texture && texture->mapType == MapSlot::Albedo) return false;
     }
     return true;
 }
 
 void selectTexture(Document& document, int32_t& activePaletteIndex, int32_t index, int32_t materialRow) {
-    const bool valid = index >= 0 && size_t(index) < document.textures.size() && document.textures[size_t(index)];
-    document.activeTexture = valid ? index : -1;
-    activePaletteIndex = valid ? document.textures[size_t(index)]->edit.paletteIndex : -1;
+    const TextureEntry* texture = textureEntryAt(document, index);
+    document.activeTexture = texture ? index : -1;
+    activePaletteIndex = texture ? texture->edit.paletteIndex : -1;
     document.activeMaterialIndex = materialRow;
 }
 

@@ -101,8 +101,7 @@ void runTextureExportRequest(const TextureExportRequest& request, const Document
                              const ExportOptions& exportOptions, const AppServices& services,
                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
     if (document.generation != request.generation) return;
-    if (request.textureIndex < 0 || size_t(request.textureIndex) >= document.textures.size()) return;
-    const TextureEntry* entry = document.textures[size_t(request.textureIndex)].get();
+    const TextureEntry* entry = textureEntryAt(document, request.textureIndex);
     if (!entry) return;
 
     TextureExport::ExportItem item = makeExportItem(document, exportOptions, *entry, request.exportSize, request.path);
@@ -196,10 +195,9 @@ void runExportAllRequest(const ExportAllRequest& request, const Document& docume
     if (document.generation != request.generation) return;
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
-        const int index = request.textureIndices[k];
-        if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) continue;
-        items.push_back(makeExportItem(document, exportOptions, *document.textures[size_t(index)], request.exportSize,
-                                       request.paths[k]));
+        const TextureEntry* entry = textureEntryAt(document, request.textureIndices[k]);
+        if (!entry) continue;
+        items.push_back(makeExportItem(document, exportOptions, *entry, request.exportSize, request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());

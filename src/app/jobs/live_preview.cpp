@@ -163,8 +163,9 @@ bool wantedPreviewKey(const Document& document, const LivePreviewView& view, Pre
         if (view.previewRequested[size_t(i)]) slot = i;
     if (slot < 0) return false;
     const int32_t index = document.activeTexture;
-    if (index < 0 || size_t(index) >= document.textures.size() || !document.textures[size_t(index)]) return false;
-    const TextureEntry& texture = *document.textures[size_t(index)];
+    const TextureEntry* entry = textureEntryAt(document, index);
+    if (!entry) return false;
+    const TextureEntry& texture = *entry;
     if (!previewable(texture.source.image)) return false;
     const PreviewRequest& request = view.previewRequests[size_t(slot)];
     key = PreviewJobKey{};
