@@ -136,11 +136,11 @@ drag() {
         xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) && await_frames 2 &&
         xdotool mousemove "$3" "$4" && await_frames 3 && xdotool mouseup 1 && await_frames 2
 }
-shot() { xwd -root -silent >"$OUT/$1.xwd" && convert "xwd:$OUT/$1.xwd" "png:$OUT/$1.png" && rm -f "$OUT/$1.xwd"; }
+shot() { "$SCREEN_GRAB" "$OUT/$1.png"; }
 # The screen the same before and after a few frames.
 still() {
     local before after
-    before=$(xwd -root -silent | md5sum) && await_frames 2 "$1" && after=$(xwd -root -silent | md5sum) &&
+    before=$("$SCREEN_GRAB" --digest) && await_frames 2 "$1" && after=$("$SCREEN_GRAB" --digest) &&
         [ "$before" = "$after" ]
 }
 await_still() { await still "$1"; }
@@ -199,8 +199,8 @@ bool windowTestsPossible() {
 }
 
 bool privateDisplayPossible() {
-    return possibleOrSkip(onPath("Xvfb") && onPath("xdotool") && onPath("xwd") && onPath("convert"),
-                          "Xvfb, xdotool, xwd or convert missing (scripts/install-deps.sh)");
+    return possibleOrSkip(onPath("Xvfb") && onPath("xdotool") && onPath("convert"),
+                          "Xvfb, xdotool or convert missing (scripts/install-deps.sh)");
 }
 
 Environment windowEnvironment(const std::filesystem::path& dataDir) {
@@ -267,6 +267,7 @@ WindowScriptRun runWindowScript(const std::filesystem::path& folder, const Windo
     for (auto& [name, value] : environment)
         if (name == "LD_PRELOAD") name = "PROGRAM_PRELOAD";
     environment.emplace_back("PROGRAM", QUORVEL_BINARY);
+    environment.emplace_back("SCREEN_GRAB", QUORVEL_SCREEN_GRAB);
     environment.emplace_back("OUT", folder.string());
     environment.emplace_back("QUORVEL_FRAME_LOG", (folder / "frames.log").string());
     for (const auto& [name, value] : script.environment) setVariable(environment, name, value);
