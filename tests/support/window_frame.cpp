@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "gpu/window.h"
+#include "support/pointer_warp.h"
 
 namespace TestSupport {
 
@@ -54,11 +55,10 @@ bool WindowFrameTest::onPrivateDisplay(int screenWidth, int screenHeight) {
     return false;
 }
 
-
-bool WindowFrameTest::drawUntil(const std::function<bool()>& seen, double seconds) {
+bool WindowFrameTest::frameUntil(const std::function<bool()>& seen, double seconds) {
     const double until = secondsNow() + seconds;
     do {
-        drawFrame();
+        look();
         if (seen()) return true;
     } while (secondsNow() < until);
     return false;
@@ -71,9 +71,9 @@ void WindowFrameTest::xdotool(const std::string& actions) {
 void WindowFrameTest::movePointer(float x, float y) {
     int left = 0, top = 0;
     Window::getPosition(left, top);
-    xdotool("mousemove " + std::to_string(left + int(x)) + " " + std::to_string(top + int(y)));
+    ASSERT_TRUE(warpPointer(left + int(x), top + int(y))) << "no display to move the pointer on";
     const ImVec2 at{std::floor(x), std::floor(y)};
-    EXPECT_TRUE(drawUntil([&] {
+    EXPECT_TRUE(frameUntil([&] {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
         return mouse.x == at.x && mouse.y == at.y;
     })) << "the pointer never reached " << x << ", " << y;
@@ -86,13 +86,13 @@ void WindowFrameTest::pointerTo(float x, float y) {
 
 void WindowFrameTest::buttonDown() {
     xdotool("mousedown 1");
-    EXPECT_TRUE(drawUntil([] { return ImGui::GetIO().MouseDown[0]; })) << "the button press was never seen";
+    EXPECT_TRUE(frameUntil([] { return ImGui::GetIO().MouseDown[0]; })) << "the button press was never seen";
     drawFrame();
 }
 
 void WindowFrameTest::buttonUp() {
     xdotool("mouseup 1");
-    EXPECT_TRUE(drawUntil([] { return !ImGui::GetIO().MouseDown[0]; })) << "the button release was never seen";
+    EXPECT_TRUE(frameUntil([] { return !ImGui::GetIO().MouseDown[0]; })) << "the button release was never seen";
     drawFrame();
 }
 
@@ -110,9 +110,9 @@ void WindowFrameTest::press(const std::string& keys) {
     int count = 1;
     for (const char c : keys) count += c == '+';
     xdotool("keydown " + keys);
-    EXPECT_TRUE(drawUntil([&] { return keysDown() == count; })) << keys << " never seen down";
+    EXPECT_TRUE(frameUntil([&] { return keysDown() == count; })) << keys << " never seen down";
     xdotool("keyup " + keys);
-    EXPECT_TRUE(drawUntil([&] { return keysDown() == 0; })) << keys << " never seen up";
+    EXPECT_TRUE(frameUntil([&] { return keysDown() == 0; })) << keys << " never seen up";
     drawFrame();
 }
 

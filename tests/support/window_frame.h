@@ -33,7 +33,8 @@ protected:
 // child on a display of its own (the pointer is shared by everything on a
 // display); it begins with
 //     if (!onPrivateDisplay()) return;
-// Input goes through xdotool, and frames are drawn until the UI has seen it.
+// Keys and buttons go through xdotool, the pointer moves as xdotool would
+// move it, and frames run until the UI has seen the input.
 class WindowFrameTest : public testing::Test {
 protected:
     // In the child: true. In the parent: runs this test in a child on a
@@ -41,8 +42,10 @@ protected:
     bool onPrivateDisplay(int screenWidth = 1920, int screenHeight = 1080);
     static bool inPrivateDisplayChild();
 
-    // Draws frames until `seen` holds, for at most `seconds`.
-    bool drawUntil(const std::function<bool()>& seen, double seconds = 60.0);
+    // Runs frames until `seen` holds, for at most `seconds`: built, not
+    // drawn (see lookFrame), as what they wait on is decided while the UI
+    // is built. Draw a frame to look at its pixels.
+    bool frameUntil(const std::function<bool()>& seen, double seconds = 60.0);
 
     void xdotool(const std::string& actions);
     // The pointer over a point of the window, and one frame more, so that
@@ -62,6 +65,15 @@ protected:
 
     // Draws one frame; set by the fixture that opens the window.
     std::function<void()> drawFrame;
+    // Builds one frame's UI and takes in the input without drawing it: what
+    // is hovered, pressed and typed is decided there, and a sweep of the
+    // pointer or a wait on a job runs hundreds of such frames, each of which
+    // the software renderer would draw in tens of milliseconds. Unset,
+    // drawFrame serves. The input helpers above end on a drawn frame.
+    std::function<void()> lookFrame;
+
+private:
+    void look() { (lookFrame ? lookFrame : drawFrame)(); }
 };
 
 }  // namespace TestSupport

@@ -79,6 +79,7 @@ protected:
         ProgramFrameTest::SetUp();
         // The program's own frames, which write the frame log.
         drawFrame = [this] { app.frame(); };
+        lookFrame = nullptr;
     }
 
     fs::path frameLog() const { return temp / "frames.log"; }
@@ -97,7 +98,7 @@ TEST_F(AtlasExportWindowProgram, TheAtlasOfLargeTexturesNeverStallsTheWindow) {
     if (!onPrivateDisplay()) return;
     writeModel(temp / "big.obj");
     app.openFile((temp / "big.obj").string());
-    ASSERT_TRUE(drawUntil([&] { return texturesSettled(); }, 200.0)) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return texturesSettled(); }, 200.0)) << app.state.status.text;
 
     const fs::path atlas = temp / "big_atlas.png";
     int dialogs = 0;

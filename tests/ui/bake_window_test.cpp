@@ -52,7 +52,7 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     if (!onPrivateDisplay()) return;
     ColoredObj::write(temp / "cube.obj");
     app.openFile((temp / "cube.obj").string());
-    ASSERT_TRUE(drawUntil([&] { return app.state.document.modelLoaded; }));
+    ASSERT_TRUE(frameUntil([&] { return app.state.document.modelLoaded; }));
     ASSERT_TRUE(app.state.document.textures.empty());
     const CubePixels unbaked = cubeInView("before");
     EXPECT_GT(unbaked.red, 200);
@@ -65,7 +65,7 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     click();
     ASSERT_TRUE(app.state.document.colorsBaked) << app.state.status.text;
     ASSERT_EQ(app.state.document.textures.size(), 2u);
-    ASSERT_TRUE(drawUntil([&] { return texturesSettled(); }));
+    ASSERT_TRUE(frameUntil([&] { return texturesSettled(); }));
     const CubePixels baked = cubeInView("after");
     EXPECT_GT(baked.red, 200);
     EXPECT_GT(baked.blue, 200);

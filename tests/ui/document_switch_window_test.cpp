@@ -61,7 +61,7 @@ protected:
         return true;
     }
     void settle() {
-        ASSERT_TRUE(drawUntil([&] { return settled(); }));
+        ASSERT_TRUE(frameUntil([&] { return settled(); }));
         frame();
     }
 
@@ -79,7 +79,7 @@ protected:
         ASSERT_EQ(app.state.prompts.size(), 1u);
         press("Right");
         press("Return");
-        ASSERT_TRUE(drawUntil([&] { return app.state.prompts.empty(); }));
+        ASSERT_TRUE(frameUntil([&] { return app.state.prompts.empty(); }));
     }
 
     std::string writeImage(const std::string& name, int width, int height) {

@@ -268,10 +268,10 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
     EXPECT_GT(view.panX, 0.0f);
     const float zoom = view.zoom;
     xdotool("click 4");
-    drawUntil([&] { return view.zoom != zoom; });
+    frameUntil([&] { return view.zoom != zoom; });
     EXPECT_FLOAT_EQ(view.zoom, ImageView::nextZoomStep(zoom, 1));
     xdotool("click 3");
-    EXPECT_TRUE(drawUntil([] { return wasShown("Perspective Rip...###perspectiverip"); }));
+    EXPECT_TRUE(frameUntil([] { return wasShown("Perspective Rip...###perspectiverip"); }));
 }
 
 TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "gpu/frame.h"
+#include "gpu/input.h"
 #include "gpu/screenshot.h"
 #include "gpu/ui_backend.h"
 #include "gpu/window.h"
@@ -18,6 +19,7 @@ void ProgramFrameTest::SetUp() {
     ASSERT_TRUE(app.init());
     Frame::setTargetFps(0);
     drawFrame = [this] { frame(); };
+    lookFrame = [this] { undrawnFrame(); };
 }
 
 void ProgramFrameTest::TearDown() {
@@ -35,6 +37,14 @@ void ProgramFrameTest::frame(const std::string& shot) {
         TestSupport::keepShot(lastShot, testing::UnitTest::GetInstance()->current_test_info()->name() + ("-" + shot));
     }
     Frame::end();
+}
+
+void ProgramFrameTest::undrawnFrame() {
+    app.update();
+    UiBackend::newFrame();
+    MainUi::drawMainUi(panels, app, drawTools);
+    ImGui::Render();
+    Input::poll();
 }
 
 TestSupport::DecodedPng ProgramFrameTest::picture(const std::string& shot) {
@@ -55,7 +65,7 @@ ImGuiID ProgramFrameTest::menuBarItemId(const ImGuiWindow* bar, const char* labe
 const ImGuiWindow* ProgramFrameTest::settledWindow(const char* name) {
     ImVec2 size(-1.0f, -1.0f);
     const ImGuiWindow* found = nullptr;
-    drawUntil(
+    frameUntil(
         [&] {
             const ImGuiWindow* window = ImGui::FindWindowByName(name);
             const bool same = window && window->Active && window->Size.x == size.x && window->Size.y == size.y;

@@ -31,6 +31,8 @@ protected:
     // Ctrl+Z undoes). With `shot` it is kept as a screenshot in lastShot,
     // and as `shot`.png under QUORVEL_KEEP_SHOTS.
     void frame(const std::string& shot = {});
+    // The same frame built but not drawn (what the input helpers wait on).
+    void undrawnFrame();
     // A fresh screenshot of the frame, decoded.
     TestSupport::DecodedPng picture(const std::string& shot);
 

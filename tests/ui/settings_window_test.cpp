@@ -23,7 +23,7 @@ protected:
     // Frames until the active texture is processed, then a screenshot of
     // the image view's picture.
     std::string settledPicture() {
-        EXPECT_TRUE(drawUntil([&] { return settled(); }));
+        EXPECT_TRUE(frameUntil([&] { return settled(); }));
         frame();
         const TestSupport::DecodedPng png = picture(std::to_string(++kept));
         const ImGuiWindow* image = ImGui::FindWindowByName("Image###Image");
@@ -63,7 +63,7 @@ protected:
     bool hoverRowControl(const char* id, const char* pushed = nullptr) {
         const ImGuiWindow* rows = settingsRows();
         if (!rows) return false;
-        drawUntil([] {
+        frameUntil([] {
             const ImGuiIO& io = ImGui::GetIO();
             return ImGui::GetTime() - io.MouseClickedTime[ImGuiMouseButton_Left] > io.MouseDoubleClickTime;
         });
@@ -78,13 +78,13 @@ protected:
     void typePixelSize(int size) {
         ASSERT_TRUE(hoverRowControl("##v", "Pixel size"));
         xdotool("keydown ctrl");
-        ASSERT_TRUE(drawUntil([] { return ImGui::GetIO().KeyCtrl; }));
+        ASSERT_TRUE(frameUntil([] { return ImGui::GetIO().KeyCtrl; }));
         click();
         xdotool("keyup ctrl");
-        ASSERT_TRUE(drawUntil([] { return !ImGui::GetIO().KeyCtrl; }));
+        ASSERT_TRUE(frameUntil([] { return !ImGui::GetIO().KeyCtrl; }));
         ASSERT_TRUE(ImGui::TempInputIsActive(GImGui->ActiveId)) << "the slider did not become a field";
         xdotool("type --delay 60 " + std::to_string(size));
-        ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document)->edit.settings.pixelSize == size; }));
+        ASSERT_TRUE(frameUntil([&] { return activeTextureEntry(app.state.document)->edit.settings.pixelSize == size; }));
         press("Return");
         EXPECT_EQ(GImGui->ActiveId, 0u);
     }
@@ -108,7 +108,7 @@ protected:
 TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBack) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.document.textures.empty(); });
+    frameUntil([&] { return !app.state.document.textures.empty(); });
     ASSERT_FALSE(app.state.document.textures.empty());
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
@@ -135,7 +135,7 @@ TEST_F(SettingsWindowProgram, PixelSizeAndPaletteChangesShowAndUndoBringsThemBac
 TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.document.textures.empty(); });
+    frameUntil([&] { return !app.state.document.textures.empty(); });
     ASSERT_FALSE(app.state.document.textures.empty());
     const std::string original = settledPicture();
     ASSERT_FALSE(original.empty());
@@ -159,7 +159,7 @@ TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
 TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     if (!onPrivateDisplay()) return;
     app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
-    drawUntil([&] { return !app.state.document.textures.empty(); });
+    frameUntil([&] { return !app.state.document.textures.empty(); });
     ASSERT_FALSE(app.state.document.textures.empty());
     for (const int size : {5, 7, 9}) ASSERT_NO_FATAL_FAILURE(typePixelSize(size));
     ASSERT_EQ(app.undoHistory.undo.size(), 3u);
@@ -168,7 +168,7 @@ TEST_F(SettingsWindowProgram, CtrlZSentAsOneBurstUndoesOneStep) {
     // undo a second step later.
     const auto sendKeys = [this](const char* keys, size_t undone) {
         xdotool(std::string("key ") + keys);
-        drawUntil([&] { return app.undoHistory.redo.size() >= undone; });
+        frameUntil([&] { return app.undoHistory.redo.size() >= undone; });
         for (int i = 0; i < 5; ++i) frame();
     };
     sendKeys("ctrl+z", 1);

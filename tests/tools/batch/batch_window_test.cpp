@@ -122,11 +122,11 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     ASSERT_TRUE(hoverItem("##Menu_00", "Batch..."));
     click();
     ASSERT_TRUE(
-        drawUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
+        frameUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
     picture("opened");
 
     clickBatchButton("Add files...", "##batchoptions");
-    ASSERT_TRUE(drawUntil([&] { return tools.batch.inputs.size() == 3; }));
+    ASSERT_TRUE(frameUntil([&] { return tools.batch.inputs.size() == 3; }));
     // The "..." button ends the output folder's row, at the region's right.
     {
         const ImGuiWindow* options = windowNamed("Batch###Batch/##batchoptions");
@@ -134,15 +134,15 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
         ASSERT_TRUE(hoverDown(options, "...", options->ContentRegionRect.Max.x - options->Pos.x - 8.0f));
         click();
     }
-    ASSERT_TRUE(drawUntil([&] { return std::string(tools.batch.outputFolder.data()) == out.string(); }));
+    ASSERT_TRUE(frameUntil([&] { return std::string(tools.batch.outputFolder.data()) == out.string(); }));
     EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Add Images", "Output Folder"}));
     // No image is open: the window's source is the defaults.
     EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Defaults);
 
     clickBatchButton("Process", nullptr);
-    ASSERT_TRUE(drawUntil([&] { return BatchPanelLogic::hasJob(tools.batch) || tools.batch.hasResult; }));
+    ASSERT_TRUE(frameUntil([&] { return BatchPanelLogic::hasJob(tools.batch) || tools.batch.hasResult; }));
     if (BatchPanelLogic::hasJob(tools.batch)) picture("running");
-    ASSERT_TRUE(drawUntil([&] { return tools.batch.hasResult; }, 300.0));
+    ASSERT_TRUE(frameUntil([&] { return tools.batch.hasResult; }, 300.0));
     picture("done");
     EXPECT_EQ(app.state.status.text, "Batch: saved 3");
     EXPECT_EQ(app.state.status.kind, StatusKind::Success);
@@ -155,7 +155,7 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     // process is not the program: its path in the text gives way to the
     // program's.
     clickBatchButton("Copy Command", nullptr, "Process");
-    ASSERT_TRUE(drawUntil([&] { return app.state.status.text == "Command copied."; }));
+    ASSERT_TRUE(frameUntil([&] { return app.state.status.text == "Command copied."; }));
     std::string command = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
     const std::string self = BatchCommandText::quoteArgument(BatchPanelLogic::programPath());
     ASSERT_EQ(command.rfind(self + " --batch ", 0), 0u) << command;
@@ -172,7 +172,7 @@ TEST_F(BatchWindowProgram, TwoDroppedImagesOpenTheWindowWithThem) {
     TestSupport::writeSampleJpg(temp / "b.jpg", 48, 64, 2);
     OpenContext context = app.openContext();
     handleDroppedFiles(context, {(temp / "a.png").string(), (temp / "b.jpg").string()});
-    ASSERT_TRUE(drawUntil([&] { return windowNamed("/##batchinputs") != nullptr; }));
+    ASSERT_TRUE(frameUntil([&] { return windowNamed("/##batchinputs") != nullptr; }));
     EXPECT_EQ(tools.batch.inputs, (std::vector<std::string>{(temp / "a.png").string(), (temp / "b.jpg").string()}));
     picture("dropped");
 }

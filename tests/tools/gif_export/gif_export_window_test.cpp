@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "gpu/frame.h"
-#include "gpu/screenshot.h"
-#include "gpu/ui_backend.h"
 #include "gpu/window.h"
 #include "platform/clock.h"
 #include "support/external_tool.h"
@@ -42,7 +39,7 @@ class GifExportWindow : public ProgramFrameTest {
 protected:
     void SetUp() override {
         ProgramFrameTest::SetUp();
-        drawFrame = [this] { gifFrame({}); };
+        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
         app.state.services.exportSaveDialog = [this](const std::string& title, const std::string& name,
                                                      const std::string&, const std::string&) {
             dialogs.push_back(title + " " + name);
@@ -52,25 +49,6 @@ protected:
     void TearDown() override {
         if (Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
         ProgramFrameTest::TearDown();
-    }
-
-    void gifFrame(const std::string& shot) {
-        app.update();
-        Frame::begin(Color{0x13, 0x13, 0x14, 255});
-        UiBackend::newFrame();
-        MainUi::drawMainUi(panels, app, [this](Application& a, const MainUi::ToolFrame& frame) {
-            ToolWindowsUi::draw(tools, a, frame);
-        });
-        UiBackend::render();
-        if (!shot.empty()) {
-            lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);
-            TestSupport::keepShot(lastShot, std::string("GifExportWindow-") + shot);
-        }
-        Frame::end();
-    }
-    TestSupport::DecodedPng gifPicture(const std::string& shot) {
-        gifFrame(shot);
-        return TestSupport::readPngFile(lastShot);
     }
 
     // Three 48 x 48 frames of 10, 20 and 30 hundredths; `loopCount` as the
@@ -113,7 +91,7 @@ protected:
     // The preview pane once a frame has drawn it; null when none does.
     const ImGuiWindow* previewPane() {
         const ImGuiWindow* pane = nullptr;
-        drawUntil([&] {
+        frameUntil([&] {
             for (ImGuiWindow* window : GImGui->Windows)
                 if (window->Active && std::string(window->Name).find("/##gifpreviewpane") != std::string::npos)
                     pane = window;
@@ -143,7 +121,7 @@ protected:
     // The settings pane once a frame has drawn it.
     const ImGuiWindow* inspectorPane() {
         const ImGuiWindow* pane = nullptr;
-        drawUntil([&] {
+        frameUntil([&] {
             for (ImGuiWindow* window : GImGui->Windows)
                 if (window->Active && std::string(window->Name).find("/##gifinspector") != std::string::npos)
                     pane = window;
@@ -184,15 +162,15 @@ protected:
 TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) {
     if (!onPrivateDisplay()) return;
     app.openFile(writeGif());
-    ASSERT_TRUE(drawUntil([&] { return app.state.windows.gifExportOpen && tools.gifExport.cacheComplete.load(); }))
+    ASSERT_TRUE(frameUntil([&] { return app.state.windows.gifExportOpen && tools.gifExport.cacheComplete.load(); }))
         << app.state.status.text;
     ASSERT_EQ(GifExportPanel::cachedFrameCount(tools.gifExport), 3);
 
     // Two moments of playback show different frames: a shot of the first
     // frame and one of the second, whichever comes first.
     std::map<int, TestSupport::DecodedPng> shots;
-    ASSERT_TRUE(drawUntil([&] {
-        TestSupport::DecodedPng png = gifPicture("frame" + std::to_string(tools.gifExport.currentFrame));
+    ASSERT_TRUE(frameUntil([&] {
+        TestSupport::DecodedPng png = picture("frame" + std::to_string(tools.gifExport.currentFrame));
         shots[tools.gifExport.currentFrame] = std::move(png);
         return shots.count(0) > 0 && shots.count(1) > 0;
     }));
@@ -207,7 +185,7 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
     std::filesystem::create_directories(temp / "out");
     ASSERT_TRUE(hoverPaneButton("Export GIF..."));
     click();
-    ASSERT_TRUE(drawUntil([&] { return exportDone(answer); })) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return exportDone(answer); })) << app.state.status.text;
     EXPECT_EQ(dialogs.front(), "Export GIF walk_animation.gif");
     EXPECT_EQ(app.state.status.text.rfind("Saved walk_anim.gif", 0), 0u) << app.state.status.text;
     if (TestSupport::toolAvailable("identify")) {
@@ -223,11 +201,11 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
     answer = (temp / "out" / "walk_sheet.png").string();
     ASSERT_TRUE(hoverPaneButton("Export Sheet..."));
     click();
-    ASSERT_TRUE(drawUntil([&] { return exportDone(answer); })) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return exportDone(answer); })) << app.state.status.text;
     EXPECT_TRUE(std::filesystem::exists(temp / "out" / "walk_sheet.json"));
     const TestSupport::DecodedPng sheet = TestSupport::readPngFile(answer);
     EXPECT_TRUE(sheet.ok) << sheet.error;
-    gifPicture("exported");
+    picture("exported");
 }
 
 // A 32 x 24 RGB picture at pixel size 4 (8 x 6 cells) in Source size with
@@ -236,7 +214,7 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
 // forced to 1) with one colour per cell, the colour of that frame's cell.
 TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     if (!onPrivateDisplay()) return;
-    const TestImage picture = TestImages::fromFunction(32, 24, [](int x, int y) {
+    const TestImage image = TestImages::fromFunction(32, 24, [](int x, int y) {
         // Saturated colours everywhere, so the preview is all colourful.
         const int hue = (x * 11 + y * 7) % 96;
         const uint8_t rise = uint8_t(hue % 32 * 7), fall = uint8_t(224 - hue % 32 * 7);
@@ -244,15 +222,15 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
         if (hue < 64) return Color{fall, 230, 20, 255};
         return Color{rise, 20, 230, 255};
     });
-    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, picture);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, image);
     const std::string path = (temp / "tiles.png").string();
     TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
     app.openFile(path);
-    ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) != nullptr; })) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return activeTextureEntry(app.state.document) != nullptr; })) << app.state.status.text;
     TextureEntry& texture = *activeTextureEntry(app.state.document);
     texture.edit.settings.pixelSize = 4;
     texture.needsProcessing = true;
-    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && texture.processed.cells.image.data; }))
+    ASSERT_TRUE(frameUntil([&] { return !texture.needsProcessing && texture.processed.cells.image.data; }))
         << app.state.status.text;
     ASSERT_EQ(texture.processed.cells.image.width, 8);
 
@@ -265,7 +243,7 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     panel.effects.dither.patternSize = 2;
     GifExportPanel::setExportSize(panel, app.state.document, app.state.exportOptions, ExportSize::Source);
     EXPECT_EQ(app.state.exportOptions.scale, 1);
-    ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load() && !panel.building.load(); }))
+    ASSERT_TRUE(frameUntil([&] { return panel.cacheComplete.load() && !panel.building.load(); }))
         << GifExportPanel::errorText(panel);
     std::shared_ptr<const GifExportPanel::FrameSet> frames;
     {
@@ -289,9 +267,9 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     ASSERT_TRUE(hoverTransportButton(">"));
     click();
     ASSERT_FALSE(panel.playing);
-    ASSERT_TRUE(drawUntil([&] { return !panel.needsUpload.load(); }));
+    ASSERT_TRUE(frameUntil([&] { return !panel.needsUpload.load(); }));
     const size_t shown = size_t(panel.currentFrame);
-    const TestSupport::DecodedPng screen = gifPicture("source-cells");
+    const TestSupport::DecodedPng screen = picture("source-cells");
     ASSERT_TRUE(screen.ok) << screen.error;
     const ImGuiWindow* window = ImGui::FindWindowByName("GIF Export###GIF Export");
     ASSERT_TRUE(window);
@@ -336,7 +314,7 @@ TEST_F(GifExportWindow, SourceSizeShowsAndExportsOneColourPerCell) {
     std::filesystem::create_directories(temp / "out");
     ASSERT_TRUE(hoverPaneButton("Export GIF..."));
     click();
-    ASSERT_TRUE(drawUntil([&] { return exportDone(answer); })) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return exportDone(answer); })) << app.state.status.text;
     EXPECT_EQ(app.state.status.text, "Saved tiles.gif, 32 x 24");
     if (!TestSupport::toolAvailable("convert")) return;
     std::string rgba;
@@ -393,7 +371,7 @@ TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
         return app.state.windows.gifExportOpen && panel.cacheComplete.load() && !panel.preparePending &&
                !panel.building.load() && framesNow();
     };
-    ASSERT_TRUE(drawUntil(cacheSettled)) << app.state.status.text;
+    ASSERT_TRUE(frameUntil(cacheSettled)) << app.state.status.text;
     const auto framesDiffer = [](const GifExportPanel::FrameSet& set) {
         int differing = 0;
         for (size_t f = 1; f < set.frames.size(); ++f) {
@@ -428,22 +406,22 @@ TEST_F(GifExportWindow, NewNoiseEachFrameShowsWithNoiseAndMovesItWhenTicked) {
     texture.edit.settings.artifactNoise = 0.9f;
     texture.needsProcessing = true;
     const auto before = framesNow();
-    ASSERT_TRUE(drawUntil([&] { return !texture.needsProcessing && cacheSettled() && framesNow() != before; }));
+    ASSERT_TRUE(frameUntil([&] { return !texture.needsProcessing && cacheSettled() && framesNow() != before; }));
     const auto onePattern = framesNow();
     ASSERT_EQ(onePattern->frames.size(), 3u);
     EXPECT_EQ(framesDiffer(*onePattern), 0);
-    gifFrame("noise-one-pattern");
+    frame("noise-one-pattern");
 
     ASSERT_TRUE(hoverNoiseBox());
     click();
     EXPECT_TRUE(panel.newNoiseEachFrame);
-    ASSERT_TRUE(drawUntil([&] { return cacheSettled() && framesNow() != onePattern; }));
+    ASSERT_TRUE(frameUntil([&] { return cacheSettled() && framesNow() != onePattern; }));
     const auto moving = framesNow();
     ASSERT_EQ(moving->frames.size(), 3u);
     EXPECT_EQ(framesDiffer(*moving), 2);
     EXPECT_EQ(std::memcmp(moving->frames[0].image.data, onePattern->frames[0].image.data, 32 * 32 * 4), 0)
         << "the first frame keeps the texture's own seed";
-    gifFrame("noise-each-frame");
+    frame("noise-each-frame");
 }
 
 }  // namespace
@@ -457,10 +435,10 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
     if (!onPrivateDisplay()) return;
     app.openFile(writeGif("walk three.gif", 2));
     GifExportPanelState& panel = tools.gifExport;
-    ASSERT_TRUE(drawUntil([&] { return app.state.windows.gifExportOpen && panel.cacheComplete.load(); }))
+    ASSERT_TRUE(frameUntil([&] { return app.state.windows.gifExportOpen && panel.cacheComplete.load(); }))
         << app.state.status.text;
     EXPECT_EQ(panel.effects.loopCount, 3);
-    gifFrame("loop-three");
+    frame("loop-three");
 
     std::filesystem::create_directories(temp / "out");
     const std::string gif = (temp / "out" / "walk three.gif").string();
@@ -470,7 +448,7 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
         answer = pick.second;
         ASSERT_TRUE(hoverPaneButton(pick.first)) << pick.first;
         click();
-        ASSERT_TRUE(drawUntil([&] { return exportDone(pick.second); })) << pick.first << ": " << app.state.status.text;
+        ASSERT_TRUE(frameUntil([&] { return exportDone(pick.second); })) << pick.first << ": " << app.state.status.text;
     }
     if (TestSupport::toolAvailable("gifsicle")) {
         // The looping block counts the plays after the first.
@@ -510,19 +488,19 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
     app.openFile(path);
     app.state.windows.gifExportOpen = true;
     GifExportPanelState& panel = tools.gifExport;
-    ASSERT_TRUE(drawUntil([&] { return panel.cacheComplete.load(); })) << GifExportPanel::errorText(panel);
+    ASSERT_TRUE(frameUntil([&] { return panel.cacheComplete.load(); })) << GifExportPanel::errorText(panel);
     EXPECT_GT(GifExportPanel::cachedFrameCount(panel), 0);
 
     TextureEntry& texture = *activeTextureEntry(app.state.document);
     texture.edit.settings.pixelSize = 1;
     texture.needsProcessing = true;
     const std::string refusal = "Image too large for GIF. Limit is 1057 x 1057.";
-    ASSERT_TRUE(drawUntil([&] { return GifExportPanel::errorText(panel) == refusal; }))
+    ASSERT_TRUE(frameUntil([&] { return GifExportPanel::errorText(panel) == refusal; }))
         << GifExportPanel::errorText(panel);
-    drawUntil([&] { return panel.previewTexture.id == 0; }, 5.0);
+    frameUntil([&] { return panel.previewTexture.id == 0; }, 5.0);
     EXPECT_EQ(panel.previewTexture.id, 0u) << "the frames of pixel size " << texture.autoPixelSize << " stay";
     EXPECT_EQ(GifExportPanel::cachedFrameCount(panel), 0);
-    gifFrame("too-large");
+    frame("too-large");
 
     std::filesystem::create_directories(temp / "out");
     answer = (temp / "out" / "big picture.gif").string();
@@ -532,11 +510,11 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
     EXPECT_FALSE(panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
     EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
-    gifFrame("refused");
+    frame("refused");
 
     // Still refused a second later; the other buttons ask for their files.
     const double until = Clock::now() + 1.0;
-    drawUntil([&] { return Clock::now() > until; }, 5.0);
+    frameUntil([&] { return Clock::now() > until; }, 5.0);
     EXPECT_FALSE(panel.exportWaiting);
     EXPECT_FALSE(GifExportPanel::busy(panel));
     EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
@@ -562,7 +540,7 @@ TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
     app.openFile(path);
     app.state.windows.gifExportOpen = true;
     GifExportPanelState& panel = tools.gifExport;
-    ASSERT_TRUE(drawUntil([&] { return activeTextureEntry(app.state.document) && panel.keyTextureIndex == 0; }));
+    ASSERT_TRUE(frameUntil([&] { return activeTextureEntry(app.state.document) && panel.keyTextureIndex == 0; }));
 
     const ImGuiWindow* pane = inspectorPane();
     ASSERT_TRUE(pane);
@@ -576,17 +554,17 @@ TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
     click();
     press("ctrl+a");
     EXPECT_EQ(panel.sliceRecipe.columns, 4);
-    gifFrame("slice-open");
+    frame("slice-open");
     for (const std::pair<const char*, int>& key : {std::pair("2", 2), std::pair("5", 25), std::pair("6", 256)}) {
         press(key.first);
-        ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[0] == key.second; }, 10.0)) << key.second;
+        ASSERT_TRUE(frameUntil([&] { return panel.sliceDraft.values[0] == key.second; }, 10.0)) << key.second;
         EXPECT_EQ(panel.sliceRecipe.columns, 4) << "applied at " << key.second;
     }
-    gifFrame("slice-typed");
+    frame("slice-typed");
     press("Return");
-    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.columns == 256; }, 10.0));
+    ASSERT_TRUE(frameUntil([&] { return panel.sliceRecipe.columns == 256; }, 10.0));
     EXPECT_EQ(panel.sliceRecipe.rows, 4);
-    gifFrame("slice-applied");
+    frame("slice-applied");
 
     // Rows: typed, then left with a click on the preview pane.
     const ImGuiID rowsField = ImHashStr("", 0, ImHashData(&second, sizeof(int), grid));
@@ -594,15 +572,15 @@ TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
     click();
     press("ctrl+a");
     press("8");
-    ASSERT_TRUE(drawUntil([&] { return panel.sliceDraft.values[1] == 8; }, 10.0));
+    ASSERT_TRUE(frameUntil([&] { return panel.sliceDraft.values[1] == 8; }, 10.0));
     EXPECT_EQ(panel.sliceRecipe.rows, 4);
     const ImGuiWindow* preview = previewPane();
     ASSERT_TRUE(preview);
     pointerTo(preview->Pos.x + preview->Size.x * 0.5f, preview->Pos.y + preview->Size.y * 0.5f);
     click();
-    ASSERT_TRUE(drawUntil([&] { return panel.sliceRecipe.rows == 8; }, 10.0));
+    ASSERT_TRUE(frameUntil([&] { return panel.sliceRecipe.rows == 8; }, 10.0));
     EXPECT_EQ(panel.sliceRecipe.columns, 256);
-    gifFrame("slice-rows");
+    frame("slice-rows");
 }
 
 }  // namespace

@@ -38,16 +38,23 @@ protected:
         // Every preview the window starts, by its size, in order.
         drawFrame = [this] {
             frame();
-            const RipPanel& panel = tools.imageTools;
-            if (panel.previewTask.valid() && !(panel.runningKey == lastStarted)) {
-                lastStarted = panel.runningKey;
-                previewsStarted.emplace_back(panel.runningKey.width, panel.runningKey.height);
-            }
+            notePreviewStarted();
+        };
+        lookFrame = [this] {
+            undrawnFrame();
+            notePreviewStarted();
         };
     }
     void TearDown() override {
         if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
         ProgramFrameTest::TearDown();
+    }
+    void notePreviewStarted() {
+        const RipPanel& panel = tools.imageTools;
+        if (panel.previewTask.valid() && !(panel.runningKey == lastStarted)) {
+            lastStarted = panel.runningKey;
+            previewsStarted.emplace_back(panel.runningKey.width, panel.runningKey.height);
+        }
     }
 
     // The tilted board as a grey PNG under a name with a space, open in the
@@ -57,7 +64,7 @@ protected:
         const fs::path path = temp / "tilted board.png";
         ASSERT_TRUE(writeFileAtomic(path.string(), TextureLayouts::encode(TextureLayouts::Layout::GreyPng, photo)));
         app.openFile(path.string());
-        ASSERT_TRUE(drawUntil([&] {
+        ASSERT_TRUE(frameUntil([&] {
             const TextureEntry* texture = activeTextureEntry(app.state.document);
             return texture && !texture->needsProcessing && !texture->processing;
         }));
@@ -104,7 +111,7 @@ TEST_F(ImageToolsProgram, TypedSizeStartsOnePreviewOnceEntered) {
     if (!onPrivateDisplay()) return;
     openBoardInImageTools();
     tools.imageTools.sizeMode = RipSizeMode::Typed;
-    ASSERT_TRUE(drawUntil([&] { return previewShown(256, 256); }));
+    ASSERT_TRUE(frameUntil([&] { return previewShown(256, 256); }));
     previewsStarted.clear();
 
     // Width 1200, digit by digit, each in a frame of its own; Enter enters it.
@@ -117,7 +124,7 @@ TEST_F(ImageToolsProgram, TypedSizeStartsOnePreviewOnceEntered) {
     EXPECT_EQ(previewsStarted, Sizes{}) << "typing started previews";
     EXPECT_EQ(tools.imageTools.typedWidth, 256);
     press("Return");
-    ASSERT_TRUE(drawUntil([&] { return previewShown(1200, 256); }));
+    ASSERT_TRUE(frameUntil([&] { return previewShown(1200, 256); }));
     EXPECT_EQ(previewsStarted, (Sizes{{1200, 256}}));
 
     // Height 900, then a click on the source image leaves the field.
@@ -130,7 +137,7 @@ TEST_F(ImageToolsProgram, TypedSizeStartsOnePreviewOnceEntered) {
     const ImGuiWindow* window = ImGui::FindWindowByName("Image Tools###ripwindow");
     pointerTo(window->Pos.x + window->Size.x * 0.25f, window->Pos.y + window->Size.y * 0.4f);
     click();
-    ASSERT_TRUE(drawUntil([&] { return previewShown(1200, 900); }));
+    ASSERT_TRUE(frameUntil([&] { return previewShown(1200, 900); }));
     EXPECT_EQ(previewsStarted, (Sizes{{1200, 256}, {1200, 900}}));
     EXPECT_EQ(tools.imageTools.typedHeight, 900);
     picture("typed");
@@ -143,7 +150,7 @@ TEST_F(ImageToolsProgram, RussianShowsTheCheckboxAndFilterTranslated) {
     // As the Language menu's choice takes effect between two frames.
     Languages::applyLanguage("ru", &app.state.status);
     openBoardInImageTools();
-    ASSERT_TRUE(drawUntil([&] { return previewShown(400, 300); }));
+    ASSERT_TRUE(frameUntil([&] { return previewShown(400, 300); }));
 
     // The checkbox is as wide as its box and the Russian label: a click gives
     // it the keyboard focus, whose rectangle is the item's.

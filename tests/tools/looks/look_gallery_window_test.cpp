@@ -18,9 +18,6 @@
 
 #include "app/application.h"
 #include "app/jobs/live_preview.h"
-#include "gpu/frame.h"
-#include "gpu/screenshot.h"
-#include "gpu/ui_backend.h"
 #include "gpu/window.h"
 #include "support/temp_folder.h"
 #include "support/texture_layouts.h"
@@ -29,44 +26,20 @@
 #include "tools/looks/look_gallery.h"
 #include "tools/tool_windows.h"
 #include "ui/main_ui.h"
+#include "ui/program_frame.h"
 #include "ui/ui_panels.h"
 
 namespace {
 
-class LookGalleryProgram : public TestSupport::WindowFrameTest {
+class LookGalleryProgram : public ProgramFrameTest {
 protected:
     void SetUp() override {
-        if (!inPrivateDisplayChild()) return;
-        TestSupport::keepGlDriverLoaded();
-        setenv("QUORVEL_MOSAICOR_DATA_DIR", (temp / "data").c_str(), 1);
-        app.ui.setup = [this](Application&) { DockHostUi::registerSettingsHandler(panels.dock); };
-        app.ui.draw = [this](Application& a) { drawProgram(a); };
-        ASSERT_TRUE(app.init());
-        Frame::setTargetFps(0);
-        drawFrame = [this] { frame(); };
+        ProgramFrameTest::SetUp();
+        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
     }
     void TearDown() override {
-        if (!inPrivateDisplayChild() || !Window::isOpen()) return;
-        ToolWindowsUi::shutdown(tools, app, panels.modelView);
-        app.shutdown();
-    }
-
-    void drawProgram(Application& a) {
-        MainUi::drawMainUi(panels, a, [this](Application& inner, const MainUi::ToolFrame& frame) {
-            ToolWindowsUi::draw(tools, inner, frame);
-        });
-    }
-    void frame(const std::string& shot = {}) {
-        app.update();
-        Frame::begin(Color{0x13, 0x13, 0x14, 255});
-        UiBackend::newFrame();
-        drawProgram(app);
-        UiBackend::render();
-        if (!shot.empty()) {
-            lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);
-            TestSupport::keepShot(lastShot, "look-gallery-" + shot);
-        }
-        Frame::end();
+        if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
+        ProgramFrameTest::TearDown();
     }
 
     // A photo-like JPEG: a sky gradient over a hill, a sun, soft texture.
@@ -146,17 +119,13 @@ protected:
         return looks;
     }
 
-    TestSupport::TempFolder temp;
-    Application app;
-    UiPanels panels;
     ToolWindows tools;
-    std::filesystem::path lastShot;
 };
 
 TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     if (!onPrivateDisplay()) return;
     app.openFile(writePhoto());
-    ASSERT_TRUE(drawUntil([&] { return settled(); }));
+    ASSERT_TRUE(frameUntil([&] { return settled(); }));
     const std::string original = imageViewPixels("opened");
     LooksPanel& looks = panels.settings.looks;
     LookThumbnails::Cache& cache = tools.looks.thumbnails;
@@ -165,7 +134,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     ASSERT_GE(looks.galleryButtonX, 0.0f);
     clickAt(looks.galleryButtonX, looks.galleryButtonY);
     ASSERT_TRUE(looks.galleryOpen);
-    ASSERT_TRUE(drawUntil([&] {
+    ASSERT_TRUE(frameUntil([&] {
         const std::vector<int> cellLooks = shownCellLooks();
         if (cellLooks.empty() || LookThumbnails::busy(cache)) return false;
         for (const LookThumbnails::Thumb& thumb : cache.thumbs)
@@ -195,10 +164,10 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     EXPECT_TRUE(looks.galleryOpen);
     clickAt(fieldX, fieldY);
     xdotool("type --delay 60 'ps1 hor'");
-    ASSERT_TRUE(drawUntil([&] { return std::string(looks.searchText.data()) == "ps1 hor"; }));
+    ASSERT_TRUE(frameUntil([&] { return std::string(looks.searchText.data()) == "ps1 hor"; }));
     frame();
     EXPECT_EQ(shownCellLooks(), std::vector<int>{5});
-    ASSERT_TRUE(drawUntil([&] { return !LookThumbnails::busy(cache); }));
+    ASSERT_TRUE(frameUntil([&] { return !LookThumbnails::busy(cache); }));
     frame("search");
 
     // Resting on the picture previews it in the image view.
@@ -207,7 +176,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     const float cellX = cells[0].x + LookGallery::cellMetrics().cell * 0.5f;
     const float cellY = cells[0].y + LookGallery::cellMetrics().cell * 0.5f;
     pointerTo(cellX, cellY);
-    ASSERT_TRUE(drawUntil([&] {
+    ASSERT_TRUE(frameUntil([&] {
         return LivePreviews::isPreviewSlotCurrent(app.state.livePreviewView, app.state.document.activeTexture,
                                                   app.state.document.generation) &&
                app.state.livePreviewView.previewRequested[lookPreviewSlot];
@@ -222,7 +191,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     EXPECT_EQ(undoLabel(app.undoHistory), "Look");
     EXPECT_EQ(LooksSection::currentLookName(looks, app.state.document, app.paletteLibrary, app.presetStore),
               "PS1 Horror");
-    ASSERT_TRUE(drawUntil([&] { return settled() && !app.state.livePreviewView.previewRequested[lookPreviewSlot]; }));
+    ASSERT_TRUE(frameUntil([&] { return settled() && !app.state.livePreviewView.previewRequested[lookPreviewSlot]; }));
     const std::string applied = imageViewPixels("applied");
     EXPECT_NE(applied, original);
     press("Escape");
@@ -236,7 +205,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
         return sheet.string();
     };
     app.state.requests.lookSheetRequested = true;
-    ASSERT_TRUE(drawUntil([&] { return !app.state.exportJob && app.state.status.text == "Saved meadow_looks.png"; }))
+    ASSERT_TRUE(frameUntil([&] { return !app.state.exportJob && app.state.status.text == "Saved meadow_looks.png"; }))
         << app.state.status.text;
     EXPECT_TRUE(std::filesystem::exists(sheet));
     EXPECT_EQ(app.state.status.folder, temp.path().string());
