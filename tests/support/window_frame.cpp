@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include <imgui.h>
 
@@ -60,6 +61,9 @@ bool WindowFrameTest::frameUntil(const std::function<bool()>& seen, double secon
     do {
         look();
         if (seen()) return true;
+        // An undrawn frame takes a few milliseconds: without a pause the
+        // wait would take the processor from the job it waits on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
     } while (secondsNow() < until);
     return false;
 }
