@@ -89,12 +89,13 @@ TEST(RipNudgeWindow, ArrowsStepTheCornerAndCtrlZTakesBackTheBurst) {
         # 0.275 s after which a held key repeats, however slowly they come.
         tap() { xdotool keydown "$1" sleep 0.15 keyup "$1"; }
         # A press, then the handle where NAME says; a press no frame saw is
-        # made again.
+        # made again. The wait is long: on a busy machine a step seen late
+        # and made again moved the corner twice.
         step() {
             local tries
             for tries in 1 2 3 4 5; do
                 tap "$1" && await_frames 2 || return 1
-                AWAIT_SECONDS=5 await_shot "$2" && return 0
+                AWAIT_SECONDS=15 await_shot "$2" && return 0
             done
             return 1
         }
