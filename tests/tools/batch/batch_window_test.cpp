@@ -22,7 +22,7 @@
 #include "tools/batch/batch_command_text.h"
 #include "tools/batch/batch_window.h"
 #include "tools/tool_windows.h"
-#include "ui/program_frame.h"
+#include "tools/tool_windows_program.h"
 #include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
@@ -40,22 +40,17 @@ void writeBatchWindowGreyPng(const fs::path& path, int width, int height) {
     TestSupport::writeBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
-class BatchWindowProgram : public ProgramFrameTest {
+class BatchWindowProgram : public ToolWindowsProgram {
 protected:
     void SetUp() override {
-        ProgramFrameTest::SetUp();
+        ToolWindowsProgram::SetUp();
         if (!inPrivateDisplayChild()) return;
-        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
         app.state.services.fileDialogs.run = [this](const FileDialogRequest& request) -> std::optional<std::string> {
             dialogTitles.push_back(request.title);
             const auto answer = dialogAnswers.find(request.title);
             if (answer == dialogAnswers.end()) return std::nullopt;
             return answer->second;
         };
-    }
-    void TearDown() override {
-        if (inPrivateDisplayChild()) BatchWindow::shutdown(tools.batch);
-        ProgramFrameTest::TearDown();
     }
 
     // The shown window whose name holds `part` (a child region's name holds
@@ -90,7 +85,6 @@ protected:
         click();
     }
 
-    ToolWindows tools;
     std::map<std::string, std::string> dialogAnswers;
     std::vector<std::string> dialogTitles;
 };

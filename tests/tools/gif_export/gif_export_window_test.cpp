@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "gpu/window.h"
 #include "platform/clock.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/texture_layouts.h"
 #include "tools/tool_windows.h"
+#include "tools/tool_windows_program.h"
 #include "ui/main_ui.h"
-#include "ui/program_frame.h"
 
 namespace {
 
@@ -35,20 +34,15 @@ std::string gifWindowPython() {
     return {};
 }
 
-class GifExportWindow : public ProgramFrameTest {
+class GifExportWindow : public ToolWindowsProgram {
 protected:
     void SetUp() override {
-        ProgramFrameTest::SetUp();
-        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
+        ToolWindowsProgram::SetUp();
         app.state.services.exportSaveDialog = [this](const std::string& title, const std::string& name,
                                                      const std::string&, const std::string&) {
             dialogs.push_back(title + " " + name);
             return answer;
         };
-    }
-    void TearDown() override {
-        if (Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
-        ProgramFrameTest::TearDown();
     }
 
     // Three 48 x 48 frames of 10, 20 and 30 hundredths; `loopCount` as the
@@ -154,7 +148,6 @@ protected:
         return false;
     }
 
-    ToolWindows tools;
     std::string answer;
     std::vector<std::string> dialogs;
 };

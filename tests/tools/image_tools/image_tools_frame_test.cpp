@@ -18,23 +18,21 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings/languages.h"
-#include "gpu/window.h"
 #include "io/safe_file.h"
 #include "support/texture_layouts.h"
 #include "tools/image_tools/tilted_board.h"
 #include "tools/tool_windows.h"
-#include "ui/program_frame.h"
+#include "tools/tool_windows_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ImageToolsProgram : public ProgramFrameTest {
+class ImageToolsProgram : public ToolWindowsProgram {
 protected:
     void SetUp() override {
-        ProgramFrameTest::SetUp();
+        ToolWindowsProgram::SetUp();
         if (!inPrivateDisplayChild()) return;
-        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
         // Every preview the window starts, by its size, in order.
         drawFrame = [this] {
             frame();
@@ -44,10 +42,6 @@ protected:
             undrawnFrame();
             notePreviewStarted();
         };
-    }
-    void TearDown() override {
-        if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
-        ProgramFrameTest::TearDown();
     }
     void notePreviewStarted() {
         const RipPanel& panel = tools.imageTools;
@@ -100,7 +94,6 @@ protected:
                !panel.previewTask.valid();
     }
 
-    ToolWindows tools;
     RipPanel::PreviewKey lastStarted;
     std::vector<std::pair<int, int>> previewsStarted;
 };

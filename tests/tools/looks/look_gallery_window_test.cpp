@@ -18,30 +18,20 @@
 
 #include "app/application.h"
 #include "app/jobs/live_preview.h"
-#include "gpu/window.h"
 #include "support/temp_folder.h"
 #include "support/texture_layouts.h"
 #include "support/window_frame.h"
 #include "support/window_run.h"
 #include "tools/looks/look_gallery.h"
 #include "tools/tool_windows.h"
+#include "tools/tool_windows_program.h"
 #include "ui/main_ui.h"
-#include "ui/program_frame.h"
 #include "ui/ui_panels.h"
 
 namespace {
 
-class LookGalleryProgram : public ProgramFrameTest {
+class LookGalleryProgram : public ToolWindowsProgram {
 protected:
-    void SetUp() override {
-        ProgramFrameTest::SetUp();
-        drawTools = [this](Application& a, const MainUi::ToolFrame& frame) { ToolWindowsUi::draw(tools, a, frame); };
-    }
-    void TearDown() override {
-        if (inPrivateDisplayChild() && Window::isOpen()) ToolWindowsUi::shutdown(tools, app, panels.modelView);
-        ProgramFrameTest::TearDown();
-    }
-
     // A photo-like JPEG: a sky gradient over a hill, a sun, soft texture.
     std::string writePhoto() {
         TestImage picture(480, 320);
@@ -119,7 +109,6 @@ protected:
         return looks;
     }
 
-    ToolWindows tools;
 };
 
 TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
