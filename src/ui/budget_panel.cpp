@@ -55,7 +55,7 @@ void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteInd
     refresh(panel, document, exportOptions, framebuffer.width, framebuffer.height);
     const VramBudget::Budget& budget = panel.budget;
     dim(tr("Target: PS1"));
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     if (!budget.rows.empty()) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8.0f * unit, ImGui::GetStyle().CellPadding.y));
         const float height = (float(std::min<size_t>(budget.rows.size(), 6)) + 1.5f) *

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "platform/text.h"
+#include "ui/widgets.h"
 
 namespace DockHostUi {
 
@@ -115,7 +116,7 @@ bool pointerReachesColumns(const DockHost& host) {
 
 void handleDividers(DockHost& host, bool inputBlocked) {
     const ImGuiIO& io = ImGui::GetIO();
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     const float reach = std::max(2.0f, 3.0f * unit);
     if (host.dragging >= 0 && (inputBlocked || !ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
                                host.dragging >= int(host.layout.nodes.size()))) {

@@ -136,10 +136,7 @@ public:
     // Places the next control of `width` after `gap`, on a new row when it
     // does not fit.
     void place(float width, float gap) {
-        if (started_) {
-            const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-            if (ImGui::GetItemRectMax().x + gap + width <= limit) ImGui::SameLine(0.0f, gap);
-        }
+        if (started_) Widgets::sameLineIfFits(width, gap);
         started_ = true;
     }
 
@@ -656,7 +653,7 @@ namespace ImageViewUi {
 void draw(ImageViewState& view, AppState& state, RecentFiles& recent, const ImageView::Openers& openers) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // Outside the column layout: the work area above the status bar.
-    const float statusBar = ImGui::GetFontSize() * 28.0f / 18.0f;
+    const float statusBar = Widgets::units(28.0f);
     ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - statusBar), ImGuiCond_FirstUseEver);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));

@@ -195,7 +195,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
     }
     if (!on.paletteFile) helpOnHover("Needs Indexed PNG, TIM or Aseprite.");
     if (Widgets::beginMenuStyled(trLabel("File Names"))) {
-        ImGui::PushItemWidth(ImGui::GetFontSize() * 220.0f / 18.0f);
+        ImGui::PushItemWidth(Widgets::units(220.0f));
         NameTemplateEditor::draw(bar.templateEditor, state.document, documentSettingsRefs(state), &app.undoHistory,
                                  activeTextureEntry(state.document));
         ImGui::PopItemWidth();
@@ -219,7 +219,7 @@ void drawExportOptions(MenuBarState& bar, Application& app, const MenuRules::Ena
                                        [&] { state.exportOptions.unlit = !state.exportOptions.unlit; });
     helpOnHover(gltf ? "Adds KHR_materials_unlit to the exported materials." : "Needs a glTF or GLB model.");
     if (Widgets::beginMenuStyled(trLabel("Normal Map Options"))) {
-        ImGui::PushItemWidth(ImGui::GetFontSize() * 120.0f / 18.0f);
+        ImGui::PushItemWidth(Widgets::units(120.0f));
         const float before = state.exportOptions.normalMapStrength;
         if (Widgets::sliderFloatCustom(trLabel("Strength"), state.exportOptions.normalMapStrength, 0.1f, 10.0f, "%.1f",
                                        ImGuiSliderFlags_Logarithmic))
@@ -393,12 +393,12 @@ void draw(MenuBarState& bar, Application& app) {
     const float fontSize = ImGui::GetFontSize();
     const bool compact =
         MenuRules::isCompactLayout(viewport->Size.x, viewport->Size.y, fontSize, ImGui::GetStyle().ItemSpacing.y);
-    const bool narrow = viewport->Size.x < 700.0f / 18.0f * fontSize;
+    const bool narrow = viewport->Size.x < Widgets::units(700.0f);
     int pushed = 1;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     if (narrow) {
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding.x, std::max(padding.y, fontSize * 7.0f / 18.0f)));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(padding.x, std::max(padding.y, Widgets::units(7.0f))));
         ++pushed;
     }
     ThemeMenu::ThemeUi& themes = ThemeMenu::themeUi();

@@ -21,6 +21,7 @@
 #include "ui/modals.h"
 #include "ui/status_bar.h"
 #include "ui/ui_panels.h"
+#include "ui/widgets.h"
 #include "ui/main_menu_bar.h"
 #include "app/input/shortcuts.h"
 #include "gpu/window.h"
@@ -191,7 +192,7 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
 
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
-    area.height = std::max(0.0f, area.height - fontSize * 28.0f / 18.0f);
+    area.height = std::max(0.0f, area.height - Widgets::units(28.0f));
     const FrameRules::ShownWindows shown = FrameRules::shownWindows(state.document, panels.focusMode);
     drawHost(panels, state, shown, area);
 

@@ -45,7 +45,7 @@ void frameModel(ModelViewPanel& view) {
 }
 
 bool flatButton(const char* label, const char* tooltip) {
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(7.0f * unit, ImGui::GetStyle().FramePadding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
@@ -59,14 +59,8 @@ bool flatButton(const char* label, const char* tooltip) {
     return pressed;
 }
 
-// Keeps the next control on the row when it fits after `gap`, else wraps.
-void nextOnRow(float width, float gap) {
-    const float right = ImGui::GetItemRectMax().x + gap + width;
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine(0.0f, gap);
-}
-
 void drawRetroOptions(AppState& state) {
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     ImGui::SetNextWindowSizeConstraints(ImVec2(330.0f * unit, 0.0f),
                                         ImVec2(330.0f * unit, ImGui::GetMainViewport()->WorkSize.y * 0.8f));
     if (!ImGui::BeginPopup("##retro3d")) return;
@@ -111,7 +105,7 @@ void drawRetroOptions(AppState& state) {
 }
 
 void drawCameraOptions(ModelViewPanel& view, AppState& state) {
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     ImGui::SetNextWindowSize(ImVec2(330.0f * unit, 0.0f));
     if (!ImGui::BeginPopup("##camera3d")) return;
     sliderRow("Orbit sensitivity", state.uiPreferences.orbitSensitivity, 0.1f, 4.0f, 1.0f, "%.2f",
@@ -136,7 +130,7 @@ void drawClipBar(ModelViewPanel& view, Document& document) {
     ClipPlayback::Playback& playback = view.playback;
     ClipPlayback::clampClipIndex(playback, *rig);
     const ModelAnim::AnimationClip& clip = rig->clips[size_t(playback.clipIndex)];
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(130.0f * unit);
     if (ImGui::BeginCombo("##clip", clip.name.c_str())) {
@@ -153,24 +147,20 @@ void drawClipBar(ModelViewPanel& view, Document& document) {
     const char* pause = tr("Pause");
     const float playWidth =
         std::max(ImGui::CalcTextSize(play).x, ImGui::CalcTextSize(pause).x) + 2.0f * style.FramePadding.x;
-    nextOnRow(playWidth, style.ItemSpacing.x);
+    sameLineIfFits(playWidth, style.ItemSpacing.x);
     char playLabel[128];
     std::snprintf(playLabel, sizeof playLabel, "%s###clipplay", playback.playing ? pause : play);
     if (ImGui::Button(playLabel, ImVec2(playWidth, 0.0f))) ClipPlayback::togglePlay(playback);
     const char* restLabel = trLabel("Rest###cliprest");
-    nextOnRow(ImGui::CalcTextSize(tr("Rest")).x + 2.0f * style.FramePadding.x, style.ItemSpacing.x);
+    sameLineIfFits(ImGui::CalcTextSize(tr("Rest")).x + 2.0f * style.FramePadding.x, style.ItemSpacing.x);
     if (ImGui::Button(restLabel)) ClipPlayback::rest(playback);
     itemTooltip("Back to the pose the model opened in.");
 
+    // The scrub bar takes the rest of the row, at least 80 units of it.
     const float speedWidth = 84.0f * unit;
-    const float rowEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    const float left = rowEnd - (ImGui::GetItemRectMax().x + style.ItemSpacing.x);
-    const float scrubWidth = left - speedWidth - style.ItemSpacing.x - 8.0f * unit;
-    if (scrubWidth >= 80.0f * unit) ImGui::SameLine();
-    const float width = scrubWidth >= 80.0f * unit
-                            ? scrubWidth
-                            : std::max(80.0f * unit, ImGui::GetContentRegionAvail().x - speedWidth -
-                                                         style.ItemSpacing.x - 8.0f * unit);
+    const float besideScrub = speedWidth + style.ItemSpacing.x + 8.0f * unit;
+    sameLineIfFits(80.0f * unit + besideScrub);
+    const float width = std::max(80.0f * unit, ImGui::GetContentRegionAvail().x - besideScrub);
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput;
     ImGui::SetNextItemWidth(width);
     ImGui::BeginDisabled(!(clip.duration > 0.0f));
@@ -192,7 +182,7 @@ void drawClipBar(ModelViewPanel& view, Document& document) {
 }
 
 void drawToolbar(ModelViewPanel& view, AppState& state) {
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     const char* preview = view.presetIndex < 0 ? tr("Free") : tr(Presets[view.presetIndex].name);
     float width = std::max(ImGui::CalcTextSize(tr("Free")).x, 0.0f);
     for (const Preset& p : Presets) width = std::max(width, ImGui::CalcTextSize(tr(p.name)).x);
@@ -204,19 +194,19 @@ void drawToolbar(ModelViewPanel& view, AppState& state) {
         ImGui::EndCombo();
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Camera angle."));
-    nextOnRow(toolbarToggleWidth("Ortho"), ImGui::GetFontSize());
+    sameLineIfFits(toolbarToggleWidth("Ortho"), ImGui::GetFontSize());
     if (toolbarToggle("Ortho", view.orbit.ortho, "No perspective.")) {
         view.orbit.ortho = !view.orbit.ortho;
         view.orbit.moving = true;
     }
-    nextOnRow(toolbarToggleWidth("Grid##3d"), 2.0f * unit);
+    sameLineIfFits(toolbarToggleWidth("Grid##3d"), 2.0f * unit);
     if (toolbarToggle("Grid##3d", view.showGrid, nullptr)) view.showGrid = !view.showGrid;
-    nextOnRow(ImGui::CalcTextSize(tr("Frame")).x + 14.0f * unit, 2.0f * unit);
+    sameLineIfFits(ImGui::CalcTextSize(tr("Frame")).x + 14.0f * unit, 2.0f * unit);
     if (flatButton("Frame", "Center the whole model.")) frameModel(view);
-    nextOnRow(ImGui::CalcTextSize(tr("Retro 3D")).x + 14.0f * unit, ImGui::GetFontSize());
+    sameLineIfFits(ImGui::CalcTextSize(tr("Retro 3D")).x + 14.0f * unit, ImGui::GetFontSize());
     if (flatButton("Retro 3D", "Console look for this preview.")) ImGui::OpenPopup("##retro3d");
     drawRetroOptions(state);
-    nextOnRow(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
+    sameLineIfFits(ImGui::CalcTextSize(tr("Camera")).x + 14.0f * unit, 2.0f * unit);
     if (flatButton("Camera###cameraoptions", nullptr)) ImGui::OpenPopup("##camera3d");
     drawCameraOptions(view, state);
     drawClipBar(view, state.document);
@@ -305,7 +295,7 @@ void release(ModelViewPanel& view) {
 void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     (void)focusMode;  // the frame gives the window; its contents are the same
     refitForDocument(view, state.document);
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     const float frameSeconds = ImGui::GetIO().DeltaTime;
     updateAnimation(view, state.document, frameSeconds);
     view.advancing = view.playback.advancing;

@@ -20,8 +20,6 @@
 
 namespace {
 
-float fontUnits(float units) { return units * ImGui::GetFontSize() / 18.0f; }
-
 int randomBetween(int low, int high) {
     static std::mt19937 engine{std::random_device{}()};
     return std::uniform_int_distribution<int>(low, high)(engine);
@@ -138,18 +136,18 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
 // The name field with Enter, and the two buttons; true when confirmed.
 bool drawNameModalBody(LooksPanel& looks, const char* confirmLabel, bool& close) {
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    ImGui::SetNextItemWidth(fontUnits(280.0f));
+    ImGui::SetNextItemWidth(Widgets::units(280.0f));
     const bool enter = ImGui::InputText("##name", looks.nameBuffer.data(), looks.nameBuffer.size(),
                                         ImGuiInputTextFlags_EnterReturnsTrue);
     const bool typed = PresetMenu::presetNameTyped(looks.nameBuffer.data());
     ImGui::BeginDisabled(!typed);
-    bool confirmed = Widgets::accentButton(confirmLabel, ImVec2(fontUnits(90.0f), 0.0f));
+    bool confirmed = Widgets::accentButton(confirmLabel, ImVec2(Widgets::units(90.0f), 0.0f));
     ImGui::EndDisabled();
     if (!typed && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         Widgets::tooltipText(tr("Type a name first."));
     confirmed = (confirmed || enter) && typed;
     ImGui::SameLine();
-    const float cancelWidth = std::max(fontUnits(90.0f), Widgets::buttonWidth("Cancel"));
+    const float cancelWidth = std::max(Widgets::units(90.0f), Widgets::buttonWidth("Cancel"));
     if (ImGui::Button(trLabel("Cancel"), ImVec2(cancelWidth, 0.0f)) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
         close = true;
@@ -186,18 +184,18 @@ void drawPresetModals(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     }
 }
 
-bool smallButtonFits(const char* first, const char* second) {
+// Both small buttons and the spacing between them.
+float smallButtonsWidth(const char* first, const char* second) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float width = ImGui::CalcTextSize(first).x + ImGui::CalcTextSize(second).x + style.FramePadding.x * 4.0f +
-                        style.ItemSpacing.x * 2.0f;
-    return ImGui::GetItemRectMax().x + width <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    return ImGui::CalcTextSize(first).x + ImGui::CalcTextSize(second).x + style.FramePadding.x * 4.0f +
+           style.ItemSpacing.x;
 }
 
 void drawExportSuggestion(LooksPanel& looks, AppState& state, UndoHistory& history) {
     if (!PresetMenu::exportSuggestionShown(looks, state.exportOptions)) return;
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled("%s", PresetMenu::exportSuggestionText(looks).c_str());
-    if (smallButtonFits(tr("Use"), "x")) ImGui::SameLine();
+    Widgets::sameLineIfFits(smallButtonsWidth(tr("Use"), "x"));
     if (ImGui::SmallButton(trLabel("Use")))
         PresetMenu::useExportSuggestion(looks, state.document, documentSettingsRefs(state), history);
     ImGui::SameLine();
@@ -211,7 +209,7 @@ namespace SettingsPanelUi {
 
 void drawLookCategoryHeading(const char* label) {
     if (!label) return;
-    ImGui::Dummy(ImVec2(0.0f, fontUnits(4.0f)));
+    ImGui::Dummy(ImVec2(0.0f, Widgets::units(4.0f)));
     ImGui::TextDisabled("%s", tr(label));
 }
 
@@ -227,7 +225,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x * 2.0f);
     const float comboWidth =
         ImGui::GetContentRegionAvail().x - randomWidth - resetWidth - galleryWidth - style.ItemSpacing.x * 3.0f;
-    const bool oneLine = comboWidth >= fontUnits(96.0f);
+    const bool oneLine = comboWidth >= Widgets::units(96.0f);
     ImGui::SetNextItemWidth(oneLine ? comboWidth : -1.0f);
     drawLookCombo(looks, state, library, presets, history);
     if (oneLine) ImGui::SameLine();
@@ -250,9 +248,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     looks.randomButtonX = (low.x + high.x) * 0.5f;
     looks.randomButtonY = (low.y + high.y) * 0.5f;
     Widgets::helpTooltip("A new look from a random seed. Undo goes back.");
-    if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + resetWidth <=
-        ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
-        ImGui::SameLine();
+    Widgets::sameLineIfFits(resetWidth);
     const TextureEntry* texture = activeTextureEntry(state.document);
     const bool atDefaults = !texture || isTextureAtDefaults(*texture);
     const std::string resetLabel = formatText("%s###resetsettings", tr("Reset"));

@@ -25,7 +25,7 @@ namespace {
 
 using namespace SettingsWindowRules;
 
-float units(float n) { return n * ImGui::GetFontSize() / 18.0f; }
+using Widgets::units;
 
 void dimWrapped(const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
@@ -108,9 +108,7 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
     if (Widgets::toolbarToggle("Pixel size", s.sizeMode == SizeMode::PixelSize,
                                "Each output pixel covers this many source pixels."))
         s.sizeMode = SizeMode::PixelSize;
-    const float second = ImGui::GetStyle().ItemSpacing.x + units(12.0f) +
-                         std::ceil(ImGui::CalcTextSize(tr("Output size")).x);
-    if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x >= second) ImGui::SameLine();
+    Widgets::sameLineIfFits(units(12.0f) + std::ceil(ImGui::CalcTextSize(tr("Output size")).x));
     if (Widgets::toolbarToggle("Output size", s.sizeMode == SizeMode::OutputSize,
                                "Set the output width and height."))
         s.sizeMode = SizeMode::OutputSize;
@@ -187,8 +185,8 @@ void drawColors(AppState& state, TextureEntry& texture, const PaletteLibrary& li
     if (paletteBlock) {
         if (Widgets::searchRow("Palette")) {
             ImGui::TextUnformatted(tr("Palette"));
-            const float row = ImGui::GetFontSize() * 28.0f / 18.0f;
-            const float extra = ImGui::GetFontSize() * 4.0f / 18.0f;
+            const float row = units(28.0f);
+            const float extra = units(4.0f);
             const float free = ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing() * 3.0f;
             const float height = std::clamp(free, row * 4.0f + extra, row * 12.0f + extra);
             if (paletteBlock(height)) handled = true;

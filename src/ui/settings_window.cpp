@@ -102,10 +102,7 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
                                            state.afterProcessingActions, state.exportJob, state.status,
                                            state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
-    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x +
-                        std::ceil(ImGui::CalcTextSize(size.c_str()).x);
-    if (right > ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) return;
-    ImGui::SameLine();
+    if (!Widgets::sameLineIfFits(std::ceil(ImGui::CalcTextSize(size.c_str()).x))) return;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(size.c_str());
     const std::string tooltip = exportSizeTooltip(state.exportOptions);

@@ -29,7 +29,7 @@ ImVec4 messageColour(StatusKind kind) {
 
 void separator() {
     const float f = ImGui::GetFontSize();
-    const float width = std::max(1.0f, f / 18.0f);
+    const float width = std::max(1.0f, Widgets::unit());
     ImGui::SameLine();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, at.y + 0.15f * f), ImVec2(at.x + width, at.y + 0.85f * f),
@@ -39,7 +39,7 @@ void separator() {
 }
 
 float textButtonWidth(const char* label) {
-    return 8.0f * ImGui::GetFontSize() / 18.0f + textWidth(label) + ImGui::GetStyle().ItemSpacing.x;
+    return Widgets::units(8.0f) + textWidth(label) + ImGui::GetStyle().ItemSpacing.x;
 }
 
 void showDetails(const StatusLine& status, PromptQueue& prompts) {
@@ -56,7 +56,7 @@ void showDetails(const StatusLine& status, PromptQueue& prompts) {
 
 float height() {
     const float f = ImGui::GetFontSize();
-    return f + f * 10.0f / 18.0f;
+    return f + Widgets::units(10.0f);
 }
 
 void draw(UiPanels& panels, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
@@ -64,7 +64,7 @@ void draw(UiPanels& panels, const Document& document, const ExportOptions& expor
     (void)panels;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float f = ImGui::GetFontSize();
-    const float unit = f / 18.0f;
+    const float unit = Widgets::unit();
     const float h = height();
     ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y - h));
     ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, h));
@@ -97,7 +97,7 @@ void draw(UiPanels& panels, const Document& document, const ExportOptions& expor
     const ImGuiStyle& style = ImGui::GetStyle();
     widths.content = ImGui::GetContentRegionAvail().x;
     widths.unit = unit;
-    widths.separator = std::max(1.0f, f / 18.0f) + 2.0f * style.ItemSpacing.x;
+    widths.separator = std::max(1.0f, unit) + 2.0f * style.ItemSpacing.x;
     widths.state = std::max({textWidth(tr("Processing")), textWidth(tr("Queued")), textWidth(tr("Ready"))});
     for (size_t i = 0; i < factCount; ++i)
         if (!facts.texts[i].empty()) widths.facts[i] = textWidth(facts.texts[i].c_str());

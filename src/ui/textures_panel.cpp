@@ -49,7 +49,7 @@ void drawMissingRow(Document& document, WindowRequests& requests, AppServices& s
 
 bool drawRow(Document& document, AppServices& services, int index, bool selected, bool isGltf) {
     TextureEntry& texture = *document.textures[size_t(index)];
-    const float unit = ImGui::GetFontSize() / 18.0f;
+    const float unit = Widgets::unit();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float rowHeight = 44.0f * unit;
     const bool clicked = ImGui::Selectable("##texrow", selected, ImGuiSelectableFlags_AllowItemOverlap,

@@ -25,7 +25,7 @@ void builtInItems(int32_t& themeIndex, std::string& themeFile, int first, int la
     }
 }
 
-float units(float n) { return n * ImGui::GetFontSize() / 18.0f; }
+using Widgets::units;
 
 }  // namespace
 

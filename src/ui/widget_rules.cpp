@@ -112,4 +112,8 @@ LabelColumn labelColumn(float avail, float labelWidth, float innerSpacingX, floa
     return result;
 }
 
+bool fitsOnRow(float takenRight, float gap, float width, float rowRight) {
+    return takenRight + gap + width <= rowRight;
+}
+
 }  // namespace WidgetRules

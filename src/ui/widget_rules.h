@@ -1,6 +1,7 @@
 // The widget kit's rules that need no window: case-folded search matching,
-// search words, slider positions and steps, reset visibility and the label
-// column's split. The drawing in widgets*.cpp calls these.
+// search words, slider positions and steps, reset visibility, the label
+// column's split and whether an item still fits on a row. The drawing in
+// widgets*.cpp calls these.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +55,9 @@ struct LabelColumn {
     float controlWidth = 0.0f;
 };
 LabelColumn labelColumn(float avail, float labelWidth, float innerSpacingX, float fontSize);
+
+// True when an item `width` wide, `gap` after the row's taken part (which
+// ends at `takenRight`), ends no further right than `rowRight`.
+bool fitsOnRow(float takenRight, float gap, float width, float rowRight);
 
 }  // namespace WidgetRules

@@ -21,6 +21,7 @@ std::string visible(const char* label) { return std::string(WidgetRules::visible
 }  // namespace
 
 float unit() { return ImGui::GetFontSize() / 18.0f; }
+float units(float count) { return count * unit(); }
 
 float frameLineHeight() { return ImGui::GetFontSize() + 2.0f * ImGui::GetStyle().FramePadding.y; }
 
@@ -204,7 +205,7 @@ bool styledCheckbox(const char* label, bool& value) {
     } else {
         draw->AddRectFilled(boxMin, boxMax, colour(hovered ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg), rounding);
         draw->AddRect(boxMin, boxMax, colour(ImGuiCol_TextDisabled, hovered ? 1.0f : 0.5f), rounding, 0,
-                      std::max(1.0f, f / 18.0f));
+                      std::max(1.0f, unit()));
     }
     if (!shown.empty())
         draw->AddText(ImVec2(boxMax.x + style.ItemInnerSpacing.x, min.y + (line - f) / 2.0f), colour(ImGuiCol_Text),
@@ -508,6 +509,18 @@ float checkboxWidth(const char* label) {
     const std::string shown = visible(trLabel(label));
     return std::floor(0.86f * ImGui::GetFontSize()) + ImGui::GetStyle().ItemInnerSpacing.x +
            ImGui::CalcTextSize(shown.c_str()).x;
+}
+
+bool sameLineIfFits(float width, float gap, RowTaken taken) {
+    const float spacing = gap < 0.0f ? ImGui::GetStyle().ItemSpacing.x : gap;
+    // After an item the cursor is at the start of the next row.
+    const float takenRight = taken == RowTaken::UpToLastItem
+                                 ? ImGui::GetItemRectMax().x
+                                 : ImGui::GetCursorScreenPos().x + ImGui::GetItemRectSize().x;
+    const float rowRight = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (!WidgetRules::fitsOnRow(takenRight, spacing, width, rowRight)) return false;
+    ImGui::SameLine(0.0f, spacing);
+    return true;
 }
 
 }  // namespace Widgets

@@ -3,11 +3,11 @@
 // match, section headers, the program's own slider, checkbox and combo look,
 // toolbar toggles, styled menus, accent and link buttons, tooltips, one-line
 // truncated text, caption boxes, empty-window messages, default window
-// rectangles and width measurements. Sizes are in 18-px units (N units = N x
-// font size / 18). Each widget translates the texts it shows (labels through
-// trLabel, texts through tr): callers pass English. User-interface thread
-// only, inside a UI frame; the rules that need no window are in
-// widget_rules.h.
+// rectangles, width measurements and rows that wrap. Sizes are in 18-px
+// units (N units = N x font size / 18). Each widget translates the texts it
+// shows (labels through trLabel, texts through tr): callers pass English.
+// User-interface thread only, inside a UI frame; the rules that need no
+// window are in widget_rules.h.
 #pragma once
 
 #include <imgui.h>
@@ -18,8 +18,9 @@
 
 namespace Widgets {
 
-// One 18-px unit at the current font size.
+// One 18-px unit at the current font size, and `count` of them.
 float unit();
+float units(float count);
 
 // The program's accent colours (the primary button, a checked box).
 struct AccentColors {
@@ -30,6 +31,11 @@ AccentColors accentColors();
 // white text: the look of the questions' default button and of the empty
 // view's first card row.
 AccentColors shadedAccentColors();
+
+// How much of the row counts as taken when the next item is to follow it:
+// up to the last item's right edge, or only the last item's width from the
+// row's start (the rip canvas's toolbar measures so).
+enum class RowTaken { UpToLastItem, LastItemOnly };
 
 // When a help tooltip shows: after a short hover, or as soon as the item is
 // hovered (the image view's toolbar).
@@ -111,6 +117,10 @@ float setNextWindowDefaultRect(float widthUnits, float heightUnits);
 void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits);
 float buttonWidth(const char* label);
 float checkboxWidth(const char* label);
+// Keeps the next item, `width` wide, on the row of the last one after `gap`
+// (negative: the style's item spacing) when it fits before the window's
+// right content edge; else it starts a new row. True when it stays.
+bool sameLineIfFits(float width, float gap = -1.0f, RowTaken taken = RowTaken::UpToLastItem);
 
 // --- Templates ---------------------------------------------------------------
 

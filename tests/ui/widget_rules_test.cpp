@@ -112,4 +112,24 @@ TEST(WidgetRules, LabelColumnStacksWhenCramped) {
     }
 }
 
+TEST(WidgetRules, NextItemStaysOnTheRowWhenItFits) {
+    struct Case {
+        const char* name;
+        float takenRight, gap, width, rowRight;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"room to spare", 100, 8, 50, 200, true},
+        {"ends exactly at the edge", 100, 8, 92, 200, true},
+        {"half a pixel past the edge", 100, 8, 92.5f, 200, false},
+        {"the gap is what does not fit", 100, 8, 95, 200, false},
+        {"no gap", 100, 0, 100, 200, true},
+        {"the row already runs past the edge", 210, 8, 0, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WidgetRules::fitsOnRow(c.takenRight, c.gap, c.width, c.rowRight), c.fits);
+    }
+}
+
 }  // namespace

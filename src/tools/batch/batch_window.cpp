@@ -23,15 +23,10 @@ namespace {
 
 using namespace BatchPanelLogic;
 
-float units(float n) { return n * ImGui::GetFontSize() / 18.0f; }
+using Widgets::units;
 
 // The next button of a flow stays on the line only when it fits.
-void flowSameLine(const char* label) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    const float needed = ImGui::GetItemRectMax().x + style.ItemSpacing.x + Widgets::buttonWidth(label);
-    if (right >= needed) ImGui::SameLine();
-}
+void flowSameLine(const char* label) { Widgets::sameLineIfFits(Widgets::buttonWidth(label)); }
 
 void drawInputs(BatchPanel& panel, AppState& state) {
     if (ImGui::Button(trLabel("Add files..."))) {

@@ -20,7 +20,7 @@ namespace GifExportPanel {
 
 namespace {
 
-float unit() { return ImGui::GetFontSize() / 18.0f; }
+using Widgets::unit;
 
 ImTextureID gifPreviewTextureId(const Texture2D& texture) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id));
@@ -82,8 +82,7 @@ void drawTransport(GifExportPanelState& panel, AppState& state) {
         }
         if (timing.empty()) timing = formatText("  %d FPS", panel.effects.fps);
         const float needed = ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(timing.c_str()).x;
-        ImGui::SameLine();
-        if (ImGui::GetContentRegionAvail().x < needed) ImGui::NewLine();
+        Widgets::sameLineIfFits(needed);
         ImGui::TextUnformatted(timing.c_str());
     }
     if (haveFrames && count > 1) {
@@ -279,11 +278,7 @@ void drawEffectToggles(GifExportPanelState& panel) {
     const float gap = 12.0f * unit();
     bool first = true;
     for (const Toggle& toggle : toggles) {
-        if (!first) {
-            const float width = Widgets::checkboxWidth(toggle.label);
-            ImGui::SameLine(0.0f, gap);
-            if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
-        }
+        if (!first) Widgets::sameLineIfFits(Widgets::checkboxWidth(toggle.label), gap);
         first = false;
         if (Widgets::styledCheckbox(toggle.label, *toggle.value)) invalidateCache(panel, false);
         if (ImGui::IsItemHovered()) Widgets::tooltipText(tr(toggle.description));

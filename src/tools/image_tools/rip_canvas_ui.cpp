@@ -19,11 +19,9 @@ ImTextureID textureId(const Texture2D& texture) {
 
 }  // namespace
 
-float unit() { return ImGui::GetFontSize() / 18.0f; }
-
 void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info) {
     ImGui::PushID(id);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f * unit(), ImGui::GetStyle().ItemSpacing.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f * Widgets::unit(), ImGui::GetStyle().ItemSpacing.y));
     if (Widgets::toolbarToggle("Fit###fit", view.fit, nullptr)) view.fit = true;
     struct Step {
         const char* id;
@@ -49,9 +47,8 @@ void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const ch
     ImGui::AlignTextToFramePadding();
     ImGui::Text("%d%%", static_cast<int>(std::lround(view.zoom * 100.0f)));
     if (pixelGrid) {
-        const float needed = 10.0f * unit() + Widgets::checkboxWidth("Pixel grid");
-        if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x > needed)
-            ImGui::SameLine(0.0f, 10.0f * unit());
+        Widgets::sameLineIfFits(Widgets::checkboxWidth("Pixel grid"), 10.0f * Widgets::unit(),
+                                Widgets::RowTaken::LastItemOnly);
         Widgets::styledCheckbox("Pixel grid###grid", *pixelGrid);
         Widgets::helpTooltip("Lines between pixels. Shows at 4x zoom and up.");
     }
@@ -82,8 +79,8 @@ void handleCanvasZoomPan(CanvasView& view, const ImVec2& position, const ImVec2&
 bool autoScrollCanvas(CanvasView& view, float imageWidth, float imageHeight, const ImVec2& position,
                       const ImVec2& size) {
     const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const float dx = RipCanvas::autoScrollStep(mouse.x, position.x, size.x, view.zoom * imageWidth, unit());
-    const float dy = RipCanvas::autoScrollStep(mouse.y, position.y, size.y, view.zoom * imageHeight, unit());
+    const float dx = RipCanvas::autoScrollStep(mouse.x, position.x, size.x, view.zoom * imageWidth, Widgets::unit());
+    const float dy = RipCanvas::autoScrollStep(mouse.y, position.y, size.y, view.zoom * imageHeight, Widgets::unit());
     view.panX += dx;
     view.panY += dy;
     return dx != 0.0f || dy != 0.0f;
@@ -104,7 +101,7 @@ void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, con
     const ImVec2 min(layout.originX, layout.originY);
     const ImVec2 max(min.x + layout.zoom * imageWidth, min.y + layout.zoom * imageHeight);
     if (panel.checker.id != 0) {
-        const float square = 16.0f * unit();
+        const float square = 16.0f * Widgets::unit();
         draw->AddImage(textureId(panel.checker), min, max, ImVec2(0, 0),
                        ImVec2((max.x - min.x) / square, (max.y - min.y) / square));
     }
@@ -130,7 +127,7 @@ void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, con
 }
 
 void drawHandle(ImDrawList* draw, float x, float y, bool highlighted) {
-    const float h = 7.0f * unit();
+    const float h = 7.0f * Widgets::unit();
     draw->AddRectFilled(ImVec2(x - h - 1, y - h - 1), ImVec2(x + h + 1, y + h + 1), IM_COL32(0, 0, 0, 200));
     draw->AddRectFilled(ImVec2(x - h, y - h), ImVec2(x + h, y + h),
                         highlighted ? IM_COL32(255, 196, 0, 255) : IM_COL32(255, 255, 255, 255));

@@ -10,8 +10,6 @@
 
 namespace RipCanvasUi {
 
-float unit();
-
 void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info);
 void handleCanvasZoomPan(CanvasView& view, const ImVec2& position, const ImVec2& size, bool leftPans);
 // True when the pan moved.

@@ -21,14 +21,7 @@ float ripThreeChoiceWidth(const char* a, const char* b, const char* c) {
     for (const char* label : {a, b, c}) widest = std::max(widest, std::ceil(ImGui::CalcTextSize(tr(label)).x));
     const ImGuiStyle& style = ImGui::GetStyle();
     const float frame = ImGui::GetFontSize() + 2.0f * style.FramePadding.y;
-    return widest + 2.0f * style.FramePadding.x + frame + 4.0f * RipCanvasUi::unit();
-}
-
-// Keeps the next item on this row when `width` still fits, else starts a new row.
-void ripSameLineIfFits(float width, float gap) {
-    const float used = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
-    const float limit = ImGui::GetWindowContentRegionMax().x;
-    if (used + gap + width <= limit) ImGui::SameLine(0.0f, gap);
+    return widest + 2.0f * style.FramePadding.x + frame + 4.0f * Widgets::unit();
 }
 
 void ripButtonTooltip(const char* text) { Widgets::helpTooltip(text); }
@@ -51,7 +44,7 @@ struct CornersLayout {
 };
 
 CornersLayout cornersLayout(float controlsHeight) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
     const float controls = controlsHeight > 0.0f ? controlsHeight : 3.0f * rowHeight;
@@ -81,7 +74,7 @@ CornerHandles cornerHandles(const RipCanvas::Layout& layout, const RipCorners& c
     return handles;
 }
 
-float handleRadius() { return 16.0f * RipCanvasUi::unit(); }
+float handleRadius() { return 16.0f * Widgets::unit(); }
 
 // A click on the source canvas picks the corner under it; the mouse then
 // moves that corner (on whole pixels when snapping, held inside the image)
@@ -145,7 +138,7 @@ void drawCornerOverlay(ImDrawList* draw, const RipCanvas::Layout& layout, const 
 // The source canvas: its toolbar with the pixel under the mouse, the image,
 // the corners to drag, zoom and pan.
 void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSourceState& s, const CornersLayout& tab) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const float width = static_cast<float>(source.image.width), height = static_cast<float>(source.image.height);
     ImGui::BeginGroup();
     std::string info;
@@ -196,7 +189,7 @@ void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSource
 
 // The straightened preview with its size, or why there is none.
 void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::array<int32_t, 2>& size) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     ImGui::BeginGroup();
     const std::string sizeText = formatText("%d x %d", size[0], size[1]);
     RipCanvasUi::drawViewToolbar("out", panel.outputView, &panel.outputGrid, sizeText.c_str());
@@ -235,7 +228,7 @@ void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::arra
 // The hint, the output size mode (with typed fields), the filter and the
 // whole-pixel snap.
 void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(tr("Drag a corner, then use the arrow keys for one pixel steps. Ctrl+Z undoes corner moves."));
@@ -272,7 +265,7 @@ void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
         ripTypedSizeField("##riph", panel.typedHeightField, panel.typedHeight);
     }
     const float filterWidth = ripThreeChoiceWidth("Bilinear", "Bicubic", "Nearest");
-    ripSameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);
+    Widgets::sameLineIfFits(ImGui::CalcTextSize(tr("Filter")).x + style.ItemSpacing.x + filterWidth, 12.0f * u);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("Filter"));
     ImGui::SameLine();
@@ -281,7 +274,7 @@ void drawOutputSettings(RipPanel& panel, const RipSourceState& s) {
     Widgets::threeChoiceCombo("##ripfilter", filterIndex, "Bilinear", "Bicubic", "Nearest");
     panel.filter = WarpFilter(filterIndex);
     Widgets::helpTooltip("Nearest keeps hard pixels when the corners sit on a pixel grid.");
-    ripSameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
+    Widgets::sameLineIfFits(Widgets::checkboxWidth("Corners on whole pixels"), 12.0f * u);
     Widgets::styledCheckbox("Corners on whole pixels###ripsnap", panel.snapCorners);
     Widgets::helpTooltip("Off: corners can sit between pixels.");
 }
@@ -304,7 +297,7 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
                        const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob,
                        StatusLine& status, const RipPanel::Source& source, RipSourceState& s,
                        const std::array<int32_t, 2>& size) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const bool pending = panel.commitTask.valid();
     const bool invalid = panel.cornersInvalid || panel.sizeTooLarge;
@@ -324,7 +317,7 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
                      : source.textureIndex < 0 ? "A file opened here has no texture to replace. Pick a texture above."
                                                : "Puts the result in this texture. Ctrl+Z brings the old image back.");
     ImGui::BeginDisabled(pending || invalid);
-    ripSameLineIfFits(Widgets::buttonWidth("Open as new image"), style.ItemSpacing.x);
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Open as new image"), style.ItemSpacing.x);
     if (ImGui::Button(trLabel("Open as new image"))) {
         RipPanel::CommitRequest request;
         request.mode = RipPanel::CommitMode::OpenAsNew;
@@ -334,12 +327,12 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
         panel.commit(document, recentFiles, source, request);
     }
     ripButtonTooltip("Starts a new session with the result. Asks first if there is unsaved work.");
-    ripSameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
     if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(document, services, exportJob, status, source, edit);
     ImGui::EndDisabled();
 
     const RipCorners home = RipRules::imageCorners(source.image.width, source.image.height);
-    ripSameLineIfFits(Widgets::buttonWidth("Reset corners"), 12.0f * u);
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Reset corners"), 12.0f * u);
     ImGui::BeginDisabled(s.corners == home);
     if (ImGui::Button(trLabel("Reset corners"))) {
         const RipCorners before = s.corners;
@@ -347,11 +340,11 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
         RipRules::pushCornerUndo(s, before);
     }
     ImGui::EndDisabled();
-    ripSameLineIfFits(Widgets::buttonWidth("Undo move"), style.ItemSpacing.x);
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Undo move"), style.ItemSpacing.x);
     ImGui::BeginDisabled(s.cornerUndo.empty());
     if (ImGui::Button(trLabel("Undo move"))) panel.undoCornerMove();
     ImGui::EndDisabled();
-    ripSameLineIfFits(Widgets::buttonWidth("Redo move"), style.ItemSpacing.x);
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Redo move"), style.ItemSpacing.x);
     ImGui::BeginDisabled(s.cornerRedo.empty());
     if (ImGui::Button(trLabel("Redo move"))) panel.redoCornerMove();
     ImGui::EndDisabled();

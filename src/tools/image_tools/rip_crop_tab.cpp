@@ -27,7 +27,7 @@ void cropCommitEdit(RipPanel& panel, const Document& document, const RecentFiles
 
 void RipPanel::drawCropTab(const Document& document, const RecentFiles* recentFiles, const Source& source,
                            RipSourceState& s) {
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rowHeight = ImGui::GetFontSize() + 2.0f * style.FramePadding.y + style.ItemSpacing.y;
     const float controls = (cropControlsHeight > 0.0f ? cropControlsHeight : 2.0f * rowHeight) + style.ItemSpacing.y;

@@ -12,7 +12,7 @@
 
 void RipPanel::drawSource(AppState& state) {
     const Document& document = state.document;
-    const float u = RipCanvasUi::unit();
+    const float u = Widgets::unit();
     const bool local = isValidRgba8(localImage.image) && localTexture.id != 0;
     const char* openLabel = trLabel("Open image...");
     const float openWidth = ImGui::CalcTextSize(openLabel, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;

@@ -21,8 +21,6 @@ namespace LookGallery {
 
 namespace {
 
-float fontUnits(float units) { return units * ImGui::GetFontSize() / 18.0f; }
-
 bool sameColors(const std::vector<Color>& a, const std::vector<Color>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -82,7 +80,7 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
         } else {
             draw->AddRectFilled(pictureMin, pictureMax, ImGui::GetColorU32(ImGuiCol_FrameBg));
         }
-        const ImVec2 textPos(topLeft.x, topLeft.y + cell + fontUnits(3.0f));
+        const ImVec2 textPos(topLeft.x, topLeft.y + cell + Widgets::units(3.0f));
         ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + fontSize), topLeft.x + cell,
                                   topLeft.x + cell, name, nullptr, nullptr);
     }
@@ -167,11 +165,11 @@ CellRegion cellRegion(const ImGuiWindow& looks) {
 CellMetrics cellMetrics() {
     CellMetrics metrics;
     metrics.fontSize = ImGui::GetFontSize();
-    metrics.cell = fontUnits(128.0f);
-    metrics.cellHeight = metrics.cell + metrics.fontSize + fontUnits(6.0f);
+    metrics.cell = Widgets::units(128.0f);
+    metrics.cellHeight = metrics.cell + metrics.fontSize + Widgets::units(6.0f);
     metrics.spacingX = ImGui::GetStyle().ItemSpacing.x;
     metrics.spacingY = ImGui::GetStyle().ItemSpacing.y;
-    metrics.headingGap = fontUnits(4.0f);
+    metrics.headingGap = Widgets::units(4.0f);
     return metrics;
 }
 

@@ -19,7 +19,7 @@ namespace PaletteEditorWindow {
 
 namespace {
 
-float unit() { return ImGui::GetFontSize() / 18.0f; }
+using Widgets::unit;
 
 ImU32 opaque(Color c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -42,9 +42,7 @@ void drawColorStrip(const std::vector<Color>& colors) {
 
 // Keeps a button on the line of the previous item when it fits.
 void flowButton(const char* label, bool first) {
-    if (first) return;
-    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + Widgets::buttonWidth(label);
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+    if (!first) Widgets::sameLineIfFits(Widgets::buttonWidth(label));
 }
 
 bool toolButton(const char* label, bool enabled, bool first, const char* disabledHelp = nullptr,

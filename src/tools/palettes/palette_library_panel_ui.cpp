@@ -21,7 +21,7 @@ namespace PaletteLibraryPanelUi {
 
 namespace {
 
-float unit() { return ImGui::GetFontSize() / 18.0f; }
+using Widgets::unit;
 
 void drawStar(ImDrawList* draw, ImVec2 centre, float radius, ImU32 colour, bool filled) {
     ImVec2 points[10];
@@ -103,16 +103,11 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
 void drawChips(PaletteLibraryPanel& panel) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f * unit(), 2.0f * unit()));
     ImGui::PushID("palettefilter");
-    const float rightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     bool first = true;
     for (const PaletteLibraryPanels::FilterRow& row : PaletteLibraryPanels::filters()) {
         const PaletteFilter filter = row.value;
         const char* label = row.label;
-        if (!first) {
-            const float right =
-                ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + Widgets::toolbarToggleWidth(label);
-            if (right <= rightEdge) ImGui::SameLine();
-        }
+        if (!first) Widgets::sameLineIfFits(Widgets::toolbarToggleWidth(label));
         first = false;
         const bool on = panel.filter == filter;
         if (Widgets::toolbarToggle(label, on, row.tooltip)) panel.filter = filter;

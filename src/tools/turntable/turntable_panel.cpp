@@ -67,18 +67,10 @@ void dimWrapped(const std::string& text) {
     ImGui::PopStyleColor();
 }
 
-// Puts the next button on this line when it fits, else on the next.
-void nextButton(const char* label) {
-    const float width = Widgets::buttonWidth(label);
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float right = ImGui::GetItemRectMax().x + spacing + width;
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
-}
-
 void sizeField(const char* label, const char* id, int& value) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(label));
-    ImGui::SameLine(ImGui::GetFontSize() * 110.0f / 18.0f);
+    ImGui::SameLine(Widgets::units(110.0f));
     ImGui::SetNextItemWidth(-1.0f);
     ImGui::InputInt(id, &value, 0, 0);
 }
@@ -115,9 +107,9 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     Widgets::checkboxRow("Transparent", settings.transparentBackground, nullptr);
     Widgets::checkboxRow("Include grid", settings.includeGrid, nullptr);
     if (ImGui::Button(trLabel("Export GIF..."))) exportGif(panel, view, state);
-    nextButton(trLabel("Export APNG..."));
+    Widgets::sameLineIfFits(Widgets::buttonWidth(trLabel("Export APNG...")));
     if (ImGui::Button(trLabel("Export APNG..."))) exportApng(panel, view, state);
-    nextButton(trLabel("Export Sheet..."));
+    Widgets::sameLineIfFits(Widgets::buttonWidth(trLabel("Export Sheet...")));
     if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(panel, view, state);
     DirectionSheet::drawSection(view, state.document, state.exportJob, state.services, state.status, panel.sheetSection,
                                 panel.directionSheet, open);
