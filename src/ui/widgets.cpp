@@ -511,13 +511,10 @@ float checkboxWidth(const char* label) {
            ImGui::CalcTextSize(shown.c_str()).x;
 }
 
-bool sameLineIfFits(float width, float gap, RowTaken taken) {
+bool sameLineIfFits(float width, float gap, float rowRight) {
     const float spacing = gap < 0.0f ? ImGui::GetStyle().ItemSpacing.x : gap;
-    // After an item the cursor is at the start of the next row.
-    const float takenRight = taken == RowTaken::UpToLastItem
-                                 ? ImGui::GetItemRectMax().x
-                                 : ImGui::GetCursorScreenPos().x + ImGui::GetItemRectSize().x;
-    const float rowRight = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float takenRight = ImGui::GetItemRectMax().x;
+    if (rowRight < 0.0f) rowRight = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     if (!WidgetRules::fitsOnRow(takenRight, spacing, width, rowRight)) return false;
     ImGui::SameLine(0.0f, spacing);
     return true;

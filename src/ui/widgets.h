@@ -32,11 +32,6 @@ AccentColors accentColors();
 // view's first card row.
 AccentColors shadedAccentColors();
 
-// How much of the row counts as taken when the next item is to follow it:
-// up to the last item's right edge, or only the last item's width from the
-// row's start (the rip canvas's toolbar measures so).
-enum class RowTaken { UpToLastItem, LastItemOnly };
-
 // When a help tooltip shows: after a short hover, or as soon as the item is
 // hovered (the image view's toolbar).
 enum class TooltipDelay { Short, None };
@@ -118,9 +113,10 @@ void setNextWindowDefaultRectTopLeft(float widthUnits, float heightUnits);
 float buttonWidth(const char* label);
 float checkboxWidth(const char* label);
 // Keeps the next item, `width` wide, on the row of the last one after `gap`
-// (negative: the style's item spacing) when it fits before the window's
-// right content edge; else it starts a new row. True when it stays.
-bool sameLineIfFits(float width, float gap = -1.0f, RowTaken taken = RowTaken::UpToLastItem);
+// (negative: the style's item spacing) when it ends by `rowRight` (negative:
+// the window's right content edge; a column of the window passes its own);
+// else it starts a new row. True when it stays.
+bool sameLineIfFits(float width, float gap = -1.0f, float rowRight = -1.0f);
 
 // --- Templates ---------------------------------------------------------------
 

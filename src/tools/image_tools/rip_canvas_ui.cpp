@@ -19,7 +19,8 @@ ImTextureID textureId(const Texture2D& texture) {
 
 }  // namespace
 
-void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info) {
+void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info, float rowWidth) {
+    const float rowRight = ImGui::GetCursorScreenPos().x + rowWidth;
     ImGui::PushID(id);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f * Widgets::unit(), ImGui::GetStyle().ItemSpacing.y));
     if (Widgets::toolbarToggle("Fit###fit", view.fit, nullptr)) view.fit = true;
@@ -47,8 +48,7 @@ void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const ch
     ImGui::AlignTextToFramePadding();
     ImGui::Text("%d%%", static_cast<int>(std::lround(view.zoom * 100.0f)));
     if (pixelGrid) {
-        Widgets::sameLineIfFits(Widgets::checkboxWidth("Pixel grid"), 10.0f * Widgets::unit(),
-                                Widgets::RowTaken::LastItemOnly);
+        Widgets::sameLineIfFits(Widgets::checkboxWidth("Pixel grid"), 10.0f * Widgets::unit(), rowRight);
         Widgets::styledCheckbox("Pixel grid###grid", *pixelGrid);
         Widgets::helpTooltip("Lines between pixels. Shows at 4x zoom and up.");
     }

@@ -10,7 +10,9 @@
 
 namespace RipCanvasUi {
 
-void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info);
+// The zoom steps, the zoom, the optional grid checkbox and an info text, in
+// a row `rowWidth` wide from the cursor: what does not fit wraps.
+void drawViewToolbar(const char* id, CanvasView& view, bool* pixelGrid, const char* info, float rowWidth);
 void handleCanvasZoomPan(CanvasView& view, const ImVec2& position, const ImVec2& size, bool leftPans);
 // True when the pan moved.
 bool autoScrollCanvas(CanvasView& view, float imageWidth, float imageHeight, const ImVec2& position,

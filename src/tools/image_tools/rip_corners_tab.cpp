@@ -149,7 +149,7 @@ void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSource
         if (x >= 0 && y >= 0 && x < source.image.width && y < source.image.height) info = formatText("%d, %d", x, y);
     }
     ImGui::PushItemWidth(tab.group.x);
-    RipCanvasUi::drawViewToolbar("src", s.sourceView, &panel.sourceGrid, info.c_str());
+    RipCanvasUi::drawViewToolbar("src", s.sourceView, &panel.sourceGrid, info.c_str(), tab.group.x);
     const ImVec2 sourcePos = ImGui::GetCursorScreenPos();
     const ImVec2 sourceSize(tab.group.x, tab.canvasHeight);
     const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.sourceView, width, height, sourcePos.x, sourcePos.y,
@@ -192,7 +192,7 @@ void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::arra
     const float u = Widgets::unit();
     ImGui::BeginGroup();
     const std::string sizeText = formatText("%d x %d", size[0], size[1]);
-    RipCanvasUi::drawViewToolbar("out", panel.outputView, &panel.outputGrid, sizeText.c_str());
+    RipCanvasUi::drawViewToolbar("out", panel.outputView, &panel.outputGrid, sizeText.c_str(), tab.group.x);
     const ImVec2 outPos = ImGui::GetCursorScreenPos();
     const ImVec2 outSize(tab.group.x, tab.canvasHeight);
     const bool shownValid = panel.shownValid;

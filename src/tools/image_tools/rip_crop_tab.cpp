@@ -35,7 +35,7 @@ void RipPanel::drawCropTab(const Document& document, const RecentFiles* recentFi
     const int width = source.image.width, height = source.image.height;
     std::array<int32_t, 4>& crop = s.crop;
 
-    RipCanvasUi::drawViewToolbar("crop", s.cropView, &sourceGrid, nullptr);
+    RipCanvasUi::drawViewToolbar("crop", s.cropView, &sourceGrid, nullptr, ImGui::GetContentRegionAvail().x);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImVec2 size(ImGui::GetContentRegionAvail().x, std::max(freeHeight - controls - rowHeight, 100.0f * u));
     const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.cropView, static_cast<float>(width),
