@@ -323,13 +323,16 @@ int countExistingFrameFiles(const std::string& folder, const std::string& fileNa
 // The success line of a finished export.
 std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height);
 // A button: finish processing, ask for the file, then wait for the cache;
-// refused at once, with the reason, when the cache has stopped. The scale
-// and engine are the export options' at the time of asking.
+// refused before the file is asked for, with the reason on the message line
+// and the status line, when the cache can never serve it. The scale and
+// engine are the export options' at the time of asking.
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
                    AppServices& services, StatusLine& status, AnimationExportKind kind);
-// Ends a waiting export the cache can never serve: the cache stopped and no
-// processing can change its input. The reason goes on the message line and
-// the buttons work again. True when it ended one.
+// Why the cache can never serve an export: it stopped and no processing can
+// change its input. Empty while it may still make frames.
+std::string unservableExportReason(const GifExportPanelState& panel, const Document& document);
+// Ends a waiting export the cache can never serve. The reason goes on the
+// message line and the buttons work again. True when it ended one.
 bool dropUnservableExport(GifExportPanelState& panel, const Document& document);
 // Follows the active texture and the input its frames are made with,
 // invalidating the cache when either changed; the texture, or null (then

@@ -186,8 +186,9 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
 
 // An export asked for while the cache has stopped (the still image is too
 // large for its frame count, the generation failed, or it made no frames)
-// is refused at once with the reason: the buttons work again, nothing waits
-// and nothing is written. Frames of an older input leave the preview.
+// is refused before its file is asked for, with the reason on the status
+// line and under the buttons: the buttons work again, nothing waits and
+// nothing is written. Frames of an older input leave the preview.
 TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) {
     struct Row {
         const char* name;
@@ -246,12 +247,19 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
-        GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                      doc.state.status, AnimationExportKind::Gif);
-        EXPECT_EQ(asked, 1);
-        EXPECT_FALSE(doc.panel.exportWaiting);
-        EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
-        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
+        using enum AnimationExportKind;
+        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+            SCOPED_TRACE(int(kind));
+            setStatus(doc.state.status, "", StatusKind::Info);
+            GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
+                                          doc.state.services, doc.state.status, kind);
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(doc.state.status.text, row.reason);
+            EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
+            EXPECT_FALSE(doc.panel.exportWaiting);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+            EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
+        }
         clock.advance(1.0);
         GifExportPanel::update(doc.panel, doc.state, doc.library);
         EXPECT_FALSE(doc.state.exportJob);
