@@ -152,16 +152,15 @@ bool exportButtonsEnabled(const GifExportPanelState& panel, const Document& docu
 }
 
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
-                   AppServices& services, StatusLine& status, AnimationExportKind kind) {
+                   AppServices& services, StatusLine& status, const PaletteLibrary& library,
+                   AnimationExportKind kind) {
     if (services.finishProcessing) services.finishProcessing();
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return;
     // Processing may have just given the texture a new result; seen first,
     // it starts a new generation instead of counting as stopped. A texture
     // whose processing failed has no result; that failure was said.
-    if (panel.paletteLibrary &&
-        !followActiveTexture(panel, document, exportOptions, status, *panel.paletteLibrary))
-        return;
+    if (!followActiveTexture(panel, document, exportOptions, status, library)) return;
     // Asking for a file that can never be written would look like a lost save.
     if (const std::string refusal = unservableExportReason(panel, document); !refusal.empty()) {
         setErrorText(panel, refusal);

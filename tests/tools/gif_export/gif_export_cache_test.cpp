@@ -252,7 +252,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
             SCOPED_TRACE(int(kind));
             setStatus(doc.state.status, "", StatusKind::Info);
             GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
-                                          doc.state.services, doc.state.status, kind);
+                                          doc.state.services, doc.state.status, doc.library, kind);
             EXPECT_EQ(asked, 0);
             EXPECT_EQ(doc.state.status.text, row.reason);
             EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
@@ -285,7 +285,7 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
     TextureEntry& texture = doc.texture();
     texture.needsProcessing = true;
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::Gif);
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
     EXPECT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -318,7 +318,7 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
                                               const std::string&) { return chosen; };
     GifExportPanel::update(doc.panel, doc.state, doc.library);
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::Gif);
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
         clock.advance(0.2);
