@@ -107,6 +107,37 @@ TEST(OpenFilesTest, DropsOpenOneDocumentOrGoToTheBatch) {
     }
 }
 
+// Several files chosen in the Open dialog: the images go to the Batch
+// window; models open one at a time, so those left out are counted on the
+// status line, also when nothing else happens.
+TEST(OpenFilesTest, TheOpenDialogsSeveralFilesGoToTheBatchAndLeftOutModelsAreCounted) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string opened;
+        std::vector<std::string> batchInputs;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"one model", "/d/ship.obj", "/d/ship.obj", {}, ""},
+        {"two images", "/d/a.png|/d/b.JPG", "", {"/d/a.png", "/d/b.JPG"}, ""},
+        {"two models", "/d/ship.obj|/d/crate model.glb", "", {}, "Models open one at a time. Models left out: 2."},
+        {"images and a model", "/d/a.png|/d/tank.fbx|/d/b.tga", "", {"/d/a.png", "/d/b.tga"},
+         "Models open one at a time. Models left out: 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState state;
+        state.services.openFileDialog = [&](const std::string&, const std::vector<std::string>&, const std::string&,
+                                            bool) { return c.answer; };
+        EXPECT_EQ(showOpenDialog(state.services, state.requests, state.windows, state.status), c.opened);
+        EXPECT_EQ(state.requests.batchInputsRequest, c.batchInputs);
+        EXPECT_EQ(state.windows.batchOpen, !c.batchInputs.empty());
+        EXPECT_EQ(state.status.text, c.status);
+        if (!c.status.empty()) EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    }
+}
+
 TEST(OpenFilesTest, ADropWhileAQuestionWaitsIsRefusedUntilItIsAnswered) {
     AppState state;
     std::string lastLoadError;

@@ -80,7 +80,8 @@ std::vector<std::string> splitPatterns(const std::string& text) {
     return items;
 }
 
-std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows) {
+std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows,
+                           StatusLine& status) {
     if (!services.openFileDialog) return {};
     static const std::vector<std::string> patterns{"*.obj", "*.gltf", "*.glb", "*.fbx", "*.iqm", "*.vox",
                                                    "*.png", "*.jpg",  "*.jpeg", "*.bmp", "*.tga", "*.gif"};
@@ -89,12 +90,20 @@ std::string showOpenDialog(const AppServices& services, WindowRequests& requests
     if (paths.empty()) return {};
     if (paths.size() == 1) return paths.front();
     bool anyImage = false;
+    int modelsLeftOut = 0;
     for (const std::string& path : paths) {
-        if (!isImageExtension(lowerExtension(path))) continue;
+        const std::string extension = lowerExtension(path);
+        if (isModelExtension(extension)) ++modelsLeftOut;
+        if (!isImageExtension(extension)) continue;
         requests.batchInputsRequest.push_back(path);
         anyImage = true;
     }
     if (anyImage) windows.batchOpen = true;
+    // Models chosen with others are not opened; saying nothing would look
+    // like the dialog did not work.
+    if (modelsLeftOut > 0)
+        setStatus(status, formatText("Models open one at a time. Models left out: %d.", modelsLeftOut),
+                  StatusKind::Warning);
     return {};
 }
 

@@ -17,6 +17,7 @@
 
 struct AppServices;
 struct AppState;
+struct StatusLine;
 struct WindowFlags;
 struct WindowRequests;
 
@@ -33,8 +34,10 @@ using OpenCompletion = std::function<void(bool ok, const std::string& message)>;
 
 // The "Open Model or Image" dialog through services.openFileDialog: the one
 // path chosen, or empty (cancelled, no dialog, or several files, whose images
-// then go to the Batch window's inputs through `requests` and `windows`).
-std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows);
+// then go to the Batch window's inputs through `requests` and `windows`;
+// models among them are left out, counted on `status`).
+std::string showOpenDialog(const AppServices& services, WindowRequests& requests, WindowFlags& windows,
+                           StatusLine& status);
 
 // The non-empty items between "|" characters.
 std::vector<std::string> splitPatterns(const std::string& text);

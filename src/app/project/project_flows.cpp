@@ -140,7 +140,8 @@ bool openAssetWithDialog(OpenContext& context) {
     // The dialog first: only a pick that replaces the document asks about its
     // unsaved changes (openAssetFile does); several images go to the Batch
     // window and the document stays.
-    const std::string chosen = showOpenDialog(context.state.services, context.state.requests, context.state.windows);
+    const std::string chosen = showOpenDialog(context.state.services, context.state.requests, context.state.windows,
+                                               context.state.status);
     if (chosen.empty()) return false;
     return openAssetFile(context, chosen, nullptr);
 }

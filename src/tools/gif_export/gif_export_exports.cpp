@@ -1,6 +1,7 @@
-// The four exports: the file is asked for at once, the export waits for a
-// complete cache and for processing to end, then the very frames of the
-// cache go to the background export runner.
+// The four exports: the file is asked for at once (unless the cache can
+// never serve the export), the export waits for a complete cache and for
+// processing to end, then the very frames of the cache go to the background
+// export runner.
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -151,10 +152,21 @@ bool exportButtonsEnabled(const GifExportPanelState& panel, const Document& docu
 }
 
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
-                   AppServices& services, StatusLine& status, AnimationExportKind kind) {
+                   AppServices& services, StatusLine& status, const PaletteLibrary& library,
+                   AnimationExportKind kind) {
     if (services.finishProcessing) services.finishProcessing();
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return;
+    // Processing may have just given the texture a new result; seen first,
+    // it starts a new generation instead of counting as stopped. A texture
+    // whose processing failed has no result; that failure was said.
+    if (!followActiveTexture(panel, document, exportOptions, status, library)) return;
+    // Asking for a file that can never be written would look like a lost save.
+    if (const std::string refusal = unservableExportReason(panel, document); !refusal.empty()) {
+        setErrorText(panel, refusal);
+        setStatus(status, refusal, StatusKind::Warning);
+        return;
+    }
     const std::string stem =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture");
     if (!services.exportSaveDialog) return;
@@ -168,12 +180,6 @@ void requestExport(GifExportPanelState& panel, Document& document, const ExportO
     panel.exportStem = stem;
     panel.exportEngine = exportOptions.profile;
     panel.exportWaiting = true;
-    // Processing may have just given the texture a new result; seen first,
-    // it starts a new generation instead of counting as stopped.
-    if (panel.paletteLibrary &&
-        !followActiveTexture(panel, document, exportOptions, status, *panel.paletteLibrary))
-        return;
-    if (dropUnservableExport(panel, document)) return;
     setErrorText(panel, tr("Processing, then export"));
 }
 

@@ -125,8 +125,6 @@ struct GifExportPanelState {
         recipe.delayMs = 100;
         return recipe;
     }();
-    UndoHistory* undoHistory = nullptr;
-    PaletteLibrary* paletteLibrary = nullptr;
     GifExportPanel::SliceBy sliceBy = GifExportPanel::SliceBy::ColumnsAndRows;
     GifExportPanel::SliceFieldDraft sliceDraft;
     int fileFrameDelayMs = 100;
@@ -276,14 +274,16 @@ void prepareSource(GifExportPanelState& panel, Document& document, const ExportO
 // Starts slicing the active texture's source image with the grid; a failure
 // to start goes on the status line.
 bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine& status, const FrameRecipe& grid);
-// Applies a finished slice as one undo step "Slice", when the document and
-// the active texture are still those it started with.
+// Applies a finished slice as one undo step "Slice" in `history`, when the
+// document and the active texture are still those it started with. The
+// status line's Undo refers to the records given here.
 void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status);
+                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
+                  PaletteLibrary& library);
 // The texture has frames cut from an image it keeps (a sliced sheet).
 bool keepsImageBeforeSlice(const TextureEntry& entry);
 // "Use the whole image": the kept sheet as the texture's image again.
-void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services);
+void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services, UndoHistory& history);
 // "Frames from files...": asks through the services' open dialog and hands
 // the chosen files (with the frame delay) to the document as a request.
 void chooseFrameFiles(GifExportPanelState& panel, WindowRequests& requests, AppServices& services);
@@ -323,13 +323,17 @@ int countExistingFrameFiles(const std::string& folder, const std::string& fileNa
 // The success line of a finished export.
 std::string exportReportText(AnimationExportKind kind, const std::string& fileName, int frameCount, int width, int height);
 // A button: finish processing, ask for the file, then wait for the cache;
-// refused at once, with the reason, when the cache has stopped. The scale
-// and engine are the export options' at the time of asking.
+// refused before the file is asked for, with the reason on the message line
+// and the status line, when the cache can never serve it. The scale and
+// engine are the export options' at the time of asking.
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
-                   AppServices& services, StatusLine& status, AnimationExportKind kind);
-// Ends a waiting export the cache can never serve: the cache stopped and no
-// processing can change its input. The reason goes on the message line and
-// the buttons work again. True when it ended one.
+                   AppServices& services, StatusLine& status, const PaletteLibrary& library,
+                   AnimationExportKind kind);
+// Why the cache can never serve an export: it stopped and no processing can
+// change its input. Empty while it may still make frames.
+std::string unservableExportReason(const GifExportPanelState& panel, const Document& document);
+// Ends a waiting export the cache can never serve. The reason goes on the
+// message line and the buttons work again. True when it ended one.
 bool dropUnservableExport(GifExportPanelState& panel, const Document& document);
 // Follows the active texture and the input its frames are made with,
 // invalidating the cache when either changed; the texture, or null (then

@@ -215,7 +215,8 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
 }
 
 void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status) {
+                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
+                  PaletteLibrary& library) {
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
@@ -226,18 +227,15 @@ void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettin
         setStatus(status, job.error, StatusKind::Error);
         return;
     }
-    if (!panel.undoHistory) return;
-    UndoHistory& history = *panel.undoHistory;
-    PaletteLibrary* library = panel.paletteLibrary;
     const int frameCount = int(job.source->frames.size());
     replaceTextureFramesWithUndo(document, services, history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
     const int generationAfter = document.generation;
     setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
-                      [&document, settings, &activePaletteIndex, &services, &status, &history, library,
+                      [&document, settings, &activePaletteIndex, &services, &status, &history, &library,
                        generationAfter] {
-                          if (document.generation != generationAfter || !library) return;
-                          undo(document, settings, activePaletteIndex, services, status, history, *library);
+                          if (document.generation != generationAfter) return;
+                          undo(document, settings, activePaletteIndex, services, status, history, library);
                       });
     invalidateCache(panel, false);
 }
@@ -248,10 +246,10 @@ bool keepsImageBeforeSlice(const TextureEntry& entry) {
     return entry.loadedImage.image.width != first.width || entry.loadedImage.image.height != first.height;
 }
 
-void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services) {
+void useWholeImage(GifExportPanelState& panel, Document& document, AppServices& services, UndoHistory& history) {
     const TextureEntry* entry = activeTextureEntry(document);
-    if (!entry || !keepsImageBeforeSlice(*entry) || !panel.undoHistory) return;
-    replaceTextureFramesWithUndo(document, services, *panel.undoHistory, document.activeTexture,
+    if (!entry || !keepsImageBeforeSlice(*entry)) return;
+    replaceTextureFramesWithUndo(document, services, history, document.activeTexture,
                                  nullptr, entry->loadedImage, "Use the whole image");
     invalidateCache(panel, false);
 }

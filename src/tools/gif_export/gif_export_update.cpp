@@ -156,10 +156,17 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document
     return entry;
 }
 
+std::string unservableExportReason(const GifExportPanelState& panel, const Document& document) {
+    if (!cacheStopped(panel) || anyTextureWaitsForProcessing(document)) return {};
+    return panel.stopReason.empty() ? tr("The preview has no frames to export.") : panel.stopReason;
+}
+
 bool dropUnservableExport(GifExportPanelState& panel, const Document& document) {
-    if (!panel.exportWaiting || !cacheStopped(panel) || anyTextureWaitsForProcessing(document)) return false;
+    if (!panel.exportWaiting) return false;
+    const std::string reason = unservableExportReason(panel, document);
+    if (reason.empty()) return false;
     panel.exportWaiting = false;
-    setErrorText(panel, panel.stopReason.empty() ? tr("The preview has no frames to export.") : panel.stopReason);
+    setErrorText(panel, reason);
     return true;
 }
 

@@ -234,7 +234,7 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     ImGui::EndDisabled();
 }
 
-void drawFramesSection(GifExportPanelState& panel, AppState& state) {
+void drawFramesSection(GifExportPanelState& panel, AppState& state, UndoHistory& history) {
     const TextureEntry* entry = activeTextureEntry(state.document);
     if (!entry) return;
     const bool animated = entry->frames != nullptr;
@@ -247,7 +247,8 @@ void drawFramesSection(GifExportPanelState& panel, AppState& state) {
                                  "Off keeps one noise pattern on all frames."))
             invalidateCache(panel, false);
         if (keepsImageBeforeSlice(*entry)) {
-            if (ImGui::Button(trLabel("Use the whole image"))) useWholeImage(panel, state.document, state.services);
+            if (ImGui::Button(trLabel("Use the whole image")))
+                useWholeImage(panel, state.document, state.services, history);
             Widgets::helpTooltip("Goes back to the image before it was sliced.");
         }
         return;
@@ -377,7 +378,7 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
     if (changed) invalidateCache(panel, false);
 }
 
-void drawExportButtons(GifExportPanelState& panel, AppState& state) {
+void drawExportButtons(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library) {
     const bool enabled = exportButtonsEnabled(panel, state.document, state.exportJob);
     const std::string message = errorText(panel);
     const char* labels[] = {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."};
@@ -402,12 +403,13 @@ void drawExportButtons(GifExportPanelState& panel, AppState& state) {
     Widgets::helpTooltip("One PNG of all frames, with a JSON in Aseprite's hash layout.");
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
-    if (pressed) requestExport(panel, state.document, state.exportOptions, state.services, state.status, *pressed);
+    if (pressed)
+        requestExport(panel, state.document, state.exportOptions, state.services, state.status, library, *pressed);
 }
 
 // Frames, effects and output, in both layouts.
-void drawSettingsSections(GifExportPanelState& panel, AppState& state) {
-    drawFramesSection(panel, state);
+void drawSettingsSections(GifExportPanelState& panel, AppState& state, UndoHistory& history) {
+    drawFramesSection(panel, state, history);
     ImGui::Spacing();
     drawEffectToggles(panel);
     ImGui::Spacing();
@@ -419,8 +421,6 @@ void drawSettingsSections(GifExportPanelState& panel, AppState& state) {
 }  // namespace
 
 void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, UndoHistory& history) {
-    panel.paletteLibrary = &library;
-    panel.undoHistory = &history;
     const float u = unit();
     Widgets::setNextWindowDefaultRectTopLeft(760.0f, 560.0f);
     const bool showRequest = state.requests.showGifExportRequest;
@@ -435,7 +435,7 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         return;
     }
     pollSliceJob(panel, state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services,
-                 state.status);
+                 state.status, history, library);
     update(panel, state, library);
     const ImVec2 available = ImGui::GetContentRegionAvail();
     if (available.x >= 640.0f * u) {
@@ -445,13 +445,13 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
             ImGui::Spacing();
             drawPreview(panel, std::max(ImGui::GetContentRegionAvail().y - 90.0f * u, 200.0f * u));
             ImGui::Spacing();
-            drawExportButtons(panel, state);
+            drawExportButtons(panel, state, library);
         }
         ImGui::EndChild();
         ImGui::SameLine();
         const float rest = available.x - previewWidth - ImGui::GetStyle().ItemSpacing.x;
         if (ImGui::BeginChild("##gifinspector", ImVec2(rest, available.y), true)) {
-            drawSettingsSections(panel, state);
+            drawSettingsSections(panel, state, history);
         }
         ImGui::EndChild();
     } else {
@@ -459,9 +459,9 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         ImGui::Spacing();
         drawPreview(panel, std::max(0.42f * available.y, 180.0f * u));
         ImGui::Spacing();
-        drawSettingsSections(panel, state);
+        drawSettingsSections(panel, state, history);
         ImGui::Spacing();
-        drawExportButtons(panel, state);
+        drawExportButtons(panel, state, library);
     }
     ImGui::End();
 }

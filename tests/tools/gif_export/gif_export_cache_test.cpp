@@ -186,8 +186,9 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
 
 // An export asked for while the cache has stopped (the still image is too
 // large for its frame count, the generation failed, or it made no frames)
-// is refused at once with the reason: the buttons work again, nothing waits
-// and nothing is written. Frames of an older input leave the preview.
+// is refused before its file is asked for, with the reason on the status
+// line and under the buttons: the buttons work again, nothing waits and
+// nothing is written. Frames of an older input leave the preview.
 TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) {
     struct Row {
         const char* name;
@@ -246,12 +247,19 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         ASSERT_TRUE(GifExportPanel::cacheStopped(doc.panel));
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
-        GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                      doc.state.status, AnimationExportKind::Gif);
-        EXPECT_EQ(asked, 1);
-        EXPECT_FALSE(doc.panel.exportWaiting);
-        EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
-        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
+        using enum AnimationExportKind;
+        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+            SCOPED_TRACE(int(kind));
+            setStatus(doc.state.status, "", StatusKind::Info);
+            GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
+                                          doc.state.services, doc.state.status, doc.library, kind);
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(doc.state.status.text, row.reason);
+            EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
+            EXPECT_FALSE(doc.panel.exportWaiting);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+            EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
+        }
         clock.advance(1.0);
         GifExportPanel::update(doc.panel, doc.state, doc.library);
         EXPECT_FALSE(doc.state.exportJob);
@@ -277,7 +285,7 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
     TextureEntry& texture = doc.texture();
     texture.needsProcessing = true;
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::Gif);
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
     EXPECT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -310,7 +318,7 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
                                               const std::string&) { return chosen; };
     GifExportPanel::update(doc.panel, doc.state, doc.library);
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::Gif);
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     for (int step = 0; step < 100 && !doc.state.exportJob; ++step) {
         clock.advance(0.2);

@@ -181,7 +181,8 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
     ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state.document, doc.state.status, grid));
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
+                                 doc.library);
 
     ASSERT_NE(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().frames->size(), 4u);
@@ -207,7 +208,8 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
     ++doc.state.document.generation;
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
+                                 doc.library);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_TRUE(doc.history.undo.empty());
     EXPECT_EQ(doc.state.status.text, "");
@@ -304,7 +306,7 @@ TEST(GifExportExports, TheDialogSuggestsTheStemWithTheKindsSuffix) {
     };
     doc.texture().name = "???.png";
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, Gif);
+                                  doc.state.status, doc.library, Gif);
     EXPECT_EQ(suggested, "texture_animation.gif");
     EXPECT_FALSE(doc.panel.exportWaiting);
 }
@@ -327,7 +329,7 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::SpriteSheet);
+                                  doc.state.status, doc.library, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
     GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
@@ -386,7 +388,7 @@ TEST(GifExportExports, AWaitingExportWhoseImageIsGoneIsCanceledOnTheStatusLine) 
     doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
                                               const std::string&) { return chosen; };
     GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
-                                  doc.state.status, AnimationExportKind::Gif);
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
     ASSERT_TRUE(doc.panel.exportWaiting);
     EXPECT_EQ(GifExportPanel::errorText(doc.panel), "Processing, then export");
 
@@ -433,10 +435,11 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     doc.panel.sliceTask.wait();
     GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status);
+                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
+                                 doc.library);
     ASSERT_NE(doc.texture().frames, nullptr);
 
-    GifExportPanel::useWholeImage(doc.panel, doc.state.document, doc.state.services);
+    GifExportPanel::useWholeImage(doc.panel, doc.state.document, doc.state.services, doc.history);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().source.image.width, 256);
     ASSERT_EQ(doc.history.undo.size(), 2u);

@@ -1,6 +1,7 @@
 // A document of one still texture whose processed result is its source, with
-// the GIF Export window's state wired to its palette library, undo history
-// and background exports, for the window's headless tests.
+// the GIF Export window's state, the palette library and undo history its
+// functions are given, and background exports, for the window's headless
+// tests.
 #pragma once
 
 #include <future>
@@ -33,8 +34,6 @@ struct GifExportDocument {
         state.document.textures.push_back(std::move(texture));
         state.document.activeTexture = 0;
         state.document.isImage = true;
-        panel.undoHistory = &history;
-        panel.paletteLibrary = &library;
         BackgroundExport::installHooks(state.exportJob, state.services);
     }
     ~GifExportDocument() {

@@ -468,11 +468,11 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
 }
 
 // A 2048 x 2048 picture at pixel size 1 is too large for 30 frames: the
-// window says so and shows no frames of the earlier pixel size. Export
-// GIF..., pressed with the pointer and given a file, is refused at once
-// with that reason, the buttons stay usable (APNG asks for its file too),
-// nothing waits and nothing is written.
-TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWorkAgain) {
+// window says so and shows no frames of the earlier pixel size. Each export
+// button, pressed with the pointer, is refused before its file is asked for,
+// with that reason on the status line; the buttons stay usable, nothing
+// waits and nothing is written.
+TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedBeforeItsDialog) {
     if (!onPrivateDisplay()) return;
     const TestImage picture = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 2048, 2048);
     const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, picture);
@@ -497,25 +497,26 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedAtOnceAndTheButtonsWor
 
     std::filesystem::create_directories(temp / "out");
     answer = (temp / "out" / "big picture.gif").string();
-    ASSERT_TRUE(hoverPaneButton("Export GIF..."));
-    click();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_FALSE(panel.exportWaiting);
-    EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
-    EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
+    for (const char* button : {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."}) {
+        SCOPED_TRACE(button);
+        setStatus(app.state.status, "", StatusKind::Info);
+        ASSERT_TRUE(hoverPaneButton(button));
+        click();
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_EQ(app.state.status.text, refusal);
+        EXPECT_EQ(app.state.status.kind, StatusKind::Warning);
+        EXPECT_FALSE(panel.exportWaiting);
+        EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+        EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
+    }
     frame("refused");
 
-    // Still refused a second later; the other buttons ask for their files.
+    // Still refused a second later.
     const double until = Clock::now() + 1.0;
     frameUntil([&] { return Clock::now() > until; }, 5.0);
     EXPECT_FALSE(panel.exportWaiting);
     EXPECT_FALSE(GifExportPanel::busy(panel));
     EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
-    answer = (temp / "out" / "big picture.apng").string();
-    ASSERT_TRUE(hoverPaneButton("Export APNG..."));
-    click();
-    EXPECT_EQ(dialogs.size(), 2u);
-    EXPECT_FALSE(panel.exportWaiting);
     EXPECT_FALSE(app.state.exportJob);
     EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
 }
