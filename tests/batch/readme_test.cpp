@@ -116,6 +116,14 @@ TEST(ReadmeTest, MakeInstallInstallsWhatIsBuiltAndBuildsNothing) {
     EXPECT_TRUE(fs::is_symlink(prefix / "bin" / "quorvel-mosaicor"));
     EXPECT_TRUE(fs::is_regular_file(prefix / "lib" / "quorvel-mosaicor" / "quorvel-mosaicor"));
     EXPECT_TRUE(fs::is_directory(prefix / "lib" / "quorvel-mosaicor" / "assets" / "palettes"));
+
+    // The list of installed files names everything there is to remove, the
+    // link in bin too.
+    const std::string manifest =
+        "\n" + TestSupport::readBytes(fs::path(QUORVEL_BINARY).parent_path() / "install_manifest.txt") + "\n";
+    for (const fs::path& installed : {prefix / "bin" / "quorvel-mosaicor",
+                                      prefix / "lib" / "quorvel-mosaicor" / "quorvel-mosaicor"})
+        EXPECT_NE(manifest.find("\n" + installed.string() + "\n"), std::string::npos) << installed << "\n" << manifest;
 }
 
 }  // namespace
