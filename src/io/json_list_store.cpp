@@ -360,11 +360,13 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
         if (pastBound > 0) {
             // A save would drop what was not read: the file stays as it is.
             loadErrorPath = path;
+            store.pastLimitsAtLoad = tooLarge ? ListSaveFailure::TooLarge : ListSaveFailure::TooManyEntries;
             const int skipped = int(pastBound) + rebuilt.skipped;
             const std::string message =
                 tooLarge ? formatText("%s is too large: its limit is %d MB. Entries skipped: %d. Changes to it "
                                       "will not be saved.", fileName.c_str(), limitMegabytes(limits), skipped)
-                         : formatText("%s could not be read in full. Entries skipped: %d.", fileName.c_str(), skipped);
+                         : formatText("%s holds more entries than its limit of %d. Entries left out: %d. Changes to "
+                                      "it will not be saved.", fileName.c_str(), int(limits.maxEntries), skipped);
             TraceLog::warning("%s", message.c_str());
             return message;
         }
@@ -444,8 +446,15 @@ bool listIsFull(const JsonListStore& store) {
     return store.lastFailure == ListSaveFailure::TooManyEntries || store.lastFailure == ListSaveFailure::TooLarge;
 }
 
+bool listPastLimits(const JsonListStore& store) {
+    return listIsFull(store) ||
+           (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
+}
+
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store) {
-    switch (store.lastFailure) {
+    const bool refusedAtLoad = store.lastFailure == ListSaveFailure::Refused;
+    switch (refusedAtLoad && store.pastLimitsAtLoad != ListSaveFailure::None ? store.pastLimitsAtLoad
+                                                                               : store.lastFailure) {
         case ListSaveFailure::TooManyEntries:
             return formatText("%s for this session. The list is full: it holds at most %d entries.", done.c_str(),
                               int(store.limits.maxEntries));

@@ -52,6 +52,9 @@ struct JsonListStore {
     nlohmann::json pending;                           // merged list the owner has not adopted; null when none
     ListLimits limits;                                // the owner's; kept when a load resets the store
     ListSaveFailure lastFailure = ListSaveFailure::None;
+    // TooManyEntries or TooLarge when the file was past the limits at load:
+    // saves to it are refused for that reason, not for damage.
+    ListSaveFailure pastLimitsAtLoad = ListSaveFailure::None;
 };
 
 // The bytes of the file that holds `list` (under `key`) as the program
@@ -71,9 +74,14 @@ JsonListStore listStoreWithLimits(const ListLimits& limits);
 // True when the last save of `store` was refused for the list's limits.
 bool listIsFull(const JsonListStore& store);
 
+// True when the last save of `store` was refused for the list's limits, or
+// because its file was past them at load.
+bool listPastLimits(const JsonListStore& store);
+
 // The status text for a change kept only in memory because the save of
 // `store` failed: `done` ("Saved Retro") with the reason when the list is
-// full, else with "Could not save it to user data."
+// full or its file was past the limits at load, else with "Could not save it
+// to user data."
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
 
 // The status text for a change refused because `store`'s list is full:
@@ -163,9 +171,9 @@ enum class ListRepair {
 // says so: "NAME could not be read." or, after skipped entries, "NAME could
 // not be read in full. Entries skipped: N." A list past the store's limits
 // is handled that way whatever `repair` says: its entries up to the limits
-// are read, the rest count as skipped, the store stays unbound and the
-// message is logged as a warning; a file past the byte limit says that it
-// is too large.
+// are read, the rest count as skipped, the store stays unbound (with
+// `pastLimitsAtLoad` set) and the message, logged as a warning, names the
+// limit the file passed: its entries or its bytes.
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure,

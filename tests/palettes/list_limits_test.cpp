@@ -248,6 +248,8 @@ TEST(ListLimits, AFilePastTheByteLimitIsReadToItAndNeverSavedOver) {
     EXPECT_EQ(message, "presets.json is too large: its limit is 1 MB. Entries skipped: " + std::to_string(700 - read) +
                            ". Changes to it will not be saved.");
     EXPECT_FALSE(store.savePresets(path));
+    EXPECT_EQ(sessionOnlyMessage("Saved My Preset", store.presetsStore),
+              "Saved My Preset for this session. The list is full: its file may take at most 1 MB.");
     EXPECT_EQ(readBytes(path), text);
     EXPECT_EQ(temp.entries(), std::vector<std::string>{"presets.json"});
 }
