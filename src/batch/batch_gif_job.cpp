@@ -94,6 +94,6 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     const std::vector<uint8_t> bytes =
         encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.exportOptions.scale, {});
     if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
-    if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
+    if (!writeFileAtomic(outputPath, bytes)) return writeFailureText("The file could not be written. Check the folder.");
     return std::string();
 }

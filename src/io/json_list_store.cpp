@@ -228,7 +228,10 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         store.lastFailure = ListSaveFailure::TooLarge;
         return false;
     }
-    if (!saveTextFile(store.path, text)) return false;
+    if (!saveTextFile(store.path, text)) {
+        if (lastWriteFoundDiskFull()) store.lastFailure = ListSaveFailure::DiskFull;
+        return false;
+    }
 
     store.lastFailure = ListSaveFailure::None;
     store.base = written;
@@ -412,7 +415,9 @@ bool saveJsonList(JsonListStore& store, const std::string& path, const json& lis
             store.lastFailure = ListSaveFailure::TooLarge;
         } else {
             saved = saveTextFile(path, text);
-            store.lastFailure = saved ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
+            store.lastFailure = saved                    ? ListSaveFailure::None
+                                : lastWriteFoundDiskFull() ? ListSaveFailure::DiskFull
+                                                           : ListSaveFailure::WriteFailed;
         }
     }
     if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
@@ -446,8 +451,8 @@ bool listIsFull(const JsonListStore& store) {
     return store.lastFailure == ListSaveFailure::TooManyEntries || store.lastFailure == ListSaveFailure::TooLarge;
 }
 
-bool listPastLimits(const JsonListStore& store) {
-    return listIsFull(store) ||
+bool saveFailureExplained(const JsonListStore& store) {
+    return listIsFull(store) || store.lastFailure == ListSaveFailure::DiskFull ||
            (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
 }
 
@@ -461,6 +466,8 @@ std::string sessionOnlyMessage(const std::string& done, const JsonListStore& sto
         case ListSaveFailure::TooLarge:
             return formatText("%s for this session. The list is full: its file may take at most %d MB.",
                               done.c_str(), limitMegabytes(store.limits));
+        case ListSaveFailure::DiskFull:
+            return formatText("%s for this session. Could not save it to user data: the disk is full.", done.c_str());
         default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
     }
 }

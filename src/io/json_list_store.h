@@ -42,6 +42,7 @@ enum class ListSaveFailure {
     LockBusy,        // another copy held the lock file
     TooManyEntries,  // the list would hold more than its maxEntries
     TooLarge,        // its file would be larger than its maxFileBytes
+    DiskFull,        // the write failed for lack of space
     WriteFailed,
 };
 
@@ -74,14 +75,14 @@ JsonListStore listStoreWithLimits(const ListLimits& limits);
 // True when the last save of `store` was refused for the list's limits.
 bool listIsFull(const JsonListStore& store);
 
-// True when the last save of `store` was refused for the list's limits, or
-// because its file was past them at load.
-bool listPastLimits(const JsonListStore& store);
+// True when sessionOnlyMessage can say why the last save of `store` failed:
+// the list is full, its file was past the limits at load, or the disk is
+// full.
+bool saveFailureExplained(const JsonListStore& store);
 
 // The status text for a change kept only in memory because the save of
-// `store` failed: `done` ("Saved Retro") with the reason when the list is
-// full or its file was past the limits at load, else with "Could not save it
-// to user data."
+// `store` failed: `done` ("Saved Retro") with the reason when
+// saveFailureExplained, else with "Could not save it to user data."
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
 
 // The status text for a change refused because `store`'s list is full:

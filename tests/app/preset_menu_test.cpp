@@ -10,6 +10,8 @@
 
 #include "app/edit_fixtures.h"
 #include "io/app_paths.h"
+#include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -196,6 +198,28 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
     }
     PresetMenuScene scene;
     EXPECT_FALSE(PresetMenu::deletePreset(scene.state.status, scene.presets, 0));
+}
+
+// A save that failed for lack of space says the disk is full; one that
+// failed otherwise keeps its words.
+TEST(PresetMenu, AFailedSaveNamesAFullDisk) {
+    struct Case {
+        SafeFileFaults::Step failing;
+        const char* status;
+    };
+    for (const Case& c :
+         {Case{SafeFileFaults::Step::Write, "Saved Mine for this session. Could not save it to user data: the disk is full."},
+          Case{SafeFileFaults::Step::Replace, "Saved Mine for this session. Could not save it to user data."}}) {
+        SCOPED_TRACE(c.status);
+        PresetMenuScene scene;
+        ProcessState::Scoped<SafeFileFaults::Hook> fault(
+            &SafeFileFaults::setHook,
+            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const std::filesystem::path&) { return step == c.failing; }));
+        scene.save("Mine");
+        EXPECT_EQ(scene.state.status.text, c.status);
+        EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
+        EXPECT_EQ(scene.presets.presets.size(), 1u);
+    }
 }
 
 TEST(PresetMenu, UpdateFromCurrentTakesTheTexturesSettings) {

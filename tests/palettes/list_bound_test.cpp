@@ -104,7 +104,7 @@ TEST(ListBound, ALongListIsReadToTheBoundInLittleMemoryAndNeverSavedOver) {
             EXPECT_FALSE(kind.save(path));
             EXPECT_EQ(sessionOnlyMessage("Saved My Preset", kind.store()),
                       "Saved My Preset for this session. The list is full: it holds at most 10000 entries.");
-            EXPECT_TRUE(listPastLimits(kind.store()));
+            EXPECT_TRUE(saveFailureExplained(kind.store()));
             EXPECT_FALSE(listIsFull(kind.store()));
             EXPECT_TRUE(readBytes(path) == text);  // nothing written over it
             EXPECT_EQ(temp.entries(), std::vector<std::string>{kind.name});  // and no copy made

@@ -117,7 +117,7 @@ bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, Status
         const PaletteImportInfo& info = result.info;
         if (info.skipped > 0 || info.approximate > 0 || info.truncated || info.leftOut > 0)
             kind = StatusKind::Warning;
-    } else if (listPastLimits(library.store)) {
+    } else if (saveFailureExplained(library.store)) {
         message = sessionOnlyMessage(formatText("Added %s", name.c_str()), library.store);
         kind = StatusKind::Warning;
     } else {

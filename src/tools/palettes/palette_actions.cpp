@@ -105,7 +105,7 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
     PaletteLibrary* lib = &library;
     setStatusWithUndo(status,
                       saved ? formatText("Deleted %s", name.c_str())
-                            : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
+                            : sessionOnlyMessage(formatText("Deleted %s", name.c_str()), library.store),
                       [doc, activePalette, statusLine, lib, kept = std::move(kept), name] {
                           restorePalette(*lib, kept);
                           repairPaletteReferences(*doc, *activePalette, *lib);
