@@ -654,7 +654,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
     if (binary) {
         std::vector<uint8_t> glb;
         const std::string json = root_.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-        if (!GlbContainer::assemble(json, binary_, glb)) fail("The GLB would be over 4 GB. Lower Export Scale.");
+        if (!GlbContainer::assemble(json, binary_, glb)) fail("The GLB would be over 4 GiB. Lower Export Scale.");
         if (!writeFileAtomic(outputPath, glb)) failWrite("The file could not be written. Check the folder.");
         return;
     }

@@ -65,8 +65,8 @@ struct JsonListStore {
 uint64_t listFileBytes(const nlohmann::json& list, const std::string& key);
 uint64_t listEntryBytes(const nlohmann::json& entry, const std::string& key);
 
-// The byte limit in whole megabytes, for messages.
-int limitMegabytes(const ListLimits& limits);
+// The byte limit in whole mebibytes (MiB), for messages.
+int limitMebibytes(const ListLimits& limits);
 
 // An unbound store that keeps `limits`, for owners that declare their store
 // as a member.

@@ -431,7 +431,7 @@ std::string reportUnreadableFile(const fs::path& path, bool& changesLost) {
         return formatText("%s could not be read or moved. Changes to it will not be saved.", name.c_str());
     }
     changesLost = false;
-    return formatText("%s could not be read. Saved a copy as %s.", name.c_str(),
+    return formatText("%s could not be read. It was renamed to %s.", name.c_str(),
                       pathToUtf8(backup.filename()).c_str());
 }
 

@@ -255,7 +255,7 @@ TEST(SafeFile, UnreadableFilesAreMovedAside) {
     const std::vector<std::string> entries = folder.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(readBytes(folder / entries[0]), "{broken");
-    EXPECT_EQ(message, "presets.json could not be read. Saved a copy as " + entries[0] + ".");
+    EXPECT_EQ(message, "presets.json could not be read. It was renamed to " + entries[0] + ".");
 
     lost = false;
     EXPECT_EQ(reportUnreadableFile(folder / "gone.json", lost),

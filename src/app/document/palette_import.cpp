@@ -43,7 +43,7 @@ std::string importSummaryText(const std::string& name, int colors, const Palette
 
 std::string paletteReadFailedText(const std::string& path, const PaletteImportInfo& info) {
     if (info.tooLarge)
-        return formatText("%s is too large: the limit is %d MB.", displayName(path).c_str(),
+        return formatText("%s is too large: the limit is %d MiB.", displayName(path).c_str(),
                           int(PaletteReadLimits::maxFileBytes / (1024 * 1024)));
     return formatText("Could not read palette: %s", displayName(path).c_str());
 }
