@@ -12,6 +12,7 @@
 #include "io/gif_encoder.h"
 #include "io/grid_sheet.h"
 #include "io/png_encoder.h"
+#include "io/safe_file.h"
 #include "io/sprite_atlas.h"
 #include "platform/owned_image.h"
 #include "platform/text.h"
@@ -89,7 +90,7 @@ AnimationExportResult exportAnimationFile(const AnimationExportJob& job, const A
     if (bytes.empty())
         return failed(gif ? tr("The GIF could not be encoded. Lower the export scale.")
                           : tr("The APNG could not be encoded. Lower the export scale."));
-    if (!write(writer, job.fileName, bytes)) return failed(tr("The file could not be written. Check the folder."));
+    if (!write(writer, job.fileName, bytes)) return failed(writeFailureText("The file could not be written. Check the folder."));
     AnimationExportResult result;
     result.filesWritten = 1;
     return result;
@@ -112,7 +113,7 @@ AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const A
         const std::vector<uint8_t> bytes = encodePngRgba(*frame);
         if (bytes.empty()) return failed(tr("A frame could not be encoded."), written);
         if (!write(writer, frameFileName(job.fileName, i, count), bytes))
-            return failed(tr("A file could not be written. Check the folder."), written);
+            return failed(writeFailureText("A file could not be written. Check the folder."), written);
         ++written;
         if (progress && !progress(i + 1)) return canceled(written);
     }
@@ -148,9 +149,9 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     const std::string imageName = Atlas::atlasImagePath(job.fileName);
     const std::string json =
         writeSheetJson(job, int(cellWidth), int(cellHeight), int(sheetWidth), int(sheetHeight), imageName);
-    if (!write(writer, imageName, png)) return failed(tr("The sheet could not be written. Check the folder."));
+    if (!write(writer, imageName, png)) return failed(writeFailureText("The sheet could not be written. Check the folder."));
     if (!write(writer, pathStemUtf8(imageName) + ".json", std::vector<uint8_t>(json.begin(), json.end())))
-        return failed(tr("The sheet could not be written. Check the folder."), 1);
+        return failed(writeFailureText("The sheet could not be written. Check the folder."), 1);
     AnimationExportResult result;
     result.filesWritten = 2;
     if (progress) progress(count);

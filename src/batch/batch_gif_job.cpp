@@ -42,7 +42,7 @@ std::string checkRenderedFrames(int width, int height, int frames, const Process
         return tr("Each frame is too large to animate. The limit is 32 MP. Raise the pixel size.");
     const uint64_t bytes = (uint64_t(width) * uint64_t(height) + uint64_t(renderedPixels)) * uint64_t(frames) * 4;
     if (bytes <= FrameLimits::maxBytes) return {};
-    return formatText("The frames need %llu MB. The limit is %llu MB.",
+    return formatText("The frames need %llu MiB. The limit is %llu MiB.",
                       static_cast<unsigned long long>((bytes + 1048575) / 1048576),
                       static_cast<unsigned long long>(FrameLimits::maxBytes / 1048576));
 }
@@ -94,6 +94,6 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     const std::vector<uint8_t> bytes =
         encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.exportOptions.scale, {});
     if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
-    if (!writeFileAtomic(outputPath, bytes)) return tr("The file could not be written. Check the folder.");
+    if (!writeFileAtomic(outputPath, bytes)) return writeFailureText("The file could not be written. Check the folder.");
     return std::string();
 }

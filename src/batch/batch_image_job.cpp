@@ -224,7 +224,8 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
     int width = 0, height = 0;
     const bool probed = probeImageSize(inputPath, width, height);
     if (probed && !ImageLimits::fits(width, height)) {
-        load.error = tr("The image is too large.");
+        load.error = ImageLimits::tooLargeMessage(width, height);
+        if (load.error.empty()) load.error = tr("Could not read the image.");
         return load;
     }
     if (probed) {

@@ -37,7 +37,7 @@ bool checkFrameLimits(int width, int height, uint64_t count, std::string* error)
     const uint64_t bytes = pixels * count * 4;
     if (bytes > FrameLimits::maxBytes) {
         const uint64_t mebibytes = (bytes + 1048575) / 1048576;
-        storeMessage(error, formatText("The frames need %llu MB. The limit is %llu MB.",
+        storeMessage(error, formatText("The frames need %llu MiB. The limit is %llu MiB.",
                                        static_cast<unsigned long long>(mebibytes),
                                        static_cast<unsigned long long>(FrameLimits::maxBytes / 1048576)));
         return false;

@@ -36,6 +36,9 @@ struct Failure {
 
 [[noreturn]] void fail(const char* message) { throw Failure{tr(message)}; }
 
+// For a file that could not be written: names a full disk.
+[[noreturn]] void failWrite(const char* message) { throw Failure{writeFailureText(message)}; }
+
 // A file member that must be a non-negative integer (an index or a byte
 // count); anything else means the file is not one we can rewrite.
 int64_t asIndex(const ordered_json& value) {
@@ -550,7 +553,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         for (int n = 2; usedNames_.count(name); ++n) name = base + "_" + std::to_string(n) + ".png";
         usedNames_.insert(name);
         const std::string target = ExportNames::joinFolder(textureFolder, name.c_str());
-        if (!writeFileAtomic(target, made.bytes)) fail("A texture file could not be written. Check the folder.");
+        if (!writeFileAtomic(target, made.bytes)) failWrite("A texture file could not be written. Check the folder.");
         EngineImport::TextureKind kind = EngineImport::TextureKind::Color;
         if (made.texture >= 0) {
             const TextureEntry& entry = *input_.textures[size_t(made.texture)];
@@ -651,17 +654,18 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
     if (binary) {
         std::vector<uint8_t> glb;
         const std::string json = root_.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-        if (!GlbContainer::assemble(json, binary_, glb)) fail("The GLB would be over 4 GB. Lower Export Scale.");
-        if (!writeFileAtomic(outputPath, glb)) fail("The file could not be written. Check the folder.");
+        if (!GlbContainer::assemble(json, binary_, glb)) fail("The GLB would be over 4 GiB. Lower Export Scale.");
+        if (!writeFileAtomic(outputPath, glb)) failWrite("The file could not be written. Check the folder.");
         return;
     }
     if (!binary_.empty()) {
         const std::string binPath = ExportNames::joinFolder(outputFolder, (stem + ".bin").c_str());
-        if (!writeFileAtomic(binPath, binary_)) fail("The .bin file could not be written. Check the folder.");
+        if (!writeFileAtomic(binPath, binary_)) failWrite("The .bin file could not be written. Check the folder.");
         root_["buffers"][0]["uri"] = ExportNames::percentEncodeUri(stem + ".bin");
     }
     const std::string text = root_.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-    if (!writeFileAtomic(outputPath, text.data(), text.size())) fail("The file could not be written. Check the folder.");
+    if (!writeFileAtomic(outputPath, text.data(), text.size()))
+        failWrite("The file could not be written. Check the folder.");
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
         return false;
     }
     if (!writeFileAtomic(path, bytes)) {
-        setError(error, "The file could not be written. Check the folder.");
+        if (error) *error = writeFailureText("The file could not be written. Check the folder.");
         return false;
     }
     // The side files follow the texture; when one fails the texture stays,

@@ -178,8 +178,8 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         // Grown past the limit elsewhere: not unreadable, and not to be
         // replaced by a list that knows only part of it.
         if (fileLargerThan(store.path, limits.maxFileBytes)) {
-            TraceLog::warning("%s is larger than %d MB. Nothing was saved.", store.path.c_str(),
-                              limitMegabytes(limits));
+            TraceLog::warning("%s is larger than %d MiB. Nothing was saved.", store.path.c_str(),
+                              limitMebibytes(limits));
             store.lastFailure = ListSaveFailure::TooLarge;
             return false;
         }
@@ -223,12 +223,15 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     }
     const std::string text = JsonText::write(listDocument(written, key));
     if (text.size() > limits.maxFileBytes) {
-        TraceLog::warning("%s would be larger than %d MB. Nothing was saved.", store.path.c_str(),
-                          limitMegabytes(limits));
+        TraceLog::warning("%s would be larger than %d MiB. Nothing was saved.", store.path.c_str(),
+                          limitMebibytes(limits));
         store.lastFailure = ListSaveFailure::TooLarge;
         return false;
     }
-    if (!saveTextFile(store.path, text)) return false;
+    if (!saveTextFile(store.path, text)) {
+        if (lastWriteFoundDiskFull()) store.lastFailure = ListSaveFailure::DiskFull;
+        return false;
+    }
 
     store.lastFailure = ListSaveFailure::None;
     store.base = written;
@@ -360,11 +363,13 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
         if (pastBound > 0) {
             // A save would drop what was not read: the file stays as it is.
             loadErrorPath = path;
+            store.pastLimitsAtLoad = tooLarge ? ListSaveFailure::TooLarge : ListSaveFailure::TooManyEntries;
             const int skipped = int(pastBound) + rebuilt.skipped;
             const std::string message =
-                tooLarge ? formatText("%s is too large: its limit is %d MB. Entries skipped: %d. Changes to it "
-                                      "will not be saved.", fileName.c_str(), limitMegabytes(limits), skipped)
-                         : formatText("%s could not be read in full. Entries skipped: %d.", fileName.c_str(), skipped);
+                tooLarge ? formatText("%s is too large: its limit is %d MiB. Entries skipped: %d. Changes to it "
+                                      "will not be saved.", fileName.c_str(), limitMebibytes(limits), skipped)
+                         : formatText("%s holds more entries than its limit of %d. Entries left out: %d. Changes to "
+                                      "it will not be saved.", fileName.c_str(), int(limits.maxEntries), skipped);
             TraceLog::warning("%s", message.c_str());
             return message;
         }
@@ -410,7 +415,9 @@ bool saveJsonList(JsonListStore& store, const std::string& path, const json& lis
             store.lastFailure = ListSaveFailure::TooLarge;
         } else {
             saved = saveTextFile(path, text);
-            store.lastFailure = saved ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
+            store.lastFailure = saved                    ? ListSaveFailure::None
+                                : lastWriteFoundDiskFull() ? ListSaveFailure::DiskFull
+                                                           : ListSaveFailure::WriteFailed;
         }
     }
     if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
@@ -432,7 +439,7 @@ uint64_t listEntryBytes(const json& entry, const std::string& key) {
     return text.size() + lines * (key.empty() ? 2 : 4) + 2;
 }
 
-int limitMegabytes(const ListLimits& limits) { return int(limits.maxFileBytes / (1024 * 1024)); }
+int limitMebibytes(const ListLimits& limits) { return int(limits.maxFileBytes / (1024 * 1024)); }
 
 JsonListStore listStoreWithLimits(const ListLimits& limits) {
     JsonListStore store;
@@ -444,22 +451,31 @@ bool listIsFull(const JsonListStore& store) {
     return store.lastFailure == ListSaveFailure::TooManyEntries || store.lastFailure == ListSaveFailure::TooLarge;
 }
 
+bool saveFailureExplained(const JsonListStore& store) {
+    return listIsFull(store) || store.lastFailure == ListSaveFailure::DiskFull ||
+           (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
+}
+
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store) {
-    switch (store.lastFailure) {
+    const bool refusedAtLoad = store.lastFailure == ListSaveFailure::Refused;
+    switch (refusedAtLoad && store.pastLimitsAtLoad != ListSaveFailure::None ? store.pastLimitsAtLoad
+                                                                               : store.lastFailure) {
         case ListSaveFailure::TooManyEntries:
             return formatText("%s for this session. The list is full: it holds at most %d entries.", done.c_str(),
                               int(store.limits.maxEntries));
         case ListSaveFailure::TooLarge:
-            return formatText("%s for this session. The list is full: its file may take at most %d MB.",
-                              done.c_str(), limitMegabytes(store.limits));
+            return formatText("%s for this session. The list is full: its file may take at most %d MiB.",
+                              done.c_str(), limitMebibytes(store.limits));
+        case ListSaveFailure::DiskFull:
+            return formatText("%s for this session. Could not save it to user data: the disk is full.", done.c_str());
         default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
     }
 }
 
 std::string listFullRefusal(const std::string& refused, const JsonListStore& store) {
     if (store.lastFailure == ListSaveFailure::TooLarge)
-        return formatText("%s The list is full: its file may take at most %d MB.", refused.c_str(),
-                          limitMegabytes(store.limits));
+        return formatText("%s The list is full: its file may take at most %d MiB.", refused.c_str(),
+                          limitMebibytes(store.limits));
     return formatText("%s The list is full: it holds at most %d entries.", refused.c_str(),
                       int(store.limits.maxEntries));
 }

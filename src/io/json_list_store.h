@@ -42,6 +42,7 @@ enum class ListSaveFailure {
     LockBusy,        // another copy held the lock file
     TooManyEntries,  // the list would hold more than its maxEntries
     TooLarge,        // its file would be larger than its maxFileBytes
+    DiskFull,        // the write failed for lack of space
     WriteFailed,
 };
 
@@ -52,6 +53,9 @@ struct JsonListStore {
     nlohmann::json pending;                           // merged list the owner has not adopted; null when none
     ListLimits limits;                                // the owner's; kept when a load resets the store
     ListSaveFailure lastFailure = ListSaveFailure::None;
+    // TooManyEntries or TooLarge when the file was past the limits at load:
+    // saves to it are refused for that reason, not for damage.
+    ListSaveFailure pastLimitsAtLoad = ListSaveFailure::None;
 };
 
 // The bytes of the file that holds `list` (under `key`) as the program
@@ -61,8 +65,8 @@ struct JsonListStore {
 uint64_t listFileBytes(const nlohmann::json& list, const std::string& key);
 uint64_t listEntryBytes(const nlohmann::json& entry, const std::string& key);
 
-// The byte limit in whole megabytes, for messages.
-int limitMegabytes(const ListLimits& limits);
+// The byte limit in whole mebibytes (MiB), for messages.
+int limitMebibytes(const ListLimits& limits);
 
 // An unbound store that keeps `limits`, for owners that declare their store
 // as a member.
@@ -71,9 +75,14 @@ JsonListStore listStoreWithLimits(const ListLimits& limits);
 // True when the last save of `store` was refused for the list's limits.
 bool listIsFull(const JsonListStore& store);
 
+// True when sessionOnlyMessage can say why the last save of `store` failed:
+// the list is full, its file was past the limits at load, or the disk is
+// full.
+bool saveFailureExplained(const JsonListStore& store);
+
 // The status text for a change kept only in memory because the save of
-// `store` failed: `done` ("Saved Retro") with the reason when the list is
-// full, else with "Could not save it to user data."
+// `store` failed: `done` ("Saved Retro") with the reason when
+// saveFailureExplained, else with "Could not save it to user data."
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
 
 // The status text for a change refused because `store`'s list is full:
@@ -163,9 +172,9 @@ enum class ListRepair {
 // says so: "NAME could not be read." or, after skipped entries, "NAME could
 // not be read in full. Entries skipped: N." A list past the store's limits
 // is handled that way whatever `repair` says: its entries up to the limits
-// are read, the rest count as skipped, the store stays unbound and the
-// message is logged as a warning; a file past the byte limit says that it
-// is too large.
+// are read, the rest count as skipped, the store stays unbound (with
+// `pastLimitsAtLoad` set) and the message, logged as a warning, names the
+// limit the file passed: its entries or its bytes.
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure,

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <system_error>
 
 #include <atomic>
 #include <mutex>
@@ -53,13 +54,22 @@ bool injected(Step step, const fs::path& path) {
 
 std::atomic<uint32_t> tempCounter{0};
 
+// errno of the step that failed this thread's last write, 0 after one that
+// worked; kept before the clean-up calls change errno.
+thread_local int lastWriteError = 0;
+
+bool failed() {
+    lastWriteError = errno;
+    return false;
+}
+
 bool writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) {
     while (count > 0) {
-        if (injected(Step::Write, path)) return false;
+        if (injected(Step::Write, path)) return failed();
         const ssize_t n = ::write(fd, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return failed();
         }
         bytes += n;
         count -= size_t(n);
@@ -95,7 +105,7 @@ struct TempFile {
                 path = target;
                 path += suffix;
             }
-            if (injected(Step::CreateTemp, path)) return false;
+            if (injected(Step::CreateTemp, path)) return failed();
             slot = TempFileRegistry::remember(path.c_str());
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) return true;
@@ -105,7 +115,7 @@ struct TempFile {
                 shortNames = true;  // the target's name leaves no room for a suffix
                 continue;
             }
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) return failed();
         }
         return false;
     }
@@ -113,8 +123,9 @@ struct TempFile {
     // Writes, flushes to disk and closes; on failure the file is removed.
     bool fill(const uint8_t* bytes, size_t count) {
         bool ok = writeAll(fd, bytes, count, path);
-        if (ok && (injected(Step::Sync, path) || ::fsync(fd) != 0)) ok = false;
+        if (ok && (injected(Step::Sync, path) || ::fsync(fd) != 0)) ok = failed();
         const bool closed = ::close(fd) == 0 && !injected(Step::Close, path);
+        if (ok && !closed) failed();
         fd = -1;
         if (!ok || !closed) {
             discard();
@@ -139,11 +150,11 @@ struct TempFile {
 };
 
 bool renameStep(Step step, const fs::path& from, const fs::path& to) {
-    if (injected(step, to)) return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (injected(step, to)) return failed();
+    return ::rename(from.c_str(), to.c_str()) == 0 || failed();
 }
 
-bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
+bool writeThroughTempSteps(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
     StaleTempFiles::removeFor(target);
     TempFile temp;
     if (!temp.create(target)) return false;
@@ -169,6 +180,7 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
         movedAside = renameNoReplace(target, backup);
     }
     if (!movedAside) {
+        failed();
         temp.discard();
         return false;
     }
@@ -181,6 +193,13 @@ bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count
     if (!injected(Step::Restore, backup)) renameNoReplace(backup, target);
     temp.discard();
     return false;
+}
+
+bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
+    lastWriteError = 0;
+    if (!writeThroughTempSteps(target, bytes, count, mayMoveAside)) return false;
+    lastWriteError = 0;  // a failed step the move aside made up for
+    return true;
 }
 
 std::string localTimeStamp() {
@@ -250,6 +269,7 @@ fs::path pathFromUtf8(const std::string& utf8) {
 std::string pathToUtf8(const fs::path& path) { return path.string(); }
 
 bool writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
+    lastWriteError = 0;
     if (count > 0 && !bytes) return false;
     try {
         const fs::path target = pathFromUtf8(path);
@@ -265,12 +285,17 @@ bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 bool writeTextFileAtomic(const fs::path& target, const std::string& text) {
+    lastWriteError = 0;
     if (target.empty()) return false;
     const fs::path parent = target.parent_path();
     if (!parent.empty()) {
         std::error_code ec;
         fs::create_directories(parent, ec);
-        if (ec) return false;
+        if (ec) {
+            if (ec.category() == std::generic_category() || ec.category() == std::system_category())
+                lastWriteError = ec.value();
+            return false;
+        }
     }
     return writeThroughTemp(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
 }
@@ -281,6 +306,12 @@ bool saveTextFile(const std::string& path, const std::string& text) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool lastWriteFoundDiskFull() { return lastWriteError == ENOSPC || lastWriteError == EDQUOT; }
+
+std::string writeFailureText(const char* otherwise) {
+    return lastWriteFoundDiskFull() ? tr("The file could not be written: the disk is full.") : tr(otherwise);
 }
 
 bool readFileToString(const fs::path& path, std::string& out, uint64_t maxBytes) {
@@ -400,7 +431,7 @@ std::string reportUnreadableFile(const fs::path& path, bool& changesLost) {
         return formatText("%s could not be read or moved. Changes to it will not be saved.", name.c_str());
     }
     changesLost = false;
-    return formatText("%s could not be read. Saved a copy as %s.", name.c_str(),
+    return formatText("%s could not be read. It was renamed to %s.", name.c_str(),
                       pathToUtf8(backup.filename()).c_str());
 }
 

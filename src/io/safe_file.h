@@ -44,6 +44,16 @@ bool writeTextFileAtomic(const std::filesystem::path& target, const std::string&
 // pathFromUtf8, then writeTextFileAtomic; false on any exception.
 bool saveTextFile(const std::string& path, const std::string& text);
 
+// True when this thread's last write through the writers above failed for
+// lack of space (ENOSPC, EDQUOT): the one cause the callers' own messages
+// ("Check the folder.") do not cover. False after a write that worked.
+bool lastWriteFoundDiskFull();
+
+// For a caller whose write just failed: "The file could not be written: the
+// disk is full." when it failed for lack of space, else `otherwise`, both
+// translated.
+std::string writeFailureText(const char* otherwise);
+
 // The whole regular file into `out`. False with an empty `out` when the file
 // cannot be read or is larger than `maxBytes`.
 bool readFileToString(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = maxReadFileSize);

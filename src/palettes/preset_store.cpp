@@ -58,7 +58,8 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
             TraceLog::warning("Skipping invalid imported preset in '%s': %s", path.c_str(), e.what());
             return true;
         }
-        preset.name = trimText(RecordNames::withoutControlCharacters(preset.name));
+        preset.name =
+            trimText(RecordNames::withinNameLimit(RecordNames::withoutControlCharacters(preset.name)));
         if (preset.name.empty()) preset.name = "Imported Recipe";
         // Equivalent presets have the same name: only those are compared.
         bool duplicate = false;

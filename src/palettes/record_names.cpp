@@ -20,4 +20,12 @@ std::string withoutControlCharacters(std::string_view name) {
     return out;
 }
 
+std::string withinNameLimit(std::string_view name) {
+    if (name.size() <= maxNameBytes) return std::string(name);
+    size_t end = maxNameBytes;
+    // Back off to the start of the character the limit falls in.
+    while (end > 0 && (uint8_t(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end));
+}
+
 }  // namespace RecordNames

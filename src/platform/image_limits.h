@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/image.h"
 
@@ -18,6 +19,11 @@ constexpr int64_t maxFileBytes = maxPixels * 8 + (int64_t(64) << 20);
 
 // 1 <= width, height <= maxSide and width x height <= maxPixels.
 bool fits(int64_t width, int64_t height);
+
+// What the user reads about an image of this size that is past the limits:
+// its sides, or its megapixels, against the limit. Empty when neither is
+// past them. The window and the batch say the same of the same file.
+std::string tooLargeMessage(int width, int height);
 }  // namespace ImageLimits
 
 // Pixel data present and a size within ImageLimits; the format is not tested.

@@ -66,7 +66,7 @@ void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteInd
             ImGui::TableSetupColumn(tr("Texture"), ImGuiTableColumnFlags_WidthStretch);
             ImGui::TableSetupColumn(tr("Size"));
             ImGui::TableSetupColumn(tr("Bits"));
-            ImGui::TableSetupColumn(tr("KB"));
+            ImGui::TableSetupColumn(tr("KiB"));
             ImGui::TableHeadersRow();
             for (const VramBudget::TextureBudgetRow& row : budget.rows) {
                 ImGui::PushID(row.textureIndex);
@@ -96,7 +96,7 @@ void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteInd
             ImGui::TextUnformatted(formatText("%s: more than 256 colors", row.name.c_str()).c_str());
     }
     ImGui::PopStyleColor();
-    ImGui::TextWrapped("%s", formatText("VRAM %.0f / %.0f KB (framebuffer %.0f KB)",
+    ImGui::TextWrapped("%s", formatText("VRAM %.0f / %.0f KiB (framebuffer %.0f KiB)",
                                         double(budget.textureBytes + budget.framebufferBytes) / 1024.0, 1024.0,
                                         double(budget.framebufferBytes) / 1024.0)
                                  .c_str());

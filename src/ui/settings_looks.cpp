@@ -31,12 +31,13 @@ void setHovered(LooksPanel& looks, int index, const Preset& look) {
 }
 
 // One row of "My presets"; true when hovered. `deleted` is set when the
-// row removed its preset (the store changed under the loop).
+// row removed its preset (the store changed under the loop): the preset is
+// not read after its Delete.
 bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteLibrary& library,
                    PresetStore& presets, UndoHistory& history, bool& deleted) {
-    const Preset preset = presets.presets[size_t(index)];
+    const Preset& preset = presets.presets[size_t(index)];
     ImGui::PushID(index);
-    if (ImGui::Selectable(preset.name.c_str(), false)) {
+    if (ImGui::Selectable(Widgets::nameItemLabel(preset.name).c_str(), false)) {
         LooksSection::applyNamedLook(looks, state.document, state.activePaletteIndex, state.status, library, history,
                                      preset.name, preset);
         LooksSection::releaseLookPreviewAfterApply(state.livePreviewView);
@@ -84,11 +85,11 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
                                  comboWidth - 2.0f * style.WindowPadding.x);
     ImGui::BeginChild("##looklist", ImVec2(std::max(1.0f, width), measured.y > 0.0f ? std::min(measured.y, room) : room));
     const TextureEntry* texture = activeTextureEntry(state.document);
-    const std::vector<LookEntry> list = LooksSection::buildLookList(texture, library, presets);
+    // The presets follow from the store itself, without a copy each frame.
+    const std::vector<LookEntry> list = LooksSection::buildBuiltInLookList(texture, library);
     LookCategory previous = LookCategory::None;
     for (size_t i = 0; i < list.size(); ++i) {
         const LookEntry& entry = list[i];
-        if (entry.category == LookCategory::MyPresets) break;
         if (entry.category != previous)
             SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
         previous = entry.category;

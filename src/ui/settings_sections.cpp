@@ -82,7 +82,7 @@ bool palettePicker(AppState& state, TextureEntry& texture, const PaletteLibrary&
         for (size_t i = 0; i < library.palettes.size(); ++i) {
             const bool selected = int(i) == texture.edit.paletteIndex;
             ImGui::PushID(int(i));
-            if (ImGui::Selectable(library.palettes[i].name.c_str(), selected) && !selected) {
+            if (ImGui::Selectable(Widgets::nameItemLabel(library.palettes[i].name).c_str(), selected) && !selected) {
                 EditSnapshot chosen = makeEditSnapshot(texture);
                 chosen.edit.paletteIndex = int32_t(i);
                 chosen.edit.paletteId = library.palettes[i].id;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <imgui_internal.h>
 #include <string>
 
@@ -19,6 +20,36 @@ ImU32 colour(ImGuiCol role, float alpha = 1.0f) { return ImGui::GetColorU32(role
 std::string visible(const char* label) { return std::string(WidgetRules::visibleLabel(label ? label : "")); }
 
 }  // namespace
+
+const char* fittingEnd(const char* begin, const char* end, float width) {
+    const char* fits = begin;
+    // Stops at the first character past `width`.
+    ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), std::max(0.0f, width), 0.0f, begin, end, &fits);
+    return fits;
+}
+
+bool widerThan(std::string_view text, float width) {
+    return fittingEnd(text.data(), text.data() + text.size(), width) != text.data() + text.size();
+}
+
+std::string fittedText(std::string_view text, float width) {
+    if (!widerThan(text, width)) return std::string(text);
+    const char* periods = "...";
+    const float room = width - ImGui::CalcTextSize(periods).x;
+    return std::string(text.data(), fittingEnd(text.data(), text.data() + text.size(), room)) + periods;
+}
+
+float longestNameWidth() { return 24.0f * ImGui::GetFontSize(); }
+
+std::string nameItemLabel(const std::string& name) { return fittedText(name, longestNameWidth()) + "###name"; }
+
+const char* ellipsisTextEnd(const char* text, float width) {
+    const char* end = text + std::strlen(text);
+    const char* fits = fittingEnd(text, end, width);
+    if (fits == end) return end;
+    unsigned int character = 0;
+    return fits + ImTextCharFromUtf8(&character, fits, end);
+}
 
 float unit() { return ImGui::GetFontSize() / 18.0f; }
 float units(float count) { return count * unit(); }
@@ -227,8 +258,9 @@ bool beginComboFrame(const char* label, const char* preview) {
     const float textX = min.x + ImGui::GetStyle().FramePadding.x;
     const float clipRight = max.x - 20.0f * u;
     const float y = (min.y + max.y - ImGui::GetFontSize()) / 2.0f;
-    ImGui::RenderTextEllipsis(draw, ImVec2(textX, y), ImVec2(clipRight, max.y), clipRight, clipRight, preview ? preview : "",
-                              nullptr, nullptr);
+    const char* shown = preview ? preview : "";
+    ImGui::RenderTextEllipsis(draw, ImVec2(textX, y), ImVec2(clipRight, max.y), clipRight, clipRight, shown,
+                              ellipsisTextEnd(shown, clipRight - textX), nullptr);
     return open;
 }
 
@@ -395,24 +427,6 @@ void tooltipText(const char* text) {
     ImGui::EndTooltip();
 }
 
-namespace {
-
-// The longest start of `text` that fits in `room` pixels followed by "...".
-std::string cutWithPeriods(const char* text, float width) {
-    const char* periods = "...";
-    const float room = std::max(0.0f, width - ImGui::CalcTextSize(periods).x);
-    const char* end = text;
-    for (const char* p = text; *p;) {
-        const char* next = p + 1;
-        while (*next && (static_cast<unsigned char>(*next) & 0xC0) == 0x80) ++next;
-        if (ImGui::CalcTextSize(text, next).x > room) break;
-        end = p = next;
-    }
-    return std::string(text, end) + periods;
-}
-
-}  // namespace
-
 void truncatedText(const char* text, float width, TextCut cut) {
     const float w = std::max(1.0f, width < 0.0f ? ImGui::GetContentRegionAvail().x : width);
     const float f = ImGui::GetFontSize();
@@ -420,18 +434,18 @@ void truncatedText(const char* text, float width, TextCut cut) {
     ImGui::Dummy(ImVec2(w, f));
     if (!ImGui::IsItemVisible()) return;
     const char* shown = text ? text : "";
-    const float textWidth = ImGui::CalcTextSize(shown).x;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    if (textWidth <= w) {
+    if (!widerThan(shown, w)) {
         draw->AddText(min, colour(ImGuiCol_Text), shown);
         return;
     }
     if (cut == TextCut::ThreePeriods) {
-        draw->AddText(min, colour(ImGuiCol_Text), cutWithPeriods(shown, w).c_str());
+        draw->AddText(min, colour(ImGuiCol_Text), fittedText(shown, w).c_str());
         if (ImGui::IsItemHovered()) tooltipText(shown);
         return;
     }
-    ImGui::RenderTextEllipsis(draw, min, ImVec2(min.x + w, min.y + f), min.x + w, min.x + w, shown, nullptr, nullptr);
+    ImGui::RenderTextEllipsis(draw, min, ImVec2(min.x + w, min.y + f), min.x + w, min.x + w, shown,
+                              ellipsisTextEnd(shown, w), nullptr);
     if (hoveredAfter(0.15f)) tooltipText(shown);
 }
 

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace Widgets {
 
@@ -105,6 +107,27 @@ void tooltipText(const char* text);
 // One line in at most `width` pixels (negative: the rest of the line), shown
 // as it is.
 void truncatedText(const char* text, float width, TextCut cut = TextCut::LibraryEllipsis);
+
+// Names of any length (a list file may hold names of megabytes): these look
+// at no more of a text than one line of `width` pixels shows, in the current
+// font, so that a long name costs no more than a short one.
+// The end of the longest start of [begin, end) that fits in `width`; `end`
+// when all of it fits.
+const char* fittingEnd(const char* begin, const char* end, float width);
+// True when `text` is wider than `width`.
+bool widerThan(std::string_view text, float width);
+// `text` when it fits in `width`, else its longest start that fits with
+// "..." after it.
+std::string fittedText(std::string_view text, float width);
+// The end to give the library's ellipsis (RenderTextEllipsis) for `text`
+// in `width`: one character past what fits, so that it sees it must cut.
+const char* ellipsisTextEnd(const char* text, float width);
+// The most a name takes across in a menu or a list; longer ones are cut.
+float longestNameWidth();
+// The label of a menu or list item that shows a name: the name fitted to
+// longestNameWidth(), then "###name", so that the item's id is the same
+// whatever the name. Give each item an id scope of its own (PushID).
+std::string nameItemLabel(const std::string& name);
 void emptyStateMessage(const char* title, const char* detail);
 // A text as it is on a dark rounded box at `at` (the text's top-left corner).
 void captionBox(ImDrawList* draw, const ImVec2& at, const char* text);

@@ -84,7 +84,7 @@ TEST(ImGuiIni, ALayoutThatIsNotUsedIsKeptAside) {
         EXPECT_EQ(TestSupport::countCorruptCopies(file), c.keptAside ? 1 : 0);
         EXPECT_EQ(std::filesystem::exists(file), c.file.has_value() && !c.keptAside);
         if (c.message)
-            EXPECT_EQ(saved.message.rfind("imgui.ini could not be read. Saved a copy as imgui.ini.corrupt-", 0), 0u)
+            EXPECT_EQ(saved.message.rfind("imgui.ini could not be read. It was renamed to imgui.ini.corrupt-", 0), 0u)
                 << saved.message;
         else EXPECT_EQ(saved.message, "");
     }

@@ -170,7 +170,7 @@ TEST(PaletteImport, BuiltinNameAndFailures) {
     EXPECT_EQ(scene.state.status.text, "Could not read palette: broken.gpl");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
     EXPECT_FALSE(scene.import(scene.file("huge.gpl", "GIMP Palette\n1 2 3\n" + std::string(16 << 20, ' '))));
-    EXPECT_EQ(scene.state.status.text, "huge.gpl is too large: the limit is 16 MB.");
+    EXPECT_EQ(scene.state.status.text, "huge.gpl is too large: the limit is 16 MiB.");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Error);
 
     // The user palettes file is refused: the palette stays for this session.

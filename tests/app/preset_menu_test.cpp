@@ -10,6 +10,8 @@
 
 #include "app/edit_fixtures.h"
 #include "io/app_paths.h"
+#include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -124,7 +126,7 @@ TEST(PresetMenu, ImportReportsAddedDuplicatesAndNothingFound) {
     }
 }
 
-TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
+TEST(PresetMenu, ExportsSuggestThePresetNameAndReportTheFileWritten) {
     struct Suggestion {
         const char* preset;
         const char* file;
@@ -142,7 +144,7 @@ TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
     scene.save("Mine");
     // A name from an imported file that would lead the dialog elsewhere.
     scene.presets.presets[0].name = "../../etc/evil";
-    const std::string written = (scene.temp / "typed-by-user.json").string();
+    const std::string written = (scene.temp / "typed by user.json").string();
     scene.dialogAnswer = written;
     PresetMenu::exportPreset(scene.state.services.fileDialogs, scene.state.status, scene.presets, 0);
     ASSERT_EQ(scene.dialogs.size(), 1u);
@@ -151,20 +153,20 @@ TEST(PresetMenu, ExportsSuggestThePresetNameAndReportIt) {
     EXPECT_EQ(suggested.filename().string(), ".._.._etc_evil.json");
     // One path component: the dialog starts where it would for any name.
     EXPECT_EQ(scene.dialogs[0].startPath.find('/'), std::string::npos) << scene.dialogs[0].startPath;
-    // The suggested name, though the user typed another; the folder is where it went.
-    EXPECT_EQ(scene.state.status.text, "Saved .._.._etc_evil.json");
+    // The file written, though another name was suggested; the folder is where it went.
+    EXPECT_EQ(scene.state.status.text, "Saved typed by user.json");
     EXPECT_EQ(scene.state.status.folder, scene.temp.path().string());
     EXPECT_EQ(PresetMenuScene::namesIn(written), std::vector<std::string>{"../../etc/evil"});
 
-    const std::string all = (scene.temp / "everything.json").string();
+    const std::string all = (scene.temp / "every preset.json").string();
     scene.dialogAnswer = all;
     PresetMenu::exportAllPresets(scene.state.services.fileDialogs, scene.state.status, scene.presets);
     EXPECT_EQ(std::filesystem::path(scene.dialogs.back().startPath).filename(), "quorvel-presets.json");
-    EXPECT_EQ(scene.state.status.text, "Saved quorvel-presets.json");
+    EXPECT_EQ(scene.state.status.text, "Saved every preset.json");
     EXPECT_EQ(PresetMenuScene::namesIn(all), std::vector<std::string>{"../../etc/evil"});
 
     // Under a file, not a folder: nothing can be written there.
-    scene.dialogAnswer = (scene.temp / "typed-by-user.json" / "x.json").string();
+    scene.dialogAnswer = (scene.temp / "typed by user.json" / "x.json").string();
     PresetMenu::exportPreset(scene.state.services.fileDialogs, scene.state.status, scene.presets, 0);
     EXPECT_EQ(scene.state.status.text, "Could not export ../../etc/evil");
     PresetMenu::exportAllPresets(scene.state.services.fileDialogs, scene.state.status, scene.presets);
@@ -196,6 +198,28 @@ TEST(PresetMenu, DeleteOffersUndoAndAFailedSaveKeepsItsWarning) {
     }
     PresetMenuScene scene;
     EXPECT_FALSE(PresetMenu::deletePreset(scene.state.status, scene.presets, 0));
+}
+
+// A save that failed for lack of space says the disk is full; one that
+// failed otherwise keeps its words.
+TEST(PresetMenu, AFailedSaveNamesAFullDisk) {
+    struct Case {
+        SafeFileFaults::Step failing;
+        const char* status;
+    };
+    for (const Case& c :
+         {Case{SafeFileFaults::Step::Write, "Saved Mine for this session. Could not save it to user data: the disk is full."},
+          Case{SafeFileFaults::Step::Replace, "Saved Mine for this session. Could not save it to user data."}}) {
+        SCOPED_TRACE(c.status);
+        PresetMenuScene scene;
+        ProcessState::Scoped<SafeFileFaults::Hook> fault(
+            &SafeFileFaults::setHook,
+            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const std::filesystem::path&) { return step == c.failing; }));
+        scene.save("Mine");
+        EXPECT_EQ(scene.state.status.text, c.status);
+        EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);
+        EXPECT_EQ(scene.presets.presets.size(), 1u);
+    }
 }
 
 TEST(PresetMenu, UpdateFromCurrentTakesTheTexturesSettings) {

@@ -17,10 +17,10 @@ TEST(StatusBarFacts, NumberFormats) {
         std::string got, expected;
     };
     const std::vector<Case> cases = {
-        {memoryText(1048576), "PS1 VRAM 1.0 MB"},
-        {memoryText(1048575), "PS1 VRAM 1024.0 KB"},
-        {memoryText(2080), "PS1 VRAM 2.0 KB"},
-        {memoryText(0), "PS1 VRAM 0.0 KB"},
+        {memoryText(1048576), "PS1 VRAM 1.0 MiB"},
+        {memoryText(1048575), "PS1 VRAM 1024.0 KiB"},
+        {memoryText(2080), "PS1 VRAM 2.0 KiB"},
+        {memoryText(0), "PS1 VRAM 0.0 KiB"},
         {colorsText(0), ""},
         {colorsText(300), "Colors: 300"},
         {colorsText(65535), "Colors: 65535"},
@@ -77,13 +77,13 @@ TEST(StatusBarFacts, GatheredFactsTable) {
     // A 300 x 200 texture processed to 75 x 50 cells.
     const std::vector<Case> cases = {
         {"native at scale 2: 150 x 100 export", 1, 2, 16, false, true, 1.5f,
-         {"75 x 50", "Colors: 16", "4 bpp", "PS1 VRAM 7.5 KB", "150%"}, false},
+         {"75 x 50", "Colors: 16", "4 bpp", "PS1 VRAM 7.5 KiB", "150%"}, false},
         {"source size at scale 2: 600 x 400 export", 0, 2, 16, false, false, 1.5f,
-         {"75 x 50", "Colors: 16", "4 bpp", "PS1 VRAM 117.2 KB", ""}, true},
+         {"75 x 50", "Colors: 16", "4 bpp", "PS1 VRAM 117.2 KiB", ""}, true},
         {"transparency takes a colour", 1, 1, 16, true, true, 0.0f,
-         {"75 x 50", "Colors: 16", "8 bpp", "PS1 VRAM 4.2 KB", ""}, false},
+         {"75 x 50", "Colors: 16", "8 bpp", "PS1 VRAM 4.2 KiB", ""}, false},
         {"not processed yet: no colours", 1, 0, 0, false, true, 0.333f,
-         {"75 x 50", "", "4 bpp", "PS1 VRAM 1.9 KB", "33%"}, false},
+         {"75 x 50", "", "4 bpp", "PS1 VRAM 1.9 KiB", "33%"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

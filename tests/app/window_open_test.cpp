@@ -157,8 +157,8 @@ TEST(WindowOpenTest, StartUpWarningsShareOneStatusLine) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     const std::regex joined(
-        "\"presets\\.json could not be read\\. Saved a copy as presets\\.json\\.corrupt-[0-9-]+\\. "
-        "user_palettes\\.json could not be read\\. Saved a copy as user_palettes\\.json\\.corrupt-[0-9-]+\\.\"");
+        "\"presets\\.json could not be read\\. It was renamed to presets\\.json\\.corrupt-[0-9-]+\\. "
+        "user_palettes\\.json could not be read\\. It was renamed to user_palettes\\.json\\.corrupt-[0-9-]+\\.\"");
     EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
 }
 
@@ -183,8 +183,8 @@ TEST(WindowOpenTest, UnreadableSettingsAndLayoutAreKeptAsideAndSaidSo) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     const std::regex joined(
-        "\"settings\\.json could not be read\\. Saved a copy as settings\\.json\\.corrupt-[0-9-]+\\. "
-        "imgui\\.ini could not be read\\. Saved a copy as imgui\\.ini\\.corrupt-[0-9-]+\\.\"");
+        "\"settings\\.json could not be read\\. It was renamed to settings\\.json\\.corrupt-[0-9-]+\\. "
+        "imgui\\.ini could not be read\\. It was renamed to imgui\\.ini\\.corrupt-[0-9-]+\\.\"");
     EXPECT_TRUE(std::regex_search(texts, joined)) << texts;
     for (const auto& [name, bytes] : {std::pair{"settings.json", settings}, std::pair{"imgui.ini", layout}}) {
         ASSERT_EQ(TestSupport::countCorruptCopies(data / name), 1) << name;

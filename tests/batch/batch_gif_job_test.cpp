@@ -238,9 +238,9 @@ TEST_F(BatchGifJobTest, FramesTooLargeOnceRenderedAreRefusedBeforeDecoding) {
         const char* message;
     };
     const Case cases[] = {
-        {"many.gif", 0, "The frames need 2000 MB. The limit is 1024 MB."},
+        {"many.gif", 0, "The frames need 2000 MiB. The limit is 1024 MiB."},
         {"huge.gif", 0, "Each frame is too large to animate. The limit is 32 MP. Raise the pixel size."},
-        {"huge.gif", 1, "The frames need 1025 MB. The limit is 1024 MB."},
+        {"huge.gif", 1, "The frames need 1025 MiB. The limit is 1024 MiB."},
         {"fine.gif", 0, ""},
     };
     for (const Case& c : cases) {

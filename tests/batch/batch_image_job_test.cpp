@@ -79,8 +79,9 @@ TEST(BatchImageJobTest, ImagesBeyondTheSizeLimitsAreRefused) {
     // Refused from its header, before its pixels are decoded.
     TestSupport::writeBlackGreyPng(f.folder / "huge.png", 8193, 8193);
     TestSupport::writeStripesPng(f.folder / "edge.png", 16384, 2, fourColors);
-    EXPECT_EQ(f.run("wide.png", "wide_out.png"), "The image is too large.");
-    EXPECT_EQ(f.run("huge.png", "huge_out.png"), "The image is too large.");
+    // The words the window has for the same file: the size and the limit.
+    EXPECT_EQ(f.run("wide.png", "wide_out.png"), "That image is 16385x1. The limit is 16384 pixels per side.");
+    EXPECT_EQ(f.run("huge.png", "huge_out.png"), "That image is 68 MP. The limit is 67 MP.");
     EXPECT_EQ(f.run("edge.png", "edge_out.png"), "");
     EXPECT_FALSE(fs::exists(f.folder / "wide_out.png"));
     EXPECT_TRUE(fs::exists(f.folder / "edge_out.png"));

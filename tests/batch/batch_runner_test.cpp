@@ -16,6 +16,7 @@
 #include "platform/process_state.h"
 #include "support/batch_fixtures.h"
 #include "support/ended_process.h"
+#include "support/gif_bytes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -138,6 +139,37 @@ TEST_F(BatchRunnerTest, EachInputIsReportedAndFailuresDoNotStopTheRun) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(recorder.calls[size_t(i)].index, i);
         EXPECT_EQ(recorder.calls[size_t(i)].count, 4);
+    }
+}
+
+// A write that failed for lack of space says the disk is full, for a still
+// image and for a GIF; any other failed write keeps its advice.
+TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
+    TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
+    TestGif::GifLayout gif;
+    gif.width = gif.height = 2;
+    gif.globalTable = {{200, 30, 30}, {30, 30, 200}};
+    for (int k = 0; k < 2; ++k)
+        gif.frames.push_back(TestGif::FrameSpec{.width = 2, .height = 2, .indices = {0, 1, 1, uint8_t(k)}, .delay = 10});
+    const std::vector<uint8_t> gifBytes = TestGif::build(gif);
+    TestSupport::writeBytes(folder / "two frames.gif", std::string(gifBytes.begin(), gifBytes.end()));
+    struct Case {
+        SafeFileFaults::Step failing;
+        std::string message;
+    };
+    for (const Case& c : {Case{SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+                          Case{SafeFileFaults::Step::Replace, "The file could not be written. Check the folder."}}) {
+        SCOPED_TRACE(c.message);
+        ProcessState::Scoped<SafeFileFaults::Hook> fault(
+            &SafeFileFaults::setHook,
+            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const fs::path&) { return step == c.failing; }));
+        BatchOptions options;
+        options.inputs = {path("grey scan.png"), path("two frames.gif")};
+        options.out = path("out");
+        const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+        EXPECT_EQ(result.saved, 0);
+        EXPECT_EQ(result.errors,
+                  (Paths{path("grey scan.png") + ": " + c.message, path("two frames.gif") + ": " + c.message}));
     }
 }
 

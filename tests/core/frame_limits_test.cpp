@@ -27,7 +27,7 @@ TEST(FrameLimits, Cases) {
         {"2001 frames", 8, 8, 2001, false, "Frames: 2001. The limit is 2000."},
         {"huge count stays a count", 8, 8, UINT64_MAX, false, "Frames: 18446744073709551615. The limit is 2000."},
         {"exactly 1 GiB", 16384, 16384 / 4, 4, true, ""},
-        {"just over 1 GiB rounds up", 1000, 1000, 269, false, "The frames need 1027 MB. The limit is 1024 MB."},
+        {"just over 1 GiB rounds up", 1000, 1000, 269, false, "The frames need 1027 MiB. The limit is 1024 MiB."},
     };
     for (const Case& c : cases) {
         std::string message = "stale";

@@ -221,7 +221,7 @@ TEST(JsonListStore, UnusableFilesAreMovedAsideAndMyListWritten) {
         mine.records = json::array({item("a", 1)});
         LogCapture log;
         ASSERT_TRUE(mine.save());
-        EXPECT_TRUE(log.contains("WARNING: list.json could not be read. Saved a copy as list.json.corrupt-"));
+        EXPECT_TRUE(log.contains("WARNING: list.json could not be read. It was renamed to list.json.corrupt-"));
         EXPECT_EQ(TestSupport::countCorruptCopies(file), 1);
         const json written = fileList(file);
         EXPECT_EQ(c.key.empty() ? written : written.at(c.key), mine.records);

@@ -86,8 +86,16 @@ TEST(SafeFile, FailedWritesKeepTheOldTargetAndNoTemporaryFile) {
                 FaultScope fault(failAt(step));
                 EXPECT_FALSE(write(target, "new contents that never arrive"));
             }
+            // The hook fails a write as a full disk does (ENOSPC), the
+            // other steps as an input/output error.
+            EXPECT_EQ(lastWriteFoundDiskFull(), step == Step::Write);
+            EXPECT_EQ(writeFailureText("Check the folder."), step == Step::Write
+                                                                 ? "The file could not be written: the disk is full."
+                                                                 : "Check the folder.");
             EXPECT_EQ(readBytes(target), "old contents");
             EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.bin"});
+            ASSERT_TRUE(write(target, "new"));
+            EXPECT_FALSE(lastWriteFoundDiskFull());
         }
     }
 }
@@ -247,7 +255,7 @@ TEST(SafeFile, UnreadableFilesAreMovedAside) {
     const std::vector<std::string> entries = folder.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(readBytes(folder / entries[0]), "{broken");
-    EXPECT_EQ(message, "presets.json could not be read. Saved a copy as " + entries[0] + ".");
+    EXPECT_EQ(message, "presets.json could not be read. It was renamed to " + entries[0] + ".");
 
     lost = false;
     EXPECT_EQ(reportUnreadableFile(folder / "gone.json", lost),

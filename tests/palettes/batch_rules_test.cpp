@@ -154,7 +154,7 @@ TEST(PresetStore, RulesFileLoadSaveAndMerge) {
     EXPECT_EQ(damaged.rules.size(), 1u);
 
     writeBytes(path, "[oops");
-    EXPECT_EQ(damaged.loadBatchRules(path).rfind("batch_rules.json could not be read. Saved a copy as", 0), 0u);
+    EXPECT_EQ(damaged.loadBatchRules(path).rfind("batch_rules.json could not be read. It was renamed to", 0), 0u);
     EXPECT_TRUE(log.contains("Failed to load batch rules '" + path + "': "));
     EXPECT_EQ(damaged.rules.size(), 1u);  // a failed load keeps the running list
 }

@@ -36,6 +36,7 @@ struct ListKind {
     std::function<std::string(const std::string& path)> load;  // the user's message
     std::function<size_t()> held;                               // entries held after the load
     std::function<bool(const std::string& path)> save;
+    std::function<const JsonListStore&()> store;
 };
 
 std::string fileOf(const ListKind& kind, size_t count) {
@@ -57,18 +58,21 @@ TEST(ListBound, ALongListIsReadToTheBoundInLittleMemoryAndNeverSavedOver) {
                     "\", \"paletteIndex\": -1}";
          },
          "[\n", "\n]", [&](const std::string& path) { return store.loadPresets(path); },
-         [&] { return store.presets.size(); }, [&](const std::string& path) { return store.savePresets(path); }},
+         [&] { return store.presets.size(); }, [&](const std::string& path) { return store.savePresets(path); },
+         [&]() -> const JsonListStore& { return store.presetsStore; }},
         {"batch_rules.json",
          [](size_t i) {
              return "  {\"id\": \"rule-" + std::to_string(i) + "\", \"name\": \"Rule " + std::to_string(i) +
                     "\", \"mapType\": 2}";
          },
          "[\n", "\n]", [&](const std::string& path) { return store.loadBatchRules(path); },
-         [&] { return store.rules.size(); }, [&](const std::string& path) { return store.saveBatchRules(path); }},
+         [&] { return store.rules.size(); }, [&](const std::string& path) { return store.saveBatchRules(path); },
+         [&]() -> const JsonListStore& { return store.rulesStore; }},
         {"user_palettes.json",
          [](size_t i) { return "  {\"name\": \"P" + std::to_string(i) + "\", \"colors\": [\"FF8000\"]}"; },
          "{\"palettes\": [\n", "\n]}", [&](const std::string& path) { return library.loadUserPalettes(path); },
-         [&] { return library.palettes.size(); }, [&](const std::string& path) { return library.save(path); }},
+         [&] { return library.palettes.size(); }, [&](const std::string& path) { return library.save(path); },
+         [&]() -> const JsonListStore& { return library.store; }},
     };
     const size_t bound = JsonListStoreTuning::maxEntries;
     for (const ListKind& kind : kinds) {
@@ -94,9 +98,14 @@ TEST(ListBound, ALongListIsReadToTheBoundInLittleMemoryAndNeverSavedOver) {
                 EXPECT_EQ(message, "");
                 continue;
             }
-            EXPECT_EQ(message, std::string(kind.name) + " could not be read in full. Entries skipped: " +
-                                   std::to_string(longList - bound) + ".");
+            // Said to be over its limit, not damaged, at the start and at each save.
+            EXPECT_EQ(message, std::string(kind.name) + " holds more entries than its limit of 10000. Entries left "
+                                   "out: " + std::to_string(longList - bound) + ". Changes to it will not be saved.");
             EXPECT_FALSE(kind.save(path));
+            EXPECT_EQ(sessionOnlyMessage("Saved My Preset", kind.store()),
+                      "Saved My Preset for this session. The list is full: it holds at most 10000 entries.");
+            EXPECT_TRUE(saveFailureExplained(kind.store()));
+            EXPECT_FALSE(listIsFull(kind.store()));
             EXPECT_TRUE(readBytes(path) == text);  // nothing written over it
             EXPECT_EQ(temp.entries(), std::vector<std::string>{kind.name});  // and no copy made
         }

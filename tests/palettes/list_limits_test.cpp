@@ -152,11 +152,11 @@ TEST(ListLimits, ASavePastALimitWritesNothingAndSaysTheListIsFull) {
         {"too many entries", {5, 16 * mebibyte}, 6, -1, ListSaveFailure::TooManyEntries,
          "Saved Retro for this session. The list is full: it holds at most 5 entries."},
         {"too many bytes", {10000, mebibyte}, 600, -1, ListSaveFailure::TooLarge,
-         "Saved Retro for this session. The list is full: its file may take at most 1 MB."},
+         "Saved Retro for this session. The list is full: its file may take at most 1 MiB."},
         {"merged with another copy's, too many bytes", {10000, mebibyte}, 300, 300, ListSaveFailure::TooLarge,
-         "Saved Retro for this session. The list is full: its file may take at most 1 MB."},
+         "Saved Retro for this session. The list is full: its file may take at most 1 MiB."},
         {"another copy's file past the limit", {10000, mebibyte}, 1, 700, ListSaveFailure::TooLarge,
-         "Saved Retro for this session. The list is full: its file may take at most 1 MB."},
+         "Saved Retro for this session. The list is full: its file may take at most 1 MiB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,9 +245,11 @@ TEST(ListLimits, AFilePastTheByteLimitIsReadToItAndNeverSavedOver) {
     const size_t read = store.presets.size();
     EXPECT_GT(read, 100u);
     EXPECT_LT(read, 700u);
-    EXPECT_EQ(message, "presets.json is too large: its limit is 1 MB. Entries skipped: " + std::to_string(700 - read) +
+    EXPECT_EQ(message, "presets.json is too large: its limit is 1 MiB. Entries skipped: " + std::to_string(700 - read) +
                            ". Changes to it will not be saved.");
     EXPECT_FALSE(store.savePresets(path));
+    EXPECT_EQ(sessionOnlyMessage("Saved My Preset", store.presetsStore),
+              "Saved My Preset for this session. The list is full: its file may take at most 1 MiB.");
     EXPECT_EQ(readBytes(path), text);
     EXPECT_EQ(temp.entries(), std::vector<std::string>{"presets.json"});
 }

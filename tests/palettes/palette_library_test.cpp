@@ -185,7 +185,7 @@ TEST(PaletteLibrary, LoadSaveAndMergeUserPalettes) {
 
     writeBytes(path, "[]");  // an array where the object belongs
     message = damaged.loadUserPalettes(path);
-    EXPECT_EQ(message.rfind("user_palettes.json could not be read. Saved a copy as", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("user_palettes.json could not be read. It was renamed to", 0), 0u) << message;
     EXPECT_EQ(names(damaged), std::vector<std::string>{"Ok"});
     EXPECT_TRUE(damaged.store.path.empty());
     ASSERT_TRUE(damaged.save(path));  // written directly, without the lock and merge

@@ -129,10 +129,10 @@ TEST(PresetStore, DamagedFilesAreSetAsideAndTheRestLoads) {
         bool syntaxLogged;
     };
     const Case cases[] = {
-        {"not JSON", "{oops", "presets.json could not be read. Saved a copy as presets.json.corrupt-", 1, true},
-        {"object instead of array", "{\"id\": \"a\"}", "presets.json could not be read. Saved a copy as presets.json.corrupt-",
+        {"not JSON", "{oops", "presets.json could not be read. It was renamed to presets.json.corrupt-", 1, true},
+        {"object instead of array", "{\"id\": \"a\"}", "presets.json could not be read. It was renamed to presets.json.corrupt-",
          1, false},
-        {"nested too deeply", std::string(3000, '['), "presets.json could not be read. Saved a copy as", 1, true},
+        {"nested too deeply", std::string(3000, '['), "presets.json could not be read. It was renamed to", 1, true},
         {"one bad entry", R"([{"id": "ok", "name": "Fine"}, {"id": "bad", "paletteIndex": "3"}])",
          "Bad entries skipped in presets.json: 1. Saved a copy as presets.json.corrupt-", 1, false},
     };

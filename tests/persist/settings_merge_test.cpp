@@ -139,7 +139,7 @@ TEST(SettingsMerge, AnUnreadableFileIsKeptAsideAtStartAndSaidSo) {
         const fs::path file = temp / "settings.json";
         writeBytes(file, bytes);
         const std::string message = SettingsMerge::setAsideUnreadable(file.string());
-        EXPECT_EQ(message.rfind("settings.json could not be read. Saved a copy as settings.json.corrupt-", 0), 0u)
+        EXPECT_EQ(message.rfind("settings.json could not be read. It was renamed to settings.json.corrupt-", 0), 0u)
             << message;
         EXPECT_FALSE(fs::exists(file));
         ASSERT_EQ(TestSupport::countCorruptCopies(file), 1);
@@ -164,7 +164,7 @@ TEST(SettingsMerge, AFileDamagedSinceTheStartIsKeptAsideBeforeTheWrite) {
     ASSERT_TRUE(SettingsMerge::writeMerged(file.string(), defaults, tileOn));
     EXPECT_EQ(readBytes(file), tileOn);
     EXPECT_EQ(TestSupport::countCorruptCopies(file), 1);
-    EXPECT_TRUE(log.contains("settings.json could not be read. Saved a copy as settings.json.corrupt-"));
+    EXPECT_TRUE(log.contains("settings.json could not be read. It was renamed to settings.json.corrupt-"));
 }
 
 // When the damaged file cannot be moved aside it is never written over.

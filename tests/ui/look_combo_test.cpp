@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
 #include "app/state/app_state.h"
 #include "app/settings/looks_section.h"
+#include "app/edit_fixtures.h"
 #include "headless_ui.h"
 #include "ui/settings_window.h"
 
@@ -80,6 +82,40 @@ TEST(LookCombo, ThePresetActionsStayInViewBelowTheList) {
         // Every look name fits across.
         EXPECT_EQ(list->ScrollMax.x, 0.0f);
     }
+}
+
+// Presets of 10 KB names made the popup as wide as the window, and each
+// frame measured every name whole. The names show cut to a bounded width; a
+// click still applies the preset it shows, under its whole name.
+TEST(LookCombo, LongNamesKeepThePopupNarrowAndApplyTheirPreset) {
+    LookComboScene scene(1400.0f, 0);
+    EditFixtures::fillDocument(scene.state, 1);
+    const std::string longName = "Dusk " + std::string(10000, 'x');
+    const std::vector<std::string> names = {"Short one", longName, "Ночь " + std::string(10000, 'y')};
+    for (size_t i = 0; i < names.size(); ++i) {
+        ProcessingSettings settings;
+        settings.pixelSize = 3 + int(i);
+        scene.presets.addPreset(names[i], settings, nullptr, -1);
+    }
+    const ImGuiWindow* popup = scene.openPopup();
+    ASSERT_NE(popup, nullptr);
+    const float longest = 24.0f * ImGui::GetFontSize();
+    EXPECT_LT(popup->Size.x, longest + 4.0f * ImGui::GetFontSize());
+    const ImGuiWindow* list = LookComboScene::childOf(popup);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ScrollMax.x, 0.0f);
+    EXPECT_EQ(list->ScrollMax.y, 0.0f);
+
+    // The middle preset's row, one above the last.
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    const ImVec2 middle(list->Pos.x + 40.0f, list->DC.CursorMaxPos.y - 1.5f * row);
+    scene.frame(middle, false);
+    scene.frame(middle, true);
+    scene.frame(middle, false);
+    EXPECT_EQ(scene.state.document.textures[0]->edit.settings.pixelSize, 4);
+    EXPECT_EQ(LooksSection::currentLookName(scene.looks, scene.state.document, scene.library, scene.presets),
+              longName);
+    EXPECT_EQ(scene.presets.presets[1].name, longName);
 }
 
 }  // namespace

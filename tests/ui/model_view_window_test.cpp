@@ -237,7 +237,7 @@ TEST(ModelViewWindow, SkinnedClipPlaysAndPauseHoldsStill) {
     // The Budget Estimate window opened from the settings was drawn open.
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     EXPECT_NE(texts.find("\"Target: PS1\""), std::string::npos);
-    EXPECT_NE(texts.find("\"VRAM %.0f / %.0f KB (framebuffer %.0f KB)\""), std::string::npos);
+    EXPECT_NE(texts.find("\"VRAM %.0f / %.0f KiB (framebuffer %.0f KiB)\""), std::string::npos);
 }
 
 // Left alone, a still model lets the idle throttle wait for input between

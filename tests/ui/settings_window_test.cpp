@@ -93,7 +93,8 @@ protected:
     void pickFirstPalette() {
         ASSERT_TRUE(hoverRowControl("##palette"));
         click();
-        ASSERT_TRUE(hoverItem("##Combo_00", app.paletteLibrary.palettes[0].name.c_str(), {0}));
+        // A name's item has one id whatever the name shows (Widgets::nameItemLabel).
+        ASSERT_TRUE(hoverItem("##Combo_00", "###name", {0}));
         click();
     }
 

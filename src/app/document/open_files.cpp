@@ -33,13 +33,8 @@ std::string oneLine(std::string text, const std::string& path, const std::string
 std::string describeImageFailure(const std::string& path, const std::string& name) {
     int width = 0, height = 0;
     if (probeImageSize(path, width, height)) {
-        if (width > ImageLimits::maxSide || height > ImageLimits::maxSide)
-            return formatText("That image is %dx%d. The limit is %d pixels per side.", width, height,
-                              ImageLimits::maxSide);
-        const long long pixels = static_cast<long long>(width) * height;
-        if (pixels > ImageLimits::maxPixels)
-            return formatText("That image is %lld MP. The limit is %lld MP.", (pixels + 999999) / 1000000,
-                              static_cast<long long>(ImageLimits::maxPixels / 1000000));
+        std::string tooLarge = ImageLimits::tooLargeMessage(width, height);
+        if (!tooLarge.empty()) return tooLarge;
     }
     return formatText("%s is damaged or not a supported image.", name.c_str());
 }

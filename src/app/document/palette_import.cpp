@@ -43,7 +43,7 @@ std::string importSummaryText(const std::string& name, int colors, const Palette
 
 std::string paletteReadFailedText(const std::string& path, const PaletteImportInfo& info) {
     if (info.tooLarge)
-        return formatText("%s is too large: the limit is %d MB.", displayName(path).c_str(),
+        return formatText("%s is too large: the limit is %d MiB.", displayName(path).c_str(),
                           int(PaletteReadLimits::maxFileBytes / (1024 * 1024)));
     return formatText("Could not read palette: %s", displayName(path).c_str());
 }
@@ -117,7 +117,7 @@ bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, Status
         const PaletteImportInfo& info = result.info;
         if (info.skipped > 0 || info.approximate > 0 || info.truncated || info.leftOut > 0)
             kind = StatusKind::Warning;
-    } else if (listIsFull(library.store)) {
+    } else if (saveFailureExplained(library.store)) {
         message = sessionOnlyMessage(formatText("Added %s", name.c_str()), library.store);
         kind = StatusKind::Warning;
     } else {

@@ -98,10 +98,9 @@ void appendLookEntry(std::vector<LookEntry>& list, LookCategory category, std::s
     list.push_back(std::move(entry));
 }
 
-std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteLibrary& library,
-                                     const PresetStore& presets) {
+std::vector<LookEntry> buildBuiltInLookList(const TextureEntry* texture, const PaletteLibrary& library) {
     std::vector<LookEntry> list;
-    list.reserve(size_t(firstPresetLookIndex) + presets.presets.size());
+    list.reserve(size_t(firstPresetLookIndex));
     appendLookEntry(list, LookCategory::None, "None", nullptr, makeNoneQuickLook(texture), 0);
     appendLookEntry(list, LookCategory::Quick, "PS1", nullptr, makePs1QuickLook(texture), 0);
     appendLookEntry(list, LookCategory::Quick, "SNES", nullptr, makeSnesQuickLook(texture), 0);
@@ -121,6 +120,13 @@ std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteL
     for (const MoodLookInfo& mood : Looks::moodLooks())
         appendLookEntry(list, LookCategory::Mood, mood.name, mood.description, makeMoodLook(mood.id, texture),
                         row++);
+    return list;
+}
+
+std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteLibrary& library,
+                                     const PresetStore& presets) {
+    std::vector<LookEntry> list = buildBuiltInLookList(texture, library);
+    list.reserve(list.size() + presets.presets.size());
     for (size_t i = 0; i < presets.presets.size(); ++i)
         appendLookEntry(list, LookCategory::MyPresets, presets.presets[i].name, nullptr, presets.presets[i], int(i));
     return list;

@@ -105,6 +105,9 @@ const char* categoryHeading(LookCategory category);
 void appendLookEntry(std::vector<LookEntry>& list, LookCategory category, std::string name,
                      const char* description, Preset look, int index);
 
+// The 18 built-in looks for `texture` (may be null), as buildLookList starts.
+std::vector<LookEntry> buildBuiltInLookList(const TextureEntry* texture, const PaletteLibrary& library);
+
 // Every look for `texture` (may be null): 18 built-in entries, then one per
 // preset in store order. Built anew each time; never kept between frames.
 std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteLibrary& library,

@@ -13,6 +13,7 @@
 #include "io/app_paths.h"
 #include "io/json_list_store.h"
 #include "io/export_names.h"
+#include "io/file_types.h"
 #include "platform/text.h"
 
 namespace {
@@ -145,9 +146,9 @@ void exportPreset(FileDialogs& dialogs, StatusLine& status, const PresetStore& p
     const std::optional<std::string> path =
         saveFileDialog(dialogs, "Export Preset", suggested, {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
-    // The suggested name, also when another was typed; the folder is where it went.
+    // The file written, whatever name was typed; the folder is where it went.
     if (presets.exportPreset(index, *path))
-        setStatusWithFolder(status, formatText(tr("Saved %s"), suggested.c_str()), folderOf(*path));
+        setStatusWithFolder(status, formatText(tr("Saved %s"), displayName(*path).c_str()), folderOf(*path));
     else
         setStatus(status, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
 }
@@ -207,7 +208,7 @@ void exportAllPresets(FileDialogs& dialogs, StatusLine& status, PresetStore& pre
         saveFileDialog(dialogs, "Export Presets", "quorvel-presets.json", {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     if (presets.savePresets(*path))
-        setStatusWithFolder(status, formatText("Saved %s", "quorvel-presets.json"), folderOf(*path));
+        setStatusWithFolder(status, formatText("Saved %s", displayName(*path).c_str()), folderOf(*path));
     else
         setStatus(status, "Could not export the presets.", StatusKind::Error);
 }

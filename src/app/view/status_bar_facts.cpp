@@ -14,8 +14,8 @@
 namespace StatusBarFacts {
 
 std::string memoryText(int64_t bytes) {
-    if (bytes < 1048576) return formatText("PS1 VRAM %.1f KB", double(bytes) / 1024.0);
-    return formatText("PS1 VRAM %.1f MB", double(bytes) / 1048576.0);
+    if (bytes < 1048576) return formatText("PS1 VRAM %.1f KiB", double(bytes) / 1024.0);
+    return formatText("PS1 VRAM %.1f MiB", double(bytes) / 1048576.0);
 }
 
 std::string colorsText(int count) {

@@ -28,7 +28,7 @@ struct Facts {
     bool overPage = false;  // the memory fact's texture exceeds one texture page
 };
 
-// "PS1 VRAM %.1f KB" below 1,048,576 bytes, else "PS1 VRAM %.1f MB".
+// "PS1 VRAM %.1f KiB" below 1,048,576 bytes, else "PS1 VRAM %.1f MiB".
 std::string memoryText(int64_t bytes);
 // "Colors: %d", or "Colors: %d+" from 65,536 on; empty for 0 (not counted).
 std::string colorsText(int count);

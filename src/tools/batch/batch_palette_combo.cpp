@@ -26,7 +26,7 @@ bool draw(const char* id, const std::string& paletteId, const PaletteLibrary& li
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(library.palettes[size_t(i)].name.c_str(), current == i)) {
+            if (ImGui::Selectable(Widgets::nameItemLabel(library.palettes[size_t(i)].name).c_str(), current == i)) {
                 chosen = i;
                 picked = true;
             }

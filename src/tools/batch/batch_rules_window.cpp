@@ -66,7 +66,8 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
         if (ImGui::Selectable(tr("None"), panel.presetId.empty())) choosePreset(panel, presets, -1);
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), preset == &presets.presets[size_t(i)]))
+            if (ImGui::Selectable(Widgets::nameItemLabel(presets.presets[size_t(i)].name).c_str(),
+                                  preset == &presets.presets[size_t(i)]))
                 choosePreset(panel, presets, i);
             ImGui::PopID();
         }
@@ -112,7 +113,7 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         const BatchRule rule = presets.rules[size_t(i)];
         ImGui::PushID(i);
         ImGui::Separator();
-        ImGui::TextUnformatted(rule.name.c_str());
+        Widgets::truncatedText(rule.name.c_str(), -1.0f);
         const std::string counted =
             formatText("%d matches, %s", matchCount(rule, state.document), BatchRules::mapRoleName(rule.mapType));
         ImGui::TextUnformatted(counted.c_str());

@@ -120,7 +120,7 @@ void drawSourceCombo(BatchPanel& panel, AppState& state, const PresetStore& pres
             chooseSource(panel, BatchSettingsSource::Defaults);
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(presets.presets[size_t(i)].name.c_str(), chosenPreset == i))
+            if (ImGui::Selectable(Widgets::nameItemLabel(presets.presets[size_t(i)].name).c_str(), chosenPreset == i))
                 choosePreset(panel, presets, i);
             ImGui::PopID();
         }

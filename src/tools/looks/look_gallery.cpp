@@ -82,9 +82,9 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
         }
         const ImVec2 textPos(topLeft.x, topLeft.y + cell + Widgets::units(3.0f));
         ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + fontSize), topLeft.x + cell,
-                                  topLeft.x + cell, name, nullptr, nullptr);
+                                  topLeft.x + cell, name, Widgets::ellipsisTextEnd(name, cell), nullptr);
     }
-    const bool wide = std::ceil(ImGui::CalcTextSize(name).x) > cell;
+    const bool wide = Widgets::widerThan(name, cell);
     if (wide) {
         const std::string text =
             entry.description ? formatText("%s\n%s", name, tr(entry.description)) : std::string(name);

@@ -92,9 +92,10 @@ bool exportSheet(const Document& document, const ExportOptions& exportOptions, A
         [inputs, target = *path](BackgroundExport::Progress& progress) {
             return buildAndWrite(*inputs, target, progress);
         },
-        [suggested, folder](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
+        [written = chosen.filename().string(), folder](StatusLine& statusLine, WindowRequests&,
+                                                       const BackgroundExport::Outcome& outcome) {
             if (!outcome.error.empty()) setStatus(statusLine, outcome.error, StatusKind::Error);
-            else setStatusWithFolder(statusLine, formatText("Saved %s", suggested.c_str()), folder);
+            else setStatusWithFolder(statusLine, formatText("Saved %s", written.c_str()), folder);
         });
 }
 

@@ -30,8 +30,8 @@ std::string suggestedFileName(const TextureEntry& texture);
 // `blueNoise` is the Blue Noise dither's pattern (may be null or empty). The
 // path is asked through the services' file dialogs. False when nothing was
 // started: no texture, an export already running (`exportJob`), or the
-// dialog cancelled. The status line reports the suggested file name, with
-// the folder actually written to.
+// dialog cancelled. The status line reports the file written, with its
+// folder.
 bool exportSheet(const Document& document, const ExportOptions& exportOptions, AppServices& services,
                  std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const PaletteLibrary& library,
                  std::shared_ptr<const OwnedImage> blueNoise);

@@ -105,7 +105,7 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
     PaletteLibrary* lib = &library;
     setStatusWithUndo(status,
                       saved ? formatText("Deleted %s", name.c_str())
-                            : formatText("Deleted %s for this session. Could not save it to user data.", name.c_str()),
+                            : sessionOnlyMessage(formatText("Deleted %s", name.c_str()), library.store),
                       [doc, activePalette, statusLine, lib, kept = std::move(kept), name] {
                           restorePalette(*lib, kept);
                           repairPaletteReferences(*doc, *activePalette, *lib);
@@ -148,9 +148,9 @@ void exportPalette(AppServices& services, StatusLine& status, const PaletteLibra
         setStatus(status, "Could not write the palette file.", StatusKind::Error);
         return;
     }
-    // The suggested name, also when another was typed; the folder link opens
-    // where the file went.
-    setStatusWithFolder(status, formatText("Saved %s", suggested.c_str()), path);
+    // The file written, whatever name was typed; the folder link opens where
+    // it went.
+    setStatusWithFolder(status, formatText("Saved %s", displayName(path).c_str()), path);
 }
 
 const char* dialogBlockReason(const PaletteLibraryPanel& panel) {

@@ -53,7 +53,7 @@ bool exportTypeEnabled(const Palette& palette, PaletteSaveForm form);
 // The file name the save dialog suggests.
 std::string suggestedExportName(const Palette& palette, PaletteSaveForm form);
 // Asks for a path (the services' save dialog) and writes the palette;
-// reports the suggested file name, with the path written to show.
+// reports the name of the file written, with its path to show.
 void exportPalette(AppServices& services, StatusLine& status, const PaletteLibrary& library, int index,
                    PaletteSaveForm form);
 

@@ -156,7 +156,7 @@ void drawTools(PaletteEditor& editor, AppState& state, PaletteLibrary& library) 
             for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
                 const Palette& palette = library.palettes[size_t(matches[size_t(row)])];
                 ImGui::PushID(row);
-                if (ImGui::Selectable(palette.name.c_str())) {
+                if (ImGui::Selectable(Widgets::nameItemLabel(palette.name).c_str())) {
                     PaletteEditorTools::mergeColors(editor, state.status, palette.colors);
                     ImGui::CloseCurrentPopup();
                 }

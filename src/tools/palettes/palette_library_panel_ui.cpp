@@ -164,7 +164,7 @@ void drawRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& librar
         W, F, palette.colors.size(), unwritten, [](const char* text) { return ImGui::CalcTextSize(text).x; });
     const float S = F;
     const float textY = origin.y + (rowHeight - F) * 0.5f;
-    const ImVec2 nameSize = ImGui::CalcTextSize(palette.name.c_str());
+    const bool nameCut = Widgets::widerThan(palette.name, layout.nameWidth);
     // Kept for this session only: the marker of an unsaved document.
     if (unwritten)
         draw->AddCircleFilled(ImVec2(origin.x + layout.markerX, origin.y + rowHeight * 0.5f), 0.18f * F,
@@ -196,7 +196,7 @@ void drawRow(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& librar
     if (starHovered) {
         panel.hoveredRow = index;
         Widgets::tooltipText(tr(favorite ? "Remove from favorites" : "Add to favorites"));
-    } else if (rowHovered && (nameSize.x > layout.nameWidth || !palette.author.empty() || unwritten)) {
+    } else if (rowHovered && (nameCut || !palette.author.empty() || unwritten)) {
         std::string text = palette.author.empty() ? palette.name : palette.name + "\n" + palette.author;
         if (unwritten) text += std::string("\n") + tr("Not saved to user data yet.");
         Widgets::tooltipText(text.c_str());

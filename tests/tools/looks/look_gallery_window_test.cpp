@@ -187,14 +187,15 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     EXPECT_FALSE(looks.galleryOpen);
 
     // The look sheet, named after the photo and built in the background; the
-    // status names the suggested file, its folder link where it went.
-    const std::filesystem::path sheet = temp / "sheet.png";
+    // status names the file written under the name typed, its folder link
+    // where it went.
+    const std::filesystem::path sheet = temp / "my looks sheet.png";
     app.state.services.fileDialogs.run = [&](const FileDialogRequest& request) -> std::optional<std::string> {
         EXPECT_EQ(std::filesystem::path(request.startPath).filename(), "meadow_looks.png");
         return sheet.string();
     };
     app.state.requests.lookSheetRequested = true;
-    ASSERT_TRUE(frameUntil([&] { return !app.state.exportJob && app.state.status.text == "Saved meadow_looks.png"; }))
+    ASSERT_TRUE(frameUntil([&] { return !app.state.exportJob && app.state.status.text == "Saved my looks sheet.png"; }))
         << app.state.status.text;
     EXPECT_TRUE(std::filesystem::exists(sheet));
     EXPECT_EQ(app.state.status.folder, temp.path().string());

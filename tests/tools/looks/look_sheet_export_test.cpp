@@ -71,17 +71,17 @@ TEST(LookSheetExport, TheSuggestedNameDropsTheImageExtensionAndIsSafe) {
     }
 }
 
-TEST(LookSheetExport, WritesTheSheetAndReportsTheSuggestedName) {
+TEST(LookSheetExport, WritesTheSheetAndReportsTheFileWritten) {
     LookSheetExportScene scene("brick.png", 48, 32);
-    const std::filesystem::path written = scene.temp / "chosen-name.png";
+    const std::filesystem::path written = scene.temp / "chosen name.png";
     scene.answer = written.string();
     EXPECT_TRUE(scene.exportSheet());
     ASSERT_EQ(scene.asked.size(), 1u);
     EXPECT_EQ(scene.asked[0].title, "Export Look Sheet");
     EXPECT_EQ(std::filesystem::path(scene.asked[0].startPath).filename(), "brick_looks.png");
     EXPECT_EQ(scene.asked[0].patterns, std::vector<std::string>{"*.png"});
-    // The suggested name, though the user typed another; the folder is where it went.
-    EXPECT_EQ(scene.state.status.text, "Saved brick_looks.png");
+    // The name typed, not the one suggested; the folder is where it went.
+    EXPECT_EQ(scene.state.status.text, "Saved chosen name.png");
     EXPECT_EQ(scene.state.status.kind, StatusKind::Success);
     EXPECT_EQ(scene.state.status.folder, scene.temp.path().string());
     std::ifstream in(written, std::ios::binary);
@@ -112,7 +112,7 @@ TEST(LookSheetExport, BuiltOffTheInterfaceThreadFromWhatItShares) {
     EXPECT_EQ(scene.state.status.text, "An export is still running. Try again when it finishes.");
     EXPECT_EQ(scene.asked.size(), 1u);
     scene.finish();
-    EXPECT_EQ(scene.state.status.text, "Saved wide_photo_looks.png");
+    EXPECT_EQ(scene.state.status.text, "Saved wide photo_looks.png");
     const std::string text = TestSupport::readBytes(scene.temp / "wide photo_looks.png");
     const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(text.begin(), text.end()));
     ASSERT_TRUE(sheet.ok) << sheet.error;

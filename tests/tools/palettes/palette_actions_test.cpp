@@ -214,7 +214,7 @@ for k in range(count):
     print('%02x%02x%02x' % tuple(rgb))
 )PY";
 
-TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
+TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     PaletteActionsFixture f;
     TestSupport::TempFolder folder;
     const int mine = f.index("Mine");
@@ -232,11 +232,11 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
         const PaletteSaveForm type = row.value;
         SCOPED_TRACE(int(type));
         // The user types another name than the one suggested: the status
-        // names the suggested one, its link the file written.
-        answer = (folder / (std::string("chosen") + extensions[int(type)])).string();
+        // names the file written, its link too.
+        answer = (folder / (std::string("my typed palette") + extensions[int(type)])).string();
         PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, type);
         EXPECT_EQ(asked, std::string("Export Palette|Mine") + extensions[int(type)] + "|*" + extensions[int(type)]);
-        EXPECT_EQ(f.state.status.text, std::string("Saved Mine") + extensions[int(type)]);
+        EXPECT_EQ(f.state.status.text, std::string("Saved my typed palette") + extensions[int(type)]);
         EXPECT_EQ(f.state.status.folder, answer);
         Palette back;
         ASSERT_TRUE(readPaletteFile(answer, back, nullptr));
@@ -246,7 +246,7 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheSuggestedName) {
         if ((type == PaletteSaveForm::Gimp || type == PaletteSaveForm::Swatch) &&
             TestSupport::toolAvailable("python3")) {
             std::string printed;
-            ASSERT_EQ(TestSupport::runCommand("python3 " + script.string() + " " + answer + " 3", &printed), 0);
+            ASSERT_EQ(TestSupport::runCommand("python3 " + script.string() + " '" + answer + "' 3", &printed), 0);
             EXPECT_EQ(printed, "010203\n040506\n070809\n");
         }
     }
