@@ -230,6 +230,34 @@ TEST(StatusPrompts, ModalButtonChoice) {
     }
 }
 
+TEST(StatusPrompts, TabMovesTheFocusRoundTheButtons) {
+    struct Case {
+        const char* name;
+        int buttons;
+        int defaultButton;
+        int focused;
+        bool backwards;
+        int next;
+    };
+    const Case cases[] = {
+        {"on from the focused", 3, 0, 1, false, 2},
+        {"back from the focused", 3, 0, 1, true, 0},
+        {"round from the last", 3, 0, 2, false, 0},
+        {"round back from the first", 3, 2, 0, true, 2},
+        {"no focus counts from the default", 3, 1, -1, false, 2},
+        {"no focus, back from the default", 3, 1, -1, true, 0},
+        {"a stray focus counts from the default", 3, 2, 5, false, 0},
+        {"a stray default counts from the first", 3, 4, -1, false, 1},
+        {"one button keeps it", 1, 0, 0, false, 0},
+        {"no buttons", 0, 0, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        Prompt p = question("", "q", std::vector<PromptButton>(size_t(c.buttons)));
+        p.defaultButton = c.defaultButton;
+        EXPECT_EQ(tabbedButton(p, c.focused, c.backwards), c.next) << c.name;
+    }
+}
+
 // Escape in the palette editor queued its question while the tool windows
 // drew; the question drawn later in that frame took the same Escape as its
 // answer. A key counts only from the frame after the question was on screen.

@@ -25,6 +25,7 @@
 #include "ui/image_view.h"
 #include "ui/modals.h"
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -296,6 +297,39 @@ TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
     ASSERT_EQ(state.prompts.size(), 1u);
     press("KP_Enter");
     EXPECT_EQ(answers.back(), 0);
+    EXPECT_TRUE(state.prompts.empty());
+
+    // Tab moves the focus on round the buttons, Shift+Tab back, drawn with
+    // the arrow keys' outline; Enter answers with the focused button.
+    const auto outlined = [] {
+        const ImGuiWindow* modal = ImGui::FindWindowByName("###QuorvelConfirm");
+        if (!modal || GImGui->NavDisableHighlight) return -1;
+        for (int i = 0; i < 3; ++i)
+            if (GImGui->NavId == ImHashStr("Button", 0, ImHashData(&i, sizeof i, modal->ID))) return i;
+        return -1;
+    };
+    answers.clear();
+    ask(0, -1);
+    press("Tab");
+    EXPECT_EQ(outlined(), 1);
+    drawFrames(1);  // the outline, kept under QUORVEL_KEEP_SHOTS
+    press("Return");
+    ask(0, -1);
+    for (int i = 0; i < 3; ++i) press("Tab");
+    EXPECT_EQ(outlined(), 0);
+    press("Return");
+    ask(1, -1);
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 0);
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 2);
+    press("Return");
+    ask(2, -1);
+    press("Tab");
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 2);
+    press("Return");
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 2, 2}));
     EXPECT_TRUE(state.prompts.empty());
 
     // Escape cancels a load only once its modal shows. The clock stands

@@ -64,6 +64,15 @@ int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused
     return -1;
 }
 
+int tabbedButton(const Prompt& prompt, int focused, bool backwards) {
+    const int count = int(prompt.buttons.size());
+    if (count == 0) return -1;
+    const int from = focused >= 0 && focused < count ? focused
+                     : prompt.defaultButton >= 0 && prompt.defaultButton < count ? prompt.defaultButton
+                                                                                  : 0;
+    return (from + (backwards ? count - 1 : 1)) % count;
+}
+
 bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen) {
     if (!onScreen) return false;
     if (prompt.shownFrame < 0) prompt.shownFrame = frame;

@@ -81,6 +81,11 @@ bool statusVisible(const StatusLine& status, double now);
 // one; -2: nothing). An index that names no button counts as no choice.
 int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused, bool escape);
 
+// The button Tab gives the focus to: the one after `focused` (before it with
+// Shift, `backwards`), round from the last to the first; counted from the
+// default button when no button has the focus (-1). -1 without buttons.
+int tabbedButton(const Prompt& prompt, int focused, bool backwards);
+
 // Whether keys may answer the question in user-interface frame `frame`,
 // in which it is drawn on screen or not (a new popup is hidden for a frame
 // while it takes its size): only from the frame after the first that drew
