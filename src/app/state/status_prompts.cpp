@@ -60,7 +60,12 @@ int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused
         const int hasFocus = button(focused);
         return hasFocus >= 0 ? hasFocus : button(prompt.defaultButton);
     }
-    if (escape && prompt.escapeButton != -2) return button(prompt.escapeButton < 0 ? count - 1 : prompt.escapeButton);
+    if (!escape) return -1;
+    switch (prompt.escapeAnswer) {
+        case EscapeAnswer::LastButton: return button(count - 1);
+        case EscapeAnswer::Nothing: return -1;
+        case EscapeAnswer::Button: return button(prompt.escapeButton);
+    }
     return -1;
 }
 
