@@ -357,8 +357,7 @@ std::string blockName(const std::vector<Token>& t, size_t at) {
 
 // The texts of one source file (`path` relative to src/, with '/') that go
 // through translation, each as written, "##" suffixes included.
-std::vector<FoundText> translatedTexts(std::string_view source, const std::string& path) {
-    const std::vector<Token> t = tokenize(source);
+std::vector<FoundText> translatedTexts(const std::vector<Token>& t, const std::string& path) {
     struct Open {
         char bracket;
         std::string callee, qualifier, block;
@@ -455,6 +454,10 @@ std::vector<FoundText> translatedTexts(std::string_view source, const std::strin
         if (take) found.push_back(std::move(c.found));
     }
     return found;
+}
+
+std::vector<FoundText> translatedTexts(std::string_view source, const std::string& path) {
+    return translatedTexts(tokenize(source), path);
 }
 
 // The key a text is looked up by: its part before "##", when that part holds
@@ -555,19 +558,34 @@ struct Source {
     int line;
 };
 
+struct SourceFile {
+    std::string path;  // relative to src/, with '/'
+    std::vector<Token> tokens;
+};
+
+// Every .cpp and .h under src/, read and tokenized once for the tests here.
+const std::vector<SourceFile>& sourceFiles() {
+    static const std::vector<SourceFile> files = [] {
+        const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+        std::vector<SourceFile> read;
+        for (const auto& entry : fs::recursive_directory_iterator(src)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+            read.push_back({entry.path().lexically_relative(src).generic_string(), tokenize(readFile(entry.path()))});
+        }
+        return read;
+    }();
+    return files;
+}
+
 // Every key under src/, with the first place it is written.
 std::map<std::string, Source> sourceTexts() {
-    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
     std::map<std::string, Source> texts;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-        const std::string path = entry.path().lexically_relative(src).generic_string();
-        for (const FoundText& f : translatedTexts(readFile(entry.path()), path)) {
+    for (const SourceFile& file : sourceFiles())
+        for (const FoundText& f : translatedTexts(file.tokens, file.path)) {
             const std::string key = lookupKey(f.text);
-            if (!key.empty()) texts.emplace(key, Source{"src/" + path, f.line});
+            if (!key.empty()) texts.emplace(key, Source{"src/" + file.path, f.line});
         }
-    }
     return texts;
 }
 
@@ -639,7 +657,8 @@ TEST(BuiltInLanguageFiles, UseOnlyCharactersTheirFontsHave) {
 // --- Choice tables ---------------------------------------------------------------
 
 // A table of choices: rows that begin with an enumerator (Enum::Value, or a
-// bare one under `using enum`) and hold texts, with the lines it spans.
+// bare one under `using enum` or `using Enum::Value`) and hold texts, with
+// the lines it spans.
 struct ChoiceTableSpan {
     std::string name;
     int firstLine = 0;
@@ -647,11 +666,11 @@ struct ChoiceTableSpan {
     bool operator==(const ChoiceTableSpan&) const = default;
 };
 
-std::vector<ChoiceTableSpan> choiceTables(std::string_view source) {
-    const std::vector<Token> t = tokenize(source);
+std::vector<ChoiceTableSpan> choiceTables(const std::vector<Token>& t) {
     bool usingEnum = false;
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-        usingEnum = usingEnum || (isIdentifier(t[i], "using") && isIdentifier(t[i + 1], "enum"));
+    for (size_t i = 0; i + 2 < t.size(); ++i)
+        usingEnum = usingEnum || (isIdentifier(t[i], "using") &&
+                                  (isIdentifier(t[i + 1], "enum") || isPunctuation(t[i + 2], "::")));
     const auto enumeratorStart = [&](size_t at) {
         if (at >= t.size() || t[at].kind != Token::Kind::Identifier || !std::isupper(static_cast<unsigned char>(t[at].text[0])))
             return false;
@@ -679,6 +698,8 @@ std::vector<ChoiceTableSpan> choiceTables(std::string_view source) {
     return tables;
 }
 
+std::vector<ChoiceTableSpan> choiceTables(std::string_view source) { return choiceTables(tokenize(source)); }
+
 TEST(ChoiceTableScanner, FindsRowsOfEnumeratorsWithTexts) {
     const struct {
         const char* name;
@@ -693,6 +714,8 @@ TEST(ChoiceTableScanner, FindsRowsOfEnumeratorsWithTexts) {
          {{"looks", 1, 1}}},
         {"numbered rows", R"(constexpr Info looks[] = {{0, "Zero"}, {1, "One"}};)", {}},
         {"no texts", R"(constexpr Pair pairs[] = {{Mode::Off, 1}};)", {}},
+        {"enumerators named by using", "using Mode::Off, Mode::On;\nconstexpr Row rows[] = {{Off, \"Off\"}};",
+         {{"rows", 2, 2}}},
         {"bare names without using enum", R"(constexpr Row rows[] = {{Off, "Off"}};)", {}},
         {"a namespace's constant", R"(const Entry entries[] = {{std::nullopt, "None"}};)", {}},
     };
@@ -711,38 +734,30 @@ bool listedForTranslation(const std::string& path, const std::string& name) {
                        [&](const TextTable& table) { return path == table.file && name == table.name; });
 }
 
-// The files under src/ that hold choice tables, scanned once for the tests below.
+// The files under src/ that hold choice tables, with their tables.
 struct ChoiceTableFile {
-    std::string path;  // relative to src/, with '/'
-    std::string source;
+    const SourceFile* file;
     std::vector<ChoiceTableSpan> tables;
 };
 
-const std::vector<ChoiceTableFile>& choiceTableFiles() {
-    static const std::vector<ChoiceTableFile> files = [] {
-        const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
-        std::vector<ChoiceTableFile> found;
-        for (const auto& entry : fs::recursive_directory_iterator(src)) {
-            const std::string extension = entry.path().extension().string();
-            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-            ChoiceTableFile file{entry.path().lexically_relative(src).generic_string(), readFile(entry.path()), {}};
-            file.tables = choiceTables(file.source);
-            if (!file.tables.empty()) found.push_back(std::move(file));
-        }
-        return found;
-    }();
-    return files;
+std::vector<ChoiceTableFile> choiceTableFiles() {
+    std::vector<ChoiceTableFile> found;
+    for (const SourceFile& file : sourceFiles()) {
+        std::vector<ChoiceTableSpan> tables = choiceTables(file.tokens);
+        if (!tables.empty()) found.push_back({&file, std::move(tables)});
+    }
+    return found;
 }
 
 // A table added later is read into the language checks or listed above.
 TEST(BuiltInLanguageFiles, CheckEveryChoiceTable) {
     std::string unread;
     int tables = 0;
-    for (const ChoiceTableFile& file : choiceTableFiles())
-        for (const ChoiceTableSpan& table : file.tables) {
+    for (const auto& [file, found] : choiceTableFiles())
+        for (const ChoiceTableSpan& table : found) {
             ++tables;
-            if (!listedForTranslation(file.path, table.name) && !choiceTablesShowingNoText.count({file.path, table.name}))
-                unread += "src/" + file.path + ":" + std::to_string(table.firstLine) + ": " + table.name + "\n";
+            if (!listedForTranslation(file->path, table.name) && !choiceTablesShowingNoText.count({file->path, table.name}))
+                unread += "src/" + file->path + ":" + std::to_string(table.firstLine) + ": " + table.name + "\n";
         }
     EXPECT_GT(tables, 20) << "the choice tables under src/ were not found";
     EXPECT_TRUE(unread.empty()) << "choice tables the language checks do not read:\n" << unread;
@@ -751,13 +766,13 @@ TEST(BuiltInLanguageFiles, CheckEveryChoiceTable) {
 // Every shown text of the choice tables, with where it is.
 std::map<std::string, Source> choiceTexts() {
     std::map<std::string, Source> texts;
-    for (const ChoiceTableFile& file : choiceTableFiles())
-        for (const FoundText& f : translatedTexts(file.source, file.path)) {
+    for (const auto& [file, tables] : choiceTableFiles())
+        for (const FoundText& f : translatedTexts(file->tokens, file->path)) {
             const std::string key = lookupKey(f.text);
-            const bool inTable = std::any_of(file.tables.begin(), file.tables.end(), [&](const ChoiceTableSpan& table) {
+            const bool inTable = std::any_of(tables.begin(), tables.end(), [&](const ChoiceTableSpan& table) {
                 return f.line >= table.firstLine && f.line <= table.lastLine;
             });
-            if (inTable && !key.empty()) texts.emplace(key, Source{"src/" + file.path, f.line});
+            if (inTable && !key.empty()) texts.emplace(key, Source{"src/" + file->path, f.line});
         }
     return texts;
 }
@@ -769,7 +784,7 @@ const std::map<std::string, std::set<std::string>>& keptAsEnglish() {
                 "Vertex", "Zoom 100%", "Zoom 200%", "Zoom 300%", "Zoom 400%"}},
         {"pl", {"Hex (.hex)", "Mono", "Retro"}},
         {"ru", {"Hex (.hex)"}},
-        {"ja", {}},
+        {"ja", {"Dreamcast UI"}},
         {"zh-CN", {"Alpha"}},
     };
     return kept;
