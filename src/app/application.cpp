@@ -148,7 +148,7 @@ bool Application::init() {
     Languages::initI18n(state.uiPreferences.language);
     // Seed 0 first, so a saved theme file that cannot be read leaves it.
     Themes::applyBuiltIn(0);
-    Themes::applyThemeByIndex(state.themeIndex, state.themeFile, settings.themeIndex, settings.themeCustomFile);
+    Themes::applyThemeByIndex(state.theme, settings.themeIndex, settings.themeCustomFile);
     std::error_code folderError;
     if (dataDir.empty() || !std::filesystem::is_directory(dataDir, folderError))
         addWarning(warnings, tr("Could not create the user data folder. Presets, palettes and recent files will not be kept."));

@@ -117,7 +117,7 @@ void reloadCurrentFile(Application& app) {
     const int32_t generation = state.document.generation;
     AssetLoadRequest request;
     request.path = path;
-    request.showProgress = 0;
+    request.showProgress = false;
     request.frames = reloadRecipe(state.document);
     request.onCanceled = [&app, time] { FileWatch::noteLoadFailed(app.watch, time); };
     request.onLoaded = [&app, path, generation, time](PreparedAsset& asset) {

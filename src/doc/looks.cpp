@@ -1,7 +1,6 @@
 #include "doc/looks.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -14,43 +13,57 @@
 
 namespace {
 
-// The era looks' ids, as presets and the menus store them.
-enum class Era : int32_t { Ps1Horror, N64Fog, DreamcastArcade, SaturnNoisy, Late90sPc };
+using EraLook::Ps1Horror, EraLook::N64Fog, EraLook::DreamcastArcade, EraLook::SaturnNoisy, EraLook::Late90sPc;
+using TargetLook::Ps1Prop, TargetLook::DreamcastUi, TargetLook::LowColorHorror, TargetLook::CrtSpriteSheet;
+using MoodLook::FloodedCathedral, MoodLook::CabinetOverdrive, MoodLook::ToxicFog, MoodLook::NeonRuin;
 
-constexpr int32_t eraId(Era era) { return int32_t(era); }
+constexpr EraLookInfo eraTable[] = {
+    {Ps1Horror, "PS1 Horror", "Few colors, high contrast."},
+    {N64Fog, "N64 Fog", "Soft textures, muted colors."},
+    {DreamcastArcade, "Dreamcast Arcade", "Bright colors, clean pixels."},
+    {SaturnNoisy, "Saturn Noisy", "Heavy dither, rough edges."},
+    {Late90sPc, "Late 90s PC", "Large pixels, mild grime."},
+};
 
-constexpr std::array<EraLookInfo, 5> eraTable = {{
-    {eraId(Era::Ps1Horror), "PS1 Horror", "Few colors, high contrast."},
-    {eraId(Era::N64Fog), "N64 Fog", "Soft textures, muted colors."},
-    {eraId(Era::DreamcastArcade), "Dreamcast Arcade", "Bright colors, clean pixels."},
-    {eraId(Era::SaturnNoisy), "Saturn Noisy", "Heavy dither, rough edges."},
-    {eraId(Era::Late90sPc), "Late 90s PC", "Large pixels, mild grime."},
-}};
+constexpr TargetLookInfo targetTable[] = {
+    {Ps1Prop, Ps1Horror, EngineLayoutId::Blender, 2, "PS1 Prop", "Large pixels, mild wear."},
+    {DreamcastUi, DreamcastArcade, EngineLayoutId::Unity, 2, "Dreamcast UI", "Bright, for menus and signs."},
+    {LowColorHorror, SaturnNoisy, EngineLayoutId::Godot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
+    {CrtSpriteSheet, Late90sPc, EngineLayoutId::Custom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
+};
 
-constexpr std::array<TargetLookInfo, 4> targetTable = {{
-    {0, eraId(Era::Ps1Horror), EngineLayoutId::Blender, 2, "PS1 Prop", "Large pixels, mild wear."},
-    {1, eraId(Era::DreamcastArcade), EngineLayoutId::Unity, 2, "Dreamcast UI", "Bright, for menus and signs."},
-    {2, eraId(Era::SaturnNoisy), EngineLayoutId::Godot, 1, "Low-Color Horror", "Few colors, strong banding, grime."},
-    {3, eraId(Era::Late90sPc), EngineLayoutId::Custom, 4, "CRT Sprite Sheet", "Clean edges, warm color bleed."},
-}};
+constexpr MoodLookInfo moodTable[] = {
+    {FloodedCathedral, LowColorHorror, "Flooded Cathedral", "Cold and dark, heavy grime."},
+    {CabinetOverdrive, DreamcastUi, "Cabinet Overdrive", "Bright highlights, strong color bleed."},
+    {ToxicFog, LowColorHorror, "Toxic Fog", "Green tint, low detail."},
+    {NeonRuin, CrtSpriteSheet, "Neon Ruin", "Warm color bleed, noise."},
+};
 
-constexpr std::array<MoodLookInfo, 4> moodTable = {{
-    {0, 2, "Flooded Cathedral", "Cold and dark, heavy grime."},
-    {1, 1, "Cabinet Overdrive", "Bright highlights, strong color bleed."},
-    {2, 2, "Toxic Fog", "Green tint, low detail."},
-    {3, 3, "Neon Ruin", "Warm color bleed, noise."},
-}};
-
+// Each table here, of looks and of their recipes, has a row for every look
+// of its layer in number order, so an id finds its row directly.
 template <typename Row, size_t N>
-const Row& rowById(const std::array<Row, N>& table, int32_t id) {
-    for (const Row& row : table)
-        if (row.id == id) return row;
-    return table.front();
+constexpr bool covers(const Row (&rows)[N]) {
+    using Id = decltype(Row::id);
+    if (N != size_t(Id::Count)) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].id != Id(i)) return false;
+    return true;
+}
+static_assert(covers(eraTable) && covers(targetTable) && covers(moodTable),
+              "a look has no row, or the rows are out of number order");
+
+// The row of `id`; null for a value outside the table.
+template <typename Row, size_t N>
+const Row* rowOf(const Row (&rows)[N], decltype(Row::id) id) {
+    const int32_t n = int32_t(id);
+    return n >= 0 && size_t(n) < N ? &rows[n] : nullptr;
 }
 
+// The row of `id`, or the first row.
 template <typename Row, size_t N>
-bool inTable(const std::array<Row, N>& table, int32_t id) {
-    return std::any_of(table.begin(), table.end(), [id](const Row& row) { return row.id == id; });
+const Row& rowOrFirst(const Row (&rows)[N], decltype(Row::id) id) {
+    const Row* row = rowOf(rows, id);
+    return row ? *row : rows[0];
 }
 
 // The mood adjustments, in single precision; a value that is not a number
@@ -135,38 +148,38 @@ enum class EraColors {
 };
 
 struct EraRow {
-    int32_t id;
+    EraLook id;
     LookValues values;
     EraColors colors;
     int32_t limitColors;
     RetroPreviewSettings retroPreview;  // the 3D preview that goes with the era
 };
 
-const EraRow eraRows[] = {
-    {eraId(Era::Ps1Horror),
+constexpr EraRow eraRows[] = {
+    {Ps1Horror,
      {.pixelSize = 4, .posterizeLevels = 10, .brightness = -0.05f, .contrast = 0.25f, .saturation = -0.2f,
       .blurRadius = 0.2f, .ditherMode = DitherMode::Bayer4, .ditherStrength = 0.85f, .outlineMode = OutlineMode::Edges,
       .outlineThreshold = 0.8f},
      EraColors::PaletteWhenNamed, 16,
      {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
-    {eraId(Era::N64Fog),
+    {N64Fog,
      {.pixelSize = 3, .posterizeLevels = 16, .contrast = 0.12f, .saturation = -0.08f, .blurRadius = 0.6f,
       .tintColor = Vec3{0.86f, 0.92f, 1.0f}, .tintStrength = 0.18f, .ditherMode = DitherMode::BlueNoise,
       .ditherStrength = 0.65f},
      EraColors::LimitedWithoutPalette, 32,
      {.lowResFramebuffer = true, .nearestUpscale = false, .fog = true}},
-    {eraId(Era::DreamcastArcade),
+    {DreamcastArcade,
      {.pixelSize = 2, .posterizeLevels = 20, .exposure = 0.05f, .contrast = 0.14f, .saturation = 0.22f,
       .blurRadius = 0.0f, .ditherMode = DitherMode::BlueNoise, .ditherStrength = 0.45f},
      EraColors::LimitedWithoutPalette, 64,
      {.resolution = RetroResolution::Size640x480}},
-    {eraId(Era::SaturnNoisy),
+    {SaturnNoisy,
      {.pixelSize = 3, .posterizeLevels = 12, .contrast = 0.22f, .saturation = -0.15f, .blurRadius = 0.35f,
       .ditherMode = DitherMode::FloydSteinberg, .ditherStrength = 1.0f, .outlineMode = OutlineMode::Inner,
       .outlineThreshold = 0.52f},
      EraColors::PaletteWhenNamed, 32,
      {.lowResFramebuffer = true, .vertexSnap = true, .affineWarp = true, .color15Bit = true}},
-    {eraId(Era::Late90sPc),
+    {Late90sPc,
      {.pixelSize = 2, .posterizeLevels = 18, .contrast = 0.1f, .saturation = -0.06f, .blurRadius = 0.18f,
       .tintColor = Vec3{0.94f, 0.92f, 0.88f}, .tintStrength = 0.12f, .ditherMode = DitherMode::None},
      EraColors::AsTheTextureHas, 0,
@@ -174,21 +187,21 @@ const EraRow eraRows[] = {
 };
 
 struct TargetRow {
-    int32_t id;
+    TargetLook id;
     LookValues values;
 };
 
-const TargetRow targetRows[] = {
-    {0,  // PS1 Prop
+constexpr TargetRow targetRows[] = {
+    {Ps1Prop,
      {.pixelSize = 5, .posterizeLevels = 9, .artifactBanding = 0.3f, .artifactChannelBleed = 0.18f,
       .wearGrime = 0.14f, .wearEdgeWear = 0.3f}},
-    {1,  // Dreamcast UI
+    {DreamcastUi,
      {.pixelSize = 2, .posterizeLevels = 22, .contrast = 0.18f, .saturation = 0.28f, .blurRadius = 0.0f,
       .artifactBanding = 0.08f, .artifactChannelBleed = 0.12f}},
-    {2,  // Low-Color Horror
+    {LowColorHorror,
      {.pixelSize = 4, .posterizeLevels = 7, .paletteImpact = 1.0f, .ditherMode = DitherMode::Bayer4,
       .ditherStrength = 1.1f, .artifactBanding = 0.45f, .artifactNoise = 0.28f, .wearGrime = 0.24f}},
-    {3,  // CRT Sprite Sheet
+    {CrtSpriteSheet,
      {.pixelSize = 3, .posterizeLevels = 18, .saturation = 0.14f, .tintColor = Vec3{1.0f, 0.93f, 0.84f},
       .tintStrength = 0.22f, .artifactChannelBleed = 0.2f, .artifactNoise = 0.12f, .wearGrime = 0.08f}},
 };
@@ -196,40 +209,36 @@ const TargetRow targetRows[] = {
 // A mood on top of its target look: settings it sets, float settings it
 // raises to a floor, and shifts of the tone held in their ranges.
 struct MoodRow {
-    int32_t id;
+    MoodLook id;
     LookValues values{};
     LookValues floors{};
     std::optional<float> saturationShift{}, contrastShift{}, exposureShift{};
 };
 
-const MoodRow moodRows[] = {
-    {.id = 0,  // Flooded Cathedral
+constexpr MoodRow moodRows[] = {
+    {.id = FloodedCathedral,
      .values = {.tintColor = Vec3{0.72f, 0.84f, 0.95f}, .tintStrength = 0.28f},
      .floors = {.blurRadius = 0.45f, .artifactNoise = 0.12f, .wearGrime = 0.32f, .wearEdgeWear = 0.18f}},
-    {.id = 1,  // Cabinet Overdrive
+    {.id = CabinetOverdrive,
      .floors = {.artifactChannelBleed = 0.24f, .artifactNoise = 0.1f},
      .saturationShift = 0.22f,
      .contrastShift = 0.16f,
      .exposureShift = 0.08f},
-    {.id = 2,  // Toxic Fog
+    {.id = ToxicFog,
      .values = {.tintColor = Vec3{0.72f, 0.92f, 0.66f}, .tintStrength = 0.34f},
      .floors = {.blurRadius = 0.75f, .artifactBanding = 0.34f, .wearGrime = 0.22f},
      .saturationShift = -0.18f},
-    {.id = 3,  // Neon Ruin
+    {.id = NeonRuin,
      .values = {.tintColor = Vec3{0.98f, 0.82f, 0.96f}, .tintStrength = 0.26f},
      .floors = {.artifactChannelBleed = 0.22f, .artifactNoise = 0.16f, .wearGrime = 0.16f},
      .saturationShift = 0.18f},
 };
 
-template <typename Row, size_t N>
-const Row* recipeById(const Row (&rows)[N], int32_t id) {
-    for (const Row& row : rows)
-        if (row.id == id) return &row;
-    return nullptr;
-}
+static_assert(covers(eraRows) && covers(targetRows) && covers(moodRows),
+              "a look has no recipe, or the recipes are out of number order");
 
-void applyEraValues(int32_t eraId, Preset& look) {
-    const EraRow* era = recipeById(eraRows, eraId);
+void applyEraValues(EraLook id, Preset& look) {
+    const EraRow* era = rowOf(eraRows, id);
     if (!era) return;
     ProcessingSettings& s = look.settings;
     setValues(era->values, s);
@@ -241,12 +250,12 @@ void applyEraValues(int32_t eraId, Preset& look) {
     }
 }
 
-void applyTargetValues(int32_t targetId, ProcessingSettings& s) {
-    if (const TargetRow* target = recipeById(targetRows, targetId)) setValues(target->values, s);
+void applyTargetValues(TargetLook id, ProcessingSettings& s) {
+    if (const TargetRow* target = rowOf(targetRows, id)) setValues(target->values, s);
 }
 
-void applyMoodValues(int32_t moodId, ProcessingSettings& s) {
-    const MoodRow* mood = recipeById(moodRows, moodId);
+void applyMoodValues(MoodLook id, ProcessingSettings& s) {
+    const MoodRow* mood = rowOf(moodRows, id);
     if (!mood) return;
     setValues(mood->values, s);
     raiseToFloors(mood->floors, s);
@@ -289,9 +298,9 @@ std::span<const EraLookInfo> eraLooks() { return eraTable; }
 std::span<const TargetLookInfo> targetLooks() { return targetTable; }
 std::span<const MoodLookInfo> moodLooks() { return moodTable; }
 
-const EraLookInfo& eraLook(int32_t id) { return rowById(eraTable, id); }
-const TargetLookInfo& targetLook(int32_t id) { return rowById(targetTable, id); }
-const MoodLookInfo& moodLook(int32_t id) { return rowById(moodTable, id); }
+const EraLookInfo& eraLook(EraLook id) { return rowOrFirst(eraTable, id); }
+const TargetLookInfo& targetLook(TargetLook id) { return rowOrFirst(targetTable, id); }
+const MoodLookInfo& moodLook(MoodLook id) { return rowOrFirst(moodTable, id); }
 
 }  // namespace Looks
 
@@ -304,9 +313,9 @@ Preset makeNonePreset(const TextureEntry& texture) {
     return preset;
 }
 
-Preset makeEraLook(int32_t eraId, const TextureEntry* texture) {
+Preset makeEraLook(EraLook era, const TextureEntry* texture) {
     Preset look;
-    look.name = tr(Looks::eraLook(eraId).name);
+    look.name = tr(Looks::eraLook(era).name);
     look.settings = ProcessingSettings{};
     look.settings.enabled = true;
     if (texture) {
@@ -314,31 +323,31 @@ Preset makeEraLook(int32_t eraId, const TextureEntry* texture) {
         look.paletteIndex = texture->edit.paletteIndex;
         look.paletteId = texture->edit.paletteId;
     }
-    if (inTable(eraTable, eraId)) applyEraValues(eraId, look);
+    applyEraValues(era, look);
     return look;
 }
 
-Preset makeTargetLook(int32_t targetId, const TextureEntry* texture) {
-    const TargetLookInfo& target = Looks::targetLook(targetId);
+Preset makeTargetLook(TargetLook id, const TextureEntry* texture) {
+    const TargetLookInfo& target = Looks::targetLook(id);
     Preset look = makeEraLook(target.baseEra, texture);
-    if (!inTable(targetTable, targetId)) return look;
+    if (!rowOf(targetTable, id)) return look;
     look.name = tr(target.name);
-    applyTargetValues(targetId, look.settings);
+    applyTargetValues(id, look.settings);
     return look;
 }
 
-Preset makeMoodLook(int32_t moodId, const TextureEntry* texture) {
-    const MoodLookInfo& mood = Looks::moodLook(moodId);
+Preset makeMoodLook(MoodLook id, const TextureEntry* texture) {
+    const MoodLookInfo& mood = Looks::moodLook(id);
     Preset look = makeTargetLook(mood.baseTarget, texture);
-    if (!inTable(moodTable, moodId)) return look;
+    if (!rowOf(moodTable, id)) return look;
     look.name = tr(mood.name);
-    applyMoodValues(moodId, look.settings);
+    applyMoodValues(id, look.settings);
     return look;
 }
 
-Preset randomLook(int32_t eraId, const TextureEntry* texture, uint32_t seed) {
-    Preset look = makeEraLook(eraId, texture);
-    look.name = std::string(tr(Looks::eraLook(eraId).name)) + tr(" Surprise");
+Preset randomLook(EraLook era, const TextureEntry* texture, uint32_t seed) {
+    Preset look = makeEraLook(era, texture);
+    look.name = std::string(tr(Looks::eraLook(era).name)) + tr(" Surprise");
     ProcessingSettings& s = look.settings;
     LookRandom random(seed);
 
@@ -361,7 +370,7 @@ Preset randomLook(int32_t eraId, const TextureEntry* texture, uint32_t seed) {
     return look;
 }
 
-RetroPreviewSettings eraRetroPreviewSettings(int32_t eraId) {
-    const EraRow* era = recipeById(eraRows, eraId);
+RetroPreviewSettings eraRetroPreviewSettings(EraLook id) {
+    const EraRow* era = rowOf(eraRows, id);
     return era ? era->retroPreview : RetroPreviewSettings{};
 }

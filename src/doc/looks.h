@@ -13,15 +13,21 @@
 
 struct TextureEntry;
 
+// The looks of each layer, in table order. A value outside a table (none
+// the program makes) finds the table's first look.
+enum class EraLook : int32_t { Ps1Horror, N64Fog, DreamcastArcade, SaturnNoisy, Late90sPc, Count };
+enum class TargetLook : int32_t { Ps1Prop, DreamcastUi, LowColorHorror, CrtSpriteSheet, Count };
+enum class MoodLook : int32_t { FloodedCathedral, CabinetOverdrive, ToxicFog, NeonRuin, Count };
+
 struct EraLookInfo {
-    int32_t id;
+    EraLook id;
     const char* name;
     const char* description;
 };
 
 struct TargetLookInfo {
-    int32_t id;
-    int32_t baseEra;
+    TargetLook id;
+    EraLook baseEra;
     EngineLayoutId layout;  // engine folder layout suggested for exports
     int32_t exportScale;    // export scale suggested
     const char* name;
@@ -29,8 +35,8 @@ struct TargetLookInfo {
 };
 
 struct MoodLookInfo {
-    int32_t id;
-    int32_t baseTarget;
+    MoodLook id;
+    TargetLook baseTarget;
     const char* name;
     const char* description;
 };
@@ -42,9 +48,9 @@ std::span<const TargetLookInfo> targetLooks();
 std::span<const MoodLookInfo> moodLooks();
 
 // The row with that id; the first row for an id not in the table.
-const EraLookInfo& eraLook(int32_t id);
-const TargetLookInfo& targetLook(int32_t id);
-const MoodLookInfo& moodLook(int32_t id);
+const EraLookInfo& eraLook(EraLook id);
+const TargetLookInfo& targetLook(TargetLook id);
+const MoodLookInfo& moodLook(MoodLook id);
 
 }  // namespace Looks
 
@@ -54,12 +60,12 @@ Preset makeNonePreset(const TextureEntry& texture);
 
 // `texture` may be null. With one, the look keeps its palette reference and
 // palette switch.
-Preset makeEraLook(int32_t eraId, const TextureEntry* texture);
-Preset makeTargetLook(int32_t targetId, const TextureEntry* texture);
-Preset makeMoodLook(int32_t moodId, const TextureEntry* texture);
+Preset makeEraLook(EraLook era, const TextureEntry* texture);
+Preset makeTargetLook(TargetLook target, const TextureEntry* texture);
+Preset makeMoodLook(MoodLook mood, const TextureEntry* texture);
 
 // The era look varied by a Mersenne Twister seeded with `seed`; the same era,
 // texture settings and seed always give the same look.
-Preset randomLook(int32_t eraId, const TextureEntry* texture, uint32_t seed);
+Preset randomLook(EraLook era, const TextureEntry* texture, uint32_t seed);
 
-RetroPreviewSettings eraRetroPreviewSettings(int32_t eraId);
+RetroPreviewSettings eraRetroPreviewSettings(EraLook era);

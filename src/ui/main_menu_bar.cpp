@@ -361,7 +361,7 @@ void drawViewMenu(Application& app, const MenuRules::Enables& on) {
                 state.previewOptions.background = row.value;
         ImGui::EndMenu();
     }
-    ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state.status, state.themeIndex, state.themeFile);
+    ThemeMenu::drawThemeMenu(ThemeMenu::themeUi(), state.status, state.theme);
     if (Widgets::beginMenuStyled(trLabel("UI Size"))) {
         const char* names[] = {"Auto", "75%", "100%", "125%", "150%", "200%"};
         const float scales[] = {0.0f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
@@ -428,7 +428,7 @@ void draw(MenuBarState& bar, Application& app) {
                                          &app.undoHistory, ImGui::GetFrameCount());
     ThemeMenu::drawAboutWindow(themes);
     ShortcutsWindow::draw(bar.shortcutsWindow, state.windows, state.prompts);
-    ThemeMenu::drawThemeEditor(themes, state.prompts, state.status, state.themeIndex, state.themeFile);
+    ThemeMenu::drawThemeEditor(themes, state.prompts, state.status, state.theme);
 }
 
 }  // namespace MainMenuBar

@@ -176,7 +176,7 @@ void updateUiScale(UiPanels& panels, AppState& state) {
     panels.appliedUiScale = step.scale;
     // The theme scales its metrics and the font.
     Themes::currentUiScale() = step.scale;
-    Themes::applyThemeByIndex(state.themeIndex, state.themeFile, state.themeIndex, state.themeFile);
+    Themes::applyActiveTheme(state.theme);
     // The new font size holds from this frame on, not from the next window.
     ImGui::SetCurrentFont(ImGui::GetFont());
 }

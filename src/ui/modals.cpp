@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/state/progress_overlay.h"
 #include "app/view/modal_rules.h"
@@ -51,6 +53,24 @@ bool enterPressed() {
 }
 
 bool escapePressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
+
+// One step a press; Ctrl+Tab is Dear ImGui's window switch.
+bool tabPressed() {
+    return !ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
+}
+
+// Dear ImGui's own Tab visits text fields only, so the question's buttons
+// take the focus here, outlined as after an arrow key: the outline shows
+// and the pointer's hover highlight waits until the pointer moves.
+void focusButton(ImGuiID id, const ImRect& rect) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::SetFocusID(id, window);
+    const ImVec2 origin = window->Pos;
+    window->NavRectRel[window->DC.NavLayerCurrent] =
+        ImRect(rect.Min.x - origin.x, rect.Min.y - origin.y, rect.Max.x - origin.x, rect.Max.y - origin.y);
+    GImGui->NavDisableHighlight = false;
+    GImGui->NavDisableMouseHover = true;
+}
 
 // A bar without a known end: a third-wide segment sweeping across.
 void movingBar(float width, double now) {
@@ -147,6 +167,7 @@ void drawConfirmModal(PromptQueue& prompts, StatusLine& status) {
     ImGui::Spacing();
     ImGui::Spacing();
     int pressed = -1, focused = -1;
+    std::vector<std::pair<ImGuiID, ImRect>> drawn;
     for (int i = 0; i < static_cast<int>(prompt.buttons.size()); ++i) {
         if (i > 0) ImGui::SameLine();
         const char* label = prompt.buttons[static_cast<size_t>(i)].label.c_str();
@@ -158,10 +179,15 @@ void drawConfirmModal(PromptQueue& prompts, StatusLine& status) {
         ImGui::PopID();
         if (clicked) pressed = i;
         if (ImGui::IsItemFocused()) focused = i;
+        drawn.emplace_back(ImGui::GetItemID(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
     }
     const int choice =
         chooseModalButton(prompt, pressed, keysLive && enterPressed(), focused, keysLive && escapePressed());
     if (choice >= 0) ImGui::CloseCurrentPopup();
+    else if (keysLive && tabPressed()) {
+        const int next = tabbedButton(prompt, focused, ImGui::GetIO().KeyShift);
+        if (next >= 0) focusButton(drawn[size_t(next)].first, drawn[size_t(next)].second);
+    }
     ImGui::EndPopup();
     // After the popup ends: the action may queue the next question.
     if (choice >= 0) answerFrontPrompt(prompts, status, choice);

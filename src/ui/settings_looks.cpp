@@ -241,7 +241,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Random"))) {
         looks.randomSeed = randomBetween(1, 99999);
-        looks.randomEra = randomBetween(0, 4);
+        looks.randomEra = EraLook(randomBetween(0, int(EraLook::Count) - 1));
         LooksSection::applyRandomLook(looks, state.document, state.activePaletteIndex, state.status,
                                       documentSettingsRefs(state), library, history);
     }

@@ -121,7 +121,7 @@ void drawContents(SettingsPanel& panel, AppState& state, const PaletteLibrary& l
     facts.doubleClicked = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     if (!texture) {
         drawNoTexture(state, history);
-        trackChanges(panel.tracker, state.document, history, ProcessingSettings{}, facts);
+        trackChanges(panel.tracker, state.document, history, std::nullopt, facts);
         return;
     }
     drawSearchField(state.windows, focus);

@@ -48,7 +48,7 @@ void showDetails(const StatusLine& status, PromptQueue& prompts) {
     prompt.message = status.text;
     prompt.buttons.push_back(PromptButton{"Close", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 

@@ -17,11 +17,11 @@ namespace {
 
 constexpr const char* aboutVersion = "0.3.0";
 
-void builtInItems(int32_t& themeIndex, std::string& themeFile, int first, int last) {
+void builtInItems(ActiveTheme& active, int first, int last) {
     for (int i = first; i <= last; ++i) {
         const char* name = Themes::builtInThemes()[static_cast<size_t>(i)].name;
-        if (ImGui::MenuItem(trLabel(name), nullptr, themeIndex == i))
-            ThemeChoice::chooseBuiltInTheme(themeIndex, themeFile, i);
+        const bool chosen = active.kind == ThemeSource::BuiltIn && active.index == i;
+        if (ImGui::MenuItem(trLabel(name), nullptr, chosen)) ThemeChoice::chooseBuiltInTheme(active, i);
     }
 }
 
@@ -38,31 +38,31 @@ const char* librariesLine() {
     return "Built with GLFW, OpenGL, Dear ImGui, stb_image, libdeflate, nlohmann json and the Noto fonts";
 }
 
-void drawThemeMenu(ThemeUi& ui, StatusLine& status, int32_t& themeIndex, std::string& themeFile) {
+void drawThemeMenu(ThemeUi& ui, StatusLine& status, ActiveTheme& active) {
     if (!ImGui::BeginMenu(trLabel("Theme"))) return;
     if (ImGui::IsWindowAppearing()) ui.themeList = ThemeFiles::listThemes(ThemeFiles::builtInThemesDir);
-    builtInItems(themeIndex, themeFile, 0, 4);
+    builtInItems(active, 0, 4);
     ImGui::Separator();
     if (ImGui::BeginMenu(trLabel("Retro"))) {
-        builtInItems(themeIndex, themeFile, 5, 22);
+        builtInItems(active, 5, 22);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu(trLabel("OS"))) {
-        builtInItems(themeIndex, themeFile, 23, 29);
+        builtInItems(active, 23, 29);
         ImGui::EndMenu();
     }
     if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom"))) {
         for (int i = Themes::builtInCount; i < static_cast<int>(ui.themeList.size()); ++i) {
             ImGui::PushID(i);
-            if (ImGui::MenuItem(tr(ui.themeList[static_cast<size_t>(i)].name.c_str()), nullptr,
-                                themeIndex == i))
-                ThemeChoice::chooseThemeFile(status, themeIndex, themeFile, ui.themeList, i);
+            const bool chosen = active.kind == ThemeSource::File && active.index == i;
+            if (ImGui::MenuItem(tr(ui.themeList[static_cast<size_t>(i)].name.c_str()), nullptr, chosen))
+                ThemeChoice::chooseThemeFile(status, active, ui.themeList, i);
             ImGui::PopID();
         }
         ImGui::EndMenu();
     }
     ImGui::Separator();
-    if (ImGui::MenuItem(trLabel("Edit Theme"))) ui.themeEditor.begin(themeIndex, themeFile);
+    if (ImGui::MenuItem(trLabel("Edit Theme"))) ui.themeEditor.begin(active);
     ImGui::EndMenu();
 }
 
@@ -78,10 +78,9 @@ void drawLanguageMenu(UiPreferences& preferences) {
     ImGui::EndMenu();
 }
 
-void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
-                     std::string& themeFile) {
+void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, ActiveTheme& active) {
     ThemeEditing::ThemeEditor& editor = ui.themeEditor;
-    editor.beforeDraw(themeIndex, themeFile);
+    editor.beforeDraw(active);
     if (!editor.open) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowSize(ImVec2(units(420), units(620)), ImGuiCond_FirstUseEver);
@@ -131,7 +130,7 @@ void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, int3
         ImGui::SameLine();
         if (ImGui::Button(trLabel("Cancel"))) keepOpen = false;
         if (saveClicked && !noName)
-            editor.confirmReplace(prompts, status, themeIndex, themeFile);
+            editor.confirmReplace(prompts, status, active);
     }
     ImGui::End();
     if (!keepOpen) editor.close();

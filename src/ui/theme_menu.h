@@ -23,15 +23,13 @@ struct ThemeUi {
 
 ThemeUi& themeUi();
 
-// The "Theme" submenu, drawn inside an open menu. `themeIndex` and
-// `themeFile` are the active theme (0..29 built in, 30 and up the file);
-// a theme file that fails to load is reported on `status`.
-void drawThemeMenu(ThemeUi& ui, StatusLine& status, int32_t& themeIndex, std::string& themeFile);
+// The "Theme" submenu, drawn inside an open menu, with the active theme
+// checked; a theme file that fails to load is reported on `status`.
+void drawThemeMenu(ThemeUi& ui, StatusLine& status, ActiveTheme& active);
 // The "Language" submenu: the listed languages, the current one checked.
 void drawLanguageMenu(UiPreferences& preferences);
 // Every frame after the bar; asks on `prompts` before replacing a theme file.
-void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
-                     std::string& themeFile);
+void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, ActiveTheme& active);
 void drawAboutWindow(ThemeUi& ui);
 
 // The libraries this build is made with, for the About window.

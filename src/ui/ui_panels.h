@@ -15,8 +15,6 @@
 #include "ui/textures_panel.h"
 
 struct UiPanels {
-    int themeIndex = 0;
-    std::string themeFile;      // empty for a built-in theme
     float appliedUiScale = 0.0f;  // 0: the first frame applies the scale
     FocusView::Mode focusMode = FocusView::Off;
     bool lastHoveredImage = false;  // the pointer was last over the image view (else the 3D view)

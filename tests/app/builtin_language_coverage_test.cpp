@@ -296,6 +296,7 @@ const std::vector<TextTable>& textTables() {
         {"io/export_option_fields.cpp", "fields", {4}},
         {"app/settings/themes.cpp", "themes", {0}},
         {"app/settings/theme_editor.cpp", "roles", {0, 1}},
+        {"app/settings/theme_editor.cpp", "contrastChecks", {1, 3}},
         {"app/input/shortcuts.cpp", "defaults", {1}},
         {"doc/looks.cpp", "eraTable", {}},
         {"doc/looks.cpp", "targetTable", {}},
@@ -306,6 +307,8 @@ const std::vector<TextTable>& textTables() {
         {"ui/image_view.cpp", "resultLabel", {}},
         {"ui/shortcuts_window.cpp", "rows", {}},
         {"ui/settings_sections.cpp", "sides", {0, 2}},
+        {"tools/palettes/palette_library_panel.cpp", "filterRows", {1, 2}},
+        {"tools/gif_export/gif_export_exports.cpp", "kinds", {3, 5}},
         // Window names: dock tabs and the placeholders of empty columns.
         {"app/view/dock_layout.h", "settingsWindow", {}},
         {"app/view/dock_layout.h", "texturesWindow", {}},
@@ -356,8 +359,7 @@ std::string blockName(const std::vector<Token>& t, size_t at) {
 
 // The texts of one source file (`path` relative to src/, with '/') that go
 // through translation, each as written, "##" suffixes included.
-std::vector<FoundText> translatedTexts(std::string_view source, const std::string& path) {
-    const std::vector<Token> t = tokenize(source);
+std::vector<FoundText> translatedTexts(const std::vector<Token>& t, const std::string& path) {
     struct Open {
         char bracket;
         std::string callee, qualifier, block;
@@ -454,6 +456,10 @@ std::vector<FoundText> translatedTexts(std::string_view source, const std::strin
         if (take) found.push_back(std::move(c.found));
     }
     return found;
+}
+
+std::vector<FoundText> translatedTexts(std::string_view source, const std::string& path) {
+    return translatedTexts(tokenize(source), path);
 }
 
 // The key a text is looked up by: its part before "##", when that part holds
@@ -554,19 +560,34 @@ struct Source {
     int line;
 };
 
+struct SourceFile {
+    std::string path;  // relative to src/, with '/'
+    std::vector<Token> tokens;
+};
+
+// Every .cpp and .h under src/, read and tokenized once for the tests here.
+const std::vector<SourceFile>& sourceFiles() {
+    static const std::vector<SourceFile> files = [] {
+        const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
+        std::vector<SourceFile> read;
+        for (const auto& entry : fs::recursive_directory_iterator(src)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+            read.push_back({entry.path().lexically_relative(src).generic_string(), tokenize(readFile(entry.path()))});
+        }
+        return read;
+    }();
+    return files;
+}
+
 // Every key under src/, with the first place it is written.
 std::map<std::string, Source> sourceTexts() {
-    const fs::path src = fs::path(QUORVEL_SOURCE_DIR) / "src";
     std::map<std::string, Source> texts;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
-        const std::string path = entry.path().lexically_relative(src).generic_string();
-        for (const FoundText& f : translatedTexts(readFile(entry.path()), path)) {
+    for (const SourceFile& file : sourceFiles())
+        for (const FoundText& f : translatedTexts(file.tokens, file.path)) {
             const std::string key = lookupKey(f.text);
-            if (!key.empty()) texts.emplace(key, Source{"src/" + path, f.line});
+            if (!key.empty()) texts.emplace(key, Source{"src/" + file.path, f.line});
         }
-    }
     return texts;
 }
 
@@ -633,6 +654,181 @@ TEST(BuiltInLanguageFiles, UseOnlyCharactersTheirFontsHave) {
         }
         EXPECT_TRUE(problems.empty()) << problems;
     }
+}
+
+// --- Choice tables ---------------------------------------------------------------
+
+// A table of choices: rows that begin with an enumerator (Enum::Value, or a
+// bare one under `using enum` or `using Enum::Value`) and hold texts, with
+// the lines it spans.
+struct ChoiceTableSpan {
+    std::string name;
+    int firstLine = 0;
+    int lastLine = 0;
+    bool operator==(const ChoiceTableSpan&) const = default;
+};
+
+std::vector<ChoiceTableSpan> choiceTables(const std::vector<Token>& t) {
+    bool usingEnum = false;
+    for (size_t i = 0; i + 2 < t.size(); ++i)
+        usingEnum = usingEnum || (isIdentifier(t[i], "using") &&
+                                  (isIdentifier(t[i + 1], "enum") || isPunctuation(t[i + 2], "::")));
+    const auto enumeratorStart = [&](size_t at) {
+        if (at >= t.size() || t[at].kind != Token::Kind::Identifier || !std::isupper(static_cast<unsigned char>(t[at].text[0])))
+            return false;
+        bool qualified = false;
+        for (; at + 2 < t.size() && isPunctuation(t[at + 1], "::") && t[at + 2].kind == Token::Kind::Identifier; at += 2)
+            qualified = true;
+        return (qualified || usingEnum) && at + 1 < t.size() && isPunctuation(t[at + 1], ",");
+    };
+    std::vector<ChoiceTableSpan> tables;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!isPunctuation(t[i], "{")) continue;
+        const std::string name = blockName(t, i);
+        size_t row = i + 1;
+        while (row < t.size() && isPunctuation(t[row], "{")) ++row;  // std::array adds a pair of braces
+        if (name.empty() || row < i + 2 || !enumeratorStart(row)) continue;
+        bool text = false;
+        size_t end = i;
+        for (int depth = 0; end < t.size(); ++end) {
+            if (isPunctuation(t[end], "{")) ++depth;
+            if (isPunctuation(t[end], "}") && --depth == 0) break;
+            text = text || t[end].kind == Token::Kind::String;
+        }
+        if (text) tables.push_back({name, t[i].line, t[std::min(end, t.size() - 1)].line});
+    }
+    return tables;
+}
+
+std::vector<ChoiceTableSpan> choiceTables(std::string_view source) { return choiceTables(tokenize(source)); }
+
+TEST(ChoiceTableScanner, FindsRowsOfEnumeratorsWithTexts) {
+    const struct {
+        const char* name;
+        const char* source;
+        std::vector<ChoiceTableSpan> tables;
+    } cases[] = {
+        {"qualified", R"(constexpr Row<Mode> modeRows[] = {{Mode::Off, "Off", "off"}, {Mode::On, "On", "on"}};)",
+         {{"modeRows", 1, 1}}},
+        {"under using enum", "using enum Mode;\nconstexpr Row rows[] = {\n    {Off, \"Off\"},\n    {On, \"On\"},\n};",
+         {{"rows", 2, 5}}},
+        {"std::array", R"(constexpr std::array<Info, 2> looks = {{ {Era::Early, "Early"}, {Era::Late, "Late"} }};)",
+         {{"looks", 1, 1}}},
+        {"numbered rows", R"(constexpr Info looks[] = {{0, "Zero"}, {1, "One"}};)", {}},
+        {"no texts", R"(constexpr Pair pairs[] = {{Mode::Off, 1}};)", {}},
+        {"enumerators named by using", "using Mode::Off, Mode::On;\nconstexpr Row rows[] = {{Off, \"Off\"}};",
+         {{"rows", 2, 2}}},
+        {"bare names without using enum", R"(constexpr Row rows[] = {{Off, "Off"}};)", {}},
+        {"a namespace's constant", R"(const Entry entries[] = {{std::nullopt, "None"}};)", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choiceTables(c.source), c.tables) << c.name;
+}
+
+// Choice tables whose texts the program never shows.
+const std::set<std::pair<std::string, std::string>> choiceTablesShowingNoText{
+    {"core/source_edit_json.cpp", "opRows"},      // words of project files
+    {"core/source_edit_json.cpp", "filterRows"},  // the same
+    {"app/input/shortcuts.cpp", "keyNames"},      // keys, written as shortcuts write them
+};
+
+bool listedForTranslation(const std::string& path, const std::string& name) {
+    return std::any_of(textTables().begin(), textTables().end(),
+                       [&](const TextTable& table) { return path == table.file && name == table.name; });
+}
+
+// The files under src/ that hold choice tables, with their tables.
+struct ChoiceTableFile {
+    const SourceFile* file;
+    std::vector<ChoiceTableSpan> tables;
+};
+
+std::vector<ChoiceTableFile> choiceTableFiles() {
+    std::vector<ChoiceTableFile> found;
+    for (const SourceFile& file : sourceFiles()) {
+        std::vector<ChoiceTableSpan> tables = choiceTables(file.tokens);
+        if (!tables.empty()) found.push_back({&file, std::move(tables)});
+    }
+    return found;
+}
+
+// A table added later is read into the language checks or listed above.
+TEST(BuiltInLanguageFiles, CheckEveryChoiceTable) {
+    std::string unread;
+    int tables = 0;
+    for (const auto& [file, found] : choiceTableFiles())
+        for (const ChoiceTableSpan& table : found) {
+            ++tables;
+            if (!listedForTranslation(file->path, table.name) && !choiceTablesShowingNoText.count({file->path, table.name}))
+                unread += "src/" + file->path + ":" + std::to_string(table.firstLine) + ": " + table.name + "\n";
+        }
+    EXPECT_GT(tables, 20) << "the choice tables under src/ were not found";
+    EXPECT_TRUE(unread.empty()) << "choice tables the language checks do not read:\n" << unread;
+}
+
+// Every shown text of the choice tables, with where it is.
+std::map<std::string, Source> choiceTexts() {
+    std::map<std::string, Source> texts;
+    for (const auto& [file, tables] : choiceTableFiles())
+        for (const FoundText& f : translatedTexts(file->tokens, file->path)) {
+            const std::string key = lookupKey(f.text);
+            const bool inTable = std::any_of(tables.begin(), tables.end(), [&](const ChoiceTableSpan& table) {
+                return f.line >= table.firstLine && f.line <= table.lastLine;
+            });
+            if (inTable && !key.empty()) texts.emplace(key, Source{"src/" + file->path, f.line});
+        }
+    return texts;
+}
+
+// Choices a language writes as English does, though another translates them.
+const std::map<std::string, std::set<std::string>>& keptAsEnglish() {
+    static const std::map<std::string, std::set<std::string>> kept{
+        {"de", {"Alpha", "Box", "Detail", "Emission", "Hex (.hex)", "Map", "Modern", "Mono", "Pixel", "Retro", "Text",
+                "Vertex", "Zoom 100%", "Zoom 200%", "Zoom 300%", "Zoom 400%"}},
+        {"pl", {"Hex (.hex)", "Mono", "Retro"}},
+        {"ru", {"Hex (.hex)"}},
+        {"ja", {"Dreamcast UI"}},
+        {"zh-CN", {"Alpha"}},
+    };
+    return kept;
+}
+
+// "Box" stayed English in Russian while Japanese showed it translated: a
+// choice that any built-in language translates is translated in each, but
+// for the words a language keeps as English. Names no language translates
+// ("Floyd-Steinberg", "RGB") pass.
+TEST(BuiltInLanguageFiles, TranslateAChoiceWhereverAnotherLanguageDoes) {
+    const std::map<std::string, Source> texts = choiceTexts();
+    ASSERT_GT(texts.size(), 100u) << "the choice tables' texts were not found";
+    std::map<std::string, nlohmann::json> files;
+    for (const Languages::Language& language : Languages::builtInLanguages())
+        if (language.code != "en")
+            files[language.code] =
+                nlohmann::json::parse(readFile(fs::path(QUORVEL_SOURCE_DIR) / ("assets/lang/" + language.code + ".json")));
+    ASSERT_EQ(files.size(), keptAsEnglish().size());
+    std::string problems;
+    for (const auto& [text, where] : texts) {
+        std::vector<std::string> english;
+        bool translatedSomewhere = false;
+        for (const auto& [code, document] : files) {
+            const auto found = document.find(text);
+            if (found == document.end() || !found->is_string()) continue;  // reported by the test above
+            if (found->get<std::string>() != text) translatedSomewhere = true;
+            else if (!keptAsEnglish().at(code).count(text)) english.push_back(code);
+        }
+        if (!translatedSomewhere) continue;
+        for (const std::string& code : english)
+            problems += "assets/lang/" + code + ".json: " + quoted(text) + " left English (" + where.file + ":" +
+                        std::to_string(where.line) + ")\n";
+    }
+    // The list keeps up: each word is a choice that its language writes as English.
+    for (const auto& [code, words] : keptAsEnglish())
+        for (const std::string& word : words) {
+            const nlohmann::json& document = files.at(code);
+            const auto found = document.find(word);
+            if (!texts.count(word) || found == document.end() || *found != word)
+                problems += code + ": " + quoted(word) + " is listed as kept English but is not\n";
+        }
+    EXPECT_TRUE(problems.empty()) << problems;
 }
 
 // --- Texts the widget kit shows ------------------------------------------------

@@ -143,14 +143,14 @@ TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
     applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
                        documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
     EXPECT_TRUE(scene.panel.suggestionVisible);
-    EXPECT_EQ(scene.panel.suggestionTargetId, 2);
+    EXPECT_EQ(scene.panel.suggestionTargetId, TargetLook::LowColorHorror);
     EXPECT_EQ(scene.panel.suggestionLayout, EngineLayoutId::Godot);
     EXPECT_EQ(scene.panel.suggestionScale, 1);
     // An era look hides it again.
     applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
                        documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("PS1 Horror"));
     EXPECT_FALSE(scene.panel.suggestionVisible);
-    EXPECT_EQ(scene.panel.randomEra, 0);
+    EXPECT_EQ(scene.panel.randomEra, EraLook::Ps1Horror);
 }
 
 TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
@@ -168,7 +168,7 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     EXPECT_FALSE(settingsEqual(lookOf(4242), lookOf(4243)));
     EXPECT_TRUE(settingsEqual(lookOf(-7), lookOf(0)));  // a negative seed counts as 0
     LooksSectionScene scene;
-    scene.panel.randomEra = 1;
+    scene.panel.randomEra = EraLook::N64Fog;
     scene.panel.randomSeed = 4242;
     applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
                     documentSettingsRefs(scene.state), scene.library,

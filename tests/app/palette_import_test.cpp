@@ -136,7 +136,7 @@ TEST(PaletteImport, NameClashQuestion) {
         EXPECT_EQ(prompt.message, "A palette named Dusk already exists.");
         ASSERT_EQ(prompt.buttons.size(), 3u);
         EXPECT_EQ(prompt.defaultButton, 0);
-        EXPECT_EQ(prompt.escapeButton, -1);
+        EXPECT_EQ(prompt.escapeAnswer, EscapeAnswer::LastButton);
         EXPECT_TRUE(prompt.id.empty());
         EXPECT_FALSE(scene.import(scene.file("dusk.gpl", "GIMP Palette\nName: Dusk\n30 30 30\n")));
         EXPECT_EQ(scene.state.prompts.size(), 2u);  // every import queues its own question

@@ -66,7 +66,7 @@ TEST(PresetMenu, ANameInUseAsksAndKeepBothAddsUnderAUniqueName) {
     EXPECT_EQ(prompt.buttons[0].label, "Replace");
     EXPECT_EQ(prompt.buttons[1].label, "Keep both");
     EXPECT_EQ(prompt.buttons[2].label, "Cancel");
-    EXPECT_EQ(prompt.escapeButton, -2);
+    EXPECT_EQ(prompt.escapeAnswer, EscapeAnswer::Nothing);
     EXPECT_TRUE(prompt.id.empty());
     ASSERT_TRUE(answerFrontPrompt(scene.state.prompts, scene.state.status, 1));
     EXPECT_EQ(scene.state.status.text, "Saved Mine");

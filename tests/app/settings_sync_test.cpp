@@ -139,8 +139,8 @@ TEST(SettingsSync, RebuildKeepsWhatTheStateDoesNotOwn) {
 
     AppState state;
     state.exportOptions.scale = 8;
-    state.themeIndex = 3;
-    state.themeFile = "/themes/dusk.json";
+    state.theme.index = 3;
+    state.theme.file = "/themes/dusk.json";
     rebuildSettings(settings, state, placedWindow);
     EXPECT_EQ(settings.layoutVersion, currentLayoutVersion);
     EXPECT_EQ(settings.exportOptions.scale, 8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/view/image_view_rules.h"
@@ -26,7 +27,8 @@ protected:
     void frame(const std::function<void(ProcessingSettings&)>& edit, bool active, bool doubleClicked = false,
                bool handled = false) {
         // With the texture gone, the row had nothing to edit.
-        const ProcessingSettings before = state.document.textures.empty() ? ProcessingSettings{} : settings();
+        const std::optional<ProcessingSettings> before =
+            state.document.textures.empty() ? std::nullopt : std::optional<ProcessingSettings>(settings());
         if (edit && !state.document.textures.empty()) edit(settings());
         FrameFacts facts;
         facts.itemActive = active;
@@ -110,6 +112,24 @@ TEST_F(SettingsTracking, AnEditWhoseTextureWentRecordsNothing) {
     frame(nullptr, false);
     EXPECT_TRUE(history.undo.empty());
     EXPECT_FALSE(tracker.editing);
+}
+
+// The panel of an untextured model bakes its colours while it draws: the
+// new texture (pixel size 1 against the default 4) was edited by no row.
+TEST_F(SettingsTracking, ATextureMadeWhileTheWindowShowedNoneRecordsNothing) {
+    std::unique_ptr<TextureEntry> baked = std::move(state.document.textures[0]);
+    state.document.textures.clear();
+    state.document.activeTexture = -1;
+    frame(nullptr, false);
+    baked->edit.settings.pixelSize = 1;
+    state.document.textures.push_back(std::move(baked));
+    state.document.activeTexture = 0;
+    trackChanges(tracker, state.document, history, std::nullopt, FrameFacts{});
+    EXPECT_TRUE(history.undo.empty());
+    // The next frame's edit starts from the texture as it was made.
+    frame([](ProcessingSettings& s) { s.pixelSize = 3; }, false);
+    ASSERT_EQ(history.undo.size(), 1u);
+    EXPECT_EQ(history.undo[0].records[0].before.edit.settings.pixelSize, 1);
 }
 
 TEST(SettingsRows, OutputSizeStaysWithinTheSource) {

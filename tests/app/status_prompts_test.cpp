@@ -196,10 +196,12 @@ TEST(StatusPrompts, AnsweringWithoutAChoiceChangesNothing) {
 }
 
 TEST(StatusPrompts, ModalButtonChoice) {
+    using enum EscapeAnswer;
     struct Case {
         const char* name;
         int buttons;
         int defaultButton;
+        EscapeAnswer escapeAnswer;
         int escapeButton;
         int pressed;
         bool enter;
@@ -208,25 +210,54 @@ TEST(StatusPrompts, ModalButtonChoice) {
         int chosen;
     };
     const Case cases[] = {
-        {"nothing", 3, 0, -1, -1, false, -1, false, -1},
-        {"press wins over keys", 3, 0, -1, 1, true, 2, true, 1},
-        {"Enter takes the focused", 3, 0, -1, -1, true, 2, true, 2},
-        {"Enter without focus takes the default", 3, 1, -1, -1, true, -1, false, 1},
-        {"Enter with a stray focus takes the default", 3, 1, -1, -1, true, 7, false, 1},
-        {"Enter wins over Escape", 3, 0, -2, -1, true, -1, true, 0},
-        {"Escape -1 takes the last", 3, 0, -1, -1, false, -1, true, 2},
-        {"Escape -2 does nothing", 3, 0, -2, -1, false, -1, true, -1},
-        {"Escape 0 takes the first", 3, 1, 0, -1, false, -1, true, 0},
-        {"other negatives take the last", 3, 0, -3, -1, false, 0, true, 2},
-        {"escape index past the buttons", 2, 0, 5, -1, false, -1, true, -1},
-        {"default past the buttons", 2, 4, -1, -1, true, -1, false, -1},
-        {"no buttons", 0, 0, -1, -1, true, -1, true, -1},
+        {"nothing", 3, 0, LastButton, 0, -1, false, -1, false, -1},
+        {"press wins over keys", 3, 0, LastButton, 0, 1, true, 2, true, 1},
+        {"Enter takes the focused", 3, 0, LastButton, 0, -1, true, 2, true, 2},
+        {"Enter without focus takes the default", 3, 1, LastButton, 0, -1, true, -1, false, 1},
+        {"Enter with a stray focus takes the default", 3, 1, LastButton, 0, -1, true, 7, false, 1},
+        {"Enter wins over Escape", 3, 0, Nothing, 0, -1, true, -1, true, 0},
+        {"Escape takes the last", 3, 0, LastButton, 0, -1, false, -1, true, 2},
+        {"Escape does nothing", 3, 0, Nothing, 0, -1, false, -1, true, -1},
+        {"Escape takes the first", 3, 1, Button, 0, -1, false, -1, true, 0},
+        {"Escape takes the last whatever has the focus", 3, 0, LastButton, 0, -1, false, 0, true, 2},
+        {"escape index past the buttons", 2, 0, Button, 5, -1, false, -1, true, -1},
+        {"default past the buttons", 2, 4, LastButton, 0, -1, true, -1, false, -1},
+        {"no buttons", 0, 0, LastButton, 0, -1, true, -1, true, -1},
     };
     for (const Case& c : cases) {
         Prompt p = question("", "q", std::vector<PromptButton>(size_t(c.buttons)));
         p.defaultButton = c.defaultButton;
+        p.escapeAnswer = c.escapeAnswer;
         p.escapeButton = c.escapeButton;
         EXPECT_EQ(chooseModalButton(p, c.pressed, c.enter, c.focused, c.escape), c.chosen) << c.name;
+    }
+}
+
+TEST(StatusPrompts, TabMovesTheFocusRoundTheButtons) {
+    struct Case {
+        const char* name;
+        int buttons;
+        int defaultButton;
+        int focused;
+        bool backwards;
+        int next;
+    };
+    const Case cases[] = {
+        {"on from the focused", 3, 0, 1, false, 2},
+        {"back from the focused", 3, 0, 1, true, 0},
+        {"round from the last", 3, 0, 2, false, 0},
+        {"round back from the first", 3, 2, 0, true, 2},
+        {"no focus counts from the default", 3, 1, -1, false, 2},
+        {"no focus, back from the default", 3, 1, -1, true, 0},
+        {"a stray focus counts from the default", 3, 2, 5, false, 0},
+        {"a stray default counts from the first", 3, 4, -1, false, 1},
+        {"one button keeps it", 1, 0, 0, false, 0},
+        {"no buttons", 0, 0, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        Prompt p = question("", "q", std::vector<PromptButton>(size_t(c.buttons)));
+        p.defaultButton = c.defaultButton;
+        EXPECT_EQ(tabbedButton(p, c.focused, c.backwards), c.next) << c.name;
     }
 }
 

@@ -48,23 +48,23 @@ protected:
 };
 
 TEST_F(ThemeEditorTest, StartsFromTheActiveTheme) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     EXPECT_TRUE(editor.open);
     EXPECT_FALSE(editor.edited);
     EXPECT_EQ(editor.nameText(), "My theme");
     EXPECT_EQ(editor.theme.windowRounding, 6.0f);
     writeBytes(program / "assets/themes/x.json", R"({"name": "Harbour Fog"})");
     ASSERT_TRUE(ThemeFiles::loadThemeFile("assets/themes/x.json"));
-    editor.begin(30, "assets/themes/x.json");
+    editor.begin(ActiveTheme{ThemeSource::File, 30, "assets/themes/x.json"});
     EXPECT_EQ(editor.nameText(), "Harbour Fog");
     // A long name is cut to 63 bytes, never inside a character.
     writeBytes(program / "assets/themes/y.json", R"({"name": ")" + std::string(62, 'a') + "語\"}");
-    editor.begin(31, "assets/themes/y.json");
+    editor.begin(ActiveTheme{ThemeSource::File, 31, "assets/themes/y.json"});
     EXPECT_EQ(editor.nameText(), std::string(62, 'a'));
 }
 
 TEST_F(ThemeEditorTest, RolesMoveTheirShadesTowardTheText) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     const ImVec4 text = editor.theme.colors[colorSlot(Col::Text)];
     const ImVec4 button(0.2f, 0.3f, 0.4f, 1.0f);
     const float hoveredAlpha = editor.theme.colors[colorSlot(Col::ButtonHovered)].w;
@@ -93,7 +93,7 @@ TEST_F(ThemeEditorTest, RolesMoveTheirShadesTowardTheText) {
 }
 
 TEST_F(ThemeEditorTest, WarnsAboutPoorContrast) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     EXPECT_TRUE(editor.warnings.empty());
     setRole("Text", editor.theme.colors[colorSlot(Col::WindowBg)]);
     ASSERT_FALSE(editor.warnings.empty());
@@ -114,11 +114,11 @@ TEST_F(ThemeEditorTest, WarnsAboutPoorContrast) {
 }
 
 TEST_F(ThemeEditorTest, ClosingAfterEditsRestoresTheStartingTheme) {
-    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 5);
+    ThemeChoice::chooseBuiltInTheme(state.theme, 5);
     const Themes::ThemeStyle before = Themes::activeStyle();
-    editor.begin(state.themeIndex, state.themeFile);
+    editor.begin(state.theme);
     setRole("Background", ImVec4(1, 0, 0, 1));
-    editor.beforeDraw(state.themeIndex, state.themeFile);
+    editor.beforeDraw(state.theme);
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{255, 0, 0, 255}));
     editor.close();
     EXPECT_FALSE(editor.open);
@@ -127,36 +127,36 @@ TEST_F(ThemeEditorTest, ClosingAfterEditsRestoresTheStartingTheme) {
 }
 
 TEST_F(ThemeEditorTest, ChoosingAnotherThemeRestartsTheEditor) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     setRole("Button", ImVec4(1, 0, 0, 1));
-    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 3);
-    editor.beforeDraw(state.themeIndex, state.themeFile);
+    ThemeChoice::chooseBuiltInTheme(state.theme, 3);
+    editor.beforeDraw(state.theme);
     EXPECT_FALSE(editor.edited);
-    EXPECT_EQ(editor.sourceIndex, 3);
+    EXPECT_EQ(editor.source.index, 3);
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0xF7, 0xF8, 0xFA, 255}));
 }
 
 TEST_F(ThemeEditorTest, UiScaleChangeReappliesTheWorkingCopy) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     setRole("Background", ImVec4(0, 0, 1, 1));
-    editor.beforeDraw(0, "");
+    editor.beforeDraw(ActiveTheme{});
     Themes::currentUiScale() = 2.0f;
     Themes::applyBuiltIn(0);  // what the scale change does
-    editor.beforeDraw(0, "");
+    editor.beforeDraw(ActiveTheme{});
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0, 0, 255, 255}));
     EXPECT_EQ(Themes::activeStyle().metrics.WindowPadding.x, 24.0f);
     Themes::currentUiScale() = 1.0f;
 }
 
 TEST_F(ThemeEditorTest, SavingMakesTheFileTheActiveTheme) {
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     setRole("Background", ImVec4(0, 0.5f, 0, 1));
-    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
+    editor.confirmReplace(state.prompts, state.status, state.theme);
     EXPECT_FALSE(editor.open);
     EXPECT_TRUE(state.prompts.empty());
     const std::string path = ThemeFiles::userThemesDir() + "/My_theme.json";
-    EXPECT_EQ(state.themeFile, path);
-    EXPECT_EQ(state.themeIndex, 30);
+    EXPECT_EQ(state.theme.file, path);
+    EXPECT_EQ(state.theme.index, 30);
     EXPECT_EQ(state.status.text, "Saved theme My theme");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     EXPECT_EQ(state.status.folder, path);
@@ -165,10 +165,10 @@ TEST_F(ThemeEditorTest, SavingMakesTheFileTheActiveTheme) {
 
 TEST_F(ThemeEditorTest, ExistingNameAsksBeforeReplacing) {
     writeBytes(program / "assets/themes/Taken.json", "old");
-    editor.begin(0, "");
+    editor.begin(ActiveTheme{});
     editor.name = {};
     std::copy_n("Taken", 5, editor.name.begin());
-    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
+    editor.confirmReplace(state.prompts, state.status, state.theme);
     ASSERT_EQ(state.prompts.size(), 1u);
     const Prompt& prompt = state.prompts.front();
     EXPECT_EQ(prompt.title, "Replace theme");
@@ -180,10 +180,10 @@ TEST_F(ThemeEditorTest, ExistingNameAsksBeforeReplacing) {
     EXPECT_EQ(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
     EXPECT_TRUE(editor.open);
 
-    editor.confirmReplace(state.prompts, state.status, state.themeIndex, state.themeFile);
+    editor.confirmReplace(state.prompts, state.status, state.theme);
     answerFrontPrompt(state.prompts, state.status, 0);
     EXPECT_NE(TestSupport::readBytes(program / "assets/themes/Taken.json"), "old");
-    EXPECT_EQ(state.themeFile, "assets/themes/Taken.json");
+    EXPECT_EQ(state.theme.file, "assets/themes/Taken.json");
     EXPECT_FALSE(editor.open);
 }
 
@@ -192,8 +192,8 @@ TEST_F(ThemeEditorTest, FailedSaveKeepsTheEditorOpen) {
     writeBytes(program / "assets", "a file, not a folder");
     fs::create_directories(fs::path(ThemeFiles::userThemesDir()).parent_path());
     writeBytes(ThemeFiles::userThemesDir(), "a file, not a folder");
-    editor.begin(0, "");
-    editor.save(state.status, state.themeIndex, state.themeFile);
+    editor.begin(ActiveTheme{});
+    editor.save(state.status, state.theme);
     EXPECT_TRUE(editor.open);
     EXPECT_EQ(state.status.text,
               "Could not save the theme. Check that assets/themes or the user data folder can be written.");
@@ -204,9 +204,9 @@ TEST_F(ThemeEditorTest, FailedSaveKeepsTheEditorOpen) {
 TEST_F(ThemeEditorTest, ThemeMenuReportsAFileThatDoesNotLoad) {
     writeBytes(program / "assets/themes/bad.json", R"({"colors": {"a": [0, 0, 0, 1]}})");
     const auto list = ThemeFiles::listThemes("assets/themes");
-    ThemeChoice::chooseBuiltInTheme(state.themeIndex, state.themeFile, 9);
-    EXPECT_FALSE(ThemeChoice::chooseThemeFile(state.status, state.themeIndex, state.themeFile, list, 30));
-    EXPECT_EQ(state.themeIndex, 9);
+    ThemeChoice::chooseBuiltInTheme(state.theme, 9);
+    EXPECT_FALSE(ThemeChoice::chooseThemeFile(state.status, state.theme, list, 30));
+    EXPECT_EQ(state.theme.index, 9);
     EXPECT_EQ(state.status.text, "Could not load the theme file assets/themes/bad.json");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
 }

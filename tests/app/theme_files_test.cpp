@@ -127,11 +127,15 @@ TEST_F(ThemeFilesTest, ListSortsFilesOfBothFoldersByName) {
 
 TEST_F(ThemeFilesTest, ApplyByIndexFindsTheSavedFileAmongTheListed) {
     const std::string path = themeFile("mine.json", R"({"colors": {"2": [0, 0, 0.5, 1]}})");
-    int index = 0;
-    std::string file;
-    Themes::applyThemeByIndex(index, file, 30, path);
-    EXPECT_EQ(index, 30);
-    EXPECT_EQ(file, path);
+    ActiveTheme active;
+    Themes::applyThemeByIndex(active, 30, path);
+    EXPECT_EQ(active.index, 30);
+    EXPECT_EQ(active.file, path);
+    EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0, 0, 128, 255}));
+    // The UI-scale change applies the same file again.
+    Themes::applyBuiltIn(0);
+    Themes::applyActiveTheme(active);
+    EXPECT_EQ(active, (ActiveTheme{ThemeSource::File, 30, path}));
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0, 0, 128, 255}));
 }
 

@@ -159,15 +159,15 @@ TEST(Themes, AccentTextIsReadableOnEveryAccentState) {
 }
 
 TEST(Themes, ApplyByIndexTakesBuiltInsAndIgnoresUnknownFiles) {
-    int index = 0;
-    std::string file = "old.json";
-    Themes::applyThemeByIndex(index, file, 5, "");
-    EXPECT_EQ(index, 5);
-    EXPECT_EQ(file, "");
+    ActiveTheme active;
+    active.file = "old.json";
+    Themes::applyThemeByIndex(active, 5, "");
+    EXPECT_EQ(active.index, 5);
+    EXPECT_EQ(active.file, "");
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0x0F, 0x38, 0x0F, 255}));
-    Themes::applyThemeByIndex(index, file, 31, "/nowhere/theme.json");
-    EXPECT_EQ(index, 5);
-    EXPECT_EQ(file, "");
+    Themes::applyThemeByIndex(active, 31, "/nowhere/theme.json");
+    EXPECT_EQ(active.index, 5);
+    EXPECT_EQ(active.file, "");
     EXPECT_EQ(Themes::accentPalette().clearColor, (Color{0x0F, 0x38, 0x0F, 255}));
     Themes::applyBuiltIn(0);
 }

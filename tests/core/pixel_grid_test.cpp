@@ -283,7 +283,7 @@ TEST(PixelGrid, UpscaledPixelArtAtEveryFactorAndOffset) {
 TEST(PixelGrid, UpscaledPipelineOutput) {
     const TestImage photo = TestImages::photoLike(120, 90, 11);
     for (int era : {0, 2, 3}) {
-        ProcessingSettings settings = makeEraLook(era, nullptr).settings;
+        ProcessingSettings settings = makeEraLook(EraLook(era), nullptr).settings;
         settings.pixelSize = 3;
         const ProcessOutput out = processImage(photo.image, settings);
         ASSERT_FALSE(out.cells.empty());
@@ -305,7 +305,7 @@ TEST(PixelGrid, OffsetsMatchTheGridSettings) {
     const TestImage photo = TestImages::photoLike(150, 100, 5);
     for (int offset : {0, 1, 2, 4}) {
         SCOPED_TRACE(offset);
-        ProcessingSettings settings = makeEraLook(0, nullptr).settings;
+        ProcessingSettings settings = makeEraLook(EraLook::Ps1Horror, nullptr).settings;
         settings.pixelSize = 5;
         settings.gridOffsetX = offset;
         settings.gridOffsetY = (offset + 3) % 5;

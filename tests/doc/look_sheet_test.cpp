@@ -43,7 +43,7 @@ Preset quickLook(const std::string& name, int pixelSize) {
 
 std::vector<Preset> eraLooks(const TextureEntry& t) {
     std::vector<Preset> looks;
-    for (int era = 0; era < 5; ++era) looks.push_back(makeEraLook(era, &t));
+    for (int era = 0; era < 5; ++era) looks.push_back(makeEraLook(EraLook(era), &t));
     return looks;
 }
 

@@ -27,19 +27,19 @@ TEST(Looks, Tables) {
     ASSERT_EQ(Looks::eraLooks().size(), 5u);
     ASSERT_EQ(Looks::targetLooks().size(), 4u);
     ASSERT_EQ(Looks::moodLooks().size(), 4u);
-    EXPECT_STREQ(Looks::eraLook(4).name, "Late 90s PC");
-    EXPECT_STREQ(Looks::eraLook(9).name, "PS1 Horror");
-    EXPECT_STREQ(Looks::eraLook(-1).description, "Few colors, high contrast.");
-    EXPECT_EQ(Looks::targetLook(0).layout, EngineLayoutId::Blender);
-    EXPECT_EQ(Looks::targetLook(3).exportScale, 4);
-    EXPECT_EQ(Looks::targetLook(2).baseEra, 3);
-    EXPECT_STREQ(Looks::moodLook(3).name, "Neon Ruin");
-    EXPECT_EQ(Looks::moodLook(1).baseTarget, 1);
+    EXPECT_STREQ(Looks::eraLook(EraLook::Late90sPc).name, "Late 90s PC");
+    EXPECT_STREQ(Looks::eraLook(EraLook{9}).name, "PS1 Horror");
+    EXPECT_STREQ(Looks::eraLook(EraLook{-1}).description, "Few colors, high contrast.");
+    EXPECT_EQ(Looks::targetLook(TargetLook::Ps1Prop).layout, EngineLayoutId::Blender);
+    EXPECT_EQ(Looks::targetLook(TargetLook::CrtSpriteSheet).exportScale, 4);
+    EXPECT_EQ(Looks::targetLook(TargetLook::LowColorHorror).baseEra, EraLook::SaturnNoisy);
+    EXPECT_STREQ(Looks::moodLook(MoodLook::NeonRuin).name, "Neon Ruin");
+    EXPECT_EQ(Looks::moodLook(MoodLook::CabinetOverdrive).baseTarget, TargetLook::DreamcastUi);
 }
 
 TEST(Looks, EraValues) {
     struct Case {
-        int32_t id;
+        EraLook id;
         const char* name;
         int32_t pixelSize, posterize;
         DitherMode dither;
@@ -47,11 +47,13 @@ TEST(Looks, EraValues) {
         OutlineMode outline;
     };
     const Case cases[] = {
-        {0, "PS1 Horror", 4, 10, DitherMode::Bayer4, 0.25f, -0.2f, 0.2f, 0.85f, OutlineMode::Edges},
-        {1, "N64 Fog", 3, 16, DitherMode::BlueNoise, 0.12f, -0.08f, 0.6f, 0.65f, OutlineMode::None},
-        {2, "Dreamcast Arcade", 2, 20, DitherMode::BlueNoise, 0.14f, 0.22f, 0.0f, 0.45f, OutlineMode::None},
-        {3, "Saturn Noisy", 3, 12, DitherMode::FloydSteinberg, 0.22f, -0.15f, 0.35f, 1.0f, OutlineMode::Inner},
-        {4, "Late 90s PC", 2, 18, DitherMode::None, 0.1f, -0.06f, 0.18f, 1.0f, OutlineMode::None},
+        {EraLook::Ps1Horror, "PS1 Horror", 4, 10, DitherMode::Bayer4, 0.25f, -0.2f, 0.2f, 0.85f, OutlineMode::Edges},
+        {EraLook::N64Fog, "N64 Fog", 3, 16, DitherMode::BlueNoise, 0.12f, -0.08f, 0.6f, 0.65f, OutlineMode::None},
+        {EraLook::DreamcastArcade, "Dreamcast Arcade", 2, 20, DitherMode::BlueNoise, 0.14f, 0.22f, 0.0f, 0.45f,
+         OutlineMode::None},
+        {EraLook::SaturnNoisy, "Saturn Noisy", 3, 12, DitherMode::FloydSteinberg, 0.22f, -0.15f, 0.35f, 1.0f,
+         OutlineMode::Inner},
+        {EraLook::Late90sPc, "Late 90s PC", 2, 18, DitherMode::None, 0.1f, -0.06f, 0.18f, 1.0f, OutlineMode::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,20 +70,20 @@ TEST(Looks, EraValues) {
         EXPECT_EQ(p.settings.ditherStrength, c.ditherStrength);
         EXPECT_EQ(p.settings.outlineMode, c.outline);
     }
-    const Preset ps1 = makeEraLook(0, nullptr);
+    const Preset ps1 = makeEraLook(EraLook::Ps1Horror, nullptr);
     EXPECT_EQ(ps1.settings.brightness, -0.05f);
     EXPECT_EQ(ps1.settings.outlineThreshold, 0.8f);
-    const Preset n64 = makeEraLook(1, nullptr);
+    const Preset n64 = makeEraLook(EraLook::N64Fog, nullptr);
     EXPECT_EQ(n64.settings.tintColor.y, 0.92f);
     EXPECT_EQ(n64.settings.tintStrength, 0.18f);
-    EXPECT_EQ(makeEraLook(2, nullptr).settings.exposure, 0.05f);
-    EXPECT_EQ(makeEraLook(4, nullptr).settings.tintColor.z, 0.88f);
+    EXPECT_EQ(makeEraLook(EraLook::DreamcastArcade, nullptr).settings.exposure, 0.05f);
+    EXPECT_EQ(makeEraLook(EraLook::Late90sPc, nullptr).settings.tintColor.z, 0.88f);
 }
 
 TEST(Looks, EraColourRules) {
     struct Case {
         const char* name;
-        int32_t era;
+        EraLook era;
         bool withTexture;
         bool textureEnabled;
         int32_t index;
@@ -91,16 +93,20 @@ TEST(Looks, EraColourRules) {
     };
     const ProcessingSettings defaults;
     const Case cases[] = {
-        {"PS1 without texture", 0, false, false, -1, "", false, true, 16},
-        {"PS1, texture names a palette by id", 0, true, false, -1, "builtin:x", true, false, defaults.limitColors},
-        {"PS1, texture names a palette by index", 0, true, false, 3, "", true, false, defaults.limitColors},
-        {"PS1, texture palette on but none named", 0, true, true, -1, "", false, true, 16},
-        {"Saturn without texture", 3, false, false, -1, "", false, true, 32},
-        {"N64 with palette off but named", 1, true, false, 2, "builtin:x", false, true, 32},
-        {"N64 with palette on", 1, true, true, 2, "builtin:x", true, false, defaults.limitColors},
-        {"Dreamcast without texture", 2, false, false, -1, "", false, true, 64},
-        {"Late 90s keeps the texture's choice", 4, true, true, 1, "", true, false, defaults.limitColors},
-        {"unknown era keeps the texture's choice", 9, true, true, 1, "", true, false, defaults.limitColors},
+        {"PS1 without texture", EraLook::Ps1Horror, false, false, -1, "", false, true, 16},
+        {"PS1, texture names a palette by id", EraLook::Ps1Horror, true, false, -1, "builtin:x", true, false,
+         defaults.limitColors},
+        {"PS1, texture names a palette by index", EraLook::Ps1Horror, true, false, 3, "", true, false,
+         defaults.limitColors},
+        {"PS1, texture palette on but none named", EraLook::Ps1Horror, true, true, -1, "", false, true, 16},
+        {"Saturn without texture", EraLook::SaturnNoisy, false, false, -1, "", false, true, 32},
+        {"N64 with palette off but named", EraLook::N64Fog, true, false, 2, "builtin:x", false, true, 32},
+        {"N64 with palette on", EraLook::N64Fog, true, true, 2, "builtin:x", true, false, defaults.limitColors},
+        {"Dreamcast without texture", EraLook::DreamcastArcade, false, false, -1, "", false, true, 64},
+        {"Late 90s keeps the texture's choice", EraLook::Late90sPc, true, true, 1, "", true, false,
+         defaults.limitColors},
+        {"unknown era keeps the texture's choice", EraLook{9}, true, true, 1, "", true, false,
+         defaults.limitColors},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,26 +123,27 @@ TEST(Looks, EraColourRules) {
 }
 
 TEST(Looks, UnknownIds) {
-    const Preset era = makeEraLook(9, nullptr);
+    const Preset era = makeEraLook(EraLook{9}, nullptr);
     EXPECT_EQ(era.name, "PS1 Horror");
     EXPECT_EQ(jsonOf(era), settingsToJson(ProcessingSettings{}).dump());
     // Target 9 is the PS1 Horror era look unchanged; mood 9 is the first
     // mood's target unchanged.
-    EXPECT_EQ(jsonOf(makeTargetLook(9, nullptr)), jsonOf(makeEraLook(0, nullptr)));
-    EXPECT_EQ(makeTargetLook(9, nullptr).name, "PS1 Horror");
-    EXPECT_EQ(jsonOf(makeMoodLook(9, nullptr)), jsonOf(makeTargetLook(2, nullptr)));
-    EXPECT_EQ(makeMoodLook(9, nullptr).name, "Low-Color Horror");
+    EXPECT_EQ(jsonOf(makeTargetLook(TargetLook{9}, nullptr)), jsonOf(makeEraLook(EraLook::Ps1Horror, nullptr)));
+    EXPECT_EQ(makeTargetLook(TargetLook{9}, nullptr).name, "PS1 Horror");
+    EXPECT_EQ(jsonOf(makeMoodLook(MoodLook{9}, nullptr)),
+              jsonOf(makeTargetLook(TargetLook::LowColorHorror, nullptr)));
+    EXPECT_EQ(makeMoodLook(MoodLook{9}, nullptr).name, "Low-Color Horror");
 }
 
 TEST(Looks, TargetsOnTheirEras) {
-    const Preset prop = makeTargetLook(0, nullptr);
+    const Preset prop = makeTargetLook(TargetLook::Ps1Prop, nullptr);
     EXPECT_EQ(prop.name, "PS1 Prop");
     EXPECT_EQ(prop.settings.pixelSize, 5);
     EXPECT_EQ(prop.settings.posterizeLevels, 9);
     EXPECT_EQ(prop.settings.contrast, 0.25f);  // from PS1 Horror
     EXPECT_EQ(prop.settings.wearEdgeWear, 0.3f);
 
-    const Preset crt = makeTargetLook(3, nullptr);
+    const Preset crt = makeTargetLook(TargetLook::CrtSpriteSheet, nullptr);
     EXPECT_EQ(crt.settings.saturation, 0.14f);
     EXPECT_EQ(crt.settings.tintColor.x, 1.0f);
     EXPECT_EQ(crt.settings.tintColor.y, 0.93f);
@@ -145,7 +152,7 @@ TEST(Looks, TargetsOnTheirEras) {
 }
 
 TEST(Looks, FloodedCathedral) {
-    const Preset p = makeMoodLook(0, nullptr);
+    const Preset p = makeMoodLook(MoodLook::FloodedCathedral, nullptr);
     EXPECT_EQ(p.name, "Flooded Cathedral");
     EXPECT_EQ(p.settings.pixelSize, 4);
     EXPECT_EQ(p.settings.posterizeLevels, 7);
@@ -163,7 +170,7 @@ TEST(Looks, FloodedCathedral) {
 }
 
 TEST(Looks, CabinetOverdriveAndOthers) {
-    const Preset cabinet = makeMoodLook(1, nullptr);
+    const Preset cabinet = makeMoodLook(MoodLook::CabinetOverdrive, nullptr);
     EXPECT_EQ(cabinet.name, "Cabinet Overdrive");
     EXPECT_EQ(cabinet.settings.saturation, 0.28f + 0.22f);
     EXPECT_NEAR(cabinet.settings.saturation, 0.5f, 1e-6f);
@@ -171,12 +178,12 @@ TEST(Looks, CabinetOverdriveAndOthers) {
     EXPECT_EQ(cabinet.settings.exposure, 0.05f + 0.08f);
     EXPECT_EQ(cabinet.settings.artifactChannelBleed, 0.24f);
 
-    const Preset toxic = makeMoodLook(2, nullptr);
+    const Preset toxic = makeMoodLook(MoodLook::ToxicFog, nullptr);
     EXPECT_EQ(toxic.settings.blurRadius, 0.75f);
     EXPECT_EQ(toxic.settings.saturation, -0.15f - 0.18f);
     EXPECT_EQ(toxic.settings.artifactBanding, 0.45f);
 
-    const Preset neon = makeMoodLook(3, nullptr);
+    const Preset neon = makeMoodLook(MoodLook::NeonRuin, nullptr);
     EXPECT_EQ(neon.settings.saturation, 0.14f + 0.18f);
     EXPECT_EQ(neon.settings.artifactNoise, 0.16f);
     EXPECT_EQ(neon.settings.wearGrime, 0.16f);
@@ -218,7 +225,7 @@ TEST(Looks, RandomLookMatchesTheReferenceDraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
-        const Preset p = randomLook(0, nullptr, c.seed);
+        const Preset p = randomLook(EraLook::Ps1Horror, nullptr, c.seed);
         EXPECT_EQ(p.name, "PS1 Horror Surprise");
         const ProcessingSettings& s = p.settings;
         EXPECT_EQ(s.pixelSize, c.pixelSize);
@@ -243,14 +250,14 @@ TEST(Looks, RandomLookMatchesTheReferenceDraws) {
 
 TEST(Looks, RandomLookIsRepeatableAndBounded) {
     const TextureEntry t = textureWithPalette(true, 2, "builtin:gameboy-hex");
-    EXPECT_EQ(jsonOf(randomLook(3, &t, 77)), jsonOf(randomLook(3, &t, 77)));
-    EXPECT_NE(jsonOf(randomLook(0, nullptr, 0)), jsonOf(randomLook(0, nullptr, 1)));
-    EXPECT_EQ(randomLook(9, nullptr, 1).name, "PS1 Horror Surprise");
-    EXPECT_EQ(randomLook(4, nullptr, 1).name, "Late 90s PC Surprise");
+    EXPECT_EQ(jsonOf(randomLook(EraLook::SaturnNoisy, &t, 77)), jsonOf(randomLook(EraLook::SaturnNoisy, &t, 77)));
+    EXPECT_NE(jsonOf(randomLook(EraLook::Ps1Horror, nullptr, 0)), jsonOf(randomLook(EraLook::Ps1Horror, nullptr, 1)));
+    EXPECT_EQ(randomLook(EraLook{9}, nullptr, 1).name, "PS1 Horror Surprise");
+    EXPECT_EQ(randomLook(EraLook::Late90sPc, nullptr, 1).name, "Late 90s PC Surprise");
     const std::set<DitherMode> dithers = {DitherMode::None, DitherMode::FloydSteinberg, DitherMode::Bayer2,
                                           DitherMode::Bayer4, DitherMode::BlueNoise};
     for (uint32_t seed = 0; seed < 400; ++seed) {
-        const ProcessingSettings s = randomLook(int32_t(seed % 5), nullptr, seed).settings;
+        const ProcessingSettings s = randomLook(EraLook(seed % 5), nullptr, seed).settings;
         EXPECT_GE(s.pixelSize, 1);
         EXPECT_LE(s.pixelSize, 12);
         EXPECT_GE(s.posterizeLevels, 0);
@@ -263,7 +270,7 @@ TEST(Looks, RandomLookIsRepeatableAndBounded) {
 }
 
 TEST(Looks, EraRetroPreviewSettings) {
-    const RetroPreviewSettings base = eraRetroPreviewSettings(9);
+    const RetroPreviewSettings base = eraRetroPreviewSettings(EraLook{9});
     EXPECT_FALSE(base.lowResFramebuffer);
     EXPECT_EQ(base.resolution, RetroResolution::Size320x240);
     EXPECT_EQ(base.framebufferDivisor, 4);
@@ -272,18 +279,18 @@ TEST(Looks, EraRetroPreviewSettings) {
     EXPECT_EQ(base.ambient, 0.4f);
     EXPECT_EQ(base.fogColor.z, 0.65f);
 
-    for (int32_t era : {0, 3}) {
+    for (EraLook era : {EraLook::Ps1Horror, EraLook::SaturnNoisy}) {
         const RetroPreviewSettings r = eraRetroPreviewSettings(era);
         EXPECT_TRUE(r.lowResFramebuffer && r.vertexSnap && r.affineWarp && r.color15Bit);
         EXPECT_FALSE(r.fog);
     }
-    const RetroPreviewSettings n64 = eraRetroPreviewSettings(1);
+    const RetroPreviewSettings n64 = eraRetroPreviewSettings(EraLook::N64Fog);
     EXPECT_TRUE(n64.lowResFramebuffer && n64.fog);
     EXPECT_FALSE(n64.nearestUpscale || n64.vertexSnap);
-    const RetroPreviewSettings dc = eraRetroPreviewSettings(2);
+    const RetroPreviewSettings dc = eraRetroPreviewSettings(EraLook::DreamcastArcade);
     EXPECT_EQ(dc.resolution, RetroResolution::Size640x480);
     EXPECT_FALSE(dc.lowResFramebuffer);
-    const RetroPreviewSettings pc = eraRetroPreviewSettings(4);
+    const RetroPreviewSettings pc = eraRetroPreviewSettings(EraLook::Late90sPc);
     EXPECT_TRUE(pc.lowResFramebuffer);
     EXPECT_EQ(pc.resolution, RetroResolution::Size640x480);
     EXPECT_FALSE(pc.nearestUpscale);

@@ -2,12 +2,15 @@
 // generated OBJ cube of two coloured materials and no texture opens, Edit >
 // "Bake colors to texture" is clicked with the mouse, the cube is drawn from
 // its two new textures, and Ctrl+Z takes the bake back with the cube still
-// drawn.
+// drawn; then the Settings panel's button bakes it, and one Ctrl+Z takes
+// that whole bake back too.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../app/colored_obj.h"
+#include "app/document/undo_commands.h"
+#include "app/view/dock_layout.h"
 #include "platform/text.h"
 #include "program_frame.h"
 
@@ -48,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
+TEST_F(BakeWindowProgram, EditMenuAndSettingsButtonBakeTheCubeAndOneUndoTakesItBack) {
     if (!onPrivateDisplay()) return;
     ColoredObj::write(temp / "cube.obj");
     app.openFile((temp / "cube.obj").string());
@@ -77,6 +80,22 @@ TEST_F(BakeWindowProgram, EditMenuBakesTheCubeAndUndoTakesItBack) {
     const CubePixels undone = cubeInView("undone");
     EXPECT_GT(undone.red, 200);
     EXPECT_GT(undone.blue, 200);
+
+    // The textures appear while the panel draws the button; the bake's own
+    // step is the only one.
+    ASSERT_TRUE(hoverItem(DockLayout::settingsWindow, trLabel("Bake colors to texture")));
+    click();
+    ASSERT_TRUE(app.state.document.colorsBaked) << app.state.status.text;
+    ASSERT_EQ(app.state.document.textures.size(), 2u);
+    ASSERT_TRUE(frameUntil([&] { return texturesSettled(); }));
+    for (const auto& texture : app.state.document.textures) EXPECT_EQ(texture->edit.settings.pixelSize, 1);
+    EXPECT_EQ(undoMenuLabel(app.undoHistory), formatText("Undo %s###undo", tr("Bake Colors")));
+    pointerTo(800, 450);
+    press("ctrl+z");
+    EXPECT_FALSE(app.state.document.colorsBaked);
+    EXPECT_TRUE(app.state.document.textures.empty());
+    EXPECT_EQ(undoMenuLabel(app.undoHistory), std::string(tr("Undo")) + "###undo");
+    EXPECT_EQ(redoMenuLabel(app.undoHistory), formatText("Redo %s###redo", tr("Bake Colors")));
 }
 
 }  // namespace

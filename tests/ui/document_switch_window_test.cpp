@@ -1,8 +1,8 @@
 // One document after another in the real program's frame, on a display of
 // its own, driven by keys and the pointer: File > Close with "Don't save"
-// and then a recent file opens at the first try; a model left with a status
-// message, a matched texel density, fog and a dragged compare divider, then
-// an image opened with Ctrl+O, shows none of it.
+// (chosen with Tab) and then a recent file opens at the first try; a model
+// left with a status message, a matched texel density, fog and a dragged
+// compare divider, then an image opened with Ctrl+O, shows none of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -171,7 +171,12 @@ TEST_F(DocumentSwitchWindow, CloseWithoutSavingThenARecentFileOpensAtTheFirstTry
     ASSERT_EQ(app.state.prompts.size(), 1u);
     EXPECT_EQ(app.state.prompts.front().message, "Save changes to leaf?");
     picture("question");
-    answerDontSave();
+    // The focus starts on "Save"; Tab moves it round ("Don't save",
+    // "Cancel", "Save"), Shift+Tab back twice; Enter answers "Don't save".
+    for (const char* key : {"Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"}) press(key);
+    picture("question-tabbed");
+    press("Return");
+    ASSERT_TRUE(frameUntil([&] { return app.state.prompts.empty(); }));
     ASSERT_TRUE(app.state.document.textures.empty());
     ASSERT_TRUE(app.state.document.filePath.empty());
     picture("closed");

@@ -25,6 +25,7 @@
 #include "ui/image_view.h"
 #include "ui/modals.h"
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -277,25 +278,58 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
 TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
     if (!onPrivateDisplay(1024, 768)) return;
     std::vector<int> answers;
-    auto ask = [&](int defaultButton, int escapeButton) {
-        Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeButton};
+    auto ask = [&](int defaultButton, EscapeAnswer escapeAnswer, int escapeButton = 0) {
+        Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeAnswer, escapeButton};
         for (int i = 0; i < 3; ++i) prompt.buttons.push_back({"Button", [&answers, i] { answers.push_back(i); }});
         enqueuePrompt(state.prompts, std::move(prompt));
         drawFrames(2);
     };
     pointerTo(500, 500);
-    ask(1, -1);
+    ask(1, EscapeAnswer::LastButton);
     press("Return");  // the default button
-    ask(0, -1);
+    ask(0, EscapeAnswer::LastButton);
     press("Escape");  // the last button
-    ask(0, 0);
+    ask(0, EscapeAnswer::Button, 0);
     press("Escape");
-    ask(0, -2);
+    ask(0, EscapeAnswer::Nothing);
     press("Escape");  // nothing
     EXPECT_EQ(answers, (std::vector<int>{1, 2, 0}));
     ASSERT_EQ(state.prompts.size(), 1u);
     press("KP_Enter");
     EXPECT_EQ(answers.back(), 0);
+    EXPECT_TRUE(state.prompts.empty());
+
+    // Tab moves the focus on round the buttons, Shift+Tab back, drawn with
+    // the arrow keys' outline; Enter answers with the focused button.
+    const auto outlined = [] {
+        const ImGuiWindow* modal = ImGui::FindWindowByName("###QuorvelConfirm");
+        if (!modal || GImGui->NavDisableHighlight) return -1;
+        for (int i = 0; i < 3; ++i)
+            if (GImGui->NavId == ImHashStr("Button", 0, ImHashData(&i, sizeof i, modal->ID))) return i;
+        return -1;
+    };
+    answers.clear();
+    ask(0, EscapeAnswer::LastButton);
+    press("Tab");
+    EXPECT_EQ(outlined(), 1);
+    drawFrames(1);  // the outline, kept under QUORVEL_KEEP_SHOTS
+    press("Return");
+    ask(0, EscapeAnswer::LastButton);
+    for (int i = 0; i < 3; ++i) press("Tab");
+    EXPECT_EQ(outlined(), 0);
+    press("Return");
+    ask(1, EscapeAnswer::LastButton);
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 0);
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 2);
+    press("Return");
+    ask(2, EscapeAnswer::LastButton);
+    press("Tab");
+    press("shift+Tab");
+    EXPECT_EQ(outlined(), 2);
+    press("Return");
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 2, 2}));
     EXPECT_TRUE(state.prompts.empty());
 
     // Escape cancels a load only once its modal shows. The clock stands

@@ -66,7 +66,7 @@ TEST(StatusBar, CutMessageOpensWholeInDetails) {
     EXPECT_EQ(details.buttons[0].label, "Close");
     EXPECT_FALSE(details.buttons[0].action);
     EXPECT_EQ(details.defaultButton, 0);
-    EXPECT_LT(details.escapeButton, 0);  // Escape chooses the last button
+    EXPECT_EQ(details.escapeAnswer, EscapeAnswer::LastButton);  // Escape chooses the last button
 }
 
 TEST(StatusBar, ShortMessageHasNoDetails) {

@@ -100,7 +100,7 @@ void startLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& serv
         load->received = task();
     }
     overlay.active = true;
-    overlay.modal = load->request.showProgress == 1;
+    overlay.modal = load->request.showProgress;
     overlay.text = formatText("Loading %s", displayName(path).c_str());
     overlay.fraction = -1.0f;
     overlay.startTime = load->startTime;
@@ -126,7 +126,7 @@ void cancelLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& ser
 }
 
 void cancelLoadByUser(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& services, StatusLine& status) {
-    const bool newDocument = !loads.pendingLoad || loads.pendingLoad->request.showProgress == 1;
+    const bool newDocument = !loads.pendingLoad || loads.pendingLoad->request.showProgress;
     cancelLoad(loads, overlay, services, status);
     setStatus(status, newDocument ? "Canceled. Nothing was opened." : "Reload canceled.", StatusKind::Info);
 }
@@ -142,7 +142,7 @@ void pollLoad(DocumentLoads& loads, ProgressOverlay& overlay, AppServices& servi
     }
     PendingLoad* load = loads.pendingLoad.get();
     if (!load) return;
-    if (load->request.showProgress == 0 && !load->reloadStatusShown && Clock::now() - load->startTime > 0.3) {
+    if (!load->request.showProgress && !load->reloadStatusShown && Clock::now() - load->startTime > 0.3) {
         load->reloadStatusShown = true;
         setStatus(status, formatText("Reloading %s", displayName(load->request.path).c_str()), StatusKind::Info);
         status.actionLabel = "Cancel";

@@ -109,7 +109,7 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
     if (state.services.requestLoad) {
         AssetLoadRequest request;
         request.path = path;
-        request.showProgress = 1;
+        request.showProgress = true;
         request.frames = frames;
         OpenContext captured = context;
         request.onLoaded = [captured, addToRecent, completion, frames](PreparedAsset& asset) mutable {

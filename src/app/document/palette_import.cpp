@@ -77,7 +77,7 @@ bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLi
         prompt.buttons.push_back({"Keep both", [pending] { resumeImport(pending, NameClash::KeepBoth); }});
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 0;
-        prompt.escapeButton = -1;
+        prompt.escapeAnswer = EscapeAnswer::LastButton;
         enqueuePrompt(prompts, std::move(prompt));
         return false;
     }

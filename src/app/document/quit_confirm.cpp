@@ -43,12 +43,14 @@ bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, Windo
         prompt.buttons.push_back({"Don't save", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 0;
+        prompt.escapeAnswer = EscapeAnswer::Button;
         prompt.escapeButton = 2;
     } else {
         prompt.message = "Discard the unsaved changes?";
         prompt.buttons.push_back({"Discard", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 1;
+        prompt.escapeAnswer = EscapeAnswer::Button;
         prompt.escapeButton = 1;
     }
     enqueuePrompt(prompts, std::move(prompt));
@@ -74,6 +76,7 @@ void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool remem
                               }});
     prompt.buttons.push_back({keepLabel, nullptr});
     prompt.defaultButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::Button;
     prompt.escapeButton = 1;
     enqueuePrompt(prompts, std::move(prompt));
 }

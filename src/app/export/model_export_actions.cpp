@@ -105,7 +105,7 @@ void confirmDropData(PromptQueue& prompts, const std::vector<std::string>& losse
     prompt.message = formatText("It leaves out: %s.", joined(losses).c_str());
     prompt.buttons = {{"Export", std::move(proceed)}, {"Cancel", {}}};
     prompt.defaultButton = 1;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 
@@ -201,7 +201,7 @@ void exportObjAction(AppState& state) {
     prompt.buttons = {{"Replace", [&state, folder, objPath] { deferObjExport(state, folder, objPath); }},
                       {"Cancel", {}}};
     prompt.defaultButton = 1;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(state.prompts, std::move(prompt));
 }
 

@@ -184,7 +184,7 @@ bool exportAllTexturesAction(const Document& document, const ExportOptions& expo
     prompt.message = formatText("Files with these names already in that folder: %d", existing);
     prompt.buttons = {{"Replace", run}, {"Cancel", {}}};
     prompt.defaultButton = 1;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
     return true;
 }

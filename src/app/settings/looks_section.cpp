@@ -24,9 +24,9 @@ Preset quickLookBase(const char* name, const TextureEntry* texture) {
 }
 
 // With a model open the era's retro preview goes with the look, in its step.
-void setEraRetroPreview(Document& document, RetroPreviewSettings& retroPreview, int era) {
+void setEraRetroPreview(Document& document, RetroPreviewSettings& retroPreview, EraLook era) {
     if (!document.modelLoaded) return;
-    retroPreview = eraRetroPreviewSettings(std::clamp(era, 0, 4));
+    retroPreview = eraRetroPreviewSettings(era);
     if (!document.filePath.empty() || !document.textures.empty()) document.dirty = true;
 }
 
@@ -150,15 +150,18 @@ void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePa
                         DocumentSettingsRefs settings, LivePreviewView& livePreviewView, const PaletteLibrary& library,
                         UndoHistory& history, const LookEntry& entry) {
     switch (entry.category) {
-        case LookCategory::Era:
-            panel.randomEra = entry.index;
+        case LookCategory::Era: {
+            const auto eras = Looks::eraLooks();
+            const EraLook era = eras[size_t(std::clamp(entry.index, 0, int(eras.size()) - 1))].id;
+            panel.randomEra = era;
             beginUndoGroup(history, document, settings, "Look");
-            setEraRetroPreview(document, settings.retroPreview, entry.index);
+            setEraRetroPreview(document, settings.retroPreview, era);
             applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
                            entry.look);
             endUndoGroup(history, document, settings);
             panel.suggestionVisible = false;
             break;
+        }
         case LookCategory::Target:
         case LookCategory::Mood: {
             const auto targets = Looks::targetLooks();
@@ -166,7 +169,8 @@ void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePa
             if (entry.category == LookCategory::Target) {
                 targetRow = size_t(std::clamp(entry.index, 0, int(targets.size()) - 1));
             } else {
-                const int base = Looks::moodLooks()[size_t(std::clamp(entry.index, 0, 3))].baseTarget;
+                const auto moods = Looks::moodLooks();
+                const TargetLook base = moods[size_t(std::clamp(entry.index, 0, int(moods.size()) - 1))].baseTarget;
                 for (size_t i = 0; i < targets.size(); ++i)
                     if (targets[i].id == base) {
                         targetRow = i;
@@ -197,7 +201,7 @@ void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePalet
                      DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history) {
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
-    const int era = std::clamp(panel.randomEra, 0, 4);
+    const EraLook era = panel.randomEra;
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
     beginUndoGroup(history, document, settings, "Random Look");
     setEraRetroPreview(document, settings.retroPreview, era);

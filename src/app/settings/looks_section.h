@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/state/document_settings_refs.h"
+#include "doc/looks.h"
 #include "doc/undo_history.h"
 #include "io/export_names.h"
 #include "palettes/palette_library.h"
@@ -50,7 +51,7 @@ struct LooksPanel {
     int32_t generationSeen = 0;
 
     int randomSeed = 1337;  // typed in Advanced, or drawn by Random
-    int randomEra = 0;      // drawn by Random; an applied era look sets it
+    EraLook randomEra = EraLook::Ps1Horror;  // drawn by Random; an applied era look sets it
     bool lookAppliedThisFrame = false;
 
     // Preset menu.
@@ -61,7 +62,7 @@ struct LooksPanel {
 
     // Export options a Target or Mood look suggests.
     bool suggestionVisible = false;
-    int suggestionTargetId = 0;
+    TargetLook suggestionTargetId = TargetLook::Ps1Prop;
     EngineLayoutId suggestionLayout = EngineLayoutId::Custom;
     int suggestionScale = 1;
 

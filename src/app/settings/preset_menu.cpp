@@ -98,7 +98,7 @@ void confirmSavePreset(LooksPanel& panel, const Document& document, StatusLine& 
         {"Cancel", {}},
     };
     prompt.defaultButton = 0;
-    prompt.escapeButton = -2;
+    prompt.escapeAnswer = EscapeAnswer::Nothing;
     enqueuePrompt(prompts, std::move(prompt));
 }
 

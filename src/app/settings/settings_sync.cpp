@@ -37,8 +37,8 @@ void rebuildSettings(AppSettings& settings, const AppState& state, const WindowS
     copyUiPreferences(settings.uiPreferences, state.uiPreferences);
     ExportOptionFields::copyKept(state.exportOptions, ExportOptionFields::Store::Settings, settings.exportOptions);
     settings.foldersLast = state.services.fileDialogs.lastDialogFolder;
-    settings.themeIndex = state.themeIndex;
-    settings.themeCustomFile = state.themeFile;
+    settings.themeIndex = state.theme.index;
+    settings.themeCustomFile = state.theme.file;
     // Shortcuts and the last folder have no live owner yet: they stay
     // as read, since an empty stand-in would erase them at the first write.
 

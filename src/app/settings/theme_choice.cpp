@@ -6,22 +6,20 @@
 
 namespace ThemeChoice {
 
-void chooseBuiltInTheme(int32_t& themeIndex, std::string& themeFile, int index) {
+void chooseBuiltInTheme(ActiveTheme& active, int index) {
     Themes::applyBuiltIn(index);
-    themeIndex = index;
-    themeFile.clear();
+    active = ActiveTheme{ThemeSource::BuiltIn, index, {}};
 }
 
-bool chooseThemeFile(StatusLine& status, int32_t& themeIndex, std::string& themeFile,
-                     const std::vector<ThemeFiles::ThemeInfo>& list, int position) {
+bool chooseThemeFile(StatusLine& status, ActiveTheme& active, const std::vector<ThemeFiles::ThemeInfo>& list,
+                     int position) {
     if (position < Themes::builtInCount || position >= static_cast<int>(list.size())) return false;
     const std::string& file = list[static_cast<size_t>(position)].file;
     if (!ThemeFiles::loadThemeFile(file)) {
         setStatus(status, formatText("Could not load the theme file %s", file.c_str()), StatusKind::Error);
         return false;
     }
-    themeIndex = position;
-    themeFile = file;
+    active = ActiveTheme{ThemeSource::File, position, file};
     return true;
 }
 

@@ -130,21 +130,20 @@ void updateDependents(EditorTheme& theme, int roleIndex) {
     theme.colors[Themes::colorSlot(C::SliderGrabActive)] = grab(lightBackground ? 0.24f : 0.36f);
 }
 
-void ThemeEditor::begin(int index, const std::string& file) {
+void ThemeEditor::begin(const ActiveTheme& active) {
     open = true;
     edited = false;
     applyPending = false;
-    sourceIndex = index;
-    sourceFile = file;
+    source = active;
     lastScale = Themes::activeStyle().mainFontScale;
     theme = captureEditorTheme();
     warnings = contrastWarnings(theme);
-    setName(name, file.empty() ? std::string(tr("My theme")) : ThemeFiles::themeDisplayName(file));
+    setName(name, active.file.empty() ? std::string(tr("My theme")) : ThemeFiles::themeDisplayName(active.file));
 }
 
-void ThemeEditor::beforeDraw(int activeIndex, const std::string& activeFile) {
+void ThemeEditor::beforeDraw(const ActiveTheme& active) {
     if (!open) return;
-    if (activeIndex != sourceIndex || activeFile != sourceFile) begin(activeIndex, activeFile);
+    if (active != source) begin(active);
     const float scale = Themes::activeStyle().mainFontScale;
     if (edited && scale != lastScale) applyPending = true;
     if (applyPending) {
@@ -164,32 +163,29 @@ void ThemeEditor::roleEdited(int roleIndex) {
 void ThemeEditor::close() {
     if (edited) {
         edited = false;
-        if (sourceFile.empty() || !ThemeFiles::loadThemeFile(sourceFile)) {
-            if (sourceIndex >= 0) Themes::applyBuiltIn(sourceIndex >= Themes::builtInCount ? 0 : sourceIndex);
-        }
+        const bool fileLoaded = source.kind == ThemeSource::File && ThemeFiles::loadThemeFile(source.file);
+        if (!fileLoaded) Themes::applyBuiltIn(source.kind == ThemeSource::BuiltIn ? source.index : 0);
     }
     open = false;
 }
 
-void ThemeEditor::confirmReplace(PromptQueue& prompts, StatusLine& status, int32_t& themeIndex,
-                                 std::string& themeFile) {
+void ThemeEditor::confirmReplace(PromptQueue& prompts, StatusLine& status, ActiveTheme& active) {
     const std::string themeName = nameText();
     if (ThemeFiles::existingThemePath(themeName).empty()) {
-        save(status, themeIndex, themeFile);
+        save(status, active);
         return;
     }
     Prompt prompt;
     prompt.title = "Replace theme";
     prompt.message = formatText("A theme named %s exists. Replace it?", themeName.c_str());
-    prompt.buttons.push_back(
-        {"Replace", [this, &status, &themeIndex, &themeFile] { save(status, themeIndex, themeFile); }});
+    prompt.buttons.push_back({"Replace", [this, &status, &active] { save(status, active); }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 
-void ThemeEditor::save(StatusLine& status, int32_t& themeIndex, std::string& themeFile) {
+void ThemeEditor::save(StatusLine& status, ActiveTheme& active) {
     const std::string themeName = nameText();
     const std::string path = ThemeFiles::saveThemeFile(theme, themeName);
     if (path.empty()) {
@@ -202,10 +198,8 @@ void ThemeEditor::save(StatusLine& status, int32_t& themeIndex, std::string& the
     for (size_t i = Themes::builtInCount; i < list.size(); ++i)
         if (list[i].file == path) position = static_cast<int>(i);
     if (position >= 0 && ThemeFiles::loadThemeFile(path)) {
-        themeIndex = position;
-        themeFile = path;
-        sourceIndex = position;
-        sourceFile = path;
+        active = ActiveTheme{ThemeSource::File, position, path};
+        source = active;
         edited = false;
         open = false;
         setStatusWithFolder(status, formatText("Saved theme %s", themeName.c_str()), path);

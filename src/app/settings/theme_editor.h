@@ -12,6 +12,7 @@
 
 #include "app/settings/theme_colors.h"
 #include "app/settings/theme_files.h"
+#include "app/state/active_theme.h"
 #include "app/state/status_prompts.h"
 
 namespace ThemeEditing {
@@ -53,8 +54,7 @@ struct ThemeEditor {
     bool open = false;
     bool edited = false;
     bool applyPending = false;
-    int sourceIndex = 0;
-    std::string sourceFile;
+    ActiveTheme source;  // the theme the editing started from
     float lastScale = 1.0f;
     EditorTheme theme;
     std::vector<ContrastWarning> warnings;
@@ -62,20 +62,20 @@ struct ThemeEditor {
 
     // Starts from the active theme; the name is the file's display name or
     // "My theme" (translated), cut to 63 bytes.
-    void begin(int index, const std::string& file);
+    void begin(const ActiveTheme& active);
     // The frame's steps before drawing: restart when the theme changed
     // elsewhere, re-apply the working copy after a UI-scale change.
-    void beforeDraw(int activeIndex, const std::string& activeFile);
+    void beforeDraw(const ActiveTheme& active);
     // A role's colour row changed the working copy.
     void roleEdited(int roleIndex);
     // The window closed without saving: an edited theme is put back.
     void close();
     // Saves at once, or asks "Replace theme" in `prompts` when a file of that
     // name exists.
-    void confirmReplace(PromptQueue& prompts, StatusLine& status, int32_t& themeIndex, std::string& themeFile);
-    // Saves, loads the file back as the active theme (themeIndex and
-    // themeFile) and closes; reports on the status line.
-    void save(StatusLine& status, int32_t& themeIndex, std::string& themeFile);
+    void confirmReplace(PromptQueue& prompts, StatusLine& status, ActiveTheme& active);
+    // Saves, loads the file back as the active theme and closes; reports on
+    // the status line.
+    void save(StatusLine& status, ActiveTheme& active);
     std::string nameText() const { return std::string(name.data()); }
 };
 

@@ -320,19 +320,32 @@ void applyBuiltIn(int index) {
     finalizeThemeStyle();
 }
 
-void applyThemeByIndex(int& themeIndex, std::string& themeFile, int index, const std::string& file) {
-    if (index >= 0 && index < builtInCount) {
-        applyBuiltIn(index);
-        themeIndex = index;
-        themeFile.clear();
-        return;
-    }
+namespace {
+
+void applyListedThemeFile(ActiveTheme& active, const std::string& file) {
     const std::vector<ThemeFiles::ThemeInfo> list = ThemeFiles::listThemes(ThemeFiles::builtInThemesDir);
     for (size_t i = builtInCount; i < list.size(); ++i) {
         if (list[i].file != file || !ThemeFiles::loadThemeFile(file)) continue;
-        themeIndex = static_cast<int>(i);
-        themeFile = file;
+        active = ActiveTheme{ThemeSource::File, static_cast<int32_t>(i), file};
         return;
+    }
+}
+
+}  // namespace
+
+void applyThemeByIndex(ActiveTheme& active, int index, const std::string& file) {
+    if (index >= 0 && index < builtInCount) {
+        applyBuiltIn(index);
+        active = ActiveTheme{ThemeSource::BuiltIn, index, {}};
+        return;
+    }
+    applyListedThemeFile(active, file);
+}
+
+void applyActiveTheme(ActiveTheme& active) {
+    switch (active.kind) {
+        case ThemeSource::BuiltIn: applyThemeByIndex(active, active.index, {}); return;
+        case ThemeSource::File: applyListedThemeFile(active, active.file); return;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include "app/settings/theme_colors.h"
+#include "app/state/active_theme.h"
 #include "platform/image.h"
 
 namespace Themes {
@@ -114,10 +115,12 @@ void publish();
 // Reset, seed `index` (0..29; seed 0 beyond), finish.
 void applyBuiltIn(int index);
 
-// Start-up and the UI-scale change. 0..29: that built-in theme, `file`
-// emptied. Above: the first listed theme file from position 30 on whose path
+// Start-up, from the theme as settings.json stores it. 0..29: that built-in
+// theme. Else the first listed theme file from position 30 on whose path
 // equals `file` and that loads; nothing changes when none does.
-void applyThemeByIndex(int& themeIndex, std::string& themeFile, int index, const std::string& file);
+void applyThemeByIndex(ActiveTheme& active, int index, const std::string& file);
+// The UI-scale change: the active theme again, as applyThemeByIndex would.
+void applyActiveTheme(ActiveTheme& active);
 
 inline ThemeColors::Rgb rgbOf(const ImVec4& c) { return {c.x, c.y, c.z}; }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/active_theme.h"
 #include "app/state/app_services.h"
 #include "app/state/document_settings_refs.h"
 #include "app/state/focused_tool.h"
@@ -60,9 +61,7 @@ struct AppState {
     UiPreferences uiPreferences;
     RetroPreviewSettings retroPreview;
     PreviewOptions previewOptions;
-    // The active theme: 0..29 built in, 30 and up the theme file themeFile.
-    int32_t themeIndex = 0;
-    std::string themeFile;
+    ActiveTheme theme;
 
     // The running background export (app/jobs/background_export.h); empty
     // when none. Its destruction waits for the job's thread.

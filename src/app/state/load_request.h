@@ -12,7 +12,7 @@ struct PreparedAsset;
 
 struct AssetLoadRequest {
     std::string path;
-    int showProgress = 1;  // 1: a new document with the modal overlay; 0: a quiet reload
+    bool showProgress = true;  // a new document with the modal overlay; false: a quiet reload
     std::shared_ptr<const FrameRecipe> frames;  // how to make the frames; empty for a plain file
     // Called on the user-interface thread with the finished asset, loaded or
     // failed; it may take what it wants out of the asset.

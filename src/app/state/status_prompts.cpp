@@ -60,8 +60,22 @@ int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused
         const int hasFocus = button(focused);
         return hasFocus >= 0 ? hasFocus : button(prompt.defaultButton);
     }
-    if (escape && prompt.escapeButton != -2) return button(prompt.escapeButton < 0 ? count - 1 : prompt.escapeButton);
+    if (!escape) return -1;
+    switch (prompt.escapeAnswer) {
+        case EscapeAnswer::LastButton: return button(count - 1);
+        case EscapeAnswer::Nothing: return -1;
+        case EscapeAnswer::Button: return button(prompt.escapeButton);
+    }
     return -1;
+}
+
+int tabbedButton(const Prompt& prompt, int focused, bool backwards) {
+    const int count = int(prompt.buttons.size());
+    if (count == 0) return -1;
+    const int from = focused >= 0 && focused < count ? focused
+                     : prompt.defaultButton >= 0 && prompt.defaultButton < count ? prompt.defaultButton
+                                                                                  : 0;
+    return (from + (backwards ? count - 1 : 1)) % count;
 }
 
 bool questionTakesKeys(Prompt& prompt, int frame, bool onScreen) {

@@ -30,6 +30,10 @@ struct PromptButton {
     std::function<void()> action;  // empty: the button only closes the question
 };
 
+// What Escape answers a question with: its last button, nothing (the
+// question stays), or the button `escapeButton`.
+enum class EscapeAnswer : uint8_t { LastButton, Nothing, Button };
+
 // Title, message and labels are English, translated when drawn.
 struct Prompt {
     std::string id;  // de-duplication key; empty: never merged with another question
@@ -37,7 +41,8 @@ struct Prompt {
     std::string message;
     std::vector<PromptButton> buttons;
     int defaultButton = 0;  // the accent button with the first focus; Enter's choice when none has it
-    int escapeButton = -1;  // Escape's choice: -1 (any negative) the last button, -2 Escape does nothing
+    EscapeAnswer escapeAnswer = EscapeAnswer::LastButton;
+    int escapeButton = 0;  // Escape's choice under EscapeAnswer::Button
     int shownFrame = -1;    // the first user-interface frame that drew it on screen; -1 none yet
     // A question about work that may end by itself: it stands while this
     // answers true (empty: always). Once it answers false the question goes
@@ -77,9 +82,14 @@ bool statusVisible(const StatusLine& status, double now);
 
 // The button the question modal chooses this frame, or -1: the button
 // `pressed` (-1 none); else on Enter the `focused` button (-1 none), or the
-// default one; else on Escape the escape button (any negative: the last
-// one; -2: nothing). An index that names no button counts as no choice.
+// default one; else on Escape its answer (the last button, nothing, or the
+// escape button). An index that names no button counts as no choice.
 int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused, bool escape);
+
+// The button Tab gives the focus to: the one after `focused` (before it with
+// Shift, `backwards`), round from the last to the first; counted from the
+// default button when no button has the focus (-1). -1 without buttons.
+int tabbedButton(const Prompt& prompt, int focused, bool backwards);
 
 // Whether keys may answer the question in user-interface frame `frame`,
 // in which it is drawn on screen or not (a new popup is hidden for a frame

@@ -43,22 +43,22 @@ void endContinuousEdit(EditTracker& tracker, Document& document, UndoHistory& hi
 
 }  // namespace
 
-void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history, ProcessingSettings settingsBefore,
-                  const FrameFacts& facts) {
+void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history,
+                  std::optional<ProcessingSettings> settingsBefore, const FrameFacts& facts) {
     TextureEntry* texture = activeTextureEntry(document);
     if (!texture) {
         if (!facts.itemActive && tracker.editing) endContinuousEdit(tracker, document, history, facts.now);
         return;
     }
-    if (facts.handled) {
+    if (facts.handled || !settingsBefore) {
         settingsBefore = texture->edit.settings;
         tracker.editStart = makeEditSnapshot(*texture);
     }
-    const bool changed = !settingsEqual(texture->edit.settings, settingsBefore);
+    const bool changed = !settingsEqual(texture->edit.settings, *settingsBefore);
     if (changed) markTextureChanged(document, *texture);
     if (facts.itemActive) {
         if (tracker.editing) return;
-        tracker.editStart = snapshotWithSettings(*texture, settingsBefore);
+        tracker.editStart = snapshotWithSettings(*texture, *settingsBefore);
         tracker.editTexture = document.activeTexture;
         tracker.editGeneration = document.generation;
         tracker.editing = true;
@@ -69,7 +69,7 @@ void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history
         return;
     }
     if (!changed) return;
-    EditSnapshot before = snapshotWithSettings(*texture, settingsBefore);
+    EditSnapshot before = snapshotWithSettings(*texture, *settingsBefore);
     EditSnapshot after = makeEditSnapshot(*texture);
     const bool mergeable = facts.doubleClicked && document.activeTexture == tracker.lastEditTexture &&
                            facts.now - tracker.lastEditTime <= facts.doubleClickTime;

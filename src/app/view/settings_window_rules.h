@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/pixel_grid.h"
@@ -41,9 +42,11 @@ struct FrameFacts {
 
 // After the sections: queues the texture and marks the document dirty when
 // its settings differ from `settingsBefore`, and records undo steps. No
-// active texture: only an edit under way is ended.
-void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history, ProcessingSettings settingsBefore,
-                  const FrameFacts& facts);
+// active texture: only an edit under way is ended. An empty `settingsBefore`
+// says the window showed no texture when the frame began, so no row edited
+// the one active now (a bake made it, and recorded its own step).
+void trackChanges(EditTracker& tracker, Document& document, UndoHistory& history,
+                  std::optional<ProcessingSettings> settingsBefore, const FrameFacts& facts);
 
 // Colour sections show for albedo and emission maps, or any map processed as
 // colour. The notice of the other maps is MapSlots::dataMapNotice.

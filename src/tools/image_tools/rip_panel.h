@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/state/texture_gpu.h"
+#include "app/state/window_requests.h"
 #include "core/image_records.h"
 #include "core/quad_geometry.h"
 #include "core/source_edit.h"
@@ -142,7 +143,7 @@ struct RipPanel {
     bool sourceGrid = true;
     bool outputGrid = true;
     bool snapCorners = true;
-    int32_t activeTab = 0;
+    ImageToolsTab activeTab = ImageToolsTab::PerspectiveRip;
     float cornersControlsHeight = 0.0f;
     float cropControlsHeight = 0.0f;
     bool sourceHovered = false;

@@ -213,7 +213,7 @@ RipSourceState& RipPanel::stateForSource(const Source& source) {
 }
 
 bool RipPanel::undoCornerMove() {
-    if (!current || activeTab != 0 || current->cornerUndo.empty()) return false;
+    if (!current || activeTab != ImageToolsTab::PerspectiveRip || current->cornerUndo.empty()) return false;
     current->cornerRedo.push_back(current->corners);
     current->corners = current->cornerUndo.back();
     current->cornerUndo.pop_back();
@@ -222,7 +222,7 @@ bool RipPanel::undoCornerMove() {
 }
 
 bool RipPanel::redoCornerMove() {
-    if (!current || activeTab != 0 || current->cornerRedo.empty()) return false;
+    if (!current || activeTab != ImageToolsTab::PerspectiveRip || current->cornerRedo.empty()) return false;
     current->cornerUndo.push_back(current->corners);
     current->corners = current->cornerRedo.back();
     current->cornerRedo.pop_back();

@@ -93,7 +93,7 @@ void RipPanel::draw(AppState& state) {
     if (ImGui::BeginTabBar("##riptabs")) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
                                 askedTab == ImageToolsTab::PerspectiveRip ? ImGuiTabItemFlags_SetSelected : 0)) {
-            activeTab = 0;
+            activeTab = ImageToolsTab::PerspectiveRip;
             drawCornersTab(state.document, state.recentFilesRef, state.services, state.exportJob, state.status, source,
                            *current);
             ImGui::EndTabItem();
@@ -107,12 +107,12 @@ void RipPanel::draw(AppState& state) {
             Widgets::helpTooltip(source.hasFrames ? "Not for textures with frames. Open one frame as a new image first."
                                                   : "Works on textures. Pick one above.");
         if (cropOpen) {
-            activeTab = 1;
+            activeTab = ImageToolsTab::CropAndRotate;
             if (cropEnabled) drawCropTab(state.document, state.recentFilesRef, source, *current);
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();
     }
-    if (activeTab == 1) cancelPreview();
+    if (activeTab == ImageToolsTab::CropAndRotate) cancelPreview();
     ImGui::End();
 }

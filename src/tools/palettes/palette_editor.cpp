@@ -125,7 +125,7 @@ void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrar
                               }});
     prompt.buttons.push_back({"Keep editing", {}});
     prompt.defaultButton = canSave ? 0 : int(prompt.buttons.size()) - 1;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(links.prompts, std::move(prompt));
 }
 

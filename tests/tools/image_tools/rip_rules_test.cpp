@@ -157,10 +157,10 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     EXPECT_DOUBLE_EQ(s.corners[1].x, 49.5);
 
     // The crop tab in front: corner undo never takes Ctrl+Z.
-    panel.activeTab = 1;
+    panel.activeTab = ImageToolsTab::CropAndRotate;
     EXPECT_FALSE(panel.undoCornerMove());
     panel.current = nullptr;
-    panel.activeTab = 0;
+    panel.activeTab = ImageToolsTab::PerspectiveRip;
     EXPECT_FALSE(panel.undoCornerMove());
 }
 
