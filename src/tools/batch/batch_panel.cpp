@@ -307,7 +307,7 @@ void process(BatchPanel& panel, const Document& document, const ExportOptions& e
                               }});
     prompt.buttons.push_back({"Cancel", {}});
     prompt.defaultButton = 1;
-    prompt.escapeButton = -1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 

@@ -219,7 +219,7 @@ void startExport(GifExportPanelState& panel, const Document& document, const App
             }});
             prompt.buttons.push_back({"Cancel", {}});
             prompt.defaultButton = 0;
-            prompt.escapeButton = -1;
+            prompt.escapeAnswer = EscapeAnswer::LastButton;
             enqueuePrompt(prompts, std::move(prompt));
             return;
         }
