@@ -98,6 +98,15 @@ protected:
             frameUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
     }
 
+    // How many rows the input list shows.
+    static float visibleInputRows() {
+        const ImGuiWindow* list = windowNamed("Batch###Batch/##batchoptions") ? windowNamed("/##batchinputs") : nullptr;
+        if (!list) return 0.0f;
+        const float spacing = ImGui::GetStyle().ItemSpacing.y;
+        return (list->InnerRect.GetHeight() - 2.0f * list->WindowPadding.y + spacing) /
+               (ImGui::GetTextLineHeight() + spacing);
+    }
+
     std::map<std::string, std::string> dialogAnswers;
     std::vector<std::string> dialogTitles;
 };
@@ -138,6 +147,12 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     }
     ASSERT_TRUE(frameUntil([&] { return std::string(tools.batch.outputFolder.data()) == out.string(); }));
     EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Add Images", "Output Folder"}));
+    // Before a result the list shows four rows and the rows below it fit.
+    EXPECT_GE(visibleInputRows(), 4.0f);
+    {
+        const ImGuiWindow* options = windowNamed("Batch###Batch/##batchoptions");
+        EXPECT_LE(options->ContentSize.y, options->InnerRect.GetHeight());
+    }
     // No image is open: the window's source is the defaults.
     EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Defaults);
 
@@ -146,6 +161,9 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     if (BatchPanelLogic::hasJob(tools.batch)) picture("running");
     ASSERT_TRUE(frameUntil([&] { return tools.batch.hasResult; }, 300.0));
     picture("done");
+    // At the default size with the result line showing, the list still
+    // shows four rows (it used to show one and a half); the options scroll.
+    EXPECT_GE(visibleInputRows(), 4.0f);
     EXPECT_EQ(app.state.status.text, "Batch: saved 3");
     EXPECT_EQ(app.state.status.kind, StatusKind::Success);
     const std::map<std::string, std::string> written = batchWindowFiles(out);
