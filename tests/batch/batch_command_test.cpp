@@ -413,6 +413,27 @@ TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
     EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), userFile);
 }
 
+// A relative user-data folder means the folder the command runs in, as it
+// does for the window: the user's palettes are found there.
+TEST(BatchCommandRunTest, ARelativeUserDataFolderMeansTheWorkingFolder) {
+    TempFolder folder;
+    Palette mine;
+    mine.name = "Mine";
+    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    mine.isUser = true;
+    assignPaletteId(mine, {}, true);
+    fs::create_directories(folder / "work" / "my data");
+    TestSupport::writeBytes(folder / "work" / "my data" / "user_palettes.json",
+                            nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2));
+    TestSupport::writeSamplePng(folder / "work" / "a.png", 16, 16);
+    const ProgramRun run =
+        TestSupport::runProgram(QUORVEL_BINARY, {"--batch", "a.png", "--out", "o", "--palette", "Mine"},
+                                (folder / "work").string(), {{"QUORVEL_MOSAICOR_DATA_DIR", "my data"}});
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(within(colorsOf(folder / "work" / "o" / "a_processed.png"), {0xFF0000, 0x0000FF}));
+}
+
 // The command promises to save nothing of the user's, yet loading the user
 // palettes moved an unreadable file aside (or copied one with bad entries)
 // without a word. Now the file stays as it is and one warning says so.
