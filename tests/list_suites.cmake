@@ -1,6 +1,7 @@
 # Run after a test program is built (cmake -P): asks it for its tests and
 # writes a CTest file with one test per suite, which runs the suite's tests in
-# one start of the program.
+# one start of the program. A suite that passed without checking what it is
+# there for ends with exit code 77 and shows as skipped (support/run_skips.h).
 #   PROGRAM      the test program
 #   PREFIX       what the names of its tests start with (a suite name may
 #                recur in another program)
@@ -40,6 +41,7 @@ foreach(suite IN LISTS suites)
   set(test "${PREFIX}${suite}")
   string(APPEND script
     "add_test([=[${test}]=] [=[${PROGRAM}]=] [=[--gtest_filter=${suite}.*]=])\n"
-    "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${DIRECTORY}]=] TIMEOUT ${seconds})\n")
+    "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [=[${DIRECTORY}]=] TIMEOUT ${seconds}\n"
+    "  SKIP_RETURN_CODE 77)\n")
 endforeach()
 file(WRITE "${OUTPUT}" "${script}")

@@ -104,7 +104,8 @@ int runBatchCommandLine(int argc, char** argv) {
     }
 
     BatchOptions options;
-    const std::string parseError = parseBatchOptions(args, options);
+    std::vector<std::string> unusedOptions;
+    const std::string parseError = parseBatchOptions(args, options, &unusedOptions);
     if (!parseError.empty()) {
         printError(parseError, args);
         return 1;
@@ -119,6 +120,7 @@ int runBatchCommandLine(int argc, char** argv) {
     const BatchRunner::Result result = BatchRunner::run(options, printBatchProgress, nullptr);
     if (options.glb) Window::close();
     const std::vector<std::string> names = quotedPaths(options);
+    for (const std::string& warning : unusedOptions) printError(warning, names);
     for (const std::string& warning : result.warnings) printError(warning, names);
     if (!result.error.empty()) {
         printError(result.error, names);

@@ -154,6 +154,20 @@ std::string readOptionValue(const std::string& option, const std::string& value,
     return {};
 }
 
+// The options given that have no effect beside the others.
+std::vector<std::string> unusedOptions(const std::vector<std::string>& given, const BatchOptions& options) {
+    const auto wasGiven = [&](const char* option) {
+        return std::find(given.begin(), given.end(), option) != given.end();
+    };
+    std::vector<std::string> unused;
+    if (wasGiven("--suffix") && !options.exportOptions.nameTemplate.empty())
+        unused.emplace_back("--name gives the whole file name, so --suffix was not applied.");
+    if (wasGiven("--palette-file") && options.exportOptions.format == ExportFormat::Png)
+        unused.emplace_back(
+            "--palette-file needs --format indexed-png, tim or aseprite, so no palette file was written.");
+    return unused;
+}
+
 }  // namespace
 
 bool parseSizeOption(const std::string& fullValue, BatchOptions& options) {
@@ -177,11 +191,13 @@ bool parseSizeOption(const std::string& fullValue, BatchOptions& options) {
     return true;
 }
 
-std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options) {
+std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options,
+                              std::vector<std::string>* unused) {
     if (args.empty()) return "Use --batch. See --help.";
     bool batchSeen = false;
     bool inputWindow = false;  // plain arguments are inputs only right after "--batch"
     bool pixelSizeGiven = false;
+    std::vector<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--batch") {
@@ -203,9 +219,11 @@ std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions
         if (i + 1 >= args.size()) return arg + " needs a value.";
         const std::string message = readOptionValue(arg, args[++i], options, pixelSizeGiven);
         if (!message.empty()) return message;
+        given.push_back(arg);
     }
     if (!batchSeen) return "Use --batch. See --help.";
     if (pixelSizeGiven && options.sizeWidth > 0) return "Use --pixel-size or --size, not both.";
     if (options.glb && !options.atlas.empty()) return "Use --glb or --atlas, not both.";
+    if (unused) *unused = unusedOptions(given, options);
     return {};
 }

@@ -43,8 +43,11 @@ std::span<const char* const> valuedOptions();  // the 17 options that take a val
 // Reads the arguments after the program name (help and version already
 // handled). Empty on success, else the message for the user; the options may
 // then be partly filled and must not be used. The messages are plain English:
-// the console prints them untranslated.
-std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options);
+// the console prints them untranslated. On success `unused` (may be null)
+// gets one line for each option given that changes nothing beside the
+// others: --suffix with --name, --palette-file with a PNG.
+std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options,
+                              std::vector<std::string>* unused = nullptr);
 
 // The value of "--size": "N" fits inside N by N, "WxH" (or "WXH") is exact,
 // "fit:WxH" fits inside W by H; each side 1 to 16384. False leaves the three fields as they were.

@@ -21,8 +21,10 @@ bool isExistingRegularFile(const std::string& path) {
 
 }  // namespace
 
+std::string batchBlueNoisePath() { return pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png"); }
+
 void loadBatchBlueNoise(BatchRunContext& context) {
-    Image loaded = loadBlueNoise(pathToUtf8(AppPaths::assetsDir() / "blue_noise" / "blue_noise_128.png").c_str()).release();
+    Image loaded = loadBlueNoise(batchBlueNoisePath().c_str()).release();
     adoptImage(context.blueNoise, loaded);
 }
 
@@ -102,9 +104,23 @@ const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingS
     return &context.library.palettes[size_t(context.paletteIndex)];
 }
 
+namespace {
+
+// Whether the run's images go through a palette step, where dithering applies.
+bool ditherApplies(const ProcessingSettings& settings, const BatchRunContext& context) {
+    return settings.enabled && PixelPipeline::hasPaletteStep(settings, batchPaletteFor(context, settings));
+}
+
+}  // namespace
+
 bool ditherGoesUnused(const BatchOptions& options, const BatchRunContext& context) {
     if (!options.dither || *options.dither == DitherMode::None) return false;
     // Only the pixel size follows the input's size, and it has no say in this.
+    return !ditherApplies(batchSettingsFor(options, context, 1), context);
+}
+
+bool blueNoiseFallsBack(const BatchOptions& options, const BatchRunContext& context) {
+    if (context.blueNoise.image.data) return false;
     const ProcessingSettings settings = batchSettingsFor(options, context, 1);
-    return !settings.enabled || !PixelPipeline::hasPaletteStep(settings, batchPaletteFor(context, settings));
+    return settings.ditherMode == DitherMode::BlueNoise && ditherApplies(settings, context);
 }

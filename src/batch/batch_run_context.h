@@ -44,3 +44,10 @@ const Palette* batchPaletteFor(const BatchRunContext& context, const ProcessingS
 // Whether the options ask for a dither that no image of the run gets,
 // because there is neither a palette nor a colour limit to dither to.
 bool ditherGoesUnused(const BatchOptions& options, const BatchRunContext& context);
+
+// Where the blue-noise image is read from: in the assets folder.
+std::string batchBlueNoisePath();
+
+// Whether the images get the Blue Noise dither (the options' or the
+// recipe's) without its image, which makes it Bayer 8x8.
+bool blueNoiseFallsBack(const BatchOptions& options, const BatchRunContext& context);

@@ -225,6 +225,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
     if (ditherGoesUnused(options, *context))
         result.warnings.push_back(tr("Dithering needs a palette or a color limit, so none was applied."));
+    else if (blueNoiseFallsBack(options, *context))
+        result.warnings.push_back(formatText("The blue-noise image could not be loaded, so Bayer 8x8 was applied: %s",
+                                             batchBlueNoisePath().c_str()));
 
     const std::vector<BatchInput> inputs = collectBatchInputs(options, options.glb);
     if (inputs.empty()) {

@@ -37,7 +37,10 @@ fs::path envPath(const char* name) {
 }
 
 fs::path computeUserDataDir() {
-    if (fs::path custom = envPath("QUORVEL_MOSAICOR_DATA_DIR"); !custom.empty()) return custom;
+    // Like every path the user names, a relative one means the folder the
+    // program was started from, not the program's own that the window works in.
+    if (fs::path custom = envPath("QUORVEL_MOSAICOR_DATA_DIR"); !custom.empty())
+        return pathFromUtf8(resolveUserPath(pathToUtf8(custom)));
     if (fs::path appData = envPath("APPDATA"); !appData.empty()) return appData / productFolder;
     fs::path dataHome = envPath("XDG_DATA_HOME");
     if (!dataHome.is_absolute()) {

@@ -11,8 +11,8 @@ namespace AppPaths {
 const std::filesystem::path& userDataDir();
 
 // The rule behind userDataDir, read afresh from the environment:
-// QUORVEL_MOSAICOR_DATA_DIR when not empty (used unchanged, so a relative
-// value stays relative); else $APPDATA/Ferroquay/Quorvel Mosaicor; else
+// QUORVEL_MOSAICOR_DATA_DIR when not empty (a relative value made absolute
+// against the start folder); else $APPDATA/Ferroquay/Quorvel Mosaicor; else
 // $XDG_DATA_HOME (absolute) or ~/.local/share, then Ferroquay/Quorvel Mosaicor;
 // else "quorvel-mosaicor-user-data" in the working folder.
 std::filesystem::path computeUserDataDir();

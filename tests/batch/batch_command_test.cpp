@@ -127,7 +127,7 @@ TEST(BatchCommandTest, EveryParserMessageEndsTheRunWithExitCodeOne) {
 
 // make install's layout: the program and its assets in PREFIX/lib/quorvel-mosaicor,
 // run through the link in PREFIX/bin. A copy of the program alone names the
-// assets folder it misses.
+// assets folder it misses, and says that its blue noise is Bayer 8x8.
 TEST(BatchCommandTest, TheInstalledProgramFindsItsAssetsAndACopyAloneSaysWhatItMisses) {
     TempFolder folder;
     const fs::path prefix = folder / "prefix";
@@ -138,24 +138,32 @@ TEST(BatchCommandTest, TheInstalledProgramFindsItsAssetsAndACopyAloneSaysWhatItM
     fs::create_directory(folder / "alone");
     fs::copy_file(QUORVEL_BINARY, folder / "alone" / "quorvel-mosaicor");
     TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    TestSupport::writeBytes(folder / "two.gpl", "GIMP Palette\nName: Two\n#\n  0   0   0\n255 255 255\n");
     struct Case {
         fs::path program;
+        Args palette;
         std::string out;
         std::string err;
         int exitCode;
     };
+    const Args blueNoise = {"--palette", "two.gpl", "--dither", "blue-noise"};
     const Case cases[] = {
-        {prefix / "bin" / "quorvel-mosaicor", "a.png -> out/a_processed.png\n", "", 0},
-        {folder / "alone" / "quorvel-mosaicor", "",
+        {prefix / "bin" / "quorvel-mosaicor", {"--palette", "PICO-8"}, "a.png -> out/a_processed.png\n", "", 0},
+        {folder / "alone" / "quorvel-mosaicor", {"--palette", "PICO-8"}, "",
          "quorvel-mosaicor: No palette with that name or file: PICO-8. The assets folder is missing: " +
              (folder / "alone" / "assets").string() + "\n",
          1},
+        {folder / "alone" / "quorvel-mosaicor", blueNoise, "a.png -> out/a_processed.png\n",
+         "quorvel-mosaicor: The blue-noise image could not be loaded, so Bayer 8x8 was applied: " +
+             (folder / "alone" / "assets" / "blue_noise" / "blue_noise_128.png").string() + "\n",
+         0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program.string());
-        const ProgramRun run =
-            TestSupport::runProgram(c.program.string(), {"--batch", "a.png", "--out", "out", "--palette", "PICO-8"},
-                                    folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+        SCOPED_TRACE(c.program.string() + " " + c.palette.back());
+        Args args = {"--batch", "a.png", "--out", "out"};
+        args.insert(args.end(), c.palette.begin(), c.palette.end());
+        const ProgramRun run = TestSupport::runProgram(
+            c.program.string(), args, folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -413,6 +421,27 @@ TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
     EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), userFile);
 }
 
+// A relative user-data folder means the folder the command runs in, as it
+// does for the window: the user's palettes are found there.
+TEST(BatchCommandRunTest, ARelativeUserDataFolderMeansTheWorkingFolder) {
+    TempFolder folder;
+    Palette mine;
+    mine.name = "Mine";
+    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    mine.isUser = true;
+    assignPaletteId(mine, {}, true);
+    fs::create_directories(folder / "work" / "my data");
+    TestSupport::writeBytes(folder / "work" / "my data" / "user_palettes.json",
+                            nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2));
+    TestSupport::writeSamplePng(folder / "work" / "a.png", 16, 16);
+    const ProgramRun run =
+        TestSupport::runProgram(QUORVEL_BINARY, {"--batch", "a.png", "--out", "o", "--palette", "Mine"},
+                                (folder / "work").string(), {{"QUORVEL_MOSAICOR_DATA_DIR", "my data"}});
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(within(colorsOf(folder / "work" / "o" / "a_processed.png"), {0xFF0000, 0x0000FF}));
+}
+
 // The command promises to save nothing of the user's, yet loading the user
 // palettes moved an unreadable file aside (or copied one with bad entries)
 // without a word. Now the file stays as it is and one warning says so.
@@ -590,6 +619,39 @@ TEST(BatchCommandRunTest, ADitherWithoutAPaletteSaysSoOnceAndTheRunSucceeds) {
     ASSERT_EQ(dithered.exitCode, 0);
     EXPECT_EQ(TestSupport::readBytes(folder / "dithered" / "a_processed.png"),
               TestSupport::readBytes(folder / "plain" / "a_processed.png"));
+}
+
+// --suffix beside --name and --palette-file with a PNG changed nothing and
+// said nothing. Each now says so on its own line, as the dither does, and
+// the run still succeeds.
+TEST(BatchCommandRunTest, OptionsWithoutEffectSaySoAndTheRunSucceeds) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    struct Case {
+        Args extra;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--suffix", "_small", "--name", "{name}-px"}, "a.png -> o/a-px.png\n",
+         "quorvel-mosaicor: --name gives the whole file name, so --suffix was not applied.\n"},
+        {{"--palette-file", "gpl", "--dither", "bayer-4"}, "a.png -> o/a_processed.png\n",
+         "quorvel-mosaicor: --palette-file needs --format indexed-png, tim or aseprite, so no palette file was "
+         "written.\nquorvel-mosaicor: Dithering needs a palette or a color limit, so none was applied.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        SCOPED_TRACE(joined);
+        fs::remove_all(folder / "o");
+        Args args = {"--batch", "a.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "o"), fs::directory_iterator()), 1);
+    }
 }
 
 // A run that wrote nothing used to leave the output folder it had made,

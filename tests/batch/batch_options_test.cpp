@@ -226,4 +226,41 @@ TEST(BatchOptionsTest, NameTemplateKeepsOnlyPrintableWholeUtf8) {
     EXPECT_EQ(o.exportOptions.nameTemplate, "xyzw");
 }
 
+// Options that change nothing beside the others are named, one line each;
+// they are no error.
+TEST(BatchOptionsTest, OptionsWithoutEffectAreNamed) {
+    const std::string byName = "--name gives the whole file name, so --suffix was not applied.";
+    const std::string noPalette =
+        "--palette-file needs --format indexed-png, tim or aseprite, so no palette file was written.";
+    struct Case {
+        Args extra;
+        Args warnings;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--suffix", "_x"}, {}},
+        {{"--suffix", "_x", "--name", "{name}-px"}, {byName}},
+        {{"--name", "{name}-px", "--suffix", ""}, {byName}},
+        {{"--name", "{name}-px"}, {}},
+        // An empty template is no template: the suffix applies.
+        {{"--name", "", "--suffix", "_x"}, {}},
+        {{"--suffix", "_x", "--atlas", "sheet", "--name", "{name}"}, {byName}},
+        {{"--palette-file", "gpl"}, {noPalette}},
+        {{"--palette-file", "hex", "--format", "png"}, {noPalette}},
+        {{"--palette-file", "pal", "--format", "tim"}, {}},
+        {{"--format", "indexed-png", "--palette-file", "gpl"}, {}},
+        {{"--palette-file", "gpl", "--suffix", "-", "--name", "{name}"}, {byName, noPalette}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        Args args = {"--batch", "a.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        BatchOptions options;
+        Args warnings = {"left over"};
+        ASSERT_EQ(parseBatchOptions(args, options, &warnings), "") << joined;
+        EXPECT_EQ(warnings, c.warnings) << joined;
+    }
+}
+
 }  // namespace

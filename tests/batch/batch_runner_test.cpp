@@ -356,6 +356,53 @@ TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteIsNoError) {
     EXPECT_EQ(TestSupport::decodePng(bytes).width, 4u);
 }
 
+// Without the blue-noise image (a program copied without its assets) the
+// Blue Noise dither is Bayer 8x8; the run used to say nothing of it. It says
+// so once, where the dither is applied at all, also when the recipe asks.
+TEST_F(BatchRunnerTest, BlueNoiseWithoutItsImageSaysBayerWasApplied) {
+    TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    TestSupport::writeSamplePng(folder / "b.png", 24, 24, 2);
+    TestSupport::writeBytes(folder / "two.gpl", "GIMP Palette\nName: Two\n#\n  0   0   0\n255 255 255\n");
+    Preset blueNoise;
+    blueNoise.name = "Noisy";
+    blueNoise.settings.limitColorsEnabled = true;
+    blueNoise.settings.limitColors = 4;
+    blueNoise.settings.ditherMode = DitherMode::BlueNoise;
+    ASSERT_TRUE(saveTextFile(path("noisy.json"), presetsToJson({blueNoise}).dump(2)));
+    const std::string missing = path("no-assets/blue_noise/blue_noise_128.png");
+    const std::string fallback = "The blue-noise image could not be loaded, so Bayer 8x8 was applied: " + missing;
+    const std::string unused = "Dithering needs a palette or a color limit, so none was applied.";
+    struct Case {
+        const char* name;
+        std::function<void(BatchOptions&)> set;
+        bool assets;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [&](BatchOptions& o) { o.dither = DitherMode::BlueNoise; o.palette = path("two.gpl"); }, false,
+         {fallback}},
+        {"there", [&](BatchOptions& o) { o.dither = DitherMode::BlueNoise; o.palette = path("two.gpl"); }, true, {}},
+        {"another dither", [&](BatchOptions& o) { o.dither = DitherMode::Bayer8; o.palette = path("two.gpl"); },
+         false, {}},
+        {"no palette", [](BatchOptions& o) { o.dither = DitherMode::BlueNoise; }, false, {unused}},
+        {"the recipe's", [&](BatchOptions& o) { o.recipe = path("noisy.json"); }, false, {fallback}},
+        {"overridden", [&](BatchOptions& o) { o.recipe = path("noisy.json"); o.dither = DitherMode::Atkinson; },
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        BatchOptions options;
+        options.inputs = {path("a.png"), path("b.png")};
+        options.out = path("out");
+        c.set(options);
+        std::optional<ProcessState::Scoped<fs::path>> elsewhere;
+        if (!c.assets) elsewhere.emplace(&ProcessState::TestHooks::assetsDir, folder / "no-assets");
+        const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+        EXPECT_EQ(result.error, "") << c.name;
+        EXPECT_EQ(result.saved, 2) << c.name;
+        EXPECT_EQ(result.warnings, c.warnings) << c.name;
+    }
+}
+
 TEST_F(BatchRunnerTest, SettingsLayTheOptionsOverTheRecipe) {
     BatchRunContext context;
     BatchOptions options;

@@ -1,20 +1,21 @@
 // The Khronos glTF validator for files the tests write. It is installed from
 // npm into the build tree the first time a test asks for it; where npm or
-// the registry cannot be reached, validation is skipped and says so, except
-// under CI=true, where a validation that cannot run fails the test.
+// the registry cannot be reached, the test goes on with its other checks but
+// ends as skipped, and its suite shows as skipped under CTest, except under
+// CI=true, where a validation that cannot run fails the test.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/run_program.h"
+#include "support/run_skips.h"
 
 namespace GltfValidator {
 
@@ -67,8 +68,8 @@ inline bool validationRequired() {
 }
 
 // Validates the file when the validator is there; a missing validator fails
-// the test under CI=true, and elsewhere is reported once per test program and
-// checks nothing.
+// the test under CI=true; elsewhere the test ends as skipped (its other
+// checks still count) and so does the run under CTest.
 inline void expectValid(const std::filesystem::path& file) {
     std::string why;
     if (!available(&why)) {
@@ -76,10 +77,8 @@ inline void expectValid(const std::filesystem::path& file) {
             ADD_FAILURE() << "CI=true needs glTF validation, but " << why;
             return;
         }
-        static bool told = false;
-        if (!told) std::cout << why << ", so glTF validation is skipped\n";
-        told = true;
-        return;
+        TestSupport::noteCheckLeftOut();
+        GTEST_SKIP() << why << ", so glTF validation is skipped";
     }
     const auto run = TestSupport::runProgram(
         nodeProgram(), {std::string(QUORVEL_SOURCE_DIR) + "/tests/support/validate_gltf.js", prefix().string(), file.string()});

@@ -41,6 +41,7 @@ private:
 };
 
 TEST(AppPaths, UserDataFolderRule) {
+    ProcessState::Scoped started(&AppPaths::setStartFolder, fs::path("/home/u/start"));
     const auto none = std::nullopt;
     const fs::path product = fs::path("Ferroquay") / "Quorvel Mosaicor";
     struct Case {
@@ -50,7 +51,7 @@ TEST(AppPaths, UserDataFolderRule) {
     };
     const Case cases[] = {
         {"own variable", {{"QUORVEL_MOSAICOR_DATA_DIR", "/data/q"}, {"APPDATA", "/ad"}}, "/data/q"},
-        {"relative stays relative", {{"QUORVEL_MOSAICOR_DATA_DIR", "rel/q"}}, "rel/q"},
+        {"relative means the start folder", {{"QUORVEL_MOSAICOR_DATA_DIR", "rel/../my q"}}, "/home/u/start/my q"},
         {"empty counts as unset", {{"QUORVEL_MOSAICOR_DATA_DIR", ""}, {"APPDATA", "/ad"}}, fs::path("/ad") / product},
         {"xdg data home",
          {{"QUORVEL_MOSAICOR_DATA_DIR", none}, {"APPDATA", none}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}},

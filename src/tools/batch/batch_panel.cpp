@@ -139,6 +139,12 @@ const char* blockReason(const BatchPanel& panel) {
 namespace {
 
 void settlePreset(BatchPanel& panel, const PresetStore& presets) {
+    // The lost preset back under its id (its deletion undone) is the choice
+    // again, until the user chose another source.
+    if (!panel.lostPresetName.empty() && findPresetById(presets.presets, panel.presetId)) {
+        chooseSource(panel, BatchSettingsSource::Preset);
+        return;
+    }
     if (panel.settingsSource != BatchSettingsSource::Preset || chosenPresetIndex(panel, presets) >= 0) return;
     panel.settingsSource = BatchSettingsSource::Defaults;
     panel.lostPresetName = panel.presetName;

@@ -46,7 +46,7 @@ struct BatchPanel {
     // names say what was chosen once it is gone.
     std::string presetId;
     std::string presetName;
-    std::string lostPresetName;  // a chosen preset that was deleted; empty when none
+    std::string lostPresetName;  // a chosen preset that was deleted, until a source is chosen; empty when none
     int pixelSize = 0;           // 0 automatic, else 1..32
     std::string paletteId;       // empty: the settings' palette
     std::string paletteName;
@@ -93,7 +93,9 @@ void resolveOutputFolder(BatchPanel& panel);
 const char* blockReason(const BatchPanel& panel);
 
 // Before drawing the settings: a source that cannot be used becomes Defaults.
-// A chosen preset that was deleted leaves the notice below.
+// A chosen preset that was deleted leaves the notice below; when it comes
+// back with its id (Undo) before another source is chosen, it is the chosen
+// source again and the notice goes.
 void settleSettingsSource(BatchPanel& panel, const Document& document, const PresetStore& presets);
 
 // The source combo's choices: Current settings or Defaults, or preset `index`.

@@ -56,7 +56,13 @@ void drawInputs(BatchPanel& panel, AppState& state) {
 
     float reserve = units(panel.atlas ? 430.0f : 366.0f);
     if (panel.format != ExportFormat::Png) reserve += units(32.0f);
-    const float height = std::clamp(ImGui::GetContentRegionAvail().y - reserve, units(48.0f), units(130.0f));
+    // Never fewer than four rows: where the result line takes their room
+    // the options scroll instead.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float fourRows =
+        4.0f * ImGui::GetTextLineHeight() + 3.0f * style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
+    const float height =
+        std::clamp(ImGui::GetContentRegionAvail().y - reserve, fourRows, std::max(fourRows, units(130.0f)));
     if (ImGui::BeginChild("##batchinputs", ImVec2(0.0f, height), true)) {
         if (panel.inputs.empty() && !state.windows.layoutIsPhone) {
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

@@ -125,9 +125,38 @@ TEST(BatchPanelTest, SourcesThatCannotBeUsedBecomeDefaults) {
     choosePreset(panel, f.presets, 0);
     settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Preset);
+    const Preset mine = f.presets.presets[0];
     f.presets.presets.clear();  // the preset was deleted
     settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
+
+    // Back with its id (Undo): chosen again, unless another source was
+    // chosen meanwhile. Another preset of that name is not it.
+    struct Case {
+        const char* name;
+        std::string backId;
+        bool chooseDefaults;
+        BatchSettingsSource expected;
+    };
+    const Case cases[] = {
+        {"undone", mine.id, false, BatchSettingsSource::Preset},
+        {"defaults chosen meanwhile", mine.id, true, BatchSettingsSource::Defaults},
+        {"same name, new id", mine.id + "-other", false, BatchSettingsSource::Defaults},
+    };
+    for (const Case& c : cases) {
+        f.presets.presets = {mine};
+        choosePreset(panel, f.presets, 0);
+        f.presets.presets.clear();
+        settleSettingsSource(panel, f.state.document, f.presets);
+        if (c.chooseDefaults) chooseSource(panel, BatchSettingsSource::Defaults);
+        Preset back = mine;
+        back.id = c.backId;
+        f.presets.presets = {back};
+        settleSettingsSource(panel, f.state.document, f.presets);
+        EXPECT_EQ(panel.settingsSource, c.expected) << c.name;
+        EXPECT_EQ(sourceNotice(panel).empty(), c.expected == BatchSettingsSource::Preset || c.chooseDefaults)
+            << c.name;
+    }
 }
 
 // The chosen preset and palette are kept by what they are, not by their

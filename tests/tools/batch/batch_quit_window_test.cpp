@@ -29,7 +29,7 @@ constexpr int batchQuitInputCount = 3000;
 // window's buttons (centred at its default size) and the question's "Quit".
 constexpr const char* batchQuitWindowPositions = R"(
     FILE_X=25 FILE_Y=12 BATCH_ITEM_X=42 BATCH_ITEM_Y=292
-    ADD_FOLDER_X=875 ADD_FOLDER_Y=318 OUTPUT_X=1165 OUTPUT_Y=444
+    ADD_FOLDER_X=875 ADD_FOLDER_Y=318 OUTPUT_X=1165 OUTPUT_Y=466
     PROCESS_X=774 PROCESS_Y=810 CLOSE_BATCH_X=1171 CLOSE_BATCH_Y=281
     QUIT_X=847 QUIT_Y=571
 )";

@@ -1,5 +1,7 @@
 // Relative paths in the real program on a display of its own: started from a
-// folder of the user's with a relative FILE, it opens that file; an output
+// folder of the user's with a relative FILE and a relative user-data folder
+// (QUORVEL_MOSAICOR_DATA_DIR), it opens that file and keeps its settings
+// and the batch's recipes in that folder under the start folder; an output
 // folder typed relative in the Batch window ("Bob's renders") lands in the
 // folder the program was started from, never in the program's own, and the
 // field shows where; "Show folder" hands that folder, apostrophe and all, to
@@ -27,7 +29,7 @@ namespace {
 // Command" (one line higher than before).
 constexpr const char* batchFoldersPositions = R"(
     FILE_X=25 FILE_Y=13 BATCH_ITEM_X=42 BATCH_ITEM_Y=292
-    ADD_FILES_X=781 ADD_FILES_Y=318 OUTPUT_FIELD_X=1040 OUTPUT_FIELD_Y=443
+    ADD_FILES_X=781 ADD_FILES_Y=318 OUTPUT_FIELD_X=1040 OUTPUT_FIELD_Y=465
     PROCESS_X=774 PROCESS_Y=810 SHOW_FOLDER_X=892 SHOW_FOLDER_Y=806 COPY_X=870 COPY_Y=772
 )";
 
@@ -42,11 +44,11 @@ std::map<std::string, std::string> batchFoldersFiles(const fs::path& folder) {
 TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStartedFrom) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
-    fs::create_directories(temp / "data");
-    fs::create_directories(temp / "work" / "start");
+    const fs::path data = temp / "work" / "start" / "user data";
+    fs::create_directories(data);
     TestSupport::writeSamplePng(temp / "work" / "field photo.png", 96, 64, 5);
     TestSupport::writeSampleJpg(temp / "work" / "harbour.jpg", 80, 60, 6);
-    TestSupport::writeBytes(temp / "data" / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                  "echo \"$OUT/work/field photo.png|$OUT/work/harbour.jpg\"\n");
     // The file browser: records the folder it was given.
@@ -55,6 +57,7 @@ TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStarted
     const fs::path programFolder = fs::path(QUORVEL_BINARY).parent_path();
     std::error_code ec;
     fs::remove_all(programFolder / "Bob's renders", ec);
+    fs::remove_all(programFolder / "user data", ec);
 
     TestSupport::WindowScript script;
     script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
@@ -65,7 +68,7 @@ TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStarted
         written() { [ "$(ls "$OUT/work/start/Bob's renders" 2>/dev/null | wc -l)" -ge 2 ]; }
         copied() { xclip -o -selection clipboard 2>/dev/null | grep -q -- ' --batch '; }
         cd "$OUT/work/start" || fail "no start folder"
-        PATH="$OUT/bin:$PATH" launch "../field photo.png"
+        QUORVEL_MOSAICOR_DATA_DIR="user data" PATH="$OUT/bin:$PATH" launch "../field photo.png"
         await_title '^field photo\.png - Quorvel Mosaicor' || fail "the relative file never opened"
         await_frames 5 || fail "no frames"
         click $FILE_X $FILE_Y && click $BATCH_ITEM_X $BATCH_ITEM_Y || fail "no menu"
@@ -92,6 +95,10 @@ TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStarted
     EXPECT_EQ(written.size(), 2u);
     EXPECT_EQ(written.count("harbour_pixel.png"), 1u);
     EXPECT_FALSE(fs::exists(programFolder / "Bob's renders"));
+    // The recipe of the image's current settings went to the user-data
+    // folder under the start folder, not beside the program.
+    EXPECT_TRUE(fs::is_regular_file(data / "batch-settings.json"));
+    EXPECT_FALSE(fs::exists(programFolder / "user data"));
     EXPECT_EQ(TestSupport::readBytes(temp / "opened"), renders.string() + "\n");
 
     // The copied command names the folder whole; run from another folder it
@@ -99,6 +106,7 @@ TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStarted
     std::string command = TestSupport::readBytes(temp / "command.txt");
     EXPECT_NE(command.find(" --out " + BatchCommandText::quoteArgument(renders.string()) + " "), std::string::npos)
         << command;
+    EXPECT_NE(command.find(" --recipe '" + (data / "batch-settings-").string()), std::string::npos) << command;
     fs::remove_all(renders);
     const TestSupport::ProgramRun rerun = TestSupport::runProgram("/bin/sh", {"-c", command}, temp / "work");
     EXPECT_EQ(rerun.exitCode, 0) << command << "\n" << rerun.err;

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "app/document/open_files.h"
+#include "app/settings/preset_menu.h"
+#include "platform/text.h"
 #include "io/png_encoder.h"
 #include "support/batch_fixtures.h"
 #include "support/run_program.h"
@@ -85,6 +88,25 @@ protected:
         click();
     }
 
+    // File > Batch... with the pointer, until the window's options show.
+    void openBatchWindow() {
+        ASSERT_TRUE(hoverItem("##MainMenuBar", "File"));
+        click();
+        ASSERT_TRUE(hoverItem("##Menu_00", "Batch..."));
+        click();
+        ASSERT_TRUE(
+            frameUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
+    }
+
+    // How many rows the input list shows.
+    static float visibleInputRows() {
+        const ImGuiWindow* list = windowNamed("Batch###Batch/##batchoptions") ? windowNamed("/##batchinputs") : nullptr;
+        if (!list) return 0.0f;
+        const float spacing = ImGui::GetStyle().ItemSpacing.y;
+        return (list->InnerRect.GetHeight() - 2.0f * list->WindowPadding.y + spacing) /
+               (ImGui::GetTextLineHeight() + spacing);
+    }
+
     std::map<std::string, std::string> dialogAnswers;
     std::vector<std::string> dialogTitles;
 };
@@ -111,12 +133,7 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
                                   (photos / "fog.png").string();
     dialogAnswers["Output Folder"] = out.string();
 
-    ASSERT_TRUE(hoverItem("##MainMenuBar", "File"));
-    click();
-    ASSERT_TRUE(hoverItem("##Menu_00", "Batch..."));
-    click();
-    ASSERT_TRUE(
-        frameUntil([&] { return app.state.windows.batchOpen && windowNamed("Batch###Batch/##batchoptions"); }));
+    openBatchWindow();
     picture("opened");
 
     clickBatchButton("Add files...", "##batchoptions");
@@ -130,6 +147,12 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     }
     ASSERT_TRUE(frameUntil([&] { return std::string(tools.batch.outputFolder.data()) == out.string(); }));
     EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Add Images", "Output Folder"}));
+    // Before a result the list shows four rows and the rows below it fit.
+    EXPECT_GE(visibleInputRows(), 4.0f);
+    {
+        const ImGuiWindow* options = windowNamed("Batch###Batch/##batchoptions");
+        EXPECT_LE(options->ContentSize.y, options->InnerRect.GetHeight());
+    }
     // No image is open: the window's source is the defaults.
     EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Defaults);
 
@@ -138,6 +161,9 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
     if (BatchPanelLogic::hasJob(tools.batch)) picture("running");
     ASSERT_TRUE(frameUntil([&] { return tools.batch.hasResult; }, 300.0));
     picture("done");
+    // At the default size with the result line showing, the list still
+    // shows four rows (it used to show one and a half); the options scroll.
+    EXPECT_GE(visibleInputRows(), 4.0f);
     EXPECT_EQ(app.state.status.text, "Batch: saved 3");
     EXPECT_EQ(app.state.status.kind, StatusKind::Success);
     const std::map<std::string, std::string> written = batchWindowFiles(out);
@@ -169,4 +195,59 @@ TEST_F(BatchWindowProgram, TwoDroppedImagesOpenTheWindowWithThem) {
     ASSERT_TRUE(frameUntil([&] { return windowNamed("/##batchinputs") != nullptr; }));
     EXPECT_EQ(tools.batch.inputs, (std::vector<std::string>{(temp / "a.png").string(), (temp / "b.jpg").string()}));
     picture("dropped");
+}
+
+// Preset A chosen in the window, deleted, then brought back (same id) by
+// Undo on the status line: the window used to stay on Defaults with its word
+// that A was deleted. Now A is the chosen source again and the word goes.
+TEST_F(BatchWindowProgram, APresetBroughtBackByUndoIsChosenAgain) {
+    if (!onPrivateDisplay()) return;
+    ProcessingSettings fine, coarse;
+    fine.pixelSize = 3;
+    coarse.pixelSize = 11;
+    app.presetStore.addPreset("A", fine, nullptr, -1);
+    app.presetStore.addPreset("B", coarse, nullptr, -1);
+    const std::string idOfA = app.presetStore.presets[0].id;
+    openBatchWindow();
+
+    // The source combo, then A in its list (after Current settings and Defaults).
+    const ImGuiWindow* options = windowNamed("Batch###Batch/##batchoptions");
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(hoverDown(options, "##batchsource", options->Size.x * 0.75f));
+    click();
+    ASSERT_TRUE(hoverItem("##Combo_00", "A", {0}));
+    click();
+    ASSERT_EQ(BatchPanelLogic::chosenPresetIndex(tools.batch, app.presetStore), 0);
+
+    // Deleted as the Settings window's Delete does it, with Undo on the status line.
+    ASSERT_TRUE(PresetMenu::deletePreset(app.state.status, app.presetStore, 0));
+    frame();
+    EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Defaults);
+    EXPECT_EQ(BatchPanelLogic::sourceNotice(tools.batch), "The preset A was deleted. Defaults apply.");
+    picture("deleted");
+
+    const ImGuiWindow* bar = settledWindow("##StatusBar");
+    ASSERT_NE(bar, nullptr);
+    const float y = bar->Pos.y + bar->Size.y * 0.5f;
+    ASSERT_TRUE(hoverAlong(ImHashStr(trLabel("Undo"), 0, bar->ID), ImVec2(bar->Pos.x + 2.0f, y),
+                           ImVec2(bar->Pos.x + bar->Size.x - 2.0f, y)));
+    click();
+    ASSERT_TRUE(frameUntil([&] { return app.presetStore.presets.size() == 2; }));
+    ASSERT_EQ(app.presetStore.presets[0].id, idOfA);
+    frame();
+    EXPECT_EQ(tools.batch.settingsSource, BatchSettingsSource::Preset);
+    EXPECT_EQ(BatchPanelLogic::chosenPresetIndex(tools.batch, app.presetStore), 0);
+    EXPECT_EQ(BatchPanelLogic::sourceNotice(tools.batch), "");
+    picture("restored");
+    // A run now takes A's settings.
+    BatchOptions built;
+    std::string error;
+    tools.batch.inputs = {(temp / "a.png").string()};
+    BatchPanelLogic::setOutputFolder(tools.batch, (temp / "out").string());
+    ASSERT_TRUE(BatchPanelLogic::buildOptions(tools.batch, app.state.document, app.state.exportOptions,
+                                              app.paletteLibrary, app.presetStore, built, error))
+        << error;
+    const nlohmann::json recipe = nlohmann::json::parse(TestSupport::readBytes(built.recipe), nullptr, false);
+    ASSERT_TRUE(recipe.is_array() && recipe.size() == 1) << recipe.dump();
+    EXPECT_EQ(recipe[0]["settings"].value("pixelSize", -1), 3);
 }
