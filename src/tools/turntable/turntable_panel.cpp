@@ -107,9 +107,9 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     Widgets::checkboxRow("Transparent", settings.transparentBackground, nullptr);
     Widgets::checkboxRow("Include grid", settings.includeGrid, nullptr);
     if (ImGui::Button(trLabel("Export GIF..."))) exportGif(panel, view, state);
-    Widgets::sameLineIfFits(Widgets::buttonWidth(trLabel("Export APNG...")));
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Export APNG..."));
     if (ImGui::Button(trLabel("Export APNG..."))) exportApng(panel, view, state);
-    Widgets::sameLineIfFits(Widgets::buttonWidth(trLabel("Export Sheet...")));
+    Widgets::sameLineIfFits(Widgets::buttonWidth("Export Sheet..."));
     if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(panel, view, state);
     DirectionSheet::drawSection(view, state.document, state.exportJob, state.services, state.status, panel.sheetSection,
                                 panel.directionSheet, open);

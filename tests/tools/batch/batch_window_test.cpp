@@ -215,7 +215,8 @@ TEST_F(BatchWindowProgram, APresetBroughtBackByUndoIsChosenAgain) {
     ASSERT_NE(options, nullptr);
     ASSERT_TRUE(hoverDown(options, "##batchsource", options->Size.x * 0.75f));
     click();
-    ASSERT_TRUE(hoverItem("##Combo_00", "A", {0}));
+    // A name's item has one id whatever the name shows (Widgets::nameItemLabel).
+    ASSERT_TRUE(hoverItem("##Combo_00", "###name", {0}));
     click();
     ASSERT_EQ(BatchPanelLogic::chosenPresetIndex(tools.batch, app.presetStore), 0);
 
