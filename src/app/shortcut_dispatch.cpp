@@ -101,15 +101,13 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             break;
         case A::ExportPng:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
-                                                    state.afterProcessingActions, state.exportJob, state.status,
+            else ExportActions::exportTextureAction(exportRefs(state), state.afterProcessingActions,
                                                     state.exportOptions.scale);
             break;
         case A::ExportAll:
             if (noTexture) info(state, "Nothing to export. Open a file first.");
-            else ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
-                                                        state.afterProcessingActions, state.prompts, state.exportJob,
-                                                        state.status, state.exportOptions.scale);
+            else ExportActions::exportAllTexturesAction(exportRefs(state), state.afterProcessingActions, state.prompts,
+                                                        state.exportOptions.scale);
             break;
         case A::Undo:
             if (FocusedTools::undo(state.focusedTool, false)) break;

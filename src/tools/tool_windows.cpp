@@ -14,8 +14,7 @@ void draw(ToolWindows& tools, Application& app, const MainUi::ToolFrame& frame) 
     BatchRulesWindow::draw(tools.batchRules, app);
     if (app.state.requests.lookSheetRequested) {
         app.state.requests.lookSheetRequested = false;
-        LookSheetExport::exportSheet(app.state.document, app.state.exportOptions, app.state.services,
-                                     app.state.exportJob, app.state.status, app.paletteLibrary, app.jobs.blueNoise);
+        LookSheetExport::exportSheet(exportRefs(app.state), app.paletteLibrary, app.jobs.blueNoise);
     }
     LookGallery::update(tools.looks, frame.looks, app);
     OpenContext context = app.openContext();

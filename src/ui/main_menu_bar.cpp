@@ -91,13 +91,10 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     if (ImGui::MenuItem(tr(MenuRules::textureExportLabel(state.exportOptions.format)), keysOf(A::ExportPng), false,
                         on.exportTexture))
-        ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
-                                           state.afterProcessingActions, state.exportJob, state.status,
-                                           state.exportOptions.scale);
+        ExportActions::exportTextureAction(exportRefs(state), state.afterProcessingActions, state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export All..."), keysOf(A::ExportAll), false, on.exportTexture))
-        ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
-                                               state.afterProcessingActions, state.prompts, state.exportJob,
-                                               state.status, state.exportOptions.scale);
+        ExportActions::exportAllTexturesAction(exportRefs(state), state.afterProcessingActions, state.prompts,
+                                               state.exportOptions.scale);
     if (ImGui::MenuItem(trLabel("Export Model..."), nullptr, false, on.exportModel))
         ModelExportActions::exportModelAction(state);
     if (!on.exportModel) helpOnHover("Open a model first.");
@@ -111,21 +108,17 @@ void drawExportItems(Application& app, const MenuRules::Enables& on) {
     if (Widgets::beginMenuStyled(trLabel("Export More"))) {
         if (ImGui::MenuItem(trLabel("Compare Sheet..."), nullptr, false, on.compareSheet))
             afterProcessing(state, [&] {
-                ExportActions::exportCompareSheetAction(state.document, state.services, state.exportJob, state.status,
-                                                        state.exportOptions.scale);
+                ExportActions::exportCompareSheetAction(exportRefs(state), state.exportOptions.scale);
             });
         if (ImGui::MenuItem(trLabel("Review Sheet..."), nullptr, false, on.exportTexture))
             afterProcessing(state, [&] {
-                ExportActions::exportReviewSheetAction(state.document, state.services, state.exportJob, state.status,
-                                                       state.exportOptions.scale);
+                ExportActions::exportReviewSheetAction(exportRefs(state), state.exportOptions.scale);
             });
         if (ImGui::MenuItem(trLabel("Normal Map..."), nullptr, false, on.exportTexture))
-            ExportActions::exportNormalMapAction(state.document, state.exportOptions, state.services, state.exportJob,
-                                                 state.status);
+            ExportActions::exportNormalMapAction(exportRefs(state));
         // The atlas waits for processing itself ("Processing, then export"), without holding the frame.
         if (ImGui::MenuItem(trLabel("Sprite Atlas..."), nullptr, false, on.spriteAtlas))
-            ExportActions::exportSpriteAtlasDialog(state.document, state.exportOptions, state.services,
-                                                   state.afterProcessingActions, state.exportJob, state.status);
+            ExportActions::exportSpriteAtlasDialog(exportRefs(state), state.afterProcessingActions);
         if (!on.spriteAtlas) helpOnHover("Needs a model with more than one texture.");
         if (ImGui::MenuItem(trLabel("Look Sheet..."), nullptr, false, on.compareSheet))
             state.requests.lookSheetRequested = true;

@@ -98,9 +98,7 @@ void drawExportRow(AppState& state, const TextureEntry& texture) {
     int width = 0, height = 0;
     exportSize(state.exportOptions, texture, width, height);
     if (Widgets::accentButton(exportButtonLabel(state.exportOptions.format)))
-        ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
-                                           state.afterProcessingActions, state.exportJob, state.status,
-                                           state.exportOptions.scale);
+        ExportActions::exportTextureAction(exportRefs(state), state.afterProcessingActions, state.exportOptions.scale);
     const std::string size = formatText("%d x %d", width, height);
     if (!Widgets::sameLineIfFits(std::ceil(ImGui::CalcTextSize(size.c_str()).x))) return;
     ImGui::AlignTextToFramePadding();

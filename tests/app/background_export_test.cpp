@@ -51,14 +51,13 @@ void waitForDone(const AppState& state, int done) {
 // The runner over the state's records, as the frame loop starts it.
 bool startIn(AppState& state, std::string label, int total, BackgroundExport::JobFunction job,
              BackgroundExport::DoneHandler onDone) {
-    return BackgroundExport::start(state.exportJob, state.status, state.document, state.services, std::move(label),
-                                   total, std::move(job), std::move(onDone));
+    return BackgroundExport::start(exportRefs(state), std::move(label), total, std::move(job), std::move(onDone));
 }
 
 // Frames until the runner has taken the job's result.
 void updateUntilIdle(AppState& state) {
     for (int i = 0; i < 5000 && state.exportJob; ++i) {
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);
@@ -83,10 +82,10 @@ TEST(BackgroundExport, ProgressCountsFilesAndNeverPassesTheTotal) {
     ASSERT_TRUE(startIn(state, "Exporting", 10, job.function(), handler.function()));
     job.allowed->store(3);
     waitForDone(state, 3);
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     EXPECT_EQ(state.status.text, "");  // within the first 0.3 s nothing shows
     clock.advance(0.5);
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     EXPECT_EQ(state.status.text, "Exporting 4 of 10");
     EXPECT_EQ(state.status.actionLabel, "Cancel");
     EXPECT_TRUE(state.status.action);
@@ -94,7 +93,7 @@ TEST(BackgroundExport, ProgressCountsFilesAndNeverPassesTheTotal) {
     // Every file done, the task not yet seen finished: 10 of 10, never 11.
     job.allowed->store(9);
     waitForDone(state, 9);
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     EXPECT_EQ(state.status.text, "Exporting 10 of 10");
     job.allowed->store(10);
     updateUntilIdle(state);
@@ -108,11 +107,11 @@ TEST(BackgroundExport, AOneFileJobShowsItsLabelOnce) {
     GatedJob job(1);
     ASSERT_TRUE(startIn(state, "Exporting a.png", 1, job.function(), {}));
     clock.advance(1.0);
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     EXPECT_EQ(state.status.text, "Exporting a.png");
     const double shownAt = state.status.time;
     clock.advance(1.0);
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     EXPECT_EQ(state.status.time, shownAt);  // unchanged: not set again
     job.allowed->store(1);
     updateUntilIdle(state);

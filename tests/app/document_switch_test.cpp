@@ -133,13 +133,11 @@ TEST(DocumentSwitch, ADocumentIsNamedWithoutFolderAndExtensionWhereverANameIsPro
         road.state.prompts.clear();
 
         EXPECT_FALSE(saveProjectAs(road.state));
-        EXPECT_FALSE(ExportActions::exportReviewSheetAction(road.state.document, road.state.services,
-                                                            road.state.exportJob, road.state.status, 1));
+        EXPECT_FALSE(ExportActions::exportReviewSheetAction(exportRefs(road.state), 1));
         std::vector<std::string> expected = {c.name + ".quorvel", c.name + "_review.png"};
         if (model) {
-            EXPECT_FALSE(ExportActions::exportSpriteAtlasDialog(road.state.document, road.state.exportOptions,
-                                                                road.state.services, road.state.afterProcessingActions,
-                                                                road.state.exportJob, road.state.status));
+            EXPECT_FALSE(
+                ExportActions::exportSpriteAtlasDialog(exportRefs(road.state), road.state.afterProcessingActions));
             expected.push_back(c.name + "_atlas.png");
             EXPECT_FALSE(ModelExportActions::exportGltfAction(road.state));
             expected.push_back(c.name + "_pixel.glb");

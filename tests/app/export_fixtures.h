@@ -58,28 +58,21 @@ struct Dialogs {
 
 // The export actions on the records of one state, as the menus call them.
 inline bool exportTextureAction(AppState& state, int scale) {
-    return ExportActions::exportTextureAction(state.document, state.exportOptions, state.services,
-                                              state.afterProcessingActions, state.exportJob, state.status, scale);
+    return ExportActions::exportTextureAction(exportRefs(state), state.afterProcessingActions, scale);
 }
 inline bool exportAllTexturesAction(AppState& state, int scale) {
-    return ExportActions::exportAllTexturesAction(state.document, state.exportOptions, state.services,
-                                                  state.afterProcessingActions, state.prompts, state.exportJob,
-                                                  state.status, scale);
+    return ExportActions::exportAllTexturesAction(exportRefs(state), state.afterProcessingActions, state.prompts,
+                                                  scale);
 }
 inline bool exportCompareSheetAction(AppState& state, int scale) {
-    return ExportActions::exportCompareSheetAction(state.document, state.services, state.exportJob, state.status,
-                                                   scale);
+    return ExportActions::exportCompareSheetAction(exportRefs(state), scale);
 }
 inline bool exportReviewSheetAction(AppState& state, int scale) {
-    return ExportActions::exportReviewSheetAction(state.document, state.services, state.exportJob, state.status, scale);
+    return ExportActions::exportReviewSheetAction(exportRefs(state), scale);
 }
-inline void exportNormalMapAction(AppState& state) {
-    ExportActions::exportNormalMapAction(state.document, state.exportOptions, state.services, state.exportJob,
-                                         state.status);
-}
+inline void exportNormalMapAction(AppState& state) { ExportActions::exportNormalMapAction(exportRefs(state)); }
 inline bool exportSpriteAtlasDialog(AppState& state) {
-    return ExportActions::exportSpriteAtlasDialog(state.document, state.exportOptions, state.services,
-                                                  state.afterProcessingActions, state.exportJob, state.status);
+    return ExportActions::exportSpriteAtlasDialog(exportRefs(state), state.afterProcessingActions);
 }
 
 }  // namespace ExportFixtures

@@ -209,8 +209,7 @@ TEST(ModelTextureLayouts, ExportAllWritesOneFilePerEnabledTexture) {
         road.dialogs.answerFolder(road.state, (road.folder / "out").string());
         ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(road.state, 1));
         for (int i = 0; i < 10000 && road.state.exportJob; ++i) {
-            BackgroundExport::update(road.state.exportJob, road.state.status, road.state.requests,
-                                     road.state.document, road.state.services);
+            BackgroundExport::update(exportRefs(road.state), road.state.requests);
             if (road.state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(road.state.status.text, "Textures saved: 5");

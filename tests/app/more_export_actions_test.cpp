@@ -40,7 +40,7 @@ namespace {
 // Frames until the runner has reported; a minute at most, for the large atlases.
 void finishExport(AppState& state) {
     for (int i = 0; i < 60000 && state.exportJob; ++i) {
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);
@@ -318,7 +318,7 @@ TEST(AtlasExportAction, RunsOnTheExportRunnerWithProgressAndCancel) {
         ASSERT_TRUE(state.exportJob);  // the call came back at once; the worker builds and writes
         EXPECT_EQ(state.exportJob->label, "Exporting big.png");
         clock.advance(0.5);
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         ASSERT_TRUE(state.exportJob);
         EXPECT_EQ(state.status.text, "Exporting big.png");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
@@ -382,7 +382,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         // A running export of ten files that writes one whenever the test lets it.
         auto allowed = std::make_shared<std::atomic<int>>(1);
         ASSERT_TRUE(BackgroundExport::start(
-            state.exportJob, state.status, state.document, state.services, "Exporting", 10,
+            exportRefs(state), "Exporting", 10,
             [allowed](BackgroundExport::Progress& progress) {
                 BackgroundExport::Outcome outcome;
                 for (int i = 0; i < 10 && !progress.cancel.load(); ++i) {
@@ -394,7 +394,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
             },
             {}));
         clock.advance(0.5);
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
 
         action(state);
         EXPECT_EQ(*asked, 0);
@@ -408,11 +408,11 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
             while (state.exportJob->progress->done.load() < step)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             clock.advance(9.0);
-            BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+            BackgroundExport::update(exportRefs(state), state.requests);
             EXPECT_EQ(state.status.text, refusal) << step;
         }
         clock.advance(4.0);
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         EXPECT_EQ(state.status.text, "Exporting 5 of 10");
         EXPECT_EQ(state.status.actionLabel, "Cancel");
         BackgroundExport::cancelAndWait(state.exportJob);

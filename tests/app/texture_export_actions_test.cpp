@@ -23,7 +23,7 @@ namespace {
 
 void finishTextureExport(AppState& state) {
     for (int i = 0; i < 10000 && state.exportJob; ++i) {
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(state.exportJob);

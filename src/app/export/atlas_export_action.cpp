@@ -49,11 +49,11 @@ bool collectAtlasJob(const Document& document, const ExportOptions& exportOption
     return !job.images.empty();
 }
 
-bool exportSpriteAtlasDialog(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                             std::vector<std::function<void()>>& afterProcessingActions,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+bool exportSpriteAtlasDialog(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions) {
+    const Document& document = exports.document;
+    const AppServices& services = exports.services;
     if (document.textures.size() < 2 || !services.exportSaveDialog) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "atlas") + "_atlas.png";
     const std::string path = services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
@@ -62,21 +62,18 @@ bool exportSpriteAtlasDialog(const Document& document, const ExportOptions& expo
     AtlasExportRequest request;
     request.generation = document.generation;
     request.path = path;
-    request.scale = exportOptions.scale;
-    runWhenProcessed(document, afterProcessingActions, status,
-                     [request, &document, &exportOptions, &services, &exportJob, &status] {
-                         runAtlasExportRequest(request, document, exportOptions, services, exportJob, status);
-                     });
+    request.scale = exports.exportOptions.scale;
+    runWhenProcessed(document, afterProcessingActions, exports.status,
+                     [request, exports] { runAtlasExportRequest(request, exports); });
     return true;
 }
 
-void runAtlasExportRequest(const AtlasExportRequest& request, const Document& document,
-                           const ExportOptions& exportOptions, const AppServices& services,
-                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+void runAtlasExportRequest(const AtlasExportRequest& request, ExportRefs exports) {
+    const Document& document = exports.document;
     if (document.generation != request.generation) return;
     AtlasExport::AtlasJob job;
-    if (!collectAtlasJob(document, exportOptions, request.scale, job)) {
-        setStatus(status, AtlasExport::buildFailedText, StatusKind::Error);
+    if (!collectAtlasJob(document, exports.exportOptions, request.scale, job)) {
+        setStatus(exports.status, AtlasExport::buildFailedText, StatusKind::Error);
         return;
     }
     job.path = request.path;
@@ -86,7 +83,7 @@ void runAtlasExportRequest(const AtlasExportRequest& request, const Document& do
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string path = request.path;
     BackgroundExport::start(
-        exportJob, status, document, services, "Exporting " + fileName, 1,
+        exports, "Exporting " + fileName, 1,
         [job = std::move(job)](BackgroundExport::Progress& progress) { return AtlasExport::runAtlasJob(job, progress); },
         [fileName, path, everyTexture](StatusLine& statusLine, WindowRequests& windowRequests,
                                        const BackgroundExport::Outcome& outcome) {

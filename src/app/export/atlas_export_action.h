@@ -12,16 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/export_refs.h"
 #include "export/atlas_export_job.h"
-
-struct AppServices;
-struct Document;
-struct ExportOptions;
-struct StatusLine;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
 
 namespace ExportActions {
 
@@ -36,18 +28,14 @@ struct AtlasExportRequest {
 // afterProcessingActions, on the records given here, which must outlive it);
 // false with fewer than two textures, while an export runs, or when the
 // dialog was cancelled.
-bool exportSpriteAtlasDialog(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                             std::vector<std::function<void()>>& afterProcessingActions,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
+bool exportSpriteAtlasDialog(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions);
 
 // What the request does once processing is over: nothing when the document
 // generation changed; the build message when no texture qualifies or one
 // would be too large at the scale; otherwise the job on the runner, whose
 // handler reports and asks for the clean state when every texture was
 // enabled for export.
-void runAtlasExportRequest(const AtlasExportRequest& request, const Document& document,
-                           const ExportOptions& exportOptions, const AppServices& services,
-                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
+void runAtlasExportRequest(const AtlasExportRequest& request, ExportRefs exports);
 
 // Every texture enabled for export that is a colour map (base colour,
 // emission, or processed as colour), by Export Size, named by the template

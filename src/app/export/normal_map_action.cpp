@@ -16,11 +16,12 @@
 
 namespace ExportActions {
 
-void exportNormalMapAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
-    const TextureEntry* entry = activeTextureEntry(document);
+void exportNormalMapAction(ExportRefs exports) {
+    const ExportOptions& exportOptions = exports.exportOptions;
+    const AppServices& services = exports.services;
+    const TextureEntry* entry = activeTextureEntry(exports.document);
     if (!entry || !isValidRgba8(entry->source.image) || !services.exportSaveDialog) return;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_normal.png";
     std::string path = services.exportSaveDialog("Export Normal Map", defaultName, "*.png", "PNG Image");
@@ -38,7 +39,7 @@ void exportNormalMapAction(const Document& document, const ExportOptions& export
     const SharedImage source = entry->source;
     const std::string fileName = TextureExport::fileNameOf(path);
     BackgroundExport::start(
-        exportJob, status, document, services, "Exporting " + fileName, 1,
+        exports, "Exporting " + fileName, 1,
         [params, source, path](BackgroundExport::Progress& progress) {
             return NormalMapExport::runNormalMapJob(params, source, path, progress);
         },

@@ -4,20 +4,10 @@
 // not use the processed result, so it does not wait for processing.
 #pragma once
 
-#include <memory>
-
-struct AppServices;
-struct Document;
-struct ExportOptions;
-struct StatusLine;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
+#include "app/state/export_refs.h"
 
 namespace ExportActions {
 
-void exportNormalMapAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                           std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
+void exportNormalMapAction(ExportRefs exports);
 
 }  // namespace ExportActions

@@ -27,10 +27,8 @@ std::string askSheetPath(const AppServices& services, const char* title, const s
 
 }  // namespace
 
-bool startSheetExport(const Document& document, const AppServices& services,
-                      std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
-                      const std::vector<const TextureEntry*>& textures, int scale, const std::string& path,
-                      const std::string& successText, const std::string& tooLargeText,
+bool startSheetExport(ExportRefs exports, const std::vector<const TextureEntry*>& textures, int scale,
+                      const std::string& path, const std::string& successText, const std::string& tooLargeText,
                       const std::string& writeErrorText) {
     std::vector<SheetExport::SheetRow> rows;
     rows.reserve(textures.size());
@@ -41,7 +39,7 @@ bool startSheetExport(const Document& document, const AppServices& services,
         rows.push_back(std::move(row));
     }
     return BackgroundExport::start(
-        exportJob, status, document, services, "Exporting " + TextureExport::fileNameOf(path), 1,
+        exports, "Exporting " + TextureExport::fileNameOf(path), 1,
         [rows = std::move(rows), scale, path, tooLargeText, writeErrorText](BackgroundExport::Progress& progress) {
             return SheetExport::runSheetJob(rows, scale, path, tooLargeText, writeErrorText, progress);
         },
@@ -51,40 +49,39 @@ bool startSheetExport(const Document& document, const AppServices& services,
         });
 }
 
-bool exportCompareSheetAction(const Document& document, const AppServices& services,
-                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
-    const TextureEntry* entry = activeTextureEntry(document);
+bool exportCompareSheetAction(ExportRefs exports, int scale) {
+    const TextureEntry* entry = activeTextureEntry(exports.document);
     if (!entry || !hasSheetImages(*entry)) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
-    const std::string path = askSheetPath(services, "Export Compare Sheet", defaultName);
+    const std::string path = askSheetPath(exports.services, "Export Compare Sheet", defaultName);
     if (path.empty()) return false;
-    return startSheetExport(document, services, exportJob, status, {entry}, scale, path,
+    return startSheetExport(exports, {entry}, scale, path,
                             tr("Saved ") + TextureExport::fileNameOf(path),
                             tr("The compare sheet is too large. Lower Export Scale."),
                             tr("Quorvel could not write the compare sheet."));
 }
 
-bool exportReviewSheetAction(const Document& document, const AppServices& services,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+bool exportReviewSheetAction(ExportRefs exports, int scale) {
+    const Document& document = exports.document;
     if (document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
     const std::string defaultName =
         document.name.empty()
             ? std::string("review_sheet.png")
             : ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "texture") + "_review.png";
-    const std::string path = askSheetPath(services, "Export Review Sheet", defaultName);
+    const std::string path = askSheetPath(exports.services, "Export Review Sheet", defaultName);
     if (path.empty()) return false;
     std::vector<const TextureEntry*> rows;
     for (const auto& entry : document.textures)
         if (entry && hasSheetImages(*entry)) rows.push_back(entry.get());
     // Nothing to show is not a size problem; the too-large advice would mislead.
     if (rows.empty()) {
-        setStatus(status, "No texture has both a source and a processed image to review.", StatusKind::Error);
+        setStatus(exports.status, "No texture has both a source and a processed image to review.", StatusKind::Error);
         return false;
     }
-    return startSheetExport(document, services, exportJob, status, rows, scale, path,
+    return startSheetExport(exports, rows, scale, path,
                             tr("Saved ") + TextureExport::fileNameOf(path),
                             tr("The review sheet is too large. Lower Export Scale."),
                             tr("Quorvel could not write the review sheet."));

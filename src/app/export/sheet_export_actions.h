@@ -5,34 +5,24 @@
 // meanwhile. Always an RGBA PNG without side files. User-interface thread.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
-struct AppServices;
-struct Document;
-struct StatusLine;
-struct TextureEntry;
+#include "app/state/export_refs.h"
 
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
+struct TextureEntry;
 
 namespace ExportActions {
 
 // True when the job was handed to the runner (`exportJob`); the path is
 // asked through the services' save dialog.
-bool exportCompareSheetAction(const Document& document, const AppServices& services,
-                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
-bool exportReviewSheetAction(const Document& document, const AppServices& services,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
+bool exportCompareSheetAction(ExportRefs exports, int scale);
+bool exportReviewSheetAction(ExportRefs exports, int scale);
 
 // Snapshots the listed textures' source and processed images and starts the
 // sheet job; the handler reports `successText` with the folder, or the job's error.
-bool startSheetExport(const Document& document, const AppServices& services,
-                      std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
-                      const std::vector<const TextureEntry*>& textures, int scale, const std::string& path,
-                      const std::string& successText, const std::string& tooLargeText,
+bool startSheetExport(ExportRefs exports, const std::vector<const TextureEntry*>& textures, int scale,
+                      const std::string& path, const std::string& successText, const std::string& tooLargeText,
                       const std::string& writeErrorText);
 
 }  // namespace ExportActions

@@ -63,12 +63,14 @@ TextureExport::ExportItem makeExportItem(const Document& document, const ExportO
     return item;
 }
 
-bool exportTextureAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                         std::vector<std::function<void()>>& afterProcessingActions,
-                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+bool exportTextureAction(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions, int scale) {
+    const Document& document = exports.document;
+    const ExportOptions& exportOptions = exports.exportOptions;
+    const AppServices& services = exports.services;
+    StatusLine& status = exports.status;
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, status)) return false;
     TextureExportRequest request;
     request.textureIndex = document.activeTexture;
     request.generation = document.generation;
@@ -91,20 +93,18 @@ bool exportTextureAction(const Document& document, const ExportOptions& exportOp
     }
     request.path = std::move(path);
     runWhenProcessed(document, afterProcessingActions, status,
-                     [request, &document, &exportOptions, &services, &exportJob, &status] {
-                         runTextureExportRequest(request, document, exportOptions, services, exportJob, status);
-                     });
+                     [request, exports] { runTextureExportRequest(request, exports); });
     return true;
 }
 
-void runTextureExportRequest(const TextureExportRequest& request, const Document& document,
-                             const ExportOptions& exportOptions, const AppServices& services,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+void runTextureExportRequest(const TextureExportRequest& request, ExportRefs exports) {
+    const Document& document = exports.document;
     if (document.generation != request.generation) return;
     const TextureEntry* entry = textureEntryAt(document, request.textureIndex);
     if (!entry) return;
 
-    TextureExport::ExportItem item = makeExportItem(document, exportOptions, *entry, request.exportSize, request.path);
+    TextureExport::ExportItem item =
+        makeExportItem(document, exports.exportOptions, *entry, request.exportSize, request.path);
     const std::string fileName = TextureExport::fileNameOf(request.path);
     const std::string success = singleExportSuccessText(fileName, item.image.image.width * request.scale,
                                                         item.image.image.height * request.scale, request.format);
@@ -113,7 +113,7 @@ void runTextureExportRequest(const TextureExportRequest& request, const Document
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        exportJob, status, document, services, "Exporting " + fileName, 1,
+        exports, "Exporting " + fileName, 1,
         [item = std::move(item), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runSingleTextureJob(item, scale, format, progress);
         },
@@ -129,11 +129,14 @@ void runTextureExportRequest(const TextureExportRequest& request, const Document
         });
 }
 
-bool exportAllTexturesAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                             std::vector<std::function<void()>>& afterProcessingActions, PromptQueue& prompts,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale) {
+bool exportAllTexturesAction(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions,
+                             PromptQueue& prompts, int scale) {
+    const Document& document = exports.document;
+    const ExportOptions& exportOptions = exports.exportOptions;
+    const AppServices& services = exports.services;
+    StatusLine& status = exports.status;
     if (document.textures.empty()) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, status)) return false;
     ExportAllRequest request;
     std::vector<std::string> stems;
     for (size_t i = 0; i < document.textures.size(); ++i) {
@@ -169,11 +172,9 @@ bool exportAllTexturesAction(const Document& document, const ExportOptions& expo
     request.scale = scale;
     request.exportSize = exportOptions.size;
     request.format = exportOptions.format;
-    auto run = [request, &document, &exportOptions, &services, &afterProcessingActions, &exportJob, &status] {
-        runWhenProcessed(document, afterProcessingActions, status,
-                         [request, &document, &exportOptions, &services, &exportJob, &status] {
-                             runExportAllRequest(request, document, exportOptions, services, exportJob, status);
-                         });
+    auto run = [request, exports, &afterProcessingActions] {
+        runWhenProcessed(exports.document, afterProcessingActions, exports.status,
+                         [request, exports] { runExportAllRequest(request, exports); });
     };
     if (existing == 0) {
         run();
@@ -189,15 +190,14 @@ bool exportAllTexturesAction(const Document& document, const ExportOptions& expo
     return true;
 }
 
-void runExportAllRequest(const ExportAllRequest& request, const Document& document,
-                         const ExportOptions& exportOptions, const AppServices& services,
-                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status) {
+void runExportAllRequest(const ExportAllRequest& request, ExportRefs exports) {
+    const Document& document = exports.document;
     if (document.generation != request.generation) return;
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
         const TextureEntry* entry = textureEntryAt(document, request.textureIndices[k]);
         if (!entry) continue;
-        items.push_back(makeExportItem(document, exportOptions, *entry, request.exportSize, request.paths[k]));
+        items.push_back(makeExportItem(document, exports.exportOptions, *entry, request.exportSize, request.paths[k]));
     }
     const std::string firstPath = request.paths.empty() ? std::string() : request.paths.front();
     const int count = int(items.size());
@@ -205,7 +205,7 @@ void runExportAllRequest(const ExportAllRequest& request, const Document& docume
     const int scale = request.scale;
     const ExportFormat format = request.format;
     BackgroundExport::start(
-        exportJob, status, document, services, "Exporting", count,
+        exports, "Exporting", count,
         [items = std::move(items), scale, format](BackgroundExport::Progress& progress) {
             return TextureExport::runExportAllJob(items, scale, format, progress);
         },

@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/state/export_refs.h"
 #include "app/state/status_prompts.h"
 #include "export/texture_export_jobs.h"
 #include "io/export_options.h"
 
-struct AppServices;
 struct Document;
 struct TextureEntry;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
 
 namespace ExportActions {
 
@@ -49,21 +45,14 @@ struct ExportAllRequest {
 // True when a request was handed on (it may still wait or fail later). A
 // waiting request, and the replace question in `prompts`, refer to the
 // records given here.
-bool exportTextureAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                         std::vector<std::function<void()>>& afterProcessingActions,
-                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
-bool exportAllTexturesAction(const Document& document, const ExportOptions& exportOptions, const AppServices& services,
-                             std::vector<std::function<void()>>& afterProcessingActions, PromptQueue& prompts,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, int scale);
+bool exportTextureAction(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions, int scale);
+bool exportAllTexturesAction(ExportRefs exports, std::vector<std::function<void()>>& afterProcessingActions,
+                             PromptQueue& prompts, int scale);
 
 // What the requests do once processing is over; nothing when the document
 // generation changed or (single) the texture is gone.
-void runTextureExportRequest(const TextureExportRequest& request, const Document& document,
-                             const ExportOptions& exportOptions, const AppServices& services,
-                             std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
-void runExportAllRequest(const ExportAllRequest& request, const Document& document,
-                         const ExportOptions& exportOptions, const AppServices& services,
-                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status);
+void runTextureExportRequest(const TextureExportRequest& request, ExportRefs exports);
+void runExportAllRequest(const ExportAllRequest& request, ExportRefs exports);
 
 // "Saved NAME, W x H", with the PS1 texture-page note for a TIM over 256 a side.
 std::string singleExportSuccessText(const std::string& fileName, int scaledWidth, int scaledHeight,

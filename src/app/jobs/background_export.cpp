@@ -75,15 +75,16 @@ bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status) {
     return true;
 }
 
-bool start(std::shared_ptr<Job>& exportJob, StatusLine& status, const Document& document,
-           const AppServices& services, std::string label, int total, JobFunction job, DoneHandler onDone) {
+bool start(ExportRefs exports, std::string label, int total, JobFunction job, DoneHandler onDone) {
+    std::shared_ptr<Job>& exportJob = exports.exportJob;
+    StatusLine& status = exports.status;
     if (refuseWhileRunning(exportJob, status)) return false;
     auto running = std::make_shared<Job>();
     running->label = std::move(label);
     running->total = total;
     running->startTime = Clock::now();
-    running->generationAtStart = document.generation;
-    if (services.projectSignature) running->signatureAtStart = services.projectSignature();
+    running->generationAtStart = exports.document.generation;
+    if (exports.services.projectSignature) running->signatureAtStart = exports.services.projectSignature();
     running->progress = std::make_shared<Progress>();
     running->onDone = std::move(onDone);
     try {
@@ -97,12 +98,13 @@ bool start(std::shared_ptr<Job>& exportJob, StatusLine& status, const Document& 
     return true;
 }
 
-void update(std::shared_ptr<Job>& exportJob, StatusLine& status, WindowRequests& requests, const Document& document,
-            const AppServices& services) {
+void update(ExportRefs exports, WindowRequests& requests) {
+    std::shared_ptr<Job>& exportJob = exports.exportJob;
+    StatusLine& status = exports.status;
     if (!exportJob) return;
     Job& job = *exportJob;
     if (!job.result.valid() || job.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        finish(exportJob, status, requests, document, services);
+        finish(exportJob, status, requests, exports.document, exports.services);
         return;
     }
     if (job.progress->cancel.load()) return;

@@ -6,9 +6,10 @@
 // shows the progress with a "Cancel" action; a cancelled job's handler never
 // runs and the files it wrote stay.
 //
-// The one job lives in AppState::exportJob; each function takes that slot
-// and the records it reads or writes beside it. Everything here runs on the
-// user-interface thread.
+// The one job lives in AppState::exportJob; start and update take it with
+// the rest of the export group (app/state/export_refs.h), the others that
+// slot and the records they read or write beside it. Everything here runs on
+// the user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "app/state/export_refs.h"
 #include "export/export_job.h"
 
-struct AppServices;
-struct Document;
 struct StatusLine;
 struct WindowRequests;
 
@@ -48,8 +48,7 @@ struct Job {
 // no thread could be started ("Could not start the export. Try again.",
 // error). The document's generation and the services' project signature are
 // noted for update's mark-clean check.
-bool start(std::shared_ptr<Job>& exportJob, StatusLine& status, const Document& document,
-           const AppServices& services, std::string label, int total, JobFunction job, DoneHandler onDone);
+bool start(ExportRefs exports, std::string label, int total, JobFunction job, DoneHandler onDone);
 
 // What every export action asks before its dialog: while an export runs,
 // shows "An export is still running. Try again when it finishes." (warning,
@@ -63,8 +62,7 @@ bool refuseWhileRunning(std::shared_ptr<Job>& exportJob, StatusLine& status);
 // handler runs (it may start another export). A mark-clean request raised
 // by the handler is withdrawn when the document generation or the project
 // signature changed while the job ran.
-void update(std::shared_ptr<Job>& exportJob, StatusLine& status, WindowRequests& requests, const Document& document,
-            const AppServices& services);
+void update(ExportRefs exports, WindowRequests& requests);
 
 // The status line's "Cancel": sets the cancel flag and shows "Stopping the export".
 void requestCancel(std::shared_ptr<Job>& exportJob, StatusLine& status);

@@ -39,7 +39,7 @@ void runAll(std::vector<std::function<void()>>& list) {
 }  // namespace
 
 void flushDeferredActions(AppState& state) {
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     if (!state.afterFrameActions.empty()) {
         if (state.afterFrameCountdown < 1) runAll(state.afterFrameActions);
         else --state.afterFrameCountdown;

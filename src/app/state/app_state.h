@@ -20,6 +20,7 @@
 #include "app/state/active_theme.h"
 #include "app/state/app_services.h"
 #include "app/state/document_settings_refs.h"
+#include "app/state/export_refs.h"
 #include "app/state/focused_tool.h"
 #include "app/state/live_preview_view.h"
 #include "app/state/progress_overlay.h"
@@ -72,6 +73,12 @@ struct AppState {
 // The application's three places of the document-wide settings.
 inline DocumentSettingsRefs documentSettingsRefs(AppState& state) {
     return {state.exportOptions, state.retroPreview, state.liveReimport};
+}
+
+// The application's export group: its document, export options, services,
+// running export and status line.
+inline ExportRefs exportRefs(AppState& state) {
+    return {state.document, state.exportOptions, state.services, state.exportJob, state.status};
 }
 
 // The older name of Clock::now, kept while callers move over.

@@ -83,14 +83,12 @@ void reportAnimationExport(StatusLine& status, const BackgroundExport::Outcome& 
     setStatusWithFolder(status, text, shown);
 }
 
-void launchExportJob(const Document& document, const AppServices& services,
-                     std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
-                     const GifExportLaunch& launch) {
+void launchExportJob(ExportRefs exports, const GifExportLaunch& launch) {
     const int count = int(launch.job.frames.size());
     const int width = launch.job.frames.front().width * launch.job.scale;
     const int height = launch.job.frames.front().height * launch.job.scale;
     BackgroundExport::start(
-        exportJob, status, document, services, formatText("Exporting %s", launch.job.fileName.c_str()), count,
+        exports, formatText("Exporting %s", launch.job.fileName.c_str()), count,
         [launch](BackgroundExport::Progress& progress) {
             const std::string folder = folderOfPath(launch.path);
             const AnimationFileWriter writer = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -183,8 +181,7 @@ void requestExport(GifExportPanelState& panel, Document& document, const ExportO
     setErrorText(panel, tr("Processing, then export"));
 }
 
-void startExport(GifExportPanelState& panel, const Document& document, const AppServices& services,
-                 PromptQueue& prompts, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+void startExport(GifExportPanelState& panel, ExportRefs exports, PromptQueue& prompts,
                  std::shared_ptr<const FrameSet> frames) {
     setErrorText(panel, {});
     if (!frames || frames->frames.empty()) return;
@@ -214,9 +211,7 @@ void startExport(GifExportPanelState& panel, const Document& document, const App
             Prompt prompt;
             prompt.title = "Replace files?";
             prompt.message = formatText("Files with these names already in that folder: %d.", existing);
-            prompt.buttons.push_back({"Replace", [&document, &services, &exportJob, &status, launch] {
-                launchExportJob(document, services, exportJob, status, launch);
-            }});
+            prompt.buttons.push_back({"Replace", [exports, launch] { launchExportJob(exports, launch); }});
             prompt.buttons.push_back({"Cancel", {}});
             prompt.defaultButton = 0;
             prompt.escapeAnswer = EscapeAnswer::LastButton;
@@ -224,7 +219,7 @@ void startExport(GifExportPanelState& panel, const Document& document, const App
             return;
         }
     }
-    launchExportJob(document, services, exportJob, status, launch);
+    launchExportJob(exports, launch);
 }
 
 }  // namespace GifExportPanel

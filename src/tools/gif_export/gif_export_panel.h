@@ -24,6 +24,7 @@
 #include "anim/render_frames.h"
 #include "anim/sprite_sheet.h"
 #include "app/state/document_settings_refs.h"
+#include "app/state/export_refs.h"
 #include "app/state/status_prompts.h"
 #include "core/image_records.h"
 #include "core/palette.h"
@@ -344,8 +345,7 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document
 // The cache is complete: start the background job in `exportJob` (a
 // sequence that would replace files asks first, in `prompts`, whose answer
 // refers to the records given here).
-void startExport(GifExportPanelState& panel, const Document& document, const AppServices& services,
-                 PromptQueue& prompts, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+void startExport(GifExportPanelState& panel, ExportRefs exports, PromptQueue& prompts,
                  std::shared_ptr<const FrameSet> frames);
 // No other export runs (`exportJob` empty), none waits, and there is an
 // active texture.

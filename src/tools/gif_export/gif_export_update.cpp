@@ -216,8 +216,7 @@ void update(GifExportPanelState& panel, AppState& state, PaletteLibrary& library
             frames = panel.frames;
         }
         if (frames && !frames->frames.empty())
-            startExport(panel, state.document, state.services, state.prompts, state.exportJob, state.status,
-                        std::move(frames));
+            startExport(panel, exportRefs(state), state.prompts, std::move(frames));
     }
 
     if (panel.playing) advancePlayback(panel);

@@ -293,10 +293,8 @@ SourceEdit ripEdit(const RipSourceState& s, const std::array<int32_t, 2>& size, 
 }
 
 // Replace, open as new, export; then the corner resets and undo.
-void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFiles* recentFiles,
-                       const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob,
-                       StatusLine& status, const RipPanel::Source& source, RipSourceState& s,
-                       const std::array<int32_t, 2>& size) {
+void drawCommitButtons(RipPanel& panel, ExportRefs exports, const RecentFiles* recentFiles,
+                       const RipPanel::Source& source, RipSourceState& s, const std::array<int32_t, 2>& size) {
     const float u = Widgets::unit();
     const ImGuiStyle& style = ImGui::GetStyle();
     const bool pending = panel.commitTask.valid();
@@ -310,7 +308,7 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
         request.edit = edit;
         request.label = tr("Perspective Rip");
         request.message = formatText("Replaced the image with the %d x %d rip.", size[0], size[1]);
-        panel.commit(document, recentFiles, source, request);
+        panel.commit(exports.document, recentFiles, source, request);
     }
     ImGui::EndDisabled();
     ripButtonTooltip(source.hasFrames          ? "Not for textures with frames. Use Open as new image."
@@ -324,11 +322,11 @@ void drawCommitButtons(RipPanel& panel, const Document& document, const RecentFi
         request.textureIndex = source.textureIndex;
         request.edit = edit;
         request.name = RipRules::ripName(source.name);
-        panel.commit(document, recentFiles, source, request);
+        panel.commit(exports.document, recentFiles, source, request);
     }
     ripButtonTooltip("Starts a new session with the result. Asks first if there is unsaved work.");
     Widgets::sameLineIfFits(Widgets::buttonWidth("Export PNG..."), style.ItemSpacing.x);
-    if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(document, services, exportJob, status, source, edit);
+    if (ImGui::Button(trLabel("Export PNG..."))) panel.exportPng(exports, source, edit);
     ImGui::EndDisabled();
 
     const RipCorners home = RipRules::imageCorners(source.image.width, source.image.height);
@@ -379,9 +377,8 @@ void RipPanel::nudgeCorner(RipSourceState& s) {
             RipRules::nudge(s, selectedCorner, arrow.axis, arrow.sign * step, now, lastNudgeTime);
 }
 
-void RipPanel::drawCornersTab(const Document& document, const RecentFiles* recentFiles, const AppServices& services,
-                              std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
-                              const Source& source, RipSourceState& s) {
+void RipPanel::drawCornersTab(ExportRefs exports, const RecentFiles* recentFiles, const Source& source,
+                              RipSourceState& s) {
     const CornersLayout tab = cornersLayout(cornersControlsHeight);
     nudgeCorner(s);
     const ImVec2 groupStart = ImGui::GetCursorScreenPos();
@@ -407,6 +404,6 @@ void RipPanel::drawCornersTab(const Document& document, const RecentFiles* recen
     ImGui::SetCursorScreenPos(ImVec2(groupStart.x, groupStart.y + below + style.ItemSpacing.y));
     const float controlsStart = ImGui::GetCursorPosY();
     drawOutputSettings(*this, s);
-    drawCommitButtons(*this, document, recentFiles, services, exportJob, status, source, s, size);
+    drawCommitButtons(*this, exports, recentFiles, source, s, size);
     cornersControlsHeight = ImGui::GetCursorPosY() - controlsStart;
 }

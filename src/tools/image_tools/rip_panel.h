@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/export_refs.h"
 #include "app/state/texture_gpu.h"
 #include "app/state/window_requests.h"
 #include "core/image_records.h"
@@ -22,15 +23,8 @@
 #include "persist/recent_files.h"
 #include "platform/image.h"
 
-struct AppServices;
 struct AppState;
-struct Document;
 struct OpenContext;
-struct StatusLine;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
 
 // The zoom and pan of one canvas.
 struct CanvasView {
@@ -206,9 +200,7 @@ struct RipPanel {
     void commit(const Document& document, const RecentFiles* recentFiles, const Source& source,
                 CommitRequest request);
     // Asks through the services' save dialog, then writes on the runner in `exportJob`.
-    void exportPng(const Document& document, const AppServices& services,
-                   std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
-                   const SourceEdit& edit);
+    void exportPng(ExportRefs exports, const Source& source, const SourceEdit& edit);
     // Asks through the services' open dialog; the file loads on a task.
     void openLocalImage(AppServices& services);
     // The polls, once per frame in this order.
@@ -220,8 +212,7 @@ struct RipPanel {
     void shutdown();
 
     // Tab bodies and input (rip_corners_tab.cpp, rip_crop_tab.cpp).
-    void drawCornersTab(const Document& document, const RecentFiles* recentFiles, const AppServices& services,
-                        std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
+    void drawCornersTab(ExportRefs exports, const RecentFiles* recentFiles, const Source& source,
                         RipSourceState& sourceState);
     void drawCropTab(const Document& document, const RecentFiles* recentFiles, const Source& source,
                      RipSourceState& sourceState);

@@ -94,8 +94,7 @@ void RipPanel::draw(AppState& state) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
                                 askedTab == ImageToolsTab::PerspectiveRip ? ImGuiTabItemFlags_SetSelected : 0)) {
             activeTab = ImageToolsTab::PerspectiveRip;
-            drawCornersTab(state.document, state.recentFilesRef, state.services, state.exportJob, state.status, source,
-                           *current);
+            drawCornersTab(exportRefs(state), state.recentFilesRef, source, *current);
             ImGui::EndTabItem();
         }
         const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;

@@ -147,10 +147,9 @@ void RipPanel::applyCommit(OpenContext& context) {
         setStatus(state.status, request.message, StatusKind::Success);
 }
 
-void RipPanel::exportPng(const Document& document, const AppServices& services,
-                         std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const Source& source,
-                         const SourceEdit& edit) {
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return;
+void RipPanel::exportPng(ExportRefs exports, const Source& source, const SourceEdit& edit) {
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return;
+    const AppServices& services = exports.services;
     if (!services.exportSaveDialog) return;
     const std::string defaultName = RipRules::ripName(source.name) + ".png";
     std::string path = services.exportSaveDialog(tr("Export PNG"), defaultName, "*.png", tr("PNG Image"));
@@ -158,7 +157,7 @@ void RipPanel::exportPng(const Document& document, const AppServices& services,
     path = RipRules::withPngExtension(path);
     const std::string shown = displayName(path);
     BackgroundExport::start(
-        exportJob, status, document, services, formatText("Exporting %s", shown.c_str()), 1,
+        exports, formatText("Exporting %s", shown.c_str()), 1,
         [image = source.image, owner = source.owner, edit, path](BackgroundExport::Progress& progress) {
             BackgroundExport::Outcome outcome;
             OwnedImage result = applyTransform(image, edit);

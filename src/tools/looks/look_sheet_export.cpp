@@ -51,12 +51,10 @@ std::string suggestedFileName(const TextureEntry& texture) {
     return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(texture.name), "texture") + "_looks.png";
 }
 
-bool exportSheet(const Document& document, const ExportOptions& exportOptions, AppServices& services,
-                 std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const PaletteLibrary& library,
-                 std::shared_ptr<const OwnedImage> blueNoise) {
-    const TextureEntry* texture = activeTextureEntry(document);
+bool exportSheet(ExportRefs exports, const PaletteLibrary& library, std::shared_ptr<const OwnedImage> blueNoise) {
+    const TextureEntry* texture = activeTextureEntry(exports.document);
     if (!texture) return false;
-    if (BackgroundExport::refuseWhileRunning(exportJob, status)) return false;
+    if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
     auto inputs = std::make_shared<SheetInputs>();
     for (const EraLookInfo& era : Looks::eraLooks()) {
         inputs->looks.push_back(makeEraLook(era.id, texture));
@@ -64,7 +62,7 @@ bool exportSheet(const Document& document, const ExportOptions& exportOptions, A
     }
     const std::string suggested = suggestedFileName(*texture);
     const std::optional<std::string> path =
-        saveFileDialog(services.fileDialogs, "Export Look Sheet", suggested, {"*.png"}, "PNG Image");
+        saveFileDialog(exports.services.fileDialogs, "Export Look Sheet", suggested, {"*.png"}, "PNG Image");
     if (!path || path->empty()) return false;
     // The sheet reads only the source and the mask of the texture.
     inputs->texture.name = texture->name;
@@ -83,12 +81,12 @@ bool exportSheet(const Document& document, const ExportOptions& exportOptions, A
         look.paletteFilename.clear();
         look.paletteName.clear();
     }
-    inputs->scale = exportOptions.scale;
+    inputs->scale = exports.exportOptions.scale;
     inputs->blueNoise = std::move(blueNoise);
     const std::filesystem::path chosen(*path);
     const std::string folder = chosen.parent_path().string();
     return BackgroundExport::start(
-        exportJob, status, document, services, formatText("Exporting %s", chosen.filename().string().c_str()), 1,
+        exports, formatText("Exporting %s", chosen.filename().string().c_str()), 1,
         [inputs, target = *path](BackgroundExport::Progress& progress) {
             return buildAndWrite(*inputs, target, progress);
         },

@@ -7,18 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "app/state/export_refs.h"
 #include "palettes/palette_library.h"
 #include "platform/owned_image.h"
 
-struct AppServices;
-struct Document;
-struct ExportOptions;
-struct StatusLine;
 struct TextureEntry;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
 
 namespace LookSheetExport {
 
@@ -32,8 +25,6 @@ std::string suggestedFileName(const TextureEntry& texture);
 // started: no texture, an export already running (`exportJob`), or the
 // dialog cancelled. The status line reports the file written, with its
 // folder.
-bool exportSheet(const Document& document, const ExportOptions& exportOptions, AppServices& services,
-                 std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, const PaletteLibrary& library,
-                 std::shared_ptr<const OwnedImage> blueNoise);
+bool exportSheet(ExportRefs exports, const PaletteLibrary& library, std::shared_ptr<const OwnedImage> blueNoise);
 
 }  // namespace LookSheetExport

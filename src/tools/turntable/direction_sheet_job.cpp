@@ -127,8 +127,7 @@ void prepare(ModelViewPanel& view, Document& document, StatusLine& status, Direc
     job.phase = DirectionSheetPhase::Rendering;
 }
 
-void finish(ModelViewPanel& view, const Document& document, const AppServices& services,
-            std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status, DirectionSheetJob& job) {
+void finish(ModelViewPanel& view, ExportRefs exports, DirectionSheetJob& job) {
     const int64_t cells = std::max<int64_t>(1, int64_t(job.plan.cells.size()));
     TraceLog::info("Direction sheet: %d cells of %d px, %.2f s rendering, %.2f ms a cell", int(job.plan.cells.size()),
                    job.plan.cellSize, job.renderSeconds, job.renderSeconds * 1000.0 / double(cells));
@@ -139,7 +138,7 @@ void finish(ModelViewPanel& view, const Document& document, const AppServices& s
     const int width = job.plan.width, height = job.plan.height;
     clearJob(view, job);
     BackgroundExport::start(
-        exportJob, status, document, services, formatText("Exporting %s", imageName.c_str()), 1,
+        exports, formatText("Exporting %s", imageName.c_str()), 1,
         [pixels, width, height, path, json](BackgroundExport::Progress& progress) {
             return writeFiles(progress, *pixels, width, height, path, json);
         },
@@ -152,8 +151,7 @@ void finish(ModelViewPanel& view, const Document& document, const AppServices& s
 }
 
 void renderCells(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
-                 const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
-                 DirectionSheetJob& job) {
+                 ExportRefs exports, DirectionSheetJob& job) {
     const double began = Clock::now();
     if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture) RetroPreviewRenderer::loadShader(view.renderer);
     while (job.nextCell < int64_t(job.plan.cells.size())) {
@@ -171,11 +169,11 @@ void renderCells(ModelViewPanel& view, Document& document, const RetroPreviewSet
         frame.framingDistance = view.orbit.framingDistance;
         frame.viewWidth = job.plan.cellSize;
         frame.viewHeight = job.plan.cellSize;
-        RetroPreviewRenderer::render(view.renderer, document, retroPreview, services, job.renderTarget, frame);
+        RetroPreviewRenderer::render(view.renderer, document, retroPreview, exports.services, job.renderTarget, frame);
         const std::vector<uint8_t> pixels = RenderTarget::readPixels(job.renderTarget);
         const size_t rowBytes = size_t(job.plan.cellSize) * 4;
         if (pixels.size() < rowBytes * size_t(job.plan.cellSize))
-            return stop(view, status, job, "The sheet's cells could not be read back. Nothing was saved.");
+            return stop(view, exports.status, job, "The sheet's cells could not be read back. Nothing was saved.");
         for (int row = 0; row < job.plan.cellSize; ++row)
             std::copy_n(pixels.data() + size_t(row) * rowBytes, rowBytes,
                         job.sheet.data() + ((size_t(cell.y) + size_t(row)) * size_t(job.plan.width) + size_t(cell.x)) * 4);
@@ -183,7 +181,7 @@ void renderCells(ModelViewPanel& view, Document& document, const RetroPreviewSet
         if (Clock::now() - began > renderSecondsPerFrame) break;
     }
     job.renderSeconds += Clock::now() - began;
-    if (job.nextCell >= int64_t(job.plan.cells.size())) finish(view, document, services, exportJob, status, job);
+    if (job.nextCell >= int64_t(job.plan.cells.size())) finish(view, exports, job);
 }
 
 }  // namespace
@@ -258,11 +256,11 @@ uint32_t texturesFingerprint(const Document& document) {
     return hash;
 }
 
-void start(ModelViewPanel& view, const Document& document, const std::shared_ptr<BackgroundExport::Job>& exportJob,
-           AppServices& services, StatusLine& status, DirectionSheetSection& section, DirectionSheetJob& job,
-           bool windowOpen) {
-    (void)windowOpen;
-    if (exportJob) {
+void start(ModelViewPanel& view, ExportRefs exports, DirectionSheetSection& section, DirectionSheetJob& job) {
+    const Document& document = exports.document;
+    AppServices& services = exports.services;
+    StatusLine& status = exports.status;
+    if (exports.exportJob) {
         setStatus(status, "Another export is running. Wait for it or cancel it.", StatusKind::Warning);
         return;
     }
@@ -293,9 +291,9 @@ void start(ModelViewPanel& view, const Document& document, const std::shared_ptr
     view.directionSheetRunning = true;
 }
 
-void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
-          const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview, ExportRefs exports,
           DirectionSheetJob& job, bool windowOpen) {
+    StatusLine& status = exports.status;
     if (job.phase == DirectionSheetPhase::Idle) return;
     if (!document.model || document.generation != job.startGeneration || document.serial != job.startUnloadCount)
         return stop(view, status, job, "Direction sheet stopped because the model changed. Export it again.");
@@ -303,7 +301,7 @@ void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& 
     if (job.phase == DirectionSheetPhase::Measuring) return prepare(view, document, status, job);
     if (texturesFingerprint(document) != job.texturesHash)
         return stop(view, status, job, "Direction sheet stopped because a texture changed. Export it again.");
-    renderCells(view, document, retroPreview, services, exportJob, status, job);
+    renderCells(view, document, retroPreview, exports, job);
 }
 
 void clearJob(ModelViewPanel& view, DirectionSheetJob& job) {
@@ -334,9 +332,8 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
     return outcome;
 }
 
-void drawSection(ModelViewPanel& view, const Document& document,
-                 const std::shared_ptr<BackgroundExport::Job>& exportJob, AppServices& services, StatusLine& status,
-                 DirectionSheetSection& section, DirectionSheetJob& job, bool windowOpen) {
+void drawSection(ModelViewPanel& view, ExportRefs exports, DirectionSheetSection& section, DirectionSheetJob& job) {
+    const Document& document = exports.document;
     using namespace Widgets;
     refreshClipFlags(section, document);
     ImGui::Separator();
@@ -378,7 +375,7 @@ void drawSection(ModelViewPanel& view, const Document& document,
                                               : formatText("Cell %d of %d", int(done), int(total));
         ImGui::ProgressBar(total > 0 ? float(double(done) / double(total)) : 0.0f, ImVec2(-1.0f, 0.0f),
                            overlay.c_str());
-        if (ImGui::Button(trLabel("Cancel###sheetcancel"))) stop(view, status, job, "Direction sheet canceled.");
+        if (ImGui::Button(trLabel("Cancel###sheetcancel"))) stop(view, exports.status, job, "Direction sheet canceled.");
         return;
     }
     DirectionSheetPlan plan;
@@ -391,7 +388,7 @@ void drawSection(ModelViewPanel& view, const Document& document,
     ImGui::PopStyleColor();
     ImGui::BeginDisabled(!ok);
     if (ImGui::Button(trLabel("Export Direction Sheet...###sheetexport")))
-        start(view, document, exportJob, services, status, section, job, windowOpen);
+        start(view, exports, section, job);
     ImGui::EndDisabled();
 }
 

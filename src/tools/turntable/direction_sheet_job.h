@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "anim/direction_sheet.h"
+#include "app/state/export_refs.h"
 #include "app/view/model_view_rules.h"
 #include "export/export_job.h"
 #include "gpu/render_target.h"
 #include "platform/vec3.h"
 #include "tools/turntable/turntable_settings.h"
 
-struct AppServices;
-struct Document;
 struct ModelViewPanel;
 struct RetroPreviewSettings;
-struct StatusLine;
-
-namespace BackgroundExport {
-struct Job;
-}  // namespace BackgroundExport
 
 enum class DirectionSheetPhase { Idle, Measuring, Rendering };
 
@@ -87,15 +81,13 @@ uint32_t texturesFingerprint(const Document& document);
 // The export button: refuses while an export runs (`exportJob` set), plans,
 // asks for the path through the services' save dialog and starts measuring.
 // Refusals go on the status line.
-void start(ModelViewPanel& view, const Document& document, const std::shared_ptr<BackgroundExport::Job>& exportJob,
-           AppServices& services, StatusLine& status, DirectionSheetSection& section, DirectionSheetJob& job,
-           bool windowOpen);
+void start(ModelViewPanel& view, ExportRefs exports, DirectionSheetSection& section, DirectionSheetJob& job);
 
 // Once per frame, with the Turntable window open or not: stops a job whose
 // model or textures changed or whose window closed, else advances it; the
-// finished sheet goes to the runner in `exportJob`.
-void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview,
-          const AppServices& services, std::shared_ptr<BackgroundExport::Job>& exportJob, StatusLine& status,
+// finished sheet goes to the runner in `exportJob`. `document` is the one
+// of `exports`, whose model the sheet poses cell by cell.
+void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& retroPreview, ExportRefs exports,
           DirectionSheetJob& job, bool windowOpen);
 
 // Frees the render texture and the pixels, makes the job idle and lets the
@@ -109,8 +101,6 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
                                      const std::string& jsonText);
 
 // The section under the turntable controls; its export button calls start.
-void drawSection(ModelViewPanel& view, const Document& document,
-                 const std::shared_ptr<BackgroundExport::Job>& exportJob, AppServices& services, StatusLine& status,
-                 DirectionSheetSection& section, DirectionSheetJob& job, bool windowOpen);
+void drawSection(ModelViewPanel& view, ExportRefs exports, DirectionSheetSection& section, DirectionSheetJob& job);
 
 }  // namespace DirectionSheet

@@ -125,9 +125,9 @@ std::vector<std::string> frameNames(int frames) {
     return {"S", "SE", "E", "NE", "N", "NW", "W", "SW"};
 }
 
-bool runExport(const Document& document, const ExportOptions& exportOptions, StatusLine& status, TurntableExport kind,
-               const TurntableSettings& settings, const FramePlan& plan, const std::string& path,
-               const FrameRenderer& render) {
+bool runExport(ExportRefs exports, TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
+               const std::string& path, const FrameRenderer& render) {
+    StatusLine& status = exports.status;
     // The settings may have changed since the button was pressed: the limits
     // hold for what this job renders, not for what was checked then.
     if (!withinLimits(kind, plan, settings.sheetColumns)) {
@@ -140,8 +140,9 @@ bool runExport(const Document& document, const ExportOptions& exportOptions, Sta
                                                       : std::vector<std::vector<uint8_t>>();
     bool written = false;
     if (int(frames.size()) == plan.frames)
-        written = kind == TurntableExport::Sheet ? writeSheet(document, exportOptions, settings, plan, target, frames)
-                                                 : writeAnimation(kind, settings, plan, target, frames);
+        written = kind == TurntableExport::Sheet
+                      ? writeSheet(exports.document, exports.exportOptions, settings, plan, target, frames)
+                      : writeAnimation(kind, settings, plan, target, frames);
     if (!written) {
         setStatus(status, failureMessage(kind), StatusKind::Error);
         return false;

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/state/export_refs.h"
 #include "core/retro_preview_settings.h"
 #include "tools/turntable/turntable_settings.h"
-
-struct Document;
-struct ExportOptions;
-struct StatusLine;
 
 enum class TurntableExport { Gif, Apng, Sheet };
 
@@ -75,8 +72,7 @@ using FrameRenderer = std::function<std::vector<std::vector<uint8_t>>(int width,
 // on the status line. The sheet is named after the document's file and gets
 // the engine file of the export options' profile. True when everything was
 // written.
-bool runExport(const Document& document, const ExportOptions& exportOptions, StatusLine& status, TurntableExport kind,
-               const TurntableSettings& settings, const FramePlan& plan, const std::string& path,
-               const FrameRenderer& render);
+bool runExport(ExportRefs exports, TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
+               const std::string& path, const FrameRenderer& render);
 
 }  // namespace TurntableExports

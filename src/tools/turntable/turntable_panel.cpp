@@ -36,8 +36,7 @@ TurntableExports::FrameRenderer rendererFor(const TurntableSettings& settings, M
 
 bool runNow(TurntablePanel& panel, ModelViewPanel& view, AppState& state, TurntableExport kind,
             const std::string& path) {
-    return TurntableExports::runExport(state.document, state.exportOptions, state.status, kind, panel.settings,
-                                       currentPlan(panel, view, state), path,
+    return TurntableExports::runExport(exportRefs(state), kind, panel.settings, currentPlan(panel, view, state), path,
                                        rendererFor(panel.settings, view, state));
 }
 
@@ -111,8 +110,7 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
     if (ImGui::Button(trLabel("Export APNG..."))) exportApng(panel, view, state);
     Widgets::sameLineIfFits(Widgets::buttonWidth("Export Sheet..."));
     if (ImGui::Button(trLabel("Export Sheet..."))) exportSheet(panel, view, state);
-    DirectionSheet::drawSection(view, state.document, state.exportJob, state.services, state.status, panel.sheetSection,
-                                panel.directionSheet, open);
+    DirectionSheet::drawSection(view, exportRefs(state), panel.sheetSection, panel.directionSheet);
     ImGui::End();
     state.windows.turntableOpen = open;
 }
@@ -120,8 +118,8 @@ void drawWindow(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
 }  // namespace
 
 void draw(TurntablePanel& panel, ModelViewPanel& view, AppState& state) {
-    DirectionSheet::poll(view, state.document, state.retroPreview, state.services, state.exportJob, state.status,
-                         panel.directionSheet, state.windows.turntableOpen);
+    DirectionSheet::poll(view, state.document, state.retroPreview, exportRefs(state), panel.directionSheet,
+                         state.windows.turntableOpen);
     if (!state.windows.turntableOpen) return;
     drawWindow(panel, view, state);
 }

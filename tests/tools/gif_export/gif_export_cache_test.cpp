@@ -302,8 +302,7 @@ TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
     }
     ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
-                             doc.state.services);
+    BackgroundExport::update(exportRefs(doc.state), doc.state.requests);
     EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 32 x 32");
 }
 
@@ -327,8 +326,7 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     }
     ASSERT_TRUE(doc.state.exportJob) << GifExportPanel::errorText(doc.panel);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
-                             doc.state.services);
+    BackgroundExport::update(exportRefs(doc.state), doc.state.requests);
     EXPECT_EQ(doc.state.status.text, "Saved hero.gif, 16 x 16");
     EXPECT_TRUE(std::filesystem::exists(chosen));
 

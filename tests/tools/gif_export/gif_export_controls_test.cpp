@@ -332,12 +332,10 @@ TEST(GifExportExports, ASheetChosenAsJsonWritesItsImageBesideItsJson) {
                                   doc.state.status, doc.library, AnimationExportKind::SpriteSheet);
     ASSERT_TRUE(doc.panel.exportWaiting);
     doc.panel.exportWaiting = false;
-    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
-                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 4, 4));
+    GifExportPanel::startExport(doc.panel, exportRefs(doc.state), doc.state.prompts, gifSolidFrames(3, 4, 4));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
-                             doc.state.services);
+    BackgroundExport::update(exportRefs(doc.state), doc.state.requests);
 
     const std::string png = TestSupport::readBytes(temp / "walk.png");
     const TestSupport::DecodedPng sheet = TestSupport::decodePng(std::vector<uint8_t>(png.begin(), png.end()));
@@ -357,8 +355,7 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
     GifExportDocument doc(8, 8);
     doc.panel.exportPath = (temp / "walk.png").string();
     doc.panel.exportKind = AnimationExportKind::PngSequence;
-    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
-                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 4, 4));
+    GifExportPanel::startExport(doc.panel, exportRefs(doc.state), doc.state.prompts, gifSolidFrames(3, 4, 4));
     EXPECT_FALSE(doc.state.exportJob);
     ASSERT_EQ(doc.state.prompts.size(), 1u);
     EXPECT_EQ(doc.state.prompts.front().title, "Replace files?");
@@ -367,8 +364,7 @@ TEST(GifExportExports, ANumberedSequenceThatWouldReplaceFilesAsksFirstWithTheirC
     doc.state.prompts.front().buttons[0].action();
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
-                             doc.state.services);
+    BackgroundExport::update(exportRefs(doc.state), doc.state.requests);
     EXPECT_EQ(doc.state.status.text, "Saved 3 files, 4 x 4");
     EXPECT_TRUE(std::filesystem::exists(temp / "walk_0001.png"));
 }
@@ -410,12 +406,10 @@ TEST(GifExportExports, AnAnimatedSourceExportsItsOwnDelaysAtTheScaledSize) {
     doc.panel.exportKind = AnimationExportKind::Gif;
     doc.panel.exportScale = 4;
     doc.panel.playback = {{0, 100}, {1, 200}, {2, 300}};
-    GifExportPanel::startExport(doc.panel, doc.state.document, doc.state.services, doc.state.prompts,
-                                doc.state.exportJob, doc.state.status, gifSolidFrames(3, 64, 64));
+    GifExportPanel::startExport(doc.panel, exportRefs(doc.state), doc.state.prompts, gifSolidFrames(3, 64, 64));
     ASSERT_TRUE(doc.state.exportJob);
     doc.state.exportJob->result.wait();
-    BackgroundExport::update(doc.state.exportJob, doc.state.status, doc.state.requests, doc.state.document,
-                             doc.state.services);
+    BackgroundExport::update(exportRefs(doc.state), doc.state.requests);
     EXPECT_EQ(doc.state.status.text, "Saved walk.gif, 256 x 256");
     const std::string bytes = TestSupport::readBytes(temp / "walk.gif");
     // Graphic control extensions carry the delays in hundredths.

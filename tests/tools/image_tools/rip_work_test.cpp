@@ -267,13 +267,13 @@ TEST(RipWork, ExportWritesThePngAtTheRipSizeAndAddsTheExtension) {
     edit.height = 90;
     edit.cornersX = {10, 290, 280, 20};
     edit.cornersY = {10, 15, 190, 185};
-    panel.exportPng(state.document, state.services, state.exportJob, state.status, ripSourceOf(state), edit);
+    panel.exportPng(exportRefs(state), ripSourceOf(state), edit);
     EXPECT_EQ(askedName, "wall_rip.png");
     for (int i = 0; i < 2000 && BackgroundExport::isRunning(state.exportJob); ++i) {
-        BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+        BackgroundExport::update(exportRefs(state), state.requests);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+    BackgroundExport::update(exportRefs(state), state.requests);
     ASSERT_FALSE(BackgroundExport::isRunning(state.exportJob));
     EXPECT_EQ(state.status.text, "Saved straight.png, 120 x 90");
     EXPECT_EQ(state.status.kind, StatusKind::Success);

@@ -39,15 +39,14 @@ struct LookSheetExportScene {
     }
     // Started on the background export runner, then its frames until it reported.
     bool exportSheet() {
-        const bool started = LookSheetExport::exportSheet(state.document, state.exportOptions, state.services,
-                                                          state.exportJob, state.status, library, nullptr);
+        const bool started = LookSheetExport::exportSheet(exportRefs(state), library, nullptr);
         EXPECT_EQ(started, BackgroundExport::isRunning(state.exportJob));
         finish();
         return started;
     }
     void finish() {
         for (int i = 0; i < 60000 && state.exportJob; ++i) {
-            BackgroundExport::update(state.exportJob, state.status, state.requests, state.document, state.services);
+            BackgroundExport::update(exportRefs(state), state.requests);
             if (state.exportJob) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(state.exportJob);
@@ -99,16 +98,14 @@ TEST(LookSheetExport, WritesTheSheetAndReportsTheFileWritten) {
 TEST(LookSheetExport, BuiltOffTheInterfaceThreadFromWhatItShares) {
     LookSheetExportScene scene("wide photo.jpg", 512, 256);
     scene.answer = (scene.temp / "wide photo_looks.png").string();
-    ASSERT_TRUE(LookSheetExport::exportSheet(scene.state.document, scene.state.exportOptions, scene.state.services,
-                                             scene.state.exportJob, scene.state.status, scene.library, nullptr));
+    ASSERT_TRUE(LookSheetExport::exportSheet(exportRefs(scene.state), scene.library, nullptr));
     EXPECT_TRUE(BackgroundExport::isRunning(scene.state.exportJob));
     scene.state.document.textures.clear();
     scene.state.document.activeTexture = -1;
     // A second export waits its turn.
     scene.state.document.textures.push_back(std::make_unique<TextureEntry>());
     scene.state.document.activeTexture = 0;
-    EXPECT_FALSE(LookSheetExport::exportSheet(scene.state.document, scene.state.exportOptions, scene.state.services,
-                                              scene.state.exportJob, scene.state.status, scene.library, nullptr));
+    EXPECT_FALSE(LookSheetExport::exportSheet(exportRefs(scene.state), scene.library, nullptr));
     EXPECT_EQ(scene.state.status.text, "An export is still running. Try again when it finishes.");
     EXPECT_EQ(scene.asked.size(), 1u);
     scene.finish();
@@ -135,9 +132,7 @@ TEST(LookSheetExport, TheLooksUseTheTexturesPaletteWhateverTheLibraryDoesMeanwhi
         texture.edit.settings.paletteEnabled = true;
         scene.answer = (scene.temp / "tiles_looks.png").string();
         if (goneBefore) scene.library.palettes.clear();
-        ASSERT_TRUE(LookSheetExport::exportSheet(scene.state.document, scene.state.exportOptions,
-                                                 scene.state.services, scene.state.exportJob, scene.state.status,
-                                                 scene.library, nullptr));
+        ASSERT_TRUE(LookSheetExport::exportSheet(exportRefs(scene.state), scene.library, nullptr));
         scene.library.palettes.clear();
         scene.finish();
         EXPECT_EQ(scene.state.status.text, "Saved tiles_looks.png");
@@ -176,8 +171,7 @@ TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
     }
     AppState empty;
     PaletteLibrary library;
-    EXPECT_FALSE(LookSheetExport::exportSheet(empty.document, empty.exportOptions, empty.services, empty.exportJob,
-                                              empty.status, library, nullptr));
+    EXPECT_FALSE(LookSheetExport::exportSheet(exportRefs(empty), library, nullptr));
     EXPECT_EQ(empty.status.text, "");
 }
 

@@ -120,7 +120,7 @@ TEST(DirectionSheetJob, StartPlansAsksAndMeasures) {
             return c.answer;
         };
         DirectionSheetJob job;
-        DirectionSheet::start(view, state.document, state.exportJob, state.services, state.status, section, job, true);
+        DirectionSheet::start(view, exportRefs(state), section, job);
         EXPECT_EQ(suggested, "robot.glb_directions.png");
         EXPECT_EQ(job.phase, DirectionSheetPhase::Measuring);
         EXPECT_EQ(job.outputPath, c.outputPath) << c.answer;
@@ -146,7 +146,7 @@ TEST(DirectionSheetJob, StartIsRefusedWhileAnExportRuns) {
     };
     state.exportJob = std::make_shared<BackgroundExport::Job>();
     DirectionSheetJob job;
-    DirectionSheet::start(view, state.document, state.exportJob, state.services, state.status, section, job, true);
+    DirectionSheet::start(view, exportRefs(state), section, job);
     EXPECT_EQ(job.phase, DirectionSheetPhase::Idle);
     EXPECT_FALSE(asked);
     EXPECT_EQ(state.status.text, "Another export is running. Wait for it or cancel it.");
@@ -186,8 +186,7 @@ TEST(DirectionSheetJob, PollStopsOnChangesAndAClosedWindow) {
         job.texturesHash = DirectionSheet::texturesFingerprint(state.document);
         c.change(state);
         if (!state.document.textures.empty()) state.document.textures.back()->textureGeneration = 3;
-        DirectionSheet::poll(view, state.document, state.retroPreview, state.services, state.exportJob, state.status,
-                             job, c.windowOpen);
+        DirectionSheet::poll(view, state.document, state.retroPreview, exportRefs(state), job, c.windowOpen);
         EXPECT_EQ(job.phase, DirectionSheetPhase::Idle) << c.name;
         EXPECT_EQ(state.status.text, c.message) << c.name;
         EXPECT_EQ(state.status.kind, StatusKind::Warning) << c.name;

@@ -101,9 +101,8 @@ TEST(TurntableExports, TheJobChecksTheSizeItRenders) {
     int calls = 0;
     const FramePlan changedMeanwhile{16384, 16384, 48};
     for (TurntableExport kind : {TurntableExport::Gif, TurntableExport::Apng, TurntableExport::Sheet}) {
-        EXPECT_FALSE(TurntableExports::runExport(state.document, state.exportOptions, state.status, kind,
-                                                 TurntableSettings(), changedMeanwhile, "/nowhere/x",
-                                                 turntableFakeRenderer(&calls)));
+        EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), kind, TurntableSettings(), changedMeanwhile,
+                                                 "/nowhere/x", turntableFakeRenderer(&calls)));
         EXPECT_EQ(state.status.text, TurntableExports::limitMessage(kind));
         EXPECT_EQ(state.status.kind, StatusKind::Warning);
     }
@@ -115,9 +114,8 @@ TEST(TurntableExports, GifOf18FramesAt12Fps) {
     AppState state;
     int calls = 0;
     const std::string path = (folder / "spin.gif").string();
-    ASSERT_TRUE(TurntableExports::runExport(state.document, state.exportOptions, state.status, TurntableExport::Gif,
-                                            TurntableSettings(), {32, 24, 18}, path,
-                                            turntableFakeRenderer(&calls)));
+    ASSERT_TRUE(TurntableExports::runExport(exportRefs(state), TurntableExport::Gif, TurntableSettings(), {32, 24, 18},
+                                            path, turntableFakeRenderer(&calls)));
     EXPECT_EQ(state.status.text, "Saved spin.gif");
     EXPECT_EQ(state.status.kind, StatusKind::Success);
     EXPECT_EQ(state.status.folder, folder.path().string());
@@ -135,9 +133,9 @@ TEST(TurntableExports, ShortRenderIsAnError) {
     TestSupport::TempFolder folder;
     AppState state;
     int calls = 0;
-    EXPECT_FALSE(TurntableExports::runExport(state.document, state.exportOptions, state.status, TurntableExport::Apng,
-                                             TurntableSettings(), {16, 16, 18},
-                                             (folder / "a.apng").string(), turntableFakeRenderer(&calls, 17)));
+    EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), TurntableExport::Apng, TurntableSettings(),
+                                             {16, 16, 18}, (folder / "a.apng").string(),
+                                             turntableFakeRenderer(&calls, 17)));
     EXPECT_EQ(state.status.text, "The turntable APNG could not be written.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(folder.entries().empty());
@@ -151,8 +149,7 @@ TEST(TurntableExports, SheetOfEightNamesItsCellsByCompass) {
     settings.turntableFrames = 8;
     settings.sheetColumns = 4;
     int calls = 0;
-    ASSERT_TRUE(TurntableExports::runExport(state.document, state.exportOptions, state.status, TurntableExport::Sheet,
-                                            settings, {16, 8, 8},
+    ASSERT_TRUE(TurntableExports::runExport(exportRefs(state), TurntableExport::Sheet, settings, {16, 8, 8},
                                             (folder / "sheet.png").string(), turntableFakeRenderer(&calls)));
     EXPECT_EQ(state.status.text, "Saved sheet.png and its JSON");
     const TestSupport::DecodedPng png = turntableReadPng(folder / "sheet.png");
@@ -173,8 +170,7 @@ TEST(TurntableExports, SheetChosenAsJsonKeepsBothFiles) {
     TurntableSettings settings;
     settings.turntableFrames = 10;
     int calls = 0;
-    ASSERT_TRUE(TurntableExports::runExport(state.document, state.exportOptions, state.status, TurntableExport::Sheet,
-                                            settings, {8, 8, 10},
+    ASSERT_TRUE(TurntableExports::runExport(exportRefs(state), TurntableExport::Sheet, settings, {8, 8, 10},
                                             (folder / "spin.json").string(), turntableFakeRenderer(&calls)));
     EXPECT_EQ(state.status.text, "Saved spin.png and its JSON");
     EXPECT_TRUE(turntableReadPng(folder / "spin.png").ok);
