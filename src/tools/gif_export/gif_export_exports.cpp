@@ -157,8 +157,13 @@ void requestExport(GifExportPanelState& panel, Document& document, const ExportO
     if (!entry || !isValidRgba8(entry->source.image)) return;
     // Processing may have just given the texture a new result; seen first,
     // it starts a new generation instead of counting as stopped. A texture
-    // whose processing failed has no result; that failure was said.
-    if (!followActiveTexture(panel, document, exportOptions, status, library)) return;
+    // whose processing failed has no result: said again, as the failure's
+    // own message may be long gone from the status line.
+    if (!followActiveTexture(panel, document, exportOptions, status, library)) {
+        setStatus(status, formatText("Nothing to export. %s could not be processed.", entry->name.c_str()),
+                  StatusKind::Warning);
+        return;
+    }
     // Asking for a file that can never be written would look like a lost save.
     if (const std::string refusal = unservableExportReason(panel, document); !refusal.empty()) {
         setErrorText(panel, refusal);

@@ -268,6 +268,27 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
     }
 }
 
+// A texture whose processing failed has nothing to export: a press says so
+// instead of doing nothing, and asks for no file.
+TEST(GifExportCache, AnExportOfATextureWithNoProcessedResultSaysWhy) {
+    GifExportDocument doc;
+    GifExportPanel::update(doc.panel, doc.state, doc.library);
+    int asked = 0;
+    doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                              const std::string&) {
+        ++asked;
+        return std::string("/nowhere/hero.gif");
+    };
+    doc.texture().processed.image = {};  // as a failed processing leaves it
+    setStatus(doc.state.status, "Ready", StatusKind::Info);
+    GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions, doc.state.services,
+                                  doc.state.status, doc.library, AnimationExportKind::Gif);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(doc.state.status.text, "Nothing to export. hero.png could not be processed.");
+    EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
+    EXPECT_FALSE(doc.panel.exportWaiting);
+}
+
 // A texture still being processed may get a result that fits: the export
 // waits for it instead of being refused, then writes the new frames.
 TEST(GifExportCache, AStoppedCacheWaitsForProcessingThatCanChangeItsInput) {
