@@ -24,6 +24,7 @@
 #include "app/state/live_preview_view.h"
 #include "app/state/progress_overlay.h"
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "app/state/window_requests.h"
 #include "core/retro_preview_settings.h"
 #include "doc/document.h"
@@ -72,6 +73,12 @@ struct AppState {
 // The application's three places of the document-wide settings.
 inline DocumentSettingsRefs documentSettingsRefs(AppState& state) {
     return {state.exportOptions, state.retroPreview, state.liveReimport};
+}
+
+// The application's places a texture command touches, with the history that
+// records it (kept beside the state).
+inline TextureEditRefs textureEditRefs(AppState& state, UndoHistory& history) {
+    return {state.document, state.activePaletteIndex, state.status, history};
 }
 
 // The older name of Clock::now, kept while callers move over.

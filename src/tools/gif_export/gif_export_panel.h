@@ -25,6 +25,7 @@
 #include "anim/sprite_sheet.h"
 #include "app/state/document_settings_refs.h"
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
@@ -277,9 +278,8 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
 // Applies a finished slice as one undo step "Slice" in `history`, when the
 // document and the active texture are still those it started with. The
 // status line's Undo refers to the records given here.
-void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
-                  PaletteLibrary& library);
+void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                  AppServices& services, PaletteLibrary& library);
 // The texture has frames cut from an image it keeps (a sliced sheet).
 bool keepsImageBeforeSlice(const TextureEntry& entry);
 // "Use the whole image": the kept sheet as the texture's image again.

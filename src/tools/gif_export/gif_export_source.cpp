@@ -214,9 +214,10 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
     return true;
 }
 
-void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
-                  PaletteLibrary& library) {
+void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                  AppServices& services, PaletteLibrary& library) {
+    Document& document = refs.document;
+    StatusLine& status = refs.status;
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
@@ -228,14 +229,14 @@ void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettin
         return;
     }
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(document, services, history, panel.sliceTextureIndex,
+    replaceTextureFramesWithUndo(document, services, refs.history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
     const int generationAfter = document.generation;
     setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
-                      [&document, settings, &activePaletteIndex, &services, &status, &history, &library,
-                       generationAfter] {
-                          if (document.generation != generationAfter) return;
-                          undo(document, settings, activePaletteIndex, services, status, history, library);
+                      [refs, settings, &services, &library, generationAfter] {
+                          if (refs.document.generation != generationAfter) return;
+                          undo(refs.document, settings, refs.activePaletteIndex, services, refs.status, refs.history,
+                               library);
                       });
     invalidateCache(panel, false);
 }

@@ -434,8 +434,7 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         if (panel.exportWaiting) update(panel, state, library);
         return;
     }
-    pollSliceJob(panel, state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services,
-                 state.status, history, library);
+    pollSliceJob(panel, textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     update(panel, state, library);
     const ImVec2 available = ImGui::GetContentRegionAvail();
     if (available.x >= 640.0f * u) {

@@ -58,8 +58,9 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
     const ImVec2 topLeft(place.x, place.y);
     ImGui::SetCursorScreenPos(topLeft);
     if (ImGui::Selectable("##look", selected, 0, cellSize))
-        LooksSection::applyLookListEntry(panel, app.state.document, app.state.activePaletteIndex, app.state.status,
-                                         documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary, app.undoHistory, entry);
+        LooksSection::applyLookListEntry(panel, textureEditRefs(app.state, app.undoHistory),
+                                         documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary,
+                                         entry);
     if (ImGui::IsItemHovered()) {
         panel.hoveredLook = index;
         panel.hoveredPreset = entry.look;

@@ -50,13 +50,14 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
     return false;
 }
 
-int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                 PaletteLibrary& library, UndoHistory& undo, Palette&& palette, const std::string& message) {
+int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
+                 const std::string& message) {
     const int index = library.addPalette(std::move(palette));
-    repairPaletteReferences(document, activePaletteIndex, library);
+    repairPaletteReferences(refs.document, refs.activePaletteIndex, library);
     if (index < 0) return index;
-    if (selectLibraryPalette(document, activePaletteIndex, library, undo, index)) panel.changed = true;
-    saveUserPalettes(status, library, message);
+    if (selectLibraryPalette(refs.document, refs.activePaletteIndex, library, refs.history, index))
+        panel.changed = true;
+    saveUserPalettes(refs.status, library, message);
     panel.scrollToSelection = true;
     return index;
 }
@@ -70,7 +71,7 @@ int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& ac
     copy.colors = source.colors;
     copy.tags = source.tags;
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(copy), message);
+    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, std::move(copy), message);
 }
 
 void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
@@ -183,7 +184,7 @@ void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, Palette
         palette.name = name;
         palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
         panel.dialogHex.fill('\0');
-        addAndSelect(panel, links.document, links.activePaletteIndex, links.status, library, undo, std::move(palette),
+        addAndSelect(panel, {links.document, links.activePaletteIndex, links.status, undo}, library, std::move(palette),
                      formatText("Added %s", name.c_str()));
         break;
     }

@@ -180,9 +180,8 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
     const FrameRecipe grid = GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows);
     ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state.document, doc.state.status, grid));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
 
     ASSERT_NE(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().frames->size(), 4u);
@@ -207,9 +206,8 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     ++doc.state.document.generation;
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_TRUE(doc.history.undo.empty());
     EXPECT_EQ(doc.state.status.text, "");
@@ -434,9 +432,8 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
         doc.panel, doc.state.document, doc.state.status,
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
     ASSERT_NE(doc.texture().frames, nullptr);
 
     GifExportPanel::useWholeImage(doc.panel, doc.state.document, doc.state.services, doc.history);
