@@ -92,6 +92,14 @@ struct SliceFieldDraft {
     int values[2] = {0, 0};
 };
 
+// The two numbers a pair edits, and the range a typed number is clamped to.
+struct SlicePairRefs {
+    int& a;
+    int& b;
+    int low;
+    int high;
+};
+
 struct SliceJob {
     std::shared_ptr<AnimationSource> source;  // empty on failure
     std::string error;                        // translated
@@ -265,7 +273,7 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
 // when that changed a value. A pair that lost the keys without being left
 // (the window went away) forgets what was typed.
 bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     int& a, int& b, int low, int high);
+                     SlicePairRefs pair);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).

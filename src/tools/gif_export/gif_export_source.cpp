@@ -96,7 +96,7 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
 }
 
 bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     int& a, int& b, int low, int high) {
+                     SlicePairRefs pair) {
     if (edited) {
         draft.field = field;
         draft.values[0] = typed[0];
@@ -108,11 +108,11 @@ bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, cons
         return false;
     }
     draft.field.reset();
-    const int newA = std::clamp(draft.values[0], low, high);
-    const int newB = std::clamp(draft.values[1], low, high);
-    const bool changed = newA != a || newB != b;
-    a = newA;
-    b = newB;
+    const int newA = std::clamp(draft.values[0], pair.low, pair.high);
+    const int newB = std::clamp(draft.values[1], pair.low, pair.high);
+    const bool changed = newA != pair.a || newB != pair.b;
+    pair.a = newA;
+    pair.b = newB;
     return changed;
 }
 
