@@ -79,11 +79,11 @@ void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLi
     if (!validIndex(library, index)) return;
     const Palette& palette = library.palettes[size_t(index)];
     if (palette.isUser)
-        PaletteEditors::open(panel.editor, links, library, undo, palette.name, palette.colors, palette.id,
-                             palette.tags);
+        PaletteEditors::open(panel.editor, links, library, undo, palette);
     else
-        PaletteEditors::open(panel.editor, links, library, undo, formatText("%s copy", palette.name.c_str()),
-                             palette.colors, std::string(), palette.tags);
+        PaletteEditors::open(panel.editor, links, library, undo,
+                             Palette{.name = formatText("%s copy", palette.name.c_str()), .colors = palette.colors,
+                                     .tags = palette.tags});
 }
 
 int restorePalette(PaletteLibrary& library, Palette palette) {

@@ -256,8 +256,8 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, Pa
         PaletteActions::editPalette(panel, links, library, undo, index);
         return;
     }
-    PaletteEditors::open(panel.editor, links, library, undo, "Custom Palette",
-                         {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
+    PaletteEditors::open(panel.editor, links, library, undo,
+                         Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
 }
 
 // Palette from image -----------------------------------------------------------
