@@ -244,7 +244,7 @@ void Application::update() {
     updateAutosave(autosave, state.document, documentSettingsRefs(state), state.projectFile, state.status,
                    Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+    saveSettingsIfChanged(settings, {lastSettingsText, lastSettingsCheck, settingsFailureLogged}, state, windowState(),
                           appSettingsPath(), false);
 }
 
@@ -285,7 +285,7 @@ void Application::shutdown() {
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, lastSettingsText, lastSettingsCheck, settingsFailureLogged, state, windowState(),
+    saveSettingsIfChanged(settings, {lastSettingsText, lastSettingsCheck, settingsFailureLogged}, state, windowState(),
                           appSettingsPath(), true);
     removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);

@@ -42,16 +42,16 @@ bool refresh(BudgetPanelState& panel, const Document& document, const ExportOpti
 }
 
 void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteIndex, const ExportOptions& exportOptions,
-          const RetroPreviewSettings& retroPreview, bool& open, int viewWidth, int viewHeight) {
+          const RetroPreviewSettings& retroPreview, bool& open, const ModelViewRules::Size& view) {
     if (!open) return;
     setNextWindowDefaultRect(440.0f, 320.0f);
     if (!ImGui::Begin(trLabel("Budget Estimate###Budget Estimate"), &open)) {
         ImGui::End();
         return;
     }
-    const ModelViewRules::Size framebuffer = retroPreview.lowResFramebuffer
-                                                 ? ModelViewRules::retroRenderSize(retroPreview, viewWidth, viewHeight)
-                                                 : ModelViewRules::Size{320, 240};
+    const ModelViewRules::Size framebuffer =
+        retroPreview.lowResFramebuffer ? ModelViewRules::retroRenderSize(retroPreview, view.width, view.height)
+                                       : ModelViewRules::Size{320, 240};
     refresh(panel, document, exportOptions, framebuffer.width, framebuffer.height);
     const VramBudget::Budget& budget = panel.budget;
     dim(tr("Target: PS1"));

@@ -10,6 +10,9 @@
 struct Document;
 struct ExportOptions;
 struct RetroPreviewSettings;
+namespace ModelViewRules {
+struct Size;
+}  // namespace ModelViewRules
 
 struct BudgetPanelState {
     VramBudget::Budget budget;
@@ -24,9 +27,9 @@ bool refresh(BudgetPanelState& panel, const Document& document, const ExportOpti
              int framebufferHeight);
 
 // The window while `open`; the framebuffer follows the low-resolution
-// setting of the 3D view of `viewWidth` x `viewHeight`. Clicking a row makes
-// its texture the active one (`activePaletteIndex` follows it).
+// setting of the 3D view of size `view`. Clicking a row makes its texture
+// the active one (`activePaletteIndex` follows it).
 void draw(BudgetPanelState& panel, Document& document, int32_t& activePaletteIndex, const ExportOptions& exportOptions,
-          const RetroPreviewSettings& retroPreview, bool& open, int viewWidth, int viewHeight);
+          const RetroPreviewSettings& retroPreview, bool& open, const ModelViewRules::Size& view);
 
 }  // namespace BudgetPanel

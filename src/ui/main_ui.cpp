@@ -187,8 +187,7 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     MainMenuBar::draw(panels.menuBar, app);
     noteHoveredView(panels);
     FocusView::serve(state.document, state.requests, state.windows, state.focusedTool, state.status, panels.focusMode,
-                     panels.lastHoveredImage,
-                     Shortcuts::actionLabel(Shortcuts::Action::FocusView));
+                     {panels.lastHoveredImage, Shortcuts::actionLabel(Shortcuts::Action::FocusView)});
 
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
@@ -205,8 +204,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     if (shown.image) drawImageWindow(panels, app);
     if (shown.textures) drawTexturesWindow(panels, app);
     BudgetPanel::draw(panels.budgetPanel, state.document, state.activePaletteIndex, state.exportOptions,
-                      state.retroPreview, state.windows.budgetOpen, panels.modelView.viewWidth,
-                      panels.modelView.viewHeight);
+                      state.retroPreview, state.windows.budgetOpen,
+                      {panels.modelView.viewWidth, panels.modelView.viewHeight});
     if (shown.settings) drawSettingsWindow(panels, app);
 
     const DockLayout::Rect work = workArea();

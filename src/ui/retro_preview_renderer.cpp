@@ -358,24 +358,22 @@ uint32_t stateHash(const Document& document, const AppServices& services) {
 
 std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const Document& document,
                                                         const RetroPreviewSettings& retroPreview,
-                                                        const AppServices& services,
-                                                        const ModelViewRules::Orbit& orbit, int width, int height,
-                                                        int frameCount, bool transparent, bool includeGrid,
-                                                        bool lightBackground) {
+                                                        const AppServices& services, const ModelViewRules::Orbit& orbit,
+                                                        const TurntablePictures& pictures) {
     std::vector<std::vector<uint8_t>> frames;
     if (!document.model) return frames;
     RenderTarget::Target target;
-    if (!RenderTarget::create(width, height, target)) return frames;
+    if (!RenderTarget::create(pictures.width, pictures.height, target)) return frames;
     Frame frame;
-    frame.clear = transparent ? ModelViewRules::Rgba{0, 0, 0, 0}
-                              : ModelViewRules::clearColor(retroPreview, lightBackground);
-    frame.showGrid = includeGrid;
-    frame.lightBackground = lightBackground;
+    frame.clear = pictures.transparent ? ModelViewRules::Rgba{0, 0, 0, 0}
+                                       : ModelViewRules::clearColor(retroPreview, pictures.lightBackground);
+    frame.showGrid = pictures.includeGrid;
+    frame.lightBackground = pictures.lightBackground;
     frame.framingDistance = orbit.framingDistance;
-    frame.viewWidth = width;
-    frame.viewHeight = height;
-    const int n = std::max(1, frameCount);
-    for (int i = 0; i < frameCount; ++i) {
+    frame.viewWidth = pictures.width;
+    frame.viewHeight = pictures.height;
+    const int n = std::max(1, pictures.frameCount);
+    for (int i = 0; i < pictures.frameCount; ++i) {
         frame.camera = ModelViewRules::orbitCamera(orbit, orbit.azimuth + float(i) * 360.0f / float(n),
                                                    orbit.elevation, orbit.distance, orbit.centre);
         render(renderer, document, retroPreview, services, target, frame);

@@ -98,13 +98,22 @@ void render(RetroRenderer& renderer, const Document& document, const RetroPrevie
 // every material map; 0 without a model or materials.
 uint32_t stateHash(const Document& document, const AppServices& services);
 
-// n pictures of W x H turning once around the model from `orbit`, as RGBA8
-// rows from the top; empty without a model or a render target.
+// The pictures a turntable asks for: how many, their size, and how each is
+// drawn (a see-through background, the grid, the light background).
+struct TurntablePictures {
+    int width = 0;
+    int height = 0;
+    int frameCount = 0;
+    bool transparent = false;
+    bool includeGrid = false;
+    bool lightBackground = false;
+};
+
+// The pictures turning once around the model from `orbit`, as RGBA8 rows
+// from the top; empty without a model or a render target.
 std::vector<std::vector<uint8_t>> renderTurntableFrames(RetroRenderer& renderer, const Document& document,
                                                         const RetroPreviewSettings& retroPreview,
-                                                        const AppServices& services,
-                                                        const ModelViewRules::Orbit& orbit, int width, int height,
-                                                        int frameCount, bool transparent, bool includeGrid,
-                                                        bool lightBackground);
+                                                        const AppServices& services, const ModelViewRules::Orbit& orbit,
+                                                        const TurntablePictures& pictures);
 
 }  // namespace RetroPreviewRenderer

@@ -38,8 +38,7 @@ bool drawPresetRow(LooksPanel& looks, int index, AppState& state, const PaletteL
     const Preset& preset = presets.presets[size_t(index)];
     ImGui::PushID(index);
     if (ImGui::Selectable(Widgets::nameItemLabel(preset.name).c_str(), false)) {
-        LooksSection::applyNamedLook(looks, state.document, state.activePaletteIndex, state.status, library, history,
-                                     preset.name, preset);
+        LooksSection::applyNamedLook(looks, textureEditRefs(state, history), library, preset.name, preset);
         LooksSection::releaseLookPreviewAfterApply(state.livePreviewView);
     }
     const bool hovered = ImGui::IsItemHovered();
@@ -96,8 +95,8 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
         ImGui::PushID(int(i));
         const bool selected = entry.category == LookCategory::None && current == "None";
         if (ImGui::Selectable(tr(entry.name.c_str()), selected))
-            LooksSection::applyLookListEntry(looks, state.document, state.activePaletteIndex, state.status,
-                                             documentSettingsRefs(state), state.livePreviewView, library, history, entry);
+            LooksSection::applyLookListEntry(looks, textureEditRefs(state, history), documentSettingsRefs(state),
+                                             state.livePreviewView, library, entry);
         if (ImGui::IsItemHovered()) setHovered(looks, int(i), entry.look);
         if (entry.description) Widgets::helpTooltip(entry.description);
         ImGui::PopID();
@@ -242,8 +241,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     if (ImGui::Button(trLabel("Random"))) {
         looks.randomSeed = randomBetween(1, 99999);
         looks.randomEra = EraLook(randomBetween(0, int(EraLook::Count) - 1));
-        LooksSection::applyRandomLook(looks, state.document, state.activePaletteIndex, state.status,
-                                      documentSettingsRefs(state), library, history);
+        LooksSection::applyRandomLook(looks, textureEditRefs(state, history), documentSettingsRefs(state), library);
     }
     const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
     looks.randomButtonX = (low.x + high.x) * 0.5f;

@@ -409,8 +409,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                              false, nullptr);
         ImGui::SetNextItemWidth(-1.0f);
         if (ImGui::InputInt("##randomseed", &panel.looks.randomSeed, 0, 0, ImGuiInputTextFlags_EnterReturnsTrue)) {
-            LooksSection::applyRandomLook(panel.looks, state.document, state.activePaletteIndex, state.status,
-                                          documentSettingsRefs(state), library, history);
+            LooksSection::applyRandomLook(panel.looks, textureEditRefs(state, history), documentSettingsRefs(state),
+                                          library);
             handled = true;  // the look's own step, not a settings edit
         }
     }

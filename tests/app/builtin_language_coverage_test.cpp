@@ -227,7 +227,6 @@ const std::vector<EntryPoint>& entryPoints() {
         {"exportSaveDialog", ".", {0, 3}, nullptr},
         {"exportFolderDialog", ".", {0}, nullptr},
         {"askSheetPath", nullptr, {1}, nullptr},
-        {"askQuitWhileBusy", nullptr, {4, 5, 6}, nullptr},
         // Undo labels, shown through the Edit menu and the status line.
         {"beginUndoGroup", nullptr, {}, nullptr},
         {"documentSettingStep", nullptr, {5}, nullptr},
@@ -309,6 +308,8 @@ const std::vector<TextTable>& textTables() {
         {"ui/settings_sections.cpp", "sides", {0, 2}},
         {"tools/palettes/palette_library_panel.cpp", "filterRows", {1, 2}},
         {"tools/gif_export/gif_export_exports.cpp", "kinds", {3, 5}},
+        // The busy questions at quit: title, message and the keep button.
+        {"app/document/quit_confirm.cpp", "BusyQuestion", {1, 2, 3}},
         // Window names: dock tabs and the placeholders of empty columns.
         {"app/view/dock_layout.h", "settingsWindow", {}},
         {"app/view/dock_layout.h", "texturesWindow", {}},

@@ -273,8 +273,8 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
              LooksPanel looks;
              const std::vector<LookEntry> list =
                  LooksSection::buildLookList(activeTextureEntry(r.state.document), r.library, r.presets);
-             LooksSection::applyLookListEntry(looks, r.state.document, r.state.activePaletteIndex, r.state.status,
-                                              documentSettingsRefs(r.state), r.state.livePreviewView, r.library, r.undo, list.at(5));  // the first era
+             LooksSection::applyLookListEntry(looks, textureEditRefs(r.state, r.undo), documentSettingsRefs(r.state),
+                                              r.state.livePreviewView, r.library, list.at(5));  // the first era
              ASSERT_NE(r.state.document.textures.at(0)->edit.settings.pixelSize, 8);
          },
          8},

@@ -68,8 +68,8 @@ struct ReloadRoad {
         OwnedImage flipped(flipImage(texture().source.image, true));
         SourceEdit edit;
         edit.op = SourceEditOp::FlipHorizontal;
-        ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, app.undoHistory, 0, edit,
-                                   std::move(flipped), OwnedImage(), "Flip"));
+        ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, app.undoHistory,
+                                   {0, edit, std::move(flipped), OwnedImage(), "Flip"}));
     }
 };
 

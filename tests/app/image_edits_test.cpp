@@ -66,8 +66,8 @@ TEST(ImageEdits, RefusedEditsChangeNothingAndSayWhy) {
         UndoHistory history;
         const SharedImage before = state.document.textures[0]->source;
         const size_t edits = state.document.textures[0]->sourceEdits.size();
-        EXPECT_FALSE(applyImageEdit(state.document, state.services, state.status, history, c.index, cropEdit(4, 4),
-                                    c.makeImage(), image(4, 4), "Crop"))
+        EXPECT_FALSE(applyImageEdit(state.document, state.services, state.status, history,
+                                    {c.index, cropEdit(4, 4), c.makeImage(), image(4, 4), "Crop"}))
             << c.name;
         EXPECT_EQ(state.status.text, c.message) << c.name;
         EXPECT_EQ(state.status.kind, StatusKind::Error) << c.name;
@@ -83,8 +83,8 @@ TEST(ImageEdits, TheSixtyFourthEditIsAccepted) {
     fillDocument(state, 1);
     state.document.textures[0]->sourceEdits.assign(63, cropEdit(8, 8));
     UndoHistory history;
-    EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4), image(4, 4),
-                               OwnedImage(), "Crop"));
+    EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history,
+                               {0, cropEdit(4, 4), image(4, 4), OwnedImage(), "Crop"}));
     EXPECT_EQ(state.document.textures[0]->sourceEdits.size(), 64u);
 }
 
@@ -101,8 +101,8 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     UndoHistory history;
     const PaletteLibrary library;
 
-    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 3), image(4, 3),
-                               image(4, 3), "Crop"));
+    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history,
+                               {0, cropEdit(4, 3), image(4, 3), image(4, 3), "Crop"}));
     EXPECT_EQ(texture.source.image.width, 4);
     EXPECT_EQ(texture.processed.image.owner, texture.source.owner);
     EXPECT_FALSE(texture.processed.cells.owner);
@@ -148,8 +148,8 @@ TEST(ImageEdits, AMaskTheEditCannotUseIsDroppedAndTheEditGoesOn) {
         const SharedImage oldMask = state.document.textures[0]->mask;
         const int maskGeneration = state.document.textures[0]->maskGeneration;
         UndoHistory history;
-        EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4),
-                                   image(4, 4), c.mask(), "Crop"))
+        EXPECT_TRUE(applyImageEdit(state.document, state.services, state.status, history,
+                                   {0, cropEdit(4, 4), image(4, 4), c.mask(), "Crop"}))
             << c.name;
         EXPECT_EQ(state.document.textures[0]->mask.owner, oldMask.owner) << c.name;
         EXPECT_EQ(state.document.textures[0]->maskGeneration, maskGeneration) << c.name;
@@ -173,8 +173,8 @@ TEST(ImageEdits, TheOldestStepsGoWhenImagesPassTwoGib) {
         entry.records.push_back(std::move(record));
         history.undo.push_back(std::move(entry));
     }
-    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history, 0, cropEdit(4, 4), image(4, 4),
-                               OwnedImage(), "Crop"));
+    ASSERT_TRUE(applyImageEdit(state.document, state.services, state.status, history,
+                               {0, cropEdit(4, 4), image(4, 4), OwnedImage(), "Crop"}));
     EXPECT_EQ(state.status.text, "Done. The oldest undo steps were dropped to save memory.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(history.undo.size(), 2u);

@@ -81,8 +81,8 @@ TEST(LooksSection, TheListHoldsEighteenLooksInCategoryOrderThenThePresets) {
 
 TEST(LooksSection, WarmOnAPaletteTextureKeepsThePaletteButTurnsItOff) {
     LooksSectionScene scene(false, true);
-    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Warm"));
+    applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                       scene.state.livePreviewView, scene.library, scene.entryNamed("Warm"));
     const TextureEntry& texture = scene.texture();
     EXPECT_FALSE(texture.edit.settings.paletteEnabled);
     EXPECT_EQ(texture.edit.paletteIndex, 0);
@@ -118,12 +118,12 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
         const ProcessingSettings before = scene.texture().edit.settings;
         const RetroPreviewSettings retroBefore = scene.state.retroPreview;
         if (c.look)
-            applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                               documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed(c.look));
+            applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history),
+                               documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library,
+                               scene.entryNamed(c.look));
         else
-            applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                            documentSettingsRefs(scene.state),
-                            scene.library, scene.history);
+            applyRandomLook(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                            scene.library);
         ASSERT_EQ(scene.history.undo.size(), 1u);
         if (c.label) EXPECT_EQ(undoLabel(scene.history), c.label);
         EXPECT_FALSE(settingsEqual(scene.texture().edit.settings, before));
@@ -140,15 +140,15 @@ TEST(LooksSection, EachApplyIsOneStepWithTheRetroPreviewAndUndoTakesBothBack) {
 
 TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
     LooksSectionScene scene;
-    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("Toxic Fog"));
+    applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                       scene.state.livePreviewView, scene.library, scene.entryNamed("Toxic Fog"));
     EXPECT_TRUE(scene.panel.suggestionVisible);
     EXPECT_EQ(scene.panel.suggestionTargetId, TargetLook::LowColorHorror);
     EXPECT_EQ(scene.panel.suggestionLayout, EngineLayoutId::Godot);
     EXPECT_EQ(scene.panel.suggestionScale, 1);
     // An era look hides it again.
-    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("PS1 Horror"));
+    applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                       scene.state.livePreviewView, scene.library, scene.entryNamed("PS1 Horror"));
     EXPECT_FALSE(scene.panel.suggestionVisible);
     EXPECT_EQ(scene.panel.randomEra, EraLook::Ps1Horror);
 }
@@ -156,12 +156,11 @@ TEST(LooksSection, AMoodSuggestsTheExportOptionsOfItsBaseTarget) {
 TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     const auto lookOf = [](int seed) {
         LooksSectionScene scene;
-        applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                           documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("N64 Fog"));
+        applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                           scene.state.livePreviewView, scene.library, scene.entryNamed("N64 Fog"));
         scene.panel.randomSeed = seed;
-        applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                        documentSettingsRefs(scene.state), scene.library,
-                        scene.history);
+        applyRandomLook(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                        scene.library);
         return scene.texture().edit.settings;
     };
     EXPECT_TRUE(settingsEqual(lookOf(4242), lookOf(4242)));
@@ -170,17 +169,16 @@ TEST(LooksSection, ASeedTypedAfterAnEraLookGivesThatErasRandomVariantAgain) {
     LooksSectionScene scene;
     scene.panel.randomEra = EraLook::N64Fog;
     scene.panel.randomSeed = 4242;
-    applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                    documentSettingsRefs(scene.state), scene.library,
-                    scene.history);
+    applyRandomLook(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                    scene.library);
     EXPECT_TRUE(settingsEqual(scene.texture().edit.settings, lookOf(4242)));
 }
 
 TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom) {
     LooksSectionScene scene;
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "None");
-    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("SNES"));
+    applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                       scene.state.livePreviewView, scene.library, scene.entryNamed("SNES"));
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "SNES");
     // One edit later the record no longer holds; nothing matches.
     scene.texture().edit.settings.contrast = 0.77f;
@@ -198,9 +196,8 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     scene.texture().edit.recipeId = "chunky";
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Chunky");
     // A new document generation forgets the applied looks.
-    applyRandomLook(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                    documentSettingsRefs(scene.state), scene.library,
-                    scene.history);
+    applyRandomLook(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                    scene.library);
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Random");
     ++scene.state.document.generation;
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
@@ -208,16 +205,15 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     AppState empty;
     LooksPanel panel;
     EXPECT_EQ(currentLookName(panel, empty.document, scene.library, scene.presets), "None");
-    applyRandomLook(panel, empty.document, empty.activePaletteIndex, empty.status,
-                    documentSettingsRefs(empty), scene.library, scene.history);
+    applyRandomLook(panel, textureEditRefs(empty, scene.history), documentSettingsRefs(empty), scene.library);
     EXPECT_FALSE(panel.lookAppliedThisFrame);
 }
 
 TEST(LooksSection, ApplyingALookLetsTheGalleryPreviewGoOnceProcessed) {
     LooksSectionScene scene;
     scene.state.livePreviewView.previewRequested[lookPreviewSlot] = true;
-    applyLookListEntry(scene.panel, scene.state.document, scene.state.activePaletteIndex, scene.state.status,
-                       documentSettingsRefs(scene.state), scene.state.livePreviewView, scene.library, scene.history, scene.entryNamed("PS1"));
+    applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
+                       scene.state.livePreviewView, scene.library, scene.entryNamed("PS1"));
     EXPECT_TRUE(scene.state.livePreviewView.previewHeld[lookPreviewSlot]);
 }
 

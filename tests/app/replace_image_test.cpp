@@ -61,9 +61,8 @@ SharedImage sharedSolid(int width, int height) {
 
 TEST(ReplaceImage, ReplacingTheDiffuseKeepsSettingsAsOneUndoStep) {
     ModelFixture fixture({0, 2});
-    replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
-                         fixture.state.status, fixture.history, 0, MapSlot::Albedo, sharedSolid(16, 4),
-                         "/somewhere/new.png");
+    replaceMaterialImage(textureEditRefs(fixture.state, fixture.history), fixture.state.services, 0, MapSlot::Albedo,
+                         sharedSolid(16, 4), "/somewhere/new.png");
     const TextureEntry& texture = *fixture.state.document.textures[0];
     EXPECT_EQ(texture.source.image.width, 16);
     EXPECT_EQ(texture.edit.settings.pixelSize, 7);
@@ -78,8 +77,8 @@ TEST(ReplaceImage, AnEmptySlotGetsANewTextureWithoutUndo) {
     ModelFixture fixture({});
     ASSERT_EQ(fixture.state.document.materialRows.size(), 1u);
     EXPECT_TRUE(MaterialRows::needsBaseColor(fixture.state.document, fixture.state.document.materialRows[0]));
-    replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
-                         fixture.state.status, fixture.history, 0, MapSlot::Albedo, sharedSolid(64, 64), "/x/wood.png");
+    replaceMaterialImage(textureEditRefs(fixture.state, fixture.history), fixture.state.services, 0, MapSlot::Albedo,
+                         sharedSolid(64, 64), "/x/wood.png");
     ASSERT_EQ(fixture.state.document.textures.size(), 1u);
     EXPECT_EQ(fixture.state.document.textures[0]->name, "Body - Diffuse");
     EXPECT_EQ(fixture.state.document.textures[0]->edit.settings.pixelSize,
@@ -103,8 +102,8 @@ TEST(ReplaceImage, RefusedTargetsChangeNothing) {
         SCOPED_TRACE(c.what);
         ModelFixture fixture({0});
         if (!c.model) fixture.state.document.model.reset();
-        replaceMaterialImage(fixture.state.document, fixture.state.activePaletteIndex, fixture.state.services,
-                             fixture.state.status, fixture.history, c.material, c.slot, sharedSolid(4, 4), "/x/a.png");
+        replaceMaterialImage(textureEditRefs(fixture.state, fixture.history), fixture.state.services, c.material,
+                             c.slot, sharedSolid(4, 4), "/x/a.png");
         EXPECT_EQ(fixture.state.document.textures.size(), 1u);
         EXPECT_EQ(fixture.state.document.textures[0]->source.image.width, 8);
         EXPECT_TRUE(fixture.history.undo.empty());

@@ -241,7 +241,7 @@ struct Session {
         lastText = settingsBaseline(settings, state, window);
     }
     SettingsSave check(bool force = false) {
-        return saveSettingsIfChanged(settings, lastText, lastCheck, failureLogged, state, window, path, force);
+        return saveSettingsIfChanged(settings, {lastText, lastCheck, failureLogged}, state, window, path, force);
     }
 };
 

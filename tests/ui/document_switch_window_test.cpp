@@ -211,8 +211,8 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     app.state.retroPreview.lowResFramebuffer = true;
     const std::vector<LookEntry> looks =
         LooksSection::buildLookList(activeTextureEntry(app.state.document), app.paletteLibrary, app.presetStore);
-    LooksSection::applyLookListEntry(panels.settings.looks, app.state.document, app.state.activePaletteIndex,
-                                     app.state.status, documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary, app.undoHistory,
+    LooksSection::applyLookListEntry(panels.settings.looks, textureEditRefs(app.state, app.undoHistory),
+                                     documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary,
                                      looks.at(5));  // the first era look
     settle();
     const std::string modelMessage = app.state.status.text;

@@ -91,7 +91,7 @@ TEST_F(RetroRendererGlTest, TurntableWithoutModelIsEmptyAndNoModelFrameShowsTheC
     AppState state;
     ModelViewRules::Orbit orbit;
     EXPECT_TRUE(RetroPreviewRenderer::renderTurntableFrames(renderer, state.document, state.retroPreview,
-                                                            state.services, orbit, 16, 16, 4, false, true, false)
+                                                            state.services, orbit, {16, 16, 4, false, true, false})
                     .empty());
 
     RenderTarget::Target target;

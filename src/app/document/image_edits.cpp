@@ -74,8 +74,11 @@ void recordImageReplacement(Document& document, UndoHistory& history, int index,
     trimUndoMemory(history);
 }
 
-bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history, int index,
-                    const SourceEdit& edit, OwnedImage image, OwnedImage mask, const std::string& label) {
+bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history,
+                    ImageEditResult result) {
+    const int index = result.index;
+    OwnedImage& image = result.image;
+    OwnedImage& mask = result.mask;
     TextureEntry* texture = textureEntryAt(document, index);
     if (!texture) return refuseEdit(status, "That texture is gone. Nothing changed.");
     if (image.empty()) return refuseEdit(status, "Could not make the new image. Nothing changed.");
@@ -100,10 +103,10 @@ bool applyImageEdit(Document& document, AppServices& services, StatusLine& statu
     SharedImage newSource;
     Image pixels = image.release();
     shareImagePixels(newSource, pixels);
-    TextureRecords::addSourceEdit(*texture, edit, newSource, newMask.owner ? &newMask : nullptr);
+    TextureRecords::addSourceEdit(*texture, result.edit, newSource, newMask.owner ? &newMask : nullptr);
     uploadChangedImages(document, services);
 
-    recordLabelledEdit(history, label, EditRecord{index, std::move(before), makeEditSnapshot(*texture)});
+    recordLabelledEdit(history, result.label, EditRecord{index, std::move(before), makeEditSnapshot(*texture)});
     markTextureChanged(document, *texture);
     if (trimUndoMemory(history))
         setStatus(status, tr("Done. The oldest undo steps were dropped to save memory."), StatusKind::Warning);

@@ -39,13 +39,24 @@ void replaceTextureFramesWithUndo(Document& document, AppServices& services, Und
 void recordImageReplacement(Document& document, UndoHistory& history, int index, EditSnapshot before,
                             const std::string& label);
 
-// Makes `image` the source of a still texture as the result of `edit`, with
-// `mask` as its new mask when that is a valid image (else the mask stays),
-// as one step labelled `label`. Refused, with an error on the status line and
-// nothing changed, for a gone texture, an empty image, a texture with frames,
-// a 65th edit, an image outside the limits or one the GPU cannot take.
-bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history, int index,
-                    const SourceEdit& edit, OwnedImage image, OwnedImage mask, const std::string& label);
+// What an image edit made for texture `index`: the edit, the new image and
+// the new mask (empty when the mask stays), with the undo step's label.
+struct ImageEditResult {
+    int index = -1;
+    SourceEdit edit;
+    OwnedImage image;
+    OwnedImage mask;
+    std::string label;
+};
+
+// Makes the result's image the source of a still texture as the result of
+// its edit, with its mask as the new mask when that is a valid image (else
+// the mask stays), as one step with the result's label. Refused, with an
+// error on the status line and nothing changed, for a gone texture, an empty
+// image, a texture with frames, a 65th edit, an image outside the limits or
+// one the GPU cannot take.
+bool applyImageEdit(Document& document, AppServices& services, StatusLine& status, UndoHistory& history,
+                    ImageEditResult result);
 
 // "Choose Mask": the file as the texture's mask (stretched to the source) as
 // one "Mask" step. False for an empty path, an index that is gone, or when

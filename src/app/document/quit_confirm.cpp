@@ -57,8 +57,7 @@ bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, Windo
     return false;
 }
 
-void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const std::string& id,
-                      const std::string& title, const std::string& message, const std::string& keepLabel,
+void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const BusyQuestion& question,
                       std::function<void()> goOn, std::function<bool()> busy, std::function<void()> checkAgain) {
     WindowRequests* requestsRef = &requests;
     Prompt prompt;
@@ -67,14 +66,14 @@ void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool remem
         requestsRef->skipConfirmOnce = rememberedSkip;
         if (checkAgain) checkAgain();
     };
-    prompt.id = id;
-    prompt.title = title;
-    prompt.message = message;
+    prompt.id = question.id;
+    prompt.title = question.title;
+    prompt.message = question.message;
     prompt.buttons.push_back({"Quit", [requestsRef, rememberedSkip, goOn = std::move(goOn)] {
                                   requestsRef->skipConfirmOnce = rememberedSkip;
                                   if (goOn) goOn();
                               }});
-    prompt.buttons.push_back({keepLabel, nullptr});
+    prompt.buttons.push_back({question.keepLabel, nullptr});
     prompt.defaultButton = 1;
     prompt.escapeAnswer = EscapeAnswer::Button;
     prompt.escapeButton = 1;
@@ -104,8 +103,9 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         AgreedStops next = agreed;
         next.exportJob = true;
         askQuitWhileBusy(
-            state.prompts, state.requests, skip, "quit-export", "Export running",
-            "Quit and stop the export? Files already written stay.", "Keep exporting",
+            state.prompts, state.requests, skip,
+            BusyQuestion{"quit-export", "Export running", "Quit and stop the export? Files already written stay.",
+                         "Keep exporting"},
             [target, next] { checkQuit(*target, next); },
             [target] { return target->services.isExportRunning && target->services.isExportRunning(); }, checkAgain);
         return false;
@@ -114,8 +114,9 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
         AgreedStops next = agreed;
         next.batch = true;
         askQuitWhileBusy(
-            state.prompts, state.requests, skip, "quit-batch", "Batch running",
-            "Quit and stop the batch? Files already written stay.", "Keep running",
+            state.prompts, state.requests, skip,
+            BusyQuestion{"quit-batch", "Batch running", "Quit and stop the batch? Files already written stay.",
+                         "Keep running"},
             [target, next] { checkQuit(*target, next); },
             [target] { return target->services.isBatchRunning && target->services.isBatchRunning(); }, checkAgain);
         return false;

@@ -41,13 +41,22 @@ bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, Windo
 // stopped when the quit goes ahead, so a later Cancel leaves it running.
 bool confirmQuitWhileBusy(AppState& state);
 
-// Queues the busy question `id`: "Quit" puts `requests.skipConfirmOnce` back to
+// The words of one busy question: its prompt id, title, message and the
+// label of the button that keeps the work running (English, translated when
+// drawn).
+struct BusyQuestion {
+    std::string id;
+    std::string title;
+    std::string message;
+    std::string keepLabel;
+};
+
+// Queues the busy question: "Quit" puts `requests.skipConfirmOnce` back to
 // `rememberedSkip` and runs `goOn` (the check again, past this question);
-// `keepLabel` does nothing and is the default and Escape's choice. The
+// the keep button does nothing and is the default and Escape's choice. The
 // question stands while `busy` answers true; when the work ends first, it
 // goes, `skipConfirmOnce` is put back and `checkAgain` runs (the check again,
 // which asks the next question or quits).
-void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const std::string& id,
-                      const std::string& title, const std::string& message, const std::string& keepLabel,
+void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool rememberedSkip, const BusyQuestion& question,
                       std::function<void()> goOn, std::function<bool()> busy = {},
                       std::function<void()> checkAgain = {});

@@ -67,7 +67,7 @@ void pollReplacementImage(Document& document, int32_t& activePaletteIndex, AppSe
     const std::shared_ptr<TextureData> data = p.future.get();
     if (p.generation != document.generation) return;
     if (data) {
-        replaceMaterialImage(document, activePaletteIndex, services, status, history, p.material, p.slot, data->image,
+        replaceMaterialImage({document, activePaletteIndex, status, history}, services, p.material, p.slot, data->image,
                              p.path);
         return;
     }
@@ -118,23 +118,23 @@ int32_t addMaterialMapTexture(Document& document, AppServices& services, int32_t
     return index;
 }
 
-void replaceMaterialImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
-                          UndoHistory& history, int32_t material, MapSlot slot, const SharedImage& image,
-                          const std::string& path) {
+void replaceMaterialImage(TextureEditRefs refs, AppServices& services, int32_t material, MapSlot slot,
+                          const SharedImage& image, const std::string& path) {
+    Document& document = refs.document;
     const std::string name = sanitizeUtf8(displayName(path));
     const int32_t before = feedingTexture(document, material, slot);
     EditSnapshot snapshot;
     if (before >= 0) snapshot = makeEditSnapshot(*document.textures[size_t(before)]);
     const int32_t index = addMaterialMapTexture(document, services, material, slot, image, path);
     if (index < 0) {
-        setStatus(status, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
+        setStatus(refs.status, formatText("Could not use %s on this material.", name.c_str()), StatusKind::Error);
         return;
     }
-    if (before >= 0) recordImageReplacement(document, history, index, std::move(snapshot), "Replace Image");
+    if (before >= 0) recordImageReplacement(document, refs.history, index, std::move(snapshot), "Replace Image");
     document.activeTexture = index;
-    activePaletteIndex = document.textures[size_t(index)]->edit.paletteIndex;
+    refs.activePaletteIndex = document.textures[size_t(index)]->edit.paletteIndex;
     refreshDirtyFlag(document, services);
-    setStatus(status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
+    setStatus(refs.status, formatText("Assigned %s. Save the project to keep it.", name.c_str()), StatusKind::Info);
 }
 
 }  // namespace ReplaceImage

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/state/texture_edit_refs.h"
 #include "core/image_records.h"
 #include "doc/undo_history.h"
 
@@ -65,8 +66,7 @@ int32_t addMaterialMapTexture(Document& document, AppServices& services, int32_t
 
 // addMaterialMapTexture with the undo step, selection (the texture and
 // `activePaletteIndex`) and status line.
-void replaceMaterialImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
-                          UndoHistory& history, int32_t material, MapSlot slot, const SharedImage& image,
-                          const std::string& path);
+void replaceMaterialImage(TextureEditRefs refs, AppServices& services, int32_t material, MapSlot slot,
+                          const SharedImage& image, const std::string& path);
 
 }  // namespace ReplaceImage

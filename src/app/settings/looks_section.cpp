@@ -132,13 +132,13 @@ std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteL
     return list;
 }
 
-void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    const PaletteLibrary& library, UndoHistory& history, const std::string& name, const Preset& look) {
-    const int active = document.activeTexture;
-    if (!activeTextureEntry(document)) return;
-    applyLookToTexture(document, activePaletteIndex, status, library, history, active, look);
+void applyNamedLook(LooksPanel& panel, TextureEditRefs refs, const PaletteLibrary& library, const std::string& name,
+                    const Preset& look) {
+    const int active = refs.document.activeTexture;
+    if (!activeTextureEntry(refs.document)) return;
+    applyLookToTexture(refs.document, refs.activePaletteIndex, refs.status, library, refs.history, active, look);
     if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
-    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(document)->edit.settings};
+    panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(refs.document)->edit.settings};
     panel.lookAppliedThisFrame = true;
 }
 
@@ -146,9 +146,10 @@ void releaseLookPreviewAfterApply(LivePreviewView& view) {
     if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
 }
 
-void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        DocumentSettingsRefs settings, LivePreviewView& livePreviewView, const PaletteLibrary& library,
-                        UndoHistory& history, const LookEntry& entry) {
+void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                        LivePreviewView& livePreviewView, const PaletteLibrary& library, const LookEntry& entry) {
+    Document& document = refs.document;
+    UndoHistory& history = refs.history;
     switch (entry.category) {
         case LookCategory::Era: {
             const auto eras = Looks::eraLooks();
@@ -156,8 +157,7 @@ void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePa
             panel.randomEra = era;
             beginUndoGroup(history, document, settings, "Look");
             setEraRetroPreview(document, settings.retroPreview, era);
-            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
-                           entry.look);
+            applyNamedLook(panel, refs, library, entry.name, entry.look);
             endUndoGroup(history, document, settings);
             panel.suggestionVisible = false;
             break;
@@ -180,8 +180,7 @@ void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePa
             const TargetLookInfo& target = targets[targetRow];
             beginUndoGroup(history, document, settings, "Look");
             setEraRetroPreview(document, settings.retroPreview, target.baseEra);
-            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
-                           entry.look);
+            applyNamedLook(panel, refs, library, entry.name, entry.look);
             endUndoGroup(history, document, settings);
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
@@ -190,22 +189,23 @@ void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePa
             break;
         }
         default:
-            applyNamedLook(panel, document, activePaletteIndex, status, library, history, entry.name,
-                           entry.look);
+            applyNamedLook(panel, refs, library, entry.name, entry.look);
             break;
     }
     releaseLookPreviewAfterApply(livePreviewView);
 }
 
-void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history) {
+void applyRandomLook(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                     const PaletteLibrary& library) {
+    Document& document = refs.document;
+    UndoHistory& history = refs.history;
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const EraLook era = panel.randomEra;
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
     beginUndoGroup(history, document, settings, "Random Look");
     setEraRetroPreview(document, settings.retroPreview, era);
-    applyNamedLook(panel, document, activePaletteIndex, status, library, history, "Random", look);
+    applyNamedLook(panel, refs, library, "Random", look);
     endUndoGroup(history, document, settings);
 }
 

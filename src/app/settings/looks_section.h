@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/state/document_settings_refs.h"
+#include "app/state/texture_edit_refs.h"
 #include "doc/looks.h"
 #include "doc/undo_history.h"
 #include "io/export_names.h"
@@ -115,19 +116,18 @@ std::vector<LookEntry> buildLookList(const TextureEntry* texture, const PaletteL
                                      const PresetStore& presets);
 
 // The look on the active texture as one step, recorded under `name`.
-void applyNamedLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    const PaletteLibrary& library, UndoHistory& history, const std::string& name, const Preset& look);
+void applyNamedLook(LooksPanel& panel, TextureEditRefs refs, const PaletteLibrary& library, const std::string& name,
+                    const Preset& look);
 // What a click on a list entry does: with a model open, era-based looks
 // also set their era's retro preview in the same step; Target and Mood looks
 // show their export suggestion.
-void applyLookListEntry(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        DocumentSettingsRefs settings, LivePreviewView& livePreviewView, const PaletteLibrary& library,
-                        UndoHistory& history, const LookEntry& entry);
+void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                        LivePreviewView& livePreviewView, const PaletteLibrary& library, const LookEntry& entry);
 // The random look of randomEra and randomSeed, recorded as "Random"; with a
 // model open it also sets its era's retro preview in the same step (the
 // export options and auto-reload flag are the rest of what the step keeps).
-void applyRandomLook(LooksPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history);
+void applyRandomLook(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                     const PaletteLibrary& library);
 
 // The untranslated name of the look the active texture shows: "None",
 // "Custom", or a look's name.

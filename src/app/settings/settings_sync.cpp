@@ -59,9 +59,11 @@ std::string settingsBaseline(const AppSettings& asRead, const AppState& state, c
     return appSettingsText(rebuilt);
 }
 
-SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText, double& lastCheck,
-                                   bool& failureLogged, const AppState& state, const WindowState& window,
-                                   const std::string& path, bool force) {
+SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsCheckRefs checks, const AppState& state,
+                                   const WindowState& window, const std::string& path, bool force) {
+    std::string& lastText = checks.lastText;
+    double& lastCheck = checks.lastCheck;
+    bool& failureLogged = checks.failureLogged;
     const double now = Clock::now();
     if (!force && now - lastCheck < settingsCheckInterval) return SettingsSave::NotDue;
     lastCheck = now;

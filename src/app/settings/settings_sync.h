@@ -52,6 +52,15 @@ enum class SettingsSave {
     Failed,     // the write failed; `lastText` kept, so the next check retries
 };
 
+// What the checks keep from one to the next: the text last written (or the
+// start-up baseline), the time of the last check, and whether a failed write
+// was logged. It refers to the caller's records; it owns nothing.
+struct SettingsCheckRefs {
+    std::string& lastText;
+    double& lastCheck;
+    bool& failureLogged;
+};
+
 // Unless `force`, returns at once when less than a second has passed since
 // `lastCheck`. Otherwise sets `lastCheck` to now, rebuilds `settings`, and
 // when its text differs from `lastText` writes what changed since
@@ -60,6 +69,5 @@ enum class SettingsSave {
 // succeeded. A failed write logs the warning "Failed to save settings: PATH"
 // once, not at every retry: `failureLogged` holds that it was said, until a
 // write works again.
-SettingsSave saveSettingsIfChanged(AppSettings& settings, std::string& lastText, double& lastCheck,
-                                   bool& failureLogged, const AppState& state, const WindowState& window,
-                                   const std::string& path, bool force);
+SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsCheckRefs checks, const AppState& state,
+                                   const WindowState& window, const std::string& path, bool force);

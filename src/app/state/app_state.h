@@ -25,6 +25,7 @@
 #include "app/state/live_preview_view.h"
 #include "app/state/progress_overlay.h"
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "app/state/window_requests.h"
 #include "core/retro_preview_settings.h"
 #include "doc/document.h"
@@ -79,6 +80,12 @@ inline DocumentSettingsRefs documentSettingsRefs(AppState& state) {
 // running export and status line.
 inline ExportRefs exportRefs(AppState& state) {
     return {state.document, state.exportOptions, state.services, state.exportJob, state.status};
+}
+
+// The application's places a texture command touches, with the history that
+// records it (kept beside the state).
+inline TextureEditRefs textureEditRefs(AppState& state, UndoHistory& history) {
+    return {state.document, state.activePaletteIndex, state.status, history};
 }
 
 // The older name of Clock::now, kept while callers move over.

@@ -22,12 +22,13 @@ Mode validMode(Mode mode, bool modelLoaded, bool hasTextures) {
 }
 
 void serve(const Document& document, WindowRequests& requests, WindowFlags& windows, FocusedTool& focusedTool,
-           StatusLine& status, Mode& mode, bool lastHoveredImage, const std::string& keyLabel) {
+           StatusLine& status, Mode& mode, const ToggleInput& input) {
     const bool hasTextures = !document.textures.empty();
     const bool documentOpen = document.modelLoaded || hasTextures;
     if (requests.focusViewToggleRequested && documentOpen) {
-        mode = toggledMode(mode, document.modelLoaded, lastHoveredImage, hasTextures);
-        const std::string message = formatText("Focus view. Press %s to bring the columns back.", keyLabel.c_str());
+        mode = toggledMode(mode, document.modelLoaded, input.lastHoveredImage, hasTextures);
+        const std::string message =
+            formatText("Focus view. Press %s to bring the columns back.", input.keyLabel.c_str());
         if (mode != Off)
             setStatus(status, message, StatusKind::Info);
         else if (status.text == message)

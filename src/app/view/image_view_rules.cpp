@@ -151,13 +151,13 @@ float dividerX(const Placement& placement, const ViewRect& rect, float split) {
     return std::floor(std::clamp(c.x + c.width * split, low, std::max(low, high)));
 }
 
-CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength,
-                                float fontSize, float unit, float leftTextWidth, float rightTextWidth) {
+CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength, float fontSize,
+                                float unit, CaptionWidths textWidths) {
     CompareCaptions captions;
     const float pad = 4.0f * unit;
     if (lineLength < 3.0f * pad + fontSize) return captions;
-    captions.left = dividerX - visibleLeft >= 10.0f * unit + leftTextWidth + 2.0f * pad;
-    captions.right = visibleRight - dividerX >= 10.0f * unit + rightTextWidth + 2.0f * pad;
+    captions.left = dividerX - visibleLeft >= 10.0f * unit + textWidths.left + 2.0f * pad;
+    captions.right = visibleRight - dividerX >= 10.0f * unit + textWidths.right + 2.0f * pad;
     return captions;
 }
 

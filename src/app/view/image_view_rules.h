@@ -85,14 +85,18 @@ bool splitShown(const PreviewOptions& options, bool originalForced, bool hasResu
 // The divider's column, inside both the view and the content.
 float dividerX(const Placement& placement, const ViewRect& rect, float split);
 
-// Whether each compare caption fits beside the divider. `unit` is one
-// eighteenth of the font size.
+// Whether each compare caption fits beside the divider, from the widths of
+// the two captions' texts. `unit` is one eighteenth of the font size.
 struct CompareCaptions {
     bool left = false;
     bool right = false;
 };
-CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength,
-                                float fontSize, float unit, float leftTextWidth, float rightTextWidth);
+struct CaptionWidths {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength, float fontSize,
+                                float unit, CaptionWidths textWidths);
 
 // The mask overlay shows when asked for, built, and the original is not
 // forced.

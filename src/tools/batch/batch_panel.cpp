@@ -208,9 +208,10 @@ std::string paletteNotice(const BatchPanel& panel, const PaletteLibrary& library
 
 std::string batchSettingsPath() { return pathToUtf8(AppPaths::userDataDir() / "batch-settings.json"); }
 
-bool buildOptions(BatchPanel& panel, const Document& document, const ExportOptions& currentExport,
-                  const PaletteLibrary& library, const PresetStore& presets, BatchOptions& out, std::string& error,
-                  bool forCommand) {
+bool buildOptions(BatchPanel& panel, BatchSourceRefs sources, BatchOptions& out, std::string& error, bool forCommand) {
+    const ExportOptions& currentExport = sources.exportOptions;
+    const PaletteLibrary& library = sources.library;
+    const PresetStore& presets = sources.presets;
     // A preset deleted since the window was last drawn counts as deleted here.
     settlePreset(panel, presets);
     resolveOutputFolder(panel);
@@ -248,7 +249,7 @@ bool buildOptions(BatchPanel& panel, const Document& document, const ExportOptio
         }
         options.recipe = recipePath;
     } else if (panel.settingsSource == BatchSettingsSource::Current) {
-        const TextureEntry* texture = activeTextureEntry(document);
+        const TextureEntry* texture = activeTextureEntry(sources.document);
         if (!texture) {
             error = "Open an image first, or choose Defaults.";
             return false;
@@ -290,7 +291,7 @@ void process(BatchPanel& panel, const Document& document, const ExportOptions& e
              PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, document, exportOptions, library, presets, options, error)) {
+    if (!buildOptions(panel, {document, exportOptions, library, presets}, options, error)) {
         setStatus(status, tr(error.c_str()), StatusKind::Error);
         return;
     }
@@ -322,7 +323,7 @@ std::string commandText(BatchPanel& panel, const Document& document, const Expor
                         const std::string& program) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, document, exportOptions, library, presets, options, error, true)) {
+    if (!buildOptions(panel, {document, exportOptions, library, presets}, options, error, true)) {
         setStatus(status, tr(error.c_str()), StatusKind::Error);
         return {};
     }

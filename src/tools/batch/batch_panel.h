@@ -128,14 +128,21 @@ std::string batchSettingsPath();
 // settings again counts as new); older ones are removed.
 constexpr int keptCommandRecipes = 10;
 
+// What the options are made from besides the window: the document gives
+// the active texture (Current settings), the export options the name
+// template and profile, the library and store the palette and preset.
+struct BatchSourceRefs {
+    const Document& document;
+    const ExportOptions& exportOptions;
+    const PaletteLibrary& library;
+    const PresetStore& presets;
+};
+
 // Turns the window into batch options; false with the message in `error`
 // (English, or translated when it names a palette that is gone). For a copied command (`forCommand`) the recipe goes to a file of
 // its own named by its content, which later runs leave alone, so a command
 // pasted later still repeats the batch it was copied for.
-// `document` gives the active texture (Current settings); `exportOptions` the
-// name template and profile.
-bool buildOptions(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
-                  const PaletteLibrary& library, const PresetStore& presets, BatchOptions& out, std::string& error,
+bool buildOptions(BatchPanel& panel, BatchSourceRefs sources, BatchOptions& out, std::string& error,
                   bool forCommand = false);
 
 // Starts a batch with these options on a task of its own, with a fresh cancel

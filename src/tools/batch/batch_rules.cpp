@@ -79,12 +79,14 @@ bool applyBatchRule(const BatchRule& rule, Document& document, int32_t& activePa
         TextureEntry* texture = document.textures[i].get();
         if (texture && matches(rule, document, *texture)) indices.push_back(int(i));
     }
-    return applyRuleToTextures(document, activePaletteIndex, history, indices, preset, library, rule, paletteIndex);
+    return applyRuleToTextures(document, activePaletteIndex, history, indices, {rule, preset, paletteIndex}, library);
 }
 
 bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
-                         const std::vector<int>& indices, const Preset* preset, const PaletteLibrary& library,
-                         const BatchRule& rule, int paletteIndex) {
+                         const std::vector<int>& indices, const ResolvedRule& resolved, const PaletteLibrary& library) {
+    const BatchRule& rule = resolved.rule;
+    const Preset* preset = resolved.preset;
+    const int paletteIndex = resolved.paletteIndex;
     return applyToTexturesWithUndo(
         document, activePaletteIndex, history, indices, [&](TextureEntry& texture) {
             if (preset) applyPresetToTexture(*preset, texture, library);

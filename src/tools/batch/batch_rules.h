@@ -38,12 +38,19 @@ std::string ruleStatus(const BatchRule& rule, const PaletteLibrary& library, con
 bool applyBatchRule(const BatchRule& rule, Document& document, int32_t& activePaletteIndex, PaletteLibrary& library,
                     PresetStore& presets, UndoHistory* history);
 
+// A rule with what it names found: its preset (null when it names none)
+// and its palette's library index.
+struct ResolvedRule {
+    const BatchRule& rule;
+    const Preset* preset;
+    int paletteIndex;
+};
+
 // The rule's preset (may be null), palette and export choice on the listed
 // textures, as one undo step (or joining an open group); true when a texture
 // changed.
 bool applyRuleToTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history,
-                         const std::vector<int>& indices, const Preset* preset, const PaletteLibrary& library,
-                         const BatchRule& rule, int paletteIndex);
+                         const std::vector<int>& indices, const ResolvedRule& resolved, const PaletteLibrary& library);
 
 // The Map combo's choices, in its order: any map, then the slots a texture
 // is listed under (Diffuse .. Height).

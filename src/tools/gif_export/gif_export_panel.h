@@ -26,6 +26,7 @@
 #include "app/state/document_settings_refs.h"
 #include "app/state/export_refs.h"
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "core/image_records.h"
 #include "core/palette.h"
 #include "core/processing_settings.h"
@@ -90,6 +91,14 @@ enum class SliceField : int { Grid = 0, Cell = 1, Gap = 2, Margin = 3 };
 struct SliceFieldDraft {
     std::optional<SliceField> field;  // the pair typed in
     int values[2] = {0, 0};
+};
+
+// The two numbers a pair edits, and the range a typed number is clamped to.
+struct SlicePairRefs {
+    int& a;
+    int& b;
+    int low;
+    int high;
 };
 
 struct SliceJob {
@@ -265,7 +274,7 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
 // when that changed a value. A pair that lost the keys without being left
 // (the window went away) forgets what was typed.
 bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     int& a, int& b, int low, int high);
+                     SlicePairRefs pair);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).
@@ -278,9 +287,8 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
 // Applies a finished slice as one undo step "Slice" in `history`, when the
 // document and the active texture are still those it started with. The
 // status line's Undo refers to the records given here.
-void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
-                  PaletteLibrary& library);
+void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                  AppServices& services, PaletteLibrary& library);
 // The texture has frames cut from an image it keeps (a sliced sheet).
 bool keepsImageBeforeSlice(const TextureEntry& entry);
 // "Use the whole image": the kept sheet as the texture's image again.

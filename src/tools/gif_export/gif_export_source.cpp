@@ -96,7 +96,7 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
 }
 
 bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     int& a, int& b, int low, int high) {
+                     SlicePairRefs pair) {
     if (edited) {
         draft.field = field;
         draft.values[0] = typed[0];
@@ -108,11 +108,11 @@ bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, cons
         return false;
     }
     draft.field.reset();
-    const int newA = std::clamp(draft.values[0], low, high);
-    const int newB = std::clamp(draft.values[1], low, high);
-    const bool changed = newA != a || newB != b;
-    a = newA;
-    b = newB;
+    const int newA = std::clamp(draft.values[0], pair.low, pair.high);
+    const int newB = std::clamp(draft.values[1], pair.low, pair.high);
+    const bool changed = newA != pair.a || newB != pair.b;
+    pair.a = newA;
+    pair.b = newB;
     return changed;
 }
 
@@ -214,9 +214,10 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
     return true;
 }
 
-void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettingsRefs settings,
-                  int32_t& activePaletteIndex, AppServices& services, StatusLine& status, UndoHistory& history,
-                  PaletteLibrary& library) {
+void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
+                  AppServices& services, PaletteLibrary& library) {
+    Document& document = refs.document;
+    StatusLine& status = refs.status;
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
@@ -228,14 +229,14 @@ void pollSliceJob(GifExportPanelState& panel, Document& document, DocumentSettin
         return;
     }
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(document, services, history, panel.sliceTextureIndex,
+    replaceTextureFramesWithUndo(document, services, refs.history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
     const int generationAfter = document.generation;
     setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
-                      [&document, settings, &activePaletteIndex, &services, &status, &history, &library,
-                       generationAfter] {
-                          if (document.generation != generationAfter) return;
-                          undo(document, settings, activePaletteIndex, services, status, history, library);
+                      [refs, settings, &services, &library, generationAfter] {
+                          if (refs.document.generation != generationAfter) return;
+                          undo(refs.document, settings, refs.activePaletteIndex, services, refs.status, refs.history,
+                               library);
                       });
     invalidateCache(panel, false);
 }

@@ -153,16 +153,16 @@ void drawPlaybackControls(GifExportPanelState& panel) {
 
 // Two number fields whose typing is applied when they are left or Enter is
 // pressed.
-bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label, const char* help, const char* id, int& a,
-                int& b, int low, int high) {
+bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label, const char* help, const char* id,
+                SlicePairRefs pair) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), help, false, nullptr);
     int values[2];
-    sliceFieldShown(panel.sliceDraft, field, a, b, values);
+    sliceFieldShown(panel.sliceDraft, field, pair.a, pair.b, values);
     ImGui::SetNextItemWidth(-1.0f);
     const bool edited = ImGui::InputInt2(id, values);
     return sliceFieldFrame(panel.sliceDraft, field, edited, values, ImGui::IsItemDeactivated(), ImGui::IsItemActive(),
-                           a, b, low, high);
+                           pair);
 }
 
 // The sheet fitted in a box, with every cell of a valid grid outlined.
@@ -204,18 +204,18 @@ void drawSliceSection(GifExportPanelState& panel, AppState& state, const Texture
     if (panel.sliceBy == SliceBy::ColumnsAndRows) {
         if (recipe.columns < 1) recipe.columns = 4;
         if (recipe.rows < 1) recipe.rows = 4;
-        gifIntPair(panel, SliceField::Grid, "Columns, rows", "Cells across and down.", "##slicegrid", recipe.columns,
-                   recipe.rows, 1, 65535);
+        gifIntPair(panel, SliceField::Grid, "Columns, rows", "Cells across and down.", "##slicegrid",
+                   {recipe.columns, recipe.rows, 1, 65535});
     } else {
         if (recipe.cellWidth < 1) recipe.cellWidth = 32;
         if (recipe.cellHeight < 1) recipe.cellHeight = 32;
         gifIntPair(panel, SliceField::Cell, "Cell width, height", "Size of one frame in pixels.", "##slicecell",
-                   recipe.cellWidth, recipe.cellHeight, 1, 65535);
+                   {recipe.cellWidth, recipe.cellHeight, 1, 65535});
     }
-    gifIntPair(panel, SliceField::Gap, "Gap X, Y", "Pixels between cells.", "##slicegap", recipe.gapX, recipe.gapY, 0,
-               65535);
+    gifIntPair(panel, SliceField::Gap, "Gap X, Y", "Pixels between cells.", "##slicegap",
+               {recipe.gapX, recipe.gapY, 0, 65535});
     gifIntPair(panel, SliceField::Margin, "Margin X, Y", "Pixels around the whole grid.", "##slicemargin",
-               recipe.marginX, recipe.marginY, 0, 65535);
+               {recipe.marginX, recipe.marginY, 0, 65535});
     Widgets::sliderRow("Frame delay", recipe.delayMs, 10, 1000, 100, "%d ms",
                        "How long each frame shows.");
     Widgets::checkboxRow("Skip empty cells", recipe.skipEmpty,
@@ -434,8 +434,7 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         if (panel.exportWaiting) update(panel, state, library);
         return;
     }
-    pollSliceJob(panel, state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services,
-                 state.status, history, library);
+    pollSliceJob(panel, textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     update(panel, state, library);
     const ImVec2 available = ImGui::GetContentRegionAvail();
     if (available.x >= 640.0f * u) {

@@ -23,21 +23,20 @@ float clampPan(float pan, float screenSize, float canvasSize) {
 
 }  // namespace
 
-Layout layoutCanvas(CanvasView& view, float imageWidth, float imageHeight, float canvasX, float canvasY,
-                    float canvasWidth, float canvasHeight, float margin) {
+Layout layoutCanvas(CanvasView& view, ImageSize image, CanvasRect canvas, float margin) {
     if (view.fit) {
-        view.zoom = fitZoom(imageWidth, imageHeight, std::max(1.0f, canvasWidth - 2.0f * margin),
-                            std::max(1.0f, canvasHeight - 2.0f * margin));
+        view.zoom = fitZoom(image.width, image.height, std::max(1.0f, canvas.width - 2.0f * margin),
+                            std::max(1.0f, canvas.height - 2.0f * margin));
         view.panX = 0.0f;
         view.panY = 0.0f;
     }
-    const float screenWidth = view.zoom * imageWidth, screenHeight = view.zoom * imageHeight;
-    view.panX = clampPan(view.panX, screenWidth, canvasWidth);
-    view.panY = clampPan(view.panY, screenHeight, canvasHeight);
+    const float screenWidth = view.zoom * image.width, screenHeight = view.zoom * image.height;
+    view.panX = clampPan(view.panX, screenWidth, canvas.width);
+    view.panY = clampPan(view.panY, screenHeight, canvas.height);
     Layout layout;
     layout.zoom = view.zoom;
-    layout.originX = std::round(canvasX + (canvasWidth - screenWidth) / 2.0f + view.panX);
-    layout.originY = std::round(canvasY + (canvasHeight - screenHeight) / 2.0f + view.panY);
+    layout.originX = std::round(canvas.x + (canvas.width - screenWidth) / 2.0f + view.panX);
+    layout.originY = std::round(canvas.y + (canvas.height - screenHeight) / 2.0f + view.panY);
     return layout;
 }
 

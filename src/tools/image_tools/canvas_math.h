@@ -18,10 +18,23 @@ struct Layout {
     float zoom = 1.0f;
 };
 
+// The image's size in its own pixels.
+struct ImageSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// The canvas on screen.
+struct CanvasRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
 // Fits when asked, clamps the pan so at least 64 pixels of the image stay
 // inside (or all of it, or the whole canvas), and places the image.
-Layout layoutCanvas(CanvasView& view, float imageWidth, float imageHeight, float canvasX, float canvasY,
-                    float canvasWidth, float canvasHeight, float margin);
+Layout layoutCanvas(CanvasView& view, ImageSize image, CanvasRect canvas, float margin);
 
 // One wheel movement over the canvas: at most one zoom step per call, about
 // the pointer (pointer relative to the canvas centre).

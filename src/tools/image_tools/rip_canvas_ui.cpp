@@ -94,12 +94,13 @@ void ensureCheckerTexture(RipPanel& panel) {
 }
 
 void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, const Texture2D& texture,
-                     float imageWidth, float imageHeight, const ImVec2& position, const ImVec2& size, bool grid) {
+                     RipCanvas::ImageSize image, RipCanvas::CanvasRect canvas, bool grid) {
+    const ImVec2 position(canvas.x, canvas.y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 canvasMax(position.x + size.x, position.y + size.y);
+    const ImVec2 canvasMax(canvas.x + canvas.width, canvas.y + canvas.height);
     draw->AddRectFilled(position, canvasMax, IM_COL32(30, 30, 30, 255));
     const ImVec2 min(layout.originX, layout.originY);
-    const ImVec2 max(min.x + layout.zoom * imageWidth, min.y + layout.zoom * imageHeight);
+    const ImVec2 max(min.x + layout.zoom * image.width, min.y + layout.zoom * image.height);
     if (panel.checker.id != 0) {
         const float square = 16.0f * Widgets::unit();
         draw->AddImage(textureId(panel.checker), min, max, ImVec2(0, 0),
@@ -111,14 +112,16 @@ void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, con
     const ImU32 colour = IM_COL32(128, 128, 128, alpha);
     const float zoom = layout.zoom;
     const int firstColumn = std::max(0, static_cast<int>(std::floor((position.x - min.x) / zoom)));
-    const int lastColumn = std::min(static_cast<int>(imageWidth), static_cast<int>(std::ceil((canvasMax.x - min.x) / zoom)));
+    const int lastColumn =
+        std::min(static_cast<int>(image.width), static_cast<int>(std::ceil((canvasMax.x - min.x) / zoom)));
     const float top = std::max(min.y, position.y) + 0.5f, bottom = std::min(max.y, canvasMax.y) + 0.5f;
     for (int column = firstColumn; column <= lastColumn; ++column) {
         const float x = std::floor(min.x + static_cast<float>(column) * zoom + 0.5f) + 0.5f;
         draw->AddLine(ImVec2(x, top), ImVec2(x, bottom), colour);
     }
     const int firstRow = std::max(0, static_cast<int>(std::floor((position.y - min.y) / zoom)));
-    const int lastRow = std::min(static_cast<int>(imageHeight), static_cast<int>(std::ceil((canvasMax.y - min.y) / zoom)));
+    const int lastRow =
+        std::min(static_cast<int>(image.height), static_cast<int>(std::ceil((canvasMax.y - min.y) / zoom)));
     const float left = std::max(min.x, position.x) + 0.5f, right = std::min(max.x, canvasMax.x) + 0.5f;
     for (int row = firstRow; row <= lastRow; ++row) {
         const float y = std::floor(min.y + static_cast<float>(row) * zoom + 0.5f) + 0.5f;

@@ -19,7 +19,7 @@ bool autoScrollCanvas(CanvasView& view, float imageWidth, float imageHeight, con
                       const ImVec2& size);
 void ensureCheckerTexture(RipPanel& panel);
 void drawCanvasImage(const RipPanel& panel, const RipCanvas::Layout& layout, const Texture2D& texture,
-                     float imageWidth, float imageHeight, const ImVec2& position, const ImVec2& size, bool grid);
+                     RipCanvas::ImageSize image, RipCanvas::CanvasRect canvas, bool grid);
 void drawHandle(ImDrawList* draw, float x, float y, bool highlighted);
 void drawEdgeLine(ImDrawList* draw, const ImVec2& a, const ImVec2& b);
 // Keeps the arrow keys for the canvas on this frame: while one is down, the

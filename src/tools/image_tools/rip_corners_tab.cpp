@@ -152,8 +152,9 @@ void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSource
     RipCanvasUi::drawViewToolbar("src", s.sourceView, &panel.sourceGrid, info.c_str(), tab.group.x);
     const ImVec2 sourcePos = ImGui::GetCursorScreenPos();
     const ImVec2 sourceSize(tab.group.x, tab.canvasHeight);
-    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.sourceView, width, height, sourcePos.x, sourcePos.y,
-                                                             sourceSize.x, sourceSize.y, 14.0f * u + 2.0f);
+    const RipCanvas::ImageSize imageSize{width, height};
+    const RipCanvas::CanvasRect canvas{sourcePos.x, sourcePos.y, sourceSize.x, sourceSize.y};
+    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.sourceView, imageSize, canvas, 14.0f * u + 2.0f);
     ImGui::InvisibleButton("##ripsourcecanvas", sourceSize,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
@@ -173,7 +174,7 @@ void drawSourceCanvas(RipPanel& panel, const RipPanel::Source& source, RipSource
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(sourcePos, ImVec2(sourcePos.x + sourceSize.x, sourcePos.y + sourceSize.y), true);
-    RipCanvasUi::drawCanvasImage(panel, layout, source.texture, width, height, sourcePos, sourceSize, panel.sourceGrid);
+    RipCanvasUi::drawCanvasImage(panel, layout, source.texture, imageSize, canvas, panel.sourceGrid);
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     const int under = hovered && panel.dragCorner < 0
                           ? RipCanvas::nearestHandle(handles.x, handles.y, 4, mouse.x, mouse.y, handleRadius())
@@ -198,8 +199,9 @@ void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::arra
     const bool shownValid = panel.shownValid;
     const float shownWidth = shownValid ? static_cast<float>(panel.shownKey.fullWidth) : static_cast<float>(size[0]);
     const float shownHeight = shownValid ? static_cast<float>(panel.shownKey.fullHeight) : static_cast<float>(size[1]);
-    const RipCanvas::Layout outLayout = RipCanvas::layoutCanvas(panel.outputView, shownWidth, shownHeight, outPos.x,
-                                                                outPos.y, outSize.x, outSize.y, 0.0f);
+    const RipCanvas::ImageSize shownSize{shownWidth, shownHeight};
+    const RipCanvas::CanvasRect canvas{outPos.x, outPos.y, outSize.x, outSize.y};
+    const RipCanvas::Layout outLayout = RipCanvas::layoutCanvas(panel.outputView, shownSize, canvas, 0.0f);
     ImGui::InvisibleButton("##ripoutputcanvas", outSize,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
@@ -207,7 +209,7 @@ void drawOutputCanvas(RipPanel& panel, const CornersLayout& tab, const std::arra
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), true);
     if (shownValid && !panel.cornersInvalid && !panel.sizeTooLarge) {
-        RipCanvasUi::drawCanvasImage(panel, outLayout, panel.previewTexture, shownWidth, shownHeight, outPos, outSize,
+        RipCanvasUi::drawCanvasImage(panel, outLayout, panel.previewTexture, shownSize, canvas,
                                      panel.outputGrid && !panel.shownKey.capped);
     } else {
         draw->AddRectFilled(outPos, ImVec2(outPos.x + outSize.x, outPos.y + outSize.y), IM_COL32(30, 30, 30, 255));

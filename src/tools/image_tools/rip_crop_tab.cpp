@@ -38,9 +38,9 @@ void RipPanel::drawCropTab(const Document& document, const RecentFiles* recentFi
     RipCanvasUi::drawViewToolbar("crop", s.cropView, &sourceGrid, nullptr, ImGui::GetContentRegionAvail().x);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImVec2 size(ImGui::GetContentRegionAvail().x, std::max(freeHeight - controls - rowHeight, 100.0f * u));
-    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.cropView, static_cast<float>(width),
-                                                             static_cast<float>(height), pos.x, pos.y, size.x, size.y,
-                                                             14.0f * u + 2.0f);
+    const RipCanvas::ImageSize imageSize{static_cast<float>(width), static_cast<float>(height)};
+    const RipCanvas::CanvasRect canvas{pos.x, pos.y, size.x, size.y};
+    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(s.cropView, imageSize, canvas, 14.0f * u + 2.0f);
     ImGui::InvisibleButton("##ripcropcanvas", size,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
@@ -84,8 +84,7 @@ void RipPanel::drawCropTab(const Document& document, const RecentFiles* recentFi
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), true);
-    RipCanvasUi::drawCanvasImage(*this, layout, source.texture, static_cast<float>(width), static_cast<float>(height),
-                                 pos, size, sourceGrid);
+    RipCanvasUi::drawCanvasImage(*this, layout, source.texture, imageSize, canvas, sourceGrid);
     const float imageRight = layout.originX + layout.zoom * static_cast<float>(width);
     const float imageBottom = layout.originY + layout.zoom * static_cast<float>(height);
     const ImU32 shade = IM_COL32(0, 0, 0, 130);

@@ -141,8 +141,9 @@ void RipPanel::applyCommit(OpenContext& context) {
         setStatus(state.status, tr("The image changed while that was running. Nothing changed."), StatusKind::Warning);
         return;
     }
-    if (applyImageEdit(state.document, state.services, state.status, context.undoHistory, request.textureIndex,
-                       request.edit, std::move(result.image), std::move(result.mask), request.label) &&
+    if (applyImageEdit(
+            state.document, state.services, state.status, context.undoHistory,
+            {request.textureIndex, request.edit, std::move(result.image), std::move(result.mask), request.label}) &&
         state.status.kind != StatusKind::Warning)
         setStatus(state.status, request.message, StatusKind::Success);
 }

@@ -47,8 +47,19 @@ const TextureEntry* galleryTexture(const AppState& state) {
 // The interface's move to the next line: to whole pixels, truncating.
 float nextLine(float y, float height, float spacing) { return float(int(y + height + spacing)); }
 
-void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, const TextureEntry& texture,
-              const LookEntry& entry, const CellPlace& place, const CellMetrics& metrics, const std::string& current) {
+// What every cell of one frame shares: the texture the pictures show, the
+// sizes, and the name of the look the texture has now.
+struct GalleryFrameRefs {
+    const TextureEntry& texture;
+    const CellMetrics& metrics;
+    const std::string& currentLook;
+};
+
+void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, const GalleryFrameRefs& frame,
+              const LookEntry& entry, const CellPlace& place) {
+    const TextureEntry& texture = frame.texture;
+    const CellMetrics& metrics = frame.metrics;
+    const std::string& current = frame.currentLook;
     const float cell = metrics.cell;
     const float fontSize = metrics.fontSize;
     const ImVec2 cellSize(cell, metrics.cellHeight);
@@ -58,8 +69,9 @@ void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, co
     const ImVec2 topLeft(place.x, place.y);
     ImGui::SetCursorScreenPos(topLeft);
     if (ImGui::Selectable("##look", selected, 0, cellSize))
-        LooksSection::applyLookListEntry(panel, app.state.document, app.state.activePaletteIndex, app.state.status,
-                                         documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary, app.undoHistory, entry);
+        LooksSection::applyLookListEntry(panel, textureEditRefs(app.state, app.undoHistory),
+                                         documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary,
+                                         entry);
     if (ImGui::IsItemHovered()) {
         panel.hoveredLook = index;
         panel.hoveredPreset = entry.look;
@@ -124,11 +136,12 @@ void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
     const CellMetrics metrics = cellMetrics();
     const std::vector<CellPlace> places =
         placeCells(list, shownIndices, cellRegion(*ImGui::GetCurrentWindow()), metrics);
+    const GalleryFrameRefs frame{*texture, metrics, current};
     for (size_t position = 0; position < shownIndices.size(); ++position) {
         const LookEntry& entry = list[size_t(shownIndices[position])];
         if (startsHeading(list, shownIndices, position) || position == 0)
             SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
-        drawCell(gallery, panel, app, *texture, entry, places[position], metrics, current);
+        drawCell(gallery, panel, app, frame, entry, places[position]);
     }
     ImGui::PopStyleVar();
     if (shownIndices.empty()) Widgets::emptyStateMessage("No looks found", "Clear the search to see them all.");

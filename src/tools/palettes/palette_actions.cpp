@@ -50,13 +50,14 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
     return false;
 }
 
-int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                 PaletteLibrary& library, UndoHistory& undo, Palette&& palette, const std::string& message) {
+int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
+                 const std::string& message) {
     const int index = library.addPalette(std::move(palette));
-    repairPaletteReferences(document, activePaletteIndex, library);
+    repairPaletteReferences(refs.document, refs.activePaletteIndex, library);
     if (index < 0) return index;
-    if (selectLibraryPalette(document, activePaletteIndex, library, undo, index)) panel.changed = true;
-    saveUserPalettes(status, library, message);
+    if (selectLibraryPalette(refs.document, refs.activePaletteIndex, library, refs.history, index))
+        panel.changed = true;
+    saveUserPalettes(refs.status, library, message);
     panel.scrollToSelection = true;
     return index;
 }
@@ -70,7 +71,7 @@ int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& ac
     copy.colors = source.colors;
     copy.tags = source.tags;
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(copy), message);
+    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, std::move(copy), message);
 }
 
 void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
@@ -78,11 +79,11 @@ void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLi
     if (!validIndex(library, index)) return;
     const Palette& palette = library.palettes[size_t(index)];
     if (palette.isUser)
-        PaletteEditors::open(panel.editor, links, library, undo, palette.name, palette.colors, palette.id,
-                             palette.tags);
+        PaletteEditors::open(panel.editor, links, library, undo, palette);
     else
-        PaletteEditors::open(panel.editor, links, library, undo, formatText("%s copy", palette.name.c_str()),
-                             palette.colors, std::string(), palette.tags);
+        PaletteEditors::open(panel.editor, links, library, undo,
+                             Palette{.name = formatText("%s copy", palette.name.c_str()), .colors = palette.colors,
+                                     .tags = palette.tags});
 }
 
 int restorePalette(PaletteLibrary& library, Palette palette) {
@@ -183,7 +184,7 @@ void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, Palette
         palette.name = name;
         palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
         panel.dialogHex.fill('\0');
-        addAndSelect(panel, links.document, links.activePaletteIndex, links.status, library, undo, std::move(palette),
+        addAndSelect(panel, {links.document, links.activePaletteIndex, links.status, undo}, library, std::move(palette),
                      formatText("Added %s", name.c_str()));
         break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_files.h"
 #include "palettes/palette_library.h"
@@ -26,8 +27,8 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
 
 // Adds the palette, makes it the active texture's (with undo), saves and
 // reports `message`. The new index, or -1 when the library refused it.
-int addAndSelect(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                 PaletteLibrary& library, UndoHistory& undo, Palette&& palette, const std::string& message);
+int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
+                 const std::string& message);
 // "%s copy" of palette `index`, added and selected.
 int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
                      PaletteLibrary& library, UndoHistory& undo, int index);

@@ -57,12 +57,12 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
     FocusedTools::release(focusedTool, ToolId::PaletteEditor);
 }
 
-void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, std::string name,
-          std::vector<Color> colors, std::string id, std::vector<std::string> tags) {
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
+          Palette palette) {
     PaletteEditor* target = &editor;
-    confirmClose(editor, links, library, undo,
-                 [target, links, name = std::move(name), colors = std::move(colors), id = std::move(id),
-                  tags = std::move(tags)] { load(*target, links.focusedTool, name, colors, id, tags); });
+    confirmClose(editor, links, library, undo, [target, links, palette = std::move(palette)] {
+        load(*target, links.focusedTool, palette.name, palette.colors, palette.id, palette.tags);
+    });
 }
 
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview) {

@@ -91,9 +91,9 @@ namespace PaletteEditors {
 void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& name, std::vector<Color> colors,
           std::string id, std::vector<std::string> tags);
 // Settles the palette now in the editor (asking when it has unsaved
-// changes), then loads the new one.
-void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, std::string name,
-          std::vector<Color> colors, std::string id, std::vector<std::string> tags);
+// changes), then loads the new one: its name, colours, id (empty for a new
+// palette) and tags.
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, Palette palette);
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview);
 bool hasUnsavedChanges(const PaletteEditor& editor);
 // The first reason the palette cannot be saved goes to `reason` (English).

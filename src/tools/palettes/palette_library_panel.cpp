@@ -256,8 +256,8 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, Pa
         PaletteActions::editPalette(panel, links, library, undo, index);
         return;
     }
-    PaletteEditors::open(panel.editor, links, library, undo, "Custom Palette",
-                         {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}, std::string(), {});
+    PaletteEditors::open(panel.editor, links, library, undo,
+                         Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
 }
 
 // Palette from image -----------------------------------------------------------
@@ -310,7 +310,8 @@ void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& act
         if (panel.launchFromImage) panel.fromImageTask = panel.launchFromImage(sources, colors);
         else panel.fromImageTask = std::async(std::launch::async, runPaletteFromImageTask, sources, colors);
     } catch (const std::exception&) {
-        collectFromImage(panel, document, activePaletteIndex, status, library, undo, name, runPaletteFromImageTask(std::move(sources), colors));
+        collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, name,
+                         runPaletteFromImageTask(std::move(sources), colors));
     }
 }
 
@@ -321,20 +322,20 @@ void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& acti
         return;
     std::vector<Color> colors = panel.fromImageTask.get();
     if (document.generation != panel.fromImageGeneration) return;
-    collectFromImage(panel, document, activePaletteIndex, status, library, undo, panel.fromImageName, std::move(colors));
+    collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, panel.fromImageName,
+                     std::move(colors));
 }
 
-void collectFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo,
+void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
                       const std::string& name, std::vector<Color> colors) {
     if (colors.empty()) {
-        setStatus(status, "Could not build a palette from that image.", StatusKind::Error);
+        setStatus(refs.status, "Could not build a palette from that image.", StatusKind::Error);
         return;
     }
     Palette palette;
     palette.name = name;
     palette.colors = std::move(colors);
-    PaletteActions::addAndSelect(panel, document, activePaletteIndex, status, library, undo, std::move(palette), formatText("Added %s", name.c_str()));
+    PaletteActions::addAndSelect(panel, refs, library, std::move(palette), formatText("Added %s", name.c_str()));
 }
 
 }  // namespace PaletteLibraryPanels

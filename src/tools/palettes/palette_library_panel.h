@@ -188,8 +188,8 @@ void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& act
 // changed meanwhile (then it is dropped silently).
 void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
                    PaletteLibrary& library, UndoHistory& undo);
-void collectFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                      PaletteLibrary& library, UndoHistory& undo, const std::string& name, std::vector<Color> colors);
+void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
+                      const std::string& name, std::vector<Color> colors);
 bool fromImageRunning(const PaletteLibraryPanel& panel);
 
 }  // namespace PaletteLibraryPanels

@@ -27,10 +27,9 @@ TurntableExports::FrameRenderer rendererFor(const TurntableSettings& settings, M
         if (!view.renderer.shaderBuilt && !view.renderer.whiteTexture)
             RetroPreviewRenderer::loadShader(view.renderer);
         const bool light = state.previewOptions.background == PreviewBackground::Light;
-        return RetroPreviewRenderer::renderTurntableFrames(view.renderer, state.document, state.retroPreview,
-                                                           state.services, view.orbit, width, height, frames,
-                                                           settings.transparentBackground, settings.includeGrid,
-                                                           light);
+        return RetroPreviewRenderer::renderTurntableFrames(
+            view.renderer, state.document, state.retroPreview, state.services, view.orbit,
+            {width, height, frames, settings.transparentBackground, settings.includeGrid, light});
     };
 }
 

@@ -193,8 +193,9 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), 2);
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error,
-                             true)) << error;
+    ASSERT_TRUE(
+        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error, true))
+        << error;
     EXPECT_EQ(options.palette, f.library.palettes[2].id);
     EXPECT_EQ(recipePixelSize(options), 11);
     const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
@@ -206,8 +207,8 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
     EXPECT_EQ(sourceNotice(panel), "The preset B was deleted. Defaults apply.");
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
-                             error)) << error;
+    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
+        << error;
     EXPECT_EQ(options.recipe, "");
 
     // Blues renamed, then deleted: no run with another palette than the one
@@ -218,7 +219,7 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     followRenames(panel, f.presets, f.library);
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
     EXPECT_EQ(paletteNotice(panel, f.library), "The palette Deep blues was deleted. Choose another.");
-    EXPECT_FALSE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error));
+    EXPECT_FALSE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error));
     EXPECT_EQ(error, "The palette Deep blues was deleted. Choose another.");
     EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
                           "prog"), "");
@@ -229,8 +230,8 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     choosePalette(panel, f.library, -1);
     EXPECT_EQ(sourceNotice(panel), "");
     EXPECT_EQ(paletteNotice(panel, f.library), "");
-    EXPECT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
-                             error)) << error;
+    EXPECT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
+        << error;
     EXPECT_EQ(options.palette, "");
 }
 
@@ -252,8 +253,8 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     f.state.exportOptions.nameTemplate = "{name}_x";
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
-                             error)) << error;
+    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
+        << error;
     EXPECT_EQ(options.inputs, panel.inputs);
     EXPECT_EQ(options.out, "/out");
     EXPECT_EQ(options.recipe, "");
@@ -273,7 +274,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     EXPECT_FALSE(options.glb);
 
     panel.settingsSource = BatchSettingsSource::Current;
-    EXPECT_FALSE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options, error));
+    EXPECT_FALSE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error));
     EXPECT_EQ(error, "Open an image first, or choose Defaults.");
 }
 
@@ -297,8 +298,8 @@ TEST(BatchPanelTest, RelativePathsMeanTheStartFolder) {
     const std::string resolved = (start.path().parent_path() / "Bob's renders").string();
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, options,
-                             error)) << error;
+    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
+        << error;
     EXPECT_EQ(options.out, resolved);
     EXPECT_EQ(std::string(panel.outputFolder.data()), resolved);
     const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
@@ -323,8 +324,9 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
                                           f.presets, "prog");
     BatchOptions copied;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, copied, error,
-                             true)) << error;
+    ASSERT_TRUE(
+        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, copied, error, true))
+        << error;
     ASSERT_NE(first.find("--recipe " + copied.recipe), std::string::npos) << first;
     EXPECT_NE(copied.recipe, batchSettingsPath());
     std::string recipeBytes = TestSupport::readBytes(copied.recipe);
@@ -335,8 +337,8 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
                           "prog"), first);
     texture.edit.settings.pixelSize = 9;
     BatchOptions later;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, later,
-                             error)) << error;
+    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, later, error))
+        << error;
     EXPECT_EQ(later.recipe, batchSettingsPath());
     const std::string second = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
                                            f.presets, "prog");
@@ -380,8 +382,9 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     texture.edit.settings.pixelSize = 5;
     BatchOptions first;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, first, error,
-                             true)) << error;
+    ASSERT_TRUE(
+        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, first, error, true))
+        << error;
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(first.recipe, now - std::chrono::seconds(2000));
     // Twelve from earlier sessions, newer than it, oldest first.
@@ -404,8 +407,9 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
 
     texture.edit.settings.pixelSize = 9;
     BatchOptions second;
-    ASSERT_TRUE(buildOptions(panel, f.state.document, f.state.exportOptions, f.library, f.presets, second, error,
-                             true)) << error;
+    ASSERT_TRUE(
+        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, second, error, true))
+        << error;
     expected.erase(earlier[3]);
     expected.insert(fs::path(second.recipe).filename().string());
     EXPECT_EQ(recipes(), expected);

@@ -245,8 +245,8 @@ TEST_F(BatchWindowProgram, APresetBroughtBackByUndoIsChosenAgain) {
     std::string error;
     tools.batch.inputs = {(temp / "a.png").string()};
     BatchPanelLogic::setOutputFolder(tools.batch, (temp / "out").string());
-    ASSERT_TRUE(BatchPanelLogic::buildOptions(tools.batch, app.state.document, app.state.exportOptions,
-                                              app.paletteLibrary, app.presetStore, built, error))
+    ASSERT_TRUE(BatchPanelLogic::buildOptions(
+        tools.batch, {app.state.document, app.state.exportOptions, app.paletteLibrary, app.presetStore}, built, error))
         << error;
     const nlohmann::json recipe = nlohmann::json::parse(TestSupport::readBytes(built.recipe), nullptr, false);
     ASSERT_TRUE(recipe.is_array() && recipe.size() == 1) << recipe.dump();

@@ -120,7 +120,8 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     int shown[2];
     for (const int typed : {1, 10, 102, 1024}) {
         const int values[2] = {typed, 4};
-        EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, values, false, true, columns, rows, 1, 65535));
+        EXPECT_FALSE(
+            GifExportPanel::sliceFieldFrame(draft, Grid, true, values, false, true, {columns, rows, 1, 65535}));
         EXPECT_EQ(columns, 4) << typed;
         GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
         EXPECT_EQ(shown[0], typed);
@@ -129,22 +130,23 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     int gapX = 0, gapY = 0;
     GifExportPanel::sliceFieldShown(draft, Gap, gapX, gapY, shown);
     EXPECT_EQ(shown[0], 0);
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Gap, false, shown, true, false, gapX, gapY, 0, 65535));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Gap, false, shown, true, false, {gapX, gapY, 0, 65535}));
     EXPECT_EQ(columns, 4);
 
     const int last[2] = {1024, 4};
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, columns, rows, 1, 65535));
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 1024);
     EXPECT_FALSE(draft.field.has_value());
 
     // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
     const int tooMany[2] = {70000, 0};
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, true, tooMany, true, false, columns, rows, 1, 65535));
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, true, tooMany, true, false, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 65535);
     EXPECT_EQ(rows, 1);
     const int abandoned[2] = {7, 7};
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, abandoned, false, true, columns, rows, 1, 65535));
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, false, abandoned, false, false, columns, rows, 1, 65535));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, abandoned, false, true, {columns, rows, 1, 65535}));
+    EXPECT_FALSE(
+        GifExportPanel::sliceFieldFrame(draft, Grid, false, abandoned, false, false, {columns, rows, 1, 65535}));
     GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
     EXPECT_EQ(shown[0], 65535);
 }
@@ -180,9 +182,8 @@ TEST(GifExportSlicing, ASliceIsOneUndoStepAndItsStatusUndoTakesItBack) {
     const FrameRecipe grid = GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows);
     ASSERT_TRUE(GifExportPanel::startSlice(doc.panel, doc.state.document, doc.state.status, grid));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
 
     ASSERT_NE(doc.texture().frames, nullptr);
     EXPECT_EQ(doc.texture().frames->size(), 4u);
@@ -207,9 +208,8 @@ TEST(GifExportSlicing, ASliceThatFinishesAfterTheDocumentChangedChangesNothing) 
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     ++doc.state.document.generation;
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
     EXPECT_EQ(doc.texture().frames, nullptr);
     EXPECT_TRUE(doc.history.undo.empty());
     EXPECT_EQ(doc.state.status.text, "");
@@ -428,9 +428,8 @@ TEST(GifExportSlicing, UseTheWholeImageGivesTheSheetBackAsItsOwnStep) {
         doc.panel, doc.state.document, doc.state.status,
         GifExportPanel::sliceGridRecipe(doc.panel.sliceRecipe, GifExportPanel::SliceBy::ColumnsAndRows)));
     doc.panel.sliceTask.wait();
-    GifExportPanel::pollSliceJob(doc.panel, doc.state.document, documentSettingsRefs(doc.state),
-                                 doc.state.activePaletteIndex, doc.state.services, doc.state.status, doc.history,
-                                 doc.library);
+    GifExportPanel::pollSliceJob(doc.panel, textureEditRefs(doc.state, doc.history), documentSettingsRefs(doc.state),
+                                 doc.state.services, doc.library);
     ASSERT_NE(doc.texture().frames, nullptr);
 
     GifExportPanel::useWholeImage(doc.panel, doc.state.document, doc.state.services, doc.history);

@@ -54,14 +54,14 @@ TEST(RipCanvasMath, LayoutKeepsSixtyFourPixelsInView) {
     view.fit = false;
     view.zoom = 4.0f;
     view.panX = 100000.0f;  // far to the right
-    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(view, 100, 100, 10, 20, 200, 200, 0);
+    const RipCanvas::Layout layout = RipCanvas::layoutCanvas(view, {100, 100}, {10, 20, 200, 200}, 0);
     // 400 px of image in a 200 px canvas: the left edge of the image stops 64 px
     // before the canvas's right edge.
     EXPECT_FLOAT_EQ(layout.originX, 10.0f + 200.0f - 64.0f);
     EXPECT_FLOAT_EQ(view.panX, (400.0f + 200.0f) / 2.0f - 64.0f);
 
     CanvasView fitted;
-    const RipCanvas::Layout fit = RipCanvas::layoutCanvas(fitted, 100, 50, 0, 0, 1028, 1028, 14);
+    const RipCanvas::Layout fit = RipCanvas::layoutCanvas(fitted, {100, 50}, {0, 0, 1028, 1028}, 14);
     EXPECT_FLOAT_EQ(fit.zoom, 10.0f);
     EXPECT_FLOAT_EQ(fit.originX, 14.0f);
     EXPECT_FLOAT_EQ(fit.originY, 264.0f);

@@ -152,15 +152,15 @@ TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     PaletteEditorFixture f;
     PaletteEditors::load(f.editor, f.state.focusedTool, "First", paletteEditorTwo, "", {});
     f.editColors();
-    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, "Second", paletteEditorTwo,
-                         "", {});
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+                         Palette{.name = "Second", .colors = paletteEditorTwo});
     ASSERT_EQ(f.state.prompts.size(), 1u);
     EXPECT_EQ(f.state.prompts.front().buttons[0].label, "Save");
     EXPECT_EQ(f.state.prompts.front().defaultButton, 0);
     answerFrontPrompt(f.state.prompts, f.state.status, 2);  // Keep editing
     EXPECT_STREQ(f.editor.nameBuffer.data(), "First");
-    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, "Second", paletteEditorTwo,
-                         "", {});
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+                         Palette{.name = "Second", .colors = paletteEditorTwo});
     answerFrontPrompt(f.state.prompts, f.state.status, 1);  // Discard
     EXPECT_STREQ(f.editor.nameBuffer.data(), "Second");
     EXPECT_TRUE(f.editor.open);
