@@ -56,9 +56,11 @@ bool isBatchStillImageInput(const std::string& inputPath, const BatchOptions& op
 
 namespace {
 
-// The settings and grid an input of this size gets, and whether its rows can
-// be reduced as they are decoded.
+// The settings and grid an input of the probed size gets, and whether its
+// rows can be reduced as they are decoded.
 struct LoadPlan {
+    int width = 0;  // the size the header probe found
+    int height = 0;
     ProcessingSettings settings;
     CellGrid grid;
     bool reduceWhileDecoding = false;
@@ -66,6 +68,8 @@ struct LoadPlan {
 
 LoadPlan planLoad(int width, int height, const BatchOptions& options, const BatchRunContext& context) {
     LoadPlan plan;
+    plan.width = width;
+    plan.height = height;
     plan.settings = batchSettingsFor(options, context, std::max(width, height));
     plan.grid = buildCellGrid(width, height, plan.settings);
     plan.reduceWhileDecoding = PixelPipeline::reducesWhileDecoding(plan.settings, plan.grid, nullptr);
@@ -135,9 +139,10 @@ int pipeSlots(const CellGrid& grid) {
 // `splitDecode` the decoder on a thread of its own handing rows over a
 // RowPipe. False, with nothing in `load`, when the decoder finds another
 // size than the header probe did: the caller then reads the image whole.
-bool loadReduced(const std::string& inputPath, const LoadPlan& plan, int width, int height,
-                 const std::atomic<bool>* stop, const BatchOptions& options, const BatchRunContext& context,
-                 BatchLoadThreads threads, BatchImageLoad& load) {
+bool loadReduced(const std::string& inputPath, const LoadPlan& plan, const std::atomic<bool>* stop,
+                 const BatchOptions& options, const BatchRunContext& context, BatchLoadThreads threads,
+                 BatchImageLoad& load) {
+    const int width = plan.width, height = plan.height;
     ReducingSink reducer(plan, options, context);
     if (!reducer.start(width, height)) {
         load.error = tr("Could not read the image.");
@@ -231,7 +236,7 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
     if (probed) {
         const LoadPlan plan = planLoad(width, height, options, context);
         if (plan.reduceWhileDecoding &&
-            loadReduced(inputPath, plan, width, height, stop, options, context, threads, load))
+            loadReduced(inputPath, plan, stop, options, context, threads, load))
             return load;
     }
     // Whole, but still row by row into RGBA8: neither the compressed bytes

@@ -181,15 +181,14 @@ RowDither::RowDither(const PaletteMatcher& matcher, DitherMode mode, float stren
         toneTable_ = Dither::toneWeights(options.shadows, options.highlights);
         tone = &toneTable_;
     }
+    const Dither::InputRefs inputs{matcher, strength, options, tone};
     if (!kernel.empty()) {
-        diffusion_ = std::make_unique<Dither::ErrorDiffusion>(matcher, kernel, strength, options, tone, width,
-                                                              size_t(width) * size_t(height));
+        diffusion_ = std::make_unique<Dither::ErrorDiffusion>(inputs, kernel, width, size_t(width) * size_t(height));
         kind_ = Kind::Diffusion;
     } else {
         const Dither::ThresholdMatrix matrix =
             useBlueNoise ? Dither::blueNoiseMatrix(*blueNoise) : Dither::patternMatrix(mode);
-        pattern_ = std::make_unique<Dither::PatternDither>(matcher, matrix, strength, mode == DitherMode::Knoll, options,
-                                                           tone, width, height);
+        pattern_ = std::make_unique<Dither::PatternDither>(inputs, matrix, mode == DitherMode::Knoll, width, height);
         kind_ = Kind::Pattern;
     }
 }
@@ -221,7 +220,7 @@ void applyDither(Image& image, const PaletteMatcher& matcher, DitherMode mode, f
                 mapToNearestColors(image, matcher);
                 return;
             }
-            Dither::diffuseErrors(image, matcher, Dither::kernelFor(mode), strength, options, tone);
+            Dither::diffuseErrors(image, Dither::InputRefs{matcher, strength, options, tone}, Dither::kernelFor(mode));
             return;
         }
         RowDither rows(matcher, mode, strength, options, blueNoise, image.width, image.height);

@@ -15,6 +15,15 @@ namespace Dither {
 // Tone weights by luma index, or null when every weight is 1.
 using ToneTable = const std::array<float, 256>*;
 
+// What the dispatcher hands to either family; the matcher, the options and
+// the tone table must outlive the engine built from them.
+struct InputRefs {
+    const PaletteMatcher& matcher;
+    float strength;
+    const DitherOptions& options;
+    ToneTable tone;
+};
+
 // A small direct-mapped cache in front of PaletteMatcher::nearest: neighbours
 // often ask for the same colour, and an OKLab query costs a conversion.
 class NearestCache {
@@ -39,8 +48,7 @@ private:
 // 0..1. The error of the rows below travels in three rows of floats.
 class ErrorDiffusion {
 public:
-    ErrorDiffusion(const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-                   const DitherOptions& options, ToneTable tone, int width, size_t pixels);
+    ErrorDiffusion(const InputRefs& inputs, std::span<const KernelTap> kernel, int width, size_t pixels);
     // Dithers one row in place. `rowNumber` picks the scan direction;
     // `ring` counts rows processed so far and picks the error rows.
     void run(uint8_t* row, int rowNumber, uint64_t ring);
@@ -62,16 +70,14 @@ private:
 
 // Error diffusion over a whole image; with tile safe, from the image's tile
 // anchor after a warm-up over its last rows.
-void diffuseErrors(Image& image, const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-                   const DitherOptions& options, ToneTable tone);
+void diffuseErrors(Image& image, const InputRefs& inputs, std::span<const KernelTap> kernel);
 
 // Threshold dithering with `matrix`, one row at a time (in any order: each
 // pixel depends only on itself and its position); `linearLight` builds the
 // candidate lists in linear light (Knoll).
 class PatternDither {
 public:
-    PatternDither(const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength, bool linearLight,
-                  const DitherOptions& options, ToneTable tone, int width, int height);
+    PatternDither(const InputRefs& inputs, const ThresholdMatrix& matrix, bool linearLight, int width, int height);
     ~PatternDither();
     void run(uint8_t* row, int y);
 

@@ -54,22 +54,21 @@ void shiftCyclic(const uint8_t* from, uint8_t* to, int width, int height, TileAn
 
 }  // namespace
 
-ErrorDiffusion::ErrorDiffusion(const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-                               const DitherOptions& options, ToneTable tone, int width, size_t pixels)
-    : matcher_(matcher),
-      cache_(matcher, pixels),
+ErrorDiffusion::ErrorDiffusion(const InputRefs& inputs, std::span<const KernelTap> kernel, int width, size_t pixels)
+    : matcher_(inputs.matcher),
+      cache_(inputs.matcher, pixels),
       kernel_(kernel),
-      strength_(std::clamp(strength, 0.0f, 1.0f)),
-      serpentine_(options.serpentine),
-      wrap_(options.tileSafe),
-      tone_(tone),
+      strength_(std::clamp(inputs.strength, 0.0f, 1.0f)),
+      serpentine_(inputs.options.serpentine),
+      wrap_(inputs.options.tileSafe),
+      tone_(inputs.tone),
       width_(width),
-      luminance_(matcher.mode() == ColorMatch::Luminance) {
+      luminance_(inputs.matcher.mode() == ColorMatch::Luminance) {
     for (int c = 0; c < 3; ++c) {
         low_[c] = 255.0f;
         high_[c] = 0.0f;
     }
-    for (const Color& p : matcher.colors()) {
+    for (const Color& p : matcher_.colors()) {
         const float v[3] = {float(p.r), float(p.g), float(p.b)};
         for (int c = 0; c < 3; ++c) {
             low_[c] = std::min(low_[c], v[c]);
@@ -157,13 +156,12 @@ TileAnchor findTileAnchor(const Image& image) {
     return anchor;
 }
 
-void diffuseErrors(Image& image, const PaletteMatcher& matcher, std::span<const KernelTap> kernel, float strength,
-                   const DitherOptions& options, ToneTable tone) {
+void diffuseErrors(Image& image, const InputRefs& inputs, std::span<const KernelTap> kernel) {
     const int w = image.width, h = image.height;
     const size_t rowBytes = size_t(w) * 4;
     uint8_t* pixels = static_cast<uint8_t*>(image.data);
-    ErrorDiffusion diffuser(matcher, kernel, strength, options, tone, w, size_t(w) * size_t(h));
-    if (!options.tileSafe) {
+    ErrorDiffusion diffuser(inputs, kernel, w, size_t(w) * size_t(h));
+    if (!inputs.options.tileSafe) {
         for (int y = 0; y < h; ++y) diffuser.run(pixels + size_t(y) * rowBytes, y, uint64_t(y));
         return;
     }

@@ -147,10 +147,23 @@ uint32_t nearestRgb(const PaletteMatcher* palette, uint32_t rgb) {
     return packColor(c.r, c.g, c.b, 0);
 }
 
+// What Sel-Out's search for the nearest solid pixel reads: the image as it
+// was before any outline pixel was coloured, and the search's bounds.
+struct RingSearch {
+    const uint32_t* original = nullptr;
+    int width = 0;
+    int height = 0;
+    int maxRing = 1;
+    int solidFrom = 1;
+    bool wrap = false;
+};
+
 // The first solid pixel in square rings around (x, y): ring by ring, each
 // ring row by row from the top, each row from the left. -1 when none.
-int64_t nearestSolidInRings(const uint32_t* original, int width, int height, int x, int y, int maxRing,
-                            int solidFrom, bool wrap) {
+int64_t nearestSolidInRings(const RingSearch& search, int x, int y) {
+    const uint32_t* original = search.original;
+    const int width = search.width, height = search.height, maxRing = search.maxRing, solidFrom = search.solidFrom;
+    const bool wrap = search.wrap;
     for (int f = 1; f <= maxRing; ++f) {
         for (int dy = -f; dy <= f; ++dy) {
             const int ny = wrapOrSkip(y + dy, height, wrap);
@@ -250,15 +263,19 @@ void applyOutline(Image& cells, const std::vector<uint8_t>& mask, const OutlineP
     // the image as it was.
     std::vector<uint32_t> original(count);
     std::memcpy(original.data(), px, count * 4);
-    const int solidFrom = solidAlpha(params.alphaThreshold);
+    RingSearch search;
+    search.original = original.data();
+    search.width = width;
+    search.height = height;
     // Rings wider than the image see nothing new.
-    const int maxRing = std::min(std::max(1, params.width), std::max(width, height));
+    search.maxRing = std::min(std::max(1, params.width), std::max(width, height));
+    search.solidFrom = solidAlpha(params.alphaThreshold);
+    search.wrap = params.wrap;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * size_t(width) + size_t(x);
             if (!mask[i]) continue;
-            const int64_t found =
-                nearestSolidInRings(original.data(), width, height, x, y, maxRing, solidFrom, params.wrap);
+            const int64_t found = nearestSolidInRings(search, x, y);
             if (found < 0) continue;
             store(i, nearestRgb(palette, darken(original[size_t(found)] & 0xFFFFFFu)), 255u);
         }

@@ -81,16 +81,16 @@ private:
     std::vector<float> luma_;
 };
 
-PatternDither::PatternDither(const PaletteMatcher& matcher, const ThresholdMatrix& matrix, float strength,
-                             bool linearLight, const DitherOptions& options, ToneTable tone, int width, int height)
-    : matcher_(matcher),
+PatternDither::PatternDither(const InputRefs& inputs, const ThresholdMatrix& matrix, bool linearLight, int width,
+                             int height)
+    : matcher_(inputs.matcher),
       matrix_(matrix),
-      cache_(std::make_unique<Cache>(matcher, matrix.levels, strength, linearLight)),
+      cache_(std::make_unique<Cache>(inputs.matcher, matrix.levels, inputs.strength, linearLight)),
       present_(colorCells, 0),
       width_(width) {
     // Pixels that already hold a palette colour stay as they are; the cell
     // map rules most pixels out before the exact test.
-    for (const Color& c : matcher.colors()) {
+    for (const Color& c : matcher_.colors()) {
         present_[cellOf(c.r, c.g, c.b)] = 1;
         exact_.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
     }
@@ -99,7 +99,7 @@ PatternDither::PatternDither(const PaletteMatcher& matcher, const ThresholdMatri
     // With tone weights, weaker weights pull the matrix values toward the
     // middle of the list.
     const int levels = matrix.levels;
-    if (tone) {
+    if (const ToneTable tone = inputs.tone) {
         remap_.resize(size_t(256) * size_t(levels));
         const float middle = float(levels - 1) / 2.0f;
         for (int v = 0; v < 256; ++v)
@@ -108,8 +108,8 @@ PatternDither::PatternDither(const PaletteMatcher& matcher, const ThresholdMatri
                 remap_[size_t(v) * size_t(levels) + size_t(k)] = uint16_t(std::clamp(r, 0, levels - 1));
             }
     }
-    columns_ = axisMap(width, matrix.width, options.patternScale, options.tileSafe);
-    rows_ = axisMap(height, matrix.height, options.patternScale, options.tileSafe);
+    columns_ = axisMap(width, matrix.width, inputs.options.patternScale, inputs.options.tileSafe);
+    rows_ = axisMap(height, matrix.height, inputs.options.patternScale, inputs.options.tileSafe);
 }
 
 PatternDither::~PatternDither() = default;

@@ -74,9 +74,7 @@ OwnedImage preprocessAndDownscale(const Image& source, const ProcessingSettings&
         if (s.seamlessMode != SeamlessMode::Off) makeSeamless(w, s.seamlessMode, s.seamlessWidth, s.seamlessAxis);
         if (levels) applyLevels(w, s.blackPoint, s.whitePoint, s.gamma);
         if (hue) applyHueShift(w, s.hueShift);
-        if (adjust)
-            applyColorAdjustments(w, s.brightness, s.contrast, s.exposure, s.saturation, s.tintColor.x, s.tintColor.y,
-                                  s.tintColor.z, s.tintStrength);
+        if (adjust) applyColorAdjustments(w, s);
         if (s.smoothRadius > 0) smoothPreservingEdges(w, s.smoothRadius, s.tileSafe);
         if (s.preSharpen > 0.0f) {
             const int columns = grid.columns();

@@ -5,6 +5,7 @@
 
 #include "core/image_records.h"
 #include "core/parallel_rows.h"
+#include "core/processing_settings.h"
 
 namespace {
 
@@ -123,10 +124,12 @@ void applyHueShift(Image& image, float degrees) {
     });
 }
 
-void applyColorAdjustments(Image& image, float brightness, float contrast, float exposure, float saturation,
-                           float tintR, float tintG, float tintB, float tintStrength) {
+void applyColorAdjustments(Image& image, const ProcessingSettings& settings) {
     using ToneAdjust::to8;
     if (!isValidRgba8(image)) return;
+    const float brightness = settings.brightness, contrast = settings.contrast, exposure = settings.exposure;
+    const float saturation = settings.saturation, tintStrength = settings.tintStrength;
+    const Vec3& tint = settings.tintColor;
     const float e = exposure == 0.0f ? 1.0f : ToneAdjust::fastExp2(exposure);
     const float contrastScale = (contrast + 1.0f) * (contrast + 1.0f);
     float curve[256];
@@ -135,9 +138,9 @@ void applyColorAdjustments(Image& image, float brightness, float contrast, float
         curve[j] = contrast == 0.0f ? v : (v - 0.5f) * contrastScale + 0.5f;
     }
     const bool tinted = tintStrength > 0.0f;
-    const float k[3] = {tinted ? tintStrength * tintR + (1.0f - tintStrength) : 1.0f,
-                        tinted ? tintStrength * tintG + (1.0f - tintStrength) : 1.0f,
-                        tinted ? tintStrength * tintB + (1.0f - tintStrength) : 1.0f};
+    const float k[3] = {tinted ? tintStrength * tint.x + (1.0f - tintStrength) : 1.0f,
+                        tinted ? tintStrength * tint.y + (1.0f - tintStrength) : 1.0f,
+                        tinted ? tintStrength * tint.z + (1.0f - tintStrength) : 1.0f};
     uint8_t* p = static_cast<uint8_t*>(image.data);
     const size_t count = size_t(image.width) * size_t(image.height);
     if (saturation == 0.0f) {

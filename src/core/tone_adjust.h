@@ -8,6 +8,8 @@
 
 #include "platform/image.h"
 
+struct ProcessingSettings;
+
 namespace ToneAdjust {
 
 // 2^x by a degree-6 polynomial on the fraction; good to about 2e-6 relative.
@@ -34,6 +36,6 @@ void applyLevels(Image& image, float blackPoint, float whitePoint, float gamma);
 void applyHueShift(Image& image, float degrees);
 
 // Tone curve (exposure in stops, brightness, contrast), saturation and tint
-// on every pixel, transparent ones included; alpha never changes.
-void applyColorAdjustments(Image& image, float brightness, float contrast, float exposure, float saturation,
-                           float tintR, float tintG, float tintB, float tintStrength);
+// of `settings` on every pixel, transparent ones included; alpha never
+// changes. No other field of `settings` is read.
+void applyColorAdjustments(Image& image, const ProcessingSettings& settings);

@@ -259,11 +259,11 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
-        if (TextureExport::writeTextureFile(image, file, scale, format, options, kind, nullptr)) continue;
+        if (TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr)) continue;
         if (!indexed) return false;
         // Too many colours for a palette: a plain PNG without palette file.
         options.paletteFileKind = PaletteFileKind::None;
-        if (!TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, kind, nullptr))
+        if (!TextureExport::writeTextureFile(image, file, {scale, ExportFormat::Png}, options, kind, nullptr))
             return false;
     }
 

@@ -102,14 +102,14 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
     return true;
 }
 
-bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
+bool writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
                       const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                       const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {
         setError(error, "The texture has no processed image.");
         return false;
     }
-    OwnedImage scaled = scaleForExport(image, scale);
+    OwnedImage scaled = scaleForExport(image, form.scale);
     if (scaled.empty()) {
         setError(error, "The export is too large. Lower Export Scale.");
         return false;
@@ -119,7 +119,7 @@ bool writeTextureFile(const Image& image, const std::string& path, int scale, Ex
         const size_t count = size_t(scaled.image.width) * size_t(scaled.image.height);
         for (size_t i = 0; i < count; ++i) pixels[i * 4 + 1] = uint8_t(255 - pixels[i * 4 + 1]);
     }
-    return writeEncodedTexture(scaled.image, path, format, options, textureKind, error, cancel);
+    return writeEncodedTexture(scaled.image, path, form.format, options, textureKind, error, cancel);
 }
 
 std::string fileNameOf(const std::string& path) {

@@ -59,9 +59,15 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
                          const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                          const std::atomic<bool>* cancel = nullptr);
 
+// The export scale and the file format a texture file is written in.
+struct TextureFileForm {
+    int scale = 1;  // 1, 2, 4 or 8
+    ExportFormat format = ExportFormat::Png;
+};
+
 // scaleForExport, the green inversion, then writeEncodedTexture. True when
 // the texture file and every side file it needs were written.
-bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
+bool writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
                       const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
                       const std::atomic<bool>* cancel = nullptr);
 

@@ -9,16 +9,33 @@ namespace GpuMesh {
 
 namespace {
 
-unsigned buffer(GLenum kind, const void* data, size_t bytes, unsigned attribute, int components, GLenum type,
-                bool normalized, bool dynamic = false) {
+// How the shader reads one vertex array.
+struct VertexAttribute {
+    unsigned location;
+    int components;
+    GLenum type;
+    bool normalized;
+};
+
+constexpr VertexAttribute positionAttribute{0, 3, GL_FLOAT, false};
+constexpr VertexAttribute texcoordAttribute{1, 2, GL_FLOAT, false};
+constexpr VertexAttribute colorAttribute{2, 4, GL_UNSIGNED_BYTE, true};
+constexpr VertexAttribute normalAttribute{3, 3, GL_FLOAT, false};
+
+unsigned buffer(GLenum kind, const void* data, size_t bytes, bool dynamic) {
     unsigned id = 0;
     glGenBuffers(1, &id);
     glBindBuffer(kind, id);
     glBufferData(kind, GLsizeiptr(bytes), data, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    if (kind == GL_ARRAY_BUFFER) {
-        glVertexAttribPointer(attribute, components, type, normalized ? GL_TRUE : GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(attribute);
-    }
+    return id;
+}
+
+// A vertex array's buffer, bound to its attribute in the bound vertex array.
+unsigned attributeBuffer(const void* data, size_t bytes, const VertexAttribute& attribute, bool dynamic = false) {
+    const unsigned id = buffer(GL_ARRAY_BUFFER, data, bytes, dynamic);
+    glVertexAttribPointer(attribute.location, attribute.components, attribute.type,
+                          attribute.normalized ? GL_TRUE : GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(attribute.location);
     return id;
 }
 
@@ -32,13 +49,12 @@ bool upload(const Arrays& arrays, Mesh& out) {
     mesh.vertexCount = arrays.vertexCount;
     glGenVertexArrays(1, &mesh.vertexArray);
     glBindVertexArray(mesh.vertexArray);
-    mesh.positions = buffer(GL_ARRAY_BUFFER, arrays.positions, n * 12, 0, 3, GL_FLOAT, false, arrays.dynamic);
-    if (arrays.texcoords) mesh.texcoords = buffer(GL_ARRAY_BUFFER, arrays.texcoords, n * 8, 1, 2, GL_FLOAT, false);
-    if (arrays.colors) mesh.colors = buffer(GL_ARRAY_BUFFER, arrays.colors, n * 4, 2, 4, GL_UNSIGNED_BYTE, true);
-    if (arrays.normals)
-        mesh.normals = buffer(GL_ARRAY_BUFFER, arrays.normals, n * 12, 3, 3, GL_FLOAT, false, arrays.dynamic);
+    mesh.positions = attributeBuffer(arrays.positions, n * 12, positionAttribute, arrays.dynamic);
+    if (arrays.texcoords) mesh.texcoords = attributeBuffer(arrays.texcoords, n * 8, texcoordAttribute);
+    if (arrays.colors) mesh.colors = attributeBuffer(arrays.colors, n * 4, colorAttribute);
+    if (arrays.normals) mesh.normals = attributeBuffer(arrays.normals, n * 12, normalAttribute, arrays.dynamic);
     if (arrays.indices && arrays.indexCount > 0) {
-        mesh.indices = buffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indices, size_t(arrays.indexCount) * 2, 0, 0, 0, false);
+        mesh.indices = buffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indices, size_t(arrays.indexCount) * 2, false);
         mesh.indexCount = arrays.indexCount;
     }
     glBindVertexArray(0);

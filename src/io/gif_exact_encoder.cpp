@@ -91,10 +91,19 @@ bool indexFrame(const Image& frame, const ColorIndexMap& map, bool transparentFi
     return true;
 }
 
+// What writeLzw reuses from frame to frame: the string table and one
+// scaled row of indices.
+struct LzwScratch {
+    GifFormat::LzwTable table;
+    std::vector<uint8_t> scaledRow;
+};
+
 // GIF89a LZW of the indices, each source row repeated `scale` times and each
 // index `scale` times within a row, so the scaled frame is never stored.
 void writeLzw(std::vector<uint8_t>& out, const std::vector<uint8_t>& indices, int width, int height, int scale,
-              int minCodeSize, GifFormat::LzwTable& table, std::vector<uint8_t>& scaledRow) {
+              int minCodeSize, LzwScratch& scratch) {
+    GifFormat::LzwTable& table = scratch.table;
+    std::vector<uint8_t>& scaledRow = scratch.scaledRow;
     out.push_back(uint8_t(minCodeSize));
     GifFormat::CodeWriter writer(out);
     const uint32_t clearCode = 1u << minCodeSize;
@@ -230,9 +239,8 @@ std::vector<uint8_t> encodeGifExactPalette(const std::vector<Image>& frames,
     if (fitsGlobal)
         for (size_t i = 0; i < globalColors.size(); ++i) globalMap->insert(globalColors[i], int(i));
     auto localMap = std::make_unique<ColorIndexMap>();
-    auto lzwTable = std::make_unique<GifFormat::LzwTable>();
+    auto lzwScratch = std::make_unique<LzwScratch>();
     std::vector<uint8_t> indices;
-    std::vector<uint8_t> scaledRow;
 
     for (size_t f = 0; f < working.size(); ++f) {
         const GifFramePalette& palette = palettes[f];
@@ -266,7 +274,7 @@ std::vector<uint8_t> encodeGifExactPalette(const std::vector<Image>& frames,
             out.push_back(uint8_t(0x80 | (bits - 1)));
             appendColorTable(out, palette.colors, transparent, bits);
         }
-        writeLzw(out, indices, width, height, scale, std::max(2, bits), *lzwTable, scaledRow);
+        writeLzw(out, indices, width, height, scale, std::max(2, bits), *lzwScratch);
         if (progress && !progress(int(f) + 1)) return {};
     }
     out.push_back(0x3B);

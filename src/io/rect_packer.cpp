@@ -15,12 +15,14 @@ bool contains(const FreeRect& outer, const FreeRect& inner) {
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-// One complete pass; false when some rectangle found no place.
-bool runPass(const std::vector<PackSize>& sizes, const std::vector<int>& order, int32_t sheetW, int32_t sheetH,
-             Rule rule, int64_t giveUpAbove, std::vector<FreeRect>& freeRects, std::vector<PackPoint>& positions,
-             int32_t& usedW, int32_t& usedH) {
-    freeRects.assign(1, FreeRect{0, 0, sheetW, sheetH});
-    usedW = usedH = 0;
+// One complete pass on a sheet of the given size, its placements and extent
+// in `pass` (whose positions hold one entry per size); false when some
+// rectangle found no place.
+bool runPass(const std::vector<PackSize>& sizes, const std::vector<int>& order, PackSize sheet, Rule rule,
+             int64_t giveUpAbove, std::vector<FreeRect>& freeRects, PackedLayout& pass) {
+    freeRects.assign(1, FreeRect{0, 0, sheet.width, sheet.height});
+    std::vector<PackPoint>& positions = pass.positions;
+    int32_t usedW = 0, usedH = 0;
     for (int index : order) {
         const int32_t w = sizes[size_t(index)].width;
         const int32_t h = sizes[size_t(index)].height;
@@ -54,6 +56,8 @@ bool runPass(const std::vector<PackSize>& sizes, const std::vector<int>& order, 
         // layout can never replace it.
         if (int64_t(usedW) * usedH > giveUpAbove) return false;
     }
+    pass.width = usedW;
+    pass.height = usedH;
     return true;
 }
 
@@ -144,7 +148,8 @@ bool packRects(const std::vector<PackSize>& sizes, int32_t maxSide, PackedLayout
     int32_t bestDiff = std::numeric_limits<int32_t>::max();
     bool found = false;
     std::vector<FreeRect> freeRects;
-    std::vector<PackPoint> positions(n);
+    PackedLayout pass;
+    pass.positions.resize(n);
     for (const std::vector<int>& order : orders) {
         for (Rule rule : {Rule::BottomLeft, Rule::BestShortSide}) {
             for (int32_t sheetW : widths) {
@@ -153,17 +158,14 @@ bool packRects(const std::vector<PackSize>& sizes, int32_t maxSide, PackedLayout
                     const double tall = std::ceil(1.15 * double(totalArea) / double(sheetW));
                     sheetH = int32_t(std::min(std::max(tall, double(maxH)), double(maxSide)));
                 }
-                int32_t usedW = 0, usedH = 0;
                 const int64_t giveUpAbove = std::min(bestArea, MaxArea);
-                if (!runPass(sizes, order, sheetW, sheetH, rule, giveUpAbove, freeRects, positions, usedW, usedH))
-                    continue;
+                if (!runPass(sizes, order, PackSize{sheetW, sheetH}, rule, giveUpAbove, freeRects, pass)) continue;
+                const int32_t usedW = pass.width, usedH = pass.height;
                 const int64_t usedArea = int64_t(usedW) * usedH;
                 const int32_t diff = usedW > usedH ? usedW - usedH : usedH - usedW;
                 if (usedArea > MaxArea) continue;
                 if (usedArea < bestArea || (usedArea == bestArea && diff < bestDiff)) {
-                    layout.positions = positions;
-                    layout.width = usedW;
-                    layout.height = usedH;
+                    layout = pass;
                     bestArea = usedArea;
                     bestDiff = diff;
                     found = true;

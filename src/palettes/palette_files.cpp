@@ -41,9 +41,12 @@ const Row* find(PaletteSaveForm form) { return ChoiceTable::find(saveFormRows, f
 namespace PaletteFiles {
 namespace {
 
-void appendFormatted(std::string& out, const char* format, int a, int b, int c, int d = 0, int e = 0, int f = 0) {
+// One colour's line: `format` reads red, green and blue, and may read them
+// a second time.
+void appendColorLine(std::string& out, const char* format, const Color& color) {
     char line[64];
-    const int n = std::snprintf(line, sizeof line, format, a, b, c, d, e, f);
+    const int r = color.r, g = color.g, b = color.b;
+    const int n = std::snprintf(line, sizeof line, format, r, g, b, r, g, b);
     if (n > 0) out.append(line, size_t(n));
 }
 
@@ -78,14 +81,14 @@ std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind k
     switch (kind) {
         case PaletteFileKind::Gpl:
             out = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
-            for (const Color& c : colors) appendFormatted(out, "%3d %3d %3d\t#%02X%02X%02X\n", c.r, c.g, c.b, c.r, c.g, c.b);
+            for (const Color& c : colors) appendColorLine(out, "%3d %3d %3d\t#%02X%02X%02X\n", c);
             break;
         case PaletteFileKind::Hex:
-            for (const Color& c : colors) appendFormatted(out, "%02x%02x%02x\n", c.r, c.g, c.b);
+            for (const Color& c : colors) appendColorLine(out, "%02x%02x%02x\n", c);
             break;
         case PaletteFileKind::Pal:
             out = "JASC-PAL\r\n0100\r\n" + std::to_string(colors.size()) + "\r\n";
-            for (const Color& c : colors) appendFormatted(out, "%d %d %d\r\n", c.r, c.g, c.b);
+            for (const Color& c : colors) appendColorLine(out, "%d %d %d\r\n", c);
             break;
         case PaletteFileKind::None: break;
     }

@@ -77,15 +77,23 @@ void cmykRowToRgb(const uint8_t* in, int width, uint8_t* out) {
     }
 }
 
-// Creates the decoder and runs the scanline loop; the caller destroys it
-// (also when creating failed, which a zeroed record allows). Everything it
-// needs is made by the caller, and it holds no object with a destructor,
-// because an error leaves it by longjmp.
-bool readScanlines(jpeg_decompress_struct& info, Failure& failure, jpeg_progress_mgr& progress, const uint8_t* bytes,
-                   size_t size, const Header& header, uint8_t* line, const DecodeRows& rows) {
-    if (setjmp(failure.jump)) return false;
+// libjpeg's records of one row-by-row decode; a zeroed record is valid to
+// destroy even when creating the decoder failed.
+struct RowDecoder {
+    Failure failure;
+    jpeg_progress_mgr progress;
+    jpeg_decompress_struct info;
+};
+
+// Creates the decoder and runs the scanline loop; the caller destroys it.
+// Everything it needs is made by the caller, and it holds no object with a
+// destructor, because an error leaves it by longjmp.
+bool readScanlines(RowDecoder& decoder, const uint8_t* bytes, size_t size, const Header& header, uint8_t* line,
+                   const DecodeRows& rows) {
+    jpeg_decompress_struct& info = decoder.info;
+    if (setjmp(decoder.failure.jump)) return false;
     jpeg_create_decompress(&info);
-    info.progress = &progress;
+    info.progress = &decoder.progress;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     const bool gray = header.colorspace == TJCS_GRAY;
@@ -157,21 +165,20 @@ bool decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
     if (!rows.begin(header.width, header.height, gray ? 1 : 3)) return false;
     std::vector<uint8_t> line(size_t(header.width) * (gray ? 1 : (cmyk ? 4 : 3)));
 
-    Failure failure{};
+    RowDecoder decoder{};
+    Failure& failure = decoder.failure;
     jpeg_std_error(&failure.manager);
     failure.manager.error_exit = stopDecoding;
     failure.manager.emit_message = stopOnWarning;
     failure.manager.output_message = printNothing;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = limitScans;
-    jpeg_decompress_struct info{};
-    info.err = &failure.manager;
+    decoder.progress.progress_monitor = limitScans;
+    decoder.info.err = &failure.manager;
     // Also when a row callback throws.
     struct Destroy {
         jpeg_decompress_struct& info;
         ~Destroy() { jpeg_destroy_decompress(&info); }
-    } destroy{info};
-    return readScanlines(info, failure, progress, bytes, size, header, line.data(), rows);
+    } destroy{decoder.info};
+    return readScanlines(decoder, bytes, size, header, line.data(), rows);
 }
 
 }  // namespace JpegDecode

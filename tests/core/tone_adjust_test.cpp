@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/processing_settings.h"
 #include "support/stage_fixtures.h"
 
 namespace {
@@ -11,6 +12,19 @@ namespace {
 using ToneAdjust::fastExp2;
 using ToneAdjust::fastLog2;
 using ToneAdjust::to8;
+
+// Settings whose only non-default fields are the colour adjustments.
+ProcessingSettings adjustments(float brightness, float contrast, float exposure, float saturation, Vec3 tint,
+                               float tintStrength) {
+    ProcessingSettings s;
+    s.brightness = brightness;
+    s.contrast = contrast;
+    s.exposure = exposure;
+    s.saturation = saturation;
+    s.tintColor = tint;
+    s.tintStrength = tintStrength;
+    return s;
+}
 
 TEST(ToneAdjust, FastMathAndByteConversion) {
     struct Exp { float x, expected; };
@@ -112,8 +126,8 @@ TEST(ToneAdjust, ColorAdjustmentCases) {
     };
     for (const Case& c : cases) {
         TestImage f(1, 1, {c.in});
-        applyColorAdjustments(f.image, c.brightness, c.contrast, c.exposure, c.saturation, c.tintR, c.tintG, c.tintB,
-                              c.tintStrength);
+        applyColorAdjustments(f.image, adjustments(c.brightness, c.contrast, c.exposure, c.saturation,
+                                                   {c.tintR, c.tintG, c.tintB}, c.tintStrength));
         EXPECT_EQ(f.at(0, 0), c.out) << c.name;
     }
 }
@@ -129,10 +143,11 @@ TEST(ToneAdjust, InvalidImagesUntouched) {
     Image tooMany = f.image;
     tooMany.width = 16384;
     tooMany.height = 4097;
+    const ProcessingSettings adjust = adjustments(0.5f, 0.5f, 1, 1, {1, 0, 0}, 1);
     for (Image* image : {&rgb, &tooWide, &tooMany}) {
         applyLevels(*image, 0.5f, 0.6f, 2.0f);
         applyHueShift(*image, 90);
-        applyColorAdjustments(*image, 0.5f, 0.5f, 1, 1, 1, 0, 0, 1);
+        applyColorAdjustments(*image, adjust);
     }
     EXPECT_EQ(f.colors(), before);
 }
@@ -140,11 +155,12 @@ TEST(ToneAdjust, InvalidImagesUntouched) {
 TEST(ToneAdjust, SameOutputOnOneAndEightThreads) {
     // Above 2^20 pixels, so the row-parallel stages really split.
     const TestImage source = TestImages::noise(1100, 1000, 7, false);
+    const ProcessingSettings adjust = adjustments(0.1f, 0.2f, 0.3f, -0.4f, {0.9f, 0.5f, 0.2f}, 0.3f);
     auto run = [&](int threads) {
-        return colorsAfterStage(source, threads, [](Image& image) {
+        return colorsAfterStage(source, threads, [&](Image& image) {
             applyLevels(image, 0.1f, 0.9f, 1.7f);
             applyHueShift(image, -73.5f);
-            applyColorAdjustments(image, 0.1f, 0.2f, 0.3f, -0.4f, 0.9f, 0.5f, 0.2f, 0.3f);
+            applyColorAdjustments(image, adjust);
         });
     };
     const std::vector<Color> single = run(1);
