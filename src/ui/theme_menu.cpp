@@ -10,6 +10,7 @@
 #include "app/settings/themes.h"
 #include "io/app_paths.h"
 #include "platform/text.h"
+#include "ui/widgets.h"
 #include "platform/translator.h"
 
 namespace ThemeMenu {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/texture_edit_refs.h"
 #include "core/image_records.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_files.h"
