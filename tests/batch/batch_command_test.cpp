@@ -399,15 +399,21 @@ TEST(BatchCommandRunTest, AnEntryThatCannotBeCheckedIsOneFailedInput) {
     EXPECT_EQ(run.out, "bad/x.png -> o/x_processed.png\ngood.png -> o/good_processed.png\n");
 }
 
-// The file's palette is named like a user palette: it comes in as a further
-// palette and is the one used; the user's file is left alone.
-TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
-    TempFolder folder;
+// The user palette "Mine": red and blue.
+Palette minePalette() {
     Palette mine;
     mine.name = "Mine";
     mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
     mine.isUser = true;
     assignPaletteId(mine, {}, true);
+    return mine;
+}
+
+// The file's palette is named like a user palette: it comes in as a further
+// palette and is the one used; the user's file is left alone.
+TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
+    TempFolder folder;
+    const Palette mine = minePalette();
     fs::create_directory(folder / "user-data");
     const std::string userFile = nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2);
     TestSupport::writeBytes(folder / "user-data" / "user_palettes.json", userFile);
@@ -425,11 +431,7 @@ TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
 // does for the window: the user's palettes are found there.
 TEST(BatchCommandRunTest, ARelativeUserDataFolderMeansTheWorkingFolder) {
     TempFolder folder;
-    Palette mine;
-    mine.name = "Mine";
-    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
-    mine.isUser = true;
-    assignPaletteId(mine, {}, true);
+    const Palette mine = minePalette();
     fs::create_directories(folder / "work" / "my data");
     TestSupport::writeBytes(folder / "work" / "my data" / "user_palettes.json",
                             nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2));
@@ -446,11 +448,7 @@ TEST(BatchCommandRunTest, ARelativeUserDataFolderMeansTheWorkingFolder) {
 // palettes moved an unreadable file aside (or copied one with bad entries)
 // without a word. Now the file stays as it is and one warning says so.
 TEST(BatchCommandRunTest, AUserPaletteFileThatCannotBeReadIsLeftAloneWithOneWarning) {
-    Palette mine;
-    mine.name = "Mine";
-    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
-    mine.isUser = true;
-    assignPaletteId(mine, {}, true);
+    const Palette mine = minePalette();
     nlohmann::json oneBadEntry = {{"palettes", userPalettesToJson({mine})}};
     oneBadEntry["palettes"].push_back(5);
     struct Case {
