@@ -32,11 +32,15 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
         outcome.detail = std::to_string(map.width()) + " x " + std::to_string(map.height());
         std::vector<uint8_t> bytes = encodePngRgba(map.image);
         map.reset();
-        if (!progress.cancel.load() && !bytes.empty() && writeFileAtomic(path, bytes)) {
-            outcome.written = 1;
-            // The PNG stays on disk; say so rather than report it unwritten.
-            if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::TextureKind::NormalMap))
-                outcome.error = tr("The normal map was written, but its engine import file could not be.");
+        if (!progress.cancel.load() && !bytes.empty()) {
+            if (!writeFileAtomic(path, bytes)) {
+                outcome.error = writeFailureText("The normal map could not be written.");
+            } else {
+                outcome.written = 1;
+                // The PNG stays on disk; say so rather than report it unwritten.
+                if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::TextureKind::NormalMap))
+                    outcome.error = tr("The normal map was written, but its engine import file could not be.");
+            }
         }
     }
     progress.done.fetch_add(1);

@@ -202,7 +202,7 @@ bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, Pal
     }
     const std::string text = writePaletteText(*colors, kind, outputStem(outputPath));
     if (!writeFileAtomic(paletteFilePath(outputPath, kind), text.data(), text.size())) {
-        if (error) *error = tr("The palette file could not be written.");
+        if (error) *error = writeFailureText("The palette file could not be written.");
         return false;
     }
     return true;

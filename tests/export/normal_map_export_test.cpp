@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "io/export_names.h"
+#include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -91,6 +93,28 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8),
                                                (folder / "no" / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
+}
+
+// A write that failed for lack of space says the disk is full; any other
+// failed write leaves the caller's own message.
+TEST(NormalMapExport, AFullDiskIsNamed) {
+    struct Case {
+        SafeFileFaults::Step failing;
+        const char* error;
+    };
+    for (const Case& c : {Case{SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+                          Case{SafeFileFaults::Step::Replace, "The normal map could not be written."}}) {
+        SCOPED_TRACE(c.error);
+        TempFolder folder;
+        BackgroundExport::Progress progress;
+        ProcessState::Scoped<SafeFileFaults::Hook> fault(
+            &SafeFileFaults::setHook,
+            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const fs::path&) { return step == c.failing; }));
+        const BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
+            params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8), (folder / "n.png").string(), progress);
+        EXPECT_EQ(outcome.written, 0);
+        EXPECT_EQ(outcome.error, c.error);
+    }
 }
 
 TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {

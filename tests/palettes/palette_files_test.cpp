@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "io/encode_image.h"
+#include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/test_images.h"
 #include "support/external_tool.h"
 #include "support/png_decode.h"
@@ -200,6 +202,16 @@ TEST(PaletteFiles, FileBesideAnExport) {
     EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex,
                                           (dir / "gone" / "x.tim").string(), &error));
     EXPECT_EQ(error, "The palette file could not be written.");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
+
+    // One that failed for lack of space says so.
+    ProcessState::Scoped<SafeFileFaults::Hook> fullDisk(
+        &SafeFileFaults::setHook,
+        SafeFileFaults::Hook([](SafeFileFaults::Step step, const std::filesystem::path&) {
+            return step == SafeFileFaults::Step::Write;
+        }));
+    EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex, out, &error));
+    EXPECT_EQ(error, "The file could not be written: the disk is full.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
 }
 

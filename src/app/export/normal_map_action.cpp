@@ -46,7 +46,7 @@ void exportNormalMapAction(ExportRefs exports) {
         [fileName, path](StatusLine& statusLine, WindowRequests&, const BackgroundExport::Outcome& outcome) {
             if (outcome.written == 1 && outcome.error.empty())
                 setStatusWithFolder(statusLine, formatText("Saved %s, %s", fileName.c_str(), outcome.detail.c_str()), path);
-            else if (outcome.written == 1)
+            else if (!outcome.error.empty())
                 setStatus(statusLine, outcome.error, StatusKind::Error);
             else
                 setStatus(statusLine, "The normal map could not be written.", StatusKind::Error);

@@ -166,7 +166,10 @@ void RipPanel::exportPng(ExportRefs exports, const Source& source, const SourceE
                 outcome.detail = std::to_string(result.width()) + " x " + std::to_string(result.height());
                 const std::vector<uint8_t> bytes = encodePngRgba(result.image);
                 result.reset();
-                if (!progress.cancel.load() && !bytes.empty() && writeFileAtomic(path, bytes)) outcome.written = 1;
+                if (!progress.cancel.load() && !bytes.empty()) {
+                    if (writeFileAtomic(path, bytes)) outcome.written = 1;
+                    else outcome.error = writeFailureText("The image could not be written.");
+                }
             }
             progress.done.fetch_add(1);
             return outcome;
@@ -175,7 +178,8 @@ void RipPanel::exportPng(ExportRefs exports, const Source& source, const SourceE
             if (outcome.written == 1)
                 setStatusWithFolder(statusLine, formatText("Saved %s, %s", shown.c_str(), outcome.detail.c_str()), path);
             else
-                setStatus(statusLine, tr("The image could not be written."), StatusKind::Error);
+                setStatus(statusLine, outcome.error.empty() ? tr("The image could not be written.") : outcome.error,
+                          StatusKind::Error);
         });
 }
 
