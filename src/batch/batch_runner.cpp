@@ -179,7 +179,7 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     }
     atlas.sheet.reset();
     if (!ok) {
-        result.error = message.empty() ? tr("The atlas could not be written. Check the folder.") : message;
+        result.error = message.empty() ? writeFailureText("The atlas could not be written. Check the folder.") : message;
         return;
     }
     result.outputs.push_back(pngPath);

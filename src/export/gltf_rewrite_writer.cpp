@@ -560,7 +560,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
             kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         }
         if (!EngineImport::writeEngineSidecar(target, input_.exportProfile, kind))
-            fail("An engine import file could not be written.");
+            failWrite("An engine import file could not be written.");
         image.erase("bufferView");
         image.erase("mimeType");
         image["uri"] = ExportNames::percentEncodeUri(uriPrefix + name);
@@ -617,7 +617,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         if (ec) {
             if (notCopied != nullptr) notCopied->push_back(pathToUtf8(fileName));
         } else if (!EngineImport::writeEngineSidecar(target, input_.exportProfile, imageSidecarKind(int64_t(j)))) {
-            fail("An engine import file could not be written.");
+            failWrite("An engine import file could not be written.");
         }
     }
     ExportBytes::padToMultiple(binary_, 4);

@@ -111,7 +111,8 @@ BackgroundExport::Outcome runSheetJob(const std::vector<SheetRow>& rows, int sca
         else bytes = encodePngRgba(sheet.image);
     }
     if (outcome.error.empty() && !progress.cancel.load()) {
-        if (bytes.empty() || !writeFileAtomic(path, bytes)) outcome.error = writeErrorText;
+        if (bytes.empty()) outcome.error = writeErrorText;
+        else if (!writeFileAtomic(path, bytes)) outcome.error = writeFailureOr(writeErrorText);
         else outcome.written = 1;
     }
     progress.done.fetch_add(1);

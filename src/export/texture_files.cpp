@@ -96,7 +96,7 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
     // A TIM or Aseprite file is never imported as a texture by an engine.
     if ((format == ExportFormat::Png || format == ExportFormat::IndexedPng) &&
         !EngineImport::writeEngineSidecar(path, options.engine, textureKind)) {
-        setError(error, "The engine import file could not be written.");
+        if (error) *error = writeFailureText("The engine import file could not be written.");
         return false;
     }
     return true;

@@ -310,8 +310,11 @@ bool saveTextFile(const std::string& path, const std::string& text) {
 
 bool lastWriteFoundDiskFull() { return lastWriteError == ENOSPC || lastWriteError == EDQUOT; }
 
-std::string writeFailureText(const char* otherwise) {
-    return lastWriteFoundDiskFull() ? tr("The file could not be written: the disk is full.") : tr(otherwise);
+std::string writeFailureText(const char* otherwise) { return writeFailureOr(tr(otherwise)); }
+
+std::string writeFailureOr(std::string translatedOtherwise) {
+    return lastWriteFoundDiskFull() ? tr("The file could not be written: the disk is full.")
+                                    : std::move(translatedOtherwise);
 }
 
 bool readFileToString(const fs::path& path, std::string& out, uint64_t maxBytes) {

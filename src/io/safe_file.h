@@ -54,6 +54,9 @@ bool lastWriteFoundDiskFull();
 // translated.
 std::string writeFailureText(const char* otherwise);
 
+// The same, for a caller whose own message is translated already.
+std::string writeFailureOr(std::string translatedOtherwise);
+
 // The whole regular file into `out`. False with an empty `out` when the file
 // cannot be read or is larger than `maxBytes`.
 bool readFileToString(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = maxReadFileSize);

@@ -11,7 +11,7 @@
 #include "app/edit_fixtures.h"
 #include "io/app_paths.h"
 #include "io/safe_file.h"
-#include "platform/process_state.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -212,9 +212,7 @@ TEST(PresetMenu, AFailedSaveNamesAFullDisk) {
           Case{SafeFileFaults::Step::Replace, "Saved Mine for this session. Could not save it to user data."}}) {
         SCOPED_TRACE(c.status);
         PresetMenuScene scene;
-        ProcessState::Scoped<SafeFileFaults::Hook> fault(
-            &SafeFileFaults::setHook,
-            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const std::filesystem::path&) { return step == c.failing; }));
+        const TestSupport::FailingWrites fault(c.failing);
         scene.save("Mine");
         EXPECT_EQ(scene.state.status.text, c.status);
         EXPECT_EQ(scene.state.status.kind, StatusKind::Warning);

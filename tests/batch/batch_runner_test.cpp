@@ -16,6 +16,7 @@
 #include "platform/process_state.h"
 #include "support/batch_fixtures.h"
 #include "support/ended_process.h"
+#include "support/failing_writes.h"
 #include "support/gif_bytes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -160,9 +161,7 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
     for (const Case& c : {Case{SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
                           Case{SafeFileFaults::Step::Replace, "The file could not be written. Check the folder."}}) {
         SCOPED_TRACE(c.message);
-        ProcessState::Scoped<SafeFileFaults::Hook> fault(
-            &SafeFileFaults::setHook,
-            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const fs::path&) { return step == c.failing; }));
+        const TestSupport::FailingWrites fault(c.failing);
         BatchOptions options;
         options.inputs = {path("grey scan.png"), path("two frames.gif")};
         options.out = path("out");
@@ -170,6 +169,35 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
         EXPECT_EQ(result.saved, 0);
         EXPECT_EQ(result.errors,
                   (Paths{path("grey scan.png") + ": " + c.message, path("two frames.gif") + ": " + c.message}));
+    }
+}
+
+// The atlas and an engine's side file name a full disk as the image does.
+TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheEngineFile) {
+    TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
+    struct Case {
+        const char* atlas;
+        const char* failingFile;  // a part of the name of the one file whose write fails
+        SafeFileFaults::Step failing;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sheet", "sheet", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+        {"sheet", "sheet", SafeFileFaults::Step::Replace, "The atlas could not be written. Check the folder."},
+        {"", ".meta", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+        {"", ".meta", SafeFileFaults::Step::Replace, "The engine import file could not be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.atlas) + c.failingFile + ": " + c.message);
+        const TestSupport::FailingWrites fault(c.failing, c.failingFile);
+        BatchOptions options;
+        options.inputs = {path("grey scan.png")};
+        options.out = path("out");
+        options.atlas = c.atlas;
+        options.exportOptions.profile = EngineLayoutId::Unity;
+        const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+        if (*c.atlas) EXPECT_EQ(result.error, c.message);
+        else EXPECT_EQ(result.errors, (Paths{path("grey scan.png") + ": " + c.message}));
     }
 }
 

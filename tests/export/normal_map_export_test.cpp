@@ -7,8 +7,8 @@
 
 #include "io/export_names.h"
 #include "io/safe_file.h"
-#include "platform/process_state.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -107,9 +107,7 @@ TEST(NormalMapExport, AFullDiskIsNamed) {
         SCOPED_TRACE(c.error);
         TempFolder folder;
         BackgroundExport::Progress progress;
-        ProcessState::Scoped<SafeFileFaults::Hook> fault(
-            &SafeFileFaults::setHook,
-            SafeFileFaults::Hook([&](SafeFileFaults::Step step, const fs::path&) { return step == c.failing; }));
+        const TestSupport::FailingWrites fault(c.failing);
         const BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(
             params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8), (folder / "n.png").string(), progress);
         EXPECT_EQ(outcome.written, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -147,6 +148,12 @@ TEST(SheetImage, TheJobWritesAPngOrSaysWhy) {
         EXPECT_EQ(SheetExport::runSheetJob({{a, a}}, 1, (folder / "no" / "s.png").string(), "big", "write", progress)
                       .error,
                   "write");
+    }
+    for (SafeFileFaults::Step step : {SafeFileFaults::Step::Write, SafeFileFaults::Step::Replace}) {
+        const TestSupport::FailingWrites failing(step);
+        BackgroundExport::Progress progress;
+        EXPECT_EQ(SheetExport::runSheetJob({{a, a}}, 1, path, "big", "write", progress).error,
+                  step == SafeFileFaults::Step::Write ? "The file could not be written: the disk is full." : "write");
     }
     {
         BackgroundExport::Progress progress;

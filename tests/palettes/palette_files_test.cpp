@@ -7,9 +7,9 @@
 
 #include "io/encode_image.h"
 #include "io/safe_file.h"
-#include "platform/process_state.h"
 #include "support/test_images.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -205,11 +205,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
 
     // One that failed for lack of space says so.
-    ProcessState::Scoped<SafeFileFaults::Hook> fullDisk(
-        &SafeFileFaults::setHook,
-        SafeFileFaults::Hook([](SafeFileFaults::Step step, const std::filesystem::path&) {
-            return step == SafeFileFaults::Step::Write;
-        }));
+    const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
     EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex, out, &error));
     EXPECT_EQ(error, "The file could not be written: the disk is full.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));

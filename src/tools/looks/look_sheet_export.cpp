@@ -13,6 +13,7 @@
 #include "io/export_names.h"
 #include "io/export_options.h"
 #include "io/png_encoder.h"
+#include "io/safe_file.h"
 #include "palettes/preset.h"
 #include "platform/text.h"
 
@@ -39,7 +40,7 @@ BackgroundExport::Outcome buildAndWrite(const SheetInputs& in, const std::string
     OwnedImage sheet = LookSheet::render(in.texture, in.palettes, in.looks, in.labels, in.scale, pattern);
     if (progress.cancel.load()) return outcome;
     if (!sheet.image.data) outcome.error = tr("Could not build the look sheet. Lower the export scale.");
-    else if (!savePng(sheet.image, path)) outcome.error = tr("Could not write the look sheet.");
+    else if (!savePng(sheet.image, path)) outcome.error = writeFailureText("Could not write the look sheet.");
     else outcome.written = 1;
     progress.done.store(1);
     return outcome;

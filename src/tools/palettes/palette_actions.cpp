@@ -13,6 +13,7 @@
 #include "io/json_list_store.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
+#include "io/safe_file.h"
 #include "palettes/palette_files.h"
 #include "palettes/palette_ops.h"
 #include "platform/text.h"
@@ -146,7 +147,7 @@ void exportPalette(AppServices& services, StatusLine& status, const PaletteLibra
         "Export Palette", suggested, std::string("*") + paletteExportExtension(form), paletteExportTypeLabel(form));
     if (path.empty()) return;
     if (!PaletteFiles::savePaletteAs(palette, form, path)) {
-        setStatus(status, "Could not write the palette file.", StatusKind::Error);
+        setStatus(status, writeFailureText("Could not write the palette file."), StatusKind::Error);
         return;
     }
     // The file written, whatever name was typed; the folder link opens where

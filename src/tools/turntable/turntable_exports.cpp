@@ -139,12 +139,15 @@ bool runExport(ExportRefs exports, TurntableExport kind, const TurntableSettings
     std::vector<std::vector<uint8_t>> frames = render ? render(plan.width, plan.height, plan.frames)
                                                       : std::vector<std::vector<uint8_t>>();
     bool written = false;
-    if (int(frames.size()) == plan.frames)
+    const bool rendered = int(frames.size()) == plan.frames;
+    if (rendered)
         written = kind == TurntableExport::Sheet
                       ? writeSheet(exports.document, exports.exportOptions, settings, plan, target, frames)
                       : writeAnimation(kind, settings, plan, target, frames);
     if (!written) {
-        setStatus(status, failureMessage(kind), StatusKind::Error);
+        // Only a write that was tried can have met a full disk.
+        setStatus(status, rendered ? writeFailureText(failureMessage(kind)) : std::string(failureMessage(kind)),
+                  StatusKind::Error);
         return false;
     }
     const std::string name = fileNameOf(target);

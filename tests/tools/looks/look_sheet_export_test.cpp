@@ -10,6 +10,7 @@
 
 #include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -168,6 +169,11 @@ TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
         scene.answer = (scene.temp / "plain-file" / "x.png").string();  // under a file: not writable
         EXPECT_TRUE(scene.exportSheet());
         EXPECT_EQ(scene.state.status.text, "Could not write the look sheet.");
+        const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
+        scene.answer = (scene.temp / "small_looks.png").string();
+        EXPECT_TRUE(scene.exportSheet());
+        EXPECT_EQ(scene.state.status.text, "The file could not be written: the disk is full.");
+        EXPECT_FALSE(std::filesystem::exists(scene.temp / "small_looks.png"));
     }
     AppState empty;
     PaletteLibrary library;

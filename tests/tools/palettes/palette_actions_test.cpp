@@ -13,6 +13,7 @@
 #include "palettes/palette_files.h"
 #include "palettes/palette_reader.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "tools/palettes/palette_library_panel.h"
 
@@ -259,6 +260,10 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
     EXPECT_EQ(f.state.status.text, "Could not write the palette file.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+    answer = (folder / "x.hex").string();
+    const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
+    EXPECT_EQ(f.state.status.text, "The file could not be written: the disk is full.");
 }
 
 TEST(PaletteActions, ExportRules) {

@@ -6,6 +6,7 @@
 
 #include "anim/gif_reader.h"
 #include "app/state/app_state.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -138,6 +139,25 @@ TEST(TurntableExports, ShortRenderIsAnError) {
                                              turntableFakeRenderer(&calls, 17)));
     EXPECT_EQ(state.status.text, "The turntable APNG could not be written.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+// A write that failed for lack of space says so, for the animation and the
+// sheet; a render that came up short is not blamed on an earlier full disk.
+TEST(TurntableExports, AFullDiskIsNamedOnlyWhenAWriteMetIt) {
+    TestSupport::TempFolder folder;
+    int calls = 0;
+    for (TurntableExport kind : {TurntableExport::Gif, TurntableExport::Sheet}) {
+        AppState state;
+        const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
+        EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), kind, TurntableSettings(), {16, 16, 8},
+                                                 (folder / "t.gif").string(), turntableFakeRenderer(&calls)));
+        EXPECT_EQ(state.status.text, "The file could not be written: the disk is full.");
+        // The failed write is still this thread's last one.
+        EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), kind, TurntableSettings(), {16, 16, 8},
+                                                 (folder / "t.gif").string(), turntableFakeRenderer(&calls, 7)));
+        EXPECT_EQ(state.status.text, TurntableExports::failureMessage(kind));
+    }
     EXPECT_TRUE(folder.entries().empty());
 }
 
