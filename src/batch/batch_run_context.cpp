@@ -28,6 +28,43 @@ void loadBatchBlueNoise(BatchRunContext& context) {
     adoptImage(context.blueNoise, loaded);
 }
 
+namespace {
+
+// The first name a recipe keeps for its palette; empty when it has only an index.
+const std::string& recipePaletteName(const Preset& recipe) {
+    if (!recipe.paletteName.empty()) return recipe.paletteName;
+    if (!recipe.paletteFilename.empty()) return recipe.paletteFilename;
+    return recipe.paletteId;
+}
+
+// A palette that is not in the library. A program copied without its assets
+// has no built-in palettes: that is what to mend, not the name.
+std::string paletteNotFound(std::string message) {
+    const std::filesystem::path assets = AppPaths::assetsDir();
+    std::error_code ec;
+    std::string why;
+    if (!std::filesystem::is_directory(assets, ec))
+        why = formatText("The assets folder is missing: %s", pathToUtf8(assets).c_str());
+    else if (!std::filesystem::is_directory(assets / "palettes", ec))
+        why = formatText("The built-in palettes are missing: %s", pathToUtf8(assets / "palettes").c_str());
+    if (!why.empty()) message += ". " + why;
+    return message;
+}
+
+// The recipe's palette, or the message when the images would get it and it
+// is not there. A palette the recipe switches off leaves the images alone,
+// so not finding it changes nothing.
+void resolveRecipePalette(BatchRunContext& context) {
+    context.paletteIndex = resolvePresetPalette(context.recipe, context.library);
+    if (context.paletteIndex >= 0 || !context.recipe.settings.paletteEnabled) return;
+    const std::string& name = recipePaletteName(context.recipe);
+    context.error = paletteNotFound(name.empty() ? formatText("No palette with that number: %d",
+                                                              int(context.recipe.paletteIndex))
+                                                 : formatText("No palette with that name or file: %s", name.c_str()));
+}
+
+}  // namespace
+
 void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context) {
     if (!options.recipe.empty()) {
         PresetStore store;
@@ -49,7 +86,7 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
     if (!unread.empty()) context.warnings.push_back(unread);
 
     if (options.palette.empty()) {
-        context.paletteIndex = resolvePresetPalette(context.recipe, context.library);
+        resolveRecipePalette(context);
         return;
     }
     if (isExistingRegularFile(options.palette)) {
@@ -63,20 +100,7 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
     int index = context.library.indexOfName(options.palette);
     if (index < 0) index = context.library.indexOfId(options.palette);
     if (index < 0) {
-        context.error = formatText("No palette with that name or file: %s", options.palette.c_str());
-        // A program copied without its assets has no built-in palettes: that
-        // is what to mend, not the name.
-        const std::filesystem::path assets = AppPaths::assetsDir();
-        std::error_code ec;
-        std::string why;
-        if (!std::filesystem::is_directory(assets, ec))
-            why = formatText("The assets folder is missing: %s", pathToUtf8(assets).c_str());
-        else if (!std::filesystem::is_directory(assets / "palettes", ec))
-            why = formatText("The built-in palettes are missing: %s", pathToUtf8(assets / "palettes").c_str());
-        if (!why.empty()) {
-            context.error += ". ";
-            context.error += why;
-        }
+        context.error = paletteNotFound(formatText("No palette with that name or file: %s", options.palette.c_str()));
         return;
     }
     context.paletteIndex = index;

@@ -29,7 +29,9 @@ struct BatchRunContext {
 void loadBatchBlueNoise(BatchRunContext& context);
 
 // Reads the recipe file and resolves the palette option (or the recipe's
-// palette) into `context`; a failure is left in `context.error`.
+// palette) into `context`; a failure is left in `context.error`. A palette
+// that is not found is one, whether the option or the recipe names it,
+// unless the recipe switches its palette off.
 void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context);
 
 // The settings one input is processed with: the recipe's or the defaults,

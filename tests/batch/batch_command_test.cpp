@@ -139,6 +139,12 @@ TEST(BatchCommandTest, TheInstalledProgramFindsItsAssetsAndACopyAloneSaysWhatItM
     fs::copy_file(QUORVEL_BINARY, folder / "alone" / "quorvel-mosaicor");
     TestSupport::writeSamplePng(folder / "a.png", 16, 16);
     TestSupport::writeBytes(folder / "two.gpl", "GIMP Palette\nName: Two\n#\n  0   0   0\n255 255 255\n");
+    // A recipe naming the built-in palette ran without it when the assets were missing.
+    TestSupport::writeBytes(folder / "pico.json",
+                            R"([{"name": "Pico", "paletteName": "PICO-8", "settings": {"paletteEnabled": true}}])");
+    const std::string noPico =
+        "quorvel-mosaicor: No palette with that name or file: PICO-8. The assets folder is missing: " +
+        (folder / "alone" / "assets").string() + "\n";
     struct Case {
         fs::path program;
         Args palette;
@@ -149,10 +155,9 @@ TEST(BatchCommandTest, TheInstalledProgramFindsItsAssetsAndACopyAloneSaysWhatItM
     const Args blueNoise = {"--palette", "two.gpl", "--dither", "blue-noise"};
     const Case cases[] = {
         {prefix / "bin" / "quorvel-mosaicor", {"--palette", "PICO-8"}, "a.png -> out/a_processed.png\n", "", 0},
-        {folder / "alone" / "quorvel-mosaicor", {"--palette", "PICO-8"}, "",
-         "quorvel-mosaicor: No palette with that name or file: PICO-8. The assets folder is missing: " +
-             (folder / "alone" / "assets").string() + "\n",
-         1},
+        {prefix / "bin" / "quorvel-mosaicor", {"--recipe", "pico.json"}, "a.png -> out/a_processed.png\n", "", 0},
+        {folder / "alone" / "quorvel-mosaicor", {"--palette", "PICO-8"}, "", noPico, 1},
+        {folder / "alone" / "quorvel-mosaicor", {"--recipe", "pico.json"}, "", noPico, 1},
         {folder / "alone" / "quorvel-mosaicor", blueNoise, "a.png -> out/a_processed.png\n",
          "quorvel-mosaicor: The blue-noise image could not be loaded, so Bayer 8x8 was applied: " +
              (folder / "alone" / "assets" / "blue_noise" / "blue_noise_128.png").string() + "\n",
@@ -425,6 +430,82 @@ TEST(BatchCommandRunTest, APaletteFileNamedLikeAUserPaletteIsImportedBesideIt) {
     const std::vector<uint32_t> colors = colorsOf(folder / "o" / "a_processed.png");
     EXPECT_TRUE(within(colors, {0x008000, 0xFFFFFF}));
     EXPECT_EQ(TestSupport::readBytes(folder / "user-data" / "user_palettes.json"), userFile);
+}
+
+// An 8-bit RGB PNG (no alpha) of smooth gradients: thousands of colours.
+void writeRgbGradientPng(const fs::path& path, int width, int height) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x)
+            rows.insert(rows.end(), {uint8_t(x * 255 / width), uint8_t(y * 255 / height), uint8_t((x + y) * 4)});
+    }
+    const std::vector<uint8_t> png = writePng(width, height, 8, 2, {}, {}, rows);
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+}
+
+// A recipe whose palette is not found used to run without it and say
+// nothing (exit 0, the photo's own colours), while --palette with the same
+// name refused. Now both stop with the same words and write nothing. A
+// palette the recipe switches off need not be there.
+TEST(BatchCommandRunTest, ARecipesPaletteThatIsNotFoundStopsTheRunAsThePaletteOptionDoes) {
+    TempFolder folder;
+    writeRgbGradientPng(folder / "photo.png", 64, 48);
+    Preset recipe;
+    recipe.name = "Mine";
+    recipe.paletteName = "Mine";
+    recipe.settings.pixelSize = 2;
+    recipe.settings.paletteEnabled = true;
+    TestSupport::writeBytes(folder / "mine.json", presetsToJson({recipe}).dump(2));
+    recipe.settings.paletteEnabled = false;
+    TestSupport::writeBytes(folder / "mine-off.json", presetsToJson({recipe}).dump(2));
+    // An older recipe keeps only the palette's place in the list.
+    TestSupport::writeBytes(folder / "number.json",
+                            R"([{"name": "Old", "paletteIndex": 400, "settings": {"paletteEnabled": true}}])");
+    const std::string userList = nlohmann::json{{"palettes", userPalettesToJson({minePalette()})}}.dump(2);
+    const std::string noMine = "quorvel-mosaicor: No palette with that name or file: Mine\n";
+    enum class Colours { Mine, Pico8, Own, None };
+    struct Case {
+        Args extra;
+        bool userHasMine;
+        std::string err;
+        Colours colours;
+    };
+    const Case cases[] = {
+        {{"--recipe", "mine.json"}, true, "", Colours::Mine},
+        {{"--recipe", "mine.json"}, false, noMine, Colours::None},
+        {{"--palette", "Mine"}, false, noMine, Colours::None},
+        {{"--recipe", "mine.json", "--palette", "PICO-8"}, false, "", Colours::Pico8},
+        {{"--recipe", "mine-off.json"}, false, "", Colours::Own},
+        {{"--recipe", "number.json"}, true, "quorvel-mosaicor: No palette with that number: 400\n", Colours::None},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        SCOPED_TRACE(joined + (c.userHasMine ? "(Mine saved)" : "(no user palettes)"));
+        fs::remove_all(folder / "o");
+        fs::remove_all(folder / "user-data");
+        if (c.userHasMine) {
+            fs::create_directory(folder / "user-data");
+            TestSupport::writeBytes(folder / "user-data" / "user_palettes.json", userList);
+        }
+        Args args = {"--batch", "photo.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.err, c.err);
+        if (c.colours == Colours::None) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(folder / "o"));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "photo.png -> o/photo_processed.png\n");
+        const std::vector<uint32_t> colours = colorsOf(folder / "o" / "photo_processed.png");
+        if (c.colours == Colours::Mine) EXPECT_TRUE(within(colours, {0xFF0000, 0x0000FF}));
+        if (c.colours == Colours::Pico8) EXPECT_TRUE(within(colours, pico8));
+        if (c.colours == Colours::Own) EXPECT_GT(colours.size(), 16u);
+    }
 }
 
 // A relative user-data folder means the folder the command runs in, as it

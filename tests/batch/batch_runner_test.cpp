@@ -353,7 +353,10 @@ TEST_F(BatchRunnerTest, ARecipeFindsItsPaletteByAnyReference) {
     }
 }
 
-TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteIsNoError) {
+// A missing palette the recipe switches on used to be no error: the images
+// came out without it. It now stops the run as --palette does; switched off,
+// it is still no error.
+TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteStopsTheRunWhenSwitchedOn) {
     TestSupport::writeSamplePng(folder / "in.png", 64, 32);
     Preset recipe;
     recipe.id = "chunky";
@@ -368,6 +371,13 @@ TEST_F(BatchRunnerTest, ARecipeGivesTheSettingsAndAMissingPaletteIsNoError) {
     options.inputs = {path("in.png")};
     options.out = path("out");
     options.recipe = path("recipe.json");
+    const BatchRunner::Result refused = BatchRunner::run(options, {}, nullptr);
+    EXPECT_EQ(refused.error, "No palette with that name or file: Gone");
+    EXPECT_EQ(refused.saved, 0);
+    EXPECT_TRUE(refused.outputs.empty());
+
+    recipe.settings.paletteEnabled = false;
+    ASSERT_TRUE(saveTextFile(path("recipe.json"), presetsToJson({recipe}).dump(2)));
     const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
     ASSERT_EQ(result.error, "");
     ASSERT_EQ(result.saved, 1);
