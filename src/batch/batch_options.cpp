@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <variant>
 
+#include "io/engine_import.h"
 #include "io/export_names.h"
 #include "io/export_option_fields.h"
 #include "platform/image_limits.h"
@@ -154,17 +156,50 @@ std::string readOptionValue(const std::string& option, const std::string& value,
     return {};
 }
 
+// The options given, with their values as typed, in order.
+using GivenOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The value last given for `option`; null when it was not given.
+const std::string* givenValue(const GivenOptions& given, const char* option) {
+    for (auto it = given.rbegin(); it != given.rend(); ++it)
+        if (it->first == option) return &it->second;
+    return nullptr;
+}
+
 // The options given that have no effect beside the others.
-std::vector<std::string> unusedOptions(const std::vector<std::string>& given, const BatchOptions& options) {
-    const auto wasGiven = [&](const char* option) {
-        return std::find(given.begin(), given.end(), option) != given.end();
-    };
+std::vector<std::string> unusedOptions(const GivenOptions& given, const BatchOptions& options) {
+    const ExportOptions& chosen = options.exportOptions;
+    const bool pngFormat = chosen.format == ExportFormat::Png || chosen.format == ExportFormat::IndexedPng;
     std::vector<std::string> unused;
-    if (wasGiven("--suffix") && !options.exportOptions.nameTemplate.empty())
-        unused.emplace_back("--name gives the whole file name, so --suffix was not applied.");
-    if (wasGiven("--palette-file") && options.exportOptions.format == ExportFormat::Png)
-        unused.emplace_back(
-            "--palette-file needs --format indexed-png, tim or aseprite, so no palette file was written.");
+    if (givenValue(given, "--suffix")) {
+        if (!chosen.nameTemplate.empty())
+            unused.emplace_back("--name gives the whole file name, so --suffix was not applied.");
+        else if (!options.atlas.empty())
+            unused.emplace_back("--atlas gives the whole file name, so --suffix was not applied.");
+    }
+    if (givenValue(given, "--palette-file")) {
+        // A model's textures go inside the GLB; no palette file goes beside them.
+        if (options.glb)
+            unused.emplace_back("--glb writes the textures into each model, so no palette file was written.");
+        else if (chosen.format == ExportFormat::Png)
+            unused.emplace_back(
+                "--palette-file needs --format indexed-png, tim or aseprite, so no palette file was written.");
+    }
+    if (const std::string* format = givenValue(given, "--format"); format && options.glb && !pngFormat)
+        unused.push_back("--glb writes its textures as png or indexed-png, so --format " + *format +
+                         " was not applied.");
+    if (const std::string* layout = givenValue(given, "--layout")) {
+        // A GLB holds its textures, so no folder or import file of the layout comes into it.
+        if (options.glb && chosen.profile != EngineLayoutId::Custom)
+            unused.emplace_back("--glb writes each model whole into the output folder, so --layout was not applied.");
+        // The layout's folders still apply; only its import file is left out.
+        else if (!options.glb && !pngFormat && !EngineImport::sidecarPath("x.png", chosen.profile).empty())
+            unused.push_back("--layout " + *layout +
+                             " writes its import file only with --format png or indexed-png, so none was written.");
+    }
+    for (const char* atlasOption : {"--atlas-padding", "--atlas-extrude"})
+        if (givenValue(given, atlasOption) && options.atlas.empty())
+            unused.push_back(std::string(atlasOption) + " needs --atlas, so it was not applied.");
     return unused;
 }
 
@@ -197,7 +232,7 @@ std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions
     bool batchSeen = false;
     bool inputWindow = false;  // plain arguments are inputs only right after "--batch"
     bool pixelSizeGiven = false;
-    std::vector<std::string> given;
+    GivenOptions given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--batch") {
@@ -217,9 +252,10 @@ std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions
         }
         if (!isValuedOption(arg)) return "Unknown option: " + arg + ". See --help.";
         if (i + 1 >= args.size()) return arg + " needs a value.";
-        const std::string message = readOptionValue(arg, args[++i], options, pixelSizeGiven);
+        const std::string& value = args[++i];
+        const std::string message = readOptionValue(arg, value, options, pixelSizeGiven);
         if (!message.empty()) return message;
-        given.push_back(arg);
+        given.emplace_back(arg, value);
     }
     if (!batchSeen) return "Use --batch. See --help.";
     if (pixelSizeGiven && options.sizeWidth > 0) return "Use --pixel-size or --size, not both.";

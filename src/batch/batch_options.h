@@ -45,7 +45,11 @@ std::span<const char* const> valuedOptions();  // the 17 options that take a val
 // then be partly filled and must not be used. The messages are plain English:
 // the console prints them untranslated. On success `unused` (may be null)
 // gets one line for each option given that changes nothing beside the
-// others: --suffix with --name, --palette-file with a PNG.
+// others: --suffix with --name or --atlas, --palette-file with a PNG or
+// --glb, --format tim or aseprite with --glb, --layout with --glb or (its
+// import file) with tim or aseprite, --atlas-padding and --atlas-extrude
+// without --atlas.
+// (A GIF input's lack of a palette file is the runner's to tell.)
 std::string parseBatchOptions(const std::vector<std::string>& args, BatchOptions& options,
                               std::vector<std::string>* unused = nullptr);
 

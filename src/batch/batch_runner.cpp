@@ -153,6 +153,17 @@ bool ensureTextureFolder(const BatchOptions& options, const std::vector<std::str
     return made.create(folder);
 }
 
+// Whether the options ask for palette files and a GIF input will get none:
+// a GIF stays a GIF, with its colours in its own tables.
+bool gifsGetNoPaletteFile(const BatchOptions& options, const std::vector<BatchInput>& inputs) {
+    const ExportOptions& chosen = options.exportOptions;
+    if (options.glb || !options.atlas.empty() || chosen.paletteFile == PaletteFileKind::None ||
+        chosen.format == ExportFormat::Png)
+        return false;
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [](const BatchInput& input) { return input.error.empty() && isGifPath(input.path); });
+}
+
 // Packs, encodes and writes the atlas with its side files; the run's error
 // on failure.
 void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, BatchRunner::Result& result) {
@@ -234,6 +245,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         result.error = options.glb ? tr("No models in the input folders.") : tr("No images in the input folders.");
         return result;
     }
+    if (gifsGetNoPaletteFile(options, inputs))
+        result.warnings.push_back(
+            tr("--palette-file applies to still images only, so no palette file was written for GIF inputs."));
     const std::vector<std::string> outputs = planBatchOutputs(options, inputs);
     if (!ensureTextureFolder(options, outputs, madeFolders)) {
         result.error = formatText("Could not create the output folder: %s",

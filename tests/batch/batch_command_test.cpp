@@ -309,6 +309,19 @@ TEST(BatchCommandRunTest, GodotLayoutWritesTheImportFile) {
     EXPECT_NE(import.find("[remap]"), std::string::npos) << import;
 }
 
+// A one-frame GIF of two colours, 2 by 2.
+void writeTwoColourGif(const fs::path& path) {
+    TestGif::GifLayout gif;
+    gif.width = gif.height = 2;
+    gif.globalTable = {{200, 30, 30}, {30, 200, 30}};
+    TestGif::FrameSpec frame;
+    frame.width = frame.height = 2;
+    frame.indices = {0, 1, 1, 0};
+    gif.frames.push_back(frame);
+    const std::vector<uint8_t> gifBytes = TestGif::build(gif);
+    TestSupport::writeBytes(path, std::string(gifBytes.begin(), gifBytes.end()));
+}
+
 // Every layout puts the textures where Export All does, with the engine's
 // import file only for Unity and Godot; a GIF stays in the output folder.
 TEST(BatchCommandRunTest, EachLayoutWritesItsFolders) {
@@ -326,15 +339,7 @@ TEST(BatchCommandRunTest, EachLayoutWritesItsFolders) {
     for (const Case& c : cases) {
         TempFolder folder;
         TestSupport::writeSamplePng(folder / "a.png", 16, 16);
-        TestGif::GifLayout gif;
-        gif.width = gif.height = 2;
-        gif.globalTable = {{200, 30, 30}, {30, 200, 30}};
-        TestGif::FrameSpec frame;
-        frame.width = frame.height = 2;
-        frame.indices = {0, 1, 1, 0};
-        gif.frames.push_back(frame);
-        const std::vector<uint8_t> gifBytes = TestGif::build(gif);
-        TestSupport::writeBytes(folder / "b.gif", std::string(gifBytes.begin(), gifBytes.end()));
+        writeTwoColourGif(folder / "b.gif");
         const ProgramRun run = runIn(folder, {"--batch", "a.png", "b.gif", "--out", "o", "--layout", c.layout});
         EXPECT_EQ(run.exitCode, 0) << c.layout << ": " << run.err;
         std::vector<std::string> files;
@@ -700,36 +705,76 @@ TEST(BatchCommandRunTest, ADitherWithoutAPaletteSaysSoOnceAndTheRunSucceeds) {
               TestSupport::readBytes(folder / "plain" / "a_processed.png"));
 }
 
+// Files under a folder, by their paths relative to it.
+std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // --suffix beside --name and --palette-file with a PNG changed nothing and
 // said nothing. Each now says so on its own line, as the dither does, and
-// the run still succeeds.
+// the run still succeeds. So do the atlas options without an atlas, a
+// palette file for a GIF, and a layout whose import file the format does
+// not get (its folders still apply).
 TEST(BatchCommandRunTest, OptionsWithoutEffectSaySoAndTheRunSucceeds) {
     TempFolder folder;
     TestSupport::writeSamplePng(folder / "a.png", 32, 32);
+    writeTwoColourGif(folder / "b.gif");
+    const std::string prefix = "quorvel-mosaicor: ";
     struct Case {
+        Args inputs;
         Args extra;
         std::string out;
         std::string err;
+        std::vector<std::string> files;
     };
     const Case cases[] = {
-        {{"--suffix", "_small", "--name", "{name}-px"}, "a.png -> o/a-px.png\n",
-         "quorvel-mosaicor: --name gives the whole file name, so --suffix was not applied.\n"},
-        {{"--palette-file", "gpl", "--dither", "bayer-4"}, "a.png -> o/a_processed.png\n",
-         "quorvel-mosaicor: --palette-file needs --format indexed-png, tim or aseprite, so no palette file was "
-         "written.\nquorvel-mosaicor: Dithering needs a palette or a color limit, so none was applied.\n"},
+        {{"a.png"}, {"--suffix", "_small", "--name", "{name}-px"}, "a.png -> o/a-px.png\n",
+         prefix + "--name gives the whole file name, so --suffix was not applied.\n", {"a-px.png"}},
+        {{"a.png"}, {"--palette-file", "gpl", "--dither", "bayer-4"}, "a.png -> o/a_processed.png\n",
+         prefix + "--palette-file needs --format indexed-png, tim or aseprite, so no palette file was written.\n" +
+             prefix + "Dithering needs a palette or a color limit, so none was applied.\n",
+         {"a_processed.png"}},
+        {{"a.png"}, {"--suffix", "_small", "--atlas", "sheet"}, "a.png -> o/sheet.png\n",
+         prefix + "--atlas gives the whole file name, so --suffix was not applied.\n", {"sheet.json", "sheet.png"}},
+        {{"a.png"}, {"--atlas-padding", "4", "--atlas-extrude", "2"}, "a.png -> o/a_processed.png\n",
+         prefix + "--atlas-padding needs --atlas, so it was not applied.\n" + prefix +
+             "--atlas-extrude needs --atlas, so it was not applied.\n",
+         {"a_processed.png"}},
+        {{"a.png", "b.gif"}, {"--format", "indexed-png", "--palette", "PICO-8", "--palette-file", "gpl"},
+         "a.png -> o/a_processed.png\nb.gif -> o/b_processed.gif\n",
+         prefix + "--palette-file applies to still images only, so no palette file was written for GIF inputs.\n",
+         {"a_processed.gpl", "a_processed.png", "b_processed.gif"}},
+        {{"a.png"}, {"--format", "tim", "--palette", "PICO-8", "--layout", "unity"},
+         "a.png -> o/Assets/Textures/a_processed.tim\n",
+         prefix + "--layout unity writes its import file only with --format png or indexed-png, so none was "
+                  "written.\n",
+         {"Assets/Textures/a_processed.tim"}},
+        {{"a.png"}, {"--format", "aseprite", "--layout", "godot"}, "a.png -> o/art/textures/a_processed.aseprite\n",
+         prefix + "--layout godot writes its import file only with --format png or indexed-png, so none was "
+                  "written.\n",
+         {"art/textures/a_processed.aseprite"}},
+        // A layout without an import file loses nothing with any format.
+        {{"a.png"}, {"--format", "tim", "--palette", "PICO-8", "--layout", "unreal"},
+         "a.png -> o/Textures/a_processed.tim\n", "", {"Textures/a_processed.tim"}},
     };
     for (const Case& c : cases) {
         std::string joined;
         for (const std::string& a : c.extra) joined += a + " ";
         SCOPED_TRACE(joined);
         fs::remove_all(folder / "o");
-        Args args = {"--batch", "a.png", "--out", "o"};
+        Args args = {"--batch"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        args.insert(args.end(), {"--out", "o"});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ProgramRun run = runIn(folder, args);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "o"), fs::directory_iterator()), 1);
+        EXPECT_EQ(filesUnder(folder / "o"), c.files);
     }
 }
 

@@ -71,15 +71,22 @@ TestSupport::ProgramRun runGifBatchIn(const TempFolder& folder, const std::vecto
 TEST(BatchGifCommand, KeepsDelaysAndLoopCountWhateverTheFormat) {
     TempFolder folder;
     writeGif(folder / "loop3.gif", gifBytes({10, 20, 30}, 3));
-    const std::vector<std::vector<std::string>> argLists = {
-        {"--batch", "loop3.gif", "--out", "o"},
-        {"--batch", "loop3.gif", "--out", "p", "--format", "tim", "--layout", "unity", "--palette-file", "gpl"},
+    // The options a GIF has no use for each say so.
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--batch", "loop3.gif", "--out", "o"}, ""},
+        {{"--batch", "loop3.gif", "--out", "p", "--format", "tim", "--layout", "unity", "--palette-file", "gpl"},
+         "quorvel-mosaicor: --layout unity writes its import file only with --format png or indexed-png, so none "
+         "was written.\nquorvel-mosaicor: --palette-file applies to still images only, so no palette file was "
+         "written for GIF inputs.\n"},
     };
-    for (const std::vector<std::string>& args : argLists) {
+    for (const auto& [args, err] : cases) {
         const std::string out = args[3];
         const TestSupport::ProgramRun run = runGifBatchIn(folder, args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, err);
         const fs::path written = folder / out / "loop3_processed.gif";
         ASSERT_TRUE(fs::exists(written)) << run.out;
         EXPECT_EQ(namesIn(folder / out), std::vector<std::string>{"loop3_processed.gif"})

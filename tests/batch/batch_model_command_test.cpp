@@ -115,6 +115,46 @@ TEST(BatchModelCommandTest, FbxFilesThatBreakTheReaderFailOnlyThemselves) {
         GltfValidator::expectValid(folder / "out" / (std::string(name) + "_processed.glb"));
 }
 
+// A GLB holds its textures: a palette file, a format other than png or
+// indexed-png and a layout changed nothing and said nothing. Each now says
+// so, and the model is still written.
+TEST(BatchModelCommandTest, OptionsAGlbHasNoUseForSaySo) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    ModelSamples::writeColoredObj(folder / "tiles.obj");
+    const std::string prefix = "quorvel-mosaicor: ";
+    const struct {
+        std::vector<std::string> extra;
+        std::string err;
+    } cases[] = {
+        {{"--format", "indexed-png", "--palette-file", "hex"},
+         prefix + "--glb writes the textures into each model, so no palette file was written.\n"},
+        {{"--palette-file", "gpl"},
+         prefix + "--glb writes the textures into each model, so no palette file was written.\n"},
+        {{"--format", "tim"},
+         prefix + "--glb writes its textures as png or indexed-png, so --format tim was not applied.\n"},
+        {{"--layout", "unity"},
+         prefix + "--glb writes each model whole into the output folder, so --layout was not applied.\n"},
+        {{"--layout", "custom", "--format", "indexed-png"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.extra) joined += a + " ";
+        SCOPED_TRACE(joined);
+        fs::remove_all(folder / "out");
+        std::vector<std::string> args = {"--batch", "tiles.obj", "--out", "out", "--glb"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runGlb(folder, args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "tiles.obj -> out/tiles_processed.glb\n");
+        EXPECT_EQ(run.err, c.err);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "out"))
+            written.push_back(fs::relative(entry.path(), folder / "out").generic_string());
+        EXPECT_EQ(written, std::vector<std::string>{"tiles_processed.glb"});
+    }
+}
+
 TEST(BatchModelCommandTest, WithoutADisplayTheRunStopsBeforeAnyInput) {
     TempFolder folder;
     ModelSamples::writeColoredObj(folder / "tiles.obj");
