@@ -45,9 +45,13 @@ void appendOption(std::string& command, const char* option, const std::string& v
     command += quoteArgument(value);
 }
 
-std::string buildBatchCommandLine(const BatchOptions& options, const std::string& program) {
+std::string buildBatchCommandLine(const BatchOptions& options, const std::string& program,
+                                  const std::string& dataFolder) {
     const ExportOptions& exportOptions = options.exportOptions;
-    std::string command = quoteArgument(program) + " --batch";
+    std::string command;
+    // An assignment word: the shell removes the quotes before it sets the variable.
+    if (!dataFolder.empty()) command = "QUORVEL_MOSAICOR_DATA_DIR=" + quoteArgument(dataFolder) + ' ';
+    command += quoteArgument(program) + " --batch";
     for (const std::string& input : options.inputs) command += ' ' + quoteArgument(input);
     appendOption(command, "--out", options.out);
     if (!options.recipe.empty()) appendOption(command, "--recipe", options.recipe);

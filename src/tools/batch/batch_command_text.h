@@ -20,7 +20,10 @@ std::string quoteArgument(const std::string& argument);
 void appendOption(std::string& command, const char* option, const std::string& value);
 
 // The program text quoted, " --batch", the inputs, "--out" always, then the
-// options whose values differ from the defaults.
-std::string buildBatchCommandLine(const BatchOptions& options, const std::string& program);
+// options whose values differ from the defaults. A `dataFolder` that is not
+// empty goes in front as QUORVEL_MOSAICOR_DATA_DIR=folder (quoted), so that
+// the command finds the user palettes and recipe the window used.
+std::string buildBatchCommandLine(const BatchOptions& options, const std::string& program,
+                                  const std::string& dataFolder = {});
 
 }  // namespace BatchCommandText

@@ -327,13 +327,18 @@ std::string commandText(BatchPanel& panel, const Document& document, const Expor
         setStatus(status, tr(error.c_str()), StatusKind::Error);
         return {};
     }
-    return BatchCommandText::buildBatchCommandLine(options, program);
+    return BatchCommandText::buildBatchCommandLine(options, program, commandDataFolder());
 }
 
 std::string programPath() {
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("quorvel-mosaicor") : pathToUtf8(program);
+}
+
+std::string commandDataFolder() {
+    if (AppPaths::envPath("QUORVEL_MOSAICOR_DATA_DIR").empty()) return {};
+    return pathToUtf8(AppPaths::userDataDir());
 }
 
 std::string resultMessage(const BatchRunner::Result& result) {

@@ -154,15 +154,21 @@ void startBatch(BatchPanel& panel, BatchOptions options);
 void process(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
              PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets);
 
-// "Copy Command": the command text for `program`, or empty after posting the
-// failure on the status line. The caller puts it on the clipboard and
-// reports "Command copied.".
+// "Copy Command": the command text for `program`, with the user-data folder
+// of commandDataFolder in front, or empty after posting the failure on the
+// status line. The caller puts it on the clipboard and reports "Command
+// copied.".
 std::string commandText(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
                         StatusLine& status, const PaletteLibrary& library, const PresetStore& presets,
                         const std::string& program);
 
 // The program's own file, for the copied command.
 std::string programPath();
+
+// The user-data folder a copied command names: the one in use when
+// QUORVEL_MOSAICOR_DATA_DIR chose it, else empty (every shell of the user
+// finds the usual one by itself).
+std::string commandDataFolder();
 
 // First thing each frame: takes a finished batch's result and reports it.
 void pollJob(BatchPanel& panel, StatusLine& status);

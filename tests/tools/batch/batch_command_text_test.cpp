@@ -172,3 +172,34 @@ TEST(BatchCommandTextTest, ShellRunsNothingInNamesAndPassesThemUnchanged) {
     EXPECT_EQ(parseBatchOptions(words, readBack), "");
     expectSameBatchOptions(options, readBack, "names a shell acts on");
 }
+
+// A copied command run from another shell did not find the user palettes
+// of a user-data folder that QUORVEL_MOSAICOR_DATA_DIR chose. The folder now
+// goes in front as an assignment, quoted like the arguments: a shell sets
+// the variable to it unchanged and runs nothing in it.
+TEST(BatchCommandTextTest, ADataFolderIsSetInFrontOfTheCommand) {
+    const struct {
+        const char* folder;
+        const char* front;
+    } cases[] = {
+        {"/srv/art/data", "QUORVEL_MOSAICOR_DATA_DIR=/srv/art/data "},
+        {"/home/bo/my data", "QUORVEL_MOSAICOR_DATA_DIR='/home/bo/my data' "},
+        {"/tmp/it's $(touch x) `touch y` ~:~", "QUORVEL_MOSAICOR_DATA_DIR='/tmp/it'\\''s $(touch x) `touch y` ~:~' "},
+    };
+    for (const auto& c : cases) {
+        TestSupport::TempFolder folder;
+        const std::filesystem::path program = folder / "print-data-dir";
+        TestSupport::writeBytes(program, "#!/bin/sh\nprintf '%s' \"$QUORVEL_MOSAICOR_DATA_DIR\" > data.txt\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        BatchOptions options;
+        options.inputs = {"a.png"};
+        options.out = "out";
+        const std::string command = buildBatchCommandLine(options, program.string(), c.folder);
+        EXPECT_EQ(command, c.front + quoteArgument(program.string()) + " --batch a.png --out out") << c.folder;
+        const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/sh", {"-c", command}, folder.path(),
+                                                                    {{"QUORVEL_MOSAICOR_DATA_DIR", "/elsewhere"}});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(TestSupport::readBytes(folder / "data.txt"), c.folder);
+        for (const char* made : {"x", "y"}) EXPECT_FALSE(std::filesystem::exists(folder / made)) << made;
+    }
+}

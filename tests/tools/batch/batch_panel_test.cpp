@@ -27,6 +27,7 @@
 #include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/png_decode.h"
+#include "support/run_program.h"
 #include "support/test_images.h"
 #include "support/texture_layouts.h"
 #include "tools/batch/batch_command_text.h"
@@ -352,6 +353,71 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
                           "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+}
+
+// A copied command whose recipe named a user palette, pasted into a shell
+// without QUORVEL_MOSAICOR_DATA_DIR, looked in the usual user-data folder
+// and missed the palette. The command now sets the folder the window uses.
+TEST(BatchPanelTest, ACopiedCommandNamesTheUserDataFolderOfItsPalettes) {
+    TestSupport::TempFolder temp;
+    BatchPanelFixture f;
+    Palette mine;
+    mine.name = "Mine";
+    mine.colors = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    mine.isUser = true;
+    assignPaletteId(mine, f.library.palettes, true);
+    f.library.palettes.push_back(mine);
+    // Other tests of this program share the user-data folder: its list comes back afterwards.
+    const std::string userList = AppPaths::userPalettesPath();
+    const bool hadList = fs::exists(userList);
+    const std::string listBefore = hadList ? TestSupport::readBytes(userList) : std::string();
+    TestSupport::writeBytes(userList, nlohmann::json{{"palettes", userPalettesToJson({mine})}}.dump(2));
+    writeBatchPanelPng(temp / "photo.png", 2, 48, 32);
+    f.state.document.textures.push_back(std::make_unique<TextureEntry>());
+    f.state.document.activeTexture = 0;
+    TextureEntry& texture = *f.state.document.textures.front();
+    texture.edit.settings.pixelSize = 2;
+    texture.edit.settings.paletteEnabled = true;
+    texture.edit.paletteIndex = 0;
+    BatchPanel panel;
+    panel.inputs = {(temp / "photo.png").string()};
+    setOutputFolder(panel, (temp / "out").string());
+
+    const std::string data = AppPaths::userDataDir().string();
+    EXPECT_EQ(commandDataFolder(), data);
+    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status,
+                                            f.library, f.presets, QUORVEL_BINARY);
+    const std::string front = "QUORVEL_MOSAICOR_DATA_DIR=" + BatchCommandText::quoteArgument(data) + " " +
+                              BatchCommandText::quoteArgument(QUORVEL_BINARY) + " --batch ";
+    EXPECT_EQ(command.rfind(front, 0), 0u) << command;
+    // A shell of the user's own, with another user-data folder.
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        "/bin/sh", {"-c", command}, temp.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", ""}, {"HOME", temp.path().string()}});
+    EXPECT_EQ(run.exitCode, 0) << command << "\n" << run.err;
+    const std::string written = TestSupport::readBytes(temp / "out" / "photo_pixel.png");
+    const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(written.begin(), written.end()));
+    EXPECT_TRUE(png.ok) << run.out << png.error;
+    for (size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
+        const bool red = png.rgba[i] == 255 && png.rgba[i + 2] == 0;
+        const bool blue = png.rgba[i] == 0 && png.rgba[i + 2] == 255;
+        EXPECT_TRUE(png.rgba[i + 1] == 0 && (red || blue)) << "pixel " << i / 4;
+        if (png.rgba[i + 1] != 0 || !(red || blue)) break;
+    }
+    if (hadList)
+        TestSupport::writeBytes(userList, listBefore);
+    else
+        fs::remove(userList);
+
+    // The usual folder is the same from every shell of the user's: not named.
+    const char* sandbox = std::getenv("QUORVEL_MOSAICOR_DATA_DIR");
+    ASSERT_NE(sandbox, nullptr);
+    const std::string saved = sandbox;
+    ::setenv("QUORVEL_MOSAICOR_DATA_DIR", "", 1);
+    EXPECT_EQ(commandDataFolder(), "");
+    const std::string plain = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
+                                          f.presets, "prog");
+    ::setenv("QUORVEL_MOSAICOR_DATA_DIR", saved.c_str(), 1);
+    EXPECT_EQ(plain.rfind("prog --batch ", 0), 0u) << plain;
 }
 
 // The recipe files copied commands name in the user-data folder: only the

@@ -18,6 +18,7 @@
 
 #include "app/document/open_files.h"
 #include "app/settings/preset_menu.h"
+#include "io/app_paths.h"
 #include "platform/text.h"
 #include "io/png_encoder.h"
 #include "support/batch_fixtures.h"
@@ -173,13 +174,15 @@ TEST_F(BatchWindowProgram, ProcessWritesThePhotosAndTheCopiedCommandRepeatsIt) {
 
     // The copied command, pasted into sh, writes the same bytes. The test
     // process is not the program: its path in the text gives way to the
-    // program's.
+    // program's. The tests chose the user-data folder, so the command sets it.
     clickBatchButton("Copy Command", nullptr, "Process");
     ASSERT_TRUE(frameUntil([&] { return app.state.status.text == "Command copied."; }));
     std::string command = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+    const std::string data =
+        "QUORVEL_MOSAICOR_DATA_DIR=" + BatchCommandText::quoteArgument(AppPaths::userDataDir().string()) + " ";
     const std::string self = BatchCommandText::quoteArgument(BatchPanelLogic::programPath());
-    ASSERT_EQ(command.rfind(self + " --batch ", 0), 0u) << command;
-    command = BatchCommandText::quoteArgument(QUORVEL_BINARY) + command.substr(self.size());
+    ASSERT_EQ(command.rfind(data + self + " --batch ", 0), 0u) << command;
+    command = data + BatchCommandText::quoteArgument(QUORVEL_BINARY) + command.substr(data.size() + self.size());
     fs::remove_all(out);
     const TestSupport::ProgramRun run = TestSupport::runProgram("/bin/sh", {"-c", command}, temp.path());
     EXPECT_EQ(run.exitCode, 0) << command << "\n" << run.err;
