@@ -188,13 +188,15 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
 // large for its frame count, the generation failed, or it made no frames)
 // is refused before its file is asked for, with the reason on the status
 // line and under the buttons: the buttons work again, nothing waits and
-// nothing is written. Frames of an older input leave the preview.
+// nothing is written. Frames of an older input leave the preview. Only the
+// GIF button names GIF in the size limit.
 TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) {
     struct Row {
         const char* name;
         int side;
         std::function<void(GifExportDocument&, Clock::ScopedFake&)> stop;
         const char* reason;
+        const char* otherKindsReason;  // APNG, sheet and PNGs; null: the same
     };
     const auto settle = [](GifExportDocument& doc, Clock::ScopedFake& clock) {
         GifExportPanel::update(doc.panel, doc.state, doc.library);
@@ -203,7 +205,8 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         GifExportPanel::update(doc.panel, doc.state, doc.library);
     };
     const Row rows[] = {
-        {"still image too large", 2048, settle, "Image too large for GIF. Limit is 1057 x 1057."},
+        {"still image too large", 2048, settle, "Image too large for GIF. Limit is 1057 x 1057.",
+         "Image too large to animate. Limit is 1057 x 1057."},
         {"generation failed", 16,
          [](GifExportDocument& doc, Clock::ScopedFake&) {
              GifExportPanel::update(doc.panel, doc.state, doc.library);  // records the input
@@ -215,7 +218,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
              doc.waitForTask();
              GifExportPanel::pollCacheGeneration(doc.panel);
          },
-         "Animation is too large. Lower the frame count."},
+         "Animation is too large. Lower the frame count.", nullptr},
         {"no frames made", 16,
          [settle](GifExportDocument& doc, Clock::ScopedFake& clock) {
              settle(doc, clock);
@@ -229,7 +232,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
              doc.panel.cacheComplete.exchange(false);
              GifExportPanel::pollCacheGeneration(doc.panel);
          },
-         "The preview has no frames to export."},
+         "The preview has no frames to export.", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -248,16 +251,18 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
         using enum AnimationExportKind;
-        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+        const std::string otherReason = row.otherKindsReason ? row.otherKindsReason : row.reason;
+        for (const AnimationExportKind kind : {Apng, SpriteSheet, PngSequence, Gif}) {
             SCOPED_TRACE(int(kind));
+            const std::string reason = kind == Gif ? row.reason : otherReason;
             setStatus(doc.state.status, "", StatusKind::Info);
             GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
                                           doc.state.services, doc.state.status, doc.library, kind);
             EXPECT_EQ(asked, 0);
-            EXPECT_EQ(doc.state.status.text, row.reason);
+            EXPECT_EQ(doc.state.status.text, reason);
             EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
             EXPECT_FALSE(doc.panel.exportWaiting);
-            EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), reason);
             EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
         }
         clock.advance(1.0);

@@ -470,8 +470,8 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
 // A 2048 x 2048 picture at pixel size 1 is too large for 30 frames: the
 // window says so and shows no frames of the earlier pixel size. Each export
 // button, pressed with the pointer, is refused before its file is asked for,
-// with that reason on the status line; the buttons stay usable, nothing
-// waits and nothing is written.
+// with that reason on the status line (GIF named only by the GIF button);
+// the buttons stay usable, nothing waits and nothing is written.
 TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedBeforeItsDialog) {
     if (!onPrivateDisplay()) return;
     const TestImage picture = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 2048, 2048);
@@ -497,17 +497,21 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedBeforeItsDialog) {
 
     std::filesystem::create_directories(temp / "out");
     answer = (temp / "out" / "big picture.gif").string();
-    for (const char* button : {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."}) {
+    const std::string limit = "Image too large to animate. Limit is 1057 x 1057.";
+    const std::pair<const char*, std::string> presses[] = {
+        {"Export APNG...", limit}, {"Export PNGs...", limit}, {"Export Sheet...", limit}, {"Export GIF...", refusal}};
+    for (const auto& [button, said] : presses) {
         SCOPED_TRACE(button);
         setStatus(app.state.status, "", StatusKind::Info);
         ASSERT_TRUE(hoverPaneButton(button));
         click();
         EXPECT_TRUE(dialogs.empty());
-        EXPECT_EQ(app.state.status.text, refusal);
+        EXPECT_EQ(app.state.status.text, said);
         EXPECT_EQ(app.state.status.kind, StatusKind::Warning);
         EXPECT_FALSE(panel.exportWaiting);
-        EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+        EXPECT_EQ(GifExportPanel::errorText(panel), said);
         EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
+        if (std::string(button) == "Export Sheet...") frame("refused-sheet");
     }
     frame("refused");
 
