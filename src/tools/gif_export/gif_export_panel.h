@@ -342,9 +342,10 @@ std::string exportReportText(AnimationExportKind kind, const std::string& fileNa
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
                    AppServices& services, StatusLine& status, const PaletteLibrary& library,
                    AnimationExportKind kind);
-// Why the cache can never serve an export of that kind: it stopped and no
-// processing can change its input. Empty while it may still make frames.
-// Only the GIF export names GIF in the size limit.
+// Why the cache can never serve an export of that kind: a still image's
+// last processing failed, or the cache stopped and no processing can change
+// its input. Empty while it may still make frames. Only the GIF export
+// names GIF in the size limit.
 std::string unservableExportReason(const GifExportPanelState& panel, const Document& document,
                                    AnimationExportKind kind);
 // Ends a waiting export the cache can never serve. The reason goes on the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/state/app_state.h"
+#include "app/jobs/failed_results.h"
 #include "app/jobs/processing_jobs.h"
 #include "app/document/settings_operations.h"
 #include "app/state/status_prompts.h"
@@ -158,6 +159,10 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document
 
 std::string unservableExportReason(const GifExportPanelState& panel, const Document& document,
                                    AnimationExportKind kind) {
+    // A still image's frames are made from its result, which a failed
+    // processing left as an earlier one; an animation is rendered anew.
+    if (const TextureEntry* entry = activeTextureEntry(document); entry && !entry->frames && FailedResults::failed(*entry))
+        return FailedResults::exportRefusal(*entry);
     if (!cacheStopped(panel) || anyTextureWaitsForProcessing(document)) return {};
     // The limit is the frame cache's, whatever format the frames go to.
     if (panel.stopLimitSide > 0 && kind != AnimationExportKind::Gif)

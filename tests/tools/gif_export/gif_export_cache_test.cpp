@@ -360,3 +360,53 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     GifExportPanel::updateHidden(doc.panel, doc.state, doc.library);
     EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 }
+
+// A still image's frames are made from its result, which a failed
+// processing left as an earlier one: every button refuses before its file
+// is asked for, and an export already waiting for the frames is dropped
+// with the same reason. An animation is rendered from the settings anew,
+// so its exports go ahead.
+TEST(GifExportCache, AnEarlierResultLeftByAFailedProcessingIsNotExported) {
+    const std::string refusal =
+        "Nothing exported. The last processing of hero.png failed: "
+        "The processed image could not be uploaded to the graphics card.";
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animation" : "still image");
+        Clock::ScopedFake clock(20.0);
+        GifExportDocument doc;
+        if (animated) {
+            auto frames = std::make_shared<std::vector<SharedImage>>(2, doc.texture().source);
+            doc.texture().frames = frames;
+        }
+        int asked = 0;
+        doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                                  const std::string&) {
+            ++asked;
+            return std::string();
+        };
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+        doc.texture().processingFailure = "The processed image could not be uploaded to the graphics card.";
+        using enum AnimationExportKind;
+        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+            SCOPED_TRACE(int(kind));
+            setStatus(doc.state.status, "", StatusKind::Info);
+            GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
+                                          doc.state.services, doc.state.status, doc.library, kind);
+            if (animated) continue;
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(doc.state.status.text, refusal);
+            EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), refusal);
+        }
+        EXPECT_EQ(asked, animated ? 4 : 0);
+
+        // Chosen before the processing failed, the file waits for the frames.
+        doc.panel.exportWaiting = true;
+        doc.panel.exportKind = Apng;
+        EXPECT_EQ(GifExportPanel::dropUnservableExport(doc.panel, doc.state.document), !animated);
+        EXPECT_EQ(doc.panel.exportWaiting, animated);
+        if (!animated) EXPECT_EQ(GifExportPanel::errorText(doc.panel), refusal);
+        doc.panel.exportWaiting = false;
+        doc.waitForTask();
+    }
+}
