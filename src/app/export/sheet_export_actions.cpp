@@ -54,9 +54,7 @@ bool exportCompareSheetAction(ExportRefs exports, int scale) {
     const TextureEntry* entry = activeTextureEntry(exports.document);
     if (!entry || !hasSheetImages(*entry)) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
-    if (FailedResults::refuseExport(exports.document, exports.status,
-                                    [entry](const TextureEntry& texture) { return &texture == entry; }))
-        return false;
+    if (FailedResults::refuseExport(*entry, exports.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
     const std::string path = askSheetPath(exports.services, "Export Compare Sheet", defaultName);

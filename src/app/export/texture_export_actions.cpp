@@ -77,10 +77,7 @@ bool exportTextureAction(ExportRefs exports, std::vector<std::function<void()>>&
     if (!entry || !isValidRgba8(entry->source.image)) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, status)) return false;
     // Known before the dialog: asking for a file that will not be written would look like a lost save.
-    if (FailedResults::failed(*entry)) {
-        setStatus(status, FailedResults::exportRefusal(*entry), StatusKind::Warning);
-        return false;
-    }
+    if (FailedResults::refuseExport(*entry, status)) return false;
     TextureExportRequest request;
     request.textureIndex = document.activeTexture;
     request.generation = document.generation;
@@ -113,10 +110,7 @@ void runTextureExportRequest(const TextureExportRequest& request, ExportRefs exp
     const TextureEntry* entry = textureEntryAt(document, request.textureIndex);
     if (!entry) return;
     // The processing it waited for failed: the result is an earlier one.
-    if (FailedResults::failed(*entry)) {
-        setStatus(exports.status, FailedResults::exportRefusal(*entry), StatusKind::Warning);
-        return;
-    }
+    if (FailedResults::refuseExport(*entry, exports.status)) return;
 
     TextureExport::ExportItem item =
         makeExportItem(document, exports.exportOptions, *entry, request.exportSize, request.path);

@@ -25,8 +25,12 @@ std::string exportRefusal(const TextureEntry& texture) {
 
 bool refuseExport(const Document& document, StatusLine& status, const Uses& uses) {
     const TextureEntry* texture = firstFailed(document, uses);
-    if (!texture) return false;
-    setStatus(status, exportRefusal(*texture), StatusKind::Warning);
+    return texture && refuseExport(*texture, status);
+}
+
+bool refuseExport(const TextureEntry& texture, StatusLine& status) {
+    if (!failed(texture)) return false;
+    setStatus(status, exportRefusal(texture), StatusKind::Warning);
     return true;
 }
 

@@ -25,8 +25,10 @@ const TextureEntry* firstFailed(const Document& document, const Uses& uses = {})
 // "Nothing exported", naming the texture and the failure's cause.
 std::string exportRefusal(const TextureEntry& texture);
 
-// Says exportRefusal of the first failed texture `uses` picks on the status
-// line; true when there was one and the export must not run.
+// Says exportRefusal of the first failed texture `uses` picks (or of the
+// one texture) on the status line; true when there was one and the export
+// must not run.
 bool refuseExport(const Document& document, StatusLine& status, const Uses& uses = {});
+bool refuseExport(const TextureEntry& texture, StatusLine& status);
 
 }  // namespace FailedResults
