@@ -79,6 +79,10 @@ struct TextureEntry {
     bool processAsColor = false; // a non-colour map processed with every colour setting
     bool needsProcessing = true;
     bool processing = false;
+    // Why the last processing made no result (translated): `processed` is
+    // then an earlier result than the settings make. Cleared by the next
+    // result.
+    std::string processingFailure;
 };
 
 // Asks for a preview render with other settings or another palette.

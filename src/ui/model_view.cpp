@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 #include "app/state/app_state.h"
 #include "app/jobs/live_preview.h"
@@ -19,9 +21,11 @@ using namespace Widgets;
 
 namespace {
 
-constexpr Preset Presets[] = {{"Front", 90, 0},  {"Back", -90, 0},   {"Left", 180, 0}, {"Right", 0, 0},
-                              {"Top", 90, 89},   {"Bottom", 90, -89}, {"3/4", 45, 30},  {"Isometric", 45, 35.264f}};
-constexpr int PresetCount = int(sizeof(Presets) / sizeof(Presets[0]));
+using ModelViewRules::CameraPreset;
+
+// The "##view" choice's names, in the order of CameraPreset.
+constexpr const char* PresetNames[] = {"Front", "Back", "Left", "Right", "Top", "Bottom", "3/4", "Isometric"};
+static_assert(int(std::size(PresetNames)) == ModelViewRules::cameraPresetCount);
 
 void refitForDocument(ModelViewPanel& view, const Document& document) {
     if (view.seenGeneration == document.generation) return;
@@ -183,14 +187,18 @@ void drawClipBar(ModelViewPanel& view, Document& document) {
 
 void drawToolbar(ModelViewPanel& view, AppState& state) {
     const float unit = Widgets::unit();
-    const char* preview = view.presetIndex < 0 ? tr("Free") : tr(Presets[view.presetIndex].name);
+    const std::optional<CameraPreset> chosen = view.orbit.preset;
+    const char* preview = chosen ? tr(PresetNames[int(*chosen)]) : tr("Free");
     float width = std::max(ImGui::CalcTextSize(tr("Free")).x, 0.0f);
-    for (const Preset& p : Presets) width = std::max(width, ImGui::CalcTextSize(tr(p.name)).x);
+    for (int k = 0; k < ModelViewRules::cameraPresetCount; ++k)
+        width = std::max(width, ImGui::CalcTextSize(tr(PresetNames[k])).x);
     width = std::max(width, 100.0f * unit);
     ImGui::SetNextItemWidth(width);
     if (beginComboFrame("##view", preview)) {
-        for (int k = 0; k < PresetCount; ++k)
-            if (ImGui::Selectable(tr(Presets[k].name), k == view.presetIndex)) choosePreset(view, k);
+        for (int k = 0; k < ModelViewRules::cameraPresetCount; ++k) {
+            const CameraPreset preset = CameraPreset(k);
+            if (ImGui::Selectable(tr(PresetNames[k]), chosen == preset)) ModelViewRules::choosePreset(view.orbit, preset);
+        }
         ImGui::EndCombo();
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Camera angle."));
@@ -232,7 +240,7 @@ void handleMouse(ModelViewPanel& view, AppState& state, float displayHeight) {
         const float m = shift * state.uiPreferences.orbitSensitivity;
         o.targetAzimuth += io.MouseDelta.x * 0.3f * m;
         o.targetElevation = ModelViewRules::orbitElevation(o.targetElevation, io.MouseDelta.y * 0.3f * m);
-        if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) view.presetIndex = -1;
+        if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) o.preset.reset();
     }
     if (ImGui::IsMouseDragging(ImGuiMouseButton_Right) || ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) {
         const float visible = o.ortho ? o.distance : 2.0f * o.distance * std::tan(45.0f * 0.017453292f / 2.0f);
@@ -266,18 +274,6 @@ void dimText(const std::string& text) {
 
 }  // namespace
 
-const Preset* presets(int& count) {
-    count = PresetCount;
-    return Presets;
-}
-
-void choosePreset(ModelViewPanel& view, int k) {
-    if (k < 0 || k >= PresetCount) return;
-    view.presetIndex = k;
-    view.orbit.targetElevation = Presets[k].elevation;
-    view.orbit.targetAzimuth = ModelViewRules::presetGoalAzimuth(view.orbit.azimuth, Presets[k].azimuth);
-}
-
 void poseModel(ModelViewPanel& view, Document& document, int clip, float time) {
     const ModelAnim::Rig* rig = ClipPlayback::playableRig(document);
     if (!rig) return;
@@ -301,7 +297,7 @@ void draw(ModelViewPanel& view, AppState& state, bool focusMode) {
     view.advancing = view.playback.advancing;
     if (view.autoRotate && state.document.modelLoaded) {
         view.orbit.targetAzimuth += frameSeconds * 30.0f;
-        view.presetIndex = -1;
+        view.orbit.preset.reset();
         view.advancing = true;
     }
     ImGui::Dummy(ImVec2(0.0f, unit));

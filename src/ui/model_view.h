@@ -21,7 +21,6 @@ struct ModelViewPanel {
     ModelViewRules::CameraPose camera;
     bool showGrid = true;
     bool autoRotate = false;
-    int presetIndex = 6;  // -1: "Free"
     int viewWidth = 800, viewHeight = 600;
     int pictureWidth = 1600, pictureHeight = 1200;
     bool needsFraming = false;
@@ -42,17 +41,6 @@ void release(ModelViewPanel& view);
 
 // True while the camera moves or auto-rotate turns it: no idle throttling.
 inline bool busy(const ModelViewPanel& view) { return view.orbit.moving || view.advancing; }
-
-// Camera preset names in the "##view" combo's order, and their angles.
-struct Preset {
-    const char* name;
-    float azimuth;
-    float elevation;
-};
-const Preset* presets(int& count);
-
-// Picks preset k: the goal turns the short way round.
-void choosePreset(ModelViewPanel& view, int k);
 
 // Poses the open model at `clip` (-1: the pose it opened in) and `time`,
 // and writes what moved into its GPU buffers; the next picture is made anew.

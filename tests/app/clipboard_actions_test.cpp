@@ -74,6 +74,26 @@ TEST(ClipboardActions, PasteWhileQuestionWaitsWarnsAndPastesNothing) {
     EXPECT_TRUE(state.status.clearWhenPromptsDone);
 }
 
+// The processing the copy waited for failed: the earlier result stays on
+// the texture but is not copied as the current one.
+TEST(ClipboardActions, ACopyAfterAFailedProcessingCopiesNothingAndSaysWhy) {
+    AppState state;
+    EditFixtures::fillDocument(state, 1);
+    TextureEntry& texture = *state.document.textures[0];
+    texture.name = "photo.png";
+    texture.needsProcessing = true;
+    copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions, state.status);
+    ASSERT_EQ(state.afterProcessingActions.size(), 1u);
+    texture.needsProcessing = false;
+    texture.processingFailure = "The processed image could not be uploaded to the graphics card.";
+    flushDeferredActions(state);
+    EXPECT_FALSE(copyRunning());
+    EXPECT_EQ(state.status.text,
+              "Nothing copied. The last processing of photo.png failed: "
+              "The processed image could not be uploaded to the graphics card.");
+    EXPECT_EQ(state.status.kind, StatusKind::Warning);
+}
+
 TEST(ClipboardActions, CopyWithoutTextureAndCopyWaitsForProcessing) {
     AppState state;
     copyToClipboard(state.document, state.exportOptions, state.afterProcessingActions, state.status);

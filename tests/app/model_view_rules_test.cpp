@@ -154,6 +154,29 @@ TEST(ModelViewRules, OrbitSettlesAndThenStaysStill) {
     EXPECT_FALSE(orbit.moving);
 }
 
+// The camera choice names the view it shows: a chosen preset until the
+// orbit is put back to the opening view (another model opened), which the
+// choice then names, whatever was chosen before.
+TEST(ModelViewRules, ThePresetChoiceFollowsTheView) {
+    using ModelViewRules::CameraPreset;
+    ModelViewRules::Orbit orbit;
+    EXPECT_EQ(orbit.preset, CameraPreset::ThreeQuarter);
+    ModelViewRules::choosePreset(orbit, CameraPreset::Bottom);
+    EXPECT_EQ(orbit.preset, CameraPreset::Bottom);
+    EXPECT_FLOAT_EQ(orbit.targetElevation, -89.0f);
+    EXPECT_FLOAT_EQ(orbit.targetAzimuth, 90.0f);
+    for (int frame = 0; frame < 1000 && orbit.moving; ++frame) ModelViewRules::smoothOrbit(orbit, 1.0f / 60.0f);
+
+    ModelViewRules::resetOrbit(orbit, Vec3{1.0f, 2.0f, 3.0f}, 7.0f);
+    EXPECT_EQ(orbit.preset, ModelViewRules::openingPreset);
+    const ModelViewRules::PresetAngles opening = ModelViewRules::presetAngles(ModelViewRules::openingPreset);
+    EXPECT_FLOAT_EQ(orbit.azimuth, opening.azimuth);
+    EXPECT_FLOAT_EQ(orbit.elevation, opening.elevation);
+    EXPECT_FLOAT_EQ(orbit.targetElevation, opening.elevation);
+    EXPECT_FLOAT_EQ(opening.azimuth, 45.0f);
+    EXPECT_FLOAT_EQ(opening.elevation, 30.0f);
+}
+
 TEST(ModelViewRules, OrthographicCameraStepsBackByTheFraming) {
     ModelViewRules::Orbit orbit;
     orbit.framingDistance = 5.0f;

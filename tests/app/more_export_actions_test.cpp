@@ -420,3 +420,131 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const uploadFailure = "The processed image could not be uploaded to the graphics card.";
+const char* const diffuseRefusal =
+    "Nothing exported. The last processing of Body - Diffuse failed: "
+    "The processed image could not be uploaded to the graphics card.";
+
+// The diffuse map's last processing failed: its result is the one before.
+AppState modelWithAFailedResult() {
+    AppState state = modelDocument();
+    state.document.modelLoaded = true;
+    state.document.textures[0]->processingFailure = uploadFailure;
+    return state;
+}
+
+}  // namespace
+
+// After a failed processing a texture keeps an earlier result than its
+// settings make. Every action that writes results refuses before its dialog,
+// naming the texture and the cause; the normal map, made from the source
+// and the settings, goes ahead.
+TEST(ExportOfAFailedResult, EveryActionThatWritesResultsRefusesBeforeItsDialog) {
+    using Action = std::function<void(AppState&)>;
+    struct Row {
+        const char* what;
+        Action action;
+        bool readsResults;
+    };
+    const Row rows[] = {
+        {"texture", [](AppState& s) { ExportFixtures::exportTextureAction(s, 1); }, true},
+        {"all", [](AppState& s) { ExportFixtures::exportAllTexturesAction(s, 1); }, true},
+        {"compare sheet", [](AppState& s) { ExportFixtures::exportCompareSheetAction(s, 1); }, true},
+        {"review sheet", [](AppState& s) { ExportFixtures::exportReviewSheetAction(s, 1); }, true},
+        {"sprite atlas", [](AppState& s) { ExportFixtures::exportSpriteAtlasDialog(s); }, true},
+        {"model", [](AppState& s) { ModelExportActions::exportModelAction(s); }, true},
+        {"model, past the loss question", [](AppState& s) { ModelExportActions::exportObjAction(s); }, true},
+        {"GLB", [](AppState& s) { ModelExportActions::exportGltfAction(s); }, true},
+        {"normal map", [](AppState& s) { ExportFixtures::exportNormalMapAction(s); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        AppState state = modelWithAFailedResult();
+        auto asked = std::make_shared<int>(0);
+        state.services.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
+                                                  const std::string&) {
+            ++*asked;
+            return std::string();
+        };
+        state.services.exportFolderDialog = [asked](const std::string&) {
+            ++*asked;
+            return std::string();
+        };
+        row.action(state);
+        if (!row.readsResults) {
+            EXPECT_EQ(*asked, 1);
+            continue;
+        }
+        EXPECT_EQ(*asked, 0);
+        EXPECT_EQ(state.status.text, diffuseRefusal);
+        EXPECT_EQ(state.status.kind, StatusKind::Warning);
+        EXPECT_TRUE(state.prompts.empty());
+        EXPECT_TRUE(state.afterProcessingActions.empty());
+        EXPECT_FALSE(state.exportJob);
+    }
+}
+
+// The processing an export waits for fails: when the export's turn comes,
+// it writes nothing and says why. A texture left out of the export does not
+// hold it up, and a new result lets it through again.
+TEST(ExportOfAFailedResult, AnExportWaitingForProcessingThatFailsWritesNothing) {
+    struct Row {
+        const char* what;
+        std::function<bool(AppState&, const TempFolder&)> ask;
+    };
+    const Row rows[] = {
+        {"texture",
+         [](AppState& s, const TempFolder& folder) {
+             ExportFixtures::Dialogs().answerSave(s, (folder / "diffuse.png").string());
+             return ExportFixtures::exportTextureAction(s, 1);
+         }},
+        {"all",
+         [](AppState& s, const TempFolder& folder) {
+             ExportFixtures::Dialogs().answerFolder(s, folder.path().string());
+             return ExportFixtures::exportAllTexturesAction(s, 1);
+         }},
+        {"sprite atlas",
+         [](AppState& s, const TempFolder& folder) {
+             ExportFixtures::Dialogs().answerSave(s, (folder / "atlas.png").string());
+             return ExportFixtures::exportSpriteAtlasDialog(s);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const bool diffuseExported : {true, false}) {
+            TempFolder folder;
+            AppState state = modelDocument();
+            TextureEntry& diffuse = *state.document.textures[0];
+            diffuse.exportEnabled = diffuseExported;
+            if (!diffuseExported) {
+                // The normal map, as colour so that the atlas takes it, is exported instead.
+                state.document.activeTexture = 1;
+                state.document.textures[1]->processAsColor = true;
+            }
+            diffuse.needsProcessing = true;
+            ASSERT_TRUE(row.ask(state, folder));
+            EXPECT_EQ(state.status.text, "Processing, then export");
+            diffuse.needsProcessing = false;
+            diffuse.processingFailure = uploadFailure;
+            flushDeferredActions(state);
+            finishExport(state);
+            if (diffuseExported) {
+                EXPECT_EQ(state.status.text, diffuseRefusal);
+                EXPECT_TRUE(fs::is_empty(folder.path()));
+            } else {
+                EXPECT_NE(state.status.text, diffuseRefusal);
+                EXPECT_FALSE(fs::is_empty(folder.path()));
+            }
+        }
+        // A new result clears the failure.
+        TempFolder folder;
+        AppState state = modelWithAFailedResult();
+        state.document.textures[0]->processingFailure.clear();
+        ASSERT_TRUE(row.ask(state, folder));
+        finishExport(state);
+        EXPECT_FALSE(fs::is_empty(folder.path())) << state.status.text;
+    }
+}

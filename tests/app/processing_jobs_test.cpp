@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
 #include "gpu/cell_texture.h"
@@ -140,6 +143,64 @@ TEST(ProcessingJobsTest, AFailedUploadIsReportedOnceTheTextureIsDone) {
               "Could not process t0: The processed image could not be uploaded to the graphics card.");
     EXPECT_FALSE(doc.texture(0).needsProcessing);
     EXPECT_FALSE(doc.texture(0).processing);
+}
+
+// However processing fails, the texture keeps the cause with its earlier
+// result, so that an export can refuse that result; the next result that
+// comes through clears it.
+TEST(ProcessingJobsTest, AFailureStaysWithTheTextureUntilTheNextResult) {
+    struct Row {
+        const char* what;
+        std::function<void(JobsDocument&)> fail;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"upload refused",
+         [](JobsDocument& doc) {
+             doc.gpu.books->refuse = true;
+             doc.held.finish(0);
+             doc.frame();
+             doc.gpu.books->refuse = false;
+         },
+         "The processed image could not be uploaded to the graphics card."},
+        {"worker stopped",
+         [](JobsDocument& doc) {
+             (*doc.held.held)[0]->finished = true;
+             (*doc.held.held)[0]->promise.set_exception(std::make_exception_ptr(std::runtime_error("out of memory")));
+             doc.frame();
+         },
+         "out of memory"},
+        {"worker not started",
+         [](JobsDocument& doc) {
+             doc.held.finishAll();
+             doc.frame();
+             doc.jobs.launch = [](ProcessingJobInput) -> ProcessingFuture { throw std::runtime_error("no threads"); };
+             doc.texture(0).edit.settings.pixelSize = 1;
+             doc.texture(0).needsProcessing = true;
+             doc.frame();
+             doc.held.installIn(doc.jobs);
+         },
+         "no threads"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobsDocument doc(1);
+        doc.frame();
+        row.fail(doc);
+        TextureEntry& texture = doc.texture(0);
+        EXPECT_EQ(texture.processingFailure, row.cause);
+        EXPECT_FALSE(texture.needsProcessing);
+        EXPECT_FALSE(texture.processing);
+        EXPECT_NE(doc.state.status.text.find(row.cause), std::string::npos) << doc.state.status.text;
+
+        texture.edit.settings.pixelSize = 2;
+        texture.needsProcessing = true;
+        doc.frame();
+        doc.held.finishAll();
+        doc.frame();
+        EXPECT_EQ(texture.processingFailure, "");
+        EXPECT_EQ(texture.processed.xEdges.size(), 32u / 2 + 1);
+    }
 }
 
 // The generation moves on while a job runs (an undo restored other frames,

@@ -2,7 +2,9 @@
 // its own, driven by keys and the pointer: File > Close with "Don't save"
 // (chosen with Tab) and then a recent file opens at the first try; a model
 // left with a status message, a matched texel density, fog and a dragged
-// compare divider, then an image opened with Ctrl+O, shows none of it.
+// compare divider, then an image opened with Ctrl+O, shows none of it; a
+// camera preset chosen with the pointer, then another model opened with
+// Ctrl+O, leaves the choice naming the view that model opens in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "app/settings/looks_section.h"
 #include "app/document/model_operations.h"
 #include "app/view/model_view_rules.h"
+#include "../app/colored_obj.h"
+#include "../app/textured_cube.h"
 #include "batch/model_samples.h"
 #include "gpu/frame.h"
 #include "gpu/screenshot.h"
@@ -250,6 +254,57 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
         LooksSection::currentLookName(panels.settings.looks, app.state.document, app.paletteLibrary, app.presetStore),
         "None");
     EXPECT_GT(countNear(picture("image"), imageColour), 2000);
+}
+
+// Bottom chosen in the 3D view's camera choice with the pointer, then a
+// cube of red top and bottom and blue sides opened with Ctrl+O: it shows
+// from the opening 3/4 view (its blue sides and red top in sight), and the
+// choice says 3/4, not Bottom.
+TEST_F(DocumentSwitchWindow, AnotherModelOpensInTheViewItsCameraChoiceNames) {
+    if (!onPrivateDisplay()) return;
+    TexturedCube::write(temp / "cube.glb");
+    app.openFile((temp / "cube.glb").string());
+    settle();
+    ASSERT_TRUE(app.state.document.modelLoaded) << app.state.status.text;
+    ModelViewRules::Orbit& orbit = panels.modelView.orbit;
+    EXPECT_EQ(orbit.preset, ModelViewRules::CameraPreset::ThreeQuarter);
+
+    const ImGuiWindow* view = settledWindow("3D###3D");
+    ASSERT_NE(view, nullptr);
+    const float x = view->Pos.x + 40.0f;
+    ASSERT_TRUE(hoverAlong(itemId(view, {}, "##view"), ImVec2(x, view->Pos.y + 2.0f), ImVec2(x, view->Pos.y + 160.0f),
+                           3.0f));
+    click();
+    ASSERT_TRUE(hoverItem("##Combo_00", "Bottom"));
+    click();
+    ASSERT_EQ(orbit.preset, ModelViewRules::CameraPreset::Bottom);
+    ASSERT_TRUE(frameUntil([&] { return !orbit.moving; }));
+    EXPECT_FLOAT_EQ(orbit.elevation, -89.0f);
+    picture("bottom");
+
+    ColoredObj::write(temp / "colors.obj");
+    dialogAnswer = (temp / "colors.obj").string();
+    press("ctrl+o");
+    if (!app.state.prompts.empty()) answerDontSave();
+    settle();
+    ASSERT_EQ(app.state.document.filePath, dialogAnswer) << app.state.status.text;
+    ASSERT_TRUE(frameUntil([&] { return !orbit.moving; }));
+    EXPECT_EQ(orbit.preset, ModelViewRules::CameraPreset::ThreeQuarter);
+    EXPECT_FLOAT_EQ(orbit.elevation, 30.0f);
+    EXPECT_FLOAT_EQ(orbit.azimuth, 45.0f);
+    // The cube's sides are in sight, so it is not seen from below.
+    const TestSupport::DecodedPng shown = picture("another-model");
+    const ImGuiWindow* reopened = ImGui::FindWindowByName("3D###3D");
+    ASSERT_NE(reopened, nullptr);
+    int blue = 0, red = 0;
+    for (int y = int(reopened->Pos.y) + 60; y < int(reopened->Pos.y + reopened->Size.y); ++y)
+        for (int px = int(reopened->Pos.x); px < int(reopened->Pos.x + reopened->Size.x); ++px) {
+            const uint8_t* p = &shown.rgba[(size_t(y) * shown.width + size_t(px)) * 4];
+            blue += p[2] > 120 && p[0] < 90;
+            red += p[0] > 120 && p[1] < 90 && p[2] < 90;
+        }
+    EXPECT_GT(blue, 2000);
+    EXPECT_GT(red, 500);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/export/texture_naming.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/deferred_actions.h"
+#include "app/jobs/failed_results.h"
 #include "app/state/app_services.h"
 #include "app/state/status_prompts.h"
 #include "app/state/window_requests.h"
@@ -24,6 +25,8 @@ bool isColorTexture(const TextureEntry& entry) {
     return entry.processAsColor || MapSlots::holdsColour(entry.mapType);
 }
 
+bool inAtlas(const TextureEntry& entry) { return entry.exportEnabled && isColorTexture(entry); }
+
 }  // namespace
 
 bool collectAtlasJob(const Document& document, const ExportOptions& exportOptions, int scale,
@@ -31,7 +34,7 @@ bool collectAtlasJob(const Document& document, const ExportOptions& exportOption
     job = {};
     if (!isValidExportScale(scale)) return false;
     for (const auto& entry : document.textures) {
-        if (!entry || !entry->exportEnabled || !isColorTexture(*entry)) continue;
+        if (!entry || !inAtlas(*entry)) continue;
         const SharedImage& image = TextureExport::exportSharedImage(*entry, exportOptions.size);
         if (!isValidRgba8(image.image)) continue;
         // One texture too large fails the whole atlas rather than leaving it out.
@@ -54,6 +57,7 @@ bool exportSpriteAtlasDialog(ExportRefs exports, std::vector<std::function<void(
     const AppServices& services = exports.services;
     if (document.textures.size() < 2 || !services.exportSaveDialog) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
+    if (FailedResults::refuseExport(document, exports.status, inAtlas)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(document.name), "atlas") + "_atlas.png";
     const std::string path = services.exportSaveDialog("Export Sprite Atlas", defaultName, "*.png", "PNG Image");
@@ -71,6 +75,7 @@ bool exportSpriteAtlasDialog(ExportRefs exports, std::vector<std::function<void(
 void runAtlasExportRequest(const AtlasExportRequest& request, ExportRefs exports) {
     const Document& document = exports.document;
     if (document.generation != request.generation) return;
+    if (FailedResults::refuseExport(document, exports.status, inAtlas)) return;
     AtlasExport::AtlasJob job;
     if (!collectAtlasJob(document, exports.exportOptions, request.scale, job)) {
         setStatus(exports.status, AtlasExport::buildFailedText, StatusKind::Error);

@@ -8,6 +8,7 @@
 #include "app/state/app_state.h"
 #include "app/jobs/background_export.h"
 #include "app/jobs/deferred_actions.h"
+#include "app/jobs/failed_results.h"
 #include "app/export/texture_naming.h"
 #include "batch/model_export_choice.h"
 #include "export/gltf_rebuild_writer.h"
@@ -36,6 +37,8 @@ void requestMarkClean(const Document& document, WindowRequests& requests) {
         if (texture && !texture->exportEnabled) everyTexture = false;
     requests.markCleanRequested = everyTexture;
 }
+
+bool exported(const TextureEntry& texture) { return texture.exportEnabled; }
 
 bool entryExists(const std::string& path) {
     std::error_code ec;
@@ -119,6 +122,7 @@ bool exportGltfAction(AppState& state) {
     if (!state.document.modelLoaded || !state.services.exportSaveDialog) return false;
     // A model export writes on this thread; not beside a running texture export.
     if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return false;
+    if (FailedResults::refuseExport(state.document, state.status, exported)) return false;
     const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
     std::string path = state.services.exportSaveDialog("Export GLB/GLTF", stem + "_pixel.glb", "*.glb *.gltf",
                                                        "GLTF Files (*.glb, *.gltf)");
@@ -144,6 +148,7 @@ bool exportGltfAction(AppState& state) {
 void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::string& path,
                        const GltfExportOptions& options, const std::string& fileName) {
     if (!isSameDocument(state.document, stamp)) return;
+    if (FailedResults::refuseExport(state.document, state.status, exported)) return;
     std::string error;  // not shown: the rebuild is offered instead
     std::vector<std::string> notCopied;
     if (GltfRewrite::rewriteGltfWithTextures(exportInput(state.document, state.exportOptions), path, options, &error,
@@ -165,6 +170,7 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
 
 void runGltfRebuildTask(const Document& document, const ExportOptions& exportOptions, StatusLine& status,
                         WindowRequests& requests, const std::string& path, const GltfExportOptions& options) {
+    if (FailedResults::refuseExport(document, status, exported)) return;
     if (GltfRebuild::writeGltfRebuild(exportInput(document, exportOptions), path, options.binary, options.scale)) {
         setStatusWithFolder(status, formatText("Saved %s", fileNameOf(path).c_str()), path);
         requestMarkClean(document, requests);
@@ -180,12 +186,14 @@ void deferGltfExport(AppState& state, const std::string& fileName, std::function
 
 void exportModelAction(AppState& state) {
     if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
+    if (FailedResults::refuseExport(state.document, state.status, exported)) return;
     confirmDropData(state.prompts, listRebuildLosses(state.document, true), [&state] { exportObjAction(state); });
 }
 
 void exportObjAction(AppState& state) {
     if (!state.services.exportFolderDialog) return;
     if (BackgroundExport::refuseWhileRunning(state.exportJob, state.status)) return;
+    if (FailedResults::refuseExport(state.document, state.status, exported)) return;
     const std::string folder = state.services.exportFolderDialog("Select Export Directory");
     if (folder.empty()) return;
     const std::string stem = ExportNames::safeFileStem(state.document.name, "model");
@@ -211,6 +219,7 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
     const std::string fileName = fileNameOf(objPath);
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
         if (!isSameDocument(state.document, stamp)) return;
+        if (FailedResults::refuseExport(state.document, state.status, exported)) return;
         if (ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale)) {
             setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
             requestMarkClean(state.document, state.requests);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/jobs/background_export.h"
+#include "app/jobs/failed_results.h"
 #include "app/state/app_services.h"
 #include "app/state/status_prompts.h"
 #include "doc/document.h"
@@ -53,6 +54,7 @@ bool exportCompareSheetAction(ExportRefs exports, int scale) {
     const TextureEntry* entry = activeTextureEntry(exports.document);
     if (!entry || !hasSheetImages(*entry)) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
+    if (FailedResults::refuseExport(*entry, exports.status)) return false;
     const std::string defaultName =
         ExportNames::sanitizeFileName(ExportNames::stripImageExtension(entry->name), "texture") + "_compare.png";
     const std::string path = askSheetPath(exports.services, "Export Compare Sheet", defaultName);
@@ -67,6 +69,7 @@ bool exportReviewSheetAction(ExportRefs exports, int scale) {
     const Document& document = exports.document;
     if (document.textures.empty()) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, exports.status)) return false;
+    if (FailedResults::refuseExport(document, exports.status, hasSheetImages)) return false;
     const std::string defaultName =
         document.name.empty()
             ? std::string("review_sheet.png")

@@ -1,6 +1,7 @@
 #include "app/export/texture_export_actions.h"
 
 #include "app/jobs/deferred_actions.h"
+#include "app/jobs/failed_results.h"
 #include "app/jobs/processing_jobs.h"
 
 #include <filesystem>
@@ -33,6 +34,10 @@ namespace {
 bool wantsGreenFlip(const Document& document, const ExportOptions& exportOptions, const TextureEntry& entry) {
     return exportOptions.profile == EngineLayoutId::Unreal && entry.mapType == MapSlot::Normal &&
            entry.materialIndex >= 0 && isGltfPath(document.filePath);
+}
+
+bool exportedTextures(const TextureEntry& texture) {
+    return texture.exportEnabled && isValidRgba8(texture.source.image);
 }
 
 bool entryExists(const std::string& path) {
@@ -71,6 +76,8 @@ bool exportTextureAction(ExportRefs exports, std::vector<std::function<void()>>&
     const TextureEntry* entry = activeTextureEntry(document);
     if (!entry || !isValidRgba8(entry->source.image)) return false;
     if (BackgroundExport::refuseWhileRunning(exports.exportJob, status)) return false;
+    // Known before the dialog: asking for a file that will not be written would look like a lost save.
+    if (FailedResults::refuseExport(*entry, status)) return false;
     TextureExportRequest request;
     request.textureIndex = document.activeTexture;
     request.generation = document.generation;
@@ -102,6 +109,8 @@ void runTextureExportRequest(const TextureExportRequest& request, ExportRefs exp
     if (document.generation != request.generation) return;
     const TextureEntry* entry = textureEntryAt(document, request.textureIndex);
     if (!entry) return;
+    // The processing it waited for failed: the result is an earlier one.
+    if (FailedResults::refuseExport(*entry, exports.status)) return;
 
     TextureExport::ExportItem item =
         makeExportItem(document, exports.exportOptions, *entry, request.exportSize, request.path);
@@ -151,6 +160,7 @@ bool exportAllTexturesAction(ExportRefs exports, std::vector<std::function<void(
         setStatus(status, "No textures are enabled for export.", StatusKind::Error);
         return false;
     }
+    if (FailedResults::refuseExport(document, status, exportedTextures)) return false;
     if (!services.exportFolderDialog) return false;
     const std::string chosen = services.exportFolderDialog("Select Export Directory");
     if (chosen.empty()) return false;
@@ -193,6 +203,13 @@ bool exportAllTexturesAction(ExportRefs exports, std::vector<std::function<void(
 void runExportAllRequest(const ExportAllRequest& request, ExportRefs exports) {
     const Document& document = exports.document;
     if (document.generation != request.generation) return;
+    // One earlier result among the others would pass for the current one.
+    if (FailedResults::refuseExport(document, exports.status, [&request, &document](const TextureEntry& texture) {
+            for (const int index : request.textureIndices)
+                if (textureEntryAt(document, index) == &texture) return true;
+            return false;
+        }))
+        return;
     std::vector<TextureExport::ExportItem> items;
     for (size_t k = 0; k < request.textureIndices.size(); ++k) {
         const TextureEntry* entry = textureEntryAt(document, request.textureIndices[k]);

@@ -7,6 +7,7 @@
 
 #include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
+#include "app/jobs/failed_results.h"
 #include "app/project/project_flows.h"
 #include "app/document/pasted_store.h"
 #include "gpu/clipboard_image.h"
@@ -43,6 +44,13 @@ SharedImage copyImage(const ExportOptions& exportOptions, const TextureEntry& te
 void startClipboardCopy(const Document& document, const ExportOptions& exportOptions, StatusLine& status) {
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture || copyRunning()) return;
+    if (FailedResults::failed(*texture)) {
+        setStatus(status,
+                  formatText("Nothing copied. The last processing of %s failed: %s", texture->name.c_str(),
+                             texture->processingFailure.c_str()),
+                  StatusKind::Warning);
+        return;
+    }
     const SharedImage image = copyImage(exportOptions, *texture);
     if (!isValidRgba8(image.image)) {
         setStatus(status, tr("Could not encode the image."), StatusKind::Error);

@@ -32,6 +32,7 @@ void refuseJob(ProcessingJobs& jobs, StatusLine& status, TextureEntry& texture, 
     jobs.jobGeneration = 0;
     texture.needsProcessing = false;
     texture.processing = false;
+    texture.processingFailure = reason;
     TraceLog::error("Could not process '%s': %s", texture.name.c_str(), reason.c_str());
     setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()), StatusKind::Error);
 }
@@ -202,7 +203,10 @@ void pollProcessingJob(ProcessingJobs& jobs, Document& document, AppServices& se
         const std::string reason = exceptionText(std::current_exception(), tr("the background worker stopped."));
         jobs.jobGeneration = 0;
         for (std::unique_ptr<TextureEntry>& texture : document.textures)
-            if (texture && texture->processing) texture->processing = texture->needsProcessing = false;
+            if (texture && texture->processing) {
+                texture->processing = texture->needsProcessing = false;
+                texture->processingFailure = reason;
+            }
         TraceLog::error("Image-processing worker failed: %s", reason.c_str());
         setStatus(status, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
         return;
@@ -238,12 +242,15 @@ void applyProcessingResult(ProcessingJobs& jobs, Document& document, AppServices
         message = tr("The processed image could not be uploaded to the graphics card.");
     }
     if (!message.empty()) {
+        // The earlier result stays on screen; exports refuse it by this.
+        texture.processingFailure = message;
         TraceLog::error("Failed to process texture '%s': %s", texture.name.c_str(), message.c_str());
         if (done)
             setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
                       StatusKind::Error);
         return;
     }
+    texture.processingFailure.clear();
     texture.processed.image = std::move(image);
     texture.processed.image.durationMs = -1;
     resetSharedImage(texture.processed.cells);

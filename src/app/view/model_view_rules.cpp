@@ -65,6 +65,20 @@ float presetGoalAzimuth(float currentAzimuth, float presetAzimuth) {
     return currentAzimuth + d;
 }
 
+PresetAngles presetAngles(CameraPreset preset) {
+    switch (preset) {
+        case CameraPreset::Front: return {90.0f, 0.0f};
+        case CameraPreset::Back: return {-90.0f, 0.0f};
+        case CameraPreset::Left: return {180.0f, 0.0f};
+        case CameraPreset::Right: return {0.0f, 0.0f};
+        case CameraPreset::Top: return {90.0f, 89.0f};
+        case CameraPreset::Bottom: return {90.0f, -89.0f};
+        case CameraPreset::ThreeQuarter: return {45.0f, 30.0f};
+        case CameraPreset::Isometric: return {45.0f, 35.264f};
+    }
+    return {45.0f, 30.0f};
+}
+
 float orbitElevation(float elevation, float step) { return std::clamp(elevation + step, -89.0f, 89.0f); }
 
 float wheelDistance(float targetDistance, float wheel, float framingDistance) {
@@ -145,11 +159,20 @@ void smoothOrbit(Orbit& o, float frameSeconds) {
 }
 
 void resetOrbit(Orbit& o, const Vec3& centre, float framingDistance) {
+    const PresetAngles opening = presetAngles(openingPreset);
     o.framingDistance = framingDistance;
     o.targetCentre = o.centre = centre;
     o.targetDistance = o.distance = framingDistance;
-    o.targetAzimuth = o.azimuth = 45.0f;
-    o.targetElevation = o.elevation = 30.0f;
+    o.targetAzimuth = o.azimuth = opening.azimuth;
+    o.targetElevation = o.elevation = opening.elevation;
+    o.preset = openingPreset;
+}
+
+void choosePreset(Orbit& o, CameraPreset preset) {
+    const PresetAngles angles = presetAngles(preset);
+    o.preset = preset;
+    o.targetElevation = angles.elevation;
+    o.targetAzimuth = presetGoalAzimuth(o.azimuth, angles.azimuth);
 }
 
 CameraPose orbitCamera(const Orbit& orbit, float azimuth, float elevation, float distance, const Vec3& centre) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/retro_preview_settings.h"
@@ -48,6 +49,18 @@ float frameDistance(float framingDistance, int viewWidth, int viewHeight);
 
 // The goal azimuth for a preset: the current one plus the short way round.
 float presetGoalAzimuth(float currentAzimuth, float presetAzimuth);
+
+// The camera angles the view offers by name, in the order of its choice.
+enum class CameraPreset : int { Front, Back, Left, Right, Top, Bottom, ThreeQuarter, Isometric };
+constexpr int cameraPresetCount = 8;
+// A model opens seen from this one.
+constexpr CameraPreset openingPreset = CameraPreset::ThreeQuarter;
+
+struct PresetAngles {
+    float azimuth = 0.0f;
+    float elevation = 0.0f;
+};
+PresetAngles presetAngles(CameraPreset preset);
 
 // Elevation after an orbit step, held off the poles.
 float orbitElevation(float elevation, float step);
@@ -113,14 +126,21 @@ struct Orbit {
     float framingDistance = 5.0f;  // F: the distance at which the whole model fits
     bool ortho = false;
     bool moving = false;
+    // The preset the view's choice shows: the one the orbit heads for, or
+    // none ("Free") once the camera was turned by hand or by auto-rotate.
+    std::optional<CameraPreset> preset = openingPreset;
 };
 
 // Moves the state towards the goal (time constant 1/12 s); snaps and clears
 // `moving` once the rest is too small to see.
 void smoothOrbit(Orbit& orbit, float frameSeconds);
 
-// Puts goal and state at the model's framing (azimuth 45, elevation 30).
+// Puts goal and state at the model's framing, seen from the opening preset,
+// which the choice then shows.
 void resetOrbit(Orbit& orbit, const Vec3& centre, float framingDistance);
+
+// Heads for the preset's angles, turning the short way round.
+void choosePreset(Orbit& orbit, CameraPreset preset);
 
 struct CameraPose {
     Vec3 position, target, up{0.0f, 1.0f, 0.0f};

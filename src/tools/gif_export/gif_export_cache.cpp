@@ -72,11 +72,12 @@ void clearPendingJob(GifExportPanelState& panel) {
     panel.hasPendingRequest = false;
 }
 
-void stopCache(GifExportPanelState& panel, const std::string& reason) {
+void stopCache(GifExportPanelState& panel, const std::string& reason, int limitSide) {
     panel.cacheComplete.exchange(false);
     panel.building.exchange(false);
     panel.builtCount.store(0);
     panel.stopReason = reason;
+    panel.stopLimitSide = limitSide;
     panel.exportWaiting = false;
     setErrorText(panel, reason);
     // Frames of an older input would show what no export can write.
@@ -92,6 +93,7 @@ void invalidateCache(GifExportPanelState& panel, bool dropFrames) {
     // A waiting export keeps its note.
     if (!panel.exportWaiting) setErrorText(panel, {});
     panel.stopReason.clear();
+    panel.stopLimitSide = 0;
     panel.generation.fetch_add(1);
     panel.preparePending = true;
     panel.cacheComplete.exchange(false);

@@ -165,7 +165,7 @@ void requestExport(GifExportPanelState& panel, Document& document, const ExportO
         return;
     }
     // Asking for a file that can never be written would look like a lost save.
-    if (const std::string refusal = unservableExportReason(panel, document); !refusal.empty()) {
+    if (const std::string refusal = unservableExportReason(panel, document, kind); !refusal.empty()) {
         setErrorText(panel, refusal);
         setStatus(status, refusal, StatusKind::Warning);
         return;

@@ -188,6 +188,9 @@ struct GifExportPanelState {
     // generation or upload); empty while it can. Cleared by the next
     // invalidation.
     std::string stopReason;
+    // The side of the largest still image its frame count allows, when that
+    // is why; 0 otherwise. Each export button names the limit its own way.
+    int stopLimitSide = 0;
 
     bool exportWaiting = false;
     std::string exportPath;
@@ -219,8 +222,9 @@ void invalidateCache(GifExportPanelState& panel, bool dropFrames);
 void pollCacheGeneration(GifExportPanelState& panel);
 // The current input can make no frames: the reason goes on the message
 // line, the frames of an older input leave the preview, and a waiting
-// export is refused with the reason.
-void stopCache(GifExportPanelState& panel, const std::string& reason);
+// export is refused with the reason. `limitSide`: a still image over the
+// size limit, that limit.
+void stopCache(GifExportPanelState& panel, const std::string& reason, int limitSide = 0);
 // Nothing runs, waits or is due for the current input, and no complete
 // cache came of it: only a change of input or settings can bring frames.
 bool cacheStopped(const GifExportPanelState& panel);
@@ -338,9 +342,12 @@ std::string exportReportText(AnimationExportKind kind, const std::string& fileNa
 void requestExport(GifExportPanelState& panel, Document& document, const ExportOptions& exportOptions,
                    AppServices& services, StatusLine& status, const PaletteLibrary& library,
                    AnimationExportKind kind);
-// Why the cache can never serve an export: it stopped and no processing can
-// change its input. Empty while it may still make frames.
-std::string unservableExportReason(const GifExportPanelState& panel, const Document& document);
+// Why the cache can never serve an export of that kind: a still image's
+// last processing failed, or the cache stopped and no processing can change
+// its input. Empty while it may still make frames. Only the GIF export
+// names GIF in the size limit.
+std::string unservableExportReason(const GifExportPanelState& panel, const Document& document,
+                                   AnimationExportKind kind);
 // Ends a waiting export the cache can never serve. The reason goes on the
 // message line and the buttons work again. True when it ended one.
 bool dropUnservableExport(GifExportPanelState& panel, const Document& document);

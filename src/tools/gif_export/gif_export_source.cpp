@@ -160,7 +160,7 @@ void prepareSource(GifExportPanelState& panel, Document& document, const ExportO
     const int count = panel.effects.frameCount;
     if (!stillAnimationFits(measured.width, measured.height, count)) {
         const int side = stillLimitSide(count);
-        stopCache(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side));
+        stopCache(panel, formatText("Image too large for GIF. Limit is %d x %d.", side, side), side);
         return;
     }
     const Image& exported = TextureExport::exportImage(*entry);

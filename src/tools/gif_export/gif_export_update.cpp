@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/state/app_state.h"
+#include "app/jobs/failed_results.h"
 #include "app/jobs/processing_jobs.h"
 #include "app/document/settings_operations.h"
 #include "app/state/status_prompts.h"
@@ -156,14 +157,22 @@ TextureEntry* followActiveTexture(GifExportPanelState& panel, Document& document
     return entry;
 }
 
-std::string unservableExportReason(const GifExportPanelState& panel, const Document& document) {
+std::string unservableExportReason(const GifExportPanelState& panel, const Document& document,
+                                   AnimationExportKind kind) {
+    // A still image's frames are made from its result, which a failed
+    // processing left as an earlier one; an animation is rendered anew.
+    if (const TextureEntry* entry = activeTextureEntry(document); entry && !entry->frames && FailedResults::failed(*entry))
+        return FailedResults::exportRefusal(*entry);
     if (!cacheStopped(panel) || anyTextureWaitsForProcessing(document)) return {};
+    // The limit is the frame cache's, whatever format the frames go to.
+    if (panel.stopLimitSide > 0 && kind != AnimationExportKind::Gif)
+        return formatText("Image too large to animate. Limit is %d x %d.", panel.stopLimitSide, panel.stopLimitSide);
     return panel.stopReason.empty() ? tr("The preview has no frames to export.") : panel.stopReason;
 }
 
 bool dropUnservableExport(GifExportPanelState& panel, const Document& document) {
     if (!panel.exportWaiting) return false;
-    const std::string reason = unservableExportReason(panel, document);
+    const std::string reason = unservableExportReason(panel, document, panel.exportKind);
     if (reason.empty()) return false;
     panel.exportWaiting = false;
     setErrorText(panel, reason);

@@ -442,7 +442,13 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         if (ImGui::BeginChild("##gifpreviewpane", ImVec2(previewWidth, available.y), true)) {
             drawTransport(panel, state);
             ImGui::Spacing();
-            drawPreview(panel, std::max(ImGui::GetContentRegionAvail().y - 90.0f * u, 200.0f * u));
+            // The buttons and one line of message fit below; a longer message takes room from the preview.
+            const std::string message = errorText(panel);
+            const float messageLines =
+                message.empty() ? 0.0f
+                                : ImGui::CalcTextSize(message.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
+            const float below = 90.0f * u + std::max(0.0f, messageLines - ImGui::GetTextLineHeight());
+            drawPreview(panel, std::max(ImGui::GetContentRegionAvail().y - below, 200.0f * u));
             ImGui::Spacing();
             drawExportButtons(panel, state, library);
         }

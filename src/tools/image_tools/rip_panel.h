@@ -268,6 +268,11 @@ std::array<int32_t, 4> cropFromFields(int x, int y, int w, int h, int width, int
 // rectangle keeps at least one pixel each way.
 void dragCropHandle(std::array<int32_t, 4>& crop, int handle, double x, double y, int width, int height);
 
+// Why the Crop and Rotate tab cannot work on the source (a texture with
+// frames, or an image opened in the window alone), as its tooltip and its
+// body say it; null when it can.
+const char* cropRefusal(const RipPanel::Source& source);
+
 // The file-name prefix of a rip: source name without an image extension,
 // made file-name safe ("texture" when nothing is left), then "_rip".
 std::string ripName(const std::string& sourceName);

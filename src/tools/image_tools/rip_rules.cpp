@@ -137,6 +137,12 @@ void dragCropHandle(std::array<int32_t, 4>& crop, int handle, double x, double y
     if (handle == 2 || handle == 3 || handle == 6) bottom = std::max(py, top + 1);
 }
 
+const char* cropRefusal(const RipPanel::Source& source) {
+    if (source.hasFrames) return "Not for textures with frames. Open one frame as a new image first.";
+    if (source.textureIndex < 0) return "Works on textures. Pick one above.";
+    return nullptr;
+}
+
 std::string ripName(const std::string& sourceName) {
     return ExportNames::sanitizeFileName(ExportNames::stripImageExtension(sourceName), "texture") + "_rip";
 }

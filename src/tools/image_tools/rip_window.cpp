@@ -97,17 +97,18 @@ void RipPanel::draw(AppState& state) {
             drawCornersTab(exportRefs(state), state.recentFilesRef, source, *current);
             ImGui::EndTabItem();
         }
-        const bool cropEnabled = source.textureIndex >= 0 && !source.hasFrames;
-        ImGui::BeginDisabled(!cropEnabled);
+        const char* cropRefused = RipRules::cropRefusal(source);
+        ImGui::BeginDisabled(cropRefused != nullptr);
         const bool cropOpen = ImGui::BeginTabItem(trLabel("Crop and Rotate###cropandrotate"), nullptr,
                                                   askedTab == ImageToolsTab::CropAndRotate ? ImGuiTabItemFlags_SetSelected : 0);
         ImGui::EndDisabled();
-        if (!cropEnabled)
-            Widgets::helpTooltip(source.hasFrames ? "Not for textures with frames. Open one frame as a new image first."
-                                                  : "Works on textures. Pick one above.");
+        if (cropRefused) Widgets::helpTooltip(cropRefused);
         if (cropOpen) {
             activeTab = ImageToolsTab::CropAndRotate;
-            if (cropEnabled) drawCropTab(state.document, state.recentFilesRef, source, *current);
+            // Asked for from a menu, the tab opens all the same: it says why
+            // it has nothing to offer rather than showing an empty window.
+            if (cropRefused) Widgets::emptyStateMessage("Crop and Rotate is not available for this image.", cropRefused);
+            else drawCropTab(state.document, state.recentFilesRef, source, *current);
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();

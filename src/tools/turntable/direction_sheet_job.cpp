@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/jobs/background_export.h"
+#include "app/jobs/failed_results.h"
 #include "app/state/app_services.h"
 #include "app/state/status_prompts.h"
 #include "app/view/clip_playback.h"
@@ -265,6 +266,8 @@ void start(ModelViewPanel& view, ExportRefs exports, DirectionSheetSection& sect
         return;
     }
     if (services.finishProcessing) services.finishProcessing();
+    // The model is drawn with every texture's result.
+    if (FailedResults::refuseExport(document, status)) return;
     DirectionSheetJob next;
     next.settings = settingsOf(section);
     next.clips = selectedClips(section, document);

@@ -6,6 +6,7 @@
 
 #include "app/state/app_state.h"
 #include "app/jobs/deferred_actions.h"
+#include "app/jobs/failed_results.h"
 #include "app/state/status_prompts.h"
 #include "platform/text.h"
 #include "ui/model_view.h"
@@ -41,6 +42,8 @@ bool runNow(TurntablePanel& panel, ModelViewPanel& view, AppState& state, Turnta
 
 void startExport(TurntablePanel& panel, ModelViewPanel& view, AppState& state, TurntableExport kind) {
     if (state.services.finishProcessing) state.services.finishProcessing();
+    // The model is drawn with every texture's result.
+    if (FailedResults::refuseExport(state.document, state.status)) return;
     if (!TurntableExports::withinLimits(kind, currentPlan(panel, view, state), panel.settings.sheetColumns)) {
         setStatus(state.status, TurntableExports::limitMessage(kind), StatusKind::Warning);
         return;

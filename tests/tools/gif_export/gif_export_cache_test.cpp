@@ -188,13 +188,15 @@ TEST(GifExportCache, SwitchingTextureDropsTheFramesAtOnceAndASettingKeepsThem) {
 // large for its frame count, the generation failed, or it made no frames)
 // is refused before its file is asked for, with the reason on the status
 // line and under the buttons: the buttons work again, nothing waits and
-// nothing is written. Frames of an older input leave the preview.
+// nothing is written. Frames of an older input leave the preview. Only the
+// GIF button names GIF in the size limit.
 TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) {
     struct Row {
         const char* name;
         int side;
         std::function<void(GifExportDocument&, Clock::ScopedFake&)> stop;
         const char* reason;
+        const char* otherKindsReason;  // APNG, sheet and PNGs; null: the same
     };
     const auto settle = [](GifExportDocument& doc, Clock::ScopedFake& clock) {
         GifExportPanel::update(doc.panel, doc.state, doc.library);
@@ -203,7 +205,8 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         GifExportPanel::update(doc.panel, doc.state, doc.library);
     };
     const Row rows[] = {
-        {"still image too large", 2048, settle, "Image too large for GIF. Limit is 1057 x 1057."},
+        {"still image too large", 2048, settle, "Image too large for GIF. Limit is 1057 x 1057.",
+         "Image too large to animate. Limit is 1057 x 1057."},
         {"generation failed", 16,
          [](GifExportDocument& doc, Clock::ScopedFake&) {
              GifExportPanel::update(doc.panel, doc.state, doc.library);  // records the input
@@ -215,7 +218,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
              doc.waitForTask();
              GifExportPanel::pollCacheGeneration(doc.panel);
          },
-         "Animation is too large. Lower the frame count."},
+         "Animation is too large. Lower the frame count.", nullptr},
         {"no frames made", 16,
          [settle](GifExportDocument& doc, Clock::ScopedFake& clock) {
              settle(doc, clock);
@@ -229,7 +232,7 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
              doc.panel.cacheComplete.exchange(false);
              GifExportPanel::pollCacheGeneration(doc.panel);
          },
-         "The preview has no frames to export."},
+         "The preview has no frames to export.", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -248,16 +251,18 @@ TEST(GifExportCache, AnExportTheCacheCanNeverServeIsRefusedAtOnceWithTheReason) 
         EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
 
         using enum AnimationExportKind;
-        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+        const std::string otherReason = row.otherKindsReason ? row.otherKindsReason : row.reason;
+        for (const AnimationExportKind kind : {Apng, SpriteSheet, PngSequence, Gif}) {
             SCOPED_TRACE(int(kind));
+            const std::string reason = kind == Gif ? row.reason : otherReason;
             setStatus(doc.state.status, "", StatusKind::Info);
             GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
                                           doc.state.services, doc.state.status, doc.library, kind);
             EXPECT_EQ(asked, 0);
-            EXPECT_EQ(doc.state.status.text, row.reason);
+            EXPECT_EQ(doc.state.status.text, reason);
             EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
             EXPECT_FALSE(doc.panel.exportWaiting);
-            EXPECT_EQ(GifExportPanel::errorText(doc.panel), row.reason);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), reason);
             EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(doc.panel, doc.state.document, doc.state.exportJob));
         }
         clock.advance(1.0);
@@ -354,4 +359,54 @@ TEST(GifExportCache, AClosedWindowStillServesItsWaitingExport) {
     // Nothing waits any more: the hidden window drops its cache as before.
     GifExportPanel::updateHidden(doc.panel, doc.state, doc.library);
     EXPECT_EQ(GifExportPanel::cachedFrameCount(doc.panel), 0);
+}
+
+// A still image's frames are made from its result, which a failed
+// processing left as an earlier one: every button refuses before its file
+// is asked for, and an export already waiting for the frames is dropped
+// with the same reason. An animation is rendered from the settings anew,
+// so its exports go ahead.
+TEST(GifExportCache, AnEarlierResultLeftByAFailedProcessingIsNotExported) {
+    const std::string refusal =
+        "Nothing exported. The last processing of hero.png failed: "
+        "The processed image could not be uploaded to the graphics card.";
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animation" : "still image");
+        Clock::ScopedFake clock(20.0);
+        GifExportDocument doc;
+        if (animated) {
+            auto frames = std::make_shared<std::vector<SharedImage>>(2, doc.texture().source);
+            doc.texture().frames = frames;
+        }
+        int asked = 0;
+        doc.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                                  const std::string&) {
+            ++asked;
+            return std::string();
+        };
+        GifExportPanel::update(doc.panel, doc.state, doc.library);
+        doc.texture().processingFailure = "The processed image could not be uploaded to the graphics card.";
+        using enum AnimationExportKind;
+        for (const AnimationExportKind kind : {Gif, Apng, SpriteSheet, PngSequence}) {
+            SCOPED_TRACE(int(kind));
+            setStatus(doc.state.status, "", StatusKind::Info);
+            GifExportPanel::requestExport(doc.panel, doc.state.document, doc.state.exportOptions,
+                                          doc.state.services, doc.state.status, doc.library, kind);
+            if (animated) continue;
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(doc.state.status.text, refusal);
+            EXPECT_EQ(doc.state.status.kind, StatusKind::Warning);
+            EXPECT_EQ(GifExportPanel::errorText(doc.panel), refusal);
+        }
+        EXPECT_EQ(asked, animated ? 4 : 0);
+
+        // Chosen before the processing failed, the file waits for the frames.
+        doc.panel.exportWaiting = true;
+        doc.panel.exportKind = Apng;
+        EXPECT_EQ(GifExportPanel::dropUnservableExport(doc.panel, doc.state.document), !animated);
+        EXPECT_EQ(doc.panel.exportWaiting, animated);
+        if (!animated) EXPECT_EQ(GifExportPanel::errorText(doc.panel), refusal);
+        doc.panel.exportWaiting = false;
+        doc.waitForTask();
+    }
 }

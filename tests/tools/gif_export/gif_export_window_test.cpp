@@ -470,8 +470,8 @@ TEST_F(GifExportWindow, AGifThatPlaysThreeTimesKeepsItsCountInTheControlAndItsEx
 // A 2048 x 2048 picture at pixel size 1 is too large for 30 frames: the
 // window says so and shows no frames of the earlier pixel size. Each export
 // button, pressed with the pointer, is refused before its file is asked for,
-// with that reason on the status line; the buttons stay usable, nothing
-// waits and nothing is written.
+// with that reason on the status line (GIF named only by the GIF button);
+// the buttons stay usable, nothing waits and nothing is written.
 TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedBeforeItsDialog) {
     if (!onPrivateDisplay()) return;
     const TestImage picture = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 2048, 2048);
@@ -497,17 +497,21 @@ TEST_F(GifExportWindow, AnExportOfAnImageTooLargeIsRefusedBeforeItsDialog) {
 
     std::filesystem::create_directories(temp / "out");
     answer = (temp / "out" / "big picture.gif").string();
-    for (const char* button : {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."}) {
+    const std::string limit = "Image too large to animate. Limit is 1057 x 1057.";
+    const std::pair<const char*, std::string> presses[] = {
+        {"Export APNG...", limit}, {"Export PNGs...", limit}, {"Export Sheet...", limit}, {"Export GIF...", refusal}};
+    for (const auto& [button, said] : presses) {
         SCOPED_TRACE(button);
         setStatus(app.state.status, "", StatusKind::Info);
         ASSERT_TRUE(hoverPaneButton(button));
         click();
         EXPECT_TRUE(dialogs.empty());
-        EXPECT_EQ(app.state.status.text, refusal);
+        EXPECT_EQ(app.state.status.text, said);
         EXPECT_EQ(app.state.status.kind, StatusKind::Warning);
         EXPECT_FALSE(panel.exportWaiting);
-        EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+        EXPECT_EQ(GifExportPanel::errorText(panel), said);
         EXPECT_TRUE(GifExportPanel::exportButtonsEnabled(panel, app.state.document, app.state.exportJob));
+        if (std::string(button) == "Export Sheet...") frame("refused-sheet");
     }
     frame("refused");
 
@@ -575,6 +579,87 @@ TEST_F(GifExportWindow, AGridCountTypedIsAppliedWhenTheFieldIsLeft) {
     ASSERT_TRUE(frameUntil([&] { return panel.sliceRecipe.rows == 8; }, 10.0));
     EXPECT_EQ(panel.sliceRecipe.columns, 256);
     frame("slice-rows");
+}
+
+// A 512 x 512 RGB photo at pixel size 2 (256 x 256), then pixel size 1 with
+// '[' on a card without the memory for the 512 x 512 result: the processing
+// fails and the earlier result stays on screen. Ctrl+E, Ctrl+C and the GIF
+// Export window's buttons pressed with the pointer each refuse it, naming
+// the failure, and ask for no file; ']' back to pixel size 2 processes
+// again, and Ctrl+E then writes that result.
+TEST_F(GifExportWindow, AfterAFailedProcessingNoExportWritesTheEarlierResult) {
+    if (!onPrivateDisplay()) return;
+    const TestImage photo = TextureLayouts::picture(TextureLayouts::Layout::RgbPng, 512, 512);
+    const std::vector<uint8_t> png = TextureLayouts::encode(TextureLayouts::Layout::RgbPng, photo);
+    const std::string path = (temp / "photo.png").string();
+    TestSupport::writeBytes(path, std::string(png.begin(), png.end()));
+    app.openFile(path);
+    const auto processed = [&] {
+        const TextureEntry* texture = activeTextureEntry(app.state.document);
+        return texture && !texture->needsProcessing && !texture->processing;
+    };
+    ASSERT_TRUE(frameUntil(processed)) << app.state.status.text;
+    TextureEntry& texture = *activeTextureEntry(app.state.document);
+    ASSERT_EQ(texture.edit.settings.pixelSize, 4);
+    for (const int size : {3, 2}) {
+        press("bracketleft");
+        ASSERT_TRUE(frameUntil([&] { return processed() && texture.edit.settings.pixelSize == size; }));
+    }
+    ASSERT_EQ(texture.processed.cells.image.width, 256);
+
+    // The card refuses a texture over 256 x 256 from here on.
+    const std::function<bool(const Image&, Texture2D&)> upload = app.state.services.gpu.upload;
+    app.state.services.gpu.upload = [upload](const Image& image, Texture2D& target) {
+        return int64_t(image.width) * image.height <= 256 * 256 && upload(image, target);
+    };
+    press("bracketleft");
+    ASSERT_TRUE(frameUntil([&] { return processed() && texture.edit.settings.pixelSize == 1; }));
+    const std::string cause = "The processed image could not be uploaded to the graphics card.";
+    EXPECT_EQ(app.state.status.text, "Could not process photo.png: " + cause);
+    EXPECT_EQ(texture.processed.cells.image.width, 256) << "the earlier result stays";
+    frame("failed");
+
+    std::filesystem::create_directories(temp / "out");
+    answer = (temp / "out" / "photo_pixel.png").string();
+    const std::string refusal = "Nothing exported. The last processing of photo.png failed: " + cause;
+    press("ctrl+e");
+    frame();
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(app.state.status.text, refusal);
+    EXPECT_EQ(app.state.status.kind, StatusKind::Warning);
+    press("ctrl+c");
+    frame();
+    EXPECT_EQ(app.state.status.text, "Nothing copied. The last processing of photo.png failed: " + cause);
+
+    app.state.windows.gifExportOpen = true;
+    GifExportPanelState& panel = tools.gifExport;
+    ASSERT_TRUE(frameUntil([&] { return panel.cacheComplete.load(); })) << GifExportPanel::errorText(panel);
+    answer = (temp / "out" / "photo_animation.gif").string();
+    for (const char* button : {"Export GIF...", "Export APNG..."}) {
+        SCOPED_TRACE(button);
+        setStatus(app.state.status, "", StatusKind::Info);
+        ASSERT_TRUE(hoverPaneButton(button));
+        click();
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_EQ(app.state.status.text, refusal);
+        EXPECT_EQ(GifExportPanel::errorText(panel), refusal);
+        EXPECT_FALSE(panel.exportWaiting);
+    }
+    frame("refused");
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
+    app.state.windows.gifExportOpen = false;
+    frame();
+
+    // A result that went through: exported as the settings say.
+    press("bracketright");
+    ASSERT_TRUE(frameUntil([&] { return processed() && texture.edit.settings.pixelSize == 2; }));
+    EXPECT_EQ(texture.processingFailure, "");
+    answer = (temp / "out" / "photo_pixel.png").string();
+    press("ctrl+e");
+    ASSERT_TRUE(frameUntil([&] { return !app.state.exportJob && std::filesystem::exists(answer); }))
+        << app.state.status.text;
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(app.state.status.text, "Saved photo_pixel.png, 256 x 256");
 }
 
 }  // namespace

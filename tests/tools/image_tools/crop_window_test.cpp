@@ -4,7 +4,8 @@
 // that are not whole image pixels; Crop replaces the texture's image with
 // exactly the rectangle the drags rounded to, and Ctrl+Z brings back the
 // whole image with that rectangle still over it. The canvas is read back
-// pixel by pixel: it draws the document's image unfiltered.
+// pixel by pixel: it draws the document's image unfiltered. On an animated
+// GIF the window says why it cannot crop instead of showing nothing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/gif_bytes.h"
 #include "support/temp_folder.h"
 #include "support/texture_layouts.h"
 #include "support/window_run.h"
@@ -130,6 +132,47 @@ TEST(CropWindow, DraggedHandlesCropToWholePixelsAndUndoRestores) {
         ASSERT_TRUE(shot.ok) << shot.error;
         EXPECT_TRUE(cropWindowShows(shot, picture, step.shown, step.crop));
     }
+}
+
+// Edit > Crop and Rotate... on an animated GIF, clicked as on a still
+// image: the Crop and Rotate tab, which works on still images only, opens
+// and says so with its advice in the window, rather than leaving the window
+// empty with the reason in a tooltip.
+TEST(CropWindow, OnAnAnimatedGifTheWindowSaysWhyItCannotCrop) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    TestGif::GifLayout layout;
+    layout.width = layout.height = 64;
+    layout.globalTable = {{200, 60, 40}, {40, 120, 200}};
+    layout.loopCount = 0;
+    for (int i = 0; i < 2; ++i) {
+        TestGif::FrameSpec frame;
+        frame.width = frame.height = 64;
+        frame.indices.assign(64 * 64, uint8_t(i));
+        frame.delay = 20;
+        layout.frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = TestGif::build(layout);
+    TestSupport::writeBytes(temp / "walk.gif", std::string(bytes.begin(), bytes.end()));
+
+    TestSupport::WindowScript script;
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$OUT/texts.log" 2>/dev/null; }
+        QUORVEL_I18N_LOG="$OUT/texts.log" launch "$OUT/walk.gif"
+        await_title '^walk\.gif - Quorvel Mosaicor' || fail "the GIF never opened"
+        await_frames 3 || fail "no frames"
+        click 64 13 || fail "no Edit menu"
+        click 108 210 || fail "no Crop and Rotate item"
+        await said "Crop and Rotate is not available for this image." || fail "the window did not say why"
+        await said "Not for textures with frames. Open one frame as a new image first." || fail "no advice"
+        xdotool mousemove 1500 1000
+        await_frames 5
+        shot animated
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    TestSupport::keepShot(temp / "animated.png", "crop_animated");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
 }
 
 }  // namespace

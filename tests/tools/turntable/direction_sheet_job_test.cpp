@@ -154,6 +154,37 @@ TEST(DirectionSheetJob, StartIsRefusedWhileAnExportRuns) {
     state.exportJob.reset();
 }
 
+// The model is drawn with every texture's result; one that a failed
+// processing left as an earlier result refuses the sheet before its file
+// is asked for.
+TEST(DirectionSheetJob, StartIsRefusedAfterAFailedProcessing) {
+    AppState state;
+    directionSheetOpenModel(state);
+    for (const char* name : {"Body", "Visor"}) {
+        auto texture = std::make_unique<TextureEntry>();
+        texture->name = name;
+        texture->needsProcessing = false;
+        state.document.textures.push_back(std::move(texture));
+    }
+    state.document.textures[1]->processingFailure = "Image processing returned no output.";
+    ModelViewPanel view;
+    DirectionSheetSection section;
+    DirectionSheet::refreshClipFlags(section, state.document);
+    bool asked = false;
+    state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                          const std::string&) {
+        asked = true;
+        return std::string("/out/x.png");
+    };
+    DirectionSheetJob job;
+    DirectionSheet::start(view, exportRefs(state), section, job);
+    EXPECT_EQ(job.phase, DirectionSheetPhase::Idle);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(state.status.text,
+              "Nothing exported. The last processing of Visor failed: Image processing returned no output.");
+    EXPECT_EQ(state.status.kind, StatusKind::Warning);
+}
+
 TEST(DirectionSheetJob, PollStopsOnChangesAndAClosedWindow) {
     struct PollCase {
         const char* name;
