@@ -52,7 +52,7 @@ void drawThemeMenu(ThemeUi& ui, StatusLine& status, ActiveTheme& active) {
         builtInItems(active, 23, 29);
         ImGui::EndMenu();
     }
-    if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom"))) {
+    if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom##themes"))) {
         for (int i = Themes::builtInCount; i < static_cast<int>(ui.themeList.size()); ++i) {
             ImGui::PushID(i);
             const bool chosen = active.kind == ThemeSource::File && active.index == i;
