@@ -257,7 +257,7 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, Pa
         return;
     }
     PaletteEditors::open(panel.editor, links, library, undo,
-                         Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
+                         Palette{.name = tr("Custom Palette"), .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
 }
 
 // Palette from image -----------------------------------------------------------

@@ -95,7 +95,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
     if (ImGui::MenuItem(trLabel("New...")))
         PaletteEditors::open(
             panel.editor, PaletteEditorWindow::links(state), library, undo,
-            Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
+            Palette{.name = tr("Custom Palette"), .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
     ImGui::Separator();
     drawRowMenu(panel, library, state.activePaletteIndex);
     ImGui::EndPopup();
