@@ -1050,18 +1050,18 @@ std::string screenOf(const std::string& path) {
     return "main window";
 }
 
-// One text as the code uses it: the key the translator finds, whether it
-// carries a context of its own, and where it is.
+// One text as the code uses it: the key the translator finds it by, and
+// where it is.
 struct KeyUse {
     std::string key;
     std::string file;  // relative to src/, without extension: a header and its source are one place
     int line = 0;
 };
 
-// The key a text is shown by: letters, however few ("H"), with its context
-// when the languages translate that.
-// A key no language lists shows as English everywhere ("B" for blue and for
-// the second compare slot), so only listed keys count.
+// The key a text is found by: a word or letters, however few ("H"), with
+// its context when the languages translate that. A key no language lists
+// shows as English everywhere ("B" for blue and for the second compare
+// slot), so it names nothing two ways.
 std::string shownKey(const std::string& text) {
     const std::string key = Text::textBeforeId(text);
     const bool abbreviation = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
@@ -1105,23 +1105,52 @@ const std::set<std::string>& wordsOfOneMeaning() {
     return words;
 }
 
-TEST(BuiltInLanguageFiles, GiveAWordOfTwoMeaningsAContextInEachPlace) {
+// The words without a context used in two places or more, but for those of
+// `oneMeaning`: "word: file:line file:line"; then each word of `oneMeaning`
+// no longer used so.
+std::vector<std::string> wordsOfTwoPlaces(const std::vector<KeyUse>& uses, const std::set<std::string>& oneMeaning) {
     std::map<std::string, std::map<std::string, int>> placesOfWord;  // word -> file -> first line
-    for (const KeyUse& use : keyUses()) {
+    for (const KeyUse& use : uses) {
         if (use.key.find(' ') != std::string::npos || use.key.find("##") != std::string::npos) continue;
         placesOfWord[use.key].emplace(use.file, use.line);
     }
-    ASSERT_GT(placesOfWord.size(), 100u) << "the single words under src/ were not found";
-    std::string problems;
+    std::vector<std::string> problems;
     for (const auto& [word, places] : placesOfWord) {
-        if (places.size() < 2 || wordsOfOneMeaning().count(word)) continue;
-        problems += quoted(word) + " is used in";
-        for (const auto& [file, line] : places) problems += " src/" + file + ":" + std::to_string(line);
-        problems += "\n";
+        if (places.size() < 2 || oneMeaning.count(word)) continue;
+        std::string problem = quoted(word) + ":";
+        for (const auto& [file, line] : places) problem += " src/" + file + ":" + std::to_string(line);
+        problems.push_back(problem);
     }
-    for (const std::string& word : wordsOfOneMeaning())
+    for (const std::string& word : oneMeaning)
         if (!placesOfWord.count(word) || placesOfWord.at(word).size() < 2)
-            problems += quoted(word) + " is listed as a word of one meaning but is no longer used in two places\n";
+            problems.push_back(quoted(word) + " is listed as a word of one meaning but is not used in two places");
+    return problems;
+}
+
+TEST(MeaningChecks, TellAWordUsedInTwoPlaces) {
+    const struct {
+        const char* name;
+        std::vector<KeyUse> uses;
+        std::set<std::string> oneMeaning;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"hue and height", {{"H", "tools/palettes/palette_editor_window", 3}, {"H", "tools/image_tools/rip_crop_tab", 9}},
+         {}, {"\"H\": src/tools/image_tools/rip_crop_tab:9 src/tools/palettes/palette_editor_window:3"}},
+        {"a context in one place", {{"H##hue", "tools/palettes/editor", 3}, {"H", "tools/image_tools/crop", 9}}, {}, {}},
+        {"one place, twice", {{"H", "tools/image_tools/crop", 9}, {"H", "tools/image_tools/crop", 12}}, {}, {}},
+        {"a phrase", {{"Export All", "ui/menu", 1}, {"Export All", "app/input/shortcuts", 2}}, {}, {}},
+        {"listed", {{"Cancel", "ui/menu", 1}, {"Cancel", "ui/modals", 2}}, {"Cancel"}, {}},
+        {"listed but used once", {{"Cancel", "ui/menu", 1}}, {"Cancel"},
+         {"\"Cancel\" is listed as a word of one meaning but is not used in two places"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wordsOfTwoPlaces(c.uses, c.oneMeaning), c.problems) << c.name;
+}
+
+TEST(BuiltInLanguageFiles, GiveAWordOfTwoMeaningsAContextInEachPlace) {
+    const std::vector<KeyUse> uses = keyUses();
+    ASSERT_GT(uses.size(), 1000u) << "the texts under src/ were not found";
+    std::string problems;
+    for (const std::string& problem : wordsOfTwoPlaces(uses, wordsOfOneMeaning())) problems += problem + "\n";
     EXPECT_TRUE(problems.empty()) << "one word, two places: give each its context (\"Word##context\") or, when it "
                                      "means the same in both, list it in wordsOfOneMeaning\n"
                                   << problems;
@@ -1170,50 +1199,104 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-TEST(BuiltInLanguageFiles, KeepTheControlsOfOneWindowApart) {
+using LanguageDocuments = std::map<std::string, nlohmann::json>;
+using EnglishPair = std::pair<std::string, std::string>;
+
+// Two controls of one window that a language writes alike: "code (window):
+// "A" and "B" both read "T" (where, where)", with every English pair met,
+// listed synonyms or not.
+struct AlikeControls {
+    std::vector<std::string> problems;
+    std::set<EnglishPair> pairsMet;
+};
+
+AlikeControls controlsReadingAlike(const std::vector<KeyUse>& uses, const LanguageDocuments& documents,
+                                   const std::set<EnglishPair>& synonyms) {
     std::map<std::string, std::map<std::string, KeyUse>> keysOfScreen;  // screen -> key -> first use
-    for (const KeyUse& use : keyUses())
+    for (const KeyUse& use : uses)
         if (namesAControl(use.key)) keysOfScreen[screenOf(use.file)].emplace(use.key, use);
-    ASSERT_GT(keysOfScreen.size(), 3u);
-    const std::map<std::string, KeyUse>& main = keysOfScreen["main window"];
-    std::string problems;
-    std::set<std::pair<std::string, std::string>> pairsFound;
-    for (const auto& language : builtInDocuments())
+    const std::map<std::string, KeyUse> main = keysOfScreen["main window"];
+    AlikeControls found;
+    for (const auto& language : documents)
         for (const auto& [screen, keys] : keysOfScreen) {
             const std::string& code = language.first;
             const nlohmann::json& document = language.second;
-            // A tool's window floats over the main window, and its undo steps show in the Edit menu.
             std::map<std::string, std::vector<const KeyUse*>> byReading;
-            const auto read = [&](const std::map<std::string, KeyUse>& uses) {
-                for (const auto& [key, use] : uses) {
-                    const auto found = document.find(key);
-                    if (found == document.end() || !found->is_string()) continue;  // the coverage test tells
-                    const std::string reading = readAs(found->get<std::string>());
+            const auto read = [&](const std::map<std::string, KeyUse>& shown) {
+                for (const auto& [key, use] : shown) {
+                    const auto translation = document.find(key);
+                    if (translation == document.end() || !translation->is_string()) continue;  // the coverage test tells
+                    const std::string reading = readAs(translation->get<std::string>());
                     if (!reading.empty()) byReading[reading].push_back(&use);
                 }
             };
+            // A tool's window floats over the main window, and its undo steps show in the Edit menu.
             read(keys);
             if (screen != "main window") read(main);
-            for (const auto& [reading, uses] : byReading)
-                for (size_t a = 0; a < uses.size(); ++a)
-                    for (size_t b = a + 1; b < uses.size(); ++b) {
-                        if (screen != "main window" && screenOf(uses[a]->file) == "main window" &&
-                            screenOf(uses[b]->file) == "main window")
+            for (const auto& [reading, alike] : byReading)
+                for (size_t a = 0; a < alike.size(); ++a)
+                    for (size_t b = a + 1; b < alike.size(); ++b) {
+                        if (screen != "main window" && screenOf(alike[a]->file) == "main window" &&
+                            screenOf(alike[b]->file) == "main window")
                             continue;  // the main window's own pairs are told once
-                        const std::string first = lowerAscii(readAs(uses[a]->key)),
-                                          second = lowerAscii(readAs(uses[b]->key));
-                        if (first == second) continue;
-                        const std::pair<std::string, std::string> pair = std::minmax(first, second);
-                        pairsFound.insert(pair);
-                        if (trueSynonyms().count(pair)) continue;
-                        problems += code + " (" + screen + "): " + quoted(uses[a]->key) + " and " +
-                                    quoted(uses[b]->key) + " both read " + quoted(reading) + " (src/" + uses[a]->file +
-                                    ":" + std::to_string(uses[a]->line) + ", src/" + uses[b]->file + ":" +
-                                    std::to_string(uses[b]->line) + ")\n";
+                        const std::string first = lowerAscii(readAs(alike[a]->key)),
+                                          second = lowerAscii(readAs(alike[b]->key));
+                        if (first == second) continue;  // one text, written two ways ("Output folder", "Output Folder")
+                        const EnglishPair pair = std::minmax(first, second);
+                        found.pairsMet.insert(pair);
+                        if (synonyms.count(pair)) continue;
+                        found.problems.push_back(code + " (" + screen + "): " + quoted(alike[a]->key) + " and " +
+                                                 quoted(alike[b]->key) + " both read " + quoted(reading) + " (src/" +
+                                                 alike[a]->file + ":" + std::to_string(alike[a]->line) + ", src/" +
+                                                 alike[b]->file + ":" + std::to_string(alike[b]->line) + ")");
                     }
         }
-    for (const auto& pair : trueSynonyms())
-        if (!pairsFound.count(pair))
+    return found;
+}
+
+TEST(MeaningChecks, TellControlsOfOneWindowThatReadAlike) {
+    const LanguageDocuments documents{{"de", nlohmann::json{{"Remove", "Entfernen"},
+                                                            {"Clear", "Entfernen"},
+                                                            {"Delete", "Löschen"},
+                                                            {"Delete...", "Löschen..."},
+                                                            {"Erase", "Löschen"},
+                                                            {"Output folder", "Ausgabeordner"},
+                                                            {"Output Folder", "Ausgabeordner"},
+                                                            {"Image file", "Bilddatei"},
+                                                            {"Image Files", "Bilddatei"},
+                                                            {"Erased.", "Löschen."}}}};
+    const std::set<EnglishPair> synonyms{{"image file", "image files"}};
+    const struct {
+        const char* name;
+        std::vector<KeyUse> uses;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"one tool's window", {{"Remove", "tools/batch/window", 4}, {"Clear", "tools/batch/window", 9}},
+         {"de (tools/batch): \"Clear\" and \"Remove\" both read \"Entfernen\" (src/tools/batch/window:9, "
+          "src/tools/batch/window:4)"}},
+        {"a tool over the main window", {{"Remove", "tools/batch/window", 4}, {"Clear", "ui/settings", 7}},
+         {"de (tools/batch): \"Remove\" and \"Clear\" both read \"Entfernen\" (src/tools/batch/window:4, "
+          "src/ui/settings:7)"}},
+        {"the main window's pair, once", {{"Delete", "ui/menu", 1}, {"Erase", "ui/settings", 2}, {"Clear", "tools/a/b", 3}},
+         {"de (main window): \"Delete\" and \"Erase\" both read \"Löschen\" (src/ui/menu:1, src/ui/settings:2)"}},
+        {"two tools' windows", {{"Remove", "tools/batch/window", 4}, {"Clear", "tools/palettes/editor", 9}}, {}},
+        {"one text written two ways",
+         {{"Delete", "ui/menu", 1}, {"Delete...", "ui/menu", 2}, {"Output folder", "ui/a", 3}, {"Output Folder", "ui/b", 4}},
+         {}},
+        {"synonyms", {{"Image file", "ui/menu", 1}, {"Image Files", "ui/menu", 2}}, {}},
+        {"a message is no control", {{"Delete", "ui/menu", 1}, {"Erased.", "ui/menu", 2}}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(controlsReadingAlike(c.uses, documents, synonyms).problems, c.problems) << c.name;
+    EXPECT_EQ(controlsReadingAlike(cases[5].uses, documents, synonyms).pairsMet, synonyms);
+}
+
+TEST(BuiltInLanguageFiles, KeepTheControlsOfOneWindowApart) {
+    const AlikeControls found = controlsReadingAlike(keyUses(), builtInDocuments(), trueSynonyms());
+    ASSERT_GT(found.pairsMet.size(), 3u) << "no pair was compared";
+    std::string problems;
+    for (const std::string& problem : found.problems) problems += problem + "\n";
+    for (const EnglishPair& pair : trueSynonyms())
+        if (!found.pairsMet.count(pair))
             problems += "trueSynonyms lists " + quoted(pair.first) + " and " + quoted(pair.second) +
                         ", which no language reads alike any more\n";
     EXPECT_TRUE(problems.empty()) << "two controls of one window that read alike: translate them apart, or list "
