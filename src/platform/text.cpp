@@ -178,6 +178,8 @@ const char* tr(const char* text) { return Text::applyHook(Text::textHook, text);
 
 const char* trLabel(const char* label) { return Text::applyHook(Text::labelHook, label); }
 
+std::string trPlain(const char* text) { return Text::textBeforeId(tr(text)); }
+
 std::string formatText(const char* format, ...) {
     if (!format) return {};
     const char* used = tr(format);

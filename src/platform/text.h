@@ -52,6 +52,11 @@ const char* tr(const char* text);
 // widget's identifier, so the identifier is the same in every language.
 const char* trLabel(const char* label);
 
+// tr() for a text shown as it is, not as a widget label: a word that means
+// two things carries its meaning after "##" as a label does ("Custom##look"),
+// and this shows its translation, or the English word, without that context.
+std::string trPlain(const char* text);
+
 // Formats with printf rules after translating the format; a translation whose
 // conversions differ from the English format's is ignored. Empty when
 // formatting yields nothing.

@@ -1,5 +1,6 @@
 #include "platform/translator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -55,6 +56,14 @@ TextLog& textLog() {
 }
 
 std::atomic<Translator*> current{nullptr};
+
+// Where the "Text##context" key of a text whose first "##" is at `marker`
+// ends: at its "###" identifier, or at its end. One English word may need two
+// translations ("H" for hue and for height), so a context picks its own entry.
+size_t contextEnd(std::string_view text, size_t marker) {
+    if (text.compare(marker, 3, "###") == 0) return marker;
+    return std::min(text.find("###", marker + 2), text.size());
+}
 
 void buildTable(Translator& t, const std::vector<std::pair<std::string, std::string>>& entries) {
     t.table.reserve(entries.size());
@@ -143,7 +152,9 @@ const char* translateText(const char* text) {
         return found == t->table.end() ? text : found->second->c_str();
     }
     if (marker == 0) return text;
-    const auto found = t->table.find(whole.substr(0, marker));
+    const size_t keyEnd = contextEnd(whole, marker);
+    auto found = t->table.find(whole.substr(0, keyEnd));
+    if (found == t->table.end() && keyEnd != marker) found = t->table.find(whole.substr(0, marker));
     if (found == t->table.end()) return text;
 
     std::lock_guard lock(t->mutex);

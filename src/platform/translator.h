@@ -9,9 +9,11 @@
 // hash lookup and no lock. Installing, clearing and opening the log happen on
 // the user-interface thread between frames.
 //
-// Composition: a text with "##" translates only its part before the "##" and
-// keeps the rest ("Speed##glitch" -> T + "##glitch"; "Settings###Settings"
-// -> T + "###Settings"); a translated label without "##" becomes its
+// Composition: a text with "##" translates its "Text##context" part (up to
+// any "###") when the language has that key, else only its part before the
+// "##", and keeps the rest ("H##hue" -> T("H##hue") or T("H") + "##hue";
+// "Speed##glitch" -> T + "##glitch"; "Settings###Settings" -> T +
+// "###Settings"); a translated label without "##" becomes its
 // translation + "###" + the English label, so a widget's identifier is the
 // same in every language. Composed texts are built once and cached, at most
 // translationCacheLimit of each kind per language; past that, English.

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "app/export/atlas_export_action.h"
 #include "app/input/clipboard_actions.h"
@@ -34,9 +36,14 @@ namespace {
 
 using A = Shortcuts::Action;
 
+// The menu item reads the text before the next call for the same action.
 const char* keysOf(Shortcuts::Action action) {
+    static std::map<Shortcuts::Action, std::string> shown;
     const char* label = Shortcuts::actionLabel(action);
-    return label[0] ? label : nullptr;
+    if (!label[0]) return nullptr;
+    std::string& text = shown[action];
+    text = Shortcuts::shownShortcutLabel(label);
+    return text.c_str();
 }
 
 // A help tooltip that shows while the item is disabled too.

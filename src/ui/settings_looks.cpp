@@ -67,7 +67,7 @@ void drawLookCombo(LooksPanel& looks, AppState& state, const PaletteLibrary& lib
     const float popupHeight = ImGui::GetMainViewport()->WorkSize.y * 0.75f;
     const float comboWidth = ImGui::CalcItemWidth();
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, popupHeight));
-    if (!Widgets::beginComboFrame("##look", tr(current.c_str()))) return;
+    if (!Widgets::beginComboFrame("##look", trPlain(current.c_str()).c_str())) return;
     // Only the looks scroll: the preset actions below them stay in view
     // however many presets there are. The list takes the size its rows had
     // last frame, within what the popup leaves it.

@@ -66,6 +66,11 @@ int toggleLine(const int (&values)[N], int current) {
     return clicked;
 }
 
+// The grid offsets' help, which says why they are off while Tile safe is on.
+const char* gridOffsetHelp(bool tileSafe) {
+    return tileSafe ? "Off while Tile safe is on: the grid starts at the edge." : "Shifts the pixel grid, in source pixels.";
+}
+
 bool isErrorDiffusion(DitherMode mode) { return DitherModes::family(mode) == DitherModes::Family::ErrorDiffusion; }
 
 bool hasPatternScale(DitherMode mode) { return DitherModes::family(mode) == DitherModes::Family::Pattern; }
@@ -361,8 +366,7 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
     if (s.sizeMode == SizeMode::PixelSize) {
         Widgets::sliderRow("Pixel height", s.pixelHeight, 0, 32, 0, s.pixelHeight == 0 ? "Same" : "%d",
                            "For non-square pixels. 0 matches Pixel size.");
-        const char* offsetHelp = s.tileSafe ? "Off while Tile safe is on: the grid starts at the edge."
-                                            : "Shifts the pixel grid, in source pixels.";
+        const char* offsetHelp = gridOffsetHelp(s.tileSafe);
         ImGui::BeginDisabled(s.tileSafe);
         Widgets::sliderRow("Grid offset X", s.gridOffsetX, 0, 31, 0, "%d", offsetHelp);
         Widgets::sliderRow("Grid offset Y", s.gridOffsetY, 0, 31, 0, "%d", offsetHelp);

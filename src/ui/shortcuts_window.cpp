@@ -41,7 +41,9 @@ void drawBindings(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& prom
         ImGui::TableSetColumnIndex(0);
         const bool editing = panel.capturing && panel.editedAction == d.action;
         const std::string text =
-            (editing ? std::string(tr("Press keys...")) : Shortcuts::shortcutLabelsOfAction(d.action)) + "###row";
+            (editing ? std::string(tr("Press keys..."))
+                     : Shortcuts::shownShortcutLabel(Shortcuts::shortcutLabelsOfAction(d.action))) +
+            "###row";
         if (ImGui::Selectable(text.c_str(), editing,
                               ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap)) {
             if (editing) {

@@ -52,7 +52,7 @@ void drawThemeMenu(ThemeUi& ui, StatusLine& status, ActiveTheme& active) {
         builtInItems(active, 23, 29);
         ImGui::EndMenu();
     }
-    if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom"))) {
+    if (ui.themeList.size() > Themes::builtInCount && ImGui::BeginMenu(trLabel("Custom##themes"))) {
         for (int i = Themes::builtInCount; i < static_cast<int>(ui.themeList.size()); ++i) {
             ImGui::PushID(i);
             const bool chosen = active.kind == ThemeSource::File && active.index == i;
@@ -94,6 +94,11 @@ void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, Acti
         const float rowsHeight = std::max(ImGui::GetContentRegionAvail().y - below - gap, 1.0f);
         if (ImGui::BeginChild("##rows", ImVec2(0, rowsHeight))) {
             const auto& roles = ThemeEditing::themeRoles();
+            // The fields leave room for the longest role name in this language.
+            float longestLabel = 0.0f;
+            for (const ThemeEditing::ThemeRole& role : roles)
+                longestLabel = std::max(longestLabel, ImGui::CalcTextSize(trLabel(role.label), nullptr, true).x);
+            ImGui::PushItemWidth(-(longestLabel + style.ItemInnerSpacing.x));
             for (int i = 0; i < static_cast<int>(roles.size()); ++i) {
                 const ThemeEditing::ThemeRole& role = roles[static_cast<size_t>(i)];
                 ImVec4& colour = editor.theme.colors[Themes::colorSlot(role.color)];
@@ -101,6 +106,7 @@ void drawThemeEditor(ThemeUi& ui, PromptQueue& prompts, StatusLine& status, Acti
                     editor.roleEdited(i);
                 if (role.tooltip && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(role.tooltip));
             }
+            ImGui::PopItemWidth();
             if (!editor.warnings.empty()) {
                 ImGui::Dummy(ImVec2(0, units(6)));
                 ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));

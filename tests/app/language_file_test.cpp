@@ -48,6 +48,10 @@ TEST(LanguageFile, CountsEveryRejectedEntryAndKeepsTheRest) {
         "Empty": "",
         "": "leer",
         "Speed##glitch": "Tempo",
+        "##glitch": "Tempo",
+        "Speed##": "Tempo",
+        "Speed##a##b": "Tempo",
+        "Speed###id": "Tempo",
         "Hash": "A##B",
         "Nul": "a\u0000b",
         "Long": ")" + longText + R"(",
@@ -58,9 +62,12 @@ TEST(LanguageFile, CountsEveryRejectedEntryAndKeepsTheRest) {
     EXPECT_EQ(file.name, "Deutsch");
     EXPECT_EQ(file.font, "noto-jp");
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"Open", "Öffnen"}, {"Saved %s in %d s", "%s in %d s gespeichert"}, {"Close", "Schließen"}};
+        {"Open", "Öffnen"},
+        {"Saved %s in %d s", "%s in %d s gespeichert"},
+        {"Speed##glitch", "Tempo"},  // a word with its context
+        {"Close", "Schließen"}};
     EXPECT_EQ(file.entries, expected);
-    EXPECT_EQ(file.badEntries, 9);
+    EXPECT_EQ(file.badEntries, 12);
 }
 
 TEST(LanguageFile, MetaMembersOfAnotherTypeAreIgnored) {

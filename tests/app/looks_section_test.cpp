@@ -182,7 +182,7 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "SNES");
     // One edit later the record no longer holds; nothing matches.
     scene.texture().edit.settings.contrast = 0.77f;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom##look");
     // Settings equal to a list look name it without any record.
     scene.texture().edit.settings = scene.entryNamed("PS1").look.settings;
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "PS1");
@@ -200,7 +200,7 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
                     scene.library);
     EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Random");
     ++scene.state.document.generation;
-    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom");
+    EXPECT_EQ(currentLookName(scene.panel, scene.state.document, scene.library, scene.presets), "Custom##look");
 
     AppState empty;
     LooksPanel panel;

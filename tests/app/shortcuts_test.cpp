@@ -2,6 +2,7 @@
 #include "app/input/shortcuts.h"
 #include "app/shortcut_dispatch.h"
 #include "persist/app_settings.h"
+#include "support/language_scope.h"
 
 #define GLFW_INCLUDE_NONE  // the key codes only
 #include <GLFW/glfw3.h>
@@ -117,6 +118,23 @@ TEST_F(ShortcutTable, OverridesAtStartTable) {
         EXPECT_EQ(shortcutLabelsOfAction(c.action), c.labels) << c.saved.begin()->second;
         EXPECT_EQ(changedShortcuts(), c.savedBack) << c.saved.begin()->second;
     }
+}
+
+// "Keypad" stayed English in the Shortcuts window of every language.
+TEST_F(ShortcutTable, TheKeypadIsNamedInTheLanguage) {
+    const TestSupport::LanguageScope german("keypad-name", {{"Keypad %s", "Ziffernblock %s"}});
+    EXPECT_EQ(shownShortcutLabel(shortcutLabelsOfAction(Action::ZoomIn)), "+, =, Ziffernblock +");
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"Ctrl+Shift+Keypad Enter", "Ctrl+Shift+Ziffernblock Enter"},
+        {"Keypad ., Keypad 5", "Ziffernblock ., Ziffernblock 5"},
+        {"Ctrl+,, Shift+.", "Ctrl+,, Shift+."},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownShortcutLabel(c.label), c.shown) << c.label;
+    EXPECT_EQ(shortcutLabelsOfAction(Action::ZoomIn), "+, =, Keypad +") << "the labels stay English";
 }
 
 TEST_F(ShortcutTable, RebindingRedoUnbindsItsSecondRow) {

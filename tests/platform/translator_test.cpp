@@ -35,6 +35,10 @@ TEST(Translator, LookupAndComposition) {
         {"Settings", "Einstellungen"},
         {"Speed", "Tempo"},
         {"Size", "Größe"},
+        {"H", "Hö"},
+        {"H##hue", "F"},
+        {"Custom", "Eigene"},
+        {"Custom##look", "Eigener"},
     });
     struct Case {
         const char* (*translate)(const char*);
@@ -52,6 +56,14 @@ TEST(Translator, LookupAndComposition) {
         {viaText, "##rows", "##rows"},
         {viaLabel, "##rows", "##rows"},
         {viaText, "Slow##glitch", "Slow##glitch"},
+        // A word of two meanings: its "Text##context" key first, then the word.
+        {viaLabel, "H##hue", "F##hue"},
+        {viaText, "H##hue", "F##hue"},
+        {viaLabel, "H##hue###slider", "F##hue###slider"},
+        {viaLabel, "H##height", "Hö##height"},
+        {viaLabel, "H", "Hö###H"},
+        {viaText, "Custom##look", "Eigener##look"},
+        {viaText, "Custom", "Eigene"},
         {viaLabel, "Unknown", "Unknown"},
         {viaText, "open", "open"},  // keys are compared byte for byte
         {viaText, "", ""},
@@ -65,6 +77,17 @@ TEST(Translator, LookupAndComposition) {
     // The string form composes once, not twice.
     EXPECT_EQ(Text::label("Open"), "Öffnen###Open");
     EXPECT_EQ(Text::label("Settings###Settings"), "Einstellungen###Settings");
+    // A plain text shows neither its context nor, without a language, any "##".
+    EXPECT_EQ(trPlain("Custom##look"), "Eigener");
+    EXPECT_EQ(trPlain("Custom"), "Eigene");
+    EXPECT_EQ(trPlain("Other##look"), "Other");
+}
+
+TEST(Translator, PlainTextsInEnglishDropTheirContext) {
+    EXPECT_EQ(trPlain("Custom##look"), "Custom");
+    EXPECT_EQ(trPlain("Custom"), "Custom");
+    EXPECT_EQ(trPlain("##id"), "");
+    EXPECT_EQ(trPlain(nullptr), "");
 }
 
 TEST(Translator, TableBuilding) {

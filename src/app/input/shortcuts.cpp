@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace Shortcuts {
 namespace {
 
@@ -202,6 +204,22 @@ std::string shortcutLabelsOfAction(Action action) {
         joined += table()[row].label;
     }
     return joined;
+}
+
+std::string shownShortcutLabel(std::string_view label) {
+    static constexpr std::string_view keypad = "Keypad ";
+    std::string shown;
+    size_t at = 0;
+    for (size_t found = label.find(keypad); found != std::string_view::npos; found = label.find(keypad, at)) {
+        // The keypad's key names hold no ", ", which joins the labels of one action.
+        const size_t keyStart = found + keypad.size();
+        const size_t keyEnd = std::min(label.find(", ", keyStart), label.size());
+        shown.append(label.substr(at, found - at));
+        shown += formatText("Keypad %s", std::string(label.substr(keyStart, keyEnd - keyStart)).c_str());
+        at = keyEnd;
+    }
+    shown.append(label.substr(at));
+    return shown;
 }
 
 bool parseShortcut(const std::string& text, ShortcutBinding& out) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/state/keys.h"
@@ -68,6 +69,10 @@ void resetShortcut(Action action);
 void resetAllShortcuts();
 bool anyShortcutChanged();
 std::string shortcutLabelsOfAction(Action action);
+// A label of keys as the user reads it: the keypad's keys named in the
+// current language ("Ctrl+Keypad +, =" -> "Ctrl+Ziffernblock +, ="). The
+// labels themselves stay English, as settings files write them.
+std::string shownShortcutLabel(std::string_view label);
 // Writes `out` only on success.
 bool parseShortcut(const std::string& text, ShortcutBinding& out);
 bool isRefusedShortcutKey(const ShortcutBinding& binding);

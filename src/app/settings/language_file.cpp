@@ -13,6 +13,16 @@ bool acceptableText(const std::string& text) {
            text.find("##") == std::string::npos;
 }
 
+// A key may name its meaning after one "##" ("H##hue"): a word and a
+// context, neither empty, and no "###" identifier.
+bool acceptableKey(const std::string& key) {
+    const size_t marker = key.find("##");
+    if (marker == std::string::npos) return acceptableText(key);
+    const std::string context = key.substr(marker + 2);
+    return marker > 0 && !context.empty() && context.find('#') == std::string::npos &&
+           acceptableText(key.substr(0, marker)) && acceptableText(context);
+}
+
 }  // namespace
 
 LanguageFile loadLanguageFile(std::string_view text) {
@@ -39,7 +49,7 @@ LanguageFile loadLanguageFile(std::string_view text) {
             continue;
         }
         const std::string& translation = value.get_ref<const std::string&>();
-        if (!acceptableText(key) || !acceptableText(translation) || !Text::sameFormatSpecifiers(key, translation)) {
+        if (!acceptableKey(key) || !acceptableText(translation) || !Text::sameFormatSpecifiers(key, translation)) {
             ++file.badEntries;
             continue;
         }

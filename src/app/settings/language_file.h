@@ -26,8 +26,9 @@ struct LanguageFile {
 // Members whose key begins with '_' are never entries: "_language" and
 // "_font" are taken when they are strings, the rest ignored. Every other
 // member counts as a bad entry unless its value is a string, key and value
-// are 1..16384 bytes without NUL or "##", and both have the same printf
-// placeholders in the same order.
+// are 1..16384 bytes without NUL or "##" (but a key's one "##" before a
+// context of its own, "H##hue"), and both have the same printf placeholders
+// in the same order.
 LanguageFile loadLanguageFile(std::string_view text);
 
 // Drops bytes 0..31 and '#', then keeps at most 64 bytes.

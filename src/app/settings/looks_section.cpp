@@ -229,7 +229,7 @@ std::string currentLookName(LooksPanel& panel, const Document& document, const P
     if (settingsEqual(defaults, texture->edit.settings)) return "None";
     if (panel.cacheValid && settingsEqual(panel.cachedSettings, texture->edit.settings) &&
         panel.cachedPaletteId == texture->edit.paletteId)
-        return panel.cachedLookName.empty() ? "Custom" : panel.cachedLookName;
+        return panel.cachedLookName.empty() ? "Custom##look" : panel.cachedLookName;
     panel.cacheValid = true;
     panel.cachedSettings = texture->edit.settings;
     panel.cachedPaletteId = texture->edit.paletteId;
@@ -242,7 +242,7 @@ std::string currentLookName(LooksPanel& panel, const Document& document, const P
             break;
         }
     }
-    return panel.cachedLookName.empty() ? "Custom" : panel.cachedLookName;
+    return panel.cachedLookName.empty() ? "Custom##look" : panel.cachedLookName;
 }
 
 }  // namespace LooksSection

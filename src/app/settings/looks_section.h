@@ -130,7 +130,7 @@ void applyRandomLook(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRe
                      const PaletteLibrary& library);
 
 // The untranslated name of the look the active texture shows: "None",
-// "Custom", or a look's name.
+// "Custom##look" (a hand-edited look, shown through trPlain), or a look's name.
 std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,
                             const PresetStore& presets);
 

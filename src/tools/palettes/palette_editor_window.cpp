@@ -349,7 +349,8 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
                   int(std::lround(editor.value * 100.0f))};
     const int hsvRevert[3] = {int(std::lround(revertHsv.h)), int(std::lround(revertHsv.s * 100.0f)),
                               int(std::lround(revertHsv.v * 100.0f))};
-    const char* hsvNames[3] = {"H", "S", "V"};
+    // "H" alone is the crop tab's height.
+    const char* hsvNames[3] = {"H##hue", "S", "V"};
     const int hsvMax[3] = {360, 100, 100};
     for (int c = 0; c < 3; ++c) {
         if (Widgets::sliderRow(hsvNames[c], hsv[c], 0, hsvMax[c], hsvRevert[c], "%d", nullptr)) {

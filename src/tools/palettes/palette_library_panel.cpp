@@ -249,6 +249,13 @@ void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, co
     releasePreview(panel, livePreview);
 }
 
+Palette newPalette() {
+    Palette palette;
+    palette.name = tr("Custom Palette");
+    palette.colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}};
+    return palette;
+}
+
 void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
                         UndoHistory& undo) {
     const int index = links.activePaletteIndex;
@@ -256,8 +263,7 @@ void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, Pa
         PaletteActions::editPalette(panel, links, library, undo, index);
         return;
     }
-    PaletteEditors::open(panel.editor, links, library, undo,
-                         Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
+    PaletteEditors::open(panel.editor, links, library, undo, newPalette());
 }
 
 // Palette from image -----------------------------------------------------------

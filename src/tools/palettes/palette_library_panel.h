@@ -169,6 +169,10 @@ void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, co
 bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory* undo,
                            const std::vector<int>& textures);
 
+// The palette "New..." starts from: black and white, named in the current
+// language.
+Palette newPalette();
+
 // The menu item "Palette Editor...": the active palette, or a new one.
 void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
                         UndoHistory& undo);

@@ -93,9 +93,8 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
         PaletteActions::requestDialog(panel, PaletteDialogKind::FromImage,
                                       PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
-        PaletteEditors::open(
-            panel.editor, PaletteEditorWindow::links(state), library, undo,
-            Palette{.name = "Custom Palette", .colors = {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}}});
+        PaletteEditors::open(panel.editor, PaletteEditorWindow::links(state), library, undo,
+                             PaletteLibraryPanels::newPalette());
     ImGui::Separator();
     drawRowMenu(panel, library, state.activePaletteIndex);
     ImGui::EndPopup();

@@ -8,6 +8,8 @@
 
 #include "app/state/app_state.h"
 #include "io/app_paths.h"
+#include "support/language_scope.h"
+#include "tools/palettes/palette_library_panel.h"
 
 namespace {
 
@@ -146,6 +148,17 @@ TEST(PaletteEditor, ClosePromptOffersSaveOnlyWhenValid) {
     EXPECT_EQ(prompt.buttons[1].label, "Keep editing");
     EXPECT_EQ(prompt.defaultButton, 1);
     EXPECT_TRUE(f.editor.open);
+}
+
+// A new palette was named "Custom Palette" in every language.
+TEST(PaletteEditor, ANewPaletteIsNamedInTheLanguage) {
+    TestSupport::LanguageScope german("new-palette-name", {{"Custom Palette", "Eigene Palette"}});
+    PaletteEditorFixture f;
+    f.state.activePaletteIndex = -1;
+    PaletteLibraryPanel panel;
+    PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    EXPECT_TRUE(panel.editor.open);
+    EXPECT_STREQ(panel.editor.nameBuffer.data(), "Eigene Palette");
 }
 
 TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
