@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    if (y != nextRow++ || y >= height) __builtin_trap();
                                    return true;
                                }};
-        const std::string message = decodeImageFileRows(scratch, sink);
-        if (message.empty() && nextRow != height) __builtin_trap();
-        if (message.empty() != !decoded.image.empty()) __builtin_trap();
+        const bool rowsDecoded = decodeImageFileRows(scratch, sink) == DecodeFailure::None;
+        if (rowsDecoded && nextRow != height) __builtin_trap();
+        if (rowsDecoded != !decoded.image.empty()) __builtin_trap();
         (void)width;
     }
     return 0;

@@ -153,22 +153,22 @@ bool loadReduced(const std::string& inputPath, const LoadPlan& plan, const std::
         sizeDiffers = decodedWidth != width || decodedHeight != height;
         return !sizeDiffers;
     };
-    std::string message;
+    DecodeFailure failure = DecodeFailure::None;
     if (!threads.splitDecode) {
         const RgbaRowSink sink{checkSize, [&](int y, const uint8_t* rgba) {
                                    if (stopped(stop)) return false;
                                    reducer.addRow(y, rgba);
                                    return true;
                                }};
-        message = decodeImageFileRows(inputPath, sink);
+        failure = decodeImageFileRows(inputPath, sink);
     } else {
         RowPipe pipe(size_t(width) * 4, pipeSlots(plan.grid));
         std::thread decoder([&] {
             const RgbaRowSink sink{checkSize, [&](int, const uint8_t* rgba) { return !stopped(stop) && pipe.push(rgba); }};
             try {
-                message = decodeImageFileRows(inputPath, sink);
+                failure = decodeImageFileRows(inputPath, sink);
             } catch (const std::exception&) {
-                message = tr("Could not read the image.");
+                failure = DecodeFailure::Damaged;
             }
             pipe.close();
         });
@@ -185,9 +185,12 @@ bool loadReduced(const std::string& inputPath, const LoadPlan& plan, const std::
         decoder.join();
     }
     if (sizeDiffers) return false;
-    if (!message.empty() || !reducer.finish(load)) {
+    if (failure != DecodeFailure::None || !reducer.finish(load)) {
         load = BatchImageLoad{};
-        load.error = message.empty() ? tr("Could not read the image.") : message;
+        // A stop asked for by the run has no words of its own.
+        load.error = failure == DecodeFailure::None || failure == DecodeFailure::Stopped
+                         ? tr("Could not read the image.")
+                         : decodeFailureText(failure);
         return true;
     }
     load.grid = plan.grid;
@@ -243,22 +246,26 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
     // of a PNG nor a copy in the file's own layout are held beside it.
     OwnedImage image;
     size_t stride = 0;
+    bool noMemory = false;
     const RgbaRowSink sink{[&](int width, int height) {
                                // The decoder keeps to ImageLimits, so only the
                                // header check above can find the image too large.
                                if (!ImageLimits::fits(width, height)) return false;
                                image = ImageOps::allocateRgba8(width, height);
                                stride = size_t(width) * 4;
-                               return !image.empty();
+                               noMemory = image.empty();
+                               return !noMemory;
                            },
                            [&](int y, const uint8_t* rgba) {
                                if (stopped(stop)) return false;
                                std::memcpy(static_cast<uint8_t*>(image.image.data) + size_t(y) * stride, rgba, stride);
                                return true;
                            }};
-    const std::string message = decodeImageFileRows(inputPath, sink);
-    if (!message.empty() || !isValidRgba8(image.image)) {
-        load.error = message.empty() ? tr("Could not read the image.") : message;
+    DecodeFailure failure = decodeImageFileRows(inputPath, sink);
+    if (failure == DecodeFailure::Stopped && noMemory) failure = DecodeFailure::OutOfMemory;
+    if (failure != DecodeFailure::None || !isValidRgba8(image.image)) {
+        load.error = failure == DecodeFailure::None || failure == DecodeFailure::Stopped ? tr("Could not read the image.")
+                                                                                        : decodeFailureText(failure);
         return load;
     }
     load.image = std::move(image);

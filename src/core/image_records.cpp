@@ -93,7 +93,7 @@ bool copyToSharedImage(SharedImage& target, const Image& image) {
     return convertAndShare(target, copy);
 }
 
-bool loadSharedImage(SharedImage& target, const std::string& path) {
+DecodeFailure decodeSharedImage(SharedImage& target, const std::string& path) {
     // Decoded a row at a time straight into RGBA8: neither the file's bytes
     // nor a copy in its own layout are held beside the pixels, and the rows
     // are converted as ensureRgba8 converts. The decoder keeps to
@@ -109,12 +109,21 @@ bool loadSharedImage(SharedImage& target, const std::string& path) {
                                std::memcpy(static_cast<uint8_t*>(image.image.data) + size_t(y) * stride, rgba, stride);
                                return true;
                            }};
-    if (!decodeImageFileRows(path, sink).empty() || !isValidRgba8(image.image)) {
-        TraceLog::warning("Image is invalid or exceeds Quorvel's 64-megapixel limit: %s", path.c_str());
-        return false;
+    DecodeFailure failure = decodeImageFileRows(path, sink);
+    // The sink refuses only a buffer it could not have.
+    if (failure == DecodeFailure::Stopped) failure = DecodeFailure::OutOfMemory;
+    if (failure == DecodeFailure::None && !isValidRgba8(image.image)) failure = DecodeFailure::Damaged;
+    if (failure == DecodeFailure::None) {
+        Image taken = image.release();
+        if (!convertAndShare(target, taken)) failure = DecodeFailure::OutOfMemory;
     }
-    Image taken = image.release();
-    return convertAndShare(target, taken);
+    if (failure != DecodeFailure::None)
+        TraceLog::warning("Could not load the image (%s): %s", decodeFailureLogText(failure), path.c_str());
+    return failure;
+}
+
+bool loadSharedImage(SharedImage& target, const std::string& path) {
+    return decodeSharedImage(target, path) == DecodeFailure::None;
 }
 
 void moveSharedImage(SharedImage& target, SharedImage& source) {

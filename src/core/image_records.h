@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decode_failure.h"
 #include "platform/image.h"
 #include "platform/image_limits.h"
 #include "platform/owned_image.h"
@@ -45,9 +46,13 @@ bool adoptImage(SharedImage& target, Image& image);
 // Shares a deep RGBA8 copy of a valid image. On failure the target is kept.
 bool copyToSharedImage(SharedImage& target, const Image& image);
 
-// Reads and decodes an image file (type from the path's last dot). Logs a
-// warning and returns false when the file is unreadable, undecodable or
-// outside the size limits. The target changes only on success.
+// Reads and decodes an image file (type from the path's last dot). On a
+// failure logs a warning naming the cause and returns it: the decoder's, or
+// OutOfMemory when the RGBA8 buffer could not be had. The target changes
+// only on success.
+DecodeFailure decodeSharedImage(SharedImage& target, const std::string& path);
+
+// decodeSharedImage, true on success.
 bool loadSharedImage(SharedImage& target, const std::string& path);
 
 // Move assignment: the source is left empty with durationMs -1.

@@ -8,7 +8,6 @@
 
 #include "platform/owned_image.h"
 #include "platform/pixel_memory.h"
-#include "platform/stb_decode.h"
 
 namespace ImageOps {
 
@@ -25,36 +24,6 @@ int bytesPerPixel(PixelFormat format) {
 size_t dataSize(const Image& image) {
     if (image.width <= 0 || image.height <= 0) return 0;
     return size_t(image.width) * size_t(image.height) * size_t(bytesPerPixel(image.format));
-}
-
-static std::string lowerExtension(const char* fileType) {
-    std::string ext = fileType ? fileType : "";
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-OwnedImage loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size) {
-    Image image;
-    if (!bytes || size == 0) return OwnedImage{};
-    const std::string ext = lowerExtension(fileType);
-    static const char* const known[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif"};
-    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return ext == k; }) ==
-        std::end(known)) {
-        return OwnedImage{};
-    }
-    DecodedPixels decoded = StbDecode::decode(bytes, size);
-    if (!decoded.pixels) return OwnedImage{};
-    image.data = decoded.pixels;
-    image.width = decoded.width;
-    image.height = decoded.height;
-    image.mipmaps = 1;
-    switch (decoded.channels) {
-        case 1: image.format = PixelFormat::Grayscale; break;
-        case 2: image.format = PixelFormat::GrayAlpha; break;
-        case 3: image.format = PixelFormat::Rgb8; break;
-        default: image.format = PixelFormat::Rgba8; break;
-    }
-    return OwnedImage(image);
 }
 
 OwnedImage copy(const Image& source) {

@@ -14,13 +14,15 @@
 #include "platform/jpeg_decode.h"
 #include "platform/pixel_memory.h"
 #include "platform/png_decode.h"
+#include "platform/stb_decode.h"
 #include "platform/text.h"
 
 namespace {
 
-DecodedImage failed() {
+DecodedImage failed(DecodeFailure failure) {
     DecodedImage result;
-    result.message = tr("Could not read the image.");
+    result.failure = failure;
+    result.message = decodeFailureText(failure);
     return result;
 }
 
@@ -41,6 +43,8 @@ PixelFormat formatForChannels(int channels) {
 }
 
 // Collects a row decoder's rows into one image in the file's own layout.
+// Its only refusal is a buffer it could not have, so a stopped decode means
+// memory ran out.
 struct WholeImage {
     OwnedImage image;
     size_t rowBytes = 0;
@@ -112,22 +116,6 @@ bool startsLikeAnImage(const uint8_t* head, size_t size, const std::string& type
            (size >= 4 && std::memcmp(head, "GIF8", 4) == 0) || (size >= 2 && head[0] == 'B' && head[1] == 'M');
 }
 
-// Opens an image file for reading, or nothing when it is longer than any
-// allowed image can need or does not start like an image: such a file is
-// refused before its body is read.
-File openImageFile(const std::string& path, const std::string& typeHint) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return nullptr;
-    struct stat st {};
-    if (::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > ImageLimits::maxFileBytes)
-        return nullptr;
-    uint8_t head[8] = {};
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
-    if (!startsLikeAnImage(head, got, typeHint)) return nullptr;
-    std::rewind(file.get());
-    return file;
-}
-
 bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
     bytes.clear();
     struct stat st {};
@@ -140,46 +128,121 @@ bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
     }
 }
 
+// An image file open for reading, or no file and the cause.
+struct OpenedFile {
+    File file;
+    DecodeFailure failure = DecodeFailure::None;
+};
+
+// Opens an image file for reading, refusing one that is longer than any
+// allowed image can need or does not start like an image before its body
+// is read.
+OpenedFile openImageFile(const std::string& path, const std::string& typeHint) {
+    OpenedFile opened;
+    File file(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!file || ::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+        opened.failure = DecodeFailure::Unreadable;
+        return opened;
+    }
+    if (st.st_size > ImageLimits::maxFileBytes) {
+        opened.failure = DecodeFailure::TooLarge;
+        return opened;
+    }
+    uint8_t head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (!startsLikeAnImage(head, got, typeHint)) {
+        opened.failure = got == 0 && std::ferror(file.get()) ? DecodeFailure::Unreadable : DecodeFailure::NotAnImage;
+        return opened;
+    }
+    std::rewind(file.get());
+    opened.file = std::move(file);
+    return opened;
+}
+
+// readImageFileBytes with the cause of a refusal.
+DecodeFailure readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot == 0) return DecodeFailure::NotAnImage;
+    DecodeFailure failure = DecodeFailure::Unreadable;
+    try {
+        const OpenedFile opened = openImageFile(path, path.substr(dot));
+        failure = opened.failure;
+        if (opened.file && readWhole(opened.file.get(), bytes)) return DecodeFailure::None;
+    } catch (const std::bad_alloc&) {
+        failure = DecodeFailure::OutOfMemory;
+    }
+    std::vector<uint8_t>().swap(bytes);
+    return failure == DecodeFailure::None ? DecodeFailure::Unreadable : failure;
+}
+
 }  // namespace
 
+std::string decodeFailureText(DecodeFailure failure) {
+    switch (failure) {
+        case DecodeFailure::None: return {};
+        case DecodeFailure::OutOfMemory:
+            return tr("Not enough memory to read that image. Close other programs and try again.");
+        case DecodeFailure::RleBmp:
+            return tr("That BMP is RLE-compressed, which is not supported. Save it uncompressed.");
+        default: return tr("Could not read the image.");
+    }
+}
+
+const char* decodeFailureLogText(DecodeFailure failure) {
+    switch (failure) {
+        case DecodeFailure::None: return "decoded";
+        case DecodeFailure::Unreadable: return "the file could not be read";
+        case DecodeFailure::NotAnImage: return "not an image type Quorvel reads";
+        case DecodeFailure::Damaged: return "the data is damaged or truncated";
+        case DecodeFailure::TooLarge: return "the image exceeds Quorvel's 64-megapixel or 16384-pixel-side limit";
+        case DecodeFailure::OutOfMemory: return "not enough memory";
+        case DecodeFailure::RleBmp: return "an RLE-compressed BMP, which is not supported";
+        case DecodeFailure::Stopped: return "stopped by its reader";
+    }
+    return "unknown";
+}
+
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint) {
-    if (!bytes || size == 0 || !isKnownType(typeHint) || !startsLikeAnImage(bytes, size, typeHint)) return failed();
+    if (!bytes || size == 0 || !isKnownType(typeHint) || !startsLikeAnImage(bytes, size, typeHint))
+        return failed(DecodeFailure::NotAnImage);
     DecodedImage result;
+    DecodeFailure failure = DecodeFailure::Damaged;
     // The content picks the decoder, as before: a PNG named .jpg still reads.
     try {
         if (PngDecode::hasSignature(bytes, size)) {
             WholeImage whole;
-            if (PngDecode::decodeBytes(bytes, size, whole.sink())) result.image = std::move(whole.image);
+            failure = PngDecode::decodeBytes(bytes, size, whole.sink());
+            if (failure == DecodeFailure::Stopped) failure = DecodeFailure::OutOfMemory;
+            if (failure == DecodeFailure::None) result.image = std::move(whole.image);
         } else if (JpegDecode::hasSignature(bytes, size)) {
-            result.image = JpegDecode::decode(bytes, size);
+            failure = JpegDecode::decode(bytes, size, result.image);
         } else {
-            result.image = ImageOps::loadFromMemory(typeHint.c_str(), bytes, size);
+            const DecodedPixels decoded = StbDecode::decode(bytes, size);
+            failure = decoded.failure;
+            if (decoded.pixels)
+                result.image.reset(
+                    Image{decoded.pixels, decoded.width, decoded.height, 1, formatForChannels(decoded.channels)});
         }
     } catch (const std::bad_alloc&) {
         result.image.reset();
+        failure = DecodeFailure::OutOfMemory;
     }
+    if (failure != DecodeFailure::None) return failed(failure);
     // The header was bounded before decoding; the pixels are checked too so
     // callers can rely on the limits.
-    if (!isValidImage(result.image.image)) return failed();
+    if (!isValidImage(result.image.image)) return failed(DecodeFailure::Damaged);
     return result;
 }
 
 bool readImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    try {
-        const File file = openImageFile(path, path.substr(dot));
-        if (file && readWhole(file.get(), bytes)) return true;
-    } catch (const std::bad_alloc&) {
-    }
-    std::vector<uint8_t>().swap(bytes);
-    return false;
+    return readFileBytes(path, bytes) == DecodeFailure::None;
 }
 
 DecodedImage decodeImageFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!readImageFileBytes(path, bytes)) return failed();
+    if (const DecodeFailure failure = readFileBytes(path, bytes); failure != DecodeFailure::None) return failed(failure);
     return decodeImageBytes(bytes.data(), bytes.size(), path.substr(path.rfind('.')));
 }
 
@@ -194,45 +257,43 @@ size_t decodeWorkingBytes(const std::string& path) {
     return 0;
 }
 
-std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {
-    const std::string unreadable = tr("Could not read the image.");
+DecodeFailure decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot == 0 || !isKnownType(path.substr(dot))) return unreadable;
+    if (dot == std::string::npos || dot == 0 || !isKnownType(path.substr(dot))) return DecodeFailure::NotAnImage;
     std::vector<uint8_t> rgba;
     PixelFormat format = PixelFormat::Unknown;
     int width = 0;
     try {
-        File file = openImageFile(path, path.substr(dot));
-        if (!file) return unreadable;
+        OpenedFile opened = openImageFile(path, path.substr(dot));
+        if (!opened.file) return opened.failure;
+        File file = std::move(opened.file);
         uint8_t head[8] = {};
         const size_t got = std::fread(head, 1, sizeof head, file.get());
         std::rewind(file.get());
         if (PngDecode::hasSignature(head, got)) {
             // Straight from the file: the compressed bytes are never held whole.
-            return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width), true) ? std::string()
-                                                                                                : unreadable;
+            return PngDecode::decodeFile(file.get(), rgbaRows(sink, rgba, format, width), true);
         }
         if (JpegDecode::hasSignature(head, got)) {
             // The compressed bytes are held (a fraction of the pixels), the pixels only a row at a time.
             std::vector<uint8_t> bytes;
-            if (!readWhole(file.get(), bytes)) return unreadable;
+            if (!readWhole(file.get(), bytes)) return DecodeFailure::Unreadable;
             file.reset();
-            return JpegDecode::decodeRows(bytes.data(), bytes.size(), rgbaRows(sink, rgba, format, width))
-                       ? std::string()
-                       : unreadable;
+            return JpegDecode::decodeRows(bytes.data(), bytes.size(), rgbaRows(sink, rgba, format, width));
         }
         file.reset();
         DecodedImage decoded = decodeImageFile(path);
-        if (decoded.image.empty()) return decoded.message;
+        if (decoded.image.empty()) return decoded.failure;
         const Image& image = decoded.image.image;
         const DecodeRows rows = rgbaRows(sink, rgba, format, width);
         const int channels = ImageOps::bytesPerPixel(image.format);
-        if (!rows.begin(image.width, image.height, channels)) return unreadable;
+        if (!rows.begin(image.width, image.height, channels)) return DecodeFailure::Stopped;
         const size_t rowBytes = size_t(image.width) * size_t(channels);
         for (int y = 0; y < image.height; ++y)
-            if (!rows.row(y, static_cast<const uint8_t*>(image.data) + size_t(y) * rowBytes)) return unreadable;
+            if (!rows.row(y, static_cast<const uint8_t*>(image.data) + size_t(y) * rowBytes))
+                return DecodeFailure::Stopped;
     } catch (const std::bad_alloc&) {
-        return unreadable;
+        return DecodeFailure::OutOfMemory;
     }
-    return {};
+    return DecodeFailure::None;
 }

@@ -10,20 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/decode_failure.h"
 #include "platform/owned_image.h"
 
 // The decoded pixels in the file's own layout (gray, gray and alpha, RGB or RGBA8, one
-// level, always within ImageLimits), or no pixels and the translated reason.
+// level, always within ImageLimits), or no pixels, the cause and its text.
 struct DecodedImage {
     OwnedImage image;
-    std::string message;  // empty on success
+    DecodeFailure failure = DecodeFailure::None;
+    std::string message;  // decodeFailureText(failure); empty on success
 };
+
+// What the user reads about a failure, translated, naming no file: memory
+// and RLE-compressed BMPs have words of their own; every other cause reads
+// "Could not read the image.". Empty for None.
+std::string decodeFailureText(DecodeFailure failure);
+
+// The cause in English, for the log.
+const char* decodeFailureLogText(DecodeFailure failure);
 
 // Decodes PNG, JPG/JPEG, BMP, TGA or a GIF's first frame. `typeHint`, the
 // extension with its dot (".png", any case), must name one of these; the
 // bytes then pick the decoder (a TGA, which has no signature, only when the
-// hint is ".tga"). Fails for an unknown type, damaged or truncated data or
-// a header beyond ImageLimits.
+// hint is ".tga"). Fails for an unknown type, damaged or truncated data, an
+// RLE-compressed BMP, a header beyond ImageLimits or want of memory.
 DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::string& typeHint);
 
 // Reads the whole file and decodes it with the type from the path's last
@@ -58,6 +68,7 @@ struct RgbaRowSink {
 // PNG is decoded straight from the file a row at a time, so neither its
 // compressed bytes nor its pixels are ever held whole; a JPEG's compressed
 // bytes are held but its pixels come a row at a time, the same bytes as
-// decodeImageFile's; other files are decoded whole first. Empty on success, else the translated reason (the
-// same as decodeImageFile's).
-std::string decodeImageFileRows(const std::string& path, const RgbaRowSink& sink);
+// decodeImageFile's; other files are decoded whole first. None on success,
+// else the cause decodeImageFile would give, or Stopped when the sink
+// refused (its owner knows why).
+DecodeFailure decodeImageFileRows(const std::string& path, const RgbaRowSink& sink);

@@ -4,6 +4,8 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <jpeglib.h>
+// After jpeglib.h: the message codes, to tell memory from damage.
+#include <jerror.h>
 
 #include <climits>
 #include <csetjmp>
@@ -36,11 +38,13 @@ struct Header {
     int colorspace = 0;
 };
 
-bool readHeader(void* handle, const uint8_t* bytes, size_t size, Header& header) {
+DecodeFailure readHeader(void* handle, const uint8_t* bytes, size_t size, Header& header) {
     int subsampling = 0;
-    return tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &header.width, &header.height,
-                               &subsampling, &header.colorspace) == 0 &&
-           ImageLimits::fits(header.width, header.height);
+    if (tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &header.width, &header.height,
+                            &subsampling, &header.colorspace) != 0)
+        return DecodeFailure::Damaged;
+    if (header.width < 1 || header.height < 1) return DecodeFailure::Damaged;
+    return ImageLimits::fits(header.width, header.height) ? DecodeFailure::None : DecodeFailure::TooLarge;
 }
 
 // TurboJPEG's scan limit (TJFLAG_LIMITSCANS), for the row reader.
@@ -88,10 +92,12 @@ struct RowDecoder {
 // Creates the decoder and runs the scanline loop; the caller destroys it.
 // Everything it needs is made by the caller, and it holds no object with a
 // destructor, because an error leaves it by longjmp.
-bool readScanlines(RowDecoder& decoder, const uint8_t* bytes, size_t size, const Header& header, uint8_t* line,
-                   const DecodeRows& rows) {
+DecodeFailure readScanlines(RowDecoder& decoder, const uint8_t* bytes, size_t size, const Header& header,
+                            uint8_t* line, const DecodeRows& rows) {
     jpeg_decompress_struct& info = decoder.info;
-    if (setjmp(decoder.failure.jump)) return false;
+    if (setjmp(decoder.failure.jump))
+        return decoder.failure.manager.msg_code == JERR_OUT_OF_MEMORY ? DecodeFailure::OutOfMemory
+                                                                      : DecodeFailure::Damaged;
     jpeg_create_decompress(&info);
     info.progress = &decoder.progress;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
@@ -100,16 +106,17 @@ bool readScanlines(RowDecoder& decoder, const uint8_t* bytes, size_t size, const
     const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
     info.out_color_space = gray ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_RGB);
     jpeg_start_decompress(&info);
-    if (int(info.output_width) != header.width || int(info.output_height) != header.height) return false;
+    if (int(info.output_width) != header.width || int(info.output_height) != header.height)
+        return DecodeFailure::Damaged;
     while (info.output_scanline < info.output_height) {
         const int y = int(info.output_scanline);
         JSAMPROW target = line;
-        if (jpeg_read_scanlines(&info, &target, 1) != 1) return false;
+        if (jpeg_read_scanlines(&info, &target, 1) != 1) return DecodeFailure::Damaged;
         if (cmyk) cmykRowToRgb(line, header.width, line);
-        if (!rows.row(y, line)) return false;
+        if (!rows.row(y, line)) return DecodeFailure::Stopped;
     }
     jpeg_finish_decompress(&info);
-    return true;
+    return DecodeFailure::None;
 }
 
 }  // namespace
@@ -118,12 +125,14 @@ bool hasSignature(const uint8_t* bytes, size_t size) {
     return bytes && size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-OwnedImage decode(const uint8_t* bytes, size_t size) {
-    if (!hasSignature(bytes, size) || size > ULONG_MAX) return OwnedImage{};
+DecodeFailure decode(const uint8_t* bytes, size_t size, OwnedImage& image) {
+    image.reset();
+    if (!hasSignature(bytes, size) || size > ULONG_MAX) return DecodeFailure::NotAnImage;
     std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
-    if (!handle) return OwnedImage{};
+    if (!handle) return DecodeFailure::OutOfMemory;
     Header header;
-    if (!readHeader(handle.get(), bytes, size, header)) return OwnedImage{};
+    if (const DecodeFailure failure = readHeader(handle.get(), bytes, size, header); failure != DecodeFailure::None)
+        return failure;
     const int width = header.width, height = header.height, colorspace = header.colorspace;
 
     const bool gray = colorspace == TJCS_GRAY;
@@ -132,12 +141,12 @@ OwnedImage decode(const uint8_t* bytes, size_t size) {
     const size_t decodedChannels = gray ? 1 : (cmyk ? 4 : 3);
     const size_t pixels = size_t(width) * size_t(height);
     auto* out = static_cast<uint8_t*>(PixelMemory::allocatePixels(pixels * decodedChannels));
-    if (!out) return OwnedImage{};
+    if (!out) return DecodeFailure::OutOfMemory;
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle.get(), bytes, static_cast<unsigned long>(size), out, width, 0, height, pixelFormat,
                       flags) != 0) {
         PixelMemory::releasePixels(out);
-        return OwnedImage{};
+        return DecodeFailure::Damaged;
     }
     if (cmyk) {
         // In place: each RGB triple is written at or before the CMYK it came from.
@@ -150,19 +159,22 @@ OwnedImage decode(const uint8_t* bytes, size_t size) {
             q[2] = inkTimesBlack(y, k);
         }
     }
-    return OwnedImage(Image{out, width, height, 1, gray ? PixelFormat::Grayscale : PixelFormat::Rgb8});
+    image.reset(Image{out, width, height, 1, gray ? PixelFormat::Grayscale : PixelFormat::Rgb8});
+    return DecodeFailure::None;
 }
 
-bool decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
-    if (!hasSignature(bytes, size) || size > ULONG_MAX) return false;
+DecodeFailure decodeRows(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
+    if (!hasSignature(bytes, size) || size > ULONG_MAX) return DecodeFailure::NotAnImage;
     Header header;
     {
         std::unique_ptr<void, HandleFree> handle(tjInitDecompress());
-        if (!handle || !readHeader(handle.get(), bytes, size, header)) return false;
+        if (!handle) return DecodeFailure::OutOfMemory;
+        if (const DecodeFailure failure = readHeader(handle.get(), bytes, size, header); failure != DecodeFailure::None)
+            return failure;
     }
     const bool gray = header.colorspace == TJCS_GRAY;
     const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
-    if (!rows.begin(header.width, header.height, gray ? 1 : 3)) return false;
+    if (!rows.begin(header.width, header.height, gray ? 1 : 3)) return DecodeFailure::Stopped;
     std::vector<uint8_t> line(size_t(header.width) * (gray ? 1 : (cmyk ? 4 : 3)));
 
     RowDecoder decoder{};

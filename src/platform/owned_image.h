@@ -51,12 +51,6 @@ std::vector<Image> imageViews(const std::vector<OwnedImage>& images);
 
 namespace ImageOps {
 
-// Decodes BMP, TGA or GIF (first frame) through stb_image when `fileType`,
-// the extension with its dot, is one the program reads (any case); PNG and
-// JPEG content is decodeImageBytes's. Empty when the type is unknown or
-// decoding fails.
-OwnedImage loadFromMemory(const char* fileType, const uint8_t* bytes, size_t size);
-
 // A deep copy of the pixels of the first level; empty when `source` has none
 // or memory runs out.
 OwnedImage copy(const Image& source);

@@ -14,7 +14,8 @@ namespace PixelMemory {
 constexpr size_t hugePageBytes = size_t(2) << 20;
 
 // Uninitialised memory for `bytes` bytes, or null when there is none (or
-// `bytes` is 0).
+// `bytes` is 0, or more than the environment's QUORVEL_PIXEL_BUFFER_LIMIT,
+// which tests of low memory set).
 void* allocatePixels(size_t bytes);
 
 // Frees what allocatePixels (or malloc) returned; null does nothing.

@@ -238,7 +238,17 @@ void shapeRow(const WholeLayout& layout, const uint8_t* in, uint8_t* out) {
     }
 }
 
-enum class WholeResult { Decoded, Failed, NotHandled };
+// What a libspng error says about the file.
+DecodeFailure failureOf(int spngError) {
+    switch (spngError) {
+        case SPNG_EMEM: return DecodeFailure::OutOfMemory;
+        case SPNG_EUSER_WIDTH:
+        case SPNG_EUSER_HEIGHT: return DecodeFailure::TooLarge;
+        default: return DecodeFailure::Damaged;
+    }
+}
+
+enum class WholeResult { Decoded, Stopped, NotHandled };
 
 // The whole-stream road: inflate everything in one call, then unfilter and
 // hand over row by row. NotHandled, before `begin` and with nothing held,
@@ -262,7 +272,7 @@ WholeResult decodeWhole(const Source& source, const WholeLayout& layout, const D
     uint8_t* above = rowsBuffer.data();  // zeros above the first row
     uint8_t* current = above + rowBytes;
     std::vector<uint8_t> shaped(layout.shape == RowShape::Same ? 0 : size_t(layout.width) * size_t(layout.channels));
-    if (!rows.begin(layout.width, layout.height, layout.channels)) return WholeResult::Failed;
+    if (!rows.begin(layout.width, layout.height, layout.channels)) return WholeResult::Stopped;
     for (int y = 0; y < layout.height; ++y) {
         const uint8_t* row = filtered + size_t(y) * stride;
         PngUnfilter::unfilterRow(row[0], row + 1, above, current, rowBytes, bpp);
@@ -271,18 +281,18 @@ WholeResult decodeWhole(const Source& source, const WholeLayout& layout, const D
             shapeRow(layout, current, shaped.data());
             out = shaped.data();
         }
-        if (!rows.row(y, out)) return WholeResult::Failed;
+        if (!rows.row(y, out)) return WholeResult::Stopped;
         std::swap(above, current);
     }
     return WholeResult::Decoded;
 }
 
-bool decode(const Source& source, const DecodeRows& rows, bool asRgba8) {
+DecodeFailure decode(const Source& source, const DecodeRows& rows, bool asRgba8) {
     Context ctx = open(source);
-    if (!ctx) return false;
+    if (!ctx) return source.file ? DecodeFailure::Unreadable : DecodeFailure::OutOfMemory;
     spng_ihdr ihdr{};
-    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return false;
-    if (!ImageLimits::fits(int64_t(ihdr.width), int64_t(ihdr.height))) return false;
+    if (const int error = spng_get_ihdr(ctx.get(), &ihdr)) return failureOf(error);
+    if (!ImageLimits::fits(int64_t(ihdr.width), int64_t(ihdr.height))) return DecodeFailure::TooLarge;
     spng_trns trns{};
     const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
     const int width = int(ihdr.width), height = int(ihdr.height);
@@ -296,39 +306,43 @@ bool decode(const Source& source, const DecodeRows& rows, bool asRgba8) {
         auto layout = std::make_unique<WholeLayout>();
         if (planWhole(ctx.get(), ihdr, channels, hasTrns, trns, *layout)) {
             const WholeResult result = decodeWhole(source, *layout, rows);
-            if (result != WholeResult::NotHandled) return result == WholeResult::Decoded;
+            if (result == WholeResult::Decoded) return DecodeFailure::None;
+            if (result == WholeResult::Stopped) return DecodeFailure::Stopped;
         }
         // The streaming road starts again from the first byte.
         ctx = open(source);
-        if (!ctx || spng_get_ihdr(ctx.get(), &ihdr) != 0) return false;
+        if (!ctx) return source.file ? DecodeFailure::Unreadable : DecodeFailure::OutOfMemory;
+        if (const int error = spng_get_ihdr(ctx.get(), &ihdr)) return failureOf(error);
     }
 
     size_t imageBytes = 0;
-    if (spng_decoded_image_size(ctx.get(), format, &imageBytes) != 0) return false;
+    if (const int error = spng_decoded_image_size(ctx.get(), format, &imageBytes)) return failureOf(error);
     const size_t rowBytes = imageBytes / size_t(height);
 
-    if (!rows.begin(width, height, channels)) return false;
+    if (!rows.begin(width, height, channels)) return DecodeFailure::Stopped;
     std::vector<uint8_t> narrowed(size_t(width) * size_t(channels));
     if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
         // Passes fill rows out of order: the whole image is decoded first.
         std::vector<uint8_t> whole(imageBytes);
-        if (spng_decode_image(ctx.get(), whole.data(), whole.size(), format, SPNG_DECODE_TRNS) != 0) return false;
+        if (const int error = spng_decode_image(ctx.get(), whole.data(), whole.size(), format, SPNG_DECODE_TRNS))
+            return failureOf(error);
         for (int y = 0; y < height; ++y) {
             narrowRow(whole.data() + size_t(y) * rowBytes, format, width, channels, narrowed.data());
-            if (!rows.row(y, narrowed.data())) return false;
+            if (!rows.row(y, narrowed.data())) return DecodeFailure::Stopped;
         }
-        return true;
+        return DecodeFailure::None;
     }
-    if (spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
+    if (const int error = spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return failureOf(error);
     std::vector<uint8_t> decoded(rowBytes);
     for (int y = 0; y < height; ++y) {
         const int status = spng_decode_row(ctx.get(), decoded.data(), decoded.size());
         // The last row reports the end of the image.
-        if (status != 0 && !(status == SPNG_EOI && y == height - 1)) return false;
+        if (status != 0 && !(status == SPNG_EOI && y == height - 1)) return failureOf(status);
         narrowRow(decoded.data(), format, width, channels, narrowed.data());
-        if (!rows.row(y, narrowed.data())) return false;
+        if (!rows.row(y, narrowed.data())) return DecodeFailure::Stopped;
     }
-    return true;
+    return DecodeFailure::None;
 }
 
 }  // namespace
@@ -357,15 +371,15 @@ size_t workingBytes(const uint8_t* head, size_t size) {
     return whole <= PngInflate::wholeStreamLimit ? whole : rowBytes * 4;
 }
 
-bool decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
-    if (!hasSignature(bytes, size)) return false;
+DecodeFailure decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows) {
+    if (!hasSignature(bytes, size)) return DecodeFailure::NotAnImage;
     return decode(Source{bytes, size, nullptr, 0}, rows, false);
 }
 
-bool decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8) {
-    if (!file) return false;
+DecodeFailure decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8) {
+    if (!file) return DecodeFailure::Unreadable;
     const long start = std::ftell(file);
-    if (start < 0) return false;
+    if (start < 0) return DecodeFailure::Unreadable;
     return decode(Source{nullptr, 0, file, start}, rows, asRgba8);
 }
 

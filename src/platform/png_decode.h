@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/decode_failure.h"
 #include "platform/decode_rows.h"
 
 namespace PngDecode {
@@ -24,11 +25,12 @@ bool hasSignature(const uint8_t* bytes, size_t size);
 
 // Decodes from memory or from an open file (read from its current
 // position; left anywhere). The header is checked against ImageLimits
-// before `begin` and before any pixel memory is taken. False for damaged or truncated data,
-// an oversized header, or when `begin` refuses. With `asRgba8` the rows may
+// before `begin` and before any pixel memory is taken. None on success,
+// else the cause: damaged or truncated data, an oversized header, memory,
+// or Stopped when `begin` or `row` refused. With `asRgba8` the rows may
 // come as RGBA8 already (4 channels), converted as ensureRgba8 converts.
-bool decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows);
-bool decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8 = false);
+DecodeFailure decodeBytes(const uint8_t* bytes, size_t size, const DecodeRows& rows);
+DecodeFailure decodeFile(FILE* file, const DecodeRows& rows, bool asRgba8 = false);
 
 // The most the decoder holds at once besides the row it hands over (the
 // whole-stream buffer, when the file goes that road), from the file's first

@@ -49,6 +49,10 @@
 //   reader processes (ChildProcess::run, platform/child_process.cpp) are
 //   reaped by the load task that started them before it goes on.
 // - The image decoder library's globals are never changed from their defaults.
+// - Pixel buffer limit (PixelMemory::allocatePixels, platform/pixel_memory.cpp):
+//   QUORVEL_PIXEL_BUFFER_LIMIT read from the environment on the first
+//   allocation, then fixed for the run; unset, no limit. Tests of low memory
+//   set it for the programs they run.
 // - Autosave (Autosave::autosaveLock, persist/autosave_files.cpp): this copy's
 //   autosave base name, made on first use, its held lock file and the last
 //   signature written; user-interface thread only. The write in flight
@@ -98,6 +102,10 @@ struct TestHooks {
     // FbxChild: above 0, the reader's CPU seconds instead of those its
     // file's size gives (a fuzzer's runs must end before its own timeout).
     unsigned fbxReaderCpuSeconds = 0;
+    // PixelMemory::allocatePixels: above 0, a larger buffer is refused as if
+    // memory had run out (the environment's QUORVEL_PIXEL_BUFFER_LIMIT does
+    // the same for a whole program).
+    size_t pixelBufferLimit = 0;
     // The local time stamp in the names of moved-aside copies
     // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
     // can take every name a move could choose without racing the clock.

@@ -1,5 +1,6 @@
 #include "platform/stb_decode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,14 +36,51 @@
 
 namespace StbDecode {
 
+namespace {
+
+uint32_t readLe32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+}  // namespace
+
+bool isRleBmp(const uint8_t* bytes, size_t size) {
+    // The info header's size at 14 and its compression at 30; the oldest
+    // header (12 bytes) has no compression field.
+    if (!bytes || size < 34 || bytes[0] != 'B' || bytes[1] != 'M' || readLe32(bytes + 14) < 40) return false;
+    const uint32_t compression = readLe32(bytes + 30);
+    return compression == 1 || compression == 2;
+}
+
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;
-    if (!bytes || size == 0 || size > size_t(INT32_MAX)) return out;
+    if (!bytes || size == 0 || size > size_t(INT32_MAX)) {
+        out.failure = DecodeFailure::NotAnImage;
+        return out;
+    }
+    if (isRleBmp(bytes, size)) {
+        out.failure = DecodeFailure::RleBmp;
+        return out;
+    }
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) return out;
-    if (!ImageLimits::fits(w, h)) return out;
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) {
+        out.failure = DecodeFailure::Damaged;
+        return out;
+    }
+    if (!ImageLimits::fits(w, h)) {
+        out.failure = w < 1 || h < 1 ? DecodeFailure::Damaged : DecodeFailure::TooLarge;
+        return out;
+    }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 0);
-    if (!pixels) return out;
+    if (!pixels) {
+        // stb_image keeps its reason in a thread-local string; a header that
+        // read fine and a pixel buffer of its size that cannot be had now
+        // say memory ran out.
+        void* probe = PixelMemory::allocatePixels(size_t(w) * size_t(h) * size_t(std::max(channels, 1)));
+        out.failure = probe ? DecodeFailure::Damaged : DecodeFailure::OutOfMemory;
+        PixelMemory::releasePixels(probe);
+        return out;
+    }
     out.pixels = pixels;
     out.width = w;
     out.height = h;

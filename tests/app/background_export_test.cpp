@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -225,6 +227,27 @@ TEST(BackgroundExport, AThrowingJobReportsItsMessage) {
     EXPECT_EQ(*handler.calls, 1);
     EXPECT_EQ(handler.seen->written, 0);
     EXPECT_EQ(handler.seen->error, "disk on fire");
+}
+
+// Whatever a job throws, the handler sees a failure: an empty error would read as success.
+TEST(BackgroundExport, AJobThrowingWithoutAMessageReportsAFailure) {
+    struct EmptyMessage : std::exception {
+        const char* what() const noexcept override { return ""; }
+    };
+    const std::function<Outcome(Progress&)> throwers[] = {
+        [](Progress&) -> Outcome { throw 42; },
+        [](Progress&) -> Outcome { throw std::string("not an exception"); },
+        [](Progress&) -> Outcome { throw EmptyMessage{}; },
+    };
+    for (const auto& thrower : throwers) {
+        AppState state;
+        Handler handler;
+        ASSERT_TRUE(startIn(state, "Exporting", 1, thrower, handler.function()));
+        updateUntilIdle(state);
+        EXPECT_EQ(*handler.calls, 1);
+        EXPECT_EQ(handler.seen->written, 0);
+        EXPECT_EQ(handler.seen->error, "The export failed unexpectedly.");
+    }
 }
 
 TEST(BackgroundExport, ShutdownCancelsAndWaitsSilently) {

@@ -3,6 +3,7 @@
 // flows with their questions and dialogs, and the autosave ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -165,6 +166,83 @@ TEST(ProjectsTest, ApplyingTwiceDoesNotDoubleTheEditsAndKeepsStrayRecords) {
     const nlohmann::json saved = nlohmann::json::parse(TestSupport::readBytes(path));
     ASSERT_EQ(saved["textures"].size(), 2u);
     EXPECT_EQ(saved["textures"][1]["key"], "material:4:map:2:name:Hull");
+}
+
+// A project's records on a document opened from `imageName`: the project
+// was saved on brick.png at pixel size 9; `stray` adds a record for a model's
+// map this document lacks.
+struct MatchCase {
+    const char* what;
+    const char* imageName;
+    bool stray;
+    bool applied;         // the image's record reached the image
+    const char* warning;  // empty: none
+};
+
+TEST(ProjectsTest, RecordsFindTheirTexturesOrAreNamed) {
+    const MatchCase cases[] = {
+        {"the image it was saved on", "brick.png", false, true, ""},
+        {"one image, located under another name", "wall.png", false, true, ""},
+        {"the image beside a stray record", "brick.png", true, true,
+         "No texture matches the saved settings of Hull. They stay in the project file."},
+        {"another name and a stray record: neither is the image's for sure", "wall.png", true, false,
+         "No texture matches the saved settings of brick.png, Hull. They stay in the project file."},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectRoad saved;
+        saved.open(saved.image("brick.png"));
+        ProjectSerializer::ProjectData project = recordFor(saved);
+        if (!c.stray) project.textures.pop_back();
+
+        ProjectRoad road;
+        road.open(road.image(c.imageName));
+        const int opened = road.first().edit.settings.pixelSize;
+        ASSERT_NE(opened, 9);
+        const std::vector<TextureEntry*> matched = matchRecordsToTextures(road.state.document, project);
+        ASSERT_EQ(matched.size(), project.textures.size());
+        EXPECT_EQ(matched[0] == &road.first(), c.applied);
+        if (c.stray) EXPECT_EQ(matched[1], nullptr);
+
+        applyLoadedProject(road.state, project, road.library);
+        EXPECT_EQ(road.first().edit.settings.pixelSize, c.applied ? 9 : opened);
+        EXPECT_EQ(road.state.status.text, c.warning);
+        if (*c.warning) EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+        const size_t unmatched = size_t(std::count(matched.begin(), matched.end(), nullptr));
+        EXPECT_EQ(road.state.projectFile.keptTextureRecords.size(), unmatched);
+    }
+}
+
+// Locate... in "Asset not found" with the image renamed: the project's one
+// record used to match nothing, and the image opened at the defaults.
+TEST(ProjectsTest, AnImageLocatedUnderAnotherNameKeepsTheProjectsSettings) {
+    ProjectRoad road;
+    const std::string photo = road.image("photo.png");
+    road.open(photo);
+    ASSERT_NE(road.first().edit.settings.pixelSize, 5);
+    road.first().edit.settings.pixelSize = 5;
+    const std::string path = (road.temp / "photo.quorvel").string();
+    ASSERT_TRUE(saveProject(road.state, path));
+    closeDocument(road.context);
+    const std::string renamed = (road.temp / "holiday.png").string();
+    fs::rename(photo, renamed);
+
+    ASSERT_TRUE(openProjectFile(road.context, path));
+    ASSERT_EQ(road.state.prompts.size(), 1u);
+    ASSERT_EQ(road.state.prompts.front().title, "Asset not found");
+    road.dialogAnswers = {renamed};
+    const std::function<void()> locate = road.state.prompts.front().buttons.at(0).action;
+    road.state.prompts.clear();
+    locate();
+
+    EXPECT_EQ(road.state.document.filePath, renamed);
+    EXPECT_EQ(road.first().edit.settings.pixelSize, 5);
+    EXPECT_EQ(road.state.status.text, "");
+    EXPECT_TRUE(road.state.document.dirty);  // the project now names another file
+    ASSERT_TRUE(saveProject(road.state, path));
+    const nlohmann::json written = nlohmann::json::parse(TestSupport::readBytes(path));
+    ASSERT_EQ(written["textures"].size(), 1u) << written.dump();
+    EXPECT_EQ(written["textures"][0]["key"], "standalone:holiday.png");
 }
 
 struct AssignedCase {

@@ -14,6 +14,7 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
 #include "support/batch_fixtures.h"
+#include "support/bmp_bytes.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/png_decode.h"
@@ -581,6 +582,40 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
     EXPECT_EQ(run.out, "red\\x1B]0;title\\x07.png -> out/red_]0;title_processed.png\n");
     EXPECT_EQ(run.err, "bad\\x1B[2J.png: Could not read the image.\n");
     EXPECT_TRUE(fs::exists(folder / "out" / "red_]0;title_processed.png"));
+}
+
+// Two files the batch refuses for a cause of their own, beside one it reads:
+// an RLE-compressed BMP (stb_image reads only uncompressed ones), and a good
+// PNG with no memory for its pixels, which used to read as damaged. The
+// limit is the program's pixel-buffer seam: a sanitized build cannot run
+// under an address-space limit.
+TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
+    TempFolder folder;
+    TestSupport::writeBytes(folder / "runs.bmp", TestBmp::asText(TestBmp::rle8()));
+    TestSupport::writeBytes(folder / "plain.bmp", TestBmp::asText(TestBmp::plain()));
+    TestSupport::writeSamplePng(folder / "photo.png", 1024, 1024);
+    struct Case {
+        Args args;
+        const char* limit;  // QUORVEL_PIXEL_BUFFER_LIMIT; empty: none
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--batch", "runs.bmp", "plain.bmp", "--out", "o"}, "", "plain.bmp -> o/plain_processed.png\n",
+         "runs.bmp: That BMP is RLE-compressed, which is not supported. Save it uncompressed.\n"},
+        {{"--batch", "photo.png", "plain.bmp", "--out", "o", "--pixel-size", "1"}, "1048576",
+         "plain.bmp -> o/plain_processed.png\n",
+         "photo.png: Not enough memory to read that image. Close other programs and try again.\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = TestSupport::runProgram(
+            QUORVEL_BINARY, c.args, folder.path(),
+            {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}, {"QUORVEL_PIXEL_BUFFER_LIMIT", c.limit}});
+        EXPECT_EQ(run.exitCode, 1) << c.args[1];
+        EXPECT_EQ(run.out, c.out) << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[1];
+        EXPECT_FALSE(fs::exists(folder / "o" / (fs::path(c.args[1]).stem().string() + "_processed.png")));
+    }
 }
 
 // Past a file-size limit (ulimit -f) a write used to end the whole run by

@@ -11,8 +11,12 @@
 
 #include <unistd.h>
 
+#include "io/png_encoder.h"
 #include "platform/process_state.h"
 #include "platform/trace_log.h"
+#include "support/bmp_bytes.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -184,11 +188,53 @@ TEST(SharedImage, LoadSharedImageDecodesOrWarns) {
         EXPECT_EQ(target.image.data, kept);
     }
     ASSERT_EQ(warnings.lines.size(), 3u);
-    EXPECT_EQ(warnings.lines[0], "Image is invalid or exceeds Quorvel's 64-megapixel limit: " + noDot.string());
+    EXPECT_EQ(warnings.lines[0], "Could not load the image (not an image type Quorvel reads): " + noDot.string());
 
     // The type comes only from the last dot of the path.
     EXPECT_FALSE(loadSharedImage(target, ".tga"));
     for (const auto& p : {good, noDot, garbage}) std::filesystem::remove(p);
+}
+
+// The result and the log name what went wrong. A cut PNG was logged as
+// "invalid or exceeds the 64-megapixel limit", and a good one with no memory
+// for its pixels as damaged.
+TEST(SharedImage, DecodeSharedImageNamesTheCause) {
+    TestSupport::TempFolder folder;
+    const std::string good = (folder / "photo.png").string();
+    ASSERT_TRUE(savePng(TestImages::noise(64, 64, 7).image, good));
+    std::string png = TestSupport::readBytes(good);
+    TestSupport::writeBytes(folder / "cut.png", png.substr(0, png.size() / 2));
+    std::string wide = png;
+    wide[16] = 0, wide[17] = 0, wide[18] = 0x4E, wide[19] = 0x20;  // IHDR width 20000
+    TestSupport::writeBytes(folder / "wide.png", wide);
+    TestSupport::writeBytes(folder / "runs.bmp", TestBmp::asText(TestBmp::rle8()));
+
+    struct Case {
+        const char* file;
+        size_t pixelBufferLimit;  // 0: none
+        DecodeFailure failure;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"photo.png", 0, DecodeFailure::None, nullptr},
+        {"cut.png", 0, DecodeFailure::Damaged, "the data is damaged or truncated"},
+        {"wide.png", 0, DecodeFailure::TooLarge,
+         "the image exceeds Quorvel's 64-megapixel or 16384-pixel-side limit"},
+        {"runs.bmp", 0, DecodeFailure::RleBmp, "an RLE-compressed BMP, which is not supported"},
+        {"photo.png", 4096, DecodeFailure::OutOfMemory, "not enough memory"},
+    };
+    for (const Case& c : cases) {
+        const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.pixelBufferLimit);
+        WarningCapture warnings;
+        SharedImage target;
+        const std::string path = (folder / c.file).string();
+        EXPECT_EQ(decodeSharedImage(target, path), c.failure) << c.file;
+        EXPECT_EQ(target.image.data != nullptr, c.failure == DecodeFailure::None) << c.file;
+        const std::vector<std::string> logged =
+            c.logged ? std::vector<std::string>{std::string("Could not load the image (") + c.logged + "): " + path}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(warnings.lines, logged) << c.file;
+    }
 }
 
 TEST(ProcessOutput, SingleOwnerOfItsImages) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "platform/image.h"
 #include "platform/image_limits.h"
+#include "platform/process_state.h"
+#include "support/bmp_bytes.h"
 #include "support/external_tool.h"
 #include "support/temp_folder.h"
 
@@ -33,22 +36,24 @@ TEST(DecodeImage, BytesByTypeHint) {
         const char* name;
         std::vector<uint8_t> bytes;
         std::string typeHint;
-        bool decodes;
+        DecodeFailure failure;
     };
     const Case cases[] = {
-        {"a TGA", grayTga, ".tga", true},
-        {"the hint's case does not matter", grayTga, ".TGA", true},
-        {"the hint picks nothing it does not know", grayTga, ".xyz", false},
-        {"a TGA has no signature: only its own name lets it in", grayTga, ".png", false},
-        {"no hint", grayTga, "", false},
-        {"no bytes", {}, ".tga", false},
-        {"not an image", {'n', 'o', 'p', 'e'}, ".png", false},
-        {"a header over the side limit", wideTga, ".tga", false},
+        {"a TGA", grayTga, ".tga", DecodeFailure::None},
+        {"the hint's case does not matter", grayTga, ".TGA", DecodeFailure::None},
+        {"the hint picks nothing it does not know", grayTga, ".xyz", DecodeFailure::NotAnImage},
+        {"a TGA has no signature: only its own name lets it in", grayTga, ".png", DecodeFailure::NotAnImage},
+        {"no hint", grayTga, "", DecodeFailure::NotAnImage},
+        {"no bytes", {}, ".tga", DecodeFailure::NotAnImage},
+        {"not an image", {'n', 'o', 'p', 'e'}, ".png", DecodeFailure::NotAnImage},
+        {"a header over the side limit", wideTga, ".tga", DecodeFailure::TooLarge},
     };
     for (const Case& c : cases) {
         const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint);
-        EXPECT_EQ(!decoded.image.empty(), c.decodes) << c.name;
-        EXPECT_EQ(decoded.message, c.decodes ? "" : "Could not read the image.") << c.name;
+        const bool decodes = c.failure == DecodeFailure::None;
+        EXPECT_EQ(!decoded.image.empty(), decodes) << c.name;
+        EXPECT_EQ(decoded.failure, c.failure) << c.name;
+        EXPECT_EQ(decoded.message, decodes ? "" : "Could not read the image.") << c.name;
     }
     // The file's own layout comes back; converting is the caller's choice.
     const DecodedImage gray = decodeImageBytes(grayTga.data(), grayTga.size(), ".tga");
@@ -65,18 +70,19 @@ TEST(DecodeImage, FileTypeFromTheLastDot) {
 
     struct Case {
         std::string path;
-        bool decodes;
+        DecodeFailure failure;
     };
     const Case cases[] = {
-        {good.string(), true},
-        {noDot.string(), false},
-        {tempPath("missing.tga").string(), false},
-        {".tga", false},  // a dot that starts the path gives no type
+        {good.string(), DecodeFailure::None},
+        {noDot.string(), DecodeFailure::NotAnImage},
+        {tempPath("missing.tga").string(), DecodeFailure::Unreadable},
+        {".tga", DecodeFailure::NotAnImage},  // a dot that starts the path gives no type
     };
     for (const Case& c : cases) {
         const DecodedImage decoded = decodeImageFile(c.path);
-        EXPECT_EQ(!decoded.image.empty(), c.decodes) << c.path;
-        EXPECT_EQ(decoded.message.empty(), c.decodes) << c.path;
+        EXPECT_EQ(!decoded.image.empty(), c.failure == DecodeFailure::None) << c.path;
+        EXPECT_EQ(decoded.message.empty(), c.failure == DecodeFailure::None) << c.path;
+        EXPECT_EQ(decoded.failure, c.failure) << c.path;
     }
     std::filesystem::remove(good);
     std::filesystem::remove(noDot);
@@ -194,7 +200,7 @@ TEST(DecodeImage, RowsAreTheWholeImageConverted) {
                                    rows.insert(rows.end(), rgba, rgba + 13 * 4);
                                    return true;
                                }};
-        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "") << f.name;
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), DecodeFailure::None) << f.name;
         EXPECT_EQ(rows, asRgba8(whole.image.image)) << f.name;
     }
 }
@@ -206,10 +212,10 @@ TEST(DecodeImage, RowSinkCanStopTheDecoder) {
         const std::filesystem::path path = makeFixture(folder, f);
         int rowsSeen = 0;
         const RgbaRowSink refuseSize{[](int, int) { return false; }, [&](int, const uint8_t*) { return ++rowsSeen, true; }};
-        EXPECT_EQ(decodeImageFileRows(path.string(), refuseSize), "Could not read the image.") << f.name;
+        EXPECT_EQ(decodeImageFileRows(path.string(), refuseSize), DecodeFailure::Stopped) << f.name;
         EXPECT_EQ(rowsSeen, 0) << f.name;
         const RgbaRowSink stopAtTwo{[](int, int) { return true; }, [&](int, const uint8_t*) { return ++rowsSeen < 2; }};
-        EXPECT_EQ(decodeImageFileRows(path.string(), stopAtTwo), "Could not read the image.") << f.name;
+        EXPECT_EQ(decodeImageFileRows(path.string(), stopAtTwo), DecodeFailure::Stopped) << f.name;
         EXPECT_EQ(rowsSeen, 2) << f.name;
         rowsSeen = 0;
     }
@@ -239,24 +245,28 @@ TEST(DecodeImage, DamagedPngAndJpegAreRefused) {
         const char* name;
         std::vector<uint8_t> bytes;
         const char* typeHint;
+        DecodeFailure failure;  // a cut file is damaged, never too large
     };
     const Case cases[] = {
-        {"PNG signature only", {png.begin(), png.begin() + 8}, ".png"},
-        {"PNG cut in its header", {png.begin(), png.begin() + 20}, ".png"},
-        {"PNG cut in its pixel data", {png.begin(), png.begin() + std::ptrdiff_t(png.size()) - 30}, ".png"},
-        {"PNG wider than the limit", widePng, ".png"},
-        {"JPEG start marker only", {jpg.begin(), jpg.begin() + 3}, ".jpg"},
-        {"JPEG cut in its scan", {jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size()) - 40}, ".jpg"},
-        {"JPEG wider than the limit", wideJpg, ".jpg"},
+        {"PNG signature only", {png.begin(), png.begin() + 8}, ".png", DecodeFailure::Damaged},
+        {"PNG cut in its header", {png.begin(), png.begin() + 20}, ".png", DecodeFailure::Damaged},
+        {"PNG cut in its pixel data", {png.begin(), png.begin() + std::ptrdiff_t(png.size()) - 30}, ".png",
+         DecodeFailure::Damaged},
+        {"PNG wider than the limit", widePng, ".png", DecodeFailure::TooLarge},
+        {"JPEG start marker only", {jpg.begin(), jpg.begin() + 3}, ".jpg", DecodeFailure::Damaged},
+        {"JPEG cut in its scan", {jpg.begin(), jpg.begin() + std::ptrdiff_t(jpg.size()) - 40}, ".jpg",
+         DecodeFailure::Damaged},
+        {"JPEG wider than the limit", wideJpg, ".jpg", DecodeFailure::TooLarge},
     };
     const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
     for (const Case& c : cases) {
         const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint);
         EXPECT_TRUE(decoded.image.empty()) << c.name;
+        EXPECT_EQ(decoded.failure, c.failure) << c.name;
         EXPECT_EQ(decoded.message, "Could not read the image.") << c.name;
         const std::filesystem::path file = folder / (std::string("damaged") + c.typeHint);
         TestSupport::writeBytes(file, std::string(c.bytes.begin(), c.bytes.end()));
-        EXPECT_EQ(decodeImageFileRows(file.string(), sink), "Could not read the image.") << c.name << " by rows";
+        EXPECT_EQ(decodeImageFileRows(file.string(), sink), c.failure) << c.name << " by rows";
     }
     // The content picks the decoder, not the name.
     EXPECT_FALSE(decodeImageBytes(png.data(), png.size(), ".jpg").image.empty());
@@ -293,7 +303,7 @@ TEST(DecodeImage, AJpegOfTooManyScansIsRefused) {
         const std::filesystem::path file = folder / "scans.jpg";
         TestSupport::writeBytes(file, std::string(bytes.begin(), bytes.end()));
         const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
-        EXPECT_EQ(decodeImageFileRows(file.string(), sink), c.decodes ? "" : "Could not read the image.")
+        EXPECT_EQ(decodeImageFileRows(file.string(), sink), c.decodes ? DecodeFailure::None : DecodeFailure::Damaged)
             << c.name << " by rows";
     }
 }
@@ -334,7 +344,7 @@ TEST(DecodeImage, JpegRowsAreTheWholeDecodeToTheByte) {
                                    rows.insert(rows.end(), rgba, rgba + 67 * 4);
                                    return true;
                                }};
-        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "") << c.name;
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), DecodeFailure::None) << c.name;
         EXPECT_EQ(rows, asRgba8(whole.image.image)) << c.name;
     }
 }
@@ -349,19 +359,89 @@ TEST(DecodeImage, FilesThatCannotBeAnAllowedImageAreRefusedUnread) {
         const char* name;
         std::string start;
         uintmax_t size;  // the rest is a hole in the file, read as zeros
+        DecodeFailure failure;
     };
     const Case cases[] = {
-        {"text named .png", "hello, this is not an image", 1 << 20},
-        {"a PNG signature on more than any image needs", png, uintmax_t(ImageLimits::maxFileBytes) + 1},
-        {"a JPEG start on more than any image needs", "\xff\xd8\xff\xe0", uintmax_t(ImageLimits::maxFileBytes) + 1},
+        {"text named .png", "hello, this is not an image", 1 << 20, DecodeFailure::NotAnImage},
+        {"a PNG signature on more than any image needs", png, uintmax_t(ImageLimits::maxFileBytes) + 1,
+         DecodeFailure::TooLarge},
+        {"a JPEG start on more than any image needs", "\xff\xd8\xff\xe0", uintmax_t(ImageLimits::maxFileBytes) + 1,
+         DecodeFailure::TooLarge},
     };
     for (const Case& c : cases) {
         const std::filesystem::path path = folder / "big.png";
         TestSupport::writeBytes(path, c.start);
         std::filesystem::resize_file(path, c.size);
-        EXPECT_EQ(decodeImageFile(path.string()).message, "Could not read the image.") << c.name;
+        const DecodedImage decoded = decodeImageFile(path.string());
+        EXPECT_EQ(decoded.message, "Could not read the image.") << c.name;
+        EXPECT_EQ(decoded.failure, c.failure) << c.name;
         const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
-        EXPECT_EQ(decodeImageFileRows(path.string(), sink), "Could not read the image.") << c.name;
+        EXPECT_EQ(decodeImageFileRows(path.string(), sink), c.failure) << c.name;
+    }
+}
+
+const std::vector<uint8_t> plainBmp = TestBmp::plain();
+const std::vector<uint8_t> rle8Bmp = TestBmp::rle8();
+const std::vector<uint8_t> rle4Bmp = TestBmp::rle4();
+
+// stb_image refuses RLE-compressed BMPs; they used to read as damaged files.
+TEST(DecodeImage, RleCompressedBmpsAreRefusedAsSuch) {
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        DecodeFailure failure;
+    };
+    const Case cases[] = {
+        {"uncompressed", plainBmp, DecodeFailure::None},
+        {"RLE8", rle8Bmp, DecodeFailure::RleBmp},
+        {"RLE4", rle4Bmp, DecodeFailure::RleBmp},
+    };
+    TestSupport::TempFolder folder;
+    const RgbaRowSink sink{[](int, int) { return true; }, [](int, const uint8_t*) { return true; }};
+    for (const Case& c : cases) {
+        const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), ".bmp");
+        EXPECT_EQ(decoded.failure, c.failure) << c.name;
+        const std::filesystem::path file = folder / (std::string(c.name) + ".bmp");
+        TestSupport::writeBytes(file, TestBmp::asText(c.bytes));
+        EXPECT_EQ(decodeImageFileRows(file.string(), sink), c.failure) << c.name << " by rows";
+        if (c.failure == DecodeFailure::None) {
+            ASSERT_FALSE(decoded.image.empty());
+            EXPECT_EQ(decoded.image.width(), 4);
+            EXPECT_EQ(decoded.image.height(), 2);
+            const auto* rgb = static_cast<const uint8_t*>(decoded.image.image.data);
+            EXPECT_EQ((std::vector<uint8_t>(rgb, rgb + 3)), (std::vector<uint8_t>{0, 0, 0})) << "top row";
+            EXPECT_EQ((std::vector<uint8_t>(rgb + 12, rgb + 15)), (std::vector<uint8_t>{30, 200, 40})) << "bottom row";
+        } else {
+            EXPECT_TRUE(decoded.image.empty()) << c.name;
+            EXPECT_EQ(decoded.message, "That BMP is RLE-compressed, which is not supported. Save it uncompressed.")
+                << c.name;
+        }
+    }
+}
+
+// A good image with no memory for its pixels used to read as damaged.
+TEST(DecodeImage, NoMemoryForThePixelsIsSaidSo) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* typeHint;
+    };
+    std::vector<Case> cases = {{"TGA", grayTga, ".tga"}, {"BMP", plainBmp, ".bmp"}};
+    TestSupport::TempFolder folder;
+    if (haveImageMagick())
+        for (const Fixture& f : {fixtures[6], fixtures[8]}) {  // RGB PNG, JPEG
+            std::vector<uint8_t> bytes;
+            FileData::load(makeFixture(folder, f).string(), bytes);
+            cases.push_back({f.name, bytes, std::strrchr(f.name, '.')});
+        }
+    for (const Case& c : cases) {
+        ASSERT_FALSE(decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint).image.empty()) << c.name;
+        const ProcessState::Scoped<size_t> lowMemory(&ProcessState::TestHooks::pixelBufferLimit, 1);
+        const DecodedImage decoded = decodeImageBytes(c.bytes.data(), c.bytes.size(), c.typeHint);
+        EXPECT_TRUE(decoded.image.empty()) << c.name;
+        EXPECT_EQ(decoded.failure, DecodeFailure::OutOfMemory) << c.name;
+        EXPECT_EQ(decoded.message, "Not enough memory to read that image. Close other programs and try again.")
+            << c.name;
     }
 }
 

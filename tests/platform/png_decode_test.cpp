@@ -166,7 +166,7 @@ std::vector<uint8_t> fileRowsRgba(const std::string& path, bool& ok) {
                                pixels.insert(pixels.end(), rgba, rgba + size_t(width) * 4);
                                return true;
                            }};
-    ok = decodeImageFileRows(path, sink).empty();
+    ok = decodeImageFileRows(path, sink) == DecodeFailure::None;
     return ok ? pixels : std::vector<uint8_t>{};
 }
 

@@ -10,6 +10,7 @@
 #include "anim/sprite_sheet.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "platform/image_decode.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
 
@@ -102,11 +103,14 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
             playCount = read.source->playCount;
         }
         if (!read.source->note.empty()) asset->note = read.source->note;
-    } else if (!loadSharedImage(loaded, path)) {
+    } else if (const DecodeFailure failure = decodeSharedImage(loaded, path); failure != DecodeFailure::None) {
         std::string error = formatText(
             "Quorvel could not load the image:\n%s\n\nThe file may be missing, damaged, or encoded in an unsupported format.",
             path.c_str());
-        TraceLog::warning("%s", error.c_str());
+        // Causes the file itself cannot show are told as they are; the rest
+        // are described from the file (describeOpenFailure).
+        if (failure == DecodeFailure::OutOfMemory || failure == DecodeFailure::RleBmp)
+            asset->message = decodeFailureText(failure);
         return failedImage(std::move(asset), std::move(error));
     }
     loaded.durationMs = -1;

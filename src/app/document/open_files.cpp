@@ -136,8 +136,10 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
     if (isModelExtension(extension)) asset = loadModelAsset(path, nullptr, nullptr);
     else if (isImageExtension(extension)) asset = loadImageAsset(path, nullptr, nullptr, frames.get());
     bool ok = false, loaded = false;
+    std::string message;
     if (asset) {
         loaded = asset->error.empty();
+        message = asset->message;
         ok = commitPreparedAsset(context.lastLoadError, *asset, state);
         releasePreparedAsset(*asset, state.services.gpu, state.services.gpuTextures);
     }
@@ -148,7 +150,8 @@ void openWithCallback(OpenContext& context, const std::string& path, bool addToR
         return;
     }
     if (!completion) return;
-    if (loaded && !context.lastLoadError.empty()) completion(false, context.lastLoadError);
+    if (!message.empty()) completion(false, message);
+    else if (loaded && !context.lastLoadError.empty()) completion(false, context.lastLoadError);
     else completion(false, describeOpenFailure(path, context.lastLoadError));
 }
 

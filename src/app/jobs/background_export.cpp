@@ -27,9 +27,11 @@ Outcome takeOutcome(Job& job) {
         outcome = job.result.get();
     } catch (const std::exception& e) {
         outcome = Outcome{};
-        outcome.error = e.what();
+        outcome.error = *e.what() ? e.what() : tr("The export failed unexpectedly.");
     } catch (...) {
+        // The handlers read an empty error as success.
         outcome = Outcome{};
+        outcome.error = tr("The export failed unexpectedly.");
     }
     return outcome;
 }

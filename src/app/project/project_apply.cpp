@@ -1,5 +1,7 @@
 #include "app/project/project_apply.h"
 
+#include <algorithm>
+
 #include "anim/sprite_sheet.h"
 #include "app/state/app_state.h"
 #include "app/document/asset_prepare.h"
@@ -52,8 +54,10 @@ void settleColorBake(AppState& state, bool baked) {
 }
 
 // Each assigned image goes to its material map: the texture that feeds the
-// map takes it, or a texture is added for a map the asset leaves empty.
-void assignImages(AppState& state, const ProjectData& project) {
+// map takes it, or a texture is added for a map the asset leaves empty. The
+// records whose image found no place, each already warned about.
+std::vector<const ProjectTextureRecord*> assignImages(AppState& state, const ProjectData& project) {
+    std::vector<const ProjectTextureRecord*> warned;
     for (const ProjectTextureRecord& record : project.textures) {
         if (record.assignedPath.empty()) continue;
         SharedImage image;
@@ -64,12 +68,14 @@ void assignImages(AppState& state, const ProjectData& project) {
                 : -1;
         if (index < 0) {
             warn(state, formatText("Image not found: %s", record.assignedPath.c_str()));
+            warned.push_back(&record);
             continue;
         }
         TextureEntry& texture = *state.document.textures[size_t(index)];
         texture.sourceEdits.clear();
         texture.maskEditBase = 0;
     }
+    return warned;
 }
 
 void applyMask(AppState& state, TextureEntry& texture, const std::string& path) {
@@ -160,23 +166,44 @@ TextureEntry* findTextureForRecord(Document& document, const ProjectTextureRecor
     return nullptr;
 }
 
+std::vector<TextureEntry*> matchRecordsToTextures(Document& document, const ProjectData& project) {
+    std::vector<TextureEntry*> matched;
+    for (const ProjectTextureRecord& record : project.textures) matched.push_back(findTextureForRecord(document, record));
+    // Its key and name hold the image's file name, so a project of one image
+    // whose file was located under another name matches nothing by them; the
+    // one image that opened is still the one the record was saved for.
+    const bool oneImageEach = matched.size() == 1 && document.textures.size() == 1 && document.textures.front() &&
+                              project.textures.front().materialIndex < 0 &&
+                              document.textures.front()->materialIndex < 0;
+    if (oneImageEach && !matched.front()) matched.front() = document.textures.front().get();
+    return matched;
+}
+
 bool applyLoadedProject(AppState& state, const ProjectData& project, const PaletteLibrary& library) {
     settleColorBake(state, project.colorsBaked);
-    assignImages(state, project);
+    const std::vector<const ProjectTextureRecord*> warned = assignImages(state, project);
     state.exportOptions = project.exportOptions;
     state.liveReimport = project.liveReimport;
     state.retroPreview = project.retroPreview;
 
     state.projectFile.keptTextureRecords = nlohmann::json::array();
-    for (const ProjectTextureRecord& record : project.textures) {
-        TextureEntry* texture = findTextureForRecord(state.document, record);
-        if (!texture) {
+    const std::vector<TextureEntry*> matched = matchRecordsToTextures(state.document, project);
+    std::string unmatchedNames;
+    for (size_t i = 0; i < matched.size(); ++i) {
+        const ProjectTextureRecord& record = project.textures[i];
+        if (!matched[i]) {
             state.projectFile.keptTextureRecords.push_back(elementOf(project, record));
+            if (std::find(warned.begin(), warned.end(), &record) == warned.end())
+                unmatchedNames += (unmatchedNames.empty() ? "" : ", ") + record.name;
             continue;
         }
-        applyTextureRecord(state, project, record, *texture);
+        applyTextureRecord(state, project, record, *matched[i]);
     }
     uploadChangedImages(state.document, state.services);
+    // Said last, so no later warning hides that settings were not applied.
+    if (!unmatchedNames.empty())
+        warn(state, formatText("No texture matches the saved settings of %s. They stay in the project file.",
+                               unmatchedNames.c_str()));
 
     int selected = -1;
     if (!project.selectedTextureKey.empty())

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/document/open_files.h"
 #include "palettes/palette_library.h"
@@ -21,11 +22,17 @@ struct Document;
 // The texture a record belongs to, or null.
 TextureEntry* findTextureForRecord(Document& document, const ProjectSerializer::ProjectTextureRecord& record);
 
+// The texture each of the project's records belongs to, in the records'
+// order (null: none): findTextureForRecord, except that a project of one
+// plain image gives its record to the document's one plain image even when
+// the file was located under another name.
+std::vector<TextureEntry*> matchRecordsToTextures(Document& document, const ProjectSerializer::ProjectData& project);
+
 // Applies the record to the open document. Edits are replayed only onto a
 // texture that has none, so applying twice does not double them. Records
 // that match no texture are kept (as their elements of the project's
-// document, when it has one) in AppState::projectFile for the next save.
-// Always true.
+// document, when it has one) in AppState::projectFile for the next save,
+// and a status warning names them. Always true.
 bool applyLoadedProject(AppState& state, const ProjectSerializer::ProjectData& record, const PaletteLibrary& library);
 
 using ProjectLoadContinuation = std::function<void(bool ok, const std::string& error)>;
