@@ -580,11 +580,11 @@ bool listFileHolds(const JsonListStore& store, const std::string& id) {
                        [&](const json& element) { return jsonListElementId(element) == id; });
 }
 
-std::string renameNote(const JsonListStore& store) {
+std::string renameNote(const std::string& done, const JsonListStore& store) {
     for (const ListRename& rename : store.renamedBySave)
         if (rename.newName != rename.name)
-            return formatText("Another copy of Quorvel saved %s too: this one is now %s.", rename.name.c_str(),
-                              rename.newName.c_str());
+            return formatText("%s. Another copy of Quorvel saved %s too: this one is now %s.", done.c_str(),
+                              rename.name.c_str(), rename.newName.c_str());
     return {};
 }
 

@@ -106,10 +106,10 @@ std::string sessionOnlyMessage(const std::string& done, const JsonListStore& sto
 // change to the element keeps it).
 bool listFileHolds(const JsonListStore& store, const std::string& id);
 
-// What to add to the status text of a save that worked when the merge
-// renamed this copy's element: "Another copy of Quorvel saved NAME too: this
-// one is now NAME (2)." Empty when it renamed nothing.
-std::string renameNote(const JsonListStore& store);
+// The status text of a save that worked when the merge renamed this copy's
+// element: `done` ("Saved Both") and "Another copy of Quorvel saved Both
+// too: this one is now Both (2)." Empty when it renamed nothing.
+std::string renameNote(const std::string& done, const JsonListStore& store);
 
 // The status text for a change refused because `store`'s list is full:
 // `refused` ("Could not add Retro.") with the limit that it would pass.

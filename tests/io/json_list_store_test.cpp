@@ -226,13 +226,14 @@ TEST(JsonListStore, TwoCopiesSavingOneNameThenADelete) {
         ASSERT_TRUE(b.save());
         ASSERT_EQ(b.store.renamedBySave.size(), 1u);
         EXPECT_EQ(b.store.renamedBySave[0].newId, "both-2");
-        EXPECT_EQ(renameNote(b.store), "Another copy of Quorvel saved Both too: this one is now Both (2).");
+        EXPECT_EQ(renameNote("Saved Both", b.store),
+                  "Saved Both. Another copy of Quorvel saved Both too: this one is now Both (2).");
         b.adopt();
         EXPECT_EQ(b.records, json::array({named("both-2", "Both (2)", 2), named("both", "Both", 1)}));
         if (c.theyChangeMine) {
             (*b.item("both"))["v"] = 7;
             ASSERT_TRUE(b.save());
-            EXPECT_EQ(renameNote(b.store), "");
+            EXPECT_EQ(renameNote("Updated Both (2)", b.store), "");
         }
         a.erase("both");
         ASSERT_TRUE(a.save());

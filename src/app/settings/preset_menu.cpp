@@ -45,9 +45,8 @@ void setNameBuffer(LooksPanel& panel, const std::string& name) {
 
 bool savePresetsAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.savePresets(AppPaths::presetsPath())) {
-        const std::string note = renameNote(presets.presetsStore);
-        setStatus(status, note.empty() ? message : message + " " + note,
-                  note.empty() ? StatusKind::Success : StatusKind::Warning);
+        const std::string noted = renameNote(message, presets.presetsStore);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);

@@ -90,9 +90,8 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
 
 bool saveRulesAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
-        const std::string note = renameNote(presets.rulesStore);
-        setStatus(status, note.empty() ? message : message + " " + note,
-                  note.empty() ? StatusKind::Success : StatusKind::Warning);
+        const std::string noted = renameNote(message, presets.rulesStore);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnly(message, presets), StatusKind::Warning);

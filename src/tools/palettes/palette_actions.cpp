@@ -44,9 +44,8 @@ bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n
 
 bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
     if (library.save(AppPaths::userPalettesPath())) {
-        const std::string note = renameNote(library.store);
-        setStatus(status, note.empty() ? message : message + " " + note,
-                  note.empty() ? StatusKind::Success : StatusKind::Warning);
+        const std::string noted = renameNote(message, library.store);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
