@@ -1,12 +1,16 @@
 #include "io/file_lock.h"
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "platform/process_state.h"
 
 namespace AppPaths {
 
@@ -22,18 +26,23 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-bool FileLock::acquire(const std::filesystem::path& path) {
+bool FileLock::acquire(const std::filesystem::path& path) { return tryAcquire(path).outcome == LockOutcome::Held; }
+
+LockAttempt FileLock::tryAcquire(const std::filesystem::path& path) {
     release();
+    // Root writes in read-only folders: tests stand in for one here.
+    if (const int error = ProcessState::testHooks().lockOpenError; error != 0) return {LockOutcome::Failed, error, 1};
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return {LockOutcome::Failed, errno, 1};
     // flock belongs to the open file description, so a second open in this
     // process is refused too (fcntl locks would let it through).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return {error == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Failed, error == EWOULDBLOCK ? 0 : error, 1};
     }
     fd_ = fd;
-    return true;
+    return {LockOutcome::Held, 0, 1};
 }
 
 void FileLock::release() {
@@ -41,13 +50,28 @@ void FileLock::release() {
     fd_ = -1;
 }
 
-bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
-    for (int attempt = 0; attempt < tries; ++attempt) {
+LockAttempt acquireWhileBusy(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
+    LockAttempt last{LockOutcome::Busy, 0, 0};
+    for (int attempt = 0; attempt < tries && last.outcome == LockOutcome::Busy; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
-        if (lock.acquire(path)) return true;
+        last = lock.tryAcquire(path);
+        last.tries = attempt + 1;
     }
-    return false;
+    return last;
+}
+
+bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
+    return acquireWhileBusy(lock, path, tries, waitMs).outcome == LockOutcome::Held;
+}
+
+std::string lockFailureText(const LockAttempt& attempt) {
+    switch (attempt.outcome) {
+        case LockOutcome::Held: return {};
+        case LockOutcome::Busy: return "another copy holds it";
+        case LockOutcome::Failed: break;
+    }
+    return std::error_code(attempt.error, std::generic_category()).message();
 }
 
 }  // namespace AppPaths

@@ -1,6 +1,7 @@
 #include "io/json_list_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <unordered_map>
@@ -66,6 +67,28 @@ void mergeAtDepth(json& target, const json& source, int depth) {
     }
 }
 
+// The element's "name" when it is a string; empty otherwise.
+std::string elementName(const json& element) {
+    if (!element.is_object()) return {};
+    const auto it = element.find("name");
+    if (it == element.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+// The failure a lock file that cannot be opened stands for.
+ListSaveFailure lockFailure(int error) {
+    switch (error) {
+        case EROFS: return ListSaveFailure::FolderReadOnly;
+        case ENOENT:
+        case ENOTDIR: return ListSaveFailure::FolderMissing;
+        case EACCES:
+        case EPERM: return ListSaveFailure::FolderDenied;
+        case ENOSPC:
+        case EDQUOT: return ListSaveFailure::DiskFull;
+        default: return ListSaveFailure::LockFailed;
+    }
+}
+
 bool existsAtAll(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
@@ -92,7 +115,8 @@ std::string jsonListElementId(const json& element) {
 
 void mergeJson(json& target, const json& source) { mergeAtDepth(target, source, 0); }
 
-json mergeIdArrays(const json& base, const json& current, const json& newList, const json& disk) {
+json mergeIdArrays(const json& base, const json& current, const json& newList, const json& disk,
+                   std::vector<ListRename>* renamed) {
     const IdIndex baseIds = indexById(base);
     const IdIndex currentIds = indexById(current);
     const IdIndex newIds = indexById(newList);
@@ -100,12 +124,25 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
 
     json result = json::array();
     std::unordered_set<std::string> used;
+    // Per result element: its id in this copy's list when this copy created
+    // or changed it; empty for the other copies' elements.
+    std::vector<std::string> ownIds;
+    const auto freeId = [&](const std::string& id) {
+        for (unsigned k = 2;; ++k) {
+            std::string candidate = id + "-" + std::to_string(k);
+            if (!used.count(candidate) && !find(newIds, candidate) && !find(diskIds, candidate)) return candidate;
+        }
+    };
+    const auto add = [&](json element, std::string ownId) {
+        result.push_back(std::move(element));
+        ownIds.push_back(std::move(ownId));
+    };
 
     if (newList.is_array()) {
         for (const json& element : newList) {
             const std::string id = jsonListElementId(element);
             if (id.empty()) {
-                result.push_back(element);
+                add(element, {});
                 continue;
             }
             const json* mine = find(currentIds, id);
@@ -114,13 +151,22 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
                 // Gone from the file: another copy deleted it. Keep it only
                 // when this copy changed or created it.
                 if (mine && *mine == element) continue;
-                result.push_back(element);
-            } else if (!mine || *mine != element) {
+                add(element, id);
+            } else if (!mine && *theirs != element) {
+                // Both copies created an element with this id: the other one
+                // saved first and keeps it; this one takes a numbered id.
+                std::string moved = freeId(id);
+                json copy = element;
+                copy["id"] = moved;
+                used.insert(std::move(moved));
+                add(std::move(copy), id);
+                continue;
+            } else if (mine && *mine != element) {
                 json merged = element;
                 mergeJson(merged, *theirs);
-                result.push_back(std::move(merged));
+                add(std::move(merged), id);
             } else {
-                result.push_back(*theirs);
+                add(*theirs, {});
             }
             used.insert(id);
         }
@@ -134,23 +180,50 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
             if (!ours) {
                 const json* known = find(baseIds, id);
                 if (find(currentIds, id) && known && *known == element) continue;  // deleted here, unchanged there
-                result.push_back(element);
                 used.insert(id);
+                add(element, {});
                 continue;
             }
             if (find(currentIds, id) || *ours == element) continue;  // pass 1 dealt with it
-            // Both copies created an element with this id: the other one's
-            // takes the first free numbered id.
-            std::string renamed;
-            for (unsigned k = 2;; ++k) {
-                renamed = id + "-" + std::to_string(k);
-                if (!used.count(renamed) && !find(newIds, renamed) && !find(diskIds, renamed)) break;
+            // Both copies created this id: this copy's took a numbered one in
+            // pass 1, the other's keeps it unless it repeats in the file.
+            if (used.count(id)) {
+                std::string moved = freeId(id);
+                json copy = element;
+                copy["id"] = moved;
+                used.insert(std::move(moved));
+                add(std::move(copy), {});
+            } else {
+                used.insert(id);
+                add(element, {});
             }
-            json copy = element;
-            copy["id"] = renamed;
-            result.push_back(std::move(copy));
-            used.insert(renamed);
         }
+    }
+
+    // Names: an element made here gives way to another copy's of that name.
+    std::unordered_set<std::string> names, theirNames;
+    for (size_t i = 0; i < result.size(); ++i) {
+        const std::string name = elementName(result[i]);
+        if (name.empty()) continue;
+        names.insert(name);
+        if (ownIds[i].empty()) theirNames.insert(name);
+    }
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (ownIds[i].empty()) continue;
+        json& element = result[i];
+        const std::string name = elementName(element);
+        std::string newName = name;
+        if (!name.empty() && theirNames.count(name)) {
+            for (unsigned k = 2;; ++k) {
+                newName = name + " (" + std::to_string(k) + ")";
+                if (!names.count(newName)) break;
+            }
+            element["name"] = newName;
+            names.insert(newName);
+        }
+        std::string newId = jsonListElementId(element);
+        if (renamed && (newName != name || newId != ownIds[i]))
+            renamed->push_back(ListRename{ownIds[i], name, std::move(newId), std::move(newName)});
     }
     return result;
 }
@@ -166,14 +239,22 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
 
     AppPaths::FileLock lock;
     using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
-    if (!AppPaths::acquireWithRetry(lock, lockPath, lockTries, lockRetryMs)) {
+    const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
+    if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
         store.lastFailure = ListSaveFailure::LockBusy;
+        return false;
+    }
+    if (attempt.outcome == AppPaths::LockOutcome::Failed) {
+        TraceLog::warning("Could not create %s: %s. Nothing was saved.", pathToUtf8(lockPath).c_str(),
+                          AppPaths::lockFailureText(attempt).c_str());
+        store.lastFailure = lockFailure(attempt.error);
         return false;
     }
 
     const ListLimits& limits = store.limits;
     json written = newList;
+    std::vector<ListRename> renamed;
     if (existsAtAll(target)) {
         // Grown past the limit elsewhere: not unreadable, and not to be
         // replaced by a list that knows only part of it.
@@ -202,7 +283,7 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
             return false;
         }
         if (diskList) {
-            written = mergeIdArrays(store.base, store.current, newList, *diskList);
+            written = mergeIdArrays(store.base, store.current, newList, *diskList, &renamed);
         } else {
             bool changesLost = false;
             const std::string message = reportUnreadableFile(target, changesLost);
@@ -234,6 +315,7 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
     }
 
     store.lastFailure = ListSaveFailure::None;
+    store.renamedBySave = std::move(renamed);
     store.base = written;
     store.current = newList;
     if (written != newList) {
@@ -317,7 +399,7 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
     std::string error;
     json* list = nullptr;
     size_t pastBound = 0;  // entries past the limits, never read
-    bool tooLarge = false;
+    bool cutByBytes = false;  // else by the entry cap
     switch (readListFile(path, document, error, limits.maxFileBytes)) {
         case ListFileRead::Missing: store.path = path; return {};
         case ListFileRead::Unreadable: return unreadable();
@@ -326,12 +408,13 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
             return unreadable();
         case ListFileRead::TooLarge: {
             // Read entry by entry, as far as a list within the limits goes.
-            tooLarge = true;
             document = json::array();
             uint64_t bytes = listFileBytes(document, key);
             const JsonListStream::Result read = JsonListStream::readEntries(path, key, [&](json&& entry) {
                 const uint64_t more = listEntryBytes(entry, key);
-                if (document.size() >= limits.maxEntries || bytes + more > limits.maxFileBytes) {
+                const bool full = document.size() >= limits.maxEntries;
+                if (full || bytes + more > limits.maxFileBytes) {
+                    cutByBytes = !full;
                     ++pastBound;
                     return false;
                 }
@@ -362,13 +445,16 @@ std::string loadJsonList(JsonListStore& store, const std::string& path, const st
         JsonListRebuilt rebuilt = rebuild(*list, path);
         if (pastBound > 0) {
             // A save would drop what was not read: the file stays as it is.
+            // What was read stays known, so that the owner can tell its own
+            // changes from the file's entries.
             loadErrorPath = path;
-            store.pastLimitsAtLoad = tooLarge ? ListSaveFailure::TooLarge : ListSaveFailure::TooManyEntries;
+            store.pastLimitsAtLoad = cutByBytes ? ListSaveFailure::TooLarge : ListSaveFailure::TooManyEntries;
+            store.current = currentAfterRebuild(*list, std::move(rebuilt.records), rebuilt.idOfElement);
             const int skipped = int(pastBound) + rebuilt.skipped;
             const std::string message =
-                tooLarge ? formatText("%s is too large: its limit is %d MiB. Entries skipped: %d. Changes to it "
+                cutByBytes ? formatText("%s is too large: its limit is %d MiB. Entries skipped: %d. Changes to it "
                                       "will not be saved.", fileName.c_str(), limitMebibytes(limits), skipped)
-                         : formatText("%s holds more entries than its limit of %d. Entries left out: %d. Changes to "
+                           : formatText("%s holds more entries than its limit of %d. Entries left out: %d. Changes to "
                                       "it will not be saved.", fileName.c_str(), int(limits.maxEntries), skipped);
             TraceLog::warning("%s", message.c_str());
             return message;
@@ -452,7 +538,14 @@ bool listIsFull(const JsonListStore& store) {
 }
 
 bool saveFailureExplained(const JsonListStore& store) {
-    return listIsFull(store) || store.lastFailure == ListSaveFailure::DiskFull ||
+    switch (store.lastFailure) {
+        case ListSaveFailure::DiskFull:
+        case ListSaveFailure::FolderReadOnly:
+        case ListSaveFailure::FolderMissing:
+        case ListSaveFailure::FolderDenied: return true;
+        default: break;
+    }
+    return listIsFull(store) ||
            (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
 }
 
@@ -468,8 +561,31 @@ std::string sessionOnlyMessage(const std::string& done, const JsonListStore& sto
                               done.c_str(), limitMebibytes(store.limits));
         case ListSaveFailure::DiskFull:
             return formatText("%s for this session. Could not save it to user data: the disk is full.", done.c_str());
+        case ListSaveFailure::FolderReadOnly:
+            return formatText("%s for this session. Could not save it to user data: its folder is read-only.",
+                              done.c_str());
+        case ListSaveFailure::FolderMissing:
+            return formatText("%s for this session. Could not save it to user data: its folder is missing.",
+                              done.c_str());
+        case ListSaveFailure::FolderDenied:
+            return formatText("%s for this session. Could not save it to user data: writing to its folder is not "
+                              "allowed.", done.c_str());
         default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
     }
+}
+
+bool listFileHolds(const JsonListStore& store, const std::string& id) {
+    if (!store.base.is_array()) return false;
+    return std::any_of(store.base.begin(), store.base.end(),
+                       [&](const json& element) { return jsonListElementId(element) == id; });
+}
+
+std::string renameNote(const std::string& done, const JsonListStore& store) {
+    for (const ListRename& rename : store.renamedBySave)
+        if (rename.newName != rename.name)
+            return formatText("%s. Another copy of Quorvel saved %s too: this one is now %s.", done.c_str(),
+                              rename.name.c_str(), rename.newName.c_str());
+    return {};
 }
 
 std::string listFullRefusal(const std::string& refused, const JsonListStore& store) {

@@ -40,10 +40,24 @@ enum class ListSaveFailure {
     None,
     Refused,         // the file could be neither read nor moved aside at load
     LockBusy,        // another copy held the lock file
+    // The lock file could not be made, so nothing could be written either:
+    FolderReadOnly,  // the folder is read-only
+    FolderMissing,   // the folder is gone (or a file stands in its path)
+    FolderDenied,    // this user may not write in the folder
+    LockFailed,      // for another cause, which the log names
     TooManyEntries,  // the list would hold more than its maxEntries
     TooLarge,        // its file would be larger than its maxFileBytes
     DiskFull,        // the write failed for lack of space
     WriteFailed,
+};
+
+// An element of this copy that a save moved out of the way of another
+// copy's: both created the same id, or the same name. The later save's
+// element takes the next free "id-k" and "name (k)", as its own save would
+// have given it had it known the other one.
+struct ListRename {
+    std::string id, name;        // as this copy had them
+    std::string newId, newName;  // as the file holds them now
 };
 
 struct JsonListStore {
@@ -56,6 +70,7 @@ struct JsonListStore {
     // TooManyEntries or TooLarge when the file was past the limits at load:
     // saves to it are refused for that reason, not for damage.
     ListSaveFailure pastLimitsAtLoad = ListSaveFailure::None;
+    std::vector<ListRename> renamedBySave;  // by the last save that worked
 };
 
 // The bytes of the file that holds `list` (under `key`) as the program
@@ -76,14 +91,25 @@ JsonListStore listStoreWithLimits(const ListLimits& limits);
 bool listIsFull(const JsonListStore& store);
 
 // True when sessionOnlyMessage can say why the last save of `store` failed:
-// the list is full, its file was past the limits at load, or the disk is
-// full.
+// the list is full, its file was past the limits at load, the disk is
+// full, or the lock file could not be made in a read-only, missing or
+// forbidden folder.
 bool saveFailureExplained(const JsonListStore& store);
 
 // The status text for a change kept only in memory because the save of
 // `store` failed: `done` ("Saved Retro") with the reason when
 // saveFailureExplained, else with "Could not save it to user data."
 std::string sessionOnlyMessage(const std::string& done, const JsonListStore& store);
+
+// True when the file, as this copy last read or wrote it, holds an element
+// with this id: after a save, whether a deletion took place (another copy's
+// change to the element keeps it).
+bool listFileHolds(const JsonListStore& store, const std::string& id);
+
+// The status text of a save that worked when the merge renamed this copy's
+// element: `done` ("Saved Both") and "Another copy of Quorvel saved Both
+// too: this one is now Both (2)." Empty when it renamed nothing.
+std::string renameNote(const std::string& done, const JsonListStore& store);
 
 // The status text for a change refused because `store`'s list is full:
 // `refused` ("Could not add Retro.") with the limit that it would pass.
@@ -101,9 +127,12 @@ bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, con
                         std::string& loadErrorPath);
 
 // The three-way merge of one list: this copy's elements in `newList` order,
-// then the elements only the file on `disk` has, in disk order.
+// then the elements only the file on `disk` has, in disk order. Names (the
+// elements' "name" strings) stay unique: an element this copy created or
+// changed gives way to another copy's of the same id or name, as
+// ListRename says; `renamed` (may be null) lists those.
 nlohmann::json mergeIdArrays(const nlohmann::json& base, const nlohmann::json& current, const nlohmann::json& newList,
-                             const nlohmann::json& disk);
+                             const nlohmann::json& disk, std::vector<ListRename>* renamed = nullptr);
 
 // Adds to `target` what `source` has and `target` lacks, recursively; the
 // target's values always win. Arrays merge elements matched by their "key"
@@ -173,8 +202,9 @@ enum class ListRepair {
 // not be read in full. Entries skipped: N." A list past the store's limits
 // is handled that way whatever `repair` says: its entries up to the limits
 // are read, the rest count as skipped, the store stays unbound (with
-// `pastLimitsAtLoad` set) and the message, logged as a warning, names the
-// limit the file passed: its entries or its bytes.
+// `pastLimitsAtLoad` set, and `current` holding what was read, so that the
+// owner can tell its own changes from the file) and the message, logged as
+// a warning, names the limit that cut the list: its entries or its bytes.
 std::string loadJsonList(JsonListStore& store, const std::string& path, const std::string& key,
                          std::string& loadErrorPath, const JsonListRebuild& rebuild,
                          const std::function<void(const std::string& why)>& logFailure,

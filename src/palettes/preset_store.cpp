@@ -61,6 +61,10 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
         preset.name =
             trimText(RecordNames::withinNameLimit(RecordNames::withoutControlCharacters(preset.name)));
         if (preset.name.empty()) preset.name = "Imported Recipe";
+        // The byte limit of the list counts these at a name's length too.
+        preset.paletteName = RecordNames::withinNameLimit(preset.paletteName);
+        preset.paletteFilename = RecordNames::withinNameLimit(preset.paletteFilename);
+        preset.paletteId = RecordNames::withinNameLimit(preset.paletteId);
         // Equivalent presets have the same name: only those are compared.
         bool duplicate = false;
         const auto [first, last] = byName.equal_range(preset.name);

@@ -168,8 +168,14 @@ bool writeMerged(const std::string& path, const std::string& lastText, const std
     lockPath += ".lock";
     AppPaths::FileLock lock;
     using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
-    if (!AppPaths::acquireWithRetry(lock, lockPath, lockTries, lockRetryMs)) {
+    const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
+    if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+        return false;
+    }
+    if (attempt.outcome == AppPaths::LockOutcome::Failed) {
+        TraceLog::warning("Could not create %s: %s", pathToUtf8(lockPath).c_str(),
+                          AppPaths::lockFailureText(attempt).c_str());
         return false;
     }
     std::string diskText;

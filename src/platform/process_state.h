@@ -110,6 +110,9 @@ struct TestHooks {
     // (".corrupt-20261214-231500"): when not empty, used as it is, so a test
     // can take every name a move could choose without racing the clock.
     std::string timeStamp;
+    // AppPaths::FileLock: when not 0, the errno that opening a lock file fails
+    // with (EROFS for a read-only folder, which root would write to anyway).
+    int lockOpenError = 0;
 };
 
 // The hooks in force. Any thread.

@@ -110,4 +110,57 @@ TEST(LongListsWindow, ListsPast16MiBAreImportedSavedAndReadAtTheNextStart) {
     EXPECT_FALSE(TestSupport::readBytes(temp / "second.log").find("could not be read") != std::string::npos);
 }
 
+// user_palettes.json one palette past its 10,000, of small palettes: a
+// Duplicate stays in this session; Ctrl+Q asks about that one palette (it
+// named all 10,001, at the window's full height), and its "Don't save"
+// holds through the document's question that follows, so the program quits
+// (the palette question used to come back after it).
+TEST(LongListsWindow, PalettesPastTheBoundAskAboutThisSessionsCopyOnceAQuit) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const fs::path data = temp / "data";
+    fs::create_directories(data);
+    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    std::string palettes = "{\n  \"palettes\": [";
+    for (int i = 0; i <= 10000; ++i)
+        palettes += std::string(i ? ",\n" : "\n") + "    {\"colors\": [\"FF8000\", \"0080FF\"], \"id\": \"user:pal-" +
+                    std::to_string(i) + "\", \"name\": \"Pal " + std::to_string(i) + "\"}";
+    palettes += "\n  ]\n}";
+    TestSupport::writeBytes(data / "user_palettes.json", palettes);
+
+    TestSupport::WindowScript script;
+    script.environment = {{"IMAGE", (temp / "art.png").string()}, {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    // The CGA row of the palette library, its Duplicate relative to where it
+    // was right-clicked, and "Don't save" in the palette question and in the
+    // document's.
+    script.lines = R"sh(
+        CGA_X=1643 CGA_Y=657 DUPLICATE_X=1685 DUPLICATE_Y=701 PALETTE_DONT_X=952 DOCUMENT_DONT_X=959 DONT_Y=571
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png32:$IMAGE" || fail "no image"
+        launch "$IMAGE"
+        await_title '^art\.png - Quorvel Mosaicor' || fail "no window"
+        await said "%s holds more entries than its limit of %d. Entries left out: %d. Changes to it will not be saved." ||
+            fail "the list past its bound was not reported"
+        xdotool mousemove $CGA_X $CGA_Y && await_frames 2 && xdotool click 3 && await_frames 3 || fail "no menu"
+        click $DUPLICATE_X $DUPLICATE_Y || fail "no duplicate"
+        await said "Duplicated %s" || fail "the duplicate said nothing"
+        press ctrl+q || fail "no quit"
+        await said "Not saved to user data yet: %s. Try again?" || fail "no palette question"
+        await_frames 3 && shot palette-question
+        ! said "%s and %d more" || fail "the question named more than the copy"
+        click $PALETTE_DONT_X $DONT_Y || fail "no answer to the palette question"
+        await said "Save changes to %s?" || fail "no document question after the palette question"
+        shot document-question
+        # The program ends at this click: no frames to wait for after it.
+        xdotool mousemove $DOCUMENT_DONT_X $DONT_Y && await_frames 2 && xdotool click 1 ||
+            fail "no answer to the document question"
+        await_exit $pid || fail "the program asked again instead of quitting"
+        exit 0)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"palette-question", "document-question"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("long_lists_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(TestSupport::readBytes(data / "user_palettes.json") == palettes);
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 #include "io/file_lock.h"
 #include "io/json_parse.h"
 #include "io/json_text.h"
+#include "platform/process_state.h"
 #include "support/corrupt_names.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -65,6 +67,9 @@ struct ListCopy {
 };
 
 json item(const std::string& id, int value) { return json{{"id", id}, {"v", value}}; }
+json named(const std::string& id, const std::string& name, int value) {
+    return json{{"id", id}, {"name", name}, {"v", value}};
+}
 
 json fileList(const fs::path& file) { return json::parse(readBytes(file)); }
 
@@ -114,19 +119,38 @@ TEST(JsonListStore, MergeScenariosBetweenTwoCopies) {
          },
          [](ListCopy& c) { (*c.item("z"))["v"] = 31; },
          json::array({item("a", 1), item("y", 2), json{{"id", "z"}, {"v", 31}, {"note", "theirs"}}})},
-        {"both created my-look",
+        // The copy that saved first keeps what it saved, so that its later
+        // delete or change still finds it; the later one steps aside.
+        {"both created my-look: mine, saved later, takes my-look-2",
          [](ListCopy& c) { c.records.push_back(json{{"id", "my-look"}, {"v", 1}, {"only", "theirs"}}); },
          [](ListCopy& c) { c.records.push_back(item("my-look", 2)); },
-         json::array({item("a", 1), item("y", 2), item("z", 3), json{{"id", "my-look"}, {"v", 2}, {"only", "theirs"}},
-                      json{{"id", "my-look-2"}, {"v", 1}, {"only", "theirs"}}})},
+         json::array({item("a", 1), item("y", 2), item("z", 3), item("my-look-2", 2),
+                      json{{"id", "my-look"}, {"v", 1}, {"only", "theirs"}}})},
         {"both created my-look while my-look-2 is taken",
          [](ListCopy& c) { c.records.push_back(item("my-look", 1)); },
          [](ListCopy& c) {
              c.records.push_back(item("my-look", 2));
              c.records.push_back(item("my-look-2", 3));
          },
-         json::array({item("a", 1), item("y", 2), item("z", 3), item("my-look", 2), item("my-look-2", 3),
-                      item("my-look-3", 1)})},
+         json::array({item("a", 1), item("y", 2), item("z", 3), item("my-look-3", 2), item("my-look-2", 3),
+                      item("my-look", 1)})},
+        {"both saved one named Both: mine becomes Both (2)",
+         [](ListCopy& c) { c.records.push_back(named("both", "Both", 1)); },
+         [](ListCopy& c) { c.records.push_back(named("both", "Both", 2)); },
+         json::array({item("a", 1), item("y", 2), item("z", 3), named("both-2", "Both (2)", 2),
+                      named("both", "Both", 1)})},
+        {"I renamed z to a name they took meanwhile",
+         [](ListCopy& c) { c.records.push_back(named("x", "Zed", 9)); },
+         [](ListCopy& c) { (*c.item("z"))["name"] = "Zed"; },
+         json::array({item("a", 1), item("y", 2), named("z", "Zed (2)", 3), named("x", "Zed", 9)})},
+        {"they renamed y to the name I gave my new one, and Both (2) is taken",
+         [](ListCopy& c) {
+             (*c.item("y"))["name"] = "Both";
+             c.records.push_back(named("b2", "Both (2)", 4));
+         },
+         [](ListCopy& c) { c.records.push_back(named("m", "Both", 5)); },
+         json::array({item("a", 1), named("y", "Both", 2), item("z", 3), named("m", "Both (3)", 5),
+                      named("b2", "Both (2)", 4)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +196,103 @@ TEST(JsonListStore, MergeWithAnotherProcess) {
     mine.records.push_back(item("m", 2));
     ASSERT_TRUE(mine.save());
     EXPECT_EQ(fileList(file), json::array({item("a", 1), item("m", 2), item("x", 7)}));
+}
+
+// Copy A saves Both, copy B (whose list lacks it) saves Both too, then A
+// deletes its Both: the delete reaches A's, unless B changed that one
+// meanwhile, which the file then keeps and listFileHolds tells A.
+TEST(JsonListStore, TwoCopiesSavingOneNameThenADelete) {
+    struct Case {
+        const char* name;
+        bool theyChangeMine;
+        json expectedFile;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"A's delete removes A's Both", false, json::array({named("both-2", "Both (2)", 2)}), true},
+        {"B changed A's Both first: it stays", true,
+         json::array({named("both-2", "Both (2)", 2), named("both", "Both", 7)}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file = folder / "presets.json";
+        ListCopy a, b;
+        a.load(file);
+        b.load(file);
+        a.records.push_back(named("both", "Both", 1));
+        ASSERT_TRUE(a.save());
+        b.records.push_back(named("both", "Both", 2));
+        ASSERT_TRUE(b.save());
+        ASSERT_EQ(b.store.renamedBySave.size(), 1u);
+        EXPECT_EQ(b.store.renamedBySave[0].newId, "both-2");
+        EXPECT_EQ(renameNote("Saved Both", b.store),
+                  "Saved Both. Another copy of Quorvel saved Both too: this one is now Both (2).");
+        b.adopt();
+        EXPECT_EQ(b.records, json::array({named("both-2", "Both (2)", 2), named("both", "Both", 1)}));
+        if (c.theyChangeMine) {
+            (*b.item("both"))["v"] = 7;
+            ASSERT_TRUE(b.save());
+            EXPECT_EQ(renameNote("Updated Both (2)", b.store), "");
+        }
+        a.erase("both");
+        ASSERT_TRUE(a.save());
+        EXPECT_EQ(fileList(file), c.expectedFile);
+        EXPECT_EQ(listFileHolds(a.store, "both"), !c.deleted);
+        a.adopt();
+        EXPECT_EQ(a.records, c.expectedFile);
+    }
+}
+
+// A lock file that cannot be made is no other copy's doing: the save fails
+// at the first try, says why, and the message names the cause.
+TEST(JsonListStore, LockFileThatCannotBeMadeFailsAtOnceWithItsCause) {
+    struct Case {
+        const char* name;
+        const char* where;  // the list's path under the test folder
+        int openError;      // stood in for by the lock's test hook; 0: none
+        ListSaveFailure failure;
+        const char* logged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"folder missing", "gone/presets.json", 0, ListSaveFailure::FolderMissing, "No such file or directory",
+         "Saved Both for this session. Could not save it to user data: its folder is missing."},
+        {"a file where the folder belongs", "file/presets.json", 0, ListSaveFailure::FolderMissing, "Not a directory",
+         "Saved Both for this session. Could not save it to user data: its folder is missing."},
+        {"read-only folder", "presets.json", EROFS, ListSaveFailure::FolderReadOnly, "Read-only file system",
+         "Saved Both for this session. Could not save it to user data: its folder is read-only."},
+        {"folder not writable for this user", "presets.json", EACCES, ListSaveFailure::FolderDenied,
+         "Permission denied",
+         "Saved Both for this session. Could not save it to user data: writing to its folder is not allowed."},
+        {"disk full", "presets.json", ENOSPC, ListSaveFailure::DiskFull, "No space left on device",
+         "Saved Both for this session. Could not save it to user data: the disk is full."},
+        {"another cause", "presets.json", EIO, ListSaveFailure::LockFailed, "Input/output error",
+         "Saved Both for this session. Could not save it to user data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeBytes(folder / "file", "not a folder");
+        const fs::path file = folder / c.where;
+        ListCopy mine;
+        mine.load(file);
+        mine.records.push_back(named("both", "Both", 1));
+        ProcessState::Scoped hook(&ProcessState::TestHooks::lockOpenError, c.openError);
+        LogCapture log;
+        EXPECT_FALSE(mine.save());
+        EXPECT_EQ(mine.store.lastFailure, c.failure);
+        const std::string lockPath = file.string() + ".lock";
+        EXPECT_TRUE(log.contains("WARNING: Could not create " + lockPath + ": " + c.logged + ". Nothing was saved."));
+        EXPECT_FALSE(log.contains("Another copy"));
+        EXPECT_EQ(sessionOnlyMessage("Saved Both", mine.store), c.message);
+        EXPECT_FALSE(fs::exists(file));
+        // One try, no waiting for another copy.
+        AppPaths::FileLock lock;
+        const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, 1000, 1000);
+        EXPECT_EQ(attempt.outcome, AppPaths::LockOutcome::Failed);
+        EXPECT_EQ(attempt.tries, 1);
+    }
 }
 
 TEST(JsonListStore, HeldLockGivesUpAfterAboutTwoSeconds) {

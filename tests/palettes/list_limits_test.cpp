@@ -5,6 +5,7 @@
 // pass it stops and says so, and what was saved reads back whole.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "io/json_list_store.h"
@@ -232,26 +233,68 @@ TEST(ListLimits, ImportedPresetNamesLoseTheirControlCharacters) {
     EXPECT_EQ(store.presets[0].name, "Night Sky[31m");
 }
 
-// A list file larger than its limit (made elsewhere) is read up to the limit,
-// said to be too large, and never saved over.
-TEST(ListLimits, AFilePastTheByteLimitIsReadToItAndNeverSavedOver) {
+// Imported presets keep their palette strings to a name's length as well:
+// the byte limit counts them so (10 KB ones were kept whole). The cut falls
+// on a character boundary.
+TEST(ListLimits, ImportedPresetStringsAreCutToTheNameLimit) {
     TempFolder temp;
-    const std::string path = (temp / "presets.json").string();
-    const std::string text = JsonText::write(presetFile(700, "Look "));
-    writeBytes(path, text);
+    json file = presetFile(1, "");
+    std::string euros;
+    for (int i = 0; i < 3400; ++i) euros += "\xE2\x82\xAC";  // 3 bytes each, 10 KB in all
+    for (const char* key : {"name", "paletteName", "paletteFilename", "paletteId"}) file[0][key] = euros;
+    writeBytes(temp / "in.json", JsonText::write(file));
     PresetStore store;
-    store.presetsStore.limits = {10000, mebibyte};
-    const std::string message = store.loadPresets(path);
-    const size_t read = store.presets.size();
-    EXPECT_GT(read, 100u);
-    EXPECT_LT(read, 700u);
-    EXPECT_EQ(message, "presets.json is too large: its limit is 1 MiB. Entries skipped: " + std::to_string(700 - read) +
-                           ". Changes to it will not be saved.");
-    EXPECT_FALSE(store.savePresets(path));
-    EXPECT_EQ(sessionOnlyMessage("Saved My Preset", store.presetsStore),
-              "Saved My Preset for this session. The list is full: its file may take at most 1 MiB.");
-    EXPECT_EQ(readBytes(path), text);
-    EXPECT_EQ(temp.entries(), std::vector<std::string>{"presets.json"});
+    ASSERT_EQ(store.importPresetsFile((temp / "in.json").string(), nullptr), 1);
+    const Preset& preset = store.presets[0];
+    const std::string cut = euros.substr(0, 255);  // 85 whole characters
+    for (const std::string* text : {&preset.name, &preset.paletteName, &preset.paletteFilename, &preset.paletteId})
+        EXPECT_TRUE(*text == cut) << text->size() << " bytes";
+    EXPECT_LE(listEntryBytes(presetToJson(preset), ""), PresetLimits::largestPresetBytes);
+}
+
+// A list file larger than its limits (made elsewhere) is read up to them,
+// said to be past the limit that cut it, and never saved over.
+TEST(ListLimits, AFilePastItsLimitsIsReadToThemAndNeverSavedOver) {
+    struct Case {
+        const char* what;
+        ListLimits limits;
+        std::function<std::string(size_t read)> message;
+        const char* sessionOnly;
+    };
+    const Case cases[] = {
+        {"cut by its bytes", {10000, mebibyte},
+         [](size_t read) {
+             return "presets.json is too large: its limit is 1 MiB. Entries skipped: " + std::to_string(700 - read) +
+                    ". Changes to it will not be saved.";
+         },
+         "Saved My Preset for this session. The list is full: its file may take at most 1 MiB."},
+        // Past both: the entry cap stops the reading first, and is named.
+        {"cut by its entries, past its bytes too", {100, mebibyte},
+         [](size_t) {
+             return std::string("presets.json holds more entries than its limit of 100. Entries left out: 600. "
+                                "Changes to it will not be saved.");
+         },
+         "Saved My Preset for this session. The list is full: it holds at most 100 entries."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::string path = (temp / "presets.json").string();
+        const std::string text = JsonText::write(presetFile(700, "Look "));
+        ASSERT_GT(text.size(), mebibyte);
+        writeBytes(path, text);
+        PresetStore store;
+        store.presetsStore.limits = c.limits;
+        const std::string message = store.loadPresets(path);
+        const size_t read = store.presets.size();
+        EXPECT_GE(read, 100u);
+        EXPECT_LT(read, 700u);
+        EXPECT_EQ(message, c.message(read));
+        EXPECT_FALSE(store.savePresets(path));
+        EXPECT_EQ(sessionOnlyMessage("Saved My Preset", store.presetsStore), c.sessionOnly);
+        EXPECT_EQ(readBytes(path), text);
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{"presets.json"});
+    }
 }
 
 }  // namespace

@@ -136,4 +136,7 @@ bool checkQuit(AppState& state, AgreedStops agreed) {
 
 }  // namespace
 
-bool confirmQuitWhileBusy(AppState& state) { return checkQuit(state, AgreedStops{}); }
+bool confirmQuitWhileBusy(AppState& state) {
+    FocusedTools::beginQuit(state.focusedTool);
+    return checkQuit(state, AgreedStops{});
+}

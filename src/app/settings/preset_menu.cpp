@@ -45,7 +45,8 @@ void setNameBuffer(LooksPanel& panel, const std::string& name) {
 
 bool savePresetsAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.savePresets(AppPaths::presetsPath())) {
-        setStatus(status, message, StatusKind::Success);
+        const std::string noted = renameNote(message, presets.presetsStore);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
@@ -165,6 +166,14 @@ bool deletePreset(StatusLine& status, PresetStore& presets, int index) {
     presets.presets.erase(presets.presets.begin() + index);
     const std::string message = formatText(tr("Deleted %s"), removed.name.c_str());
     const bool saved = savePresetsAndReport(status, presets, message);
+    if (saved && listFileHolds(presets.presetsStore, removed.id)) {
+        // Another copy changed it meanwhile: the merge kept theirs, and it
+        // comes back into the list. Nothing to undo.
+        setStatus(status, formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.",
+                                     removed.name.c_str()),
+                  StatusKind::Warning);
+        return true;
+    }
     StatusLine* statusRef = &status;
     PresetStore* presetsRef = &presets;
     auto undo = [=] { restoreDeletedPreset(*statusRef, *presetsRef, removed, index); };

@@ -57,6 +57,8 @@ void removeQuitQuestion(FocusedTool& focus, ToolId id) {
                list.end());
 }
 
+void beginQuit(FocusedTool& focus) { ++focus.quit; }
+
 bool askAtQuit(FocusedTool& focus, const std::function<void()>& resume) {
     // Copies: a question may change the list.
     const std::vector<std::pair<ToolId, QuitQuestion>> questions = focus.quitQuestions;

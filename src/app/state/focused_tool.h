@@ -26,6 +26,10 @@ struct FocusedTool {
     std::function<bool(bool redo)> undo;   // the owner's; true: it took the step
     std::function<void(Color)> pickColor;  // waits for a colour clicked in a view
     std::vector<std::pair<ToolId, QuitQuestion>> quitQuestions;  // in the order registered
+    // The quit being asked about: raised as each quit starts, so that an
+    // answer given in one quit holds through its later questions and for no
+    // other quit. 0 before the first.
+    uint64_t quit = 0;
 };
 
 namespace FocusedTools {
@@ -52,6 +56,8 @@ std::function<void(Color)> takePick(FocusedTool& focus);
 void addQuitQuestion(FocusedTool& focus, ToolId id, QuitQuestion question);
 bool hasQuitQuestion(const FocusedTool& focus, ToolId id);
 void removeQuitQuestion(FocusedTool& focus, ToolId id);
+// Starts a quit: the answers given in the one before no longer hold.
+void beginQuit(FocusedTool& focus);
 // Asks each registered tool in order until one stops the quit.
 bool askAtQuit(FocusedTool& focus, const std::function<void()>& resume);
 

@@ -90,7 +90,8 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
 
 bool saveRulesAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
     if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
-        setStatus(status, message, StatusKind::Success);
+        const std::string noted = renameNote(message, presets.rulesStore);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnly(message, presets), StatusKind::Warning);
@@ -117,6 +118,13 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
         --panel.editIndex;
     const std::string message = formatText("Deleted rule %s", deleted.name.c_str());
     const bool saved = saveRulesAndReport(status, presets, message);
+    if (saved && listFileHolds(presets.rulesStore, deleted.id)) {
+        // Another copy changed it meanwhile: it comes back; nothing to undo.
+        setStatus(status, formatText("Rule %s was not deleted: another copy of Quorvel changed it meanwhile.",
+                                     deleted.name.c_str()),
+                  StatusKind::Warning);
+        return;
+    }
     PresetStore* store = &presets;
     StatusLine* line = &status;
     setStatusWithUndo(status, saved ? message : sessionOnly(message, presets), [store, line, deleted, index]() {

@@ -44,7 +44,8 @@ bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n
 
 bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
     if (library.save(AppPaths::userPalettesPath())) {
-        setStatus(status, message, StatusKind::Success);
+        const std::string noted = renameNote(message, library.store);
+        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
         return true;
     }
     setStatus(status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
@@ -101,6 +102,13 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
     const bool saved = library.save(AppPaths::userPalettesPath());
     repairPaletteReferences(document, activePaletteIndex, library);
     const std::string name = kept.name;
+    if (saved && listFileHolds(library.store, kept.id)) {
+        // Another copy changed it meanwhile: it comes back; nothing to undo.
+        setStatus(status,
+                  formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.", name.c_str()),
+                  StatusKind::Warning);
+        return true;
+    }
     Document* doc = &document;
     int32_t* activePalette = &activePaletteIndex;
     StatusLine* statusLine = &status;

@@ -75,9 +75,10 @@ struct PaletteLibraryPanel {
     std::function<std::future<std::vector<Color>>(std::vector<SharedImage>, int)> launchFromImage;
 
     PaletteEditor editor;
-    // "Don't save" lets the quit it answered go past the palettes that the
-    // user palettes file lacks; spent by the next check.
-    bool quitPastUnwritten = false;
+    // The quit (FocusedTool::quit) whose "Don't save" lets it go past the
+    // palettes that the user palettes file lacks, through all its later
+    // questions; 0 for none.
+    uint64_t quitPastUnwritten = 0;
 
     int hoveredRow = noPaletteRow;
     int keyboardRow = noPaletteRow;

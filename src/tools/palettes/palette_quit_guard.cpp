@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/state/focused_tool.h"
 #include "app/state/live_preview_view.h"
@@ -14,14 +15,22 @@
 namespace PaletteQuitGuard {
 
 std::string unwrittenNames(const PaletteLibrary& library) {
-    std::string names;
+    std::vector<std::string> names;
     for (const std::string& id : library.unwrittenIds) {
         const int index = library.indexOfId(id);
-        if (index < 0) continue;
-        if (!names.empty()) names += ", ";
-        names += library.palettes[size_t(index)].name;
+        if (index >= 0) names.push_back(library.palettes[size_t(index)].name);
     }
-    return names;
+    return listedNames(names, namesShown);
+}
+
+std::string listedNames(const std::vector<std::string>& names, size_t shown) {
+    std::string listed;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) {
+        if (!listed.empty()) listed += ", ";
+        listed += names[i];
+    }
+    if (names.size() <= shown) return listed;
+    return formatText("%s and %d more", listed.c_str(), int(names.size() - shown));
 }
 
 bool retrySave(StatusLine& status, PaletteLibrary& library) {
@@ -42,7 +51,8 @@ bool retrySave(StatusLine& status, PaletteLibrary& library) {
 bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
            std::function<void()> resume) {
     if (!PaletteEditors::guardQuit(panel.editor, links, library, undo, resume)) return false;
-    if (!library.hasUnwrittenChanges() || std::exchange(panel.quitPastUnwritten, false)) return true;
+    const uint64_t quit = links.focusedTool.quit;
+    if (!library.hasUnwrittenChanges() || (quit != 0 && panel.quitPastUnwritten == quit)) return true;
 
     // Shared by the buttons; only the chosen one runs it.
     auto next = std::make_shared<std::function<void()>>(std::move(resume));
@@ -57,11 +67,11 @@ bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary&
     prompt.buttons.push_back({"Save", [links, lib, next] {
                                   if (retrySave(links.status, *lib) && *next) (*next)();
                               }});
-    prompt.buttons.push_back({"Don't save", [owner, next] {
-                                  // Spent by the check the quit makes next.
-                                  owner->quitPastUnwritten = true;
+    prompt.buttons.push_back({"Don't save", [owner, quit, next] {
+                                  // Holds for the rest of this quit: its later questions
+                                  // resume it from the start.
+                                  owner->quitPastUnwritten = quit;
                                   if (*next) (*next)();
-                                  owner->quitPastUnwritten = false;
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;

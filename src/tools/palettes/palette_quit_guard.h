@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
@@ -22,9 +23,16 @@ namespace PaletteQuitGuard {
 bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
            std::function<void()> resume);
 
-// The names of the unwritten palettes, joined by ", "; empty when only
-// removals are unwritten.
+// How many names a message lists before "and N more": a list past its
+// limits can leave thousands unwritten, and each name may take 256 bytes.
+constexpr size_t namesShown = 3;
+
+// The names of the unwritten palettes as listedNames gives them; empty when
+// only removals are unwritten.
 std::string unwrittenNames(const PaletteLibrary& library);
+
+// The first `shown` names joined by ", ", then "and N more" for the rest.
+std::string listedNames(const std::vector<std::string>& names, size_t shown);
 
 // Tries the user palettes file again. True when it now holds every change;
 // otherwise says that the program stays open.

@@ -36,8 +36,13 @@ struct PaletteQuitFixture {
     void blockFile(bool blocked) { library.loadErrorPath = blocked ? AppPaths::userPalettesPath() : std::string(); }
     // The quit as confirmQuitWhileBusy makes it: the guard first, again after each answer that goes on.
     bool quit() {
+        FocusedTools::beginQuit(state.focusedTool);
+        return checkAgain();
+    }
+    // The same quit resumed: by this guard's answer, or by a later question's.
+    bool checkAgain() {
         return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state), library, undo, [this] {
-            if (quit()) ++resumed;
+            if (checkAgain()) ++resumed;
         });
     }
     void editMine() {
@@ -123,6 +128,53 @@ TEST(PaletteQuitGuard, AFailedSaveInTheSessionIsAskedAboutToo) {
         EXPECT_EQ(!f.quit(), c.askedAgain);
         EXPECT_EQ(PaletteQuitFixture::colorsOnDisk(), R"(["010203","040506"])");
     }
+}
+
+// "Don't save" answers for the whole quit: the document's question that
+// follows resumes the quit from the start, and the palette question came
+// back before it.
+TEST(PaletteQuitGuard, DontSaveHoldsForTheRestOfThatQuitOnly) {
+    PaletteQuitFixture f;
+    f.blockFile(true);
+    f.editMine();
+    EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+    EXPECT_FALSE(f.quit());
+    f.answer("Don't save");
+    EXPECT_EQ(f.resumed, 1);
+    // The document's question answered: the quit runs its checks again.
+    EXPECT_TRUE(f.checkAgain());
+    EXPECT_TRUE(f.checkAgain());
+    EXPECT_TRUE(f.state.prompts.empty());
+    // A quit of its own asks again.
+    EXPECT_FALSE(f.quit());
+    EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
+}
+
+// Past the list's limits thousands can be unwritten: a message names a few.
+TEST(PaletteQuitGuard, MessagesNameAFewPalettesAndCountTheRest) {
+    struct Case {
+        std::vector<std::string> names;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"A"}, "A"},
+        {{"A", "B", "C"}, "A, B, C"},
+        {{"A", "B", "C", "D"}, "A, B, C and 1 more"},
+        {std::vector<std::string>(10001, "Pal"), "Pal, Pal, Pal and 9998 more"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PaletteQuitGuard::listedNames(c.names, 3), c.listed);
+
+    PaletteQuitFixture f;
+    f.blockFile(true);
+    for (int i = 0; i < 5; ++i)
+        f.library.addPalette(Palette{.name = "Copy " + std::to_string(i), .colors = {Color{1, 2, 3, 255}}});
+    EXPECT_FALSE(f.library.save(AppPaths::userPalettesPath()));
+    EXPECT_FALSE(f.quit());
+    EXPECT_EQ(f.question(), "Not saved to user data yet: Copy 0, Copy 1, Copy 2 and 2 more. Try again?");
+    f.answer("Save");
+    EXPECT_EQ(f.state.status.text, "Could not save Copy 0, Copy 1, Copy 2 and 2 more to user data. The program stays "
+                                   "open so the palette is not lost.");
 }
 
 TEST(PaletteQuitGuard, ARemovalNotOnDiskIsNamedAsAChange) {
