@@ -304,7 +304,8 @@ WriteResult writeGltfRebuild(const Input& input, const std::string& path, bool b
     if (binary) {
         root["buffers"] = json::array({{{"byteLength", buffer.bytes.size()}}});
         std::vector<uint8_t> glb;
-        if (!GlbContainer::assemble(root.dump(-1, ' ', false, json::error_handler_t::replace), buffer.bytes, glb)) return writeNotTried;
+        if (!GlbContainer::assemble(root.dump(-1, ' ', false, json::error_handler_t::replace), buffer.bytes, glb))
+            return writeNotTried;
         return writeFileAtomic(path, glb);
     }
 

@@ -261,7 +261,8 @@ WriteResult exportObjBundle(const Input& input, const std::string& folder, int s
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
-        const WriteResult written = TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr);
+        const WriteResult written =
+            TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr);
         if (written) continue;
         if (!indexed || written.failure == WriteFailure::DiskFull) return written;
         // Too many colours for a palette: a plain PNG without palette file.

@@ -317,7 +317,9 @@ WriteResult saveTextFile(const std::string& path, const std::string& text) {
     }
 }
 
-std::string writeFailureText(WriteResult result, const char* otherwise) { return writeFailureOr(result, tr(otherwise)); }
+std::string writeFailureText(WriteResult result, const char* otherwise) {
+    return writeFailureOr(result, tr(otherwise));
+}
 
 std::string writeFailureOr(WriteResult result, std::string translatedOtherwise) {
     return result.failure == WriteFailure::DiskFull ? tr("The file could not be written: the disk is full.")

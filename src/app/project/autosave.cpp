@@ -78,9 +78,9 @@ AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs 
                   document = std::shared_ptr<const nlohmann::json>(projectFile.document),
                   kept = projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
-        if (const WriteResult written = ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures);
-            !written)
-            return written;
+        const WriteResult written =
+            ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures);
+        if (!written) return written;
         return Autosave::writeAutosaveMeta(meta, base + ".json");
     };
     PendingWrite& pending = pendingWrite();
