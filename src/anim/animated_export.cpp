@@ -33,8 +33,8 @@ AnimationExportResult canceled(int filesWritten) {
     return result;
 }
 
-bool write(const AnimationFileWriter& writer, const std::string& name, const std::vector<uint8_t>& bytes) {
-    return writer && writer(name, bytes);
+WriteResult write(const AnimationFileWriter& writer, const std::string& name, const std::vector<uint8_t>& bytes) {
+    return writer ? writer(name, bytes) : writeNotTried;
 }
 
 }  // namespace
@@ -90,7 +90,8 @@ AnimationExportResult exportAnimationFile(const AnimationExportJob& job, const A
     if (bytes.empty())
         return failed(gif ? tr("The GIF could not be encoded. Lower the export scale.")
                           : tr("The APNG could not be encoded. Lower the export scale."));
-    if (!write(writer, job.fileName, bytes)) return failed(writeFailureText("The file could not be written. Check the folder."));
+    if (const WriteResult written = write(writer, job.fileName, bytes); !written)
+        return failed(writeFailureText(written, "The file could not be written. Check the folder."));
     AnimationExportResult result;
     result.filesWritten = 1;
     return result;
@@ -112,8 +113,8 @@ AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const A
         }
         const std::vector<uint8_t> bytes = encodePngRgba(*frame);
         if (bytes.empty()) return failed(tr("A frame could not be encoded."), written);
-        if (!write(writer, frameFileName(job.fileName, i, count), bytes))
-            return failed(writeFailureText("A file could not be written. Check the folder."), written);
+        if (const WriteResult result = write(writer, frameFileName(job.fileName, i, count), bytes); !result)
+            return failed(writeFailureText(result, "A file could not be written. Check the folder."), written);
         ++written;
         if (progress && !progress(i + 1)) return canceled(written);
     }
@@ -149,9 +150,12 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     const std::string imageName = Atlas::atlasImagePath(job.fileName);
     const std::string json =
         writeSheetJson(job, int(cellWidth), int(cellHeight), int(sheetWidth), int(sheetHeight), imageName);
-    if (!write(writer, imageName, png)) return failed(writeFailureText("The sheet could not be written. Check the folder."));
-    if (!write(writer, pathStemUtf8(imageName) + ".json", std::vector<uint8_t>(json.begin(), json.end())))
-        return failed(writeFailureText("The sheet could not be written. Check the folder."), 1);
+    if (const WriteResult written = write(writer, imageName, png); !written)
+        return failed(writeFailureText(written, "The sheet could not be written. Check the folder."));
+    if (const WriteResult written =
+            write(writer, pathStemUtf8(imageName) + ".json", std::vector<uint8_t>(json.begin(), json.end()));
+        !written)
+        return failed(writeFailureText(written, "The sheet could not be written. Check the folder."), 1);
     AnimationExportResult result;
     result.filesWritten = 2;
     if (progress) progress(count);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "io/safe_file.h"
 #include "platform/image.h"
 
 enum class AnimationExportKind : int { Gif = 0, Apng = 1, SpriteSheet = 2, PngSequence = 3 };
@@ -32,8 +33,8 @@ struct AnimationExportResult {
     bool canceled = false;
 };
 
-// Writes one whole file under a name; true when it did.
-using AnimationFileWriter = std::function<bool(const std::string& name, const std::vector<uint8_t>& bytes)>;
+// Writes one whole file under a name; true when it did, else why not.
+using AnimationFileWriter = std::function<WriteResult(const std::string& name, const std::vector<uint8_t>& bytes)>;
 // Gets the frames done; false cancels. May be empty.
 using AnimationExportProgress = std::function<bool(int framesDone)>;
 

@@ -16,6 +16,7 @@
 #include "app/document/palette_references.h"
 #include "app/project/project_capture.h"
 #include "app/project/project_flows.h"
+#include "app/screenshot_files.h"
 #include "app/shortcut_dispatch.h"
 #include "app/input/shortcuts.h"
 #include "app/settings/themes.h"
@@ -121,7 +122,6 @@ bool Application::init() {
     placeWindow(settings);
     setWindowIcon();
     const std::filesystem::path& dataDir = AppPaths::userDataDir();
-    Frame::setScreenshotFolder(dataDir.empty() ? std::filesystem::path() : dataDir / "screenshots");
     lastWindowTitle = productTitle();
 
     UiBackend::init();
@@ -274,6 +274,16 @@ void Application::frame() {
     UiBackend::render();
     saveLayoutIfWanted();
     Frame::end();
+    saveScreenshotIfTaken();
+}
+
+void Application::saveScreenshotIfTaken() {
+    const OwnedImage shot = Frame::takeScreenshot();
+    const std::filesystem::path& dataDir = AppPaths::userDataDir();
+    if (shot.empty() || dataDir.empty()) return;
+    const std::filesystem::path folder = dataDir / "screenshots";
+    const ScreenshotFiles::SavedScreenshot saved = ScreenshotFiles::save(folder, shot.image);
+    if (!saved.result) setStatus(state.status, ScreenshotFiles::failureText(saved, folder), StatusKind::Error);
 }
 
 void Application::shutdown() {

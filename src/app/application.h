@@ -86,6 +86,9 @@ struct Application {
     void updateWindowTitle();
     void handleEscape();
     void saveLayoutIfWanted();
+    // After the frame: saves the screenshot F12 took, if any; a failure is
+    // said on the status line.
+    void saveScreenshotIfTaken();
     // The window as the settings see it.
     WindowState windowState() const;
 

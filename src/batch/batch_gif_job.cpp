@@ -94,6 +94,7 @@ std::string processBatchGif(const std::string& inputPath, const std::string& out
     const std::vector<uint8_t> bytes =
         encodeGifWithDurations(imageViews(result.frames), delays, source->playCount, options.exportOptions.scale, {});
     if (bytes.empty()) return tr("The GIF could not be encoded. Lower --scale.");
-    if (!writeFileAtomic(outputPath, bytes)) return writeFailureText("The file could not be written. Check the folder.");
+    if (const WriteResult written = writeFileAtomic(outputPath, bytes); !written)
+        return writeFailureText(written, "The file could not be written. Check the folder.");
     return std::string();
 }

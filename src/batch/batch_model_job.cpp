@@ -16,6 +16,7 @@
 #include "core/process_image.h"
 #include "models/color_bake.h"
 #include "io/file_types.h"
+#include "io/safe_file.h"
 #include "models/model_asset.h"
 #include "platform/text.h"
 
@@ -135,8 +136,12 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
 
     std::string error;
     std::vector<std::string> notes;
-    if (!ModelExportChoice::exportGltf(exported, outputPath, &error, &notes))
-        return error.empty() ? "The GLB could not be written." : error;
+    // A rewrite's refusal says more than the rebuild's failure, unless the
+    // rebuild met a full disk.
+    if (const WriteResult written = ModelExportChoice::exportGltf(exported, outputPath, &error, &notes); !written)
+        return error.empty() || written.failure == WriteFailure::DiskFull
+                   ? writeFailureText(written, "The GLB could not be written.")
+                   : error;
     for (const std::string& note : notes)
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
                      TerminalText::oneLine(note, {inputPath, outputPath}).c_str());

@@ -14,6 +14,7 @@
 #include "batch/batch_threads.h"
 #include "batch/created_folders.h"
 #include "core/named_image_list.h"
+#include "export/texture_files.h"
 #include "io/encode_image.h"
 #include "io/engine_import.h"
 #include "io/export_names.h"
@@ -181,16 +182,22 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     const std::string pngPath = atlasPngPath(options);
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(atlas.sheet.image, chosen.format, &message);
-    bool ok = !bytes.empty() && writeFileAtomic(pngPath, bytes) && Atlas::writeAtlasJson(pngPath, atlas);
-    if (ok) {
+    WriteResult written = bytes.empty() ? writeNotTried : writeFileAtomic(pngPath, bytes);
+    if (written) written = Atlas::writeAtlasJson(pngPath, atlas);
+    if (written) {
         message.clear();
-        ok = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile, pngPath,
-                                                    &message) &&
-             EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::TextureKind::SpriteSheet);
+        written = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile,
+                                                         pngPath, &message);
+    }
+    if (written) {
+        written = EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::TextureKind::SpriteSheet);
+        if (!written)
+            message = TextureExport::engineFileFailureText(written, EngineImport::sidecarPath(pngPath, chosen.profile));
     }
     atlas.sheet.reset();
-    if (!ok) {
-        result.error = message.empty() ? writeFailureText("The atlas could not be written. Check the folder.") : message;
+    if (!written) {
+        result.error = message.empty() ? writeFailureText(written, "The atlas could not be written. Check the folder.")
+                                       : message;
         return;
     }
     result.outputs.push_back(pngPath);

@@ -40,8 +40,8 @@ std::vector<std::string> rebuildLosses(const Models::ModelImportInfo& info, cons
     return losses;
 }
 
-bool exportGltf(const Document& document, const std::string& path, std::string* error,
-                std::vector<std::string>* notes) {
+WriteResult exportGltf(const Document& document, const std::string& path, std::string* error,
+                       std::vector<std::string>* notes) {
     const ModelExport::Input& input = document.input;
     if (isGltfPath(input.sourcePath) && !document.colorsBaked) {
         GltfExportOptions options;
@@ -54,7 +54,7 @@ bool exportGltf(const Document& document, const std::string& path, std::string* 
         if (GltfRewrite::rewriteGltfWithTextures(input, path, options, error, &notCopied)) {
             if (notes && !notCopied.empty())
                 notes->push_back(formatText("could not keep %s", joined(notCopied).c_str()));
-            return true;
+            return {};
         }
     }
     if (notes) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/model_export_input.h"
+#include "io/safe_file.h"
 #include "models/model.h"
 #include "models/model_import_info.h"
 
@@ -36,8 +37,9 @@ std::vector<std::string> rebuildLosses(const Models::ModelImportInfo& info, cons
 // Writes `path` as GLB: the keep-source rewrite when it applies and works,
 // else the rebuild. `notes` (may be null) gets "could not keep %s" or
 // "rebuilt, which leaves out %s"; a failed rewrite's message stays in
-// `error` (may be null) even when the rebuild then succeeds.
-bool exportGltf(const Document& document, const std::string& path, std::string* error,
-                std::vector<std::string>* notes);
+// `error` (may be null) even when the rebuild then succeeds. The result is
+// the rebuild's when it ran.
+WriteResult exportGltf(const Document& document, const std::string& path, std::string* error,
+                       std::vector<std::string>* notes);
 
 }  // namespace ModelExportChoice

@@ -42,15 +42,16 @@ SpriteAtlas buildUnlessCancelled(const AtlasJob& job, const std::atomic<bool>* c
 
 SpriteAtlas buildAtlasSheet(const AtlasJob& job) { return buildUnlessCancelled(job, nullptr); }
 
-bool writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format, PaletteFileKind paletteFile,
-                   const std::atomic<bool>* cancel) {
+WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format,
+                          PaletteFileKind paletteFile, const std::atomic<bool>* cancel) {
     std::vector<uint8_t> bytes;
     if (format == ExportFormat::IndexedPng) bytes = encodeIndexedPng(sheet, nullptr);
     // Over 256 colours the atlas is still written, in full colour.
     const bool indexed = !bytes.empty();
     if (!indexed) bytes = encodePngRgba(sheet);
-    if (bytes.empty() || (cancel && cancel->load()) || !writeFileAtomic(path, bytes)) return false;
-    if (!indexed) return true;
+    if (bytes.empty() || (cancel && cancel->load())) return writeNotTried;
+    const WriteResult written = writeFileAtomic(path, bytes);
+    if (!written || !indexed) return written;
     return PaletteFiles::writePaletteFileForImage(sheet, ExportFormat::IndexedPng, paletteFile, path, nullptr);
 }
 
@@ -60,14 +61,17 @@ BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Pro
     if (progress.cancel.load()) return outcome;
     if (atlas.sheet.empty()) {
         outcome.error = buildFailedText;
-    } else if (!writeAtlasPng(atlas.sheet.image, job.path, job.format, job.paletteFile, &progress.cancel)) {
-        if (!progress.cancel.load()) outcome.error = pngFailedText;
+    } else if (const WriteResult written =
+                   writeAtlasPng(atlas.sheet.image, job.path, job.format, job.paletteFile, &progress.cancel);
+               !written) {
+        if (!progress.cancel.load()) outcome.error = writeFailureText(written, pngFailedText);
     } else {
         // Once the sheet is written its JSON and import file follow, cancel or not.
         outcome.written = 1;
-        if (!Atlas::writeAtlasJson(job.path, atlas) ||
-            !EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet))
-            outcome.error = jsonFailedText;
+        WriteResult sideFiles = Atlas::writeAtlasJson(job.path, atlas);
+        if (sideFiles)
+            sideFiles = EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet);
+        if (!sideFiles) outcome.error = writeFailureText(sideFiles, jsonFailedText);
     }
     progress.done.fetch_add(1);
     return outcome;

@@ -49,8 +49,8 @@ SpriteAtlas buildAtlasSheet(const AtlasJob& job);
 // Indexed PNG (with its palette file) when `format` is indexed PNG and the
 // sheet has at most 256 colours, else RGBA PNG. False when not written,
 // which a `cancel` set before the write also gives.
-bool writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format, PaletteFileKind paletteFile,
-                   const std::atomic<bool>* cancel = nullptr);
+WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format,
+                          PaletteFileKind paletteFile, const std::atomic<bool>* cancel = nullptr);
 
 // Builds and writes, looking at `cancel` between images and before writing:
 // a cancelled job writes nothing. Written 1 when the PNG, the JSON and the

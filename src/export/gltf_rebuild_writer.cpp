@@ -218,8 +218,8 @@ std::vector<GltfTextureFile> planGltfTextureFiles(const Input& input, const std:
     return files;
 }
 
-bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, int scale) {
-    if (!ModelExport::modelHasExportableMesh(input) || !isValidExportScale(scale)) return false;
+WriteResult writeGltfRebuild(const Input& input, const std::string& path, bool binary, int scale) {
+    if (!ModelExport::modelHasExportableMesh(input) || !isValidExportScale(scale)) return writeNotTried;
     const Models::Model& model = *input.model;
     const std::string stem = ExportNames::safeFileStem(input.documentName, "model");
 
@@ -237,7 +237,7 @@ bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, 
         const int imageIndex = int(images.size());
         if (binary) {
             std::vector<uint8_t> bytes;
-            if (!encodeFile(file, scale, input.exportFormat, bytes)) return false;
+            if (!encodeFile(file, scale, input.exportFormat, bytes)) return writeNotTried;
             const int view = buffer.addView(bytes.data(), bytes.size(), 4, 0);
             images.push_back({{"bufferView", view}, {"mimeType", "image/png"}});
         } else {
@@ -283,7 +283,7 @@ bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, 
         if (m >= 0 && m < materialCount && newIndex[size_t(m)] >= 0) primitive["material"] = newIndex[size_t(m)];
         primitives.push_back(std::move(primitive));
     }
-    if (primitives.empty()) return false;
+    if (primitives.empty()) return writeNotTried;
     ExportBytes::padToMultiple(buffer.bytes, 4);
 
     json root = json::object();
@@ -304,7 +304,8 @@ bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, 
     if (binary) {
         root["buffers"] = json::array({{{"byteLength", buffer.bytes.size()}}});
         std::vector<uint8_t> glb;
-        if (!GlbContainer::assemble(root.dump(-1, ' ', false, json::error_handler_t::replace), buffer.bytes, glb)) return false;
+        if (!GlbContainer::assemble(root.dump(-1, ' ', false, json::error_handler_t::replace), buffer.bytes, glb))
+            return writeNotTried;
         return writeFileAtomic(path, glb);
     }
 
@@ -317,20 +318,23 @@ bool writeGltfRebuild(const Input& input, const std::string& path, bool binary, 
     if (!textureFolder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(pathFromUtf8(textureFolder), ec);
-        if (ec || !std::filesystem::is_directory(pathFromUtf8(textureFolder), ec)) return false;
+        if (ec) return writeFailedWith(ec.value());
+        if (!std::filesystem::is_directory(pathFromUtf8(textureFolder), ec)) return writeNotTried;
     }
     const std::string relative = relativeFolder(textureFolder, outputFolder);
     for (size_t i = 0; i < files.size(); ++i) {
         const GltfTextureFile& file = files[i];
         const std::string target = ExportNames::joinFolder(textureFolder, file.fileName.c_str());
         std::vector<uint8_t> bytes;
-        if (!encodeFile(file, scale, input.exportFormat, bytes)) return false;
-        if (!writeFileAtomic(target, bytes)) return false;
-        if (!EngineImport::writeEngineSidecar(target, input.exportProfile, file.textureKind)) return false;
+        if (!encodeFile(file, scale, input.exportFormat, bytes)) return writeNotTried;
+        if (const WriteResult written = writeFileAtomic(target, bytes); !written) return written;
+        if (const WriteResult written = EngineImport::writeEngineSidecar(target, input.exportProfile, file.textureKind);
+            !written)
+            return written;
         if (!relative.empty())
             root["images"][i]["uri"] = ExportNames::percentEncodeUri(relative + "/" + file.fileName);
     }
-    if (!writeFileAtomic(binPath, buffer.bytes)) return false;
+    if (const WriteResult written = writeFileAtomic(binPath, buffer.bytes); !written) return written;
     const std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
     return writeFileAtomic(path, text.data(), text.size());
 }

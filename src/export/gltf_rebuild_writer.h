@@ -30,10 +30,11 @@ struct GltfTextureFile {
 using TextureLookup = std::map<std::pair<int, MapSlot>, int>;
 
 // Writes a GLB (`binary`) or a text glTF with its ".bin", images and engine
-// import files at `path`. False when the model has no exportable mesh, the
-// scale is not 1, 2, 4 or 8, a texture cannot be scaled or encoded, the GLB
-// would pass the 32-bit container limits, or any file cannot be written.
-bool writeGltfRebuild(const ModelExport::Input& input, const std::string& path, bool binary, int scale);
+// import files at `path`. A failure that wrote nothing when the model has no
+// exportable mesh, the scale is not 1, 2, 4 or 8, a texture cannot be scaled
+// or encoded, or the GLB would pass the 32-bit container limits; else the
+// failed write's.
+WriteResult writeGltfRebuild(const ModelExport::Input& input, const std::string& path, bool binary, int scale);
 
 // The first enabled, valid texture of each (material, albedo, normal,
 // occlusion or emission map), in list

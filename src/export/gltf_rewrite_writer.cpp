@@ -32,12 +32,15 @@ constexpr int Nearest = 9728;
 // by rewriteGltfWithTextures, which turns it into its false result.
 struct Failure {
     std::string message;
+    WriteResult result = writeNotTried;
 };
 
 [[noreturn]] void fail(const char* message) { throw Failure{tr(message)}; }
 
-// For a file that could not be written: names a full disk.
-[[noreturn]] void failWrite(const char* message) { throw Failure{writeFailureText(message)}; }
+// For a file that could not be written: names a full disk when `written` met one.
+[[noreturn]] void failWrite(WriteResult written, const char* message) {
+    throw Failure{writeFailureText(written, message), written};
+}
 
 // A file member that must be a non-negative integer (an index or a byte
 // count); anything else means the file is not one we can rewrite.
@@ -553,14 +556,15 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         for (int n = 2; usedNames_.count(name); ++n) name = base + "_" + std::to_string(n) + ".png";
         usedNames_.insert(name);
         const std::string target = ExportNames::joinFolder(textureFolder, name.c_str());
-        if (!writeFileAtomic(target, made.bytes)) failWrite("A texture file could not be written. Check the folder.");
+        if (const WriteResult written = writeFileAtomic(target, made.bytes); !written)
+            failWrite(written, "A texture file could not be written. Check the folder.");
         EngineImport::TextureKind kind = EngineImport::TextureKind::Color;
         if (made.texture >= 0) {
             const TextureEntry& entry = *input_.textures[size_t(made.texture)];
             kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         }
-        if (!EngineImport::writeEngineSidecar(target, input_.exportProfile, kind))
-            failWrite("An engine import file could not be written.");
+        if (const WriteResult written = EngineImport::writeEngineSidecar(target, input_.exportProfile, kind); !written)
+            failWrite(written, "An engine import file could not be written.");
         image.erase("bufferView");
         image.erase("mimeType");
         image["uri"] = ExportNames::percentEncodeUri(uriPrefix + name);
@@ -616,8 +620,10 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         image["uri"] = ExportNames::percentEncodeUri(uriPrefix + name);
         if (ec) {
             if (notCopied != nullptr) notCopied->push_back(pathToUtf8(fileName));
-        } else if (!EngineImport::writeEngineSidecar(target, input_.exportProfile, imageSidecarKind(int64_t(j)))) {
-            failWrite("An engine import file could not be written.");
+        } else if (const WriteResult written =
+                       EngineImport::writeEngineSidecar(target, input_.exportProfile, imageSidecarKind(int64_t(j)));
+                   !written) {
+            failWrite(written, "An engine import file could not be written.");
         }
     }
     ExportBytes::padToMultiple(binary_, 4);
@@ -655,17 +661,19 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         std::vector<uint8_t> glb;
         const std::string json = root_.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
         if (!GlbContainer::assemble(json, binary_, glb)) fail("The GLB would be over 4 GiB. Lower Export Scale.");
-        if (!writeFileAtomic(outputPath, glb)) failWrite("The file could not be written. Check the folder.");
+        if (const WriteResult written = writeFileAtomic(outputPath, glb); !written)
+            failWrite(written, "The file could not be written. Check the folder.");
         return;
     }
     if (!binary_.empty()) {
         const std::string binPath = ExportNames::joinFolder(outputFolder, (stem + ".bin").c_str());
-        if (!writeFileAtomic(binPath, binary_)) failWrite("The .bin file could not be written. Check the folder.");
+        if (const WriteResult written = writeFileAtomic(binPath, binary_); !written)
+            failWrite(written, "The .bin file could not be written. Check the folder.");
         root_["buffers"][0]["uri"] = ExportNames::percentEncodeUri(stem + ".bin");
     }
     const std::string text = root_.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-    if (!writeFileAtomic(outputPath, text.data(), text.size()))
-        failWrite("The file could not be written. Check the folder.");
+    if (const WriteResult written = writeFileAtomic(outputPath, text.data(), text.size()); !written)
+        failWrite(written, "The file could not be written. Check the folder.");
 }
 
 }  // namespace
@@ -721,11 +729,12 @@ OwnedImage packMetallicRoughness(const Image& source, const TextureEntry* roughn
     return out;
 }
 
-bool rewriteGltfWithTextures(const Input& input, const std::string& outputPath, const GltfExportOptions& options,
-                             std::string* error, std::vector<std::string>* notCopied) {
-    auto refuse = [&](std::string message) {
+WriteResult rewriteGltfWithTextures(const Input& input, const std::string& outputPath,
+                                    const GltfExportOptions& options, std::string* error,
+                                    std::vector<std::string>* notCopied) {
+    auto refuse = [&](std::string message, WriteResult result = writeNotTried) {
         if (error != nullptr) *error = std::move(message);
-        return false;
+        return result;
     };
     SourceGltf::GltfSourceDocument source;
     if (input.model == nullptr || !isGltfPath(input.sourcePath) || !SourceGltf::readGltfSource(input.sourcePath, source)) {
@@ -737,9 +746,9 @@ bool rewriteGltfWithTextures(const Input& input, const std::string& outputPath, 
     try {
         Rewrite rewrite(input, options, source);
         rewrite.run(outputPath, notCopied);
-        return true;
+        return WriteResult{};
     } catch (const Failure& failure) {
-        return refuse(failure.message);
+        return refuse(failure.message, failure.result);
     } catch (const nlohmann::json::exception&) {
         return refuse(tr("The source file has a member of the wrong type."));
     } catch (const std::filesystem::filesystem_error&) {

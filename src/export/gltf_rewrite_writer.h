@@ -11,6 +11,7 @@
 
 #include "export/gltf_export_options.h"
 #include "export/model_export_input.h"
+#include "io/safe_file.h"
 #include "platform/owned_image.h"
 
 namespace GltfRewrite {
@@ -22,10 +23,10 @@ namespace GltfRewrite {
 // (when given) receives the translated message and the output file is not
 // written (side files written before stay). External images of the source
 // that could not be kept are listed in `notCopied` (file names) and are no
-// failure.
-bool rewriteGltfWithTextures(const ModelExport::Input& input, const std::string& outputPath,
-                             const GltfExportOptions& options, std::string* error,
-                             std::vector<std::string>* notCopied);
+// failure. A refusal before any write fails as a write not tried.
+WriteResult rewriteGltfWithTextures(const ModelExport::Input& input, const std::string& outputPath,
+                                    const GltfExportOptions& options, std::string* error,
+                                    std::vector<std::string>* notCopied);
 
 // The first texture of the list with that material and map, -1 when none.
 int findTextureEntry(const ModelExport::Input& input, int materialIndex, MapSlot mapType);

@@ -33,8 +33,8 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
         std::vector<uint8_t> bytes = encodePngRgba(map.image);
         map.reset();
         if (!progress.cancel.load() && !bytes.empty()) {
-            if (!writeFileAtomic(path, bytes)) {
-                outcome.error = writeFailureText("The normal map could not be written.");
+            if (const WriteResult written = writeFileAtomic(path, bytes); !written) {
+                outcome.error = writeFailureText(written, "The normal map could not be written.");
             } else {
                 outcome.written = 1;
                 // The PNG stays on disk; say so rather than report it unwritten.

@@ -159,11 +159,12 @@ std::string relativeFolder(const std::string& textureFolder, const std::string& 
     return relative.generic_string();
 }
 
-bool createFolder(const std::string& folder) {
-    if (folder.empty()) return true;
+WriteResult createFolder(const std::string& folder) {
+    if (folder.empty()) return {};
     std::error_code ec;
     std::filesystem::create_directories(pathFromUtf8(folder), ec);
-    return !ec && std::filesystem::is_directory(pathFromUtf8(folder), ec);
+    if (ec) return writeFailedWith(ec.value());
+    return std::filesystem::is_directory(pathFromUtf8(folder), ec) ? WriteResult{} : writeNotTried;
 }
 
 }  // namespace
@@ -236,13 +237,14 @@ bool writeObjAndMtl(const Input& input, const std::string& stem, std::string* ob
     return true;
 }
 
-bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
-    if (!ModelExport::modelHasExportableMesh(input) || !isValidExportScale(scale)) return false;
+WriteResult exportObjBundle(const Input& input, const std::string& folder, int scale) {
+    if (!ModelExport::modelHasExportableMesh(input) || !isValidExportScale(scale)) return writeNotTried;
     const std::string stem = ExportNames::safeFileStem(input.documentName, "model");
     const EngineLayout& layout = ExportNames::engineLayoutRow(input.exportProfile);
     const std::string textureFolder = ExportNames::joinFolder(folder, layout.textureFolder);
     const std::string modelFolder = ExportNames::joinFolder(folder, layout.modelFolder);
-    if (!createFolder(textureFolder) || !createFolder(modelFolder)) return false;
+    if (const WriteResult created = createFolder(textureFolder); !created) return created;
+    if (const WriteResult created = createFolder(modelFolder); !created) return created;
     const std::string mtlTextureFolder = relativeFolder(textureFolder, modelFolder);
 
     const bool sourceIsGltf = isGltfPath(input.sourcePath);
@@ -259,18 +261,24 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
-        if (TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr)) continue;
-        if (!indexed) return false;
+        const WriteResult written =
+            TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr);
+        if (written) continue;
+        if (!indexed || written.failure == WriteFailure::DiskFull) return written;
         // Too many colours for a palette: a plain PNG without palette file.
         options.paletteFileKind = PaletteFileKind::None;
-        if (!TextureExport::writeTextureFile(image, file, {scale, ExportFormat::Png}, options, kind, nullptr))
-            return false;
+        if (const WriteResult plain =
+                TextureExport::writeTextureFile(image, file, {scale, ExportFormat::Png}, options, kind, nullptr);
+            !plain)
+            return plain;
     }
 
     std::string obj, mtl;
-    if (!writeObjAndMtl(input, stem, &obj, &mtl, mtlTextureFolder)) return false;
-    if (!writeFileAtomic(ExportNames::joinFolder(modelFolder, (stem + ".obj").c_str()), obj.data(), obj.size()))
-        return false;
+    if (!writeObjAndMtl(input, stem, &obj, &mtl, mtlTextureFolder)) return writeNotTried;
+    if (const WriteResult written =
+            writeFileAtomic(ExportNames::joinFolder(modelFolder, (stem + ".obj").c_str()), obj.data(), obj.size());
+        !written)
+        return written;
     return writeFileAtomic(ExportNames::joinFolder(modelFolder, (stem + ".mtl").c_str()), mtl.data(), mtl.size());
 }
 

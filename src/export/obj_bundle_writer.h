@@ -6,16 +6,17 @@
 #include <string>
 
 #include "export/model_export_input.h"
+#include "io/safe_file.h"
 
 namespace ObjBundle {
 
 // Writes the textures, then <stem>.obj and <stem>.mtl, under `folder` (the
-// layout's texture and model folders inside it, created as needed). False
-// when the model has no exportable mesh, the scale is not 1, 2, 4 or 8, a
-// folder cannot be created or any file cannot be written; files written
-// before a failure stay. An indexed PNG of too many colours is written as a
-// plain PNG without palette file.
-bool exportObjBundle(const ModelExport::Input& input, const std::string& folder, int scale);
+// layout's texture and model folders inside it, created as needed). A
+// failure that wrote nothing when the model has no exportable mesh or the
+// scale is not 1, 2, 4 or 8; else the failure of the folder or file that
+// could not be made. Files written before a failure stay. An indexed PNG of
+// too many colours is written as a plain PNG without palette file.
+WriteResult exportObjBundle(const ModelExport::Input& input, const std::string& folder, int scale);
 
 // The two texts of a bundle named `stem`. `textureFolder` is the texture
 // folder as seen from the model folder ("" when they are one folder). False,

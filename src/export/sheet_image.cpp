@@ -112,7 +112,8 @@ BackgroundExport::Outcome runSheetJob(const std::vector<SheetRow>& rows, int sca
     }
     if (outcome.error.empty() && !progress.cancel.load()) {
         if (bytes.empty()) outcome.error = writeErrorText;
-        else if (!writeFileAtomic(path, bytes)) outcome.error = writeFailureOr(writeErrorText);
+        else if (const WriteResult written = writeFileAtomic(path, bytes); !written)
+            outcome.error = writeFailureOr(written, writeErrorText);
         else outcome.written = 1;
     }
     progress.done.fetch_add(1);

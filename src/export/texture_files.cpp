@@ -69,50 +69,56 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
     return false;
 }
 
-bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                         const TextureWriteOptions& options,
-                         EngineImport::TextureKind textureKind, std::string* error, const std::atomic<bool>* cancel) {
+WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
+                                const TextureWriteOptions& options,
+                                EngineImport::TextureKind textureKind, std::string* error,
+                                const std::atomic<bool>* cancel) {
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
     if (cancel && cancel->load()) {
         if (error) error->clear();
-        return false;
+        return writeNotTried;
     }
     if (bytes.empty()) {
         if (error) *error = message.empty() ? tr("The file could not be encoded.") : message;
-        return false;
+        return writeNotTried;
     }
-    if (!writeFileAtomic(path, bytes)) {
-        if (error) *error = writeFailureText("The file could not be written. Check the folder.");
-        return false;
+    if (const WriteResult written = writeFileAtomic(path, bytes); !written) {
+        if (error) *error = writeFailureText(written, "The file could not be written. Check the folder.");
+        return written;
     }
     // The side files follow the texture; when one fails the texture stays,
-    // and the error says which file is missing.
+    // and the error names the file that is missing.
     message.clear();
-    if (!PaletteFiles::writePaletteFileForImage(image, format, options.paletteFileKind, path, &message)) {
+    if (const WriteResult written =
+            PaletteFiles::writePaletteFileForImage(image, format, options.paletteFileKind, path, &message);
+        !written) {
         if (error) *error = message.empty() ? tr("The palette file could not be written.") : message;
-        return false;
+        return written;
     }
     // A TIM or Aseprite file is never imported as a texture by an engine.
-    if ((format == ExportFormat::Png || format == ExportFormat::IndexedPng) &&
-        !EngineImport::writeEngineSidecar(path, options.engine, textureKind)) {
-        if (error) *error = writeFailureText("The engine import file could not be written.");
-        return false;
-    }
-    return true;
+    if (format != ExportFormat::Png && format != ExportFormat::IndexedPng) return {};
+    const WriteResult written = EngineImport::writeEngineSidecar(path, options.engine, textureKind);
+    if (!written && error) *error = engineFileFailureText(written, EngineImport::sidecarPath(path, options.engine));
+    return written;
 }
 
-bool writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
-                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
-                      const std::atomic<bool>* cancel) {
+std::string engineFileFailureText(WriteResult result, const std::string& sidecarPath) {
+    return writeFailureOr(result, formatText("The engine import file %s could not be written.",
+                                             fileNameOf(sidecarPath).c_str()));
+}
+
+WriteResult writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
+                             const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
+                             std::string* error, const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {
         setError(error, "The texture has no processed image.");
-        return false;
+        return writeNotTried;
     }
     OwnedImage scaled = scaleForExport(image, form.scale);
     if (scaled.empty()) {
         setError(error, "The export is too large. Lower Export Scale.");
-        return false;
+        return writeNotTried;
     }
     if (options.flipGreen) {
         auto* pixels = static_cast<uint8_t*>(scaled.image.data);

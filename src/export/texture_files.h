@@ -15,6 +15,7 @@
 #include "io/export_format.h"
 #include "io/export_options.h"
 #include "io/palette_file_kind.h"
+#include "io/safe_file.h"
 #include "platform/owned_image.h"
 
 // 1, 2, 4 or 8.
@@ -54,10 +55,16 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // its palette file and, for PNG and indexed PNG only, its engine import file.
 // The cancel flag is read once, after encoding and before writing; a cancel
 // writes nothing and leaves `error` empty. On a later failure the files
-// already written stay. `error` gets the translated reason.
-bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                         const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
-                         const std::atomic<bool>* cancel = nullptr);
+// already written stay. `error` gets the translated reason, which names a
+// side file that failed.
+WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
+                                const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
+                                std::string* error, const std::atomic<bool>* cancel = nullptr);
+
+// The message for an engine import file (at `sidecarPath`) that could not be
+// written: the full disk, else "The engine import file NAME could not be
+// written."
+std::string engineFileFailureText(WriteResult result, const std::string& sidecarPath);
 
 // The export scale and the file format a texture file is written in.
 struct TextureFileForm {
@@ -67,9 +74,9 @@ struct TextureFileForm {
 
 // scaleForExport, the green inversion, then writeEncodedTexture. True when
 // the texture file and every side file it needs were written.
-bool writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
-                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
-                      const std::atomic<bool>* cancel = nullptr);
+WriteResult writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
+                             const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
+                             std::string* error, const std::atomic<bool>* cancel = nullptr);
 
 // The part of a path after its last "/" or "\".
 std::string fileNameOf(const std::string& path);

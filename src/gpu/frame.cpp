@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #define GLFW_INCLUDE_NONE
 #define GL_GLEXT_PROTOTYPES
@@ -18,7 +19,7 @@ namespace {
 double targetSeconds = 0.0;
 double previousEnd = 0.0;
 double lastFrame = 0.0;
-std::filesystem::path screenshotFolder;
+OwnedImage screenshot;  // captured by F12, not yet taken
 
 // Sleeping is coarse: sleep most of the wait, spin on the clock for the rest.
 void waitUntil(double deadline) {
@@ -35,8 +36,6 @@ namespace Frame {
 
 void setTargetFps(int fps) { targetSeconds = fps > 0 ? 1.0 / fps : 0.0; }
 
-void setScreenshotFolder(const std::filesystem::path& folder) { screenshotFolder = folder; }
-
 void begin(Color clear) {
     int width = 0, height = 0;
     Window::getSize(width, height);
@@ -48,10 +47,10 @@ void begin(Color clear) {
 void end() {
     GLFWwindow* window = static_cast<GLFWwindow*>(Window::nativeHandle());
     if (!window) return;
-    if (Input::keyPressed(GLFW_KEY_F12) && !screenshotFolder.empty()) {
+    if (Input::keyPressed(GLFW_KEY_F12)) {
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
-        Screenshot::capture(screenshotFolder, width, height);
+        screenshot = Screenshot::read(width, height);
     }
     glFlush();
     glfwSwapBuffers(window);
@@ -63,5 +62,7 @@ void end() {
 }
 
 double lastFrameSeconds() { return lastFrame; }
+
+OwnedImage takeScreenshot() { return std::move(screenshot); }
 
 }  // namespace Frame

@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/owned_image.h"
+
 namespace Screenshot {
 
 // The path of the next screenshot in `folder`: number = highest existing
 // "screenshot<digits>.png" + 1 (0 when none), at least three digits.
 std::filesystem::path nextPath(const std::filesystem::path& folder);
 
-// Reads the current framebuffer (width x height) and writes it as a PNG at
-// nextPath(folder), never replacing a file. The path written, or empty with
-// a warning in the trace log.
-std::filesystem::path capture(const std::filesystem::path& folder, int width, int height);
+// The current framebuffer (width x height) as an opaque 8-bit RGBA image,
+// top row first; empty for a size without pixels. Saving it is the caller's
+// (app/screenshot_files.h), where a failed write can be reported.
+OwnedImage read(int width, int height);
 
 }  // namespace Screenshot

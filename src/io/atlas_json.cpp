@@ -33,7 +33,7 @@ nlohmann::json sizeObject(int32_t w, int32_t h) { return {{"h", h}, {"w", w}}; }
 
 }  // namespace
 
-bool writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas) {
+WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas) {
     nlohmann::json frames = nlohmann::json::object();
     std::unordered_set<std::string> keys;
     for (const AtlasFrame& frame : atlas.frames) {

@@ -271,10 +271,10 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
     return duplicated ? imagePath.substr(shared) : std::string(ownName);
 }
 
-bool writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
-                        EngineSidecarExport* exportRecord) {
+WriteResult writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
+                               EngineSidecarExport* exportRecord) {
     const std::string path = sidecarPath(imagePath, layout);
-    if (path.empty()) return true;
+    if (path.empty()) return {};
     std::string text;
     if (layout == EngineLayoutId::Unity) {
         const std::string key =

@@ -10,6 +10,7 @@
 
 #include "core/map_slot.h"
 #include "io/export_names.h"
+#include "io/safe_file.h"
 
 namespace EngineImport {
 
@@ -60,7 +61,7 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
 // Writes the layout's sidecar beside the image (atomically, replacing it
 // whole; an existing Unity GUID is kept). True when written or when the
 // layout has none. `exportRecord` may be null for a single image.
-bool writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
-                        EngineSidecarExport* exportRecord = nullptr);
+WriteResult writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
+                               EngineSidecarExport* exportRecord = nullptr);
 
 }  // namespace EngineImport

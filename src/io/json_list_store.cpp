@@ -309,8 +309,8 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         store.lastFailure = ListSaveFailure::TooLarge;
         return false;
     }
-    if (!saveTextFile(store.path, text)) {
-        if (lastWriteFoundDiskFull()) store.lastFailure = ListSaveFailure::DiskFull;
+    if (const WriteResult saved = saveTextFile(store.path, text); !saved) {
+        if (saved.failure == WriteFailure::DiskFull) store.lastFailure = ListSaveFailure::DiskFull;
         return false;
     }
 
@@ -500,10 +500,11 @@ bool saveJsonList(JsonListStore& store, const std::string& path, const json& lis
         if (text.size() > store.limits.maxFileBytes) {
             store.lastFailure = ListSaveFailure::TooLarge;
         } else {
-            saved = saveTextFile(path, text);
-            store.lastFailure = saved                    ? ListSaveFailure::None
-                                : lastWriteFoundDiskFull() ? ListSaveFailure::DiskFull
-                                                           : ListSaveFailure::WriteFailed;
+            const WriteResult written = saveTextFile(path, text);
+            saved = bool(written);
+            store.lastFailure = saved                                      ? ListSaveFailure::None
+                                : written.failure == WriteFailure::DiskFull ? ListSaveFailure::DiskFull
+                                                                            : ListSaveFailure::WriteFailed;
         }
     }
     if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());

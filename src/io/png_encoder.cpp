@@ -360,14 +360,14 @@ std::vector<uint8_t> encodeIndexedPng(const Image& image, std::string* message) 
     }
 }
 
-bool savePng(const Image& image, const std::string& path) {
-    if (!image.data) return false;
+WriteResult savePng(const Image& image, const std::string& path) {
+    if (!image.data) return writeNotTried;
     std::vector<uint8_t> bytes;
     if (hasRgba8Pixels(image)) {
         bytes = encodePngRgba(image);
     } else {
         bytes = encodePngRgba(copyAsRgba8(image).image);
     }
-    if (bytes.empty()) return false;
+    if (bytes.empty()) return writeNotTried;
     return writeFileAtomic(path, bytes);
 }

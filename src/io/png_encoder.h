@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "io/safe_file.h"
 #include "platform/image.h"
 
 // The DEFLATE level of zlibCompress (APNG frames, Aseprite cels); the
@@ -63,5 +64,6 @@ std::vector<uint8_t> encodePngRgba(const Image& image);
 std::vector<uint8_t> encodeIndexedPng(const Image& image, std::string* message);
 
 // True-colour PNG written with writeFileAtomic. An image in another layout is
-// converted on a copy; the caller's image is never changed.
-bool savePng(const Image& image, const std::string& path);
+// converted on a copy; the caller's image is never changed. An image that
+// cannot be encoded writes nothing.
+WriteResult savePng(const Image& image, const std::string& path);

@@ -54,16 +54,11 @@ bool injected(Step step, const fs::path& path) {
 
 std::atomic<uint32_t> tempCounter{0};
 
-// errno of the step that failed this thread's last write, 0 after one that
-// worked; kept before the clean-up calls change errno.
-thread_local int lastWriteError = 0;
+// The cause of the system call that just failed, read before the clean-up
+// calls change errno.
+WriteResult failed() { return writeFailedWith(errno); }
 
-bool failed() {
-    lastWriteError = errno;
-    return false;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) {
+WriteResult writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) {
     while (count > 0) {
         if (injected(Step::Write, path)) return failed();
         const ssize_t n = ::write(fd, bytes, count);
@@ -74,7 +69,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t count, const fs::path& path) 
         bytes += n;
         count -= size_t(n);
     }
-    return true;
+    return {};
 }
 
 void syncFolderOf(const fs::path& target) {
@@ -94,7 +89,7 @@ struct TempFile {
 
     // Exclusive creation: an existing file or symlink of the same name is
     // never opened, truncated or followed; the next name is tried instead.
-    bool create(const fs::path& target) {
+    WriteResult create(const fs::path& target) {
         const std::string pid = std::to_string(::getpid());
         bool shortNames = false;
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -108,30 +103,28 @@ struct TempFile {
             if (injected(Step::CreateTemp, path)) return failed();
             slot = TempFileRegistry::remember(path.c_str());
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) return true;
+            if (fd >= 0) return {};
+            const int error = errno;
             TempFileRegistry::forget(slot);
             slot = -1;
-            if (errno == ENAMETOOLONG && !shortNames) {
+            if (error == ENAMETOOLONG && !shortNames) {
                 shortNames = true;  // the target's name leaves no room for a suffix
                 continue;
             }
-            if (errno != EEXIST) return failed();
+            if (error != EEXIST) return writeFailedWith(error);
         }
-        return false;
+        return writeNotTried;
     }
 
     // Writes, flushes to disk and closes; on failure the file is removed.
-    bool fill(const uint8_t* bytes, size_t count) {
-        bool ok = writeAll(fd, bytes, count, path);
-        if (ok && (injected(Step::Sync, path) || ::fsync(fd) != 0)) ok = failed();
+    WriteResult fill(const uint8_t* bytes, size_t count) {
+        WriteResult result = writeAll(fd, bytes, count, path);
+        if (result && (injected(Step::Sync, path) || ::fsync(fd) != 0)) result = failed();
         const bool closed = ::close(fd) == 0 && !injected(Step::Close, path);
-        if (ok && !closed) failed();
+        if (result && !closed) result = failed();
         fd = -1;
-        if (!ok || !closed) {
-            discard();
-            return false;
-        }
-        return true;
+        if (!result) discard();
+        return result;
     }
 
     void discard() {
@@ -149,25 +142,35 @@ struct TempFile {
     }
 };
 
-bool renameStep(Step step, const fs::path& from, const fs::path& to) {
+// What may happen to a file already at the target.
+enum class Existing {
+    Replace,               // one rename over it
+    MoveAsideWhenRefused,  // as Replace; when that is refused, moved aside for the swap
+    Keep,                  // never replaced: the write fails instead
+};
+
+WriteResult renameStep(Step step, const fs::path& from, const fs::path& to, Existing existing) {
     if (injected(step, to)) return failed();
-    return ::rename(from.c_str(), to.c_str()) == 0 || failed();
+    const bool renamed =
+        existing == Existing::Keep ? renameNoReplace(from, to) : ::rename(from.c_str(), to.c_str()) == 0;
+    return renamed ? WriteResult{} : failed();
 }
 
-bool writeThroughTempSteps(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
+WriteResult writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, Existing existing) {
     StaleTempFiles::removeFor(target);
     TempFile temp;
-    if (!temp.create(target)) return false;
-    if (!temp.fill(bytes, count)) return false;
-    if (renameStep(Step::Replace, temp.path, target)) {
+    if (const WriteResult created = temp.create(target); !created) return created;
+    if (const WriteResult filled = temp.fill(bytes, count); !filled) return filled;
+    const WriteResult replaced = renameStep(Step::Replace, temp.path, target, existing);
+    if (replaced) {
         temp.renamed();
         syncFolderOf(target);
-        return true;
+        return replaced;
     }
     struct stat st {};
-    if (!mayMoveAside || ::lstat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (existing != Existing::MoveAsideWhenRefused || ::lstat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         temp.discard();
-        return false;
+        return replaced;
     }
     // The target could not be replaced directly: move it aside for the swap.
     // The backup name never replaces a file the user may keep there.
@@ -180,26 +183,20 @@ bool writeThroughTempSteps(const fs::path& target, const uint8_t* bytes, size_t 
         movedAside = renameNoReplace(target, backup);
     }
     if (!movedAside) {
-        failed();
+        const WriteResult result = failed();
         temp.discard();
-        return false;
+        return result;
     }
-    if (renameStep(Step::Replace, temp.path, target)) {
+    const WriteResult swapped = renameStep(Step::Replace, temp.path, target, existing);
+    if (swapped) {
         temp.renamed();
         ::unlink(backup.c_str());
         syncFolderOf(target);
-        return true;
+        return swapped;
     }
     if (!injected(Step::Restore, backup)) renameNoReplace(backup, target);
     temp.discard();
-    return false;
-}
-
-bool writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, bool mayMoveAside) {
-    lastWriteError = 0;
-    if (!writeThroughTempSteps(target, bytes, count, mayMoveAside)) return false;
-    lastWriteError = 0;  // a failed step the move aside made up for
-    return true;
+    return swapped;
 }
 
 std::string localTimeStamp() {
@@ -268,53 +265,65 @@ fs::path pathFromUtf8(const std::string& utf8) {
 
 std::string pathToUtf8(const fs::path& path) { return path.string(); }
 
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
-    lastWriteError = 0;
-    if (count > 0 && !bytes) return false;
+WriteResult writeFailedWith(int error) {
+    return {error == ENOSPC || error == EDQUOT ? WriteFailure::DiskFull : WriteFailure::Other};
+}
+
+WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
+    if (count > 0 && !bytes) return writeNotTried;
     try {
         const fs::path target = pathFromUtf8(path);
-        if (target.empty()) return false;
-        return writeThroughTemp(target, static_cast<const uint8_t*>(bytes), count, false);
+        if (target.empty()) return writeNotTried;
+        return writeThroughTemp(target, static_cast<const uint8_t*>(bytes), count, Existing::Replace);
     } catch (const std::exception&) {
-        return false;
+        return writeNotTried;
     }
 }
 
-bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+WriteResult writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
     return writeFileAtomic(path, bytes.data(), bytes.size());
 }
 
-bool writeTextFileAtomic(const fs::path& target, const std::string& text) {
-    lastWriteError = 0;
-    if (target.empty()) return false;
+WriteResult writeNewFileAtomic(const fs::path& target, const std::vector<uint8_t>& bytes) {
+    if (target.empty()) return writeNotTried;
+    try {
+        return writeThroughTemp(target, bytes.data(), bytes.size(), Existing::Keep);
+    } catch (const std::exception&) {
+        return writeNotTried;
+    }
+}
+
+WriteResult writeTextFileAtomic(const fs::path& target, const std::string& text) {
+    if (target.empty()) return writeNotTried;
     const fs::path parent = target.parent_path();
     if (!parent.empty()) {
         std::error_code ec;
         fs::create_directories(parent, ec);
         if (ec) {
-            if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-                lastWriteError = ec.value();
-            return false;
+            const bool systemError =
+                ec.category() == std::generic_category() || ec.category() == std::system_category();
+            return systemError ? writeFailedWith(ec.value()) : writeNotTried;
         }
     }
-    return writeThroughTemp(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
+    return writeThroughTemp(target, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                            Existing::MoveAsideWhenRefused);
 }
 
-bool saveTextFile(const std::string& path, const std::string& text) {
+WriteResult saveTextFile(const std::string& path, const std::string& text) {
     try {
         return writeTextFileAtomic(pathFromUtf8(path), text);
     } catch (const std::exception&) {
-        return false;
+        return writeNotTried;
     }
 }
 
-bool lastWriteFoundDiskFull() { return lastWriteError == ENOSPC || lastWriteError == EDQUOT; }
+std::string writeFailureText(WriteResult result, const char* otherwise) {
+    return writeFailureOr(result, tr(otherwise));
+}
 
-std::string writeFailureText(const char* otherwise) { return writeFailureOr(tr(otherwise)); }
-
-std::string writeFailureOr(std::string translatedOtherwise) {
-    return lastWriteFoundDiskFull() ? tr("The file could not be written: the disk is full.")
-                                    : std::move(translatedOtherwise);
+std::string writeFailureOr(WriteResult result, std::string translatedOtherwise) {
+    return result.failure == WriteFailure::DiskFull ? tr("The file could not be written: the disk is full.")
+                                                    : std::move(translatedOtherwise);
 }
 
 bool readFileToString(const fs::path& path, std::string& out, uint64_t maxBytes) {

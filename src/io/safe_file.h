@@ -28,34 +28,56 @@ std::filesystem::path pathFromUtf8(const std::string& utf8);
 // The path's bytes as a string (UTF-8 for every name the program makes).
 std::string pathToUtf8(const std::filesystem::path& path);
 
+// Why a write failed. A full disk is the one cause the callers' own
+// messages ("Check the folder.") do not cover.
+enum class WriteFailure {
+    None,
+    DiskFull,  // ENOSPC or EDQUOT
+    Other,     // any other cause, a write never tried included
+};
+
+// What a writer returns: true when written, else the cause. The cause comes
+// back with the write it belongs to, so a message never reads another
+// write's (another thread's, an earlier one's) state.
+struct WriteResult {
+    WriteFailure failure = WriteFailure::None;
+    explicit operator bool() const { return failure == WriteFailure::None; }
+};
+
+// For a writer that failed before writing anything (nothing to encode, a
+// bad name): never a full disk.
+constexpr WriteResult writeNotTried{WriteFailure::Other};
+
+// The result of a system call that failed with `error` (an errno value).
+WriteResult writeFailedWith(int error);
+
 // Writes the bytes through a fresh temporary file next to the target, then
 // renames it over the target. True when the target now holds exactly those
 // bytes. On failure the old target is untouched and no temporary file is left.
 // Does not create missing folders.
-bool writeFileAtomic(const std::string& path, const void* bytes, size_t count);
-bool writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t count);
+WriteResult writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// As writeFileAtomic, for a file that must not exist yet: the rename never
+// replaces anything, and fails when something took the name meanwhile.
+WriteResult writeNewFileAtomic(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
 
 // As writeFileAtomic for text, creating missing parent folders first. When the
 // rename cannot replace the target directly, the target is moved to a ".bak"
 // name (never over an existing file) for the moment of the swap and restored
 // when the swap fails.
-bool writeTextFileAtomic(const std::filesystem::path& target, const std::string& text);
+WriteResult writeTextFileAtomic(const std::filesystem::path& target, const std::string& text);
 
-// pathFromUtf8, then writeTextFileAtomic; false on any exception.
-bool saveTextFile(const std::string& path, const std::string& text);
-
-// True when this thread's last write through the writers above failed for
-// lack of space (ENOSPC, EDQUOT): the one cause the callers' own messages
-// ("Check the folder.") do not cover. False after a write that worked.
-bool lastWriteFoundDiskFull();
+// pathFromUtf8, then writeTextFileAtomic; a failure on any exception.
+WriteResult saveTextFile(const std::string& path, const std::string& text);
 
 // For a caller whose write just failed: "The file could not be written: the
-// disk is full." when it failed for lack of space, else `otherwise`, both
-// translated.
-std::string writeFailureText(const char* otherwise);
+// disk is full." when `result` failed for lack of space, else `otherwise`,
+// both translated.
+std::string writeFailureText(WriteResult result, const char* otherwise);
 
 // The same, for a caller whose own message is translated already.
-std::string writeFailureOr(std::string translatedOtherwise);
+std::string writeFailureOr(WriteResult result, std::string translatedOtherwise);
 
 // The whole regular file into `out`. False with an empty `out` when the file
 // cannot be read or is larger than `maxBytes`.

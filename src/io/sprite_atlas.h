@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "io/safe_file.h"
 #include "platform/owned_image.h"
 
 struct AtlasSource {
@@ -64,7 +65,7 @@ std::string atlasJsonPath(const std::string& pngPath);
 // atlasJsonPath(image) are never one file ("sheet.json" gives "sheet.png").
 std::string atlasImagePath(const std::string& chosenPath);
 
-// Writes the JSON description beside the PNG. False when it cannot be written.
-bool writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas);
+// Writes the JSON description beside the PNG.
+WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas);
 
 }  // namespace Atlas

@@ -95,10 +95,10 @@ std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind k
     return out;
 }
 
-bool savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path) {
+WriteResult savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path) {
     const PaletteSaveForms::Row* row = PaletteSaveForms::find(form);
-    if (!row || palette.colors.empty()) return false;
-    if (row->maxColors && palette.colors.size() > row->maxColors) return false;
+    if (!row || palette.colors.empty()) return writeNotTried;
+    if (row->maxColors && palette.colors.size() > row->maxColors) return writeNotTried;
     PaletteFileKind textKind = PaletteFileKind::None;
     switch (form) {
         case PaletteSaveForm::Hex: textKind = PaletteFileKind::Hex; break;
@@ -110,7 +110,7 @@ bool savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::stri
         }
         case PaletteSaveForm::Swatch: {
             const OwnedImage swatch(makePaletteSwatchImage(palette.colors));
-            if (swatch.empty()) return false;
+            if (swatch.empty()) return writeNotTried;
             return savePng(swatch.image, path);
         }
     }
@@ -187,25 +187,27 @@ std::string paletteFilePath(const std::string& outputPath, PaletteFileKind kind)
     return path + PaletteFileKinds::row(kind).extension;
 }
 
-bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
-                              const std::string& outputPath, std::string* error) {
+WriteResult writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
+                                     const std::string& outputPath, std::string* error) {
     // Unknown kinds write nothing rather than an empty ".none" file, and an
     // unknown format is exported as PNG, which has no palette.
-    if (!PaletteFileKinds::writesFile(kind) || !ExportFormats::row(exportFormat).palette) return true;
+    if (!PaletteFileKinds::writesFile(kind) || !ExportFormats::row(exportFormat).palette) return {};
     // A fully transparent image stores no visible colour: its palette file lists none.
     const std::optional<std::vector<Color>> colors = imageColorsForPaletteFile(image, exportFormat);
     if (!colors) {
         // A full-colour Aseprite file simply has no palette to go with it.
-        if (exportFormat == ExportFormat::Aseprite) return true;
+        if (exportFormat == ExportFormat::Aseprite) return {};
         if (error) *error = tr("No palette file: the image has over 256 colors.");
-        return false;
+        return writeNotTried;
     }
     const std::string text = writePaletteText(*colors, kind, outputStem(outputPath));
-    if (!writeFileAtomic(paletteFilePath(outputPath, kind), text.data(), text.size())) {
-        if (error) *error = writeFailureText("The palette file could not be written.");
-        return false;
+    const std::string path = paletteFilePath(outputPath, kind);
+    const WriteResult written = writeFileAtomic(path, text.data(), text.size());
+    if (!written && error) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        *error = writeFailureOr(written, formatText("The palette file %s could not be written.", name.c_str()));
     }
-    return true;
+    return written;
 }
 
 }  // namespace PaletteFiles

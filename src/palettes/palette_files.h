@@ -13,6 +13,7 @@
 #include "core/palette.h"
 #include "io/export_format.h"
 #include "io/palette_file_kind.h"
+#include "io/safe_file.h"
 #include "platform/image.h"
 #include "platform/owned_image.h"
 
@@ -51,10 +52,10 @@ namespace PaletteFiles {
 // Alpha is not written.
 std::string writePaletteText(const std::vector<Color>& colors, PaletteFileKind kind, const std::string& name);
 
-// Writes one library palette in a form above. False for an unknown form, a
-// palette without colours, more colours than the form holds (256 for .act),
-// or a failed write.
-bool savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path);
+// Writes one library palette in a form above. A failure that wrote nothing
+// for an unknown form, a palette without colours or a swatch too large, more
+// colours than the form holds (256 for .act), or the failed write.
+WriteResult savePaletteAs(const Palette& palette, PaletteSaveForm form, const std::string& path);
 
 // 16 columns of 32-pixel cells (8-pixel cells past 256 colours); an image
 // without pixels when empty or too large.
@@ -71,8 +72,9 @@ std::optional<std::vector<Color>> imageColorsForPaletteFile(const Image& image, 
 std::string paletteFilePath(const std::string& outputPath, PaletteFileKind kind);
 
 // Writes the palette file beside an exported image. True when written or
-// when none is due; false with a translated message in `error` (when given).
-bool writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
+// when none is due; else the failure, with a translated message in `error`
+// (when given) that names the palette file.
+WriteResult writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
                               const std::string& outputPath, std::string* error = nullptr);
 
 }  // namespace PaletteFiles

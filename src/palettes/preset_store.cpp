@@ -25,8 +25,8 @@ bool PresetStore::savePresets(const std::string& path) {
     return saveJsonList(presetsStore, path, presetsToJson(presets), "", presetsLoadErrorPath, "presets");
 }
 
-bool PresetStore::exportPreset(int index, const std::string& path) const {
-    if (index < 0 || size_t(index) >= presets.size()) return false;
+WriteResult PresetStore::exportPreset(int index, const std::string& path) const {
+    if (index < 0 || size_t(index) >= presets.size()) return writeNotTried;
     return saveTextFile(path, JsonText::write(json::array({presetToJson(presets[size_t(index)])})));
 }
 

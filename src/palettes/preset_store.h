@@ -48,7 +48,7 @@ struct PresetStore {
     // Locked and merged to the presets file, plain to any other path.
     bool savePresets(const std::string& path);
     // One preset as a one-element preset file.
-    bool exportPreset(int index, const std::string& path) const;
+    WriteResult exportPreset(int index, const std::string& path) const;
     // Appends the presets of a preset file that are not there already; the
     // number added. `duplicates` (may be null) counts the equivalent ones.
     // Stops where the list would pass its limits (a file of any size is read

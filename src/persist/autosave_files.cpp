@@ -16,7 +16,7 @@
 
 namespace Autosave {
 
-bool writeAutosaveMeta(const AutosaveMeta& meta, const std::string& path) {
+WriteResult writeAutosaveMeta(const AutosaveMeta& meta, const std::string& path) {
     ensureAutosaveDir();
     nlohmann::json object = {{"savedAtUnix", meta.savedAtUnix}};
     StoredPaths::writePathWithHex(object, "projectPath", meta.projectPath);

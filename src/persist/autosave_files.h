@@ -9,6 +9,7 @@
 #include <string>
 
 #include "io/file_lock.h"
+#include "io/safe_file.h"
 
 struct AutosaveMeta {
     std::string projectPath;  // the user's project file; empty when never saved as one
@@ -25,7 +26,7 @@ struct AutosaveState {
 namespace Autosave {
 
 // One object, indent 2, sorted keys; the paths with hex twins when not UTF-8.
-bool writeAutosaveMeta(const AutosaveMeta& meta, const std::string& path);
+WriteResult writeAutosaveMeta(const AutosaveMeta& meta, const std::string& path);
 
 // False for an unreadable file, text that is not a JSON object, a path key
 // that is not a string, or a "savedAtUnix" that is not a number (the paths

@@ -353,9 +353,9 @@ json fileDocument(const ProjectData& record, const std::string& projectPath, con
     return document;
 }
 
-bool writeFile(const ProjectData& record, const std::string& projectPath, const json* loadedDocument,
-               const json* keptTextures) {
-    if (record.assetPath.empty()) return false;
+WriteResult writeFile(const ProjectData& record, const std::string& projectPath, const json* loadedDocument,
+                      const json* keptTextures) {
+    if (record.assetPath.empty()) return writeNotTried;
     return saveTextFile(projectPath, JsonText::write(fileDocument(record, projectPath, loadedDocument, keptTextures)));
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/safe_file.h"
 #include "persist/project_data.h"
 
 namespace ProjectSerializer {
@@ -29,9 +30,9 @@ nlohmann::json toJson(const ProjectData& record, const std::string& projectPath)
 nlohmann::json fileDocument(const ProjectData& record, const std::string& projectPath,
                             const nlohmann::json* loadedDocument, const nlohmann::json* keptTextures);
 
-// Writes fileDocument atomically; false when the asset path is empty or
-// the write failed (the old file is then untouched).
-bool writeFile(const ProjectData& record, const std::string& projectPath, const nlohmann::json* loadedDocument,
+// Writes fileDocument atomically; a failure that wrote nothing when the
+// asset path is empty, else the write's (the old file is then untouched).
+WriteResult writeFile(const ProjectData& record, const std::string& projectPath, const nlohmann::json* loadedDocument,
                const nlohmann::json* keptTextures);
 
 // Reads the project at `path` into `out`. False with `error` (when given)

@@ -67,15 +67,15 @@ void loadRecentFiles(RecentFiles& list, const std::string& filePath) {
     }
 }
 
-bool saveRecentFiles(const RecentFiles& list, const std::string& filePath) {
+WriteResult saveRecentFiles(const RecentFiles& list, const std::string& filePath) {
     json entries = json::array();
     for (const std::string& entry : list)
         if (isValidUtf8(entry)) entries.push_back(entry);
-    if (!saveTextFile(filePath, JsonText::write(entries))) {
-        TraceLog::warning("Failed to save recent files: %s", filePath.c_str());
-        return false;
-    }
-    return true;
+    const WriteResult written = saveTextFile(filePath, JsonText::write(entries));
+    if (!written)
+        TraceLog::warning("Failed to save recent files: %s%s", filePath.c_str(),
+                          written.failure == WriteFailure::DiskFull ? " (the disk is full)" : "");
+    return written;
 }
 
 std::vector<std::string> recentFileLabels(const RecentFiles& list) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "io/safe_file.h"
+
 // UTF-8 paths, newest first, no two equal, at most maxRecentFiles.
 using RecentFiles = std::vector<std::string>;
 
@@ -33,9 +35,9 @@ void removeRecentFile(RecentFiles& list, const std::string& path);
 void loadRecentFiles(RecentFiles& list, const std::string& filePath);
 
 // Writes the entries that are valid UTF-8, in order, through saveTextFile;
-// the others stay in the list but are left out of the file. False with a
-// warning when the write fails.
-bool saveRecentFiles(const RecentFiles& list, const std::string& filePath);
+// the others stay in the list but are left out of the file. A failed write
+// is logged as a warning, with a full disk named.
+WriteResult saveRecentFiles(const RecentFiles& list, const std::string& filePath);
 
 // One label per entry: its file name, or for a file name that several entries
 // share, the file name, two blanks and its folder's name in parentheses (not

@@ -158,10 +158,10 @@ void applyChanges(json& document, const std::vector<Change>& changes) {
     }
 }
 
-bool writeMerged(const std::string& path, const std::string& lastText, const std::string& newText) {
-    if (!unmovablePath().empty() && unmovablePath() == path) return false;
+WriteResult writeMerged(const std::string& path, const std::string& lastText, const std::string& newText) {
+    if (!unmovablePath().empty() && unmovablePath() == path) return writeNotTried;
     const fs::path target = pathFromUtf8(path);
-    if (target.empty()) return false;
+    if (target.empty()) return writeNotTried;
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     fs::path lockPath = target;
@@ -171,12 +171,12 @@ bool writeMerged(const std::string& path, const std::string& lastText, const std
     const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
     if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
-        return false;
+        return writeNotTried;
     }
     if (attempt.outcome == AppPaths::LockOutcome::Failed) {
         TraceLog::warning("Could not create %s: %s", pathToUtf8(lockPath).c_str(),
                           AppPaths::lockFailureText(attempt).c_str());
-        return false;
+        return writeFailedWith(attempt.error);
     }
     std::string diskText;
     json document;
@@ -184,17 +184,17 @@ bool writeMerged(const std::string& path, const std::string& lastText, const std
         case DiskFile::Missing: return saveTextFile(path, newText);
         case DiskFile::Unreadable:
             moveAside(path);
-            return unmovablePath() != path && saveTextFile(path, newText);
+            return unmovablePath() != path ? saveTextFile(path, newText) : writeNotTried;
         case DiskFile::Read: break;
     }
     if (!document.is_object()) return saveTextFile(path, newText);
     // Our own texts; a last text that does not parse changes the whole file.
     json before, after;
     JsonParse::parse(lastText, before);
-    if (!JsonParse::parse(newText, after)) return false;
+    if (!JsonParse::parse(newText, after)) return writeNotTried;
     applyChanges(document, changedMembers(before, after));
     const std::string merged = JsonText::write(document);
-    return merged == diskText || saveTextFile(path, merged);
+    return merged == diskText ? WriteResult{} : saveTextFile(path, merged);
 }
 
 std::string setAsideUnreadable(const std::string& path) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/safe_file.h"
+
 namespace SettingsMerge {
 
 enum class ChangeKind {
@@ -46,9 +48,10 @@ void applyChanges(nlohmann::json& document, const std::vector<Change>& changes);
 // into the file on disk. Without a file, or with one that holds JSON but no
 // object, `newText` is written as it stands. A file that cannot be read or
 // parsed is moved aside first (logged as a warning); when it cannot be moved,
-// nothing is written, then or later in this run. False when the lock stays
-// busy (about 2 s), the file must not be replaced, or the write fails.
-bool writeMerged(const std::string& path, const std::string& lastText, const std::string& newText);
+// nothing is written, then or later in this run. A failure that wrote
+// nothing when the lock stays busy (about 2 s) or the file must not be
+// replaced; else the write's.
+WriteResult writeMerged(const std::string& path, const std::string& lastText, const std::string& newText);
 
 // At start-up, before the file is read: a settings file that is there but
 // cannot be read or parsed as JSON is moved aside under its ".corrupt-" name.

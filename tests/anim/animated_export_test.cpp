@@ -25,17 +25,18 @@ struct Frames {
     }
 };
 
-// Collects what the export writes; names listed in `refuse` fail.
+// Collects what the export writes; names listed in `refuse` fail for `cause`.
 struct Disk {
     std::map<std::string, std::vector<uint8_t>> files;
     std::vector<std::string> order;
     std::vector<std::string> refuse;
+    WriteFailure cause = WriteFailure::Other;
     AnimationFileWriter writer() {
         return [this](const std::string& name, const std::vector<uint8_t>& bytes) {
             order.push_back(name);
-            if (std::find(refuse.begin(), refuse.end(), name) != refuse.end()) return false;
+            if (std::find(refuse.begin(), refuse.end(), name) != refuse.end()) return WriteResult{cause};
             files[name] = bytes;
-            return true;
+            return WriteResult{};
         };
     }
 };
@@ -140,11 +141,17 @@ TEST(AnimatedExport, CancelAtTheFirstFrameLeavesOneFile) {
 
 TEST(AnimatedExport, AFailedWriteKeepsWhatWasWritten) {
     Frames five(5, 2, 2);
-    Disk disk;
-    disk.refuse = {"anim_0003.png"};
-    const AnimationExportResult result = exportAnimation(jobOf(AnimationExportKind::PngSequence, five), disk.writer(), {});
-    EXPECT_EQ(result.error, "A file could not be written. Check the folder.");
-    EXPECT_EQ(result.filesWritten, 2);
+    // The message is the write's own: a full disk only when that write met one.
+    for (const auto& [cause, message] : {std::pair{WriteFailure::Other, "A file could not be written. Check the folder."},
+                                         std::pair{WriteFailure::DiskFull, "The file could not be written: the disk is full."}}) {
+        Disk disk;
+        disk.refuse = {"anim_0003.png"};
+        disk.cause = cause;
+        const AnimationExportResult result =
+            exportAnimation(jobOf(AnimationExportKind::PngSequence, five), disk.writer(), {});
+        EXPECT_EQ(result.error, message);
+        EXPECT_EQ(result.filesWritten, 2);
+    }
 }
 
 TEST(AnimatedExport, SheetColumnsAndRows) {

@@ -199,7 +199,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"setStatusWithFolder", nullptr, {1}, nullptr},
         {"setStatusWithUndo", nullptr, {1}, nullptr},
         {"setStatusUntilPromptsDone", nullptr, {1}, nullptr},
-        {"writeFailureText", nullptr, {0}, nullptr},
+        {"writeFailureText", nullptr, {1}, nullptr},
         {"deferNamedAction", nullptr, {1}, nullptr},
         {"start", "BackgroundExport", {1}, nullptr},
         // The widget kit of ui/widgets.h.
@@ -246,7 +246,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"refuseEdit", nullptr, {1}, "app/document/image_edits.cpp"},
         {"fail", nullptr, {0}, "app/settings/languages.cpp"},
         {"fail", nullptr, {0}, "export/gltf_rewrite_writer.cpp"},
-        {"failWrite", nullptr, {0}, "export/gltf_rewrite_writer.cpp"},
+        {"failWrite", nullptr, {1}, "export/gltf_rewrite_writer.cpp"},
         {"addNewImage", nullptr, {2}, "export/gltf_rewrite_writer.cpp"},
         {"setError", nullptr, {1}, "export/texture_files.cpp"},
         {"storeError", nullptr, {1}, "anim/sprite_sheet.cpp"},

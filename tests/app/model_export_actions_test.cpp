@@ -14,6 +14,7 @@
 #include "io/file_types.h"
 #include "fake_texture_gpu.h"
 #include "io/safe_file.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "textured_cube.h"
@@ -278,6 +279,49 @@ TEST(ModelExportActions, AFailedRebuildSaysSo) {
     EXPECT_EQ(road.state.status.text,
               "Could not export the GLTF or GLB file. Check the folder, the model and the scale.");
     EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+}
+
+// Export GLB of a rebuilt model, the keep-source rewrite and Export Model
+// name a full disk when their write met one, and only then.
+TEST(ModelExportActions, AFullDiskIsNamedForEveryModelExport) {
+    const std::string fullDisk = "The file could not be written: the disk is full.";
+    struct Case {
+        const char* what;
+        SafeFileFaults::Step step;
+        const char* failingFile;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"rebuilt GLB", SafeFileFaults::Step::Write, "tiles_out.glb", fullDisk},
+        {"rebuilt GLB", SafeFileFaults::Step::Replace, "tiles_out.glb",
+         "Could not export the GLTF or GLB file. Check the folder, the model and the scale."},
+        {"kept GLB source", SafeFileFaults::Step::Write, "cube_out.glb", fullDisk},
+        {"OBJ bundle", SafeFileFaults::Step::Write, ".mtl", fullDisk},
+        {"OBJ bundle", SafeFileFaults::Step::Write, "_tex0.png", fullDisk},
+        {"OBJ bundle", SafeFileFaults::Step::Replace, ".obj",
+         "Could not export the OBJ bundle. Check the folder, the included textures and the scale."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.failingFile);
+        ExportRoad road;
+        const std::string what = c.what;
+        if (what == "rebuilt GLB") road.openTiles();
+        else road.openCube();
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        if (what == "OBJ bundle") {
+            road.dialogs.answerFolder(road.state, road.path("out"));
+            ModelExportActions::exportObjAction(road.state);
+        } else {
+            road.dialogs.answerSave(road.state, road.path(what == "rebuilt GLB" ? "tiles_out.glb" : "cube_out.glb"));
+            ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+        }
+        road.runFrames();
+        // A full disk met by the kept source is said at once: the rebuild
+        // would meet it too, so it is not offered.
+        EXPECT_TRUE(road.state.prompts.empty());
+        EXPECT_EQ(road.state.status.text, c.status);
+        EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+    }
 }
 
 TEST(ModelExportActions, AnExistingObjAsksToReplaceAndCancelWritesNothing) {

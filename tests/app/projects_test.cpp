@@ -27,6 +27,8 @@
 #include "persist/autosave_files.h"
 #include "persist/project_file.h"
 #include "platform/process_state.h"
+#include "platform/text.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "app/open_by_type.h"
@@ -527,17 +529,24 @@ TEST(ProjectsTest, SaveAsProposesANameAndAddsTheExtensionOnlyWhenMissing) {
 }
 
 TEST(ProjectsTest, AFailedSaveKeepsTheStateAndSaysSo) {
-    ProjectRoad road;
-    road.open(road.image("brick.png"));
-    road.state.document.dirty = true;
-    ProcessState::Scoped hook(&SafeFileFaults::setHook, [](SafeFileFaults::Step step, const fs::path&) {
-        return step == SafeFileFaults::Step::Replace;
-    });
-    EXPECT_FALSE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
-    EXPECT_EQ(road.state.status.text, "Could not save project: brick.quorvel");
-    EXPECT_TRUE(road.state.document.dirty);
-    EXPECT_TRUE(road.state.document.projectPath.empty());
-    EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+    // A full disk is named; a refused rename keeps the project's name.
+    struct Case {
+        SafeFileFaults::Step step;
+        const char* status;
+    };
+    for (const Case& c : {Case{SafeFileFaults::Step::Replace, "Could not save project: brick.quorvel"},
+                          Case{SafeFileFaults::Step::Write, "The file could not be written: the disk is full."}}) {
+        SCOPED_TRACE(c.status);
+        ProjectRoad road;
+        road.open(road.image("brick.png"));
+        road.state.document.dirty = true;
+        const TestSupport::FailingWrites fault(c.step);
+        EXPECT_FALSE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
+        EXPECT_EQ(road.state.status.text, c.status);
+        EXPECT_TRUE(road.state.document.dirty);
+        EXPECT_TRUE(road.state.document.projectPath.empty());
+        EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+    }
 }
 
 // The autosave project files written (their atomic replace steps).
@@ -582,6 +591,40 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     ASSERT_TRUE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
     EXPECT_FALSE(fs::exists(pathFromUtf8(base + ".quorvel")));
     EXPECT_FALSE(Autosave::autosaveLock().lock.held());
+}
+
+// The write runs on a worker thread; its cause comes back with its result.
+TEST(ProjectsTest, AnAutosaveOnAFullDiskSaysSo) {
+    struct Case {
+        const char* failingFile;
+        SafeFileFaults::Step step;
+        const char* status;
+    };
+    const std::string folder = AppPaths::autosaveDir();
+    for (const Case& c : {Case{".quorvel", SafeFileFaults::Step::Write,
+                               "Could not write the autosave in %s: the disk is full. Save your work on another disk to keep it."},
+                          Case{".json", SafeFileFaults::Step::Write,
+                               "Could not write the autosave in %s: the disk is full. Save your work on another disk to keep it."},
+                          Case{".quorvel", SafeFileFaults::Step::Replace,
+                               "Could not write the autosave in %s. Save your work to keep it."}}) {
+        SCOPED_TRACE(std::string(c.failingFile) + " " + c.status);
+        ProjectRoad road;
+        road.open(road.image("brick.png"));
+        road.state.document.dirty = true;
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        AutosaveSchedule schedule;
+        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                       road.state.status, 10.0);
+        waitForAutosaveWrite();
+        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
+                       road.state.status, 10.1);  // takes the worker's answer
+        EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+        EXPECT_EQ(road.state.status.text, formatText(c.status, folder.c_str()));
+        // The retry that update started is not the next case's to report.
+        waitForAutosaveWrite();
+        (void)takeAutosaveOutcome();
+        removeAutosave();
+    }
 }
 
 TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {

@@ -6,6 +6,7 @@
 
 #include "app/state/app_state.h"
 #include "app/settings/theme_choice.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "support/working_folder.h"
 
@@ -199,6 +200,19 @@ TEST_F(ThemeEditorTest, FailedSaveKeepsTheEditorOpen) {
               "Could not save the theme. Check that assets/themes or the user data folder can be written.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     fs::remove(ThemeFiles::userThemesDir());
+}
+
+// The user's folder on a full disk is named, though the program's folder,
+// tried after it, failed for another reason.
+TEST_F(ThemeEditorTest, ASaveOnAFullDiskSaysSo) {
+    fs::remove_all(program / "assets");
+    writeBytes(program / "assets", "a file, not a folder");
+    editor.begin(ActiveTheme{});
+    const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
+    editor.save(state.status, state.theme);
+    EXPECT_TRUE(editor.open);
+    EXPECT_EQ(state.status.text, "The file could not be written: the disk is full.");
+    EXPECT_EQ(state.status.kind, StatusKind::Error);
 }
 
 TEST_F(ThemeEditorTest, ThemeMenuReportsAFileThatDoesNotLoad) {

@@ -150,7 +150,7 @@ ThemeFiles::EditorTheme sampleTheme() {
 }
 
 TEST_F(ThemeFilesTest, SavedFileHasSortedKeysIndentedByTwo) {
-    const std::string path = ThemeFiles::saveThemeFile(sampleTheme(), "My theme");
+    const std::string path = ThemeFiles::saveThemeFile(sampleTheme(), "My theme").path;
     EXPECT_EQ(path, ThemeFiles::userThemesDir() + "/My_theme.json");
     const std::string text = readBytes(path);
     EXPECT_EQ(text.rfind("{\n  \"colors\": {\n    \"0\": [\n      0.0,\n      0.10000000149011612,", 0), 0u) << text;
@@ -170,20 +170,20 @@ TEST_F(ThemeFilesTest, SaveGoesToTheAssetsFolderWhenTheUserFolderCannotBeWritten
     // A file where the user's themes folder should be.
     fs::create_directories(fs::path(ThemeFiles::userThemesDir()).parent_path());
     writeBytes(ThemeFiles::userThemesDir(), "in the way");
-    EXPECT_EQ(ThemeFiles::saveThemeFile(sampleTheme(), "Mine"), "assets/themes/Mine.json");
+    EXPECT_EQ(ThemeFiles::saveThemeFile(sampleTheme(), "Mine").path, "assets/themes/Mine.json");
     fs::remove(ThemeFiles::userThemesDir());
 }
 
 TEST_F(ThemeFilesTest, SaveOverwritesTheFileThatHasTheName) {
     const std::string path = themeFile("Retro_Night.json", "old");
     EXPECT_EQ(ThemeFiles::existingThemePath("Retro Night"), path);
-    EXPECT_EQ(ThemeFiles::saveThemeFile(sampleTheme(), "Retro Night"), path);
+    EXPECT_EQ(ThemeFiles::saveThemeFile(sampleTheme(), "Retro Night").path, path);
     EXPECT_NE(readBytes(program / path).find("\"name\": \"Retro Night\""), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::path(ThemeFiles::userThemesDir()) / "Retro_Night.json"));
 }
 
 TEST_F(ThemeFilesTest, NamesCannotReachOutsideTheThemeFolders) {
-    const std::string path = ThemeFiles::saveThemeFile(sampleTheme(), "../../escape");
+    const std::string path = ThemeFiles::saveThemeFile(sampleTheme(), "../../escape").path;
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(fs::path(path).parent_path().string(), ThemeFiles::userThemesDir());
     EXPECT_FALSE(fs::exists(program / "escape.json"));

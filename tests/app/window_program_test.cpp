@@ -204,4 +204,33 @@ TEST(WindowProgramTest, ScreenShowsTheBackgroundAndF12SavesAScreenshot) {
     EXPECT_NE(pixel(shot, 5, 890), pixel(shot, 1000, 400));
 }
 
+// F12 where no screenshot can be saved (a file sits where the folder goes):
+// the status line says so, where it used to say nothing.
+TEST(WindowProgramTest, F12SaysWhenTheScreenshotCannotBeSaved) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    std::filesystem::create_directories(temp / "data");
+    TestSupport::writeBytes(temp / "data" / "screenshots", "a file where the folder goes");
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.lines = R"(
+        said() { grep -qF "\"$1" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        failed() { grep -q "Could not save a screenshot in" "$OUT/err.txt"; }
+        launch
+        await_title "Quorvel Mosaicor" || fail "no window"
+        await_frames 5 || fail "no frames"
+        xdotool mousemove 400 700
+        press F12 || fail "no frames"
+        await failed || fail "the failed save was not logged"
+        await said "Could not save the screenshot in %s." || fail "the status line said nothing"
+        await_frames 3 || fail "no frames"
+        shot root
+        quit || fail "Ctrl+Q did not quit"
+        wait $pid)";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(TestSupport::readBytes(temp / "data" / "screenshots"), "a file where the folder goes");
+    TestSupport::keepShot(temp / "root.png", "F12SaysWhenTheScreenshotCannotBeSaved");
+}
+
 }  // namespace

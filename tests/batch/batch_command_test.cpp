@@ -301,6 +301,32 @@ TEST(BatchCommandRunTest, IndexedPngOfAPhotoFailsThatInputAndWritesTheOthers) {
     EXPECT_TRUE(gpl.starts_with("GIMP Palette")) << gpl;
 }
 
+// A palette file or an engine import file that cannot be written (a
+// folder holds its name) is named; the texture before it stays.
+TEST(BatchCommandRunTest, ASideFileThatCannotBeWrittenIsNamed) {
+    struct Case {
+        const char* taken;  // under o/
+        const char* err;
+    };
+    const Case cases[] = {
+        {"Assets/Textures/flat_processed.gpl", "flat.png: The palette file flat_processed.gpl could not be written.\n"},
+        {"Assets/Textures/flat_processed.png.meta",
+         "flat.png: The engine import file flat_processed.png.meta could not be written.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        TempFolder folder;
+        TestSupport::writeStripesPng(folder / "flat.png", 32, 32, {{10, 20, 30, 255}, {200, 100, 50, 255}});
+        fs::create_directories(folder / "o" / c.taken);
+        const ProgramRun run = runIn(folder, {"--batch", "flat.png", "--out", "o", "--format", "indexed-png",
+                                              "--palette-file", "gpl", "--layout", "unity"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(fs::is_regular_file(folder / "o" / "Assets" / "Textures" / "flat_processed.png"));
+        EXPECT_TRUE(fs::is_directory(folder / "o" / c.taken));
+    }
+}
+
 TEST(BatchCommandRunTest, GodotLayoutWritesTheImportFile) {
     TempFolder folder;
     TestSupport::writeSamplePng(folder / "a.png", 16, 16);

@@ -11,6 +11,7 @@
 #include "export/gltf_validator.h"
 #include "models/model_asset.h"
 #include "model_samples.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 #include "support/texture_layouts.h"
 
@@ -87,6 +88,30 @@ TEST(BatchModelJobTest, AnUntexturedObjIsBakedAndWrittenWithItsTextures) {
     }
     EXPECT_EQ(colors.size(), 2u);  // one red-ish and one blue-ish material
     for (const Models::Mesh& mesh : written.model.meshes) EXPECT_FALSE(mesh.texcoords.empty());
+}
+
+// The GLB of an OBJ names a full disk when its write met one, and only then;
+// a glTF source's kept file does the same.
+TEST(BatchModelJobTest, AFailedGlbSaysWhy) {
+    struct Case {
+        const char* input;
+        SafeFileFaults::Step failing;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"tiles.obj", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+        {"tiles.obj", SafeFileFaults::Step::Replace, "The GLB could not be written."},
+        {"panel.gltf", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + ": " + c.message);
+        ModelJob job;
+        ModelSamples::writeColoredObj(job.folder / "tiles.obj");
+        ModelSamples::writeTexturedGltf(job.folder / "panel.gltf");
+        const TestSupport::FailingWrites fault(c.failing, "out.glb");
+        EXPECT_EQ(job.run(c.input, "out.glb"), c.message);
+        EXPECT_FALSE(fs::exists(job.folder / "out.glb"));
+    }
 }
 
 // A glTF source keeps its file: the textures are swapped for the processed

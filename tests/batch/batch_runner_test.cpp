@@ -172,8 +172,9 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
     }
 }
 
-// The atlas and an engine's side file name a full disk as the image does.
-TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheEngineFile) {
+// The atlas and the side files name a full disk as the image does; any
+// other failure of a side file names that file.
+TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheSideFiles) {
     TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
     struct Case {
         const char* atlas;
@@ -181,11 +182,18 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheEngineFile) {
         SafeFileFaults::Step failing;
         std::string message;
     };
+    const std::string fullDisk = "The file could not be written: the disk is full.";
     const Case cases[] = {
-        {"sheet", "sheet", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
+        {"sheet", "sheet", SafeFileFaults::Step::Write, fullDisk},
         {"sheet", "sheet", SafeFileFaults::Step::Replace, "The atlas could not be written. Check the folder."},
-        {"", ".meta", SafeFileFaults::Step::Write, "The file could not be written: the disk is full."},
-        {"", ".meta", SafeFileFaults::Step::Replace, "The engine import file could not be written."},
+        {"sheet", "sheet.gpl", SafeFileFaults::Step::Write, fullDisk},
+        {"sheet", "sheet.gpl", SafeFileFaults::Step::Replace, "The palette file sheet.gpl could not be written."},
+        {"sheet", ".meta", SafeFileFaults::Step::Replace, "The engine import file sheet.png.meta could not be written."},
+        {"", ".gpl", SafeFileFaults::Step::Write, fullDisk},
+        {"", ".gpl", SafeFileFaults::Step::Replace, "The palette file grey_scan_processed.gpl could not be written."},
+        {"", ".meta", SafeFileFaults::Step::Write, fullDisk},
+        {"", ".meta", SafeFileFaults::Step::Replace,
+         "The engine import file grey_scan_processed.png.meta could not be written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.atlas) + c.failingFile + ": " + c.message);
@@ -195,6 +203,8 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheEngineFile) {
         options.out = path("out");
         options.atlas = c.atlas;
         options.exportOptions.profile = EngineLayoutId::Unity;
+        options.exportOptions.format = ExportFormat::IndexedPng;
+        options.exportOptions.paletteFile = PaletteFileKind::Gpl;
         const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
         if (*c.atlas) EXPECT_EQ(result.error, c.message);
         else EXPECT_EQ(result.errors, (Paths{path("grey scan.png") + ": " + c.message}));

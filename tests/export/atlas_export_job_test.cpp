@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/export_names.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -70,6 +71,38 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
         const TestSupport::DecodedPng png = TestSupport::decodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         ASSERT_TRUE(png.ok) << png.error;
         EXPECT_GE(png.width, 40u);  // the wide image at scale 2
+    }
+}
+
+// A full disk is named only for the write that met it; the sheet's side
+// files keep their own message otherwise.
+TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
+    struct Case {
+        const char* failingFile;
+        SafeFileFaults::Step step;
+        int written;
+        std::string error;
+    };
+    const std::string fullDisk = "The file could not be written: the disk is full.";
+    const Case cases[] = {
+        {"a.png", SafeFileFaults::Step::Write, 0, fullDisk},
+        {"a.png", SafeFileFaults::Step::Replace, 0, AtlasExport::pngFailedText},
+        {"a.json", SafeFileFaults::Step::Write, 1, fullDisk},
+        {"a.json", SafeFileFaults::Step::Replace, 1, AtlasExport::jsonFailedText},
+        {".meta", SafeFileFaults::Step::Write, 1, fullDisk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failingFile) + ": " + c.error);
+        TempFolder folder;
+        AtlasExport::AtlasJob job;
+        job.images.push_back({"grey", shared(TestImages::pattern(12, 8))});
+        job.path = (folder / "a.png").string();
+        job.engine = EngineLayoutId::Unity;
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        BackgroundExport::Progress progress;
+        const BackgroundExport::Outcome outcome = AtlasExport::runAtlasJob(job, progress);
+        EXPECT_EQ(outcome.written, c.written);
+        EXPECT_EQ(outcome.error, c.error);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model_writer_fixtures.h"
 #include "models/model_load.h"
 #include "platform/image_decode.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct Written {
 
 Written writeGlb(const Document& document, const std::filesystem::path& path, int scale = 1) {
     Written out;
-    out.ok = GltfRebuild::writeGltfRebuild(document.input(), path.string(), true, scale);
+    out.ok = bool(GltfRebuild::writeGltfRebuild(document.input(), path.string(), true, scale));
     if (!out.ok) return out;
     out.glb = WriterFixtures::splitGlb(TestSupport::readBytes(path));
     out.root = json::parse(out.glb.jsonText);
@@ -320,6 +321,39 @@ TEST(GltfRebuild, RefusesWhatCannotBeWritten) {
     huge.addTexture(0, MapSlot::Albedo, TestImages::solid(4096, 1, {}), TestImages::solid(4096, 1, {}));
     EXPECT_FALSE(GltfRebuild::writeGltfRebuild(huge.input(), (folder / "m.glb").string(), true, 8));  // 32768 wide
     EXPECT_TRUE(folder.entries().empty());
+    // A refusal wrote nothing, so it never reads as a full disk, even right
+    // after a write that met one.
+    {
+        const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
+        EXPECT_EQ(GltfRebuild::writeGltfRebuild(good.input(), (folder / "m.glb").string(), true, 1).failure,
+                  WriteFailure::DiskFull);
+    }
+    EXPECT_EQ(GltfRebuild::writeGltfRebuild(empty.input(), (folder / "m.glb").string(), true, 1).failure,
+              WriteFailure::Other);
+}
+
+// Whichever file of the rebuild fails, the result carries that write's cause.
+TEST(GltfRebuild, AFailedFileGivesItsCause) {
+    struct Case {
+        const char* path;         // the output
+        const char* failingFile;  // a part of the name of the one file whose write fails
+    };
+    const Case cases[] = {{"m.glb", "m.glb"}, {"m.gltf", "m.gltf"}, {"m.gltf", "m.bin"},
+                          {"m.gltf", "crate_tex0.png"}, {"m.gltf", ".meta"}};
+    for (const Case& c : cases) {
+        for (SafeFileFaults::Step step : {SafeFileFaults::Step::Write, SafeFileFaults::Step::Replace}) {
+            SCOPED_TRACE(std::string(c.path) + " failing at " + c.failingFile + " step " + std::to_string(int(step)));
+            TestSupport::TempFolder folder;
+            Document document;
+            WriterFixtures::texturedQuad(document);
+            document.settings.exportProfile = EngineLayoutId::Unity;
+            const TestSupport::FailingWrites fault(step, c.failingFile);
+            const bool binary = std::string(c.path).ends_with(".glb");
+            EXPECT_EQ(GltfRebuild::writeGltfRebuild(document.input(), (folder / c.path).string(), binary, 1).failure,
+                      step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
+            EXPECT_FALSE(std::filesystem::exists(folder / c.path));
+        }
+    }
 }
 
 TEST(GltfRebuild, ColourSpaceHelpers) {

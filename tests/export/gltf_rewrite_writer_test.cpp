@@ -8,6 +8,7 @@
 #include "model_writer_fixtures.h"
 #include "models/model_fixtures.h"
 #include "models/model_load.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -89,8 +90,8 @@ struct Output {
 
 Output rewrite(const Document& document, const std::filesystem::path& out, GltfExportOptions options = {}) {
     Output result;
-    result.ok = GltfRewrite::rewriteGltfWithTextures(document.input(), out.string(), options, &result.error,
-                                                     &result.notCopied);
+    result.ok = bool(GltfRewrite::rewriteGltfWithTextures(document.input(), out.string(), options, &result.error,
+                                                          &result.notCopied));
     if (result.ok) EXPECT_TRUE(SourceGltf::readGltfSource(out.string(), result.read)) << out;
     return result;
 }
@@ -341,6 +342,40 @@ TEST(GltfRewrite, FailuresWriteNoOutputFile) {
     text.binary = false;
     EXPECT_FALSE(rewrite(document, folder / "out/o.gltf", text).ok);
     EXPECT_FALSE(std::filesystem::exists(folder / "out/secret.key"));
+}
+
+// The output's own write names a full disk; a refused rename keeps the
+// folder advice; a refusal before writing is never a full disk.
+TEST(GltfRewrite, AFailedWriteGivesItsCause) {
+    TestSupport::TempFolder folder;
+    Source source;
+    source.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", Source::ref(source.addPng(Red))}}}});
+    source.writeGlb(folder / "m.glb");
+    Document document = documentFor((folder / "m.glb").string(), 1);
+    addTexture(document, 0, MapSlot::Albedo, Red, Blue);
+    struct Case {
+        SafeFileFaults::Step step;
+        WriteFailure failure;
+        const char* error;
+    };
+    const Case cases[] = {
+        {SafeFileFaults::Step::Write, WriteFailure::DiskFull, "The file could not be written: the disk is full."},
+        {SafeFileFaults::Step::Replace, WriteFailure::Other, "The file could not be written. Check the folder."},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::FailingWrites fault(c.step, "o.glb");
+        std::string error;
+        EXPECT_EQ(GltfRewrite::rewriteGltfWithTextures(document.input(), (folder / "o.glb").string(), {}, &error,
+                                                       nullptr)
+                      .failure,
+                  c.failure);
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(std::filesystem::exists(folder / "o.glb"));
+    }
+    Document missing = documentFor((folder / "none.glb").string(), 1);
+    EXPECT_EQ(GltfRewrite::rewriteGltfWithTextures(missing.input(), (folder / "o.glb").string(), {}, nullptr, nullptr)
+                  .failure,
+              WriteFailure::Other);
 }
 
 // An image that is a link leading out of the source's folder is neither

@@ -9,6 +9,7 @@
 #include "models/model_load.h"
 #include "model_writer_fixtures.h"
 #include "platform/image_decode.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -298,6 +299,31 @@ TEST(ObjBundle, BundleRefusesABadScale) {
     WriterFixtures::texturedQuad(document);
     for (int scale : {0, 3, 16}) EXPECT_FALSE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), scale));
     EXPECT_TRUE(folder.entries().empty());
+    EXPECT_EQ(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 3).failure, WriteFailure::Other);
+}
+
+// Whichever file of the bundle fails, the result carries that write's cause;
+// the files written before it stay.
+TEST(ObjBundle, AFailedFileGivesItsCause) {
+    struct Case {
+        const char* failingFile;  // a part of the name of the one file whose write fails
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {{"crate_tex0.png", {}},
+                          {".obj", {"crate_tex0.png"}},
+                          {".mtl", {"crate.obj", "crate_tex0.png"}}};
+    for (const Case& c : cases) {
+        for (SafeFileFaults::Step step : {SafeFileFaults::Step::Write, SafeFileFaults::Step::Replace}) {
+            SCOPED_TRACE(std::string(c.failingFile) + " step " + std::to_string(int(step)));
+            TestSupport::TempFolder folder;
+            Document document;
+            WriterFixtures::texturedQuad(document);
+            const TestSupport::FailingWrites fault(step, c.failingFile);
+            EXPECT_EQ(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1).failure,
+                      step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
+            EXPECT_EQ(folder.entries(), c.left);
+        }
+    }
 }
 
 }  // namespace

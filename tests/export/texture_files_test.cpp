@@ -11,6 +11,7 @@
 #include "palettes/palette_files.h"
 #include "support/aseprite_parse.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -230,7 +231,7 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
     TextureWriteOptions unity;
     unity.engine = EngineLayoutId::Unity;
     EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), {1, ExportFormat::Png}, unity, EngineImport::TextureKind::Color, &error));
-    EXPECT_EQ(error, "The engine import file could not be written.");
+    EXPECT_EQ(error, "The engine import file a.png.meta could not be written.");
     EXPECT_TRUE(fs::exists(folder / "a.png"));
 
     // A missing folder: nothing written, the folder advice.
@@ -252,6 +253,43 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
                                                  EngineImport::TextureKind::Color, &error, &cancel));
     EXPECT_EQ(error, "");
     EXPECT_FALSE(fs::exists(folder / "d.png"));
+}
+
+// Each file of a texture export says why it failed: a full disk only when
+// its own write met one, else the file that could not be written.
+TEST(TextureFiles, AFailedFileNamesItsCause) {
+    const TestImage image = TestImages::pattern(4, 4);
+    struct Case {
+        const char* failingFile;  // a part of the name of the one file whose write fails
+        SafeFileFaults::Step step;
+        std::string error;
+        std::vector<std::string> left;  // the files there afterwards
+    };
+    const Case cases[] = {
+        {"t.png", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {}},
+        {"t.png", SafeFileFaults::Step::Replace, "The file could not be written. Check the folder.", {}},
+        {".gpl", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {"t.png"}},
+        {".gpl", SafeFileFaults::Step::Replace, "The palette file t.gpl could not be written.", {"t.png"}},
+        {".meta", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {"t.gpl", "t.png"}},
+        {".meta", SafeFileFaults::Step::Replace, "The engine import file t.png.meta could not be written.",
+         {"t.gpl", "t.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failingFile) + ": " + c.error);
+        TempFolder folder;
+        TextureWriteOptions options;
+        options.engine = EngineLayoutId::Unity;
+        options.paletteFileKind = PaletteFileKind::Gpl;
+        std::string error;
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        const WriteResult written = TextureExport::writeTextureFile(
+            image.image, (folder / "t.png").string(), {1, ExportFormat::IndexedPng}, options,
+            EngineImport::TextureKind::Color, &error);
+        EXPECT_EQ(written.failure,
+                  c.step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(folder.entries(), c.left);
+    }
 }
 
 TEST(TextureFiles, ExportImageFollowsExportSize) {

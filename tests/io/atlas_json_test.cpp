@@ -117,7 +117,7 @@ TEST(AtlasJson, BuiltAtlasRoundTrip) {
     SpriteAtlas atlas = Atlas::buildAtlas({{"a", &img.image}, {"a", &img.image}}, 20, -3);
     ASSERT_FALSE(atlas.sheet.empty());
     TestSupport::TempFolder dir;
-    const bool written = Atlas::writeAtlasJson((dir / "atlas.png").string(), atlas);
+    const bool written = bool(Atlas::writeAtlasJson((dir / "atlas.png").string(), atlas));
     atlas.sheet.reset();
     ASSERT_TRUE(written);
     const auto doc = nlohmann::json::parse(TestSupport::readBytes(dir / "atlas.json"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <future>
 #include <regex>
 
 #include <sys/wait.h>
@@ -27,7 +29,7 @@ SafeFileFaults::Hook failAt(Step step) {
     return [step](Step s, const fs::path&) { return s == step; };
 }
 
-using Writer = std::function<bool(const fs::path&, const std::string&)>;
+using Writer = std::function<WriteResult(const fs::path&, const std::string&)>;
 
 const std::pair<const char*, Writer> writers[] = {
     {"binary", [](const fs::path& p, const std::string& t) { return writeFileAtomic(p.string(), t.data(), t.size()); }},
@@ -75,29 +77,71 @@ TEST(SafeFile, WritersReplaceTheTargetAndLeaveNothingElse) {
 }
 
 TEST(SafeFile, FailedWritesKeepTheOldTargetAndNoTemporaryFile) {
-    const Step steps[] = {Step::CreateTemp, Step::Write, Step::Sync, Step::Close};
+    const Step steps[] = {Step::CreateTemp, Step::Write, Step::Sync, Step::Close, Step::Replace};
     for (const auto& [name, write] : writers) {
         for (Step step : steps) {
             SCOPED_TRACE(std::string(name) + " step " + std::to_string(int(step)));
             TempFolder folder;
             const fs::path target = folder / "keep.bin";
             writeBytes(target, "old contents");
+            WriteResult failed;
             {
                 FaultScope fault(failAt(step));
-                EXPECT_FALSE(write(target, "new contents that never arrive"));
+                failed = write(target, "new contents that never arrive");
             }
             // The hook fails a write as a full disk does (ENOSPC), the
-            // other steps as an input/output error.
-            EXPECT_EQ(lastWriteFoundDiskFull(), step == Step::Write);
-            EXPECT_EQ(writeFailureText("Check the folder."), step == Step::Write
-                                                                 ? "The file could not be written: the disk is full."
-                                                                 : "Check the folder.");
+            // other steps (the rename too) as an input/output error.
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(failed.failure, step == Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
+            EXPECT_EQ(writeFailureText(failed, "Check the folder."),
+                      step == Step::Write ? "The file could not be written: the disk is full." : "Check the folder.");
             EXPECT_EQ(readBytes(target), "old contents");
             EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.bin"});
-            ASSERT_TRUE(write(target, "new"));
-            EXPECT_FALSE(lastWriteFoundDiskFull());
+            const WriteResult worked = write(target, "new");
+            ASSERT_TRUE(worked);
+            EXPECT_EQ(worked.failure, WriteFailure::None);
         }
     }
+}
+
+TEST(SafeFile, ACauseBelongsToItsOwnWrite) {
+    // A write that failed for space, then one refused before writing, on the
+    // same thread: the second never reads as a full disk.
+    TempFolder folder;
+    {
+        FaultScope fault(failAt(Step::Write));
+        EXPECT_EQ(saveTextFile((folder / "settings.json").string(), "{}").failure, WriteFailure::DiskFull);
+    }
+    const WriteResult refused = saveTextFile(std::string("bad\0name", 8), "x");
+    EXPECT_EQ(refused.failure, WriteFailure::Other);
+    EXPECT_EQ(writeFailureText(refused, "Check the folder."), "Check the folder.");
+    EXPECT_EQ(writeFailureText(writeNotTried, "Check the folder."), "Check the folder.");
+    // The errors a system call reports for lack of space, and one that is not.
+    EXPECT_EQ(writeFailedWith(ENOSPC).failure, WriteFailure::DiskFull);
+    EXPECT_EQ(writeFailedWith(EDQUOT).failure, WriteFailure::DiskFull);
+    EXPECT_EQ(writeFailedWith(EACCES).failure, WriteFailure::Other);
+    // A write on another thread meets the full disk; its result says so here.
+    std::future<WriteResult> other = std::async(std::launch::async, [&folder] {
+        FaultScope fault(failAt(Step::Write));
+        return writeFileAtomic((folder / "autosave.quorvel").string(), "x", 1);
+    });
+    EXPECT_EQ(other.get().failure, WriteFailure::DiskFull);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(SafeFile, ANewFileNeverReplacesOne) {
+    TempFolder folder;
+    const fs::path target = folder / "shot.png";
+    ASSERT_TRUE(writeNewFileAtomic(target, {1, 2, 3}));
+    EXPECT_EQ(readBytes(target), std::string("\1\2\3", 3));
+    const WriteResult taken = writeNewFileAtomic(target, {4});
+    EXPECT_EQ(taken.failure, WriteFailure::Other);
+    EXPECT_EQ(readBytes(target), std::string("\1\2\3", 3));
+    {
+        FaultScope fault(failAt(Step::Write));
+        EXPECT_EQ(writeNewFileAtomic(folder / "full.png", {5}).failure, WriteFailure::DiskFull);
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"shot.png"});
 }
 
 TEST(SafeFile, ReadOnlyFolderRefusesTheWrite) {
@@ -169,7 +213,7 @@ TEST(SafeFile, TextWriterMovesTheTargetAsideOnlyForTheSwap) {
                 if (s == Step::Replace) return ++replaces <= c.failReplaces;
                 return s == Step::Restore && c.failRestore;
             });
-            ok = writeTextFileAtomic(target, "new");
+            ok = bool(writeTextFileAtomic(target, "new"));
         }
         EXPECT_EQ(ok, c.ok);
         if (c.target) {

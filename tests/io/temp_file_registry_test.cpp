@@ -59,7 +59,7 @@ TEST(TempFileRegistry, FinishedWritesAreLeftAlone) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         TempFileRegistry::removeOnInterrupt();
-        const bool written = writeFileAtomic(target, std::vector<uint8_t>(10, 1));
+        const bool written = bool(writeFileAtomic(target, std::vector<uint8_t>(10, 1)));
         std::raise(SIGTERM);
         ::_exit(written ? 0 : 1);
     }

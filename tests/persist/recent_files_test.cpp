@@ -165,7 +165,8 @@ TEST(RecentFiles, FailedSaveIsLogged) {
     LogCapture log;
     const RecentFiles list = {"/new"};
     EXPECT_FALSE(saveRecentFiles(list, path));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"WARNING: Failed to save recent files: " + path});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"WARNING: Failed to save recent files: " + path + " (the disk is full)"});
     EXPECT_EQ(list, RecentFiles{"/new"});
     EXPECT_EQ(readBytes(path), "[\"/kept\"]");
     ASSERT_FALSE(temps.empty());

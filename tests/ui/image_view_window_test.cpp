@@ -10,6 +10,7 @@
 #include "app/state/app_state.h"
 #include "gpu/frame.h"
 #include "gpu/gpu_texture.h"
+#include "app/screenshot_files.h"
 #include "gpu/screenshot.h"
 #include "gpu/texture_upload.h"
 #include "gpu/ui_backend.h"
@@ -93,7 +94,7 @@ protected:
         Modals::drawBusyModal(state.progressOverlay, state.prompts);
         Modals::drawConfirmModal(state.prompts, state.status);
         UiBackend::render();
-        if (shot) *shot = Screenshot::capture(temp.path(), windowWidth, windowHeight);
+        if (shot) *shot = ScreenshotFiles::save(temp.path(), Screenshot::read(windowWidth, windowHeight).image).path;
         Frame::end();
     }
 

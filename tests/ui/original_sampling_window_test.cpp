@@ -17,6 +17,7 @@
 #include "gpu/cell_texture.h"
 #include "gpu/frame.h"
 #include "gpu/gpu_texture.h"
+#include "app/screenshot_files.h"
 #include "gpu/screenshot.h"
 #include "gpu/texture_upload.h"
 #include "gpu/ui_backend.h"
@@ -100,7 +101,7 @@ protected:
             UiBackend::newFrame();
             ImageViewUi::draw(view, state, recent, openers);
             UiBackend::render();
-            if (i + 1 == frames) shot = Screenshot::capture(temp.path(), viewWidth, viewHeight);
+            if (i + 1 == frames) shot = ScreenshotFiles::save(temp.path(), Screenshot::read(viewWidth, viewHeight).image).path;
             Frame::end();
         }
         if (const char* keep = std::getenv("QUORVEL_KEEP_SHOTS"))

@@ -5,6 +5,7 @@
 
 #include "gpu/frame.h"
 #include "gpu/input.h"
+#include "app/screenshot_files.h"
 #include "gpu/screenshot.h"
 #include "gpu/ui_backend.h"
 #include "gpu/window.h"
@@ -33,7 +34,7 @@ void ProgramFrameTest::frame(const std::string& shot) {
     MainUi::drawMainUi(panels, app, drawTools);
     UiBackend::render();
     if (!shot.empty()) {
-        lastShot = Screenshot::capture(temp.path(), app.windowWidth, app.windowHeight);
+        lastShot = ScreenshotFiles::save(temp.path(), Screenshot::read(app.windowWidth, app.windowHeight).image).path;
         TestSupport::keepShot(lastShot, testing::UnitTest::GetInstance()->current_test_info()->name() + ("-" + shot));
     }
     Frame::end();

@@ -151,8 +151,9 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
     if (FailedResults::refuseExport(state.document, state.status, exported)) return;
     std::string error;  // not shown: the rebuild is offered instead
     std::vector<std::string> notCopied;
-    if (GltfRewrite::rewriteGltfWithTextures(exportInput(state.document, state.exportOptions), path, options, &error,
-                                             &notCopied)) {
+    const WriteResult written = GltfRewrite::rewriteGltfWithTextures(exportInput(state.document, state.exportOptions),
+                                                                     path, options, &error, &notCopied);
+    if (written) {
         if (notCopied.empty()) {
             setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), path);
         } else {
@@ -163,6 +164,11 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
         requestMarkClean(state.document, state.requests);
         return;
     }
+    // A rebuild would meet the same full disk.
+    if (written.failure == WriteFailure::DiskFull) {
+        setStatus(state.status, error, StatusKind::Error);
+        return;
+    }
     // The fallback too must only ever write the document it was set up for.
     confirmDropData(state.prompts, listRebuildLosses(state.document, false),
                     [&state, stamp, path, options, fileName] { deferRebuild(state, stamp, path, options, fileName); });
@@ -171,12 +177,15 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
 void runGltfRebuildTask(const Document& document, const ExportOptions& exportOptions, StatusLine& status,
                         WindowRequests& requests, const std::string& path, const GltfExportOptions& options) {
     if (FailedResults::refuseExport(document, status, exported)) return;
-    if (GltfRebuild::writeGltfRebuild(exportInput(document, exportOptions), path, options.binary, options.scale)) {
+    const WriteResult written =
+        GltfRebuild::writeGltfRebuild(exportInput(document, exportOptions), path, options.binary, options.scale);
+    if (written) {
         setStatusWithFolder(status, formatText("Saved %s", fileNameOf(path).c_str()), path);
         requestMarkClean(document, requests);
         return;
     }
-    setStatus(status, "Could not export the GLTF or GLB file. Check the folder, the model and the scale.",
+    setStatus(status,
+              writeFailureText(written, "Could not export the GLTF or GLB file. Check the folder, the model and the scale."),
               StatusKind::Error);
 }
 
@@ -220,12 +229,16 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
         if (!isSameDocument(state.document, stamp)) return;
         if (FailedResults::refuseExport(state.document, state.status, exported)) return;
-        if (ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale)) {
+        const WriteResult written =
+            ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale);
+        if (written) {
             setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
             requestMarkClean(state.document, state.requests);
             return;
         }
-        setStatus(state.status, "Could not export the OBJ bundle. Check the folder, the included textures and the scale.",
+        setStatus(state.status,
+                  writeFailureText(written,
+                                   "Could not export the OBJ bundle. Check the folder, the included textures and the scale."),
                   StatusKind::Error);
     });
 }

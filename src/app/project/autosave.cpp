@@ -21,9 +21,9 @@ namespace {
 // The write handed to the worker, and what the user-interface thread keeps
 // of it. User-interface thread only; the worker sees only its own copies.
 struct PendingWrite {
-    std::future<bool> done;
-    std::string signature;        // remembered as the last written once it succeeded
-    std::optional<bool> outcome;  // settled, not yet taken
+    std::future<WriteResult> done;       // with its cause: the worker's thread is not this one
+    std::string signature;               // remembered as the last written once it succeeded
+    std::optional<WriteResult> outcome;  // settled, not yet taken
 };
 
 PendingWrite& pendingWrite() {
@@ -33,19 +33,23 @@ PendingWrite& pendingWrite() {
 
 // Takes the finished write's result; only a write that succeeded counts as
 // the autosave last written, so a failed one is written again next time.
-bool settle(PendingWrite& write) {
-    const bool ok = write.done.get();
-    if (ok) Autosave::autosaveLock().lastSignature = std::move(write.signature);
+WriteResult settle(PendingWrite& write) {
+    const WriteResult written = write.done.get();
+    if (written) Autosave::autosaveLock().lastSignature = std::move(write.signature);
     write.signature.clear();
-    return ok;
+    return written;
 }
 
-void reportFailureOnce(AutosaveSchedule& schedule, StatusLine& status) {
+void reportFailureOnce(AutosaveSchedule& schedule, StatusLine& status, WriteResult written) {
     if (schedule.failureReported) return;
     schedule.failureReported = true;
+    const std::string folder = AppPaths::autosaveDir();
     setStatus(status,
-              formatText("Could not write the autosave in %s. Save your work to keep it.",
-                         AppPaths::autosaveDir().c_str()),
+              written.failure == WriteFailure::DiskFull
+                  ? formatText("Could not write the autosave in %s: the disk is full. Save your work on another "
+                               "disk to keep it.",
+                               folder.c_str())
+                  : formatText("Could not write the autosave in %s. Save your work to keep it.", folder.c_str()),
               StatusKind::Warning);
 }
 
@@ -74,7 +78,9 @@ AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs 
                   document = std::shared_ptr<const nlohmann::json>(projectFile.document),
                   kept = projectFile.keptTextureRecords, meta = std::move(meta), base] {
         const nlohmann::json* keptTextures = kept.is_array() ? &kept : nullptr;
-        if (!ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures)) return false;
+        const WriteResult written =
+            ProjectSerializer::writeFile(record, base + ".quorvel", document.get(), keptTextures);
+        if (!written) return written;
         return Autosave::writeAutosaveMeta(meta, base + ".json");
     };
     PendingWrite& pending = pendingWrite();
@@ -84,14 +90,14 @@ AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs 
         pending.done = std::async(std::launch::async, write);
     } catch (const std::system_error&) {
         // No thread to be had: the write is made here rather than not at all.
-        std::promise<bool> written;
+        std::promise<WriteResult> written;
         written.set_value(write());
         pending.done = written.get_future();
     }
     return AutosaveStart::Started;
 }
 
-std::optional<bool> takeAutosaveOutcome() {
+std::optional<WriteResult> takeAutosaveOutcome() {
     PendingWrite& pending = pendingWrite();
     if (pending.done.valid() && pending.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         pending.outcome = settle(pending);
@@ -109,7 +115,7 @@ bool autosaveTick(const Document& document, DocumentSettingsRefs settings,
                   const ProjectSerializer::OpenProjectFile& projectFile) {
     switch (startAutosaveWrite(document, settings, projectFile)) {
         case AutosaveStart::UpToDate: return true;
-        case AutosaveStart::Started: return settle(pendingWrite());
+        case AutosaveStart::Started: return bool(settle(pendingWrite()));
         case AutosaveStart::Nothing:
         case AutosaveStart::Failed: break;
     }
@@ -127,9 +133,9 @@ void removeAutosave() {
 void updateAutosave(AutosaveSchedule& schedule, const Document& document, DocumentSettingsRefs settings,
                     const ProjectSerializer::OpenProjectFile& projectFile,
                     StatusLine& status, double now) {
-    if (const std::optional<bool> outcome = takeAutosaveOutcome()) {
+    if (const std::optional<WriteResult> outcome = takeAutosaveOutcome()) {
         if (*outcome) schedule.lastWrite = schedule.writeStartedAt;
-        else reportFailureOnce(schedule, status);
+        else reportFailureOnce(schedule, status, *outcome);
     }
     if (autosaveWriting()) return;  // one write at a time
     if (document.dirty && !document.filePath.empty()) {
@@ -143,7 +149,7 @@ void updateAutosave(AutosaveSchedule& schedule, const Document& document, Docume
                 schedule.writeStartedAt = now;
                 schedule.mayExist = true;
                 break;
-            case AutosaveStart::Failed: reportFailureOnce(schedule, status); break;
+            case AutosaveStart::Failed: reportFailureOnce(schedule, status, writeNotTried); break;
             case AutosaveStart::Nothing: break;
         }
         return;

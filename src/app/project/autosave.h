@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/state/document_settings_refs.h"
+#include "io/safe_file.h"
 
 struct Document;
 struct StatusLine;
@@ -44,7 +45,7 @@ AutosaveStart startAutosaveWrite(const Document& document, DocumentSettingsRefs 
 
 // The outcome of the last write started, once, after it finished; empty
 // while it runs or when there is nothing to report.
-std::optional<bool> takeAutosaveOutcome();
+std::optional<WriteResult> takeAutosaveOutcome();
 bool autosaveWriting();
 // Waits for a write in flight; its outcome is still reported by
 // takeAutosaveOutcome.

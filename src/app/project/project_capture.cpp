@@ -44,9 +44,9 @@ ProjectData capture(const Document& document, DocumentSettingsRefs settings) {
     return record;
 }
 
-bool writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
-               const std::string& path) {
-    if (document.filePath.empty()) return false;
+WriteResult writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
+                      const std::string& path) {
+    if (document.filePath.empty()) return writeNotTried;
     const nlohmann::json* kept = projectFile.keptTextureRecords.is_array() ? &projectFile.keptTextureRecords : nullptr;
     return writeFile(capture(document, settings), path, projectFile.document.get(), kept);
 }

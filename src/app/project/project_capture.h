@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/state/document_settings_refs.h"
+#include "io/safe_file.h"
 #include "persist/project_data.h"
 
 struct Document;
@@ -21,9 +22,9 @@ ProjectData capture(const Document& document, DocumentSettingsRefs settings);
 
 // Writes the open document as the project at `path`, merging the document
 // it was opened from (unknown keys survive) and the texture records that
-// matched no texture (both kept in `projectFile`). False when nothing is
-// open or the write failed.
-bool writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
+// matched no texture (both kept in `projectFile`). A failure that wrote
+// nothing when nothing is open, else the write's.
+WriteResult writeFile(const Document& document, DocumentSettingsRefs settings, const OpenProjectFile& projectFile,
                const std::string& path);
 
 // A compact text of what a project keeps of the document, without the

@@ -154,8 +154,12 @@ bool saveProject(AppState& state, const std::string& path) {
     // project refers to a copy beside it instead.
     state.document.filePath =
         PastedStore::keepPastedImageWithProject(PastedStore::storeFolder(), state.document.filePath, path);
-    if (!ProjectSerializer::writeFile(state.document, documentSettingsRefs(state), state.projectFile, path)) {
-        setStatus(state.status, formatText("Could not save project: %s", displayName(path).c_str()), StatusKind::Error);
+    if (const WriteResult written =
+            ProjectSerializer::writeFile(state.document, documentSettingsRefs(state), state.projectFile, path);
+        !written) {
+        setStatus(state.status,
+                  writeFailureOr(written, formatText("Could not save project: %s", displayName(path).c_str())),
+                  StatusKind::Error);
         return false;
     }
     state.document.projectPath = path;

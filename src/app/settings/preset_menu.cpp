@@ -148,10 +148,11 @@ void exportPreset(FileDialogs& dialogs, StatusLine& status, const PresetStore& p
         saveFileDialog(dialogs, "Export Preset", suggested, {"*.json"}, "Preset JSON");
     if (!path || path->empty()) return;
     // The file written, whatever name was typed; the folder is where it went.
-    if (presets.exportPreset(index, *path))
+    if (const WriteResult written = presets.exportPreset(index, *path))
         setStatusWithFolder(status, formatText(tr("Saved %s"), displayName(*path).c_str()), folderOf(*path));
     else
-        setStatus(status, formatText(tr("Could not export %s"), name.c_str()), StatusKind::Error);
+        setStatus(status, writeFailureOr(written, formatText(tr("Could not export %s"), name.c_str())),
+                  StatusKind::Error);
 }
 
 void restoreDeletedPreset(StatusLine& status, PresetStore& presets, const Preset& preset, int position) {

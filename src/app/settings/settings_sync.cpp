@@ -70,9 +70,11 @@ SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsCheckRefs chec
     rebuildSettings(settings, state, window);
     std::string text = appSettingsText(settings);
     if (text == lastText) return SettingsSave::Unchanged;
-    if (!SettingsMerge::writeMerged(path, lastText, text)) {
+    if (const WriteResult written = SettingsMerge::writeMerged(path, lastText, text); !written) {
         // Retried every second: one line says it, not one a second.
-        if (!failureLogged) TraceLog::warning("Failed to save settings: %s", path.c_str());
+        if (!failureLogged)
+            TraceLog::warning("Failed to save settings: %s%s", path.c_str(),
+                              written.failure == WriteFailure::DiskFull ? " (the disk is full)" : "");
         failureLogged = true;
         return SettingsSave::Failed;
     }

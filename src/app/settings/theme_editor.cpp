@@ -4,6 +4,7 @@
 
 #include "app/settings/themes.h"
 #include "app/state/status_prompts.h"
+#include "io/safe_file.h"
 #include "platform/text.h"
 
 namespace ThemeEditing {
@@ -187,9 +188,12 @@ void ThemeEditor::confirmReplace(PromptQueue& prompts, StatusLine& status, Activ
 
 void ThemeEditor::save(StatusLine& status, ActiveTheme& active) {
     const std::string themeName = nameText();
-    const std::string path = ThemeFiles::saveThemeFile(theme, themeName);
+    const ThemeFiles::SavedTheme saved = ThemeFiles::saveThemeFile(theme, themeName);
+    const std::string& path = saved.path;
     if (path.empty()) {
-        setStatus(status, "Could not save the theme. Check that assets/themes or the user data folder can be written.",
+        setStatus(status,
+                  writeFailureText(saved.result,
+                                   "Could not save the theme. Check that assets/themes or the user data folder can be written."),
                   StatusKind::Error);
         return;
     }

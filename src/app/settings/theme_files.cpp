@@ -157,19 +157,26 @@ std::string themeFileText(const EditorTheme& theme, const std::string& displayNa
     return document.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-std::string saveThemeFile(const EditorTheme& theme, const std::string& displayName) {
+SavedTheme saveThemeFile(const EditorTheme& theme, const std::string& displayName) {
     const std::string text = themeFileText(theme, displayName);
-    if (const std::string existing = existingThemePath(displayName); !existing.empty())
-        return saveTextFile(existing, text) ? existing : std::string();
+    if (const std::string existing = existingThemePath(displayName); !existing.empty()) {
+        const WriteResult written = saveTextFile(existing, text);
+        return {written ? existing : std::string(), written};
+    }
     const std::string fileName = ExportNames::sanitizeFileName(displayName, "theme") + ".json";
+    SavedTheme saved{{}, writeNotTried};
     for (const std::string& folder : {userThemesDir(), std::string(builtInThemesDir)}) {
         if (folder.empty()) continue;
         std::error_code error;
         fs::create_directories(folder, error);
         const std::string path = folder + "/" + fileName;
-        if (saveTextFile(path, text)) return path;
+        const WriteResult written = saveTextFile(path, text);
+        if (written) return {path, written};
+        // The user's folder on a full disk says more than a read-only
+        // program folder tried after it.
+        if (saved.result.failure != WriteFailure::DiskFull) saved.result = written;
     }
-    return {};
+    return saved;
 }
 
 }  // namespace ThemeFiles

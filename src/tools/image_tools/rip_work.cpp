@@ -167,8 +167,8 @@ void RipPanel::exportPng(ExportRefs exports, const Source& source, const SourceE
                 const std::vector<uint8_t> bytes = encodePngRgba(result.image);
                 result.reset();
                 if (!progress.cancel.load() && !bytes.empty()) {
-                    if (writeFileAtomic(path, bytes)) outcome.written = 1;
-                    else outcome.error = writeFailureText("The image could not be written.");
+                    if (const WriteResult written = writeFileAtomic(path, bytes)) outcome.written = 1;
+                    else outcome.error = writeFailureText(written, "The image could not be written.");
                 }
             }
             progress.done.fetch_add(1);

@@ -40,7 +40,8 @@ BackgroundExport::Outcome buildAndWrite(const SheetInputs& in, const std::string
     OwnedImage sheet = LookSheet::render(in.texture, in.palettes, in.looks, in.labels, in.scale, pattern);
     if (progress.cancel.load()) return outcome;
     if (!sheet.image.data) outcome.error = tr("Could not build the look sheet. Lower the export scale.");
-    else if (!savePng(sheet.image, path)) outcome.error = writeFailureText("Could not write the look sheet.");
+    else if (const WriteResult written = savePng(sheet.image, path); !written)
+        outcome.error = writeFailureText(written, "Could not write the look sheet.");
     else outcome.written = 1;
     progress.done.store(1);
     return outcome;

@@ -154,8 +154,8 @@ void exportPalette(AppServices& services, StatusLine& status, const PaletteLibra
     const std::string path = services.exportSaveDialog(
         "Export Palette", suggested, std::string("*") + paletteExportExtension(form), paletteExportTypeLabel(form));
     if (path.empty()) return;
-    if (!PaletteFiles::savePaletteAs(palette, form, path)) {
-        setStatus(status, writeFailureText("Could not write the palette file."), StatusKind::Error);
+    if (const WriteResult written = PaletteFiles::savePaletteAs(palette, form, path); !written) {
+        setStatus(status, writeFailureText(written, "Could not write the palette file."), StatusKind::Error);
         return;
     }
     // The file written, whatever name was typed; the folder link opens where

@@ -326,12 +326,10 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
     const std::vector<uint8_t> png = encodePngRgba(image);
     if (progress.cancel.load()) return outcome;
     const std::string jsonPath = Atlas::atlasJsonPath(outputPath);
-    if (png.empty() || jsonPath == outputPath)
-        outcome.error = tr("The direction sheet could not be written.");
-    else if (writeFileAtomic(outputPath, png) && writeFileAtomic(jsonPath, jsonText.data(), jsonText.size()))
-        outcome.written = 1;
-    else
-        outcome.error = writeFailureText("The direction sheet could not be written.");
+    WriteResult written = png.empty() || jsonPath == outputPath ? writeNotTried : writeFileAtomic(outputPath, png);
+    if (written) written = writeFileAtomic(jsonPath, jsonText.data(), jsonText.size());
+    if (written) outcome.written = 1;
+    else outcome.error = writeFailureText(written, "The direction sheet could not be written.");
     progress.done.fetch_add(1);
     return outcome;
 }

@@ -35,8 +35,8 @@ std::vector<Image> viewsOf(std::vector<std::vector<uint8_t>>& frames, int width,
     return views;
 }
 
-bool writeAnimation(TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
-                    const std::string& path, std::vector<std::vector<uint8_t>>& frames) {
+WriteResult writeAnimation(TurntableExport kind, const TurntableSettings& settings, const FramePlan& plan,
+                           const std::string& path, std::vector<std::vector<uint8_t>>& frames) {
     std::vector<uint8_t> bytes;
     {
         const std::vector<Image> views = viewsOf(frames, plan.width, plan.height);
@@ -44,11 +44,11 @@ bool writeAnimation(TurntableExport kind, const TurntableSettings& settings, con
                                              : encodeApngAtFps(views, settings.turntableFps, 0, 1, {});
     }
     std::vector<std::vector<uint8_t>>().swap(frames);
-    return !bytes.empty() && writeFileAtomic(path, bytes);
+    return bytes.empty() ? writeNotTried : writeFileAtomic(path, bytes);
 }
 
-bool writeSheet(const Document& document, const ExportOptions& exportOptions, const TurntableSettings& settings,
-                const FramePlan& plan, const std::string& path, std::vector<std::vector<uint8_t>>& frames) {
+WriteResult writeSheet(const Document& document, const ExportOptions& exportOptions, const TurntableSettings& settings,
+                       const FramePlan& plan, const std::string& path, std::vector<std::vector<uint8_t>>& frames) {
     SpriteAtlas atlas;
     {
         const std::vector<Image> views = viewsOf(frames, plan.width, plan.height);
@@ -57,10 +57,13 @@ bool writeSheet(const Document& document, const ExportOptions& exportOptions, co
                                        double(settings.turntableFps));
     }
     std::vector<std::vector<uint8_t>>().swap(frames);
-    if (!atlas.sheet.image.data) return false;
+    if (!atlas.sheet.image.data) return writeNotTried;
     const std::vector<uint8_t> png = encodePngRgba(atlas.sheet.image);
-    return !png.empty() && writeFileAtomic(path, png) && Atlas::writeAtlasJson(path, atlas) &&
-           EngineImport::writeEngineSidecar(path, exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
+    WriteResult written = png.empty() ? writeNotTried : writeFileAtomic(path, png);
+    if (written) written = Atlas::writeAtlasJson(path, atlas);
+    if (written)
+        written = EngineImport::writeEngineSidecar(path, exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
+    return written;
 }
 
 }  // namespace
@@ -138,16 +141,13 @@ bool runExport(ExportRefs exports, TurntableExport kind, const TurntableSettings
     const std::string target = kind == TurntableExport::Sheet ? Atlas::atlasImagePath(path) : path;
     std::vector<std::vector<uint8_t>> frames = render ? render(plan.width, plan.height, plan.frames)
                                                       : std::vector<std::vector<uint8_t>>();
-    bool written = false;
-    const bool rendered = int(frames.size()) == plan.frames;
-    if (rendered)
+    WriteResult written = writeNotTried;
+    if (int(frames.size()) == plan.frames)
         written = kind == TurntableExport::Sheet
                       ? writeSheet(exports.document, exports.exportOptions, settings, plan, target, frames)
                       : writeAnimation(kind, settings, plan, target, frames);
     if (!written) {
-        // Only a write that was tried can have met a full disk.
-        setStatus(status, rendered ? writeFailureText(failureMessage(kind)) : std::string(failureMessage(kind)),
-                  StatusKind::Error);
+        setStatus(status, writeFailureText(written, failureMessage(kind)), StatusKind::Error);
         return false;
     }
     const std::string name = fileNameOf(target);

@@ -12,6 +12,7 @@
 #include "io/app_paths.h"
 #include "palettes/palette_files.h"
 #include "palettes/palette_reader.h"
+#include "persist/settings_merge.h"
 #include "support/external_tool.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
@@ -264,6 +265,31 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
     PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
     EXPECT_EQ(f.state.status.text, "The file could not be written: the disk is full.");
+}
+
+// A settings.json save that failed for space, then on the same thread a
+// swatch too large to encode, which writes nothing: the message is the
+// export's own, never the full disk of the earlier write.
+TEST(PaletteActions, AnEarlierFullDiskIsNotBlamedOnAnExportThatWroteNothing) {
+    PaletteActionsFixture f;
+    TestSupport::TempFolder folder;
+    {
+        TestSupport::TempFolder userData;
+        const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write, "settings.json");
+        EXPECT_EQ(SettingsMerge::writeMerged((userData / "settings.json").string(), "{}", R"({"width": 800})").failure,
+                  WriteFailure::DiskFull);
+    }
+    Palette huge;
+    huge.name = "Huge";
+    huge.colors.assign(40000, Color{1, 2, 3, 255});  // a swatch past the image limits
+    f.library.palettes.push_back(huge);
+    f.state.services.exportSaveDialog = [&](const std::string&, const std::string&, const std::string&,
+                                            const std::string&) { return (folder / "huge.png").string(); };
+    PaletteActions::exportPalette(f.state.services, f.state.status, f.library, int(f.library.palettes.size()) - 1,
+                                  PaletteSaveForm::Swatch);
+    EXPECT_EQ(f.state.status.text, "Could not write the palette file.");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});
 }
 
 TEST(PaletteActions, ExportRules) {

@@ -153,7 +153,8 @@ TEST(TurntableExports, AFullDiskIsNamedOnlyWhenAWriteMetIt) {
         EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), kind, TurntableSettings(), {16, 16, 8},
                                                  (folder / "t.gif").string(), turntableFakeRenderer(&calls)));
         EXPECT_EQ(state.status.text, "The file could not be written: the disk is full.");
-        // The failed write is still this thread's last one.
+        // A render that came up short wrote nothing: not a full disk, though
+        // this thread's last write met one.
         EXPECT_FALSE(TurntableExports::runExport(exportRefs(state), kind, TurntableSettings(), {16, 16, 8},
                                                  (folder / "t.gif").string(), turntableFakeRenderer(&calls, 7)));
         EXPECT_EQ(state.status.text, TurntableExports::failureMessage(kind));
