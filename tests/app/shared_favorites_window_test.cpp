@@ -35,11 +35,6 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
         # Read again at every try: an argument would be read once, before the save.
         changed_from() { test "$(favorites)" != "$1"; }
         start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch "$IMAGE"; eval "pid_$1=$pid"; }
-        has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
-        window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
-        # use_copy NAME WINDOW: the copy's window raised and given the keys, its frame log
-        # used by what follows.
-        use_copy() { xdotool windowraise "$2" && xdotool windowfocus --sync "$2" && log="$OUT/$1.log" && await_frames 3 "$log"; }
         # star NAME WINDOW SEARCH: the first palette the search leaves, starred.
         star() {
             use_copy "$1" "$2" && click $SEARCH_X $SEARCH_Y "$log" && xdotool type --delay 120 "$3" &&

@@ -43,14 +43,6 @@ TEST(SharedPresetsWindow, TwoCopiesSaveOneNameAndEachDeleteSaysWhatItDid) {
         named() { grep -qF "\"name\": \"$1\"" "$PRESETS" 2>/dev/null; }
         file_is_not() { ! cmp -s "$PRESETS" "$1"; }
         start() { QUORVEL_FRAME_LOG="$OUT/$1.log" QUORVEL_I18N_LOG="$OUT/$1.texts" launch "$IMAGE"; eval "pid_$1=$pid"; }
-        has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
-        window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
-        # use_copy NAME WINDOW: the copy's window raised and given the keys, its frame log
-        # used by what follows.
-        use_copy() {
-            xdotool windowraise "$2" && xdotool windowfocus --sync "$2" && window="$2" && log="$OUT/$1.log" &&
-                await_frames 3 "$log"
-        }
         right_click() {
             xdotool mousemove "$1" "$2" && await_frames 2 "$log" && xdotool click 3 && await_frames 3 "$log"
         }

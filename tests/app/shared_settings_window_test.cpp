@@ -24,8 +24,6 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
         setting() { grep -q "$1" "$SETTINGS" 2>/dev/null; }
         # start NAME: a copy whose frames go to OUT/NAME.log; its pid in pid_NAME.
         start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch; eval "pid_$1=$pid"; }
-        has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
-        window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
         # press_in NAME WINDOW KEY: KEY held down across frames of that copy.
         press_in() { window="$2" press "$3" "$OUT/$1.log"; }
         start a; start b

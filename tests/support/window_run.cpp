@@ -120,6 +120,14 @@ drawn_since() {
 await_drawn() { local from; from=$(last_frame_start "$2"); await drawn_since "${from:-0}" "$1" "$2"; }
 titled() { xdotool search --name "$1" >/dev/null 2>&1; }
 await_title() { await titled "$1" && window=$(xdotool search --name "$1" | head -n 1); }
+# Two copies on one screen: a copy's window found by its process, and a copy
+# made the one that gets the keys, with its own frame log (OUT/NAME.log).
+has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
+window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
+use_copy() {
+    xdotool windowraise "$2" && xdotool windowfocus --sync "$2" && window="$2" && log="$OUT/$1.log" &&
+        await_frames 3 "$log"
+}
 # Ended: gone, or a zombie (the state follows the name in parentheses).
 ended() { local stat; read -r stat 2>/dev/null <"/proc/$1/stat" || return 0; [[ ${stat##*) } == Z* ]]; }
 await_exit() { await ended "$1"; }

@@ -59,6 +59,9 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
 //   await_frames N [LOG]       until N more frames are drawn
 //   await_drawn S [LOG]        until a frame starts S seconds after the last one now
 //   await_title PATTERN        until a window's title matches; its id in $window
+//   window_of PID              until that process shows a window; prints its id
+//   use_copy NAME WINDOW       that window raised and given the keys, and
+//                              OUT/NAME.log in $log (two copies side by side)
 //   await COMMAND...           until the command succeeds
 //   await_exit PID             until the process has ended
 //   press KEYS [LOG]           keys ("ctrl+s") held down across frames, then up
