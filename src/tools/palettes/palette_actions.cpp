@@ -40,6 +40,16 @@ void setField(std::array<char, N>& field, const std::string& text) {
 
 bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// A new palette named "%s copy" with the source's colours and tags; no id,
+// author or file yet.
+Palette namedCopy(const Palette& source) {
+    Palette copy;
+    copy.name = formatText("%s copy", source.name.c_str());
+    copy.colors = source.colors;
+    copy.tags = source.tags;
+    return copy;
+}
+
 }  // namespace
 
 bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
@@ -68,12 +78,8 @@ int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& ac
                      PaletteLibrary& library, UndoHistory& undo, int index) {
     if (!validIndex(library, index)) return -1;
     const Palette& source = library.palettes[size_t(index)];
-    Palette copy;
-    copy.name = formatText("%s copy", source.name.c_str());
-    copy.colors = source.colors;
-    copy.tags = source.tags;
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, std::move(copy), message);
+    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, namedCopy(source), message);
 }
 
 void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
@@ -83,9 +89,7 @@ void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLi
     if (palette.isUser)
         PaletteEditors::open(panel.editor, links, library, undo, palette);
     else
-        PaletteEditors::open(panel.editor, links, library, undo,
-                             Palette{.name = formatText("%s copy", palette.name.c_str()), .colors = palette.colors,
-                                     .tags = palette.tags});
+        PaletteEditors::open(panel.editor, links, library, undo, namedCopy(palette));
 }
 
 int restorePalette(PaletteLibrary& library, Palette palette) {
