@@ -13,6 +13,7 @@
 #include "app/state/live_preview_view.h"
 #include "app/state/status_prompts.h"
 #include "doc/document.h"
+#include "gpu/ui_units.h"
 #include "persist/app_settings.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
@@ -101,7 +102,7 @@ bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vecto
 
 PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bool marked,
                                   const std::function<float(const char*)>& textWidth) {
-    const float u = fontSize / 18.0f;
+    const float u = UiUnits::unitForFontSize(fontSize);
     const float gap = 6.0f * u;
     const float star = fontSize;
     const float countColumn = std::ceil(textWidth(std::to_string(maxPaletteColors).c_str()));
@@ -124,7 +125,7 @@ PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bo
 
 float scrollToShowRow(int row, float rowHeight, float padding, float height, float scroll, float fontSize) {
     const float top = float(row) * rowHeight;
-    const float bottom = padding + float(row + 1) * rowHeight + 4.0f * fontSize / 18.0f;
+    const float bottom = padding + float(row + 1) * rowHeight + 4.0f * UiUnits::unitForFontSize(fontSize);
     if (top < scroll) return top;
     if (bottom - height > scroll) return bottom - height;
     return scroll;
