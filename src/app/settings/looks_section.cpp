@@ -143,7 +143,7 @@ void applyNamedLook(LooksPanel& panel, TextureEditRefs refs, const PaletteLibrar
 }
 
 void releaseLookPreviewAfterApply(LivePreviewView& view) {
-    if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
+    if (view.previewRequested[PreviewSlot::LookGalleryHover]) view.previewHeld[PreviewSlot::LookGalleryHover] = true;
 }
 
 void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,

@@ -248,7 +248,7 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const bool ready = panel.hoverCandidate != -2 && now - panel.hoverStart >= hoverDwellSeconds;
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (hovered == -2 || !texture) {
-        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, PreviewSlot::LookGalleryHover);
         panel.previewedLook = -2;
         return;
     }
@@ -256,13 +256,13 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const PreviewRequest request = LookThumbnails::makeLookPreviewEntry(*texture, library, panel.hoveredPreset);
     panel.previewedLook = hovered;
     if (showsNothingNew(request, *texture, library)) {
-        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, PreviewSlot::LookGalleryHover);
         return;
     }
     LivePreviewView& view = state.livePreviewView;
-    LivePreviews::copyPreviewRequest(view.previewRequests[size_t(lookPreviewSlot)], request);
-    view.previewRequested[size_t(lookPreviewSlot)] = true;
-    view.previewHeld[size_t(lookPreviewSlot)] = false;
+    LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::LookGalleryHover], request);
+    view.previewRequested[PreviewSlot::LookGalleryHover] = true;
+    view.previewHeld[PreviewSlot::LookGalleryHover] = false;
 }
 
 bool closesOnEscape(bool windowFocused, bool typing, bool escapePressed) {

@@ -67,7 +67,7 @@ void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& libra
 
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview) {
     editor.open = false;
-    LivePreviews::releasePreviewSlot(livePreview, 0);
+    LivePreviews::releasePreviewSlot(livePreview, PreviewSlot::PaletteEditor);
     FocusedTools::release(focusedTool, ToolId::PaletteEditor);
     if (editor.pickActive) FocusedTools::cancelPick(focusedTool);
     editor.pickActive = false;
@@ -172,9 +172,9 @@ void updatePreview(PaletteEditor& editor, LivePreviewView& view) {
     request.paletteEnabled = true;
     request.usePalette = !editor.document.colors.empty();
     request.palette.colors = editor.document.colors;
-    LivePreviews::copyPreviewRequest(view.previewRequests[0], request);
-    view.previewRequested[0] = true;
-    view.previewHeld[0] = false;
+    LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::PaletteEditor], request);
+    view.previewRequested[PreviewSlot::PaletteEditor] = true;
+    view.previewHeld[PreviewSlot::PaletteEditor] = false;
 }
 
 void installUndoHook(PaletteEditor& editor, FocusedTool& focusedTool) {

@@ -46,11 +46,12 @@ int positionOf(const std::vector<int>& rows, int index) {
 }
 
 void releaseHoverSlot(LivePreviewView& livePreview) {
-    if (livePreview.previewRequested[1]) livePreview.previewHeld[1] = true;
+    if (livePreview.previewRequested[PreviewSlot::PaletteLibraryHover])
+        livePreview.previewHeld[PreviewSlot::PaletteLibraryHover] = true;
 }
 
 void releasePreview(PaletteLibraryPanel& panel, LivePreviewView& livePreview) {
-    LivePreviews::releasePreviewSlot(livePreview, 1);
+    LivePreviews::releasePreviewSlot(livePreview, PreviewSlot::PaletteLibraryHover);
     panel.previewedRow = noPaletteRow;
 }
 
@@ -236,9 +237,9 @@ void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, co
             request.palette = library.palettes[size_t(target)];
         }
         LivePreviewView& view = livePreview;
-        LivePreviews::copyPreviewRequest(view.previewRequests[1], request);
-        view.previewRequested[1] = true;
-        view.previewHeld[1] = false;
+        LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::PaletteLibraryHover], request);
+        view.previewRequested[PreviewSlot::PaletteLibraryHover] = true;
+        view.previewHeld[PreviewSlot::PaletteLibraryHover] = false;
         panel.previewedRow = target;
         panel.previewedGeneration = library.generation;
         return;

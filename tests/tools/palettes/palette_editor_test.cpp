@@ -80,12 +80,13 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
     EXPECT_EQ(f.editor.document.selected, (std::vector<uint8_t>{1, 0}));
     EXPECT_FALSE(PaletteEditors::hasUnsavedChanges(f.editor));
     PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
-    EXPECT_TRUE(f.state.livePreviewView.previewRequested[0]);
-    EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors, paletteEditorTwo);
+    EXPECT_TRUE(f.state.livePreviewView.previewRequested[PreviewSlot::PaletteEditor]);
+    EXPECT_EQ(f.state.livePreviewView.previewRequests[PreviewSlot::PaletteEditor].palette.colors, paletteEditorTwo);
     f.editColors();
     EXPECT_TRUE(PaletteEditors::hasUnsavedChanges(f.editor));
     PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
-    EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors[0], (Color{9, 9, 9, 255}));
+    EXPECT_EQ(f.state.livePreviewView.previewRequests[PreviewSlot::PaletteEditor].palette.colors[0],
+              (Color{9, 9, 9, 255}));
 
     // The undo hook acts on the palette.
     PaletteEditors::installUndoHook(f.editor, f.state.focusedTool);
@@ -97,7 +98,7 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
 
     PaletteEditors::close(f.editor, f.state.focusedTool, f.state.livePreviewView);
     EXPECT_FALSE(f.editor.open);
-    EXPECT_FALSE(f.state.livePreviewView.previewRequested[0]);
+    EXPECT_FALSE(f.state.livePreviewView.previewRequested[PreviewSlot::PaletteEditor]);
     EXPECT_FALSE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));
 }
 
