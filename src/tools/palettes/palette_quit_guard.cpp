@@ -75,8 +75,7 @@ bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary&
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 2;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(links.prompts, std::move(prompt));
     return false;
 }
