@@ -136,7 +136,7 @@ void applyNamedLook(LooksPanel& panel, TextureEditRefs refs, const PaletteLibrar
                     const Preset& look) {
     const int active = refs.document.activeTexture;
     if (!activeTextureEntry(refs.document)) return;
-    applyLookToTexture(refs.document, refs.activePaletteIndex, refs.status, library, refs.history, active, look);
+    applyLookToTexture(refs, library, active, look);
     if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
     panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(refs.document)->edit.settings};
     panel.lookAppliedThisFrame = true;

@@ -235,8 +235,7 @@ void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSett
     setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
                       [refs, settings, &services, &library, generationAfter] {
                           if (refs.document.generation != generationAfter) return;
-                          undo(refs.document, settings, refs.activePaletteIndex, services, refs.status, refs.history,
-                               library);
+                          undo(refs, settings, services, library);
                       });
     invalidateCache(panel, false);
 }

@@ -74,12 +74,11 @@ int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrar
     return index;
 }
 
-int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     PaletteLibrary& library, UndoHistory& undo, int index) {
+int duplicatePalette(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, int index) {
     if (!validIndex(library, index)) return -1;
     const Palette& source = library.palettes[size_t(index)];
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, namedCopy(source), message);
+    return addAndSelect(panel, refs, library, namedCopy(source), message);
 }
 
 void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
@@ -202,9 +201,8 @@ void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, Palette
         break;
     }
     case PaletteDialogKind::FromImage:
-        PaletteLibraryPanels::startFromImage(panel, links.document, links.activePaletteIndex, links.status, library,
-                                             undo,
-                                                 name);
+        PaletteLibraryPanels::startFromImage(panel, {links.document, links.activePaletteIndex, links.status, undo},
+                                             library, name);
         break;
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
@@ -233,7 +231,7 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
 void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,
                    UndoHistory& undo) {
     if (panel.duplicateRequest >= 0)
-        duplicatePalette(panel, links.document, links.activePaletteIndex, links.status, library, undo,
+        duplicatePalette(panel, {links.document, links.activePaletteIndex, links.status, undo}, library,
                          panel.duplicateRequest);
     if (panel.deleteRequest >= 0)
         deleteUserPalette(links.document, links.activePaletteIndex, links.status, library, panel.deleteRequest);

@@ -30,8 +30,7 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
 int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
                  const std::string& message);
 // "%s copy" of palette `index`, added and selected.
-int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     PaletteLibrary& library, UndoHistory& undo, int index);
+int duplicatePalette(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, int index);
 // A user palette in the editor as itself, a built-in one as a new copy.
 void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
                  int index);

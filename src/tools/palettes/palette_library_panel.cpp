@@ -301,37 +301,33 @@ std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int 
 
 bool fromImageRunning(const PaletteLibraryPanel& panel) { return panel.fromImageTask.valid(); }
 
-void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo,
+void startFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
                     const std::string& name) {
     std::vector<SharedImage> sources;
     if (panel.fromImageAllTextures) {
-        for (const auto& texture : document.textures) collectPaletteSources(sources, texture.get());
+        for (const auto& texture : refs.document.textures) collectPaletteSources(sources, texture.get());
     } else {
-        collectPaletteSources(sources, activeTextureEntry(document));
+        collectPaletteSources(sources, activeTextureEntry(refs.document));
     }
-    setStatus(status, formatText("Making %s", name.c_str()), StatusKind::Info);
+    setStatus(refs.status, formatText("Making %s", name.c_str()), StatusKind::Info);
     panel.fromImageName = name;
-    panel.fromImageGeneration = document.generation;
+    panel.fromImageGeneration = refs.document.generation;
     const int colors = std::clamp(panel.fromImageColors, 2, 256);
     try {
         if (panel.launchFromImage) panel.fromImageTask = panel.launchFromImage(sources, colors);
         else panel.fromImageTask = std::async(std::launch::async, runPaletteFromImageTask, sources, colors);
     } catch (const std::exception&) {
-        collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, name,
-                         runPaletteFromImageTask(std::move(sources), colors));
+        collectFromImage(panel, refs, library, name, runPaletteFromImageTask(std::move(sources), colors));
     }
 }
 
-void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo) {
+void pollFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library) {
     if (!panel.fromImageTask.valid() ||
         panel.fromImageTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     std::vector<Color> colors = panel.fromImageTask.get();
-    if (document.generation != panel.fromImageGeneration) return;
-    collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, panel.fromImageName,
-                     std::move(colors));
+    if (refs.document.generation != panel.fromImageGeneration) return;
+    collectFromImage(panel, refs, library, panel.fromImageName, std::move(colors));
 }
 
 void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,

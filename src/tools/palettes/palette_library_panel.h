@@ -188,12 +188,10 @@ std::string fromImageDefaultName(const TextureEntry& texture);
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);
 // The task's body; empty on failure.
 std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int colors);
-void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo, const std::string& name);
+void startFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, const std::string& name);
 // Once per frame: a finished task's palette is added, unless the document
 // changed meanwhile (then it is dropped silently).
-void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                   PaletteLibrary& library, UndoHistory& undo);
+void pollFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library);
 void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
                       const std::string& name, std::vector<Color> colors);
 bool fromImageRunning(const PaletteLibraryPanel& panel);

@@ -81,9 +81,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
                 {"*.hex", "*.gpl", "*.ase", "*.pal", "*.act", "*.aco", "*.txt", "*.png", "*.jpg", "*.jpeg", "*.bmp",
                  "*.tga"},
                 "Palette Files", false);
-            if (!path.empty())
-                importPaletteFile(state.document, state.activePaletteIndex, state.status, state.prompts, library, undo,
-                                  path);
+            if (!path.empty()) importPaletteFile(textureEditRefs(state, undo), state.prompts, library, path);
         }
     }
     if (ImGui::MenuItem(trLabel("Paste hex...")))
@@ -388,7 +386,7 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
                                                                          std::move(resume));
                                       });
     }
-    PaletteLibraryPanels::pollFromImage(panel, state.document, state.activePaletteIndex, state.status, library, undo);
+    PaletteLibraryPanels::pollFromImage(panel, textureEditRefs(state, undo), library);
     const ImGuiIO& io = ImGui::GetIO();
     PaletteLibraryPanels::HoverInput input;
     input.now = Clock::now();

@@ -92,7 +92,8 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
 
 TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     PaletteActionsFixture f;
-    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber")), 0);
+    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, textureEditRefs(f.state, f.undo), f.library, f.index("Amber")),
+              0);
     const int copy = f.index("Amber copy");
     ASSERT_GE(copy, 0);
     EXPECT_TRUE(f.library.palettes[size_t(copy)].isUser);
@@ -157,7 +158,7 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
 TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     PaletteActionsFixture f;
     f.library.loadErrorPath = AppPaths::userPalettesPath();
-    PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber"));
+    PaletteActions::duplicatePalette(f.panel, textureEditRefs(f.state, f.undo), f.library, f.index("Amber"));
     EXPECT_GE(f.index("Amber copy"), 0);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
