@@ -399,8 +399,8 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     }
     ImGui::SameLine();
     const bool cancel = ImGui::Button(trLabel("Cancel"));
-    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, links(state), library, undo);
-    else if (cancel) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, links(state, undo), library);
+    else if (cancel) PaletteEditors::confirmClose(editor, links(state, undo), library, {});
 }
 
 void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
@@ -418,7 +418,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
             FocusedTools::cancelPick(state.focusedTool);
             editor.pickActive = false;
         } else {
-            PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+            PaletteEditors::confirmClose(editor, links(state, undo), library, {});
         }
         return;
     }
@@ -447,9 +447,8 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
 
 }  // namespace
 
-PaletteEditorLinks links(AppState& state) {
-    return {state.document,    state.activePaletteIndex, state.status,
-            state.prompts,     state.focusedTool,        state.livePreviewView};
+PaletteEditorLinks links(AppState& state, UndoHistory& history) {
+    return {textureEditRefs(state, history), state.prompts, state.focusedTool, state.livePreviewView};
 }
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
@@ -488,7 +487,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     ImGui::End();
     if (!editor.open) return;
     if (!ImGui::IsAnyItemActive()) editor.document.coalescing = false;
-    if (!keepOpen) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+    if (!keepOpen) PaletteEditors::confirmClose(editor, links(state, undo), library, {});
     if (editor.open) PaletteEditors::updatePreview(editor, state.livePreviewView);
 }
 

@@ -258,14 +258,13 @@ Palette newPalette() {
     return palette;
 }
 
-void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
-                        UndoHistory& undo) {
-    const int index = links.activePaletteIndex;
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library) {
+    const int index = links.edits.activePaletteIndex;
     if (index >= 0 && size_t(index) < library.palettes.size()) {
-        PaletteActions::editPalette(panel, links, library, undo, index);
+        PaletteActions::editPalette(panel, links, library, index);
         return;
     }
-    PaletteEditors::open(panel.editor, links, library, undo, newPalette());
+    PaletteEditors::open(panel.editor, links, library, newPalette());
 }
 
 // Palette from image -----------------------------------------------------------

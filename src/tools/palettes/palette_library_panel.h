@@ -175,8 +175,7 @@ bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, Undo
 Palette newPalette();
 
 // The menu item "Palette Editor...": the active palette, or a new one.
-void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
-                        UndoHistory& undo);
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library);
 
 // Palette from image ---------------------------------------------------------
 

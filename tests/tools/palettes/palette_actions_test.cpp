@@ -74,7 +74,7 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "Type a name first.");
     paletteActionsSetField(f.panel.dialogName, "Pasted Palette");
 
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     const int index = f.index("Pasted Palette");
     ASSERT_GE(index, 0);
     const std::vector<Color> expected = {Color{255, 0, 0, 255}, Color{0, 255, 0, 255}, Color{0, 0, 255, 255}};
@@ -108,7 +108,7 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     ASSERT_EQ(f.panel.dialogKind, PaletteDialogKind::Rename);
     EXPECT_STREQ(f.panel.dialogName.data(), "Amber copy");
     paletteActionsSetField(f.panel.dialogName, "Mine");
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     EXPECT_EQ(f.index("Amber copy"), -1);
     const int renamed = f.library.indexOfId(copyId);
     ASSERT_GE(renamed, 0);

@@ -86,7 +86,7 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     PaletteFromImageFixture f;
     f.panel.fromImageAllTextures = true;
     PaletteActions::requestDialog(f.panel, PaletteDialogKind::FromImage, "Hero Palette");
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     EXPECT_EQ(f.launchedImages, 2u);  // the grey texture is skipped
     EXPECT_EQ(f.state.status.text, "Making Hero Palette");
     // A second request waits for the first.

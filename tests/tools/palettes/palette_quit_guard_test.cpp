@@ -41,7 +41,7 @@ struct PaletteQuitFixture {
     }
     // The same quit resumed: by this guard's answer, or by a later question's.
     bool checkAgain() {
-        return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state), library, undo, [this] {
+        return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state, undo), library, [this] {
             if (checkAgain()) ++resumed;
         });
     }
@@ -121,7 +121,7 @@ TEST(PaletteQuitGuard, AFailedSaveInTheSessionIsAskedAboutToo) {
         PaletteQuitFixture f;
         f.blockFile(true);
         f.editMine();
-        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
         EXPECT_EQ(f.state.status.text, "Saved Mine for this session. Could not save it to user data.");
         EXPECT_FALSE(f.quit());
         EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
@@ -143,7 +143,7 @@ TEST(PaletteQuitGuard, DontSaveHoldsForTheRestOfThatQuitOnly) {
     PaletteQuitFixture f;
     f.blockFile(true);
     f.editMine();
-    EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+    EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
     EXPECT_FALSE(f.quit());
     f.answer("Don't save");
     EXPECT_EQ(f.resumed, 1);
