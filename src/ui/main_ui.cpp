@@ -185,8 +185,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     updateUiScale(panels, state);
     MainMenuBar::draw(panels.menuBar, app);
     noteHoveredView(panels);
-    FocusView::serve(state.document, state.requests, state.windows, state.focusedTool, state.status, panels.focusMode,
-                     {panels.lastHoveredImage, Shortcuts::actionLabel(Shortcuts::Action::FocusView)});
+    FocusView::serve(state, panels.focusMode, panels.lastHoveredImage,
+                     Shortcuts::actionLabel(Shortcuts::Action::FocusView));
 
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
