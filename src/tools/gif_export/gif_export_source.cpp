@@ -95,16 +95,15 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
     shown[1] = typing ? draft.values[1] : b;
 }
 
-bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     SlicePairRefs pair) {
-    if (edited) {
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, const SliceFieldInput& input, SlicePairRefs pair) {
+    if (input.edited) {
         draft.field = field;
-        draft.values[0] = typed[0];
-        draft.values[1] = typed[1];
+        draft.values[0] = input.typed[0];
+        draft.values[1] = input.typed[1];
     }
     if (draft.field != field) return false;
-    if (!left) {
-        if (!active) draft.field.reset();
+    if (!input.left) {
+        if (!input.active) draft.field.reset();
         return false;
     }
     draft.field.reset();
