@@ -251,19 +251,19 @@ bool exportObjBundle(const Input& input, const std::string& folder, int scale) {
         if (!textureIsWritten(entry)) continue;
         const std::string file = ExportNames::joinFolder(textureFolder, textureFileName(input, stem, int(i)).c_str());
         const Image& image = ModelExport::textureExportImage(entry, input.exportSize);
-        const EngineImport::TextureKind kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
         options.engine = input.exportProfile;
+        options.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         options.flipGreen = input.exportProfile == EngineLayoutId::Unreal && entry.mapType == MapSlot::Normal &&
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
-        if (TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr)) continue;
+        if (TextureExport::writeTextureFile(image, file, scale, format, options, nullptr)) continue;
         if (!indexed) return false;
         // Too many colours for a palette: a plain PNG without palette file.
         options.paletteFileKind = PaletteFileKind::None;
-        if (!TextureExport::writeTextureFile(image, file, {scale, ExportFormat::Png}, options, kind, nullptr))
+        if (!TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, nullptr))
             return false;
     }
 

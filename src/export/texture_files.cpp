@@ -70,8 +70,7 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 }
 
 bool writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                         const TextureWriteOptions& options,
-                         EngineImport::TextureKind textureKind, std::string* error, const std::atomic<bool>* cancel) {
+                         const TextureWriteOptions& options, std::string* error, const std::atomic<bool>* cancel) {
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
     if (cancel && cancel->load()) {
@@ -95,21 +94,20 @@ bool writeEncodedTexture(const Image& image, const std::string& path, ExportForm
     }
     // A TIM or Aseprite file is never imported as a texture by an engine.
     if ((format == ExportFormat::Png || format == ExportFormat::IndexedPng) &&
-        !EngineImport::writeEngineSidecar(path, options.engine, textureKind)) {
+        !EngineImport::writeEngineSidecar(path, options.engine, options.textureKind)) {
         if (error) *error = writeFailureText("The engine import file could not be written.");
         return false;
     }
     return true;
 }
 
-bool writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
-                      const TextureWriteOptions& options, EngineImport::TextureKind textureKind, std::string* error,
-                      const std::atomic<bool>* cancel) {
+bool writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
+                      const TextureWriteOptions& options, std::string* error, const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {
         setError(error, "The texture has no processed image.");
         return false;
     }
-    OwnedImage scaled = scaleForExport(image, form.scale);
+    OwnedImage scaled = scaleForExport(image, scale);
     if (scaled.empty()) {
         setError(error, "The export is too large. Lower Export Scale.");
         return false;
@@ -119,7 +117,7 @@ bool writeTextureFile(const Image& image, const std::string& path, TextureFileFo
         const size_t count = size_t(scaled.image.width) * size_t(scaled.image.height);
         for (size_t i = 0; i < count; ++i) pixels[i * 4 + 1] = uint8_t(255 - pixels[i * 4 + 1]);
     }
-    return writeEncodedTexture(scaled.image, path, form.format, options, textureKind, error, cancel);
+    return writeEncodedTexture(scaled.image, path, format, options, error, cancel);
 }
 
 std::string fileNameOf(const std::string& path) {
