@@ -215,23 +215,20 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
 
 void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
                   AppServices& services, PaletteLibrary& library) {
-    Document& document = refs.document;
-    StatusLine& status = refs.status;
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
-    if (document.generation != panel.sliceGeneration ||
-        document.activeTexture != panel.sliceTextureIndex)
+    if (refs.document.generation != panel.sliceGeneration || refs.document.activeTexture != panel.sliceTextureIndex)
         return;
     if (!job.source) {
-        setStatus(status, job.error, StatusKind::Error);
+        setStatus(refs.status, job.error, StatusKind::Error);
         return;
     }
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(document, services, refs.history, panel.sliceTextureIndex,
+    replaceTextureFramesWithUndo(refs.document, services, refs.history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
-    const int generationAfter = document.generation;
-    setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
+    const int generationAfter = refs.document.generation;
+    setStatusWithUndo(refs.status, formatText("Sliced. Frames: %d.", frameCount),
                       [refs, settings, &services, &library, generationAfter] {
                           if (refs.document.generation != generationAfter) return;
                           undo(refs, settings, services, library);
