@@ -190,7 +190,7 @@ TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
 
 namespace {
 
-// The preview of slot 1 current for texture 0, whose processed texture
+// The library's preview current for texture 0, whose processed texture
 // (id 77) is also the albedo map of the model's one material.
 class PreviewSwapTest : public LivePreviewTest {
 protected:

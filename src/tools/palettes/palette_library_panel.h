@@ -155,8 +155,8 @@ bool stepPalette(PaletteLibraryPanel& panel, Document& document, int32_t& active
                  UndoHistory& undo, int step);
 
 // The pointer's or keyboard's resting row previews on the image after
-// previewDwellSeconds (slot 1 of `livePreview`); none while a colour is
-// being picked (`focusedTool`).
+// previewDwellSeconds (the library's slot of `livePreview`); none while a
+// colour is being picked (`focusedTool`).
 struct HoverInput {
     double now = 0.0;
     bool mouseMoved = false;
