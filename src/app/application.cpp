@@ -168,8 +168,8 @@ bool Application::init() {
     if (!warnings.empty()) setStatus(state.status, warnings, StatusKind::Warning);
     // Taken once the window stands where it will: a first run writes no
     // settings.json until something changes.
-    lastSettingsText = settingsBaseline(settings, state, windowState());
-    lastSettingsCheck = Clock::now();
+    settingsChecks.lastText = settingsBaseline(settings, state, windowState());
+    settingsChecks.lastCheck = Clock::now();
     return true;
 }
 
@@ -244,8 +244,7 @@ void Application::update() {
     updateAutosave(autosave, state.document, documentSettingsRefs(state), state.projectFile, state.status,
                    Clock::now());
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, {lastSettingsText, lastSettingsCheck, settingsFailureLogged}, state, windowState(),
-                          appSettingsPath(), false);
+    saveSettingsIfChanged(settings, settingsChecks, state, windowState(), appSettingsPath(), false);
 }
 
 void Application::frame() {
@@ -295,8 +294,7 @@ void Application::shutdown() {
     ClipboardActions::waitForTasks();
     ClipboardImage::shutdown();
     settings.shortcuts = Shortcuts::changedShortcuts();
-    saveSettingsIfChanged(settings, {lastSettingsText, lastSettingsCheck, settingsFailureLogged}, state, windowState(),
-                          appSettingsPath(), true);
+    saveSettingsIfChanged(settings, settingsChecks, state, windowState(), appSettingsPath(), true);
     removeAutosave();
     if (ui.shutdown) ui.shutdown(*this);
     jobs.blueNoise.reset();

@@ -53,9 +53,7 @@ struct Application {
     Color clearColor{0x13, 0x13, 0x14, 255};  // the default theme's background
     std::string imguiIniPath;
     AppSettings settings;           // settings.json as read, rebuilt at each check
-    std::string lastSettingsText;   // the text last written (or the start-up baseline)
-    double lastSettingsCheck = 0.0;
-    bool settingsFailureLogged = false;  // a failed settings write was logged; cleared by one that works
+    SettingsChecks settingsChecks;  // what the settings checks keep from one to the next
     double lastInputTime = 0.0;
     std::string lastWindowTitle;
     bool throttleOff = false;

@@ -22,8 +22,8 @@ void openFile(OpenContext& context, const std::string& path) {
     } else if (isModelExtension(extension) || isImageExtension(extension)) {
         openAssetFile(context, path, nullptr);
     } else if (isPaletteExtension(extension)) {
-        importPaletteFile(context.state.document, context.state.activePaletteIndex, context.state.status,
-                          context.state.prompts, context.paletteLibrary, context.undoHistory, path);
+        importPaletteFile(textureEditRefs(context.state, context.undoHistory), context.state.prompts,
+                          context.paletteLibrary, path);
     } else {
         setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
     }

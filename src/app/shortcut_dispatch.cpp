@@ -111,13 +111,13 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             break;
         case A::Undo:
             if (FocusedTools::undo(state.focusedTool, false)) break;
-            undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
-                 app.undoHistory, app.paletteLibrary);
+            undo(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state), state.services,
+                 app.paletteLibrary);
             break;
         case A::Redo:
             if (FocusedTools::undo(state.focusedTool, true)) break;
-            redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
-                 app.undoHistory, app.paletteLibrary);
+            redo(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state), state.services,
+                 app.paletteLibrary);
             break;
         case A::Reload:
             if (!fileOpen) info(state, "Nothing to reload. Open a file first.");
@@ -134,10 +134,10 @@ void runShortcutAction(Application& app, Shortcuts::Action action) {
             state.previewOptions.fit = true;
             break;
         case A::PixelSizeDown:
-            stepActivePixelSize(state.document, state.activePaletteIndex, state.status, app.undoHistory, -1);
+            stepActivePixelSize(textureEditRefs(state, app.undoHistory), -1);
             break;
         case A::PixelSizeUp:
-            stepActivePixelSize(state.document, state.activePaletteIndex, state.status, app.undoHistory, 1);
+            stepActivePixelSize(textureEditRefs(state, app.undoHistory), 1);
             break;
         case A::PreviousPalette: state.requests.paletteStep = -1; break;
         case A::NextPalette: state.requests.paletteStep = 1; break;

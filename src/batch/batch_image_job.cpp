@@ -42,8 +42,8 @@ std::string writeOutput(const Image& image, const std::string& outputPath, const
     TextureExport::TextureWriteOptions writeOptions;
     writeOptions.paletteFileKind = options.exportOptions.paletteFile;
     writeOptions.engine = options.exportOptions.profile;
-    if (!TextureExport::writeEncodedTexture(image, outputPath, options.exportOptions.format, writeOptions,
-                                            EngineImport::TextureKind::Sprite, &message))
+    writeOptions.textureKind = EngineImport::TextureKind::Sprite;
+    if (!TextureExport::writeEncodedTexture(image, outputPath, options.exportOptions.format, writeOptions, &message))
         return message;
     return {};
 }

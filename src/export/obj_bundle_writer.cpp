@@ -253,22 +253,22 @@ WriteResult exportObjBundle(const Input& input, const std::string& folder, int s
         if (!textureIsWritten(entry)) continue;
         const std::string file = ExportNames::joinFolder(textureFolder, textureFileName(input, stem, int(i)).c_str());
         const Image& image = ModelExport::textureExportImage(entry, input.exportSize);
-        const EngineImport::TextureKind kind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
         options.engine = input.exportProfile;
+        options.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
         options.flipGreen = input.exportProfile == EngineLayoutId::Unreal && entry.mapType == MapSlot::Normal &&
                             entry.materialIndex >= 0 && sourceIsGltf;
         const bool indexed = input.exportFormat == ExportFormat::IndexedPng;
         const ExportFormat format = indexed ? ExportFormat::IndexedPng : ExportFormat::Png;
         const WriteResult written =
-            TextureExport::writeTextureFile(image, file, {scale, format}, options, kind, nullptr);
+            TextureExport::writeTextureFile(image, file, scale, format, options, nullptr);
         if (written) continue;
         if (!indexed || written.failure == WriteFailure::DiskFull) return written;
         // Too many colours for a palette: a plain PNG without palette file.
         options.paletteFileKind = PaletteFileKind::None;
         if (const WriteResult plain =
-                TextureExport::writeTextureFile(image, file, {scale, ExportFormat::Png}, options, kind, nullptr);
+                TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, nullptr);
             !plain)
             return plain;
     }

@@ -6,8 +6,7 @@ BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale,
                                               BackgroundExport::Progress& progress) {
     BackgroundExport::Outcome outcome;
     std::string error;
-    if (writeTextureFile(item.image.image, item.path, {scale, format}, item.options, item.textureKind, &error,
-                         &progress.cancel))
+    if (writeTextureFile(item.image.image, item.path, scale, format, item.options, &error, &progress.cancel))
         outcome.written = 1;
     else
         outcome.error = error;
@@ -21,8 +20,7 @@ BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, 
     for (const ExportItem& item : items) {
         if (progress.cancel.load()) break;
         std::string error;
-        if (writeTextureFile(item.image.image, item.path, {scale, format}, item.options, item.textureKind, &error,
-                             &progress.cancel))
+        if (writeTextureFile(item.image.image, item.path, scale, format, item.options, &error, &progress.cancel))
             ++outcome.written;
         else if (outcome.error.empty() && !progress.cancel.load())
             outcome.error = fileNameOf(item.path) + ": " + error;

@@ -18,7 +18,6 @@ struct ExportItem {
     SharedImage image;  // shares the texture's pixel buffer
     std::string path;
     TextureWriteOptions options;
-    EngineImport::TextureKind textureKind = EngineImport::TextureKind::Color;
 };
 
 // One file: written 1, or 0 with writeTextureFile's text as the error.

@@ -70,8 +70,7 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 }
 
 WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                                const TextureWriteOptions& options,
-                                EngineImport::TextureKind textureKind, std::string* error,
+                                const TextureWriteOptions& options, std::string* error,
                                 const std::atomic<bool>* cancel) {
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
@@ -98,7 +97,7 @@ WriteResult writeEncodedTexture(const Image& image, const std::string& path, Exp
     }
     // A TIM or Aseprite file is never imported as a texture by an engine.
     if (format != ExportFormat::Png && format != ExportFormat::IndexedPng) return {};
-    const WriteResult written = EngineImport::writeEngineSidecar(path, options.engine, textureKind);
+    const WriteResult written = EngineImport::writeEngineSidecar(path, options.engine, options.textureKind);
     if (!written && error) *error = engineFileFailureText(written, EngineImport::sidecarPath(path, options.engine));
     return written;
 }
@@ -108,14 +107,14 @@ std::string engineFileFailureText(WriteResult result, const std::string& sidecar
                                              fileNameOf(sidecarPath).c_str()));
 }
 
-WriteResult writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
-                             const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
-                             std::string* error, const std::atomic<bool>* cancel) {
+WriteResult writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
+                             const TextureWriteOptions& options, std::string* error,
+                             const std::atomic<bool>* cancel) {
     if (!isValidRgba8(image)) {
         setError(error, "The texture has no processed image.");
         return writeNotTried;
     }
-    OwnedImage scaled = scaleForExport(image, form.scale);
+    OwnedImage scaled = scaleForExport(image, scale);
     if (scaled.empty()) {
         setError(error, "The export is too large. Lower Export Scale.");
         return writeNotTried;
@@ -125,7 +124,7 @@ WriteResult writeTextureFile(const Image& image, const std::string& path, Textur
         const size_t count = size_t(scaled.image.width) * size_t(scaled.image.height);
         for (size_t i = 0; i < count; ++i) pixels[i * 4 + 1] = uint8_t(255 - pixels[i * 4 + 1]);
     }
-    return writeEncodedTexture(scaled.image, path, form.format, options, textureKind, error, cancel);
+    return writeEncodedTexture(scaled.image, path, format, options, error, cancel);
 }
 
 std::string fileNameOf(const std::string& path) {

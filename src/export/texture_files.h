@@ -26,6 +26,7 @@ namespace TextureExport {
 struct TextureWriteOptions {
     PaletteFileKind paletteFileKind = PaletteFileKind::None;
     EngineLayoutId engine = EngineLayoutId::Custom;  // Unity and Godot get an import file
+    EngineImport::TextureKind textureKind = EngineImport::TextureKind::Color;  // what the import file declares
     bool flipGreen = false;   // invert green (a normal map for the other Y direction)
 };
 
@@ -58,25 +59,20 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // already written stay. `error` gets the translated reason, which names a
 // side file that failed.
 WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
-                                const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
-                                std::string* error, const std::atomic<bool>* cancel = nullptr);
+                                const TextureWriteOptions& options, std::string* error,
+                                const std::atomic<bool>* cancel = nullptr);
 
 // The message for an engine import file (at `sidecarPath`) that could not be
 // written: the full disk, else "The engine import file NAME could not be
 // written."
 std::string engineFileFailureText(WriteResult result, const std::string& sidecarPath);
 
-// The export scale and the file format a texture file is written in.
-struct TextureFileForm {
-    int scale = 1;  // 1, 2, 4 or 8
-    ExportFormat format = ExportFormat::Png;
-};
-
-// scaleForExport, the green inversion, then writeEncodedTexture. True when
-// the texture file and every side file it needs were written.
-WriteResult writeTextureFile(const Image& image, const std::string& path, TextureFileForm form,
-                             const TextureWriteOptions& options, EngineImport::TextureKind textureKind,
-                             std::string* error, const std::atomic<bool>* cancel = nullptr);
+// scaleForExport (`scale` 1, 2, 4 or 8), the green inversion, then
+// writeEncodedTexture. True when the texture file and every side file it
+// needs were written.
+WriteResult writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
+                             const TextureWriteOptions& options, std::string* error,
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The part of a path after its last "/" or "\".
 std::string fileNameOf(const std::string& path);

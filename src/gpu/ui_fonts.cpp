@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "gpu/ui_font_data.h"
+#include "gpu/ui_units.h"
 
 namespace UiFonts {
 namespace {
 
-constexpr float uiFontPixels = 18.0f;
 constexpr float mergedFontPixels = 21.5f;
 
 // The coverage of the built-in UI fonts, zero-terminated pairs.
@@ -85,7 +85,7 @@ ImFont* addUiFont(UiFontData::FontBytes font, const char* name) {
     config.GlyphRanges = uiRanges.Data;
     setName(config, name);
     ImFont* added = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(font.data),
-                                                               static_cast<int>(font.size), uiFontPixels, &config);
+                                                               static_cast<int>(font.size), UiUnits::fontPixelsAtScaleOne, &config);
     if (!fontId.empty() && !mergedRanges.empty()) {
         const std::string& bytes = fontDataCache[fontId];
         mergeFontFromMemory(bytes.data(), bytes.size(), fontId.c_str(), mergedRanges.Data);

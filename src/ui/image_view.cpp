@@ -322,7 +322,7 @@ void drawCompare(ImDrawList* draw, ImageViewState& view, const Shown& shown, con
     const float leftEdge = std::max(rect.x, c.x), rightEdge = std::min(rect.right(), c.right());
     const float leftWidth = ImGui::CalcTextSize(leftText).x, rightWidth = ImGui::CalcTextSize(rightText).x;
     const ImageView::CompareCaptions captions =
-        ImageView::compareCaptions(x, leftEdge, rightEdge, length, ImGui::GetFontSize(), u, {leftWidth, rightWidth});
+        ImageView::compareCaptions(x, leftEdge, rightEdge, length, ImGui::GetFontSize(), leftWidth, rightWidth);
     const float pad = 4.0f * u;
     if (captions.left) Widgets::captionBox(draw, ImVec2(leftEdge + pad, top + pad), leftText);
     if (captions.right)

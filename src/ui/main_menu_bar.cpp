@@ -297,11 +297,9 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
     AppState& state = app.state;
     const TextureEntry* active = activeTextureEntry(state.document);
     if (ImGui::MenuItem(undoMenuLabel(app.undoHistory).c_str(), keysOf(A::Undo), false, !app.undoHistory.undo.empty()))
-        undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
-             app.undoHistory, app.paletteLibrary);
+        undo(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state), state.services, app.paletteLibrary);
     if (ImGui::MenuItem(redoMenuLabel(app.undoHistory).c_str(), keysOf(A::Redo), false, !app.undoHistory.redo.empty()))
-        redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
-             app.undoHistory, app.paletteLibrary);
+        redo(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state), state.services, app.paletteLibrary);
     if (ReplaceImage::menuItemShown(state.document)) {
         ImGui::Separator();
         if (ImGui::MenuItem(tr("Replace Image...###replaceimage"), nullptr, false,
@@ -313,8 +311,8 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
         ImGui::Separator();
         const std::string label = std::string(tr("Reset Settings")) + "###resetsettings";
         if (ImGui::MenuItem(label.c_str(), nullptr, false, !isTextureAtDefaults(*active)))
-            resetTextureSettings(state.document, state.activePaletteIndex, state.status, app.paletteLibrary,
-                                 app.undoHistory, state.document.activeTexture);
+            resetTextureSettings(textureEditRefs(state, app.undoHistory), app.paletteLibrary,
+                                 state.document.activeTexture);
     }
     if (state.document.textures.size() >= 2) {
         ImGui::Separator();
@@ -322,8 +320,8 @@ void drawEditMenu(Application& app, const MenuRules::Enables& on) {
             applySettingsToAllTextures(state.document, state.activePaletteIndex, &app.undoHistory);
         const std::string label = std::string(tr("Reset All Textures")) + "###resetall";
         if (ImGui::MenuItem(label.c_str()))
-            resetAllTextureSettings(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                    app.paletteLibrary, app.undoHistory);
+            resetAllTextureSettings(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state),
+                                    app.paletteLibrary);
     }
     if (MenuRules::bakeColorsShown(state.document) &&
         ImGui::MenuItem(trLabel("Bake colors to texture"), nullptr, state.document.colorsBaked))

@@ -142,9 +142,8 @@ void drawModelWindow(UiPanels& panels, AppState& state, bool focusMode, const Do
 
 void drawTexturesWindow(UiPanels& panels, Application& app) {
     if (!DockHostUi::beginWindow(panels.dock, DockLayout::texturesWindow)) return;
-    TexturesPanel::drawContents(panels.texturesPanel, app.state.document, app.state.activePaletteIndex,
-                                app.state.services,
-                                app.state.requests, app.state.status, app.undoHistory);
+    TexturesPanel::drawContents(panels.texturesPanel, textureEditRefs(app.state, app.undoHistory), app.state.services,
+                                app.state.requests);
     DockHostUi::endWindow();
 }
 
@@ -186,8 +185,8 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     updateUiScale(panels, state);
     MainMenuBar::draw(panels.menuBar, app);
     noteHoveredView(panels);
-    FocusView::serve(state.document, state.requests, state.windows, state.focusedTool, state.status, panels.focusMode,
-                     {panels.lastHoveredImage, Shortcuts::actionLabel(Shortcuts::Action::FocusView)});
+    FocusView::serve(state, panels.focusMode, panels.lastHoveredImage,
+                     Shortcuts::actionLabel(Shortcuts::Action::FocusView));
 
     const float fontSize = ImGui::GetFontSize();
     DockLayout::Rect area = workArea();
@@ -195,8 +194,7 @@ void drawMainUi(UiPanels& panels, Application& app, const DrawTools& drawTools) 
     const FrameRules::ShownWindows shown = FrameRules::shownWindows(state.document, panels.focusMode);
     drawHost(panels, state, shown, area);
 
-    ReplaceImage::pollReplacementImage(state.document, state.activePaletteIndex, state.services, state.status,
-                                       app.undoHistory);
+    ReplaceImage::pollReplacementImage(textureEditRefs(state, app.undoHistory), state.services);
     if (panels.focusMode == FocusView::ModelAlone) drawModelWindow(panels, state, true, area);
     else if (shown.model) drawModelWindow(panels, state, false, area);
     state.requests.frameModelRequested = false;

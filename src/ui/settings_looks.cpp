@@ -253,8 +253,7 @@ bool drawLooksSection(LooksPanel& looks, AppState& state, const PaletteLibrary& 
     const std::string resetLabel = formatText("%s###resetsettings", tr("Reset"));
     ImGui::BeginDisabled(atDefaults);
     if (ImGui::Button(resetLabel.c_str()) &&
-        resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history,
-                             state.document.activeTexture))
+        resetTextureSettings(textureEditRefs(state, history), library, state.document.activeTexture))
         looks.lookAppliedThisFrame = true;
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

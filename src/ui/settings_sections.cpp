@@ -178,7 +178,7 @@ void drawSize(AppState& state, TextureEntry& texture, UndoHistory& history) {
         }
         if (state.document.modelLoaded && Widgets::searchRow("Match texel density")) {
             if (ImGui::Button(trLabel("Match texel density"), ImVec2(-1.0f, 0.0f)))
-                matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history);
+                matchTexelDensity(textureEditRefs(state, history), state.services);
             Widgets::helpTooltip("Sets each texture's pixel size to get this texture's pixels per world unit.");
         }
     }
@@ -391,8 +391,8 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
                 const std::string chosen = state.services.openFileDialog(
                     tr("Choose Mask"), {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga"}, tr("Image Files"), false);
                 if (!chosen.empty())
-                    setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history,
-                                    state.document.activeTexture, state.document.generation, chosen);
+                    setMaskFromFile(textureEditRefs(state, history), state.document.activeTexture,
+                                    state.document.generation, chosen);
                 handled = true;
             }
             ImGui::SameLine();
@@ -432,12 +432,10 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
             if (!filled) ImGui::PopStyleColor();
             const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
             if (right || (left && !filled)) {
-                storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                  history, slot);
+                storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), slot);
                 handled = true;
             } else if (left) {
-                recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                   library, history, slot);
+                recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, slot);
                 handled = true;
             }
             Widgets::helpTooltip(filled ? "Click to recall. Right-click to store the current settings here."

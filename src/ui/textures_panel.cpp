@@ -90,26 +90,25 @@ bool drawRow(Document& document, AppServices& services, int index, bool selected
     return clicked;
 }
 
-void drawContents(TexturesPanelState&, Document& document, int32_t& activePaletteIndex, AppServices& services,
-                  WindowRequests& requests, StatusLine& status, UndoHistory& history) {
-    drawMissingRow(document, requests, services, status);
-    TextureEntry* active = activeTextureEntry(document);
+void drawContents(TexturesPanelState&, TextureEditRefs refs, AppServices& services, WindowRequests& requests) {
+    drawMissingRow(refs.document, requests, services, refs.status);
+    TextureEntry* active = activeTextureEntry(refs.document);
     if (active) {
         bool exported = active->exportEnabled;
         if (styledCheckbox("Include in export", exported))
-            setTextureExportEnabled(document, activePaletteIndex, history, {document.activeTexture},
+            setTextureExportEnabled(refs.document, refs.activePaletteIndex, refs.history, {refs.document.activeTexture},
                                     exported);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Off: Export All and model exports skip this texture."));
-        const bool rowValid = document.activeMaterialIndex >= 0 &&
-                              size_t(document.activeMaterialIndex) < document.materialRows.size();
+        const bool rowValid = refs.document.activeMaterialIndex >= 0 &&
+                              size_t(refs.document.activeMaterialIndex) < refs.document.materialRows.size();
         if (rowValid &&
-            document.materialRows[size_t(document.activeMaterialIndex)].textureIndices.size() >= 2) {
+            refs.document.materialRows[size_t(refs.document.activeMaterialIndex)].textureIndices.size() >= 2) {
             const std::vector<int>& indices =
-                document.materialRows[size_t(document.activeMaterialIndex)].textureIndices;
+                refs.document.materialRows[size_t(refs.document.activeMaterialIndex)].textureIndices;
             if (ImGui::Button(trLabel("Apply to material"), ImVec2(-1.0f, 0.0f))) {
-                applySettingsAndRecipe(document, activePaletteIndex, history, indices,
+                applySettingsAndRecipe(refs.document, refs.activePaletteIndex, refs.history, indices,
                                        makeEditSnapshot(*active));
-                setTexturePalette(document, activePaletteIndex, history, indices,
+                setTexturePalette(refs.document, refs.activePaletteIndex, refs.history, indices,
                                   makeEditSnapshot(*active));
             }
             if (ImGui::IsItemHovered())
@@ -118,33 +117,33 @@ void drawContents(TexturesPanelState&, Document& document, int32_t& activePalett
         ImGui::Separator();
     }
     ImGui::BeginChild("##texturelist");
-    for (size_t r = 0; r < document.materialRows.size(); ++r) {
-        const MaterialRow& row = document.materialRows[r];
+    for (size_t r = 0; r < refs.document.materialRows.size(); ++r) {
+        const MaterialRow& row = refs.document.materialRows[r];
         if (!MaterialRows::listed(row)) continue;
         ImGui::PushID(int(r));
         ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
-        if (document.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
+        if (refs.document.activeMaterialIndex == int32_t(r)) flags |= ImGuiTreeNodeFlags_Selected;
         const bool open = ImGui::TreeNodeEx("##material", flags, "%s", row.name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-            document.activeMaterialIndex = int32_t(r);
+            refs.document.activeMaterialIndex = int32_t(r);
             if (!row.textureIndices.empty())
-                MaterialRows::selectTexture(document, activePaletteIndex, row.textureIndices.front(),
+                MaterialRows::selectTexture(refs.document, refs.activePaletteIndex, row.textureIndices.front(),
                                             int32_t(r));
         }
         if (open) {
             for (const int32_t index : row.textureIndices) {
-                if (!textureEntryAt(document, index)) continue;
+                if (!textureEntryAt(refs.document, index)) continue;
                 ImGui::PushID(index);
-                if (drawRow(document, services, index, index == document.activeTexture, document.modelIsGltf))
-                    MaterialRows::selectTexture(document, activePaletteIndex, index, int32_t(r));
+                if (drawRow(refs.document, services, index, index == refs.document.activeTexture,
+                            refs.document.modelIsGltf))
+                    MaterialRows::selectTexture(refs.document, refs.activePaletteIndex, index, int32_t(r));
                 ImGui::PopID();
             }
-            if (MaterialRows::needsBaseColor(document, row)) {
+            if (MaterialRows::needsBaseColor(refs.document, row)) {
                 ImGui::BeginDisabled(ReplaceImage::pending());
                 if (ImGui::Button(trLabel("Choose image...###chooseimage"))) {
-                    document.activeMaterialIndex = int32_t(r);
-                    ReplaceImage::chooseReplacementImage(document, services, row.materialIndex,
-                                                         MapSlot::Albedo);
+                    refs.document.activeMaterialIndex = int32_t(r);
+                    ReplaceImage::chooseReplacementImage(refs.document, services, row.materialIndex, MapSlot::Albedo);
                 }
                 ImGui::EndDisabled();
                 if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

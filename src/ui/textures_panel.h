@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 
 struct AppServices;
@@ -17,8 +18,7 @@ struct TexturesPanelState {};
 namespace TexturesPanel {
 
 // The window's contents (the frame begins and ends the window).
-void drawContents(TexturesPanelState& panel, Document& document, int32_t& activePaletteIndex, AppServices& services,
-                  WindowRequests& requests, StatusLine& status, UndoHistory& history);
+void drawContents(TexturesPanelState& panel, TextureEditRefs refs, AppServices& services, WindowRequests& requests);
 
 // One texture row; true when it was clicked.
 bool drawRow(Document& document, AppServices& services, int index, bool selected, bool isGltf);

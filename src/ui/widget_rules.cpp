@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/ui_units.h"
+
 namespace WidgetRules {
 
 uint32_t foldCase(uint32_t c) {
@@ -106,7 +108,7 @@ bool resetShown(int value, int defaultValue) { return value != defaultValue; }
 LabelColumn labelColumn(float avail, float labelWidth, float innerSpacingX, float fontSize) {
     LabelColumn result;
     result.column = std::floor(0.47f * avail);
-    const float unit = fontSize / 18.0f;
+    const float unit = UiUnits::unitForFontSize(fontSize);
     result.stacked = result.column < 2.0f * innerSpacingX + fontSize + labelWidth || avail - result.column < 80.0f * unit;
     result.controlWidth = result.stacked ? avail : avail - result.column;
     return result;

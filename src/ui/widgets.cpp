@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 #include <string>
 
+#include "gpu/ui_units.h"
 #include "platform/text.h"
 #include "ui/widget_rules.h"
 #include "ui/widgets_internal.h"
@@ -51,7 +52,7 @@ const char* ellipsisTextEnd(const char* text, float width) {
     return fits + ImTextCharFromUtf8(&character, fits, end);
 }
 
-float unit() { return ImGui::GetFontSize() / 18.0f; }
+float unit() { return UiUnits::unitForFontSize(ImGui::GetFontSize()); }
 float units(float count) { return count * unit(); }
 
 float frameLineHeight() { return ImGui::GetFontSize() + 2.0f * ImGui::GetStyle().FramePadding.y; }

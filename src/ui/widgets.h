@@ -4,8 +4,9 @@
 // toolbar toggles, styled menus, accent and link buttons, tooltips, one-line
 // truncated text, caption boxes, empty-window messages, default window
 // rectangles, width measurements and rows that wrap. Sizes are in 18-px
-// units (N units = N x font size / 18). Each widget translates the texts it
-// shows (labels through trLabel, texts through tr): callers pass English.
+// units (gpu/ui_units.h: N units = N x font size / 18). Each widget
+// translates the texts it shows (labels through trLabel, texts through tr):
+// callers pass English.
 // User-interface thread only, inside a UI frame; the rules that need no
 // window are in widget_rules.h.
 #pragma once

@@ -9,17 +9,21 @@
 
 namespace {
 
-FrameRecipe gridRecipe(int columns, int rows, int cellWidth = 0, int cellHeight = 0, int gapX = 0, int gapY = 0,
-                       int marginX = 0, int marginY = 0) {
+// A width and a height, or an x and a y.
+struct Pair {
+    int x = 0, y = 0;
+};
+
+FrameRecipe gridRecipe(int columns, int rows, Pair cell = {}, Pair gap = {}, Pair margin = {}) {
     FrameRecipe r;
     r.columns = columns;
     r.rows = rows;
-    r.cellWidth = cellWidth;
-    r.cellHeight = cellHeight;
-    r.gapX = gapX;
-    r.gapY = gapY;
-    r.marginX = marginX;
-    r.marginY = marginY;
+    r.cellWidth = cell.x;
+    r.cellHeight = cell.y;
+    r.gapX = gap.x;
+    r.gapY = gap.y;
+    r.marginX = margin.x;
+    r.marginY = margin.y;
     return r;
 }
 
@@ -37,10 +41,10 @@ TEST(SheetGrid, WorksOutColumnsRowsAndCells) {
     };
     const Case cases[] = {
         {"rows 0 means one row", 4, 4, gridRecipe(2, 0), 2, 1, 2, 4},
-        {"cell 16 gap 2 fits four on 70", 70, 16, gridRecipe(0, 0, 16, 16, 2), 4, 1, 16, 16},
-        {"columns 3 limits that to 3", 70, 16, gridRecipe(3, 0, 16, 16, 2), 3, 1, 16, 16},
-        {"columns 9 leaves 4", 70, 16, gridRecipe(9, 0, 16, 16, 2), 4, 1, 16, 16},
-        {"count splits what margins and gaps leave", 100, 50, gridRecipe(3, 2, 0, 0, 2, 4, 5, 3), 3, 2, 28, 20},
+        {"cell 16 gap 2 fits four on 70", 70, 16, gridRecipe(0, 0, {16, 16}, {2, 0}), 4, 1, 16, 16},
+        {"columns 3 limits that to 3", 70, 16, gridRecipe(3, 0, {16, 16}, {2, 0}), 3, 1, 16, 16},
+        {"columns 9 leaves 4", 70, 16, gridRecipe(9, 0, {16, 16}, {2, 0}), 4, 1, 16, 16},
+        {"count splits what margins and gaps leave", 100, 50, gridRecipe(3, 2, {0, 0}, {2, 4}, {5, 3}), 3, 2, 28, 20},
         {"left-over pixels are left out", 10, 10, gridRecipe(3, 3), 3, 3, 3, 3},
     };
     for (const Case& c : cases) {
@@ -62,19 +66,20 @@ TEST(SheetGrid, RefusesWithReasonAndKeepsGrid) {
         const char* message;
     };
     const Case cases[] = {
-        {"negative gap", 8, 8, gridRecipe(2, 2, 0, 0, -1), "Sizes and counts cannot be below 0."},
+        {"negative gap", 8, 8, gridRecipe(2, 2, {0, 0}, {-1, 0}), "Sizes and counts cannot be below 0."},
         {"negative rows", 8, 8, gridRecipe(2, -2), "Sizes and counts cannot be below 0."},
-        {"margin of half the sheet", 8, 8, gridRecipe(2, 2, 0, 0, 0, 0, 4, 0),
+        {"margin of half the sheet", 8, 8, gridRecipe(2, 2, {0, 0}, {0, 0}, {4, 0}),
          "The margin leaves nothing to slice. Lower it."},
-        {"vertical margin too", 8, 8, gridRecipe(2, 2, 0, 0, 0, 0, 0, 5),
+        {"vertical margin too", 8, 8, gridRecipe(2, 2, {0, 0}, {0, 0}, {0, 5}),
          "The margin leaves nothing to slice. Lower it."},
         {"more columns than pixels", 4, 4, gridRecipe(5, 1),
          "The cells do not fit this sheet. Lower the cell size, gap or count."},
-        {"cell wider than the sheet", 4, 4, gridRecipe(0, 2, 5), "The cells do not fit this sheet. Lower the cell size, gap or count."},
-        {"gaps eat the cells", 10, 4, gridRecipe(3, 1, 0, 0, 4),
+        {"cell wider than the sheet", 4, 4, gridRecipe(0, 2, {5, 0}),
+         "The cells do not fit this sheet. Lower the cell size, gap or count."},
+        {"gaps eat the cells", 10, 4, gridRecipe(3, 1, {0, 0}, {4, 0}),
          "The cells do not fit this sheet. Lower the cell size, gap or count."},
         {"one cell", 8, 8, gridRecipe(1, 1), "That makes one frame. Set more columns or rows, or a smaller cell."},
-        {"one cell from a cell size", 8, 8, gridRecipe(0, 0, 8, 8),
+        {"one cell from a cell size", 8, 8, gridRecipe(0, 0, {8, 8}),
          "That makes one frame. Set more columns or rows, or a smaller cell."},
     };
     for (const Case& c : cases) {
@@ -118,7 +123,7 @@ TEST(SliceSpriteSheet, CutsCellsRowByRowIntoOneBlock) {
 
 TEST(SliceSpriteSheet, MarginsAndGapsPlaceTheCells) {
     const TestImage sheet = coordinateSheet(12, 7);
-    const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(0, 0, 3, 5, 2, 0, 1, 1), nullptr);
+    const AnimationLoadResult result = sliceSpriteSheet(sheet.image, gridRecipe(0, 0, {3, 5}, {2, 0}, {1, 1}), nullptr);
     ASSERT_TRUE(result.source) << result.error;
     ASSERT_EQ(result.source->frames.size(), 2u);  // (10 + 2) / 5 columns, one row
     const auto* second = static_cast<const Color*>(result.source->frames[1].image.data);

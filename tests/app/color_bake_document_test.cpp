@@ -106,8 +106,7 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
                                          static_cast<const uint8_t*>(red.source.image.data) + 4 * 4 * 4);
 
     const Models::Model* bakedModel = state.document.model.get();
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_FALSE(state.document.bakeSaved);
     EXPECT_TRUE(state.document.textures.empty());
@@ -119,8 +118,7 @@ TEST_F(BakeDocument, BakeUndoRedoGivesBackTheModelAndItsTextures) {
     // A new model object: the 3D view uploads the meshes again.
     EXPECT_NE(state.document.model.get(), bakedModel);
 
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(state.document.textures.size(), 2u);
     EXPECT_EQ(gpu.liveCount(), liveBefore + 4);
@@ -143,8 +141,7 @@ TEST_F(BakeDocument, RemovingTheBakeIsOneStepThatUndoReverses) {
     EXPECT_TRUE(state.document.textures.empty());
     EXPECT_EQ(gpu.liveCount(), 0u);
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     ASSERT_EQ(state.document.textures.size(), 2u);
     EXPECT_TRUE(state.document.colorsBaked);
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 3);  // the removed texture's state

@@ -127,7 +127,9 @@ TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
 
     RecoveryRoad road;
     recoveryPromptAtStart(road.context);
-    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status, road.state.prompts.front().escapeButton));
+    // Escape declines.
+    ASSERT_TRUE(answerFrontPrompt(road.state.prompts, road.state.status,
+                                  chooseModalButton(road.state.prompts.front(), -1, false, -1, true)));
     const fs::path declined = autosaveFolder() / "declined.quorvel";
     EXPECT_TRUE(fs::exists(declined));
     EXPECT_EQ(road.state.status.text,

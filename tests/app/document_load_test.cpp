@@ -262,8 +262,7 @@ TEST(DocumentLoadTest, TheNextDocumentDropsWaitingExportsAndHonoursAHandSetPixel
     ASSERT_EQ(road.state.document.textures.size(), 1u);
     EXPECT_EQ(road.state.document.textures[0]->autoPixelSize, 8);
     EXPECT_EQ(road.state.document.textures[0]->edit.settings.pixelSize, 8);
-    stepActivePixelSize(road.state.document, road.state.activePaletteIndex, road.state.status, road.undo,
-                        -1);  // by hand, with the pixel size key
+    stepActivePixelSize(textureEditRefs(road.state, road.undo), -1);  // by hand, with the pixel size key
     int exports = 0;
     road.state.afterProcessingActions.push_back([&] { ++exports; });
 

@@ -262,8 +262,7 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
              r.state.services.modelHooks.texelDensities = [] {
                  return std::vector<MaterialTexelDensity>(4, MaterialTexelDensity{1.0, 1.0});
              };
-             ASSERT_TRUE(matchTexelDensity(r.state.document, r.state.activePaletteIndex, r.state.services,
-                                           r.state.status, &r.undo));
+             ASSERT_TRUE(matchTexelDensity(textureEditRefs(r.state, r.undo), r.state.services));
              ASSERT_EQ(r.state.document.textures.at(size_t(r.textureOfMap(0)))->edit.settings.pixelSize, 2);
          },
          8},
@@ -281,7 +280,7 @@ TEST(DocumentSwitch, ANewImageTakesItsAutomaticPixelSizeUnlessOneWasSetByHand) {
         {"the pixel size key",
          [](Road& r) {
              ASSERT_TRUE(r.open(r.image("first.png", 1000, 1000)));
-             stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.undo, 1);
+             stepActivePixelSize(textureEditRefs(r.state, r.undo), 1);
              ASSERT_EQ(r.state.document.textures.at(0)->edit.settings.pixelSize, 9);
          },
          4},

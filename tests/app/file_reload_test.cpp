@@ -88,7 +88,7 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
     const std::vector<ReimportCase> cases = {
         {"a settings edit: undo kept, settings kept, new pixels",
          [](ReloadRoad& r) {
-             stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.app.undoHistory, 1);
+             stepActivePixelSize(textureEditRefs(r.state, r.app.undoHistory), 1);
              r.noted = r.texture().edit.settings.pixelSize;
          },
          "Reimported %s.", StatusKind::Success, 1,
@@ -108,8 +108,8 @@ TEST(FileReload, ReimportKeepsWhatTheDocumentHad) {
          [](ReloadRoad& r) {
              const std::string mask = (r.temp / "mask.png").string();
              ASSERT_TRUE(savePng(TestImages::solid(8, 4, Color{255, 255, 255, 255}).image, mask));
-             ASSERT_TRUE(setMaskFromFile(r.state.document, r.state.activePaletteIndex, r.state.status,
-                                         &r.app.undoHistory, 0, r.state.document.generation, mask));
+             ASSERT_TRUE(
+                 setMaskFromFile(textureEditRefs(r.state, r.app.undoHistory), 0, r.state.document.generation, mask));
          },
          "Reimported %s.", StatusKind::Success, 1,
          [](ReloadRoad& r) {
@@ -232,7 +232,7 @@ TEST(FileReload, AModelWithOtherMaterialsClearsUndoAndKeepsTheMatchingTextures) 
     writeModel(r.path, {"Hull"});
     r.open();
     ASSERT_EQ(r.state.document.textures.size(), 1u);
-    stepActivePixelSize(r.state.document, r.state.activePaletteIndex, r.state.status, r.app.undoHistory, 1);
+    stepActivePixelSize(textureEditRefs(r.state, r.app.undoHistory), 1);
     const int pixelSize = r.texture().edit.settings.pixelSize;
     const std::string hull = r.texture().name;
     writeModel(r.path, {"Hull", "Sail"});

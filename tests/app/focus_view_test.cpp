@@ -36,10 +36,7 @@ TEST(FocusView, ToggleTable) {
 }
 
 // The frame's call, with the pointer last over the model view.
-void serve(AppState& state, FocusView::Mode& mode) {
-    FocusView::serve(state.document, state.requests, state.windows, state.focusedTool, state.status, mode,
-                     {false, "V"});
-}
+void serve(AppState& state, FocusView::Mode& mode) { FocusView::serve(state, mode, false, "V"); }
 
 TEST(FocusView, MessageComesAndGoesWithTheMode) {
     AppState state;

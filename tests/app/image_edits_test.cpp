@@ -116,8 +116,7 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(state.document.generation, 0);  // a running job lands, then runs again
     EXPECT_EQ(undoLabel(history), "Crop");
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(texture.source.owner, oldSource.owner);
     EXPECT_EQ(texture.mask.owner, oldMask.owner);
     EXPECT_TRUE(texture.sourceEdits.empty());
@@ -125,8 +124,7 @@ TEST(ImageEdits, AnEditIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(state.status.kind, StatusKind::Info);
     EXPECT_EQ(state.document.generation, 0);  // same frame list
 
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(texture.source.image.width, 4);
     EXPECT_EQ(texture.sourceEdits.size(), 1u);
     EXPECT_EQ(state.status.text, "Redid Crop.");
@@ -214,8 +212,7 @@ TEST(ImageEdits, ANewImageOrFrameListIsOneStep) {
         EXPECT_EQ(state.document.generation, 1) << c.name;
         EXPECT_EQ(undoLabel(history), "Slice Frames") << c.name;
 
-        undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status,
-             history, library);
+        undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
         EXPECT_EQ(texture.source.owner, old.owner) << c.name;
         EXPECT_FALSE(texture.frames) << c.name;
         EXPECT_EQ(texture.autoPixelSize, 1) << c.name;
@@ -239,12 +236,10 @@ TEST(ImageEdits, UndoAndRedoBringTheFramesBackWithTheirPlayCount) {
     EXPECT_FALSE(texture.frames);
     EXPECT_EQ(texture.playCount, 0);
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(texture.frames, frames);
     EXPECT_EQ(texture.playCount, 3);
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_FALSE(texture.frames);
     EXPECT_EQ(texture.playCount, 0);
 }
@@ -260,18 +255,16 @@ TEST(ImageEdits, MasksFromFiles) {
     fillDocument(state, 1);
     state.document.textures[0]->sourceEdits.assign(3, cropEdit(8, 8));
     UndoHistory history;
-    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
-                                 state.document.generation + 1, path));  // the document changed
-    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
-                                 state.document.generation, ""));
-    EXPECT_FALSE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
-                                 state.document.generation, (folder / "none.png").string()));
+    // The document changed.
+    EXPECT_FALSE(setMaskFromFile(textureEditRefs(state, history), 0, state.document.generation + 1, path));
+    EXPECT_FALSE(setMaskFromFile(textureEditRefs(state, history), 0, state.document.generation, ""));
+    EXPECT_FALSE(
+        setMaskFromFile(textureEditRefs(state, history), 0, state.document.generation, (folder / "none.png").string()));
     EXPECT_EQ(state.status.text, "Could not load mask: none.png");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(history.undo.empty());
 
-    ASSERT_TRUE(setMaskFromFile(state.document, state.activePaletteIndex, state.status, &history, 0,
-                                state.document.generation, path));
+    ASSERT_TRUE(setMaskFromFile(textureEditRefs(state, history), 0, state.document.generation, path));
     const TextureEntry& texture = *state.document.textures[0];
     EXPECT_EQ(undoLabel(history), "Mask");
     EXPECT_EQ(texture.maskPath, path);

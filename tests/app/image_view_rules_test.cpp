@@ -214,13 +214,13 @@ TEST(ImageViewRules, CompareAndBackslash) {
     EXPECT_FLOAT_EQ(ImageView::dividerX(p, ViewRect{0, 0, 200, 100}, 0.99f), 200.0f);
     EXPECT_FLOAT_EQ(ImageView::dividerX(p, ViewRect{0, 0, 500, 100}, 0.3f), 20.0f);
 
-    // unit 1, font 18, pad 4: a caption needs 10 + text + 8 beside the divider.
-    const auto both = ImageView::compareCaptions(100, 0, 200, 100, 18, 1, {50, 50});
+    // Font 18 (unit 1), pad 4: a caption needs 10 + text + 8 beside the divider.
+    const auto both = ImageView::compareCaptions(100, 0, 200, 100, 18, 50, 50);
     EXPECT_TRUE(both.left && both.right);
-    const auto narrowLeft = ImageView::compareCaptions(60, 0, 200, 100, 18, 1, {50, 50});
+    const auto narrowLeft = ImageView::compareCaptions(60, 0, 200, 100, 18, 50, 50);
     EXPECT_FALSE(narrowLeft.left);
     EXPECT_TRUE(narrowLeft.right);
-    const auto shortLine = ImageView::compareCaptions(100, 0, 200, 29, 18, 1, {10, 10});
+    const auto shortLine = ImageView::compareCaptions(100, 0, 200, 29, 18, 10, 10);
     EXPECT_FALSE(shortLine.left || shortLine.right);
 }
 

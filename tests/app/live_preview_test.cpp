@@ -36,6 +36,10 @@ struct HeldPreviewJobs {
     }
 };
 
+constexpr PreviewSlot editor = PreviewSlot::PaletteEditor;
+constexpr PreviewSlot library = PreviewSlot::PaletteLibraryHover;
+constexpr PreviewSlot gallery = PreviewSlot::LookGalleryHover;
+
 class LivePreviewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -54,13 +58,13 @@ protected:
         unloadLivePreview(preview, state.livePreviewView, state.services);
     }
 
-    void request(int slot, int pixelSize) {
+    void request(PreviewSlot slot, int pixelSize) {
         PreviewRequest wanted;
         wanted.useSettings = true;
         wanted.settings.pixelSize = pixelSize;
-        copyPreviewRequest(state.livePreviewView.previewRequests[size_t(slot)], wanted);
-        state.livePreviewView.previewRequested[size_t(slot)] = true;
-        state.livePreviewView.previewHeld[size_t(slot)] = false;
+        copyPreviewRequest(state.livePreviewView.previewRequests[slot], wanted);
+        state.livePreviewView.previewRequested[slot] = true;
+        state.livePreviewView.previewHeld[slot] = false;
     }
 
     FakeTextureGpu gpu;
@@ -71,23 +75,25 @@ protected:
 
 TEST_F(LivePreviewTest, TheHighestRequestedSlotIsPreviewed) {
     struct Case {
-        std::vector<int> slots;
-        int expectedPixelSize;  // slot s asks for pixel size 2 + s
+        std::vector<PreviewSlot> slots;
+        int expectedPixelSize;  // slot s asks for pixel size 2 + s (editor 0, library 1, gallery 2)
     };
-    const Case cases[] = {{{0}, 2}, {{1}, 3}, {{2}, 4}, {{0, 1}, 3}, {{1, 2}, 4}, {{0, 1, 2}, 4}, {{0, 2}, 4}};
+    const Case cases[] = {{{editor}, 2},          {{library}, 3},          {{gallery}, 4},
+                          {{editor, library}, 3}, {{library, gallery}, 4}, {{editor, library, gallery}, 4},
+                          {{editor, gallery}, 4}};
     for (const Case& c : cases) {
         state.livePreviewView = LivePreviewView{};
-        for (int slot : c.slots) request(slot, 2 + slot);
+        for (PreviewSlot slot : c.slots) request(slot, 2 + int(slot));
         PreviewJobKey key;
-        int slot = -1;
+        PreviewSlot slot = editor;
         ASSERT_TRUE(wantedPreviewKey(state.document, state.livePreviewView, key, slot));
         EXPECT_EQ(key.settings.pixelSize, c.expectedPixelSize) << "slots " << c.slots.size();
     }
 }
 
 TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAsks) {
-    for (int slot : {0, 1}) {
-        SCOPED_TRACE(slot);
+    for (PreviewSlot slot : {editor, library}) {
+        SCOPED_TRACE(int(slot));
         request(slot, 2);
         updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         const size_t first = held.inputs.size() - 1;
@@ -96,7 +102,7 @@ TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAs
         const int versionBefore = state.livePreviewView.previewVersion;
         updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         const bool shown = state.livePreviewView.previewVersion == versionBefore + 1;
-        EXPECT_EQ(shown, slot == 0);
+        EXPECT_EQ(shown, slot == editor);
         // Either way a job for the new request starts at once.
         ASSERT_EQ(held.inputs.size(), first + 2);
         EXPECT_EQ(held.inputs.back().key.settings.pixelSize, 3);
@@ -112,14 +118,14 @@ TEST_F(LivePreviewTest, AResultMadeForOlderSettingsShowsOnlyWhenTheEditorAloneAs
 }
 
 TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
-    request(2, 2);
+    request(gallery, 2);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.finish(0);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     ASSERT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
     EXPECT_NE(state.livePreviewView.previewTexture.id, 0u);
 
-    request(2, 5);
+    request(gallery, 5);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);  // a job for pixel size 5 runs
     ASSERT_EQ(held.inputs.size(), 2u);
     state.document.generation = 2;
@@ -138,7 +144,7 @@ TEST_F(LivePreviewTest, ANewDocumentHidesThePreviewAndSupersedesTheRunningJob) {
 }
 
 TEST_F(LivePreviewTest, AFailedKeyIsNotTriedAgain) {
-    request(1, 2);
+    request(library, 2);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.fail(0);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
@@ -149,32 +155,32 @@ TEST_F(LivePreviewTest, AFailedKeyIsNotTriedAgain) {
 }
 
 TEST_F(LivePreviewTest, NoSlotRequestedIsNeverCurrentEvenWithAnImageHeld) {
-    request(1, 2);
+    request(library, 2);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     held.finish(0);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     ASSERT_TRUE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
-    state.livePreviewView.previewRequested[1] = false;
+    state.livePreviewView.previewRequested[library] = false;
     EXPECT_FALSE(isPreviewSlotCurrent(state.livePreviewView, 0, 1));
 }
 
 TEST_F(LivePreviewTest, AHeldSlotStaysUntilTheTextureIsProcessed) {
-    request(1, 2);
-    state.livePreviewView.previewHeld[1] = true;
+    request(library, 2);
+    state.livePreviewView.previewHeld[library] = true;
     state.document.textures[0]->needsProcessing = true;
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
-    releasePreviewSlot(state.livePreviewView, 1);
-    EXPECT_TRUE(state.livePreviewView.previewRequested[1]);
+    releasePreviewSlot(state.livePreviewView, library);
+    EXPECT_TRUE(state.livePreviewView.previewRequested[library]);
     state.document.textures[0]->needsProcessing = false;
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
-    EXPECT_FALSE(state.livePreviewView.previewRequested[1]);
-    EXPECT_FALSE(state.livePreviewView.previewHeld[1]);
+    EXPECT_FALSE(state.livePreviewView.previewRequested[library]);
+    EXPECT_FALSE(state.livePreviewView.previewHeld[library]);
 }
 
 TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
     // The image records refuse such a size, so only the recorded width says it.
     state.document.textures[0]->source.image.width = 16385;
-    request(2, 2);
+    request(gallery, 2);
     updateLivePreview(preview, state.document, state.livePreviewView, state.services);
     EXPECT_TRUE(held.inputs.empty());
     EXPECT_FALSE(state.livePreviewView.previewBusy);
@@ -184,13 +190,13 @@ TEST_F(LivePreviewTest, ASourceBeyondTheSideLimitGetsNoPreview) {
 
 namespace {
 
-// The preview of slot 1 current for texture 0, whose processed texture
+// The library's preview current for texture 0, whose processed texture
 // (id 77) is also the albedo map of the model's one material.
 class PreviewSwapTest : public LivePreviewTest {
 protected:
     void SetUp() override {
         LivePreviewTest::SetUp();
-        request(1, 2);
+        request(library, 2);
         updateLivePreview(preview, state.document, state.livePreviewView, state.services);
         held.finish(0);
         updateLivePreview(preview, state.document, state.livePreviewView, state.services);
@@ -220,7 +226,7 @@ TEST_F(PreviewSwapTest, ThePreviewStandsInOnlyWhileCurrentTable) {
         {"current preview on a model", [](AppState&) {}, true},
         {"no model", [](AppState& s) { s.document.modelLoaded = false; }, false},
         {"no processed texture", [](AppState& s) { result(s) = Texture2D{}; }, false},
-        {"slot released", [](AppState& s) { s.livePreviewView.previewRequested[1] = false; }, false},
+        {"slot released", [](AppState& s) { s.livePreviewView.previewRequested[library] = false; }, false},
         {"made for another document", [](AppState& s) { s.document.generation = 2; }, false},
         {"another texture active", [](AppState& s) { s.document.activeTexture = 5; }, false},
     };
@@ -260,7 +266,7 @@ TEST_F(PreviewSwapTest, TheRenderKeyFollowsTheCurrentPreview) {
     state.livePreviewView.previewVersion += 1;
     const uint32_t newerPreview = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     EXPECT_NE(newerPreview, withPreview);
-    state.livePreviewView.previewRequested[1] = false;
+    state.livePreviewView.previewRequested[library] = false;
     const uint32_t without = ModelViewRules::textureUploadHash(state.document, state.livePreviewView);
     EXPECT_NE(without, newerPreview);
     EXPECT_EQ(without, ModelViewRules::uploadHashStep(0, uint32_t(state.document.textures[0]->textureGeneration)));

@@ -211,10 +211,10 @@ TEST(LooksSection, TheCurrentNameFallsBackFromTheAppliedLookToMatchesThenCustom)
 
 TEST(LooksSection, ApplyingALookLetsTheGalleryPreviewGoOnceProcessed) {
     LooksSectionScene scene;
-    scene.state.livePreviewView.previewRequested[lookPreviewSlot] = true;
+    scene.state.livePreviewView.previewRequested[PreviewSlot::LookGalleryHover] = true;
     applyLookListEntry(scene.panel, textureEditRefs(scene.state, scene.history), documentSettingsRefs(scene.state),
                        scene.state.livePreviewView, scene.library, scene.entryNamed("PS1"));
-    EXPECT_TRUE(scene.state.livePreviewView.previewHeld[lookPreviewSlot]);
+    EXPECT_TRUE(scene.state.livePreviewView.previewHeld[PreviewSlot::LookGalleryHover]);
 }
 
 }  // namespace

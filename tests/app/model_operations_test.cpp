@@ -31,12 +31,12 @@ TEST(ModelOperations, MatchTexelDensity) {
     fillDocument(state, 1);
     UndoHistory history;
     // no model
-    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
+    EXPECT_FALSE(matchTexelDensity(textureEditRefs(state, history), state.services));
     EXPECT_TRUE(state.status.text.empty());
 
     state.document.modelLoaded = true;
     // no density known
-    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
+    EXPECT_FALSE(matchTexelDensity(textureEditRefs(state, history), state.services));
     EXPECT_EQ(state.status.text, "This texture's material has no UVs, so it has no density.");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
 
@@ -57,7 +57,7 @@ TEST(ModelOperations, MatchTexelDensity) {
     state.document.textures[2]->edit.settings.pixelSize = 9;
     state.document.activeTexture = 0;
 
-    EXPECT_TRUE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
+    EXPECT_TRUE(matchTexelDensity(textureEditRefs(state, history), state.services));
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 14);
     EXPECT_EQ(state.document.textures[1]->edit.settings.sizeMode, SizeMode::PixelSize);
@@ -70,7 +70,7 @@ TEST(ModelOperations, MatchTexelDensity) {
 
     // Again: nothing changes, the report still comes.
     state.status = StatusLine{};
-    EXPECT_FALSE(matchTexelDensity(state.document, state.activePaletteIndex, state.services, state.status, &history));
+    EXPECT_FALSE(matchTexelDensity(textureEditRefs(state, history), state.services));
     EXPECT_EQ(state.status.text, "Textures: 2, at 10.0 to 10.0 pixels per unit.");
 }
 
@@ -121,14 +121,12 @@ TEST(ModelOperations, BakingColorsIsOneStepAndUndoFollowsIt) {
     ASSERT_EQ(history.undo.back().documentSnapshots.size(), 1u);
 
     // Undoing the removal bakes again and gives the new texture its state back.
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_TRUE(state.document.colorsBaked);
     ASSERT_EQ(state.document.textures.size(), 1u);
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 6);
     EXPECT_EQ(model.bakes, 2);
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_FALSE(state.document.colorsBaked);
     EXPECT_TRUE(state.document.textures.empty());
 }

@@ -87,7 +87,7 @@ struct LayoutsRoad {
     void coarsen() {
         for (size_t i = 0; i < state.document.textures.size(); ++i) {
             state.document.activeTexture = int32_t(i);
-            stepActivePixelSize(state.document, state.activePaletteIndex, state.status, history, +1);
+            stepActivePixelSize(textureEditRefs(state, history), +1);
             EXPECT_EQ(state.document.textures[i]->edit.settings.pixelSize, 2) << state.document.textures[i]->name;
         }
         state.document.activeTexture = 0;

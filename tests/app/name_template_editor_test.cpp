@@ -63,8 +63,7 @@ TEST(NameTemplateEditor, UndoShowsInTheFieldAtOnce) {
     type(editor, "{model}_{map}");
     NameTemplateEditor::commit(editor, state.document, documentSettingsRefs(state),
                                &history);
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.exportOptions.nameTemplate, "{name}");
     NameTemplateEditor::beginDraw(editor, state.exportOptions, 2);
     EXPECT_STREQ(editor.text.data(), "{name}");

@@ -45,8 +45,7 @@ struct ImportScene {
         return (files / name).string();
     }
     bool import(const std::string& path) {
-        return importPaletteFile(state.document, state.activePaletteIndex, state.status, state.prompts, library, undo,
-                                 path);
+        return importPaletteFile(textureEditRefs(state, undo), state.prompts, library, path);
     }
     // Answers the front question with the button of that label.
     void answer(const std::string& label) {

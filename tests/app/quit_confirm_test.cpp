@@ -24,6 +24,19 @@ int buttonIndex(const Prompt& prompt, const std::string& label) {
     return -1;
 }
 
+// The label of the button Escape answers the question with; empty for none.
+std::string escapeLabel(const Prompt& prompt) {
+    const int chosen = chooseModalButton(prompt, -1, false, -1, true);
+    return chosen < 0 ? std::string() : prompt.buttons[size_t(chosen)].label;
+}
+
+// Answers the front question as the modal would when Escape is pressed.
+void pressEscape(AppState& state) {
+    ASSERT_FALSE(state.prompts.empty());
+    ASSERT_TRUE(
+        answerFrontPrompt(state.prompts, state.status, chooseModalButton(state.prompts.front(), -1, false, -1, true)));
+}
+
 // Answers the front question as the modal would when `label` is clicked.
 void answer(AppState& state, const std::string& label) {
     ASSERT_FALSE(state.prompts.empty());
@@ -42,19 +55,19 @@ TEST(QuitConfirm, DiscardQuestionForms) {
         std::string message;  // empty: no question
         std::vector<std::string> buttons;
         int defaultButton;
-        int escapeButton;
+        std::string escapeAnswer;  // the button Escape answers with
     };
     const Case cases[] = {
-        {"clean", false, false, "/p/shed.png", "", "shed", true, "", {}, 0, 0},
-        {"clean with the pass set", false, true, "", "", "", true, "", {}, 0, 0},
-        {"dirty with the pass set", true, true, "/p/shed.png", "", "shed", true, "", {}, 0, 0},
+        {"clean", false, false, "/p/shed.png", "", "shed", true, "", {}, 0, ""},
+        {"clean with the pass set", false, true, "", "", "", true, "", {}, 0, ""},
+        {"dirty with the pass set", true, true, "/p/shed.png", "", "shed", true, "", {}, 0, ""},
         {"dirty image", true, false, "/p/shed.png", "", "shed", false, "Save changes to shed?",
-         {"Save", "Don't save", "Cancel"}, 0, 2},
+         {"Save", "Don't save", "Cancel"}, 0, "Cancel"},
         // A project file is named with its extension.
         {"dirty project", true, false, "/p/shed.png", "/p/Barn.quorvel", "shed", false,
-         "Save changes to Barn.quorvel?", {"Save", "Don't save", "Cancel"}, 0, 2},
+         "Save changes to Barn.quorvel?", {"Save", "Don't save", "Cancel"}, 0, "Cancel"},
         {"dirty with nothing open", true, false, "", "", "", false, "Discard the unsaved changes?",
-         {"Discard", "Cancel"}, 1, 1},
+         {"Discard", "Cancel"}, 1, "Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +94,12 @@ TEST(QuitConfirm, DiscardQuestionForms) {
         EXPECT_EQ(p.message, c.message);
         EXPECT_EQ(labels(p), c.buttons);
         EXPECT_EQ(p.defaultButton, c.defaultButton);
-        EXPECT_EQ(p.escapeButton, c.escapeButton);
+        EXPECT_EQ(escapeLabel(p), c.escapeAnswer);
+        // Escape drops the flow: nothing saved, the continuation not run, no pass left.
+        pressEscape(state);
+        EXPECT_EQ(ran, 0);
+        EXPECT_FALSE(state.requests.skipConfirmOnce);
+        EXPECT_TRUE(state.prompts.empty());
     }
 }
 
@@ -270,8 +288,15 @@ TEST(QuitConfirm, BusyQuestions) {
         EXPECT_EQ(p.message, c.message);
         EXPECT_EQ(labels(p), (std::vector<std::string>{"Quit", c.keep}));
         EXPECT_EQ(p.defaultButton, 1);
-        EXPECT_EQ(p.escapeButton, 1);
+        EXPECT_EQ(escapeLabel(p), c.keep);
         EXPECT_TRUE(busy.calls.empty());  // nothing cancelled or waited for while asking
+
+        // Escape keeps the work running, as the keep button does.
+        pressEscape(state);
+        EXPECT_FALSE(state.requests.quitRequested);
+        EXPECT_TRUE(busy.calls.empty());
+        EXPECT_TRUE(state.prompts.empty());
+        EXPECT_FALSE(confirmQuitWhileBusy(state));
 
         answer(state, c.keep);
         EXPECT_FALSE(state.requests.quitRequested);

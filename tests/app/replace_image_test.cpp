@@ -113,7 +113,7 @@ TEST(ReplaceImage, RefusedTargetsChangeNothing) {
 
 void waitForPick(AppState& state, UndoHistory& history) {
     for (int i = 0; i < 500 && pending(); ++i) {
-        pollReplacementImage(state.document, state.activePaletteIndex, state.services, state.status, history);
+        pollReplacementImage(textureEditRefs(state, history), state.services);
         if (pending()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

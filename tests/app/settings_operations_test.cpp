@@ -64,7 +64,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     Preset same;
     same.id = "r";
     state.document.textures[0]->edit.recipeId = "r";
-    EXPECT_FALSE(applyLookToTexture(state.document, state.activePaletteIndex, state.status, library, history, 0, same));
+    EXPECT_FALSE(applyLookToTexture(textureEditRefs(state, history), library, 0, same));
     EXPECT_TRUE(history.undo.empty());
 
     Preset missing;
@@ -72,8 +72,7 @@ TEST(SettingsOperations, PresetsAndLooks) {
     missing.settings.pixelSize = 6;
     missing.paletteId = "user:gone-1";
     missing.paletteFilename = "gone.gpl";
-    EXPECT_TRUE(applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, &history, {0, 1},
-                                      missing));
+    EXPECT_TRUE(applyPresetToTextures(textureEditRefs(state, history), library, {0, 1}, missing));
     EXPECT_EQ(state.status.text, "Palette not found: gone.gpl");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, -1);
@@ -83,18 +82,17 @@ TEST(SettingsOperations, PresetsAndLooks) {
 
     // Applied again it changes nothing, so it says nothing.
     state.status = StatusLine{};
-    EXPECT_FALSE(applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, &history,
-                                       {0, 1}, missing));
+    EXPECT_FALSE(applyPresetToTextures(textureEditRefs(state, history), library, {0, 1}, missing));
     EXPECT_TRUE(state.status.text.empty());
 
     Preset found = missing;
     found.id = "found";
     found.paletteId = "builtin:a";
-    EXPECT_TRUE(
-        applyPresetToTextures(state.document, state.activePaletteIndex, state.status, library, nullptr, {1}, found));
+    UndoHistory elsewhere;
+    EXPECT_TRUE(applyPresetToTextures(textureEditRefs(state, elsewhere), library, {1}, found));
     EXPECT_EQ(state.document.textures[1]->edit.paletteIndex, 0);
     EXPECT_TRUE(state.status.text.empty());
-    EXPECT_EQ(history.undo.size(), 1u);  // no history given
+    EXPECT_EQ(history.undo.size(), 1u);  // recorded in the history given, not this one
 }
 
 TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
@@ -112,12 +110,12 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     state.document.textures[2]->edit.settings.ditherMode = DitherMode::Bayer4;
     state.document.textures[2]->edit.settings.pixelSize = 2;
 
-    EXPECT_FALSE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 0));
-    EXPECT_FALSE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 7));
+    EXPECT_FALSE(resetTextureSettings(textureEditRefs(state, history), library, 0));
+    EXPECT_FALSE(resetTextureSettings(textureEditRefs(state, history), library, 7));
     EXPECT_TRUE(history.undo.empty());
 
     state.document.textures[1]->name = "wall";
-    EXPECT_TRUE(resetTextureSettings(state.document, state.activePaletteIndex, state.status, library, history, 1));
+    EXPECT_TRUE(resetTextureSettings(textureEditRefs(state, history), library, 1));
     EXPECT_EQ(state.status.text, "Reset wall. Undo brings the settings back.");
     EXPECT_EQ(state.document.textures[1]->edit.settings.pixelSize, 2);
     EXPECT_EQ(state.document.textures[1]->edit.paletteId, "builtin:a");
@@ -125,15 +123,13 @@ TEST(SettingsOperations, ResetsKeepThePaletteAndSkipTexturesAtDefaults) {
     EXPECT_EQ(state.document.textures[1]->edit.recipeId, "");
 
     state.document.textures[1]->edit.settings.pixelSize = 5;
-    EXPECT_TRUE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status,
-                                        documentSettingsRefs(state), library, history));
+    EXPECT_TRUE(resetAllTextureSettings(textureEditRefs(state, history), documentSettingsRefs(state), library));
     EXPECT_EQ(state.status.text, "Reset all textures. Undo brings the settings back.");
     ASSERT_EQ(history.undo.size(), 2u);
     EXPECT_EQ(undoLabel(history), "Reset");
     EXPECT_EQ(history.undo.back().records.size(), 2u);
     EXPECT_EQ(state.document.textures[0]->edit.recipeId, "kept");
-    EXPECT_FALSE(resetAllTextureSettings(state.document, state.activePaletteIndex, state.status,
-                                         documentSettingsRefs(state), library, history));
+    EXPECT_FALSE(resetAllTextureSettings(textureEditRefs(state, history), documentSettingsRefs(state), library));
     EXPECT_EQ(history.undo.size(), 2u);
 }
 
@@ -165,29 +161,25 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     fillDocument(state, 1);
     UndoHistory history;
     TextureEntry& texture = *state.document.textures[0];
-    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                   history, 2));
-    EXPECT_FALSE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                    library, history, 1));  // empty slot
+    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 2));
+    // An empty slot.
+    EXPECT_FALSE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 1));
 
     texture.edit.settings.pixelSize = 6;
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                  history, 0));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
     EXPECT_EQ(state.status.text, "Stored in A.");
     EXPECT_EQ(undoLabel(history), "Store A");
     const auto first = texture.settingsSlots[0];
     ASSERT_TRUE(first);
     EXPECT_EQ(first->settings.pixelSize, 6);
-    EXPECT_FALSE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                   history, 0));  // holds the same already
+    // The slot holds the same already.
+    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
     EXPECT_FALSE(texture.needsProcessing);
 
     texture.edit.settings.pixelSize = 8;
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                  history, 0));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
     EXPECT_NE(texture.settingsSlots[0], first);
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(texture.settingsSlots[0], first);
     EXPECT_EQ(texture.edit.settings.pixelSize, 8);  // storing changes no setting
 
@@ -195,13 +187,11 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     texture.edit.paletteId = "user:gone-2";
     texture.edit.paletteIndex = 3;
     texture.edit.recipeId = "rb";
-    EXPECT_TRUE(storeSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                  history, 1));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 1));
     texture.edit.paletteId = "builtin:a";
     texture.edit.paletteIndex = 0;
     texture.edit.settings.pixelSize = 2;
-    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                   library, history, 1));
+    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 1));
     EXPECT_EQ(state.status.text, "Recalled B. Palette not found: user:gone-2");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(texture.edit.paletteIndex, -1);
@@ -209,8 +199,7 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_EQ(texture.edit.recipeId, "rb");
     EXPECT_EQ(undoLabel(history), "Recall B");
 
-    EXPECT_TRUE(recallSettingsSlot(state.document, state.activePaletteIndex, state.status, documentSettingsRefs(state),
-                                   library, history, 0));
+    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 0));
     EXPECT_EQ(state.status.text, "Recalled A.");
     EXPECT_EQ(texture.edit.settings.pixelSize, 6);
 }
@@ -226,7 +215,7 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
         fillDocument(state, 1);
         UndoHistory history;
         state.document.textures[0]->edit.settings.pixelSize = c.from;
-        stepActivePixelSize(state.document, state.activePaletteIndex, state.status, history, c.step);
+        stepActivePixelSize(textureEditRefs(state, history), c.step);
         EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, c.to) << c.from << " " << c.step;
         EXPECT_EQ(history.undo.size(), c.steps) << c.from << " " << c.step;
     }
@@ -234,7 +223,7 @@ TEST(SettingsOperations, PixelSizeStepsStayWithinOneToThirtyTwo) {
     fillDocument(state, 1);
     UndoHistory history;
     state.document.textures[0]->edit.settings.sizeMode = SizeMode::OutputSize;
-    stepActivePixelSize(state.document, state.activePaletteIndex, state.status, history, 1);
+    stepActivePixelSize(textureEditRefs(state, history), 1);
     EXPECT_EQ(state.status.text, "Pixel size keys work with Pixel size, not Output size.");
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
 }

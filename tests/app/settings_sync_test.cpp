@@ -231,17 +231,15 @@ struct Session {
     AppSettings settings;
     AppState state;
     WindowState window = placedWindow;
-    std::string lastText;
-    double lastCheck = 0.0;
-    bool failureLogged = false;
+    SettingsChecks checks;
 
     explicit Session(std::string settingsPath) : path(std::move(settingsPath)) {
         settings = loadAppSettings(path);
         copySettingsToState(settings, state);
-        lastText = settingsBaseline(settings, state, window);
+        checks.lastText = settingsBaseline(settings, state, window);
     }
     SettingsSave check(bool force = false) {
-        return saveSettingsIfChanged(settings, {lastText, lastCheck, failureLogged}, state, window, path, force);
+        return saveSettingsIfChanged(settings, checks, state, window, path, force);
     }
 };
 
@@ -262,7 +260,7 @@ TEST(SettingsSync, FirstRunWritesNothingUntilAChange) {
     EXPECT_EQ(session.check(), SettingsSave::Written);
     EXPECT_EQ(watch.writes, 1);
     const std::string written = readBytes(path);
-    EXPECT_EQ(written, session.lastText);
+    EXPECT_EQ(written, session.checks.lastText);
     EXPECT_NE(written.find("\"x\": 300"), std::string::npos);
     EXPECT_NE(written.find("\"layoutVersion\": 2"), std::string::npos);
 
@@ -352,9 +350,9 @@ TEST(SettingsSync, ChecksAtMostOnceASecond) {
         EXPECT_EQ(session.check(step.force), step.result);
         EXPECT_EQ(watch.writes, step.writes);
         if (step.result != SettingsSave::NotDue) {
-            EXPECT_EQ(session.lastCheck, step.time);
+            EXPECT_EQ(session.checks.lastCheck, step.time);
         }
-        if (step.writes > 0) EXPECT_EQ(readBytes(path), session.lastText);
+        if (step.writes > 0) EXPECT_EQ(readBytes(path), session.checks.lastText);
     }
 }
 
@@ -389,7 +387,7 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     Clock::ScopedFake clock(0.0);
     WriteWatch watch;
     Session session(path.string());
-    const std::string baseline = session.lastText;
+    const std::string baseline = session.checks.lastText;
 
     const std::string failed = "WARNING: Failed to save settings: " + path.string();
     LogCapture log;
@@ -397,7 +395,7 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     clock.set(1.0);
     session.state.exportOptions.format = ExportFormat::IndexedPng;
     EXPECT_EQ(session.check(), SettingsSave::Failed);
-    EXPECT_EQ(session.lastText, baseline);
+    EXPECT_EQ(session.checks.lastText, baseline);
     EXPECT_EQ(readBytes(path), "{}");
     // No temporary file left; the lock file stays, as lock files do.
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
@@ -418,7 +416,7 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     EXPECT_EQ(session.check(), SettingsSave::Written);
     // What changed went into the file as it stood ("{}"); read back, the file
     // is this copy's record.
-    EXPECT_EQ(appSettingsText(loadAppSettings(path.string())), session.lastText);
+    EXPECT_EQ(appSettingsText(loadAppSettings(path.string())), session.checks.lastText);
     EXPECT_NE(readBytes(path).find("\"format\": \"indexed-png\""), std::string::npos);
 
     // After a write that worked, the next failure is told again.

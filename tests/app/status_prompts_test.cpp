@@ -202,7 +202,6 @@ TEST(StatusPrompts, ModalButtonChoice) {
         int buttons;
         int defaultButton;
         EscapeAnswer escapeAnswer;
-        int escapeButton;
         int pressed;
         bool enter;
         int focused;
@@ -210,25 +209,23 @@ TEST(StatusPrompts, ModalButtonChoice) {
         int chosen;
     };
     const Case cases[] = {
-        {"nothing", 3, 0, LastButton, 0, -1, false, -1, false, -1},
-        {"press wins over keys", 3, 0, LastButton, 0, 1, true, 2, true, 1},
-        {"Enter takes the focused", 3, 0, LastButton, 0, -1, true, 2, true, 2},
-        {"Enter without focus takes the default", 3, 1, LastButton, 0, -1, true, -1, false, 1},
-        {"Enter with a stray focus takes the default", 3, 1, LastButton, 0, -1, true, 7, false, 1},
-        {"Enter wins over Escape", 3, 0, Nothing, 0, -1, true, -1, true, 0},
-        {"Escape takes the last", 3, 0, LastButton, 0, -1, false, -1, true, 2},
-        {"Escape does nothing", 3, 0, Nothing, 0, -1, false, -1, true, -1},
-        {"Escape takes the first", 3, 1, Button, 0, -1, false, -1, true, 0},
-        {"Escape takes the last whatever has the focus", 3, 0, LastButton, 0, -1, false, 0, true, 2},
-        {"escape index past the buttons", 2, 0, Button, 5, -1, false, -1, true, -1},
-        {"default past the buttons", 2, 4, LastButton, 0, -1, true, -1, false, -1},
-        {"no buttons", 0, 0, LastButton, 0, -1, true, -1, true, -1},
+        {"nothing", 3, 0, LastButton, -1, false, -1, false, -1},
+        {"press wins over keys", 3, 0, LastButton, 1, true, 2, true, 1},
+        {"Enter takes the focused", 3, 0, LastButton, -1, true, 2, true, 2},
+        {"Enter without focus takes the default", 3, 1, LastButton, -1, true, -1, false, 1},
+        {"Enter with a stray focus takes the default", 3, 1, LastButton, -1, true, 7, false, 1},
+        {"Enter wins over Escape", 3, 0, Nothing, -1, true, -1, true, 0},
+        {"Escape takes the last", 3, 0, LastButton, -1, false, -1, true, 2},
+        {"Escape takes the last, not the default", 3, 1, LastButton, -1, false, -1, true, 2},
+        {"Escape does nothing", 3, 0, Nothing, -1, false, -1, true, -1},
+        {"Escape takes the last whatever has the focus", 3, 0, LastButton, -1, false, 0, true, 2},
+        {"default past the buttons", 2, 4, LastButton, -1, true, -1, false, -1},
+        {"no buttons", 0, 0, LastButton, -1, true, -1, true, -1},
     };
     for (const Case& c : cases) {
         Prompt p = question("", "q", std::vector<PromptButton>(size_t(c.buttons)));
         p.defaultButton = c.defaultButton;
         p.escapeAnswer = c.escapeAnswer;
-        p.escapeButton = c.escapeButton;
         EXPECT_EQ(chooseModalButton(p, c.pressed, c.enter, c.focused, c.escape), c.chosen) << c.name;
     }
 }

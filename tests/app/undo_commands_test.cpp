@@ -43,16 +43,14 @@ TEST(UndoCommands, TwoRecordsOfOneTextureUndoToTheFirstBeforeAndRedoToTheLastAft
     EXPECT_EQ(undoLabel(history), "Two Steps");
 
     state.document.textures[0]->needsProcessing = false;
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_TRUE(state.document.textures[0]->needsProcessing);
     EXPECT_TRUE(state.status.text.empty());  // settings only: no status line
     EXPECT_EQ(redoLabel(history), "Two Steps");
     EXPECT_TRUE(history.undo.empty());
 
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 8);
     EXPECT_EQ(history.undo.size(), 1u);
     EXPECT_TRUE(history.redo.empty());
@@ -72,21 +70,16 @@ TEST(UndoCommands, UndoingBackToTheSavedStateMakesTheDocumentClean) {
     setPixelSize(state, history, 0, 9);
     EXPECT_TRUE(state.document.dirty);
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_FALSE(state.document.dirty);
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_TRUE(state.document.dirty);
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_FALSE(state.document.dirty);
 
     state.document.cleanSignature.clear();  // never saved: always unsaved
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_TRUE(state.document.dirty);
 }
 
@@ -102,8 +95,7 @@ TEST(UndoCommands, AFrameShownSinceTheStepStaysWhenTheStepHadNoImageChange) {
     const auto frames = state.document.textures[0]->frames;
     const int generation = state.document.generation;
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     const TextureEntry& texture = *state.document.textures[0];
     EXPECT_EQ(texture.frameIndex, 5);
     EXPECT_EQ(texture.source.owner, (*frames)[5].owner);
@@ -127,13 +119,11 @@ TEST(UndoCommands, APaletteGoneSinceTheStepComesBackAsNoneWithItsId) {
     });
     library.palettes.erase(library.palettes.begin() + 1);
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.textures[0]->edit.paletteIndex, -1);
     EXPECT_EQ(state.document.textures[0]->edit.paletteId, "builtin:b");
     EXPECT_EQ(state.activePaletteIndex, -1);
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.textures[0]->edit.paletteIndex, 0);
     EXPECT_EQ(state.activePaletteIndex, 0);
 }
@@ -147,8 +137,7 @@ TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
     const PaletteLibrary library;
     setPixelSize(state, history, 2, 12);
     state.document.activeTexture = 1;
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.activeTexture, 2);
     EXPECT_EQ(state.document.activeMaterialIndex, 7);
 
@@ -156,8 +145,7 @@ TEST(UndoCommands, UndoSelectsTheTextureItChangedWhenTheActiveOneWasNotInIt) {
     setPixelSize(state, history, 0, 3);
     history.undo.back().records.push_back(history.undo.back().records.front());
     history.undo.back().records.back().textureIndex = 9;
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.document.textures[0]->edit.settings.pixelSize, 4);
     EXPECT_EQ(state.document.activeTexture, 0);
 }
@@ -174,14 +162,12 @@ TEST(UndoCommands, AGroupOfDocumentSettingsAloneIsUndoneWithoutStatus) {
     endUndoGroup(history, state.document, documentSettingsRefs(state));
     ASSERT_EQ(history.undo.size(), 1u);
 
-    undo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.exportOptions.scale, 1);
     EXPECT_FALSE(state.retroPreview.fog);
     EXPECT_TRUE(state.status.text.empty());
     EXPECT_FALSE(state.document.textures[0]->needsProcessing);
-    redo(state.document, documentSettingsRefs(state), state.activePaletteIndex, state.services, state.status, history,
-         library);
+    redo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(state.exportOptions.scale, 4);
     EXPECT_TRUE(state.retroPreview.fog);
 }

@@ -104,7 +104,7 @@ TEST(TextureFiles, WriteRefusesWhatCannotBeExported) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(TextureExport::writeTextureFile(*c.image, path, {c.scale, ExportFormat::Png}, {}, EngineImport::TextureKind::Color, &error));
+        EXPECT_FALSE(TextureExport::writeTextureFile(*c.image, path, c.scale, ExportFormat::Png, {}, &error));
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(fs::exists(path));
     }
@@ -116,8 +116,9 @@ TEST(TextureFiles, GreenInversionTouchesOnlyGreen) {
     const TestImage image = TestImages::fromPixels(2, 1, {{10, 0, 30, 255}, {40, 200, 60, 128}});
     TextureWriteOptions options;
     options.flipGreen = true;
+    options.textureKind = EngineImport::TextureKind::NormalMap;
     std::string error;
-    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, path, {1, ExportFormat::Png}, options, EngineImport::TextureKind::NormalMap, &error)) << error;
+    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, path, 1, ExportFormat::Png, options, &error)) << error;
     const TestSupport::DecodedPng png = TestSupport::decodePng(fileBytes(path));
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.rgba, (std::vector<uint8_t>{10, 255, 30, 255, 40, 55, 60, 128}));
@@ -151,8 +152,8 @@ TEST(TextureFiles, SideFilesByFormatAndLayout) {
         options.paletteFileKind = c.paletteFile;
         options.engine = c.layout;
         std::string error;
-        EXPECT_TRUE(TextureExport::writeTextureFile(image.image, (folder / c.name).string(), {2, c.format}, options, EngineImport::TextureKind::Color,
-                                                    &error))
+        EXPECT_TRUE(
+            TextureExport::writeTextureFile(image.image, (folder / c.name).string(), 2, c.format, options, &error))
             << error;
         EXPECT_EQ(folder.entries(), c.expected) << c.name << " layout " << ExportNames::engineLayoutName(c.layout);
     }
@@ -176,8 +177,8 @@ TEST(TextureFiles, AFullyTransparentTextureIsWrittenWithAPaletteFileOfNoColours)
         TextureWriteOptions options;
         options.paletteFileKind = c.paletteFile;
         std::string error;
-        EXPECT_TRUE(TextureExport::writeTextureFile(clear.image, (folder / c.name).string(), {1, c.format}, options, EngineImport::TextureKind::Color,
-                                                    &error))
+        EXPECT_TRUE(
+            TextureExport::writeTextureFile(clear.image, (folder / c.name).string(), 1, c.format, options, &error))
             << c.name << ": " << error;
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{c.paletteName, c.name}));
         EXPECT_EQ(TestSupport::readBytes(folder / c.paletteName),
@@ -192,24 +193,23 @@ TEST(TextureFiles, WrittenFilesReadBack) {
     std::string error;
     for (const char* name : {"a.png", "b.png"}) {
         const ExportFormat format = name[0] == 'a' ? ExportFormat::Png : ExportFormat::IndexedPng;
-        ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / name).string(), {2, format}, {}, EngineImport::TextureKind::Color, &error))
+        ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / name).string(), 2, format, {}, &error))
             << error;
         if (TestSupport::toolAvailable("pngcheck")) {
             std::string report;
             EXPECT_TRUE(TestSupport::pngcheckPasses((folder / name).string(), &report)) << report;
         }
     }
-    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "c.tim").string(), {4, ExportFormat::Tim}, {}, EngineImport::TextureKind::Color,
-                                                &error))
+    ASSERT_TRUE(
+        TextureExport::writeTextureFile(image.image, (folder / "c.tim").string(), 4, ExportFormat::Tim, {}, &error))
         << error;
     if (TestSupport::toolAvailable("identify")) {
         std::string info;
         EXPECT_EQ(TestSupport::runCommand("identify " + (folder / "c.tim").string() + " 2>&1", &info), 0) << info;
         EXPECT_NE(info.find("80x48"), std::string::npos) << info;
     }
-    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "d.aseprite").string(),
-                                                {1, ExportFormat::Aseprite}, {}, EngineImport::TextureKind::Color,
-                                                &error))
+    ASSERT_TRUE(TextureExport::writeTextureFile(image.image, (folder / "d.aseprite").string(), 1,
+                                                ExportFormat::Aseprite, {}, &error))
         << error;
     const TestSupport::ParsedAseprite ase = TestSupport::parseAseprite(fileBytes(folder / "d.aseprite"));
     ASSERT_EQ(ase.depth, 8);
@@ -230,27 +230,28 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
     fs::create_directory(folder / "a.png.meta");
     TextureWriteOptions unity;
     unity.engine = EngineLayoutId::Unity;
-    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), {1, ExportFormat::Png}, unity, EngineImport::TextureKind::Color, &error));
+    EXPECT_FALSE(
+        TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), 1, ExportFormat::Png, unity, &error));
     EXPECT_EQ(error, "The engine import file a.png.meta could not be written.");
     EXPECT_TRUE(fs::exists(folder / "a.png"));
 
     // A missing folder: nothing written, the folder advice.
-    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "none" / "b.png").string(),
-                                                 {1, ExportFormat::Png}, {}, EngineImport::TextureKind::Color, &error));
+    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "none" / "b.png").string(), 1,
+                                                 ExportFormat::Png, {}, &error));
     EXPECT_EQ(error, "The file could not be written. Check the folder.");
 
     // Indexed PNG of too many colours: the encoder's own text.
     const TestImage busy = TestImages::noise(32, 32, 7);
-    EXPECT_FALSE(TextureExport::writeTextureFile(busy.image, (folder / "c.png").string(), {1, ExportFormat::IndexedPng},
-                                                 {}, EngineImport::TextureKind::Color, &error));
+    EXPECT_FALSE(TextureExport::writeTextureFile(busy.image, (folder / "c.png").string(), 1, ExportFormat::IndexedPng,
+                                                 {}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(folder / "c.png"));
 
     // Cancelled before writing: nothing, and no error text.
     std::atomic<bool> cancel{true};
     error = "stale";
-    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "d.png").string(), {1, ExportFormat::Png}, {},
-                                                 EngineImport::TextureKind::Color, &error, &cancel));
+    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "d.png").string(), 1, ExportFormat::Png, {},
+                                                 &error, &cancel));
     EXPECT_EQ(error, "");
     EXPECT_FALSE(fs::exists(folder / "d.png"));
 }
@@ -283,8 +284,7 @@ TEST(TextureFiles, AFailedFileNamesItsCause) {
         std::string error;
         const TestSupport::FailingWrites fault(c.step, c.failingFile);
         const WriteResult written = TextureExport::writeTextureFile(
-            image.image, (folder / "t.png").string(), {1, ExportFormat::IndexedPng}, options,
-            EngineImport::TextureKind::Color, &error);
+            image.image, (folder / "t.png").string(), 1, ExportFormat::IndexedPng, options, &error);
         EXPECT_EQ(written.failure,
                   c.step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
         EXPECT_EQ(error, c.error);

@@ -209,8 +209,7 @@ TEST_F(DocumentSwitchWindow, AnImageOpenedAfterAModelKeepsNothingOfIt) {
     // fog and low-res render, and a message about it on the status line.
     for (size_t i = 0; i < app.state.document.textures.size(); ++i)
         if (app.state.document.textures[i]->mapType == MapSlot::Normal) app.state.document.activeTexture = int(i);
-    ASSERT_TRUE(matchTexelDensity(app.state.document, app.state.activePaletteIndex, app.state.services,
-                                  app.state.status, &app.undoHistory));
+    ASSERT_TRUE(matchTexelDensity(textureEditRefs(app.state, app.undoHistory), app.state.services));
     app.state.retroPreview.fog = true;
     app.state.retroPreview.lowResFramebuffer = true;
     const std::vector<LookEntry> looks =

@@ -279,8 +279,8 @@ TEST_F(ImageViewWindow, MouseDragsTheDividerAndPicksColours) {
 TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
     if (!onPrivateDisplay(1024, 768)) return;
     std::vector<int> answers;
-    auto ask = [&](int defaultButton, EscapeAnswer escapeAnswer, int escapeButton = 0) {
-        Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeAnswer, escapeButton};
+    auto ask = [&](int defaultButton, EscapeAnswer escapeAnswer) {
+        Prompt prompt{"", "Replace?", "The file exists.", {}, defaultButton, escapeAnswer};
         for (int i = 0; i < 3; ++i) prompt.buttons.push_back({"Button", [&answers, i] { answers.push_back(i); }});
         enqueuePrompt(state.prompts, std::move(prompt));
         drawFrames(2);
@@ -290,11 +290,9 @@ TEST_F(ImageViewWindow, KeysAnswerTheQuestionAndCancelTheLoad) {
     press("Return");  // the default button
     ask(0, EscapeAnswer::LastButton);
     press("Escape");  // the last button
-    ask(0, EscapeAnswer::Button, 0);
-    press("Escape");
     ask(0, EscapeAnswer::Nothing);
     press("Escape");  // nothing
-    EXPECT_EQ(answers, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(answers, (std::vector<int>{1, 2}));
     ASSERT_EQ(state.prompts.size(), 1u);
     press("KP_Enter");
     EXPECT_EQ(answers.back(), 0);

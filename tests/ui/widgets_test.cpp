@@ -209,4 +209,41 @@ TEST(Widgets, OpenComboKeepsItsValueInItsBox) {
                                      << ".." << drawn.Max.y;
 }
 
+// Given no gap or row end, the kit takes the style's item spacing and the
+// window's right content edge. The fixture's window spans 0..600 with the
+// default 8-pixel padding, so its content ends at 592; a 100-pixel item at
+// the row's start ends at 108. The spacing is set to 13, not the default 8,
+// so a rule that ignored the style would keep a 472-pixel item on the row.
+TEST(Widgets, SameLineIfFitsTakesTheStyleSpacingAndTheWindowEdge) {
+    struct Case {
+        const char* name;
+        float width;
+        float gap, rowRight;  // negative: the kit's default
+        bool stays;
+        float nextX;  // where the next item starts
+    };
+    const std::vector<Case> cases = {
+        {"ends exactly at the window's edge after the style's spacing", 471, -1, -1, true, 121},
+        {"one pixel past the window's edge", 472, -1, -1, false, 8},
+        {"a gap given replaces the style's", 484, 0, -1, true, 108},
+        {"a row end given replaces the window's edge", 179, -1, 300, true, 121},
+        {"one pixel past the row end given", 180, -1, 300, false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessUi ui;
+        ImGui::GetStyle().ItemSpacing.x = 13.0f;
+        bool stays = !c.stays;
+        float nextX = -1.0f;
+        ui.frame([&] {
+            ImGui::Dummy(ImVec2(100.0f, 20.0f));
+            ASSERT_FLOAT_EQ(ImGui::GetItemRectMax().x, 108.0f);
+            stays = Widgets::sameLineIfFits(c.width, c.gap, c.rowRight);
+            nextX = ImGui::GetCursorScreenPos().x;
+        });
+        EXPECT_EQ(stays, c.stays);
+        EXPECT_FLOAT_EQ(nextX, c.nextX);
+    }
+}
+
 }  // namespace

@@ -113,22 +113,22 @@ bool applyImageEdit(Document& document, AppServices& services, StatusLine& statu
     return true;
 }
 
-bool setMaskFromFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory* history,
-                     int index, int generation, const std::string& path) {
-    if (path.empty() || generation != document.generation) return false;
-    const TextureEntry* texture = textureEntryAt(document, index);
+bool setMaskFromFile(TextureEditRefs refs, int index, int generation, const std::string& path) {
+    if (path.empty() || generation != refs.document.generation) return false;
+    const TextureEntry* texture = textureEntryAt(refs.document, index);
     if (!texture) return false;
     SharedImage mask;
     if (!loadMaskImage(*texture, path, mask)) {
-        setStatus(status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
+        setStatus(refs.status, formatText("Could not load mask: %s", displayName(path).c_str()), StatusKind::Error);
         return false;
     }
-    return applyToTexturesWithUndo(document, activePaletteIndex, history, {index}, [&](TextureEntry& t) {
-        t.mask = mask;
-        t.maskPath = path;
-        t.maskEditBase = int32_t(t.sourceEdits.size());
-        ++t.maskGeneration;
-    });
+    return applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history, {index},
+                                   [&](TextureEntry& t) {
+                                       t.mask = mask;
+                                       t.maskPath = path;
+                                       t.maskEditBase = int32_t(t.sourceEdits.size());
+                                       ++t.maskGeneration;
+                                   });
 }
 
 bool clearTextureMask(Document& document, int32_t& activePaletteIndex, UndoHistory* history,

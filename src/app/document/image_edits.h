@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 #include "platform/owned_image.h"
 
@@ -64,8 +65,7 @@ bool applyImageEdit(Document& document, AppServices& services, StatusLine& statu
 // cannot be read says "Could not load mask: %s". True when the texture
 // changed. Both mask commands go through applyToTexturesWithUndo, which keeps
 // `activePaletteIndex` following the active texture.
-bool setMaskFromFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory* history,
-                     int index, int generation, const std::string& path);
+bool setMaskFromFile(TextureEditRefs refs, int index, int generation, const std::string& path);
 
 // Removes the listed textures' masks as one step.
 bool clearTextureMask(Document& document, int32_t& activePaletteIndex, UndoHistory* history,

@@ -32,10 +32,9 @@ int pixelSizeForDensity(double density, double target) {
     return std::abs(density / high - target) >= std::abs(density / low - target) ? low : high;
 }
 
-bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const AppServices& services,
-                       StatusLine& status, UndoHistory* history) {
-    const TextureEntry* active = activeTextureEntry(document);
-    if (!active || !document.modelLoaded) return false;
+bool matchTexelDensity(TextureEditRefs refs, const AppServices& services) {
+    const TextureEntry* active = activeTextureEntry(refs.document);
+    if (!active || !refs.document.modelLoaded) return false;
     const std::vector<MaterialTexelDensity> densities = services.modelHooks.texelDensities
                                                             ? services.modelHooks.texelDensities()
                                                             : std::vector<MaterialTexelDensity>{};
@@ -43,28 +42,29 @@ bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const Ap
     const double cells = double(grid.columns()) * double(grid.rows());
     const double target = densityOf(densities, active->materialIndex, cells);
     if (!(target > 0.0)) {
-        setStatus(status, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
+        setStatus(refs.status, tr("This texture's material has no UVs, so it has no density."), StatusKind::Warning);
         return false;
     }
     int counted = 0;
     double lowest = target;
     double highest = target;
-    std::vector<int> indices(document.textures.size());
+    std::vector<int> indices(refs.document.textures.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = int(i);
-    const bool changed = applyToTexturesWithUndo(document, activePaletteIndex, history, indices, [&](TextureEntry& texture) {
-        const double pixels = double(texture.source.image.width) * double(texture.source.image.height);
-        if (texture.source.image.width < 1 || texture.source.image.height < 1) return;
-        const double density = densityOf(densities, texture.materialIndex, pixels);
-        if (!(density > 0.0)) return;
-        const int size = pixelSizeForDensity(density, target);
-        texture.edit.settings.pixelSize = size;
-        texture.edit.settings.sizeMode = SizeMode::PixelSize;
-        texture.edit.settings.pixelHeight = 0;
-        ++counted;
-        lowest = std::min(lowest, density / size);
-        highest = std::max(highest, density / size);
-    });
-    setStatus(status, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
+    const bool changed = applyToTexturesWithUndo(
+        refs.document, refs.activePaletteIndex, &refs.history, indices, [&](TextureEntry& texture) {
+            const double pixels = double(texture.source.image.width) * double(texture.source.image.height);
+            if (texture.source.image.width < 1 || texture.source.image.height < 1) return;
+            const double density = densityOf(densities, texture.materialIndex, pixels);
+            if (!(density > 0.0)) return;
+            const int size = pixelSizeForDensity(density, target);
+            texture.edit.settings.pixelSize = size;
+            texture.edit.settings.sizeMode = SizeMode::PixelSize;
+            texture.edit.settings.pixelHeight = 0;
+            ++counted;
+            lowest = std::min(lowest, density / size);
+            highest = std::max(highest, density / size);
+        });
+    setStatus(refs.status, formatText("Textures: %d, at %.1f to %.1f pixels per unit.", counted, lowest, highest),
               StatusKind::Success);
     return changed;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/state/document_settings_refs.h"
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 
 #include <cstdint>
@@ -25,8 +26,7 @@ int pixelSizeForDensity(double density, double target);
 // says so. False without an active texture or a model, or when nothing
 // changed. The densities come from the services' model hooks; the active
 // palette (`activePaletteIndex`) follows the active texture.
-bool matchTexelDensity(Document& document, int32_t& activePaletteIndex, const AppServices& services,
-                       StatusLine& status, UndoHistory* history);
+bool matchTexelDensity(TextureEditRefs refs, const AppServices& services);
 
 // Bakes (true) or removes (false) the model's colours as one step ("Bake
 // Colors" / "Remove Baked Colors"); a failed bake says "Could not bake this

@@ -9,6 +9,15 @@
 
 namespace {
 
+// What a button of the name-clash question holds until it is pressed.
+struct PendingPaletteImport {
+    TextureEditRefs refs;
+    PaletteLibrary* library = nullptr;
+    std::string path;
+    Palette palette;  // as read
+    PaletteImportInfo info;
+};
+
 void resumeImport(const PendingPaletteImport& pending, NameClash answer) {
     PaletteLibrary& library = *pending.library;
     // The library may have changed while the question waited: look the clash up anew.
@@ -16,8 +25,7 @@ void resumeImport(const PendingPaletteImport& pending, NameClash answer) {
     const PaletteImportResult result =
         library.addImported(std::move(palette), pending.info, [answer](const std::string&) { return answer; });
     if (result.canceled) return;
-    addPaletteToLibrary(*pending.document, *pending.activePaletteIndex, *pending.status, library, *pending.undo,
-                        pending.path, result);
+    addPaletteToLibrary(pending.refs, library, pending.path, result);
 }
 
 }  // namespace
@@ -48,12 +56,11 @@ std::string paletteReadFailedText(const std::string& path, const PaletteImportIn
     return formatText("Could not read palette: %s", displayName(path).c_str());
 }
 
-bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, PromptQueue& prompts,
-                       PaletteLibrary& library, UndoHistory& undo, const std::string& path) {
+bool importPaletteFile(TextureEditRefs refs, PromptQueue& prompts, PaletteLibrary& library, const std::string& path) {
     Palette palette;
     PaletteImportInfo info;
     if (!readPaletteFile(path, palette, &info)) {
-        setStatus(status, paletteReadFailedText(path, info), StatusKind::Error);
+        setStatus(refs.status, paletteReadFailedText(path, info), StatusKind::Error);
         return false;
     }
     if (palette.name.empty()) palette.name = fileStem(displayName(path));
@@ -68,8 +75,7 @@ bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLi
         return NameClash::Cancel;
     });
     if (result.canceled && asked) {
-        const PendingPaletteImport pending{&document, &activePaletteIndex, &status, &library, &undo, path,
-                                           std::move(palette), info};
+        const PendingPaletteImport pending{refs, &library, path, std::move(palette), info};
         Prompt prompt;
         prompt.title = "Name in use";
         prompt.message = formatText("A palette named %s already exists.", clashName.c_str());
@@ -81,13 +87,13 @@ bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLi
         enqueuePrompt(prompts, std::move(prompt));
         return false;
     }
-    return addPaletteToLibrary(document, activePaletteIndex, status, library, undo, path, result);
+    return addPaletteToLibrary(refs, library, path, result);
 }
 
-bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, StatusLine& status, PaletteLibrary& library,
-                         UndoHistory& undo, const std::string& path, const PaletteImportResult& result) {
+bool addPaletteToLibrary(TextureEditRefs refs, PaletteLibrary& library, const std::string& path,
+                         const PaletteImportResult& result) {
     if (result.readFailed) {
-        setStatus(status, paletteReadFailedText(path, result.info), StatusKind::Error);
+        setStatus(refs.status, paletteReadFailedText(path, result.info), StatusKind::Error);
         return false;
     }
     const bool valid = result.index >= 0 && size_t(result.index) < library.palettes.size();
@@ -100,12 +106,12 @@ bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, Status
         library.palettes.erase(library.palettes.begin() + result.index);
         ++library.generation;
         library.save(AppPaths::userPalettesPath());  // the unsaved marks as the list now is
-        repairPaletteReferences(document, activePaletteIndex, library);
-        setStatus(status, std::move(refusal), StatusKind::Warning);
+        repairPaletteReferences(refs.document, refs.activePaletteIndex, library);
+        setStatus(refs.status, std::move(refusal), StatusKind::Warning);
         return false;
     }
-    repairPaletteReferences(document, activePaletteIndex, library);
-    selectLibraryPalette(document, activePaletteIndex, library, undo, result.index);
+    repairPaletteReferences(refs.document, refs.activePaletteIndex, library);
+    selectLibraryPalette(refs.document, refs.activePaletteIndex, library, refs.history, result.index);
 
     std::string message;
     StatusKind kind = StatusKind::Info;
@@ -124,6 +130,6 @@ bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, Status
         message = tr("Palette added for this session. Quorvel could not save it to user data.");
         kind = StatusKind::Warning;
     }
-    setStatus(status, std::move(message), kind);
+    setStatus(refs.status, std::move(message), kind);
     return true;
 }

@@ -9,34 +9,22 @@
 
 #include "doc/undo_history.h"
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "palettes/palette_library.h"
 
 struct Document;
 
-// What a button of the name-clash question holds until it is pressed.
-struct PendingPaletteImport {
-    Document* document = nullptr;
-    int32_t* activePaletteIndex = nullptr;
-    StatusLine* status = nullptr;
-    PaletteLibrary* library = nullptr;
-    UndoHistory* undo = nullptr;
-    std::string path;
-    Palette palette;  // as read
-    PaletteImportInfo info;
-};
-
 // True when the import finished and the status line tells its outcome; false
 // on a read failure, when the user palettes list is full (nothing is added)
 // and when the "Name in use" question was queued (in `prompts`).
-bool importPaletteFile(Document& document, int32_t& activePaletteIndex, StatusLine& status, PromptQueue& prompts,
-                       PaletteLibrary& library, UndoHistory& undo, const std::string& path);
+bool importPaletteFile(TextureEditRefs refs, PromptQueue& prompts, PaletteLibrary& library, const std::string& path);
 
 // Finishes an import whose result is known: saves the user palettes unless
 // the palette was there already, selects it and sets the status line. A new
 // palette that the full list cannot take is taken out again (false). The
 // textures' references are repaired and `activePaletteIndex` follows.
-bool addPaletteToLibrary(Document& document, int32_t& activePaletteIndex, StatusLine& status, PaletteLibrary& library,
-                         UndoHistory& undo, const std::string& path, const PaletteImportResult& result);
+bool addPaletteToLibrary(TextureEditRefs refs, PaletteLibrary& library, const std::string& path,
+                         const PaletteImportResult& result);
 
 // "Imported %s. Colors: %d." with the skipped, approximate, image and
 // left-out notes.

@@ -43,15 +43,13 @@ bool confirmDiscardChanges(const Document& document, PromptQueue& prompts, Windo
         prompt.buttons.push_back({"Don't save", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 0;
-        prompt.escapeAnswer = EscapeAnswer::Button;
-        prompt.escapeButton = 2;
+        prompt.escapeAnswer = EscapeAnswer::LastButton;
     } else {
         prompt.message = "Discard the unsaved changes?";
         prompt.buttons.push_back({"Discard", goOn});
         prompt.buttons.push_back({"Cancel", nullptr});
         prompt.defaultButton = 1;
-        prompt.escapeAnswer = EscapeAnswer::Button;
-        prompt.escapeButton = 1;
+        prompt.escapeAnswer = EscapeAnswer::LastButton;
     }
     enqueuePrompt(prompts, std::move(prompt));
     return false;
@@ -75,8 +73,7 @@ void askQuitWhileBusy(PromptQueue& prompts, WindowRequests& requests, bool remem
                               }});
     prompt.buttons.push_back({question.keepLabel, nullptr});
     prompt.defaultButton = 1;
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 

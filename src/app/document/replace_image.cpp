@@ -59,22 +59,20 @@ std::shared_ptr<TextureData> loadReplacementImage(const std::string& path) {
     return data;
 }
 
-void pollReplacementImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
-                          UndoHistory& history) {
+void pollReplacementImage(TextureEditRefs refs, AppServices& services) {
     ReplacementPick& p = pick();
     if (!p.future.valid()) return;
     if (p.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     const std::shared_ptr<TextureData> data = p.future.get();
-    if (p.generation != document.generation) return;
+    if (p.generation != refs.document.generation) return;
     if (data) {
-        replaceMaterialImage({document, activePaletteIndex, status, history}, services, p.material, p.slot, data->image,
-                             p.path);
+        replaceMaterialImage(refs, services, p.material, p.slot, data->image, p.path);
         return;
     }
-    setStatus(status,
-              formatText("Could not open %s. Choose a PNG, JPG, BMP or TGA file.",
-                         sanitizeUtf8(displayName(p.path)).c_str()),
-              StatusKind::Error);
+    setStatus(
+        refs.status,
+        formatText("Could not open %s. Choose a PNG, JPG, BMP or TGA file.", sanitizeUtf8(displayName(p.path)).c_str()),
+        StatusKind::Error);
 }
 
 namespace {

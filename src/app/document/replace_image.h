@@ -55,8 +55,7 @@ void startRead(Document& document, int32_t material, MapSlot slot, const std::st
 std::shared_ptr<TextureData> loadReplacementImage(const std::string& path);
 
 // Once a frame: takes a finished read and applies it (replaceMaterialImage).
-void pollReplacementImage(Document& document, int32_t& activePaletteIndex, AppServices& services, StatusLine& status,
-                          UndoHistory& history);
+void pollReplacementImage(TextureEditRefs refs, AppServices& services);
 
 // The slot's feeding texture gets the image (or a new texture is made for
 // it); -1 for no model, slot 11 or a number outside the slots, or an

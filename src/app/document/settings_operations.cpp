@@ -61,20 +61,19 @@ bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, Un
     return true;
 }
 
-bool applyPresetToTextures(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                           const PaletteLibrary& library, UndoHistory* history, const std::vector<int>& indices,
+bool applyPresetToTextures(TextureEditRefs refs, const PaletteLibrary& library, const std::vector<int>& indices,
                            const Preset& preset) {
     const bool changed =
-        applyToTexturesWithUndo(document, activePaletteIndex, history, indices,
+        applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history, indices,
                                 [&](TextureEntry& texture) { applyPresetToTexture(preset, texture, library); });
     if (changed && presetNamesPalette(preset) && resolvePresetPalette(preset, library) < 0)
-        setStatus(status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()), StatusKind::Warning);
+        setStatus(refs.status, formatText("Palette not found: %s", presetPaletteName(preset).c_str()),
+                  StatusKind::Warning);
     return changed;
 }
 
-bool applyLookToTexture(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        const PaletteLibrary& library, UndoHistory& history, int index, const Preset& preset) {
-    return applyPresetToTextures(document, activePaletteIndex, status, library, &history, {index}, preset);
+bool applyLookToTexture(TextureEditRefs refs, const PaletteLibrary& library, int index, const Preset& preset) {
+    return applyPresetToTextures(refs, library, {index}, preset);
 }
 
 Preset resetPresetFor(const TextureEntry& texture) {
@@ -91,28 +90,25 @@ bool isTextureAtDefaults(const TextureEntry& texture) {
     return settingsEqual(texture.edit.settings, resetPresetFor(texture).settings);
 }
 
-bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                          const PaletteLibrary& library, UndoHistory& history, int index) {
-    const TextureEntry* texture = textureEntryAt(document, index);
+bool resetTextureSettings(TextureEditRefs refs, const PaletteLibrary& library, int index) {
+    const TextureEntry* texture = textureEntryAt(refs.document, index);
     if (!texture || isTextureAtDefaults(*texture)) return false;
-    if (!applyLookToTexture(document, activePaletteIndex, status, library, history, index, resetPresetFor(*texture)))
-        return false;
-    setStatus(status, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()), StatusKind::Info);
+    if (!applyLookToTexture(refs, library, index, resetPresetFor(*texture))) return false;
+    setStatus(refs.status, formatText("Reset %s. Undo brings the settings back.", texture->name.c_str()),
+              StatusKind::Info);
     return true;
 }
 
-bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                             DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history) {
-    beginUndoGroup(history, document, settings, "Reset");
+bool resetAllTextureSettings(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library) {
+    beginUndoGroup(refs.history, refs.document, settings, "Reset");
     bool changed = false;
-    for (size_t i = 0; i < document.textures.size(); ++i) {
-        const TextureEntry* texture = document.textures[i].get();
+    for (size_t i = 0; i < refs.document.textures.size(); ++i) {
+        const TextureEntry* texture = refs.document.textures[i].get();
         if (!texture || isTextureAtDefaults(*texture)) continue;
-        changed |= applyLookToTexture(document, activePaletteIndex, status, library, history, int(i),
-                                      resetPresetFor(*texture));
+        changed |= applyLookToTexture(refs, library, int(i), resetPresetFor(*texture));
     }
-    endUndoGroup(history, document, settings);
-    if (changed) setStatus(status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
+    endUndoGroup(refs.history, refs.document, settings);
+    if (changed) setStatus(refs.status, tr("Reset all textures. Undo brings the settings back."), StatusKind::Info);
     return changed;
 }
 
@@ -133,25 +129,23 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
                                    });
 }
 
-bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                       DocumentSettingsRefs settings, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(document);
+bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, int slot) {
+    const TextureEntry* active = activeTextureEntry(refs.document);
     if (!active || slot < 0 || slot > 1) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(history, document, settings, formatText("Store %s", slotName(slot)));
+    beginUndoGroup(refs.history, refs.document, settings, formatText("Store %s", slotName(slot)));
     const bool changed =
-        applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
+        applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history, activeOnly(refs.document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
-    endUndoGroup(history, document, settings);
-    if (changed) setStatus(status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
+    endUndoGroup(refs.history, refs.document, settings);
+    if (changed) setStatus(refs.status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
     return changed;
 }
 
-bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history, int slot) {
-    const TextureEntry* active = activeTextureEntry(document);
+bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library, int slot) {
+    const TextureEntry* active = activeTextureEntry(refs.document);
     if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
     // Held here: the slot must outlive the assignment even if it replaced it.
     const std::shared_ptr<const SettingsSlot> stored = active->settingsSlots[size_t(slot)];
@@ -160,35 +154,36 @@ bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusL
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(history, document, settings, formatText("Recall %s", slotName(slot)));
-    const bool changed = applyToTexturesWithUndo(document, activePaletteIndex, &history, activeOnly(document),
-                                                 [&](TextureEntry& texture) {
+    beginUndoGroup(refs.history, refs.document, settings, formatText("Recall %s", slotName(slot)));
+    const bool changed = applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history,
+                                                 activeOnly(refs.document), [&](TextureEntry& texture) {
                                                      texture.edit = *stored;
                                                      texture.edit.paletteIndex = paletteIndex;
                                                  });
-    endUndoGroup(history, document, settings);
+    endUndoGroup(refs.history, refs.document, settings);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
-        setStatus(status, formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
+        setStatus(refs.status,
+                  formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);
     } else if (changed) {
-        setStatus(status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
+        setStatus(refs.status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
     }
     return changed;
 }
 
-void stepActivePixelSize(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory& history,
-                         int step) {
-    const TextureEntry* active = activeTextureEntry(document);
+void stepActivePixelSize(TextureEditRefs refs, int step) {
+    const TextureEntry* active = activeTextureEntry(refs.document);
     if (!active) return;
     if (active->edit.settings.sizeMode != SizeMode::PixelSize) {
-        setStatus(status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
+        setStatus(refs.status, tr("Pixel size keys work with Pixel size, not Output size."), StatusKind::Info);
         return;
     }
-    if (applyToTexturesWithUndo(
-            document, activePaletteIndex, &history, activeOnly(document), [&](TextureEntry& texture) {
-                texture.edit.settings.pixelSize = std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
-            }))
-        document.pixelSizeTouched = true;
+    if (applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history, activeOnly(refs.document),
+                                [&](TextureEntry& texture) {
+                                    texture.edit.settings.pixelSize =
+                                        std::clamp(texture.edit.settings.pixelSize + step, 1, 32);
+                                }))
+        refs.document.pixelSizeTouched = true;
 }
 
 bool toggleTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,

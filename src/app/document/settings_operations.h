@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/state/document_settings_refs.h"
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset.h"
@@ -34,23 +35,19 @@ bool applyToTexturesWithUndo(Document& document, int32_t& activePaletteIndex, Un
 
 // The preset's settings, id and palette. When it changed something and names
 // a palette the library lacks: "Palette not found: %s" (warning).
-bool applyPresetToTextures(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                           const PaletteLibrary& library, UndoHistory* history, const std::vector<int>& indices,
+bool applyPresetToTextures(TextureEditRefs refs, const PaletteLibrary& library, const std::vector<int>& indices,
                            const Preset& preset);
-bool applyLookToTexture(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        const PaletteLibrary& library, UndoHistory& history, int index, const Preset& preset);
+bool applyLookToTexture(TextureEditRefs refs, const PaletteLibrary& library, int index, const Preset& preset);
 
 // The "None" preset a reset applies: default settings with the texture's
 // automatic pixel size, and the texture's own palette reference.
 Preset resetPresetFor(const TextureEntry& texture);
 // The settings alone equal the reset preset's.
 bool isTextureAtDefaults(const TextureEntry& texture);
-bool resetTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                          const PaletteLibrary& library, UndoHistory& history, int index);
+bool resetTextureSettings(TextureEditRefs refs, const PaletteLibrary& library, int index);
 // One step "Reset" over every texture not at defaults. The export options,
 // retro preview and auto-reload flag are the rest of what the step keeps.
-bool resetAllTextureSettings(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                             DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history);
+bool resetAllTextureSettings(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library);
 
 // The active texture's settings, palette and recipe into every texture.
 bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history);
@@ -58,19 +55,15 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
 // Slot 0 is A, 1 is B. Storing makes a new slot record (the step keeps the
 // old one); storing what the slot already holds does nothing. Export
 // options, retro preview and auto-reload flag as for resetAllTextureSettings.
-bool storeSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                       DocumentSettingsRefs settings, UndoHistory& history, int slot);
+bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, int slot);
 // Applies a stored slot; a slot palette the library lacks leaves index -1
 // and says "Recalled %s. Palette not found: %s" (warning).
-bool recallSettingsSlot(Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                        DocumentSettingsRefs settings, const PaletteLibrary& library, UndoHistory& history,
-                        int slot);
+bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library, int slot);
 
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
 // size mode (otherwise a note on the status line). A change is a pixel size
 // set by hand (later documents start at the default size).
-void stepActivePixelSize(Document& document, int32_t& activePaletteIndex, StatusLine& status, UndoHistory& history,
-                         int step);
+void stepActivePixelSize(TextureEditRefs refs, int step);
 bool toggleTexturePalette(Document& document, int32_t& activePaletteIndex, UndoHistory& history,
                           const std::vector<int>& indices);
 // The snapshot's settings and recipe id.

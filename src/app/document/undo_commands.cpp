@@ -172,34 +172,34 @@ void redoLast(UndoHistory& history, Document& document, DocumentSettingsRefs set
     history.undo.push_back(std::move(entry));
 }
 
-void undo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
-          StatusLine& status, UndoHistory& history, const PaletteLibrary& library) {
-    if (history.undo.empty()) return;
-    const std::string label = tr(undoLabel(history).c_str());
-    undoLast(history, document, settings, activePaletteIndex, library);
-    syncBakedColors(document, services);
-    const UndoEntry& undone = history.redo.back();
+void undo(TextureEditRefs refs, DocumentSettingsRefs settings, AppServices& services, const PaletteLibrary& library) {
+    if (refs.history.undo.empty()) return;
+    const std::string label = tr(undoLabel(refs.history).c_str());
+    undoLast(refs.history, refs.document, settings, refs.activePaletteIndex, library);
+    syncBakedColors(refs.document, services);
+    const UndoEntry& undone = refs.history.redo.back();
     if (!undone.documentSnapshots.empty()) {
         // Removing baked colours dropped the baked textures; the re-bake made
         // new ones, which take back the state they had.
         for (size_t i = 0; i < undone.documentSnapshots.size(); ++i)
-            applyEditSnapshot(document, library, int(i), undone.documentSnapshots[i], true);
-        setActivePaletteFromActiveTexture(document, activePaletteIndex);
+            applyEditSnapshot(refs.document, library, int(i), undone.documentSnapshots[i], true);
+        setActivePaletteFromActiveTexture(refs.document, refs.activePaletteIndex);
     }
-    if (anyImageChanged(document)) setStatus(status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(document, services);
-    refreshDirtyFlag(document, services);
+    if (anyImageChanged(refs.document))
+        setStatus(refs.status, formatText("Undid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(refs.document, services);
+    refreshDirtyFlag(refs.document, services);
 }
 
-void redo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
-          StatusLine& status, UndoHistory& history, const PaletteLibrary& library) {
-    if (history.redo.empty()) return;
-    const std::string label = tr(redoLabel(history).c_str());
-    redoLast(history, document, settings, activePaletteIndex, library);
-    syncBakedColors(document, services);
-    if (anyImageChanged(document)) setStatus(status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
-    uploadChangedImages(document, services);
-    refreshDirtyFlag(document, services);
+void redo(TextureEditRefs refs, DocumentSettingsRefs settings, AppServices& services, const PaletteLibrary& library) {
+    if (refs.history.redo.empty()) return;
+    const std::string label = tr(redoLabel(refs.history).c_str());
+    redoLast(refs.history, refs.document, settings, refs.activePaletteIndex, library);
+    syncBakedColors(refs.document, services);
+    if (anyImageChanged(refs.document))
+        setStatus(refs.status, formatText("Redid %s.", label.c_str()), StatusKind::Info);
+    uploadChangedImages(refs.document, services);
+    refreshDirtyFlag(refs.document, services);
 }
 
 namespace {

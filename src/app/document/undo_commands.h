@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/state/document_settings_refs.h"
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 
@@ -45,10 +46,8 @@ void redoLast(UndoHistory& history, Document& document, DocumentSettingsRefs set
 // Edit > Undo and Edit > Redo: the step, then the model's baked colours
 // brought into line, "Undid %s." / "Redid %s." when an image came back,
 // the GPU copies refreshed and the unsaved-changes flag recomputed.
-void undo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
-          StatusLine& status, UndoHistory& history, const PaletteLibrary& library);
-void redo(Document& document, DocumentSettingsRefs settings, int32_t& activePaletteIndex, AppServices& services,
-          StatusLine& status, UndoHistory& history, const PaletteLibrary& library);
+void undo(TextureEditRefs refs, DocumentSettingsRefs settings, AppServices& services, const PaletteLibrary& library);
+void redo(TextureEditRefs refs, DocumentSettingsRefs settings, AppServices& services, const PaletteLibrary& library);
 
 // The Edit menu's items: "Undo %s###undo" with the translated label, or
 // "Undo###undo" (translated) when there is nothing to undo; Redo alike.

@@ -64,7 +64,8 @@ TextureExport::ExportItem makeExportItem(const Document& document, const ExportO
     item.options.paletteFileKind = exportOptions.paletteFile;
     item.options.engine = exportOptions.profile;
     item.options.flipGreen = wantsGreenFlip(document, exportOptions, entry);
-    item.textureKind = EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
+    item.options.textureKind =
+        EngineImport::engineTextureKind(entry.materialIndex, entry.mapType, entry.processAsColor);
     return item;
 }
 

@@ -75,8 +75,7 @@ void captureKeys(ShortcutsPanel& panel, WindowFlags& windows, PromptQueue& promp
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 
@@ -99,8 +98,7 @@ void confirmResetRow(PromptQueue& prompts, Shortcuts::Action action) {
                                   for (Shortcuts::Action a : list) Shortcuts::resetShortcut(a);
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 
@@ -111,8 +109,7 @@ void confirmResetAll(PromptQueue& prompts) {
     prompt.message = "Put every shortcut back to its default?";
     prompt.buttons.push_back({"Reset all", [] { Shortcuts::resetAllShortcuts(); }});
     prompt.buttons.push_back({"Cancel", nullptr});
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(prompts, std::move(prompt));
 }
 

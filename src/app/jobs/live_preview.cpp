@@ -1,5 +1,6 @@
 #include "app/jobs/live_preview.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -37,19 +38,21 @@ void dropShownPreview(LivePreviewView& view) {
 
 void releaseHolds(const Document& document, LivePreviewView& view) {
     bool anyHeld = false;
-    for (bool held : view.previewHeld) anyHeld = anyHeld || held;
+    for (PreviewSlot slot : previewSlots) anyHeld = anyHeld || view.previewHeld[slot];
     if (!anyHeld) return;
     const TextureEntry* texture = activeTextureEntry(document);
     if (texture && (texture->needsProcessing || texture->processing)) return;
-    for (int slot = 0; slot < previewSlotCount; ++slot) {
-        if (!view.previewHeld[size_t(slot)]) continue;
-        view.previewHeld[size_t(slot)] = false;
+    for (PreviewSlot slot : previewSlots) {
+        if (!view.previewHeld[slot]) continue;
+        view.previewHeld[slot] = false;
         LivePreviews::releasePreviewSlot(view, slot);
     }
 }
 
-bool onlySlotZeroRequested(const LivePreviewView& view) {
-    return view.previewRequested[0] && !view.previewRequested[1] && !view.previewRequested[2];
+bool onlyEditorRequested(const LivePreviewView& view) {
+    return view.previewRequested[PreviewSlot::PaletteEditor] &&
+           !view.previewRequested[PreviewSlot::PaletteLibraryHover] &&
+           !view.previewRequested[PreviewSlot::LookGalleryHover];
 }
 
 // Takes the result over as the shown preview when it still fits.
@@ -82,10 +85,9 @@ bool collect(LivePreview& preview, const Document& document, LivePreviewView& vi
     if (!finished(preview.current)) return false;
     Result result = preview.current.get();
     preview.jobRunning = false;
-    const bool showable = wanted && result.output.expanded.image.data &&
-                          result.key.generation == document.generation &&
+    const bool showable = wanted && result.output.expanded.image.data && result.key.generation == document.generation &&
                           result.key.textureIndex == document.activeTexture &&
-                          (samePreviewKey(result.key, wantedKey) || onlySlotZeroRequested(view));
+                          (samePreviewKey(result.key, wantedKey) || onlyEditorRequested(view));
     if (showable) takeOver(view, services, result);
     preview.lastFinished = std::move(result.key);
     preview.hasLastFinished = true;
@@ -93,13 +95,13 @@ bool collect(LivePreview& preview, const Document& document, LivePreviewView& vi
 }
 
 void startJob(LivePreview& preview, const Document& document, const LivePreviewView& view, const PreviewJobKey& key,
-              int slot) {
+              PreviewSlot slot) {
     preview.lastStarted = key;
     preview.jobRunning = true;
     const TextureEntry& texture = *document.textures[size_t(key.textureIndex)];
     PreviewJobInput input;
     input.key = key;
-    const PreviewRequest& request = view.previewRequests[size_t(slot)];
+    const PreviewRequest& request = view.previewRequests[slot];
     if (request.usePalette) input.palette = request.palette;
     input.source = texture.source;
     if (previewable(texture.mask.image)) input.mask = texture.mask;
@@ -143,31 +145,30 @@ namespace LivePreviews {
 
 void copyPreviewRequest(PreviewRequest& slot, const PreviewRequest& request) { slot = request; }
 
-void releasePreviewSlot(LivePreviewView& view, int slot) {
-    if (slot < 0 || slot >= previewSlotCount) return;
-    if (!view.previewRequested[size_t(slot)] || view.previewHeld[size_t(slot)]) return;
-    view.previewRequested[size_t(slot)] = false;
-    view.previewRequests[size_t(slot)] = PreviewRequest{};
+void releasePreviewSlot(LivePreviewView& view, PreviewSlot slot) {
+    if (!view.previewRequested[slot] || view.previewHeld[slot]) return;
+    view.previewRequested[slot] = false;
+    view.previewRequests[slot] = PreviewRequest{};
 }
 
 bool isPreviewSlotCurrent(const LivePreviewView& view, int32_t textureIndex, int32_t generation) {
     bool requested = false;
-    for (bool slot : view.previewRequested) requested = requested || slot;
+    for (PreviewSlot slot : previewSlots) requested = requested || view.previewRequested[slot];
     return requested && previewable(view.previewImage.image) && view.previewTextureIndex == textureIndex &&
            view.previewGeneration == generation;
 }
 
-bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, int& slot) {
-    slot = -1;
-    for (int i = previewSlotCount - 1; i >= 0 && slot < 0; --i)
-        if (view.previewRequested[size_t(i)]) slot = i;
-    if (slot < 0) return false;
+bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, PreviewSlot& slot) {
+    const auto highest = std::find_if(previewSlots.rbegin(), previewSlots.rend(),
+                                      [&view](PreviewSlot requested) { return view.previewRequested[requested]; });
+    if (highest == previewSlots.rend()) return false;
+    slot = *highest;
     const int32_t index = document.activeTexture;
     const TextureEntry* entry = textureEntryAt(document, index);
     if (!entry) return false;
     const TextureEntry& texture = *entry;
     if (!previewable(texture.source.image)) return false;
-    const PreviewRequest& request = view.previewRequests[size_t(slot)];
+    const PreviewRequest& request = view.previewRequests[slot];
     key = PreviewJobKey{};
     key.textureIndex = index;
     key.generation = document.generation;
@@ -189,7 +190,7 @@ bool wantedPreviewKey(const Document& document, const LivePreviewView& view, Pre
 void updateLivePreview(LivePreview& preview, Document& document, LivePreviewView& view, AppServices& services) {
     releaseHolds(document, view);
     PreviewJobKey wantedKey;
-    int slot = -1;
+    PreviewSlot slot = PreviewSlot::PaletteEditor;
     const bool wanted = wantedPreviewKey(document, view, wantedKey, slot);
     const bool stillRunning = !collect(preview, document, view, services, wanted, wantedKey);
     if (view.previewTextureIndex >= 0 && view.previewGeneration != document.generation) {

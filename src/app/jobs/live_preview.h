@@ -22,6 +22,7 @@
 struct AppServices;
 struct Document;
 struct LivePreviewView;
+enum class PreviewSlot : int;
 
 // What makes a preview; equal keys give equal pictures.
 struct PreviewJobKey {
@@ -70,14 +71,14 @@ namespace LivePreviews {
 // Copies the whole request into the slot.
 void copyPreviewRequest(PreviewRequest& slot, const PreviewRequest& request);
 // A requested slot that is not held goes back to the default request.
-void releasePreviewSlot(LivePreviewView& view, int slot);
+void releasePreviewSlot(LivePreviewView& view, PreviewSlot slot);
 // A slot is requested and the shown preview is valid and was made for this
 // texture and generation.
 bool isPreviewSlotCurrent(const LivePreviewView& view, int32_t textureIndex, int32_t generation);
 
 // The key of the wanted preview of the document's active texture; false when
-// none is wanted. `slot` gets the slot it comes from.
-bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, int& slot);
+// none is wanted. `slot` gets the slot it comes from (the highest requested).
+bool wantedPreviewKey(const Document& document, const LivePreviewView& view, PreviewJobKey& key, PreviewSlot& slot);
 
 // Once per frame: holds, collecting, superseding and starting. A result
 // taken over goes to the GPU through the services' upload.

@@ -38,8 +38,7 @@ bool offerNext(OpenContext& context, std::shared_ptr<std::set<std::string>> refu
         prompt.buttons.push_back({"Recover", [recovery, meta] { recoverAutosave(recovery, meta); }});
         prompt.buttons.push_back({"Don't recover", [recovery] { declineRecovery(recovery); }});
         prompt.defaultButton = 0;
-        prompt.escapeAnswer = EscapeAnswer::Button;
-        prompt.escapeButton = 1;
+        prompt.escapeAnswer = EscapeAnswer::LastButton;
         enqueuePrompt(context.state.prompts, std::move(prompt));
         return true;
     }

@@ -50,8 +50,7 @@ void queueAssetNotFound(OpenContext& context, const std::string& projectPath, co
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 1;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(context.state.prompts, std::move(prompt));
 }
 

@@ -136,29 +136,27 @@ void applyNamedLook(LooksPanel& panel, TextureEditRefs refs, const PaletteLibrar
                     const Preset& look) {
     const int active = refs.document.activeTexture;
     if (!activeTextureEntry(refs.document)) return;
-    applyLookToTexture(refs.document, refs.activePaletteIndex, refs.status, library, refs.history, active, look);
+    applyLookToTexture(refs, library, active, look);
     if (panel.appliedLooks.size() <= size_t(active)) panel.appliedLooks.resize(size_t(active) + 1);
     panel.appliedLooks[size_t(active)] = {name, activeTextureEntry(refs.document)->edit.settings};
     panel.lookAppliedThisFrame = true;
 }
 
 void releaseLookPreviewAfterApply(LivePreviewView& view) {
-    if (view.previewRequested[size_t(lookPreviewSlot)]) view.previewHeld[size_t(lookPreviewSlot)] = true;
+    if (view.previewRequested[PreviewSlot::LookGalleryHover]) view.previewHeld[PreviewSlot::LookGalleryHover] = true;
 }
 
 void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
                         LivePreviewView& livePreviewView, const PaletteLibrary& library, const LookEntry& entry) {
-    Document& document = refs.document;
-    UndoHistory& history = refs.history;
     switch (entry.category) {
         case LookCategory::Era: {
             const auto eras = Looks::eraLooks();
             const EraLook era = eras[size_t(std::clamp(entry.index, 0, int(eras.size()) - 1))].id;
             panel.randomEra = era;
-            beginUndoGroup(history, document, settings, "Look");
-            setEraRetroPreview(document, settings.retroPreview, era);
+            beginUndoGroup(refs.history, refs.document, settings, "Look");
+            setEraRetroPreview(refs.document, settings.retroPreview, era);
             applyNamedLook(panel, refs, library, entry.name, entry.look);
-            endUndoGroup(history, document, settings);
+            endUndoGroup(refs.history, refs.document, settings);
             panel.suggestionVisible = false;
             break;
         }
@@ -178,10 +176,10 @@ void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSetting
                     }
             }
             const TargetLookInfo& target = targets[targetRow];
-            beginUndoGroup(history, document, settings, "Look");
-            setEraRetroPreview(document, settings.retroPreview, target.baseEra);
+            beginUndoGroup(refs.history, refs.document, settings, "Look");
+            setEraRetroPreview(refs.document, settings.retroPreview, target.baseEra);
             applyNamedLook(panel, refs, library, entry.name, entry.look);
-            endUndoGroup(history, document, settings);
+            endUndoGroup(refs.history, refs.document, settings);
             panel.suggestionVisible = true;
             panel.suggestionTargetId = target.id;
             panel.suggestionLayout = target.layout;
@@ -197,16 +195,14 @@ void applyLookListEntry(LooksPanel& panel, TextureEditRefs refs, DocumentSetting
 
 void applyRandomLook(LooksPanel& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
                      const PaletteLibrary& library) {
-    Document& document = refs.document;
-    UndoHistory& history = refs.history;
-    const TextureEntry* texture = activeTextureEntry(document);
+    const TextureEntry* texture = activeTextureEntry(refs.document);
     if (!texture) return;
     const EraLook era = panel.randomEra;
     const Preset look = randomLook(era, texture, uint32_t(std::max(panel.randomSeed, 0)));
-    beginUndoGroup(history, document, settings, "Random Look");
-    setEraRetroPreview(document, settings.retroPreview, era);
+    beginUndoGroup(refs.history, refs.document, settings, "Random Look");
+    setEraRetroPreview(refs.document, settings.retroPreview, era);
     applyNamedLook(panel, refs, library, "Random", look);
-    endUndoGroup(history, document, settings);
+    endUndoGroup(refs.history, refs.document, settings);
 }
 
 std::string currentLookName(LooksPanel& panel, const Document& document, const PaletteLibrary& library,

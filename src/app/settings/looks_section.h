@@ -85,8 +85,6 @@ struct LooksPanel {
     float galleryButtonX = -1.0f, galleryButtonY = -1.0f;
 };
 
-// The live-preview slot of the gallery's hover preview.
-constexpr int lookPreviewSlot = 2;
 // The list index of the first saved preset.
 constexpr int firstPresetLookIndex = 18;
 

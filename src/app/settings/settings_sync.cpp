@@ -59,26 +59,23 @@ std::string settingsBaseline(const AppSettings& asRead, const AppState& state, c
     return appSettingsText(rebuilt);
 }
 
-SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsCheckRefs checks, const AppState& state,
+SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsChecks& checks, const AppState& state,
                                    const WindowState& window, const std::string& path, bool force) {
-    std::string& lastText = checks.lastText;
-    double& lastCheck = checks.lastCheck;
-    bool& failureLogged = checks.failureLogged;
     const double now = Clock::now();
-    if (!force && now - lastCheck < settingsCheckInterval) return SettingsSave::NotDue;
-    lastCheck = now;
+    if (!force && now - checks.lastCheck < settingsCheckInterval) return SettingsSave::NotDue;
+    checks.lastCheck = now;
     rebuildSettings(settings, state, window);
     std::string text = appSettingsText(settings);
-    if (text == lastText) return SettingsSave::Unchanged;
-    if (const WriteResult written = SettingsMerge::writeMerged(path, lastText, text); !written) {
+    if (text == checks.lastText) return SettingsSave::Unchanged;
+    if (const WriteResult written = SettingsMerge::writeMerged(path, checks.lastText, text); !written) {
         // Retried every second: one line says it, not one a second.
-        if (!failureLogged)
+        if (!checks.failureLogged)
             TraceLog::warning("Failed to save settings: %s%s", path.c_str(),
                               written.failure == WriteFailure::DiskFull ? " (the disk is full)" : "");
-        failureLogged = true;
+        checks.failureLogged = true;
         return SettingsSave::Failed;
     }
-    failureLogged = false;
-    lastText = std::move(text);
+    checks.failureLogged = false;
+    checks.lastText = std::move(text);
     return SettingsSave::Written;
 }

@@ -52,13 +52,11 @@ enum class SettingsSave {
     Failed,     // the write failed; `lastText` kept, so the next check retries
 };
 
-// What the checks keep from one to the next: the text last written (or the
-// start-up baseline), the time of the last check, and whether a failed write
-// was logged. It refers to the caller's records; it owns nothing.
-struct SettingsCheckRefs {
-    std::string& lastText;
-    double& lastCheck;
-    bool& failureLogged;
+// What the checks keep from one to the next; the application owns one.
+struct SettingsChecks {
+    std::string lastText;        // the text last written (or the start-up baseline)
+    double lastCheck = 0.0;      // when the last check ran
+    bool failureLogged = false;  // a failed write was logged; cleared by one that works
 };
 
 // Unless `force`, returns at once when less than a second has passed since
@@ -69,5 +67,5 @@ struct SettingsCheckRefs {
 // succeeded. A failed write logs the warning "Failed to save settings: PATH"
 // once, not at every retry: `failureLogged` holds that it was said, until a
 // write works again.
-SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsCheckRefs checks, const AppState& state,
+SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsChecks& checks, const AppState& state,
                                    const WindowState& window, const std::string& path, bool force);

@@ -11,9 +11,20 @@
 #include "doc/texture_entry.h"
 #include "gpu/texture.h"
 
-// Slot 0 the palette editor, 1 the palette library's hover, 2 the look
-// gallery's hover; the highest requested slot is previewed.
+// The windows that ask for a live preview, one request slot each, lowest
+// first: when several ask, the highest slot is previewed.
+enum class PreviewSlot : int { PaletteEditor = 0, PaletteLibraryHover = 1, LookGalleryHover = 2 };
 constexpr int previewSlotCount = 3;
+constexpr std::array<PreviewSlot, previewSlotCount> previewSlots = {
+    PreviewSlot::PaletteEditor, PreviewSlot::PaletteLibraryHover, PreviewSlot::LookGalleryHover};
+
+// One value for each slot, indexed by the slot.
+template <typename T>
+struct PerPreviewSlot {
+    std::array<T, previewSlotCount> values{};
+    T& operator[](PreviewSlot slot) { return values[size_t(slot)]; }
+    const T& operator[](PreviewSlot slot) const { return values[size_t(slot)]; }
+};
 
 struct LivePreviewView {
     SharedImage previewImage;  // full size; empty when none
@@ -24,8 +35,8 @@ struct LivePreviewView {
     int32_t previewGeneration = 0;
     int32_t previewVersion = 0;  // raised on each preview taken over
     bool previewBusy = false;    // a wanted preview is not up to date yet
-    std::array<PreviewRequest, previewSlotCount> previewRequests{};
-    std::array<bool, previewSlotCount> previewRequested{};
+    PerPreviewSlot<PreviewRequest> previewRequests;
+    PerPreviewSlot<bool> previewRequested;
     // Kept until the active texture has been processed (an applied preview).
-    std::array<bool, previewSlotCount> previewHeld{};
+    PerPreviewSlot<bool> previewHeld;
 };

@@ -64,7 +64,6 @@ int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused
     switch (prompt.escapeAnswer) {
         case EscapeAnswer::LastButton: return button(count - 1);
         case EscapeAnswer::Nothing: return -1;
-        case EscapeAnswer::Button: return button(prompt.escapeButton);
     }
     return -1;
 }

@@ -30,9 +30,10 @@ struct PromptButton {
     std::function<void()> action;  // empty: the button only closes the question
 };
 
-// What Escape answers a question with: its last button, nothing (the
-// question stays), or the button `escapeButton`.
-enum class EscapeAnswer : uint8_t { LastButton, Nothing, Button };
+// What Escape answers a question with: its last button, which questions
+// give as the one that declines (Cancel, Don't recover), or nothing (the
+// question stays).
+enum class EscapeAnswer : uint8_t { LastButton, Nothing };
 
 // Title, message and labels are English, translated when drawn.
 struct Prompt {
@@ -42,7 +43,6 @@ struct Prompt {
     std::vector<PromptButton> buttons;
     int defaultButton = 0;  // the accent button with the first focus; Enter's choice when none has it
     EscapeAnswer escapeAnswer = EscapeAnswer::LastButton;
-    int escapeButton = 0;  // Escape's choice under EscapeAnswer::Button
     int shownFrame = -1;    // the first user-interface frame that drew it on screen; -1 none yet
     // A question about work that may end by itself: it stands while this
     // answers true (empty: always). Once it answers false the question goes
@@ -82,8 +82,8 @@ bool statusVisible(const StatusLine& status, double now);
 
 // The button the question modal chooses this frame, or -1: the button
 // `pressed` (-1 none); else on Enter the `focused` button (-1 none), or the
-// default one; else on Escape its answer (the last button, nothing, or the
-// escape button). An index that names no button counts as no choice.
+// default one; else on Escape its answer (the last button, or nothing). An
+// index that names no button counts as no choice.
 int chooseModalButton(const Prompt& prompt, int pressed, bool enter, int focused, bool escape);
 
 // The button Tab gives the focus to: the one after `focused` (before it with

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gpu/ui_units.h"
+
 namespace DockLayout {
 
 namespace {
@@ -71,7 +73,7 @@ bool parseFloat(std::string_view text, float& out) {
 
 Layout buildDefault(float w, float h, float fontSize) {
     (void)h;  // every split divides the width; the height is the dock space's
-    const float unit = fontSize / 18.0f;
+    const float unit = UiUnits::unitForFontSize(fontSize);
     Layout layout;
     layout.nodes.push_back(Node{});
     const float settingsShare = std::min((320.0f * unit) / std::max(1.0f, w), 0.5f);

@@ -1,9 +1,7 @@
 #include "app/view/focus_view.h"
 
+#include "app/state/app_state.h"
 #include "app/state/focused_tool.h"
-#include "app/state/status_prompts.h"
-#include "app/state/window_requests.h"
-#include "doc/document.h"
 #include "platform/text.h"
 
 namespace FocusView {
@@ -21,25 +19,23 @@ Mode validMode(Mode mode, bool modelLoaded, bool hasTextures) {
     return mode;
 }
 
-void serve(const Document& document, WindowRequests& requests, WindowFlags& windows, FocusedTool& focusedTool,
-           StatusLine& status, Mode& mode, const ToggleInput& input) {
-    const bool hasTextures = !document.textures.empty();
-    const bool documentOpen = document.modelLoaded || hasTextures;
-    if (requests.focusViewToggleRequested && documentOpen) {
-        mode = toggledMode(mode, document.modelLoaded, input.lastHoveredImage, hasTextures);
-        const std::string message =
-            formatText("Focus view. Press %s to bring the columns back.", input.keyLabel.c_str());
+void serve(AppState& state, Mode& mode, bool lastHoveredImage, const std::string& keyLabel) {
+    const bool modelLoaded = state.document.modelLoaded;
+    const bool hasTextures = !state.document.textures.empty();
+    if (state.requests.focusViewToggleRequested && (modelLoaded || hasTextures)) {
+        mode = toggledMode(mode, modelLoaded, lastHoveredImage, hasTextures);
+        const std::string message = formatText("Focus view. Press %s to bring the columns back.", keyLabel.c_str());
         if (mode != Off)
-            setStatus(status, message, StatusKind::Info);
-        else if (status.text == message)
-            setStatus(status, "", StatusKind::Info);
+            setStatus(state.status, message, StatusKind::Info);
+        else if (state.status.text == message)
+            setStatus(state.status, "", StatusKind::Info);
     }
-    requests.focusViewToggleRequested = false;
-    mode = validMode(mode, document.modelLoaded, hasTextures);
-    windows.focusViewActive = mode != Off;
-    if (mode == ModelAlone && FocusedTools::picking(focusedTool)) {
-        FocusedTools::cancelPick(focusedTool);
-        setStatus(status, "Canceled the color pick.", StatusKind::Info);
+    state.requests.focusViewToggleRequested = false;
+    mode = validMode(mode, modelLoaded, hasTextures);
+    state.windows.focusViewActive = mode != Off;
+    if (mode == ModelAlone && FocusedTools::picking(state.focusedTool)) {
+        FocusedTools::cancelPick(state.focusedTool);
+        setStatus(state.status, "Canceled the color pick.", StatusKind::Info);
     }
 }
 

@@ -5,11 +5,7 @@
 
 #include <string>
 
-struct Document;
-struct FocusedTool;
-struct StatusLine;
-struct WindowFlags;
-struct WindowRequests;
+struct AppState;
 
 namespace FocusView {
 
@@ -24,19 +20,12 @@ Mode toggledMode(Mode mode, bool modelLoaded, bool lastHoveredImage, bool hasTex
 // The model alone without a model, or the image alone without textures, becomes off.
 Mode validMode(Mode mode, bool modelLoaded, bool hasTextures);
 
-// What the frame tells a toggle: whether the pointer was last over the image
-// view (else the 3D view), and the label of the key the message names.
-struct ToggleInput {
-    bool lastHoveredImage = false;
-    std::string keyLabel;
-};
-
-// Serves the frame's toggle request and the validity rule on `mode`:
-// posts "Focus view. Press %s to bring the columns back." (with the input's
-// key label) when a mode starts, clears that message (and only that one)
-// when it ends, sets focusViewActive, and cancels a colour pick the hidden
-// image view cannot serve. The request is consumed on every call.
-void serve(const Document& document, WindowRequests& requests, WindowFlags& windows, FocusedTool& focusedTool,
-           StatusLine& status, Mode& mode, const ToggleInput& input);
+// Serves the frame's toggle request in `state` and the validity rule on
+// `mode` (a toggle takes the view the pointer was last over, the image view
+// when `lastHoveredImage`): posts "Focus view. Press %s to bring the columns
+// back." (with `keyLabel`) when a mode starts, clears that message (and only
+// that one) when it ends, sets focusViewActive, and cancels a colour pick
+// the hidden image view cannot serve. The request is consumed on every call.
+void serve(AppState& state, Mode& mode, bool lastHoveredImage, const std::string& keyLabel);
 
 }  // namespace FocusView

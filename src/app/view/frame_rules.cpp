@@ -4,6 +4,7 @@
 #include "app/view/focus_view.h"
 #include "app/state/window_requests.h"
 #include "doc/document.h"
+#include "gpu/ui_units.h"
 
 namespace FrameRules {
 
@@ -20,7 +21,7 @@ ShownWindows shownWindows(const Document& document, FocusView::Mode focusMode) {
 void serveGifExportRequest(WindowFlags& windows, WindowRequests& requests, float workWidth, float workHeight,
                            float fontSize) {
     if (!requests.showGifExportRequest || windows.gifExportOpen) return;
-    const float unit = fontSize / 18.0f;
+    const float unit = UiUnits::unitForFontSize(fontSize);
     const bool fits = workWidth >= 1200.0f * unit && workHeight >= 600.0f * unit;
     requests.showGifExportRequest = fits;
     windows.gifExportOpen = fits;

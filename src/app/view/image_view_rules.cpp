@@ -13,6 +13,7 @@
 #include "core/cell_grid.h"
 #include "core/image_resize.h"
 #include "doc/texture_entry.h"
+#include "gpu/ui_units.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
@@ -152,12 +153,13 @@ float dividerX(const Placement& placement, const ViewRect& rect, float split) {
 }
 
 CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength, float fontSize,
-                                float unit, CaptionWidths textWidths) {
+                                float leftTextWidth, float rightTextWidth) {
     CompareCaptions captions;
+    const float unit = UiUnits::unitForFontSize(fontSize);
     const float pad = 4.0f * unit;
     if (lineLength < 3.0f * pad + fontSize) return captions;
-    captions.left = dividerX - visibleLeft >= 10.0f * unit + textWidths.left + 2.0f * pad;
-    captions.right = visibleRight - dividerX >= 10.0f * unit + textWidths.right + 2.0f * pad;
+    captions.left = dividerX - visibleLeft >= 10.0f * unit + leftTextWidth + 2.0f * pad;
+    captions.right = visibleRight - dividerX >= 10.0f * unit + rightTextWidth + 2.0f * pad;
     return captions;
 }
 

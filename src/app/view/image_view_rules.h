@@ -86,17 +86,13 @@ bool splitShown(const PreviewOptions& options, bool originalForced, bool hasResu
 float dividerX(const Placement& placement, const ViewRect& rect, float split);
 
 // Whether each compare caption fits beside the divider, from the widths of
-// the two captions' texts. `unit` is one eighteenth of the font size.
+// the two captions' texts; sizes in units of the font size (gpu/ui_units.h).
 struct CompareCaptions {
     bool left = false;
     bool right = false;
 };
-struct CaptionWidths {
-    float left = 0.0f;
-    float right = 0.0f;
-};
 CompareCaptions compareCaptions(float dividerX, float visibleLeft, float visibleRight, float lineLength, float fontSize,
-                                float unit, CaptionWidths textWidths);
+                                float leftTextWidth, float rightTextWidth);
 
 // The mask overlay shows when asked for, built, and the original is not
 // forced.

@@ -287,11 +287,10 @@ void startBatch(BatchPanel& panel, BatchOptions options) {
     panel.job = startBatchJob(std::move(options), std::move(callback), panel.cancel);
 }
 
-void process(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
-             PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets) {
+void process(BatchPanel& panel, BatchSourceRefs sources, StatusLine& status, PromptQueue& prompts) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, {document, exportOptions, library, presets}, options, error)) {
+    if (!buildOptions(panel, sources, options, error)) {
         setStatus(status, tr(error.c_str()), StatusKind::Error);
         return;
     }
@@ -318,12 +317,10 @@ void process(BatchPanel& panel, const Document& document, const ExportOptions& e
     enqueuePrompt(prompts, std::move(prompt));
 }
 
-std::string commandText(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
-                        StatusLine& status, const PaletteLibrary& library, const PresetStore& presets,
-                        const std::string& program) {
+std::string commandText(BatchPanel& panel, BatchSourceRefs sources, StatusLine& status, const std::string& program) {
     BatchOptions options;
     std::string error;
-    if (!buildOptions(panel, {document, exportOptions, library, presets}, options, error, true)) {
+    if (!buildOptions(panel, sources, options, error, true)) {
         setStatus(status, tr(error.c_str()), StatusKind::Error);
         return {};
     }

@@ -151,16 +151,13 @@ void startBatch(BatchPanel& panel, BatchOptions options);
 
 // "Process": builds the options; with every planned file new the batch
 // starts, otherwise the question "Replace files?" waits (Cancel by default).
-void process(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions, StatusLine& status,
-             PromptQueue& prompts, const PaletteLibrary& library, const PresetStore& presets);
+void process(BatchPanel& panel, BatchSourceRefs sources, StatusLine& status, PromptQueue& prompts);
 
 // "Copy Command": the command text for `program`, with the user-data folder
 // of commandDataFolder in front, or empty after posting the failure on the
 // status line. The caller puts it on the clipboard and reports "Command
 // copied.".
-std::string commandText(BatchPanel& panel, const Document& document, const ExportOptions& exportOptions,
-                        StatusLine& status, const PaletteLibrary& library, const PresetStore& presets,
-                        const std::string& program);
+std::string commandText(BatchPanel& panel, BatchSourceRefs sources, StatusLine& status, const std::string& program);
 
 // The program's own file, for the copied command.
 std::string programPath();

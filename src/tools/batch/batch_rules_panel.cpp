@@ -139,9 +139,8 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
     if (!saved) status.kind = StatusKind::Warning;
 }
 
-int applyAllRules(Document& document, int32_t& activePaletteIndex, DocumentSettingsRefs settings, StatusLine& status,
-                  PaletteLibrary& library, PresetStore& presets, UndoHistory& history) {
-    beginUndoGroup(history, document, settings, "Rules");
+int applyAllRules(TextureEditRefs refs, DocumentSettingsRefs settings, PaletteLibrary& library, PresetStore& presets) {
+    beginUndoGroup(refs.history, refs.document, settings, "Rules");
     int applied = 0;
     int skipped = 0;
     for (const BatchRule& rule : std::vector<BatchRule>(presets.rules)) {
@@ -150,14 +149,14 @@ int applyAllRules(Document& document, int32_t& activePaletteIndex, DocumentSetti
             ++skipped;
             continue;
         }
-        if (BatchRules::applyBatchRule(rule, document, activePaletteIndex, library, presets,
-                                       &history)) ++applied;
+        if (BatchRules::applyBatchRule(rule, refs.document, refs.activePaletteIndex, library, presets, &refs.history))
+            ++applied;
     }
-    endUndoGroup(history, document, settings);
+    endUndoGroup(refs.history, refs.document, settings);
     if (skipped == 0)
-        setStatus(status, formatText("Rules applied: %d.", applied), StatusKind::Info);
+        setStatus(refs.status, formatText("Rules applied: %d.", applied), StatusKind::Info);
     else
-        setStatus(status,
+        setStatus(refs.status,
                   formatText("Rules applied: %d. Skipped with a missing preset or palette: %d.", applied, skipped),
                   StatusKind::Warning);
     return applied;

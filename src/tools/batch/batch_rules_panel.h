@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/state/document_settings_refs.h"
+#include "app/state/texture_edit_refs.h"
 #include "palettes/batch_rule.h"
 
 struct Document;
@@ -73,7 +74,6 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
 // Every enabled saved rule in order as one undo step "Rules"; rules with a
 // missing preset or palette are skipped. Posts the counts; returns the
 // number of rules that changed a texture.
-int applyAllRules(Document& document, int32_t& activePaletteIndex, DocumentSettingsRefs settings, StatusLine& status,
-                  PaletteLibrary& library, PresetStore& presets, UndoHistory& history);
+int applyAllRules(TextureEditRefs refs, DocumentSettingsRefs settings, PaletteLibrary& library, PresetStore& presets);
 
 }  // namespace BatchRulesPanelLogic

@@ -107,8 +107,9 @@ void drawSavedRules(BatchRulesPanel& panel, Application& app) {
         ImGui::TextUnformatted(tr("No saved rules"));
         return;
     }
-    if (ImGui::Button(trLabel("Apply all rules"))) applyAllRules(state.document, state.activePaletteIndex,
-                                                                 documentSettingsRefs(state), state.status, app.paletteLibrary, presets, app.undoHistory);
+    if (ImGui::Button(trLabel("Apply all rules")))
+        applyAllRules(textureEditRefs(state, app.undoHistory), documentSettingsRefs(state), app.paletteLibrary,
+                      presets);
     for (int i = 0; i < int(presets.rules.size()); ++i) {
         const BatchRule rule = presets.rules[size_t(i)];
         ImGui::PushID(i);

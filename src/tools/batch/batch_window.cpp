@@ -181,9 +181,13 @@ void drawSettings(BatchPanel& panel, Application& app) {
     }
 }
 
+// What the batch options are made from besides the window.
+BatchSourceRefs batchSources(const Application& app) {
+    return {app.state.document, app.state.exportOptions, app.paletteLibrary, app.presetStore};
+}
+
 void copyCommand(BatchPanel& panel, Application& app) {
-    const std::string text = commandText(panel, app.state.document, app.state.exportOptions, app.state.status,
-                                         app.paletteLibrary, app.presetStore, programPath());
+    const std::string text = commandText(panel, batchSources(app), app.state.status, programPath());
     if (text.empty()) return;
     ImGui::SetClipboardText(text.c_str());
     setStatus(app.state.status, tr("Command copied."), StatusKind::Success);
@@ -208,9 +212,7 @@ void drawRunRow(BatchPanel& panel, Application& app) {
     }
     const char* reason = blockReason(panel);
     ImGui::BeginDisabled(reason != nullptr);
-    if (Widgets::accentButton("Process"))
-        process(panel, app.state.document, app.state.exportOptions, app.state.status, app.state.prompts,
-                app.paletteLibrary, app.presetStore);
+    if (Widgets::accentButton("Process")) process(panel, batchSources(app), app.state.status, app.state.prompts);
     ImGui::SameLine();
     if (ImGui::Button(trLabel("Copy Command"))) copyCommand(panel, app);
     ImGui::EndDisabled();

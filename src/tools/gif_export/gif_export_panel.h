@@ -93,6 +93,14 @@ struct SliceFieldDraft {
     int values[2] = {0, 0};
 };
 
+// What a pair's two fields did in one frame, as the window reports it.
+struct SliceFieldInput {
+    bool edited = false;    // a number was typed
+    int typed[2] = {0, 0};  // what the fields hold now
+    bool left = false;      // the fields were left or Enter was pressed
+    bool active = false;    // the fields have the keys
+};
+
 // The two numbers a pair edits, and the range a typed number is clamped to.
 struct SlicePairRefs {
     int& a;
@@ -272,13 +280,11 @@ std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid
 // What a Slice number pair shows: the numbers being typed into it, else its
 // values.
 void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int b, int shown[2]);
-// After the pair was drawn: `edited` with what it now holds, `left` when it
-// was left or Enter was pressed, `active` while it has the keys. Typed
-// numbers are applied only when it is left, clamped to low .. high; true
-// when that changed a value. A pair that lost the keys without being left
-// (the window went away) forgets what was typed.
-bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     SlicePairRefs pair);
+// After the pair was drawn, with what it reported. Typed numbers are
+// applied only when it is left, clamped to low .. high; true when that
+// changed a value. A pair that lost the keys without being left (the window
+// went away) forgets what was typed.
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, const SliceFieldInput& input, SlicePairRefs pair);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).

@@ -95,16 +95,15 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
     shown[1] = typing ? draft.values[1] : b;
 }
 
-bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, bool edited, const int typed[2], bool left, bool active,
-                     SlicePairRefs pair) {
-    if (edited) {
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, const SliceFieldInput& input, SlicePairRefs pair) {
+    if (input.edited) {
         draft.field = field;
-        draft.values[0] = typed[0];
-        draft.values[1] = typed[1];
+        draft.values[0] = input.typed[0];
+        draft.values[1] = input.typed[1];
     }
     if (draft.field != field) return false;
-    if (!left) {
-        if (!active) draft.field.reset();
+    if (!input.left) {
+        if (!input.active) draft.field.reset();
         return false;
     }
     draft.field.reset();
@@ -216,27 +215,23 @@ bool startSlice(GifExportPanelState& panel, const Document& document, StatusLine
 
 void pollSliceJob(GifExportPanelState& panel, TextureEditRefs refs, DocumentSettingsRefs settings,
                   AppServices& services, PaletteLibrary& library) {
-    Document& document = refs.document;
-    StatusLine& status = refs.status;
     if (!panel.sliceTask.valid() || panel.sliceTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     SliceJob job = panel.sliceTask.get();
-    if (document.generation != panel.sliceGeneration ||
-        document.activeTexture != panel.sliceTextureIndex)
+    if (refs.document.generation != panel.sliceGeneration || refs.document.activeTexture != panel.sliceTextureIndex)
         return;
     if (!job.source) {
-        setStatus(status, job.error, StatusKind::Error);
+        setStatus(refs.status, job.error, StatusKind::Error);
         return;
     }
     const int frameCount = int(job.source->frames.size());
-    replaceTextureFramesWithUndo(document, services, refs.history, panel.sliceTextureIndex,
+    replaceTextureFramesWithUndo(refs.document, services, refs.history, panel.sliceTextureIndex,
                                  framesAsSharedImages(*job.source), job.sheet, "Slice");
-    const int generationAfter = document.generation;
-    setStatusWithUndo(status, formatText("Sliced. Frames: %d.", frameCount),
+    const int generationAfter = refs.document.generation;
+    setStatusWithUndo(refs.status, formatText("Sliced. Frames: %d.", frameCount),
                       [refs, settings, &services, &library, generationAfter] {
                           if (refs.document.generation != generationAfter) return;
-                          undo(refs.document, settings, refs.activePaletteIndex, services, refs.status, refs.history,
-                               library);
+                          undo(refs, settings, services, library);
                       });
     invalidateCache(panel, false);
 }

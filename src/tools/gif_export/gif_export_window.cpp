@@ -157,12 +157,13 @@ bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label,
                 SlicePairRefs pair) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), help, false, nullptr);
-    int values[2];
-    sliceFieldShown(panel.sliceDraft, field, pair.a, pair.b, values);
+    SliceFieldInput input;
+    sliceFieldShown(panel.sliceDraft, field, pair.a, pair.b, input.typed);
     ImGui::SetNextItemWidth(-1.0f);
-    const bool edited = ImGui::InputInt2(id, values);
-    return sliceFieldFrame(panel.sliceDraft, field, edited, values, ImGui::IsItemDeactivated(), ImGui::IsItemActive(),
-                           pair);
+    input.edited = ImGui::InputInt2(id, input.typed);
+    input.left = ImGui::IsItemDeactivated();
+    input.active = ImGui::IsItemActive();
+    return sliceFieldFrame(panel.sliceDraft, field, input, pair);
 }
 
 // The sheet fitted in a box, with every cell of a valid grid outlined.

@@ -47,64 +47,56 @@ const TextureEntry* galleryTexture(const AppState& state) {
 // The interface's move to the next line: to whole pixels, truncating.
 float nextLine(float y, float height, float spacing) { return float(int(y + height + spacing)); }
 
-// What every cell of one frame shares: the texture the pictures show, the
-// sizes, and the name of the look the texture has now.
-struct GalleryFrameRefs {
-    const TextureEntry& texture;
-    const CellMetrics& metrics;
-    const std::string& currentLook;
-};
-
-void drawCell(LookGalleryState& gallery, LooksPanel& panel, Application& app, const GalleryFrameRefs& frame,
-              const LookEntry& entry, const CellPlace& place) {
-    const TextureEntry& texture = frame.texture;
-    const CellMetrics& metrics = frame.metrics;
-    const std::string& current = frame.currentLook;
-    const float cell = metrics.cell;
-    const float fontSize = metrics.fontSize;
-    const ImVec2 cellSize(cell, metrics.cellHeight);
-    const int index = place.look;
-    const bool selected = entry.category == LookCategory::None ? current == "None" : entry.name == current;
-    ImGui::PushID(index);
-    const ImVec2 topLeft(place.x, place.y);
-    ImGui::SetCursorScreenPos(topLeft);
-    if (ImGui::Selectable("##look", selected, 0, cellSize))
+// The look's cell: a selectable the size of the picture with its name under
+// it. A click applies the look; hovering names it for the preview.
+void cellSelectable(LooksPanel& panel, Application& app, const LookEntry& entry, const CellPlace& place,
+                    const CellMetrics& metrics, bool selected) {
+    ImGui::SetCursorScreenPos(ImVec2(place.x, place.y));
+    if (ImGui::Selectable("##look", selected, 0, ImVec2(metrics.cell, metrics.cellHeight)))
         LooksSection::applyLookListEntry(panel, textureEditRefs(app.state, app.undoHistory),
                                          documentSettingsRefs(app.state), app.state.livePreviewView, app.paletteLibrary,
                                          entry);
     if (ImGui::IsItemHovered()) {
-        panel.hoveredLook = index;
+        panel.hoveredLook = place.look;
         panel.hoveredPreset = entry.look;
     }
-    const char* name = tr(entry.name.c_str());
-    if (place.visible) {
-        const Image& source = texture.source.image;
-        const float longSide = float(std::max(source.width, source.height));
-        const float w = cell * float(source.width) / longSide, h = cell * float(source.height) / longSide;
-        const ImVec2 pictureMin(topLeft.x + (cell - w) * 0.5f, topLeft.y + (cell - h) * 0.5f);
-        const ImVec2 pictureMax(pictureMin.x + w, pictureMin.y + h);
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        const LookThumbnails::Thumb* thumb = LookThumbnails::find(
-            gallery.thumbnails, LookThumbnails::makeLookPreviewEntry(texture, app.paletteLibrary, entry.look));
-        if (thumb && thumb->texture.id != 0) {
-            draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(thumb->texture.id)), pictureMin,
-                           pictureMax);
-        } else {
-            draw->AddRectFilled(pictureMin, pictureMax, ImGui::GetColorU32(ImGuiCol_FrameBg));
-        }
-        const ImVec2 textPos(topLeft.x, topLeft.y + cell + Widgets::units(3.0f));
-        ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + fontSize), topLeft.x + cell,
-                                  topLeft.x + cell, name, Widgets::ellipsisTextEnd(name, cell), nullptr);
+}
+
+// The look's picture on the texture (a plain box until its thumbnail is
+// made) and its name below, cut to the cell's width.
+void drawCellPicture(LookGalleryState& gallery, const PaletteLibrary& library, const TextureEntry& texture,
+                     const LookEntry& entry, const CellPlace& place, const CellMetrics& metrics) {
+    const float cell = metrics.cell;
+    const ImVec2 topLeft(place.x, place.y);
+    const Image& source = texture.source.image;
+    const float longSide = float(std::max(source.width, source.height));
+    const float w = cell * float(source.width) / longSide, h = cell * float(source.height) / longSide;
+    const ImVec2 pictureMin(topLeft.x + (cell - w) * 0.5f, topLeft.y + (cell - h) * 0.5f);
+    const ImVec2 pictureMax(pictureMin.x + w, pictureMin.y + h);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const LookThumbnails::Thumb* thumb =
+        LookThumbnails::find(gallery.thumbnails, LookThumbnails::makeLookPreviewEntry(texture, library, entry.look));
+    if (thumb && thumb->texture.id != 0) {
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(thumb->texture.id)), pictureMin, pictureMax);
+    } else {
+        draw->AddRectFilled(pictureMin, pictureMax, ImGui::GetColorU32(ImGuiCol_FrameBg));
     }
-    const bool wide = Widgets::widerThan(name, cell);
-    if (wide) {
+    const char* name = tr(entry.name.c_str());
+    const ImVec2 textPos(topLeft.x, topLeft.y + cell + Widgets::units(3.0f));
+    ImGui::RenderTextEllipsis(draw, textPos, ImVec2(topLeft.x + cell, textPos.y + metrics.fontSize), topLeft.x + cell,
+                              topLeft.x + cell, name, Widgets::ellipsisTextEnd(name, cell), nullptr);
+}
+
+// On hover: the name in full when the cell cuts it, and the description.
+void cellTooltip(const LookEntry& entry, float cell) {
+    const char* name = tr(entry.name.c_str());
+    if (Widgets::widerThan(name, cell)) {
         const std::string text =
             entry.description ? formatText("%s\n%s", name, tr(entry.description)) : std::string(name);
         Widgets::helpTooltip(text.c_str());
     } else if (entry.description) {
         Widgets::helpTooltip(entry.description);
     }
-    ImGui::PopID();
 }
 
 void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
@@ -136,12 +128,17 @@ void draw(LookGalleryState& gallery, LooksPanel& panel, Application& app) {
     const CellMetrics metrics = cellMetrics();
     const std::vector<CellPlace> places =
         placeCells(list, shownIndices, cellRegion(*ImGui::GetCurrentWindow()), metrics);
-    const GalleryFrameRefs frame{*texture, metrics, current};
     for (size_t position = 0; position < shownIndices.size(); ++position) {
         const LookEntry& entry = list[size_t(shownIndices[position])];
+        const CellPlace& place = places[position];
         if (startsHeading(list, shownIndices, position) || position == 0)
             SettingsPanelUi::drawLookCategoryHeading(LooksSection::categoryHeading(entry.category));
-        drawCell(gallery, panel, app, frame, entry, places[position]);
+        const bool selected = entry.category == LookCategory::None ? current == "None" : entry.name == current;
+        ImGui::PushID(place.look);
+        cellSelectable(panel, app, entry, place, metrics, selected);
+        if (place.visible) drawCellPicture(gallery, app.paletteLibrary, *texture, entry, place, metrics);
+        cellTooltip(entry, metrics.cell);
+        ImGui::PopID();
     }
     ImGui::PopStyleVar();
     if (shownIndices.empty()) Widgets::emptyStateMessage("No looks found", "Clear the search to see them all.");
@@ -248,7 +245,7 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const bool ready = panel.hoverCandidate != -2 && now - panel.hoverStart >= hoverDwellSeconds;
     const TextureEntry* texture = activeTextureEntry(state.document);
     if (hovered == -2 || !texture) {
-        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, PreviewSlot::LookGalleryHover);
         panel.previewedLook = -2;
         return;
     }
@@ -256,13 +253,13 @@ void handOffHover(LooksPanel& panel, AppState& state, const PaletteLibrary& libr
     const PreviewRequest request = LookThumbnails::makeLookPreviewEntry(*texture, library, panel.hoveredPreset);
     panel.previewedLook = hovered;
     if (showsNothingNew(request, *texture, library)) {
-        LivePreviews::releasePreviewSlot(state.livePreviewView, lookPreviewSlot);
+        LivePreviews::releasePreviewSlot(state.livePreviewView, PreviewSlot::LookGalleryHover);
         return;
     }
     LivePreviewView& view = state.livePreviewView;
-    LivePreviews::copyPreviewRequest(view.previewRequests[size_t(lookPreviewSlot)], request);
-    view.previewRequested[size_t(lookPreviewSlot)] = true;
-    view.previewHeld[size_t(lookPreviewSlot)] = false;
+    LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::LookGalleryHover], request);
+    view.previewRequested[PreviewSlot::LookGalleryHover] = true;
+    view.previewHeld[PreviewSlot::LookGalleryHover] = false;
 }
 
 bool closesOnEscape(bool windowFocused, bool typing, bool escapePressed) {

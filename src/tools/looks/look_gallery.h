@@ -2,7 +2,7 @@
 // texture with that look applied, grouped by category, with a search field.
 // A click applies the look; resting on a picture (or on an entry of the look
 // combo) for 0.15 s shows it live in the views through the live preview's
-// slot 2, and moving away ends that. Its state is the LooksPanel the Looks
+// look gallery slot, and moving away ends that. Its state is the LooksPanel the Looks
 // section shares, and the thumbnail cache here. Where the cells go is a pure
 // function of the scrolling region, the sizes and the shown looks, so it can
 // be known outside the frame too. User-interface thread only.

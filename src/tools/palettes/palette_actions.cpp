@@ -40,6 +40,16 @@ void setField(std::array<char, N>& field, const std::string& text) {
 
 bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// A new palette named "%s copy" with the source's colours and tags; no id,
+// author or file yet.
+Palette namedCopy(const Palette& source) {
+    Palette copy;
+    copy.name = formatText("%s copy", source.name.c_str());
+    copy.colors = source.colors;
+    copy.tags = source.tags;
+    return copy;
+}
+
 }  // namespace
 
 bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
@@ -64,28 +74,20 @@ int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrar
     return index;
 }
 
-int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     PaletteLibrary& library, UndoHistory& undo, int index) {
+int duplicatePalette(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, int index) {
     if (!validIndex(library, index)) return -1;
     const Palette& source = library.palettes[size_t(index)];
-    Palette copy;
-    copy.name = formatText("%s copy", source.name.c_str());
-    copy.colors = source.colors;
-    copy.tags = source.tags;
     const std::string message = formatText("Duplicated %s", source.name.c_str());
-    return addAndSelect(panel, {document, activePaletteIndex, status, undo}, library, std::move(copy), message);
+    return addAndSelect(panel, refs, library, namedCopy(source), message);
 }
 
-void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-                 int index) {
+void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, int index) {
     if (!validIndex(library, index)) return;
     const Palette& palette = library.palettes[size_t(index)];
     if (palette.isUser)
-        PaletteEditors::open(panel.editor, links, library, undo, palette);
+        PaletteEditors::open(panel.editor, links, library, palette);
     else
-        PaletteEditors::open(panel.editor, links, library, undo,
-                             Palette{.name = formatText("%s copy", palette.name.c_str()), .colors = palette.colors,
-                                     .tags = palette.tags});
+        PaletteEditors::open(panel.editor, links, library, namedCopy(palette));
 }
 
 int restorePalette(PaletteLibrary& library, Palette palette) {
@@ -183,7 +185,7 @@ const char* dialogBlockReason(const PaletteLibraryPanel& panel) {
     return "Type a name first.";
 }
 
-void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo) {
+void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library) {
     if (dialogBlockReason(panel)) return;
     const std::string name = fieldText(panel.dialogName);
     switch (panel.dialogKind) {
@@ -193,19 +195,16 @@ void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, Palette
         palette.name = name;
         palette.colors = parseHexColorLines(fieldText(panel.dialogHex), skipped);
         panel.dialogHex.fill('\0');
-        addAndSelect(panel, {links.document, links.activePaletteIndex, links.status, undo}, library, std::move(palette),
-                     formatText("Added %s", name.c_str()));
+        addAndSelect(panel, links.edits, library, std::move(palette), formatText("Added %s", name.c_str()));
         break;
     }
     case PaletteDialogKind::FromImage:
-        PaletteLibraryPanels::startFromImage(panel, links.document, links.activePaletteIndex, links.status, library,
-                                             undo,
-                                                 name);
+        PaletteLibraryPanels::startFromImage(panel, links.edits, library, name);
         break;
     case PaletteDialogKind::Rename:
         if (library.renamePalette(panel.renameIndex, name) >= 0) {
-            repairPaletteReferences(links.document, links.activePaletteIndex, library);
-            saveUserPalettes(links.status, library, formatText("Renamed to %s", name.c_str()));
+            repairPaletteReferences(links.edits.document, links.edits.activePaletteIndex, library);
+            saveUserPalettes(links.edits.status, library, formatText("Renamed to %s", name.c_str()));
         }
         break;
     case PaletteDialogKind::None:
@@ -226,16 +225,15 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
     requestDialog(panel, PaletteDialogKind::Rename, library.palettes[size_t(index)].name);
 }
 
-void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,
-                   UndoHistory& undo) {
-    if (panel.duplicateRequest >= 0)
-        duplicatePalette(panel, links.document, links.activePaletteIndex, links.status, library, undo,
-                         panel.duplicateRequest);
+void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services,
+                   PaletteLibrary& library) {
+    if (panel.duplicateRequest >= 0) duplicatePalette(panel, links.edits, library, panel.duplicateRequest);
     if (panel.deleteRequest >= 0)
-        deleteUserPalette(links.document, links.activePaletteIndex, links.status, library, panel.deleteRequest);
-    if (panel.editRequest >= 0) editPalette(panel, links, library, undo, panel.editRequest);
+        deleteUserPalette(links.edits.document, links.edits.activePaletteIndex, links.edits.status, library,
+                          panel.deleteRequest);
+    if (panel.editRequest >= 0) editPalette(panel, links, library, panel.editRequest);
     if (panel.exportRequest >= 0)
-        exportPalette(services, links.status, library, panel.exportRequest, panel.exportType);
+        exportPalette(services, links.edits.status, library, panel.exportRequest, panel.exportType);
     panel.duplicateRequest = panel.deleteRequest = panel.editRequest = panel.exportRequest = -1;
 }
 

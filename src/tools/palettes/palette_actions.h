@@ -30,11 +30,9 @@ bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::st
 int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
                  const std::string& message);
 // "%s copy" of palette `index`, added and selected.
-int duplicatePalette(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                     PaletteLibrary& library, UndoHistory& undo, int index);
+int duplicatePalette(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, int index);
 // A user palette in the editor as itself, a built-in one as a new copy.
-void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-                 int index);
+void editPalette(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, int index);
 // Removes a user palette and offers Undo, which puts it back with its own id
 // so the textures that used it find it again. False for a built-in palette
 // or a bad index.
@@ -63,7 +61,7 @@ void exportPalette(AppServices& services, StatusLine& status, const PaletteLibra
 const char* dialogBlockReason(const PaletteLibraryPanel& panel);
 // Confirms the dialog: paste hex adds, palette from image starts, rename
 // renames; the dialog's kind returns to None.
-void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo);
+void confirmDialog(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library);
 // Opens the dialog of `kind` with `name` in its name field.
 void requestDialog(PaletteLibraryPanel& panel, PaletteDialogKind kind, const std::string& name);
 // Opens the rename dialog for a user palette.
@@ -71,7 +69,7 @@ void requestRename(PaletteLibraryPanel& panel, const PaletteLibrary& library, in
 
 // Carries out the requests the menus raised while the list was drawn:
 // duplicate, delete, edit, export.
-void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services, PaletteLibrary& library,
-                   UndoHistory& undo);
+void serveRequests(PaletteLibraryPanel& panel, PaletteEditorLinks links, AppServices& services,
+                   PaletteLibrary& library);
 
 }  // namespace PaletteActions

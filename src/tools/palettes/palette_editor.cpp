@@ -57,17 +57,16 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
     FocusedTools::release(focusedTool, ToolId::PaletteEditor);
 }
 
-void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-          Palette palette) {
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, Palette palette) {
     PaletteEditor* target = &editor;
-    confirmClose(editor, links, library, undo, [target, links, palette = std::move(palette)] {
+    confirmClose(editor, links, library, [target, links, palette = std::move(palette)] {
         load(*target, links.focusedTool, palette.name, palette.colors, palette.id, palette.tags);
     });
 }
 
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview) {
     editor.open = false;
-    LivePreviews::releasePreviewSlot(livePreview, 0);
+    LivePreviews::releasePreviewSlot(livePreview, PreviewSlot::PaletteEditor);
     FocusedTools::release(focusedTool, ToolId::PaletteEditor);
     if (editor.pickActive) FocusedTools::cancelPick(focusedTool);
     editor.pickActive = false;
@@ -89,7 +88,7 @@ bool validate(const PaletteEditor& editor, const char** reason) {
     return failed == nullptr;
 }
 
-void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
+void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library,
                   std::function<void()> continuation, bool onlyWhenWritten) {
     if (!hasUnsavedChanges(editor)) {
         close(editor, links.focusedTool, links.livePreview);
@@ -98,18 +97,17 @@ void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrar
     }
     PaletteEditor* target = &editor;
     PaletteLibrary* lib = &library;
-    UndoHistory* history = &undo;
     Prompt prompt;
     prompt.id = "palette-editor-close";
     prompt.title = "Unsaved palette";
     prompt.message = formatText("Save the changes to %s?", nameText(editor).c_str());
     const bool canSave = validate(editor);
     if (canSave) {
-        prompt.buttons.push_back({"Save", [target, links, lib, history, continuation, onlyWhenWritten] {
+        prompt.buttons.push_back({"Save", [target, links, lib, continuation, onlyWhenWritten] {
                                       const std::string name = nameText(*target);
-                                      const bool written = save(*target, links, *lib, *history);
+                                      const bool written = save(*target, links, *lib);
                                       if (!written && onlyWhenWritten) {
-                                          setStatus(links.status,
+                                          setStatus(links.edits.status,
                                                     formatText("Could not save %s to user data. The program "
                                                                "stays open so the palette is not lost.",
                                                                name.c_str()),
@@ -129,7 +127,7 @@ void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrar
     enqueuePrompt(links.prompts, std::move(prompt));
 }
 
-bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo) {
+bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library) {
     if (!validate(editor)) return false;
     const std::string name = nameText(editor);
     int index = editor.paletteId.empty() ? -1 : library.indexOfId(editor.paletteId);
@@ -139,28 +137,27 @@ bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& libra
         palette.colors = editor.document.colors;
         palette.tags = editor.tags;
         index = library.addPalette(std::move(palette));
-        repairPaletteReferences(links.document, links.activePaletteIndex, library);
+        repairPaletteReferences(links.edits.document, links.edits.activePaletteIndex, library);
     } else {
         library.replaceColors(index, std::vector<Color>(editor.document.colors));
         const int renamed = library.renamePalette(index, name);
         if (renamed >= 0) index = renamed;
-        repairPaletteReferences(links.document, links.activePaletteIndex, library);
-        for (const auto& texture : links.document.textures)
+        repairPaletteReferences(links.edits.document, links.edits.activePaletteIndex, library);
+        for (const auto& texture : links.edits.document.textures)
             if (texture && texture->edit.paletteId == editor.paletteId && texture->edit.settings.paletteEnabled)
-                markTextureChanged(links.document, *texture);
+                markTextureChanged(links.edits.document, *texture);
     }
-    const TextureEntry* active = activeTextureEntry(links.document);
+    const TextureEntry* active = activeTextureEntry(links.edits.document);
     if (index >= 0 && size_t(index) < library.palettes.size() && active &&
         (active->edit.paletteIndex != index || !active->edit.settings.paletteEnabled))
-        selectLibraryPalette(links.document, links.activePaletteIndex, library, undo, index);
+        selectLibraryPalette(links.edits.document, links.edits.activePaletteIndex, library, links.edits.history, index);
     close(editor, links.focusedTool, links.livePreview);
-    return PaletteActions::saveUserPalettes(links.status, library, formatText("Saved %s", name.c_str()));
+    return PaletteActions::saveUserPalettes(links.edits.status, library, formatText("Saved %s", name.c_str()));
 }
 
-bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-               std::function<void()> resume) {
+bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, std::function<void()> resume) {
     if (!hasUnsavedChanges(editor)) return true;
-    confirmClose(editor, links, library, undo, std::move(resume), true);
+    confirmClose(editor, links, library, std::move(resume), true);
     return false;
 }
 
@@ -172,9 +169,9 @@ void updatePreview(PaletteEditor& editor, LivePreviewView& view) {
     request.paletteEnabled = true;
     request.usePalette = !editor.document.colors.empty();
     request.palette.colors = editor.document.colors;
-    LivePreviews::copyPreviewRequest(view.previewRequests[0], request);
-    view.previewRequested[0] = true;
-    view.previewHeld[0] = false;
+    LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::PaletteEditor], request);
+    view.previewRequested[PreviewSlot::PaletteEditor] = true;
+    view.previewHeld[PreviewSlot::PaletteEditor] = false;
 }
 
 void installUndoHook(PaletteEditor& editor, FocusedTool& focusedTool) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/state/status_prompts.h"
+#include "app/state/texture_edit_refs.h"
 #include "doc/undo_history.h"
 #include "palettes/palette_editor_document.h"
 #include "palettes/palette_library.h"
@@ -22,14 +23,13 @@ struct FocusedTool;
 struct LivePreviewView;
 
 // What the palette editor borrows from the application: the document whose
-// textures use the palette and its active palette, the status line and the
-// question queue, the focused tool (Undo/Redo and the colour pick) and the
-// live preview that shows the working colours. The editor's questions keep
-// it, so every record it refers to lives as long as the program.
+// textures use the palette, its active palette, the status line and the
+// history that records a palette the textures take on save, the question
+// queue, the focused tool (Undo/Redo and the colour pick) and the live
+// preview that shows the working colours. The editor's questions keep it,
+// so every record it refers to lives as long as the program.
 struct PaletteEditorLinks {
-    Document& document;
-    int32_t& activePaletteIndex;
-    StatusLine& status;
+    TextureEditRefs edits;
     PromptQueue& prompts;
     FocusedTool& focusedTool;
     LivePreviewView& livePreview;
@@ -93,7 +93,7 @@ void load(PaletteEditor& editor, FocusedTool& focusedTool, const std::string& na
 // Settles the palette now in the editor (asking when it has unsaved
 // changes), then loads the new one: its name, colours, id (empty for a new
 // palette) and tags.
-void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo, Palette palette);
+void open(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, Palette palette);
 void close(PaletteEditor& editor, FocusedTool& focusedTool, LivePreviewView& livePreview);
 bool hasUnsavedChanges(const PaletteEditor& editor);
 // The first reason the palette cannot be saved goes to `reason` (English).
@@ -103,20 +103,19 @@ bool validate(const PaletteEditor& editor, const char** reason = nullptr);
 // else closes at once. `continuation` runs after Save or Discard (or at
 // once). With `onlyWhenWritten` a Save whose user palettes file could not be
 // written does not continue: quitting then would lose the palette.
-void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
+void confirmClose(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library,
                   std::function<void()> continuation, bool onlyWhenWritten = false);
 // Saves when valid. False when it did not save, or saved for this session
 // only because the user palettes file could not be written.
-bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo);
+bool save(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library);
 
 // The editor's part of the quit guard (PaletteQuitGuard::check): false (the
 // quit stops) when it asked about unsaved changes; their Save or Discard
 // resumes the quit through `resume`.
-bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-               std::function<void()> resume);
+bool guardQuit(PaletteEditor& editor, PaletteEditorLinks links, PaletteLibrary& library, std::function<void()> resume);
 
-// Posts the working colours to preview slot 0 when they changed since the
-// last post.
+// Posts the working colours to the editor's preview slot when they changed
+// since the last post.
 void updatePreview(PaletteEditor& editor, LivePreviewView& view);
 
 // Undo and redo of the palette for the program's shortcuts while the

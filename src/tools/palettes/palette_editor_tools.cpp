@@ -201,16 +201,16 @@ int dropSlot(float x, float y, float pitch, int columns, int count) {
     return std::clamp(slot, 0, count);
 }
 
-void syncPicker(PaletteEditor& editor, Color color, int source) {
+void syncPicker(PaletteEditor& editor, Color color, PickerSource source) {
     editor.pickerColor = color;
-    if (source != 0) editor.pickerRgb = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f};
-    if (source != 1) {
+    if (source != PickerSource::Square) editor.pickerRgb = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f};
+    if (source != PickerSource::HsvSliders) {
         const Hsv hsv = rgbToHsv(color);
         editor.value = hsv.v;
         if (hsv.v > 0.0f) editor.saturation = hsv.s;
         if (hsv.v > 0.0f && hsv.s > 0.0f) editor.hue = hsv.h;
     }
-    if (source != 2) {
+    if (source != PickerSource::HexField) {
         const std::string hex = colorToHex(color);
         editor.hexText.fill('\0');
         std::memcpy(editor.hexText.data(), hex.data(), std::min(hex.size(), editor.hexText.size() - 1));
@@ -223,7 +223,7 @@ bool applyHexText(PaletteEditor& editor) {
     Color color = doc.colors[size_t(doc.anchor)];
     if (!parseColorString(std::string(editor.hexText.data()), color)) return false;
     doc.setSelectedColor(color, true);
-    syncPicker(editor, color, 2);
+    syncPicker(editor, color, PickerSource::HexField);
     return true;
 }
 

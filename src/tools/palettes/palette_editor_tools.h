@@ -46,8 +46,12 @@ bool addColor(PaletteEditor& editor);
 // The insertion slot under the pointer, relative to the grid's top-left.
 int dropSlot(float x, float y, float pitch, int columns, int count);
 
-// The picker: source 0 the square, 1 the HSV sliders, 2 the hex field, 3 all.
-void syncPicker(PaletteEditor& editor, Color color, int source);
+// Where the picker's colour was set. The control it came from keeps what it
+// holds (the HSV sliders their exact values, the hex field the text being
+// typed); the others show the colour. Elsewhere (the RGB sliders, another
+// swatch, a pick) updates them all.
+enum class PickerSource : int { Square, HsvSliders, HexField, Elsewhere };
+void syncPicker(PaletteEditor& editor, Color color, PickerSource source);
 // A typed hex text: sets the anchor's colour when it reads.
 bool applyHexText(PaletteEditor& editor);
 

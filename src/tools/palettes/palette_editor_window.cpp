@@ -19,6 +19,7 @@ namespace PaletteEditorWindow {
 
 namespace {
 
+using PaletteEditorTools::PickerSource;
 using Widgets::unit;
 
 ImU32 opaque(Color c) { return IM_COL32(c.r, c.g, c.b, 255); }
@@ -277,9 +278,9 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     if (doc.anchor != editor.pickerIndex) {
         editor.pickerIndex = doc.anchor;
         editor.revertColor = color;
-        PaletteEditorTools::syncPicker(editor, color, 3);
+        PaletteEditorTools::syncPicker(editor, color, PickerSource::Elsewhere);
     } else if (!(color == editor.pickerColor)) {
-        PaletteEditorTools::syncPicker(editor, color, 3);
+        PaletteEditorTools::syncPicker(editor, color, PickerSource::Elsewhere);
     }
     const long selected = std::count(doc.selected.begin(), doc.selected.end(), 1);
     if (selected < 2) {
@@ -330,7 +331,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
         const Color next{channel(editor.pickerRgb[0]), channel(editor.pickerRgb[1]), channel(editor.pickerRgb[2]),
                          color.a};
         doc.setSelectedColor(next, true);
-        PaletteEditorTools::syncPicker(editor, next, 0);
+        PaletteEditorTools::syncPicker(editor, next, PickerSource::Square);
     }
     int rgb[3] = {color.r, color.g, color.b};
     const int revert[3] = {editor.revertColor.r, editor.revertColor.g, editor.revertColor.b};
@@ -340,7 +341,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
             const Color next{uint8_t(std::clamp(rgb[0], 0, 255)), uint8_t(std::clamp(rgb[1], 0, 255)),
                              uint8_t(std::clamp(rgb[2], 0, 255)), color.a};
             doc.setSelectedColor(next, true);
-            PaletteEditorTools::syncPicker(editor, next, 3);
+            PaletteEditorTools::syncPicker(editor, next, PickerSource::Elsewhere);
             color = next;
         }
     }
@@ -359,7 +360,7 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
             editor.value = float(hsv[2]) / 100.0f;
             const Color next = hsvToRgb(Hsv{editor.hue, editor.saturation, editor.value}, color.a);
             doc.setSelectedColor(next, true);
-            PaletteEditorTools::syncPicker(editor, next, 1);
+            PaletteEditorTools::syncPicker(editor, next, PickerSource::HsvSliders);
             color = next;
         }
     }
@@ -368,7 +369,8 @@ void drawPicker(PaletteEditor& editor, AppState& state) {
     if (ImGui::InputText("##hexcolor", editor.hexText.data(), editor.hexText.size(),
                          ImGuiInputTextFlags_CharsNoBlank))
         PaletteEditorTools::applyHexText(editor);
-    if (ImGui::IsItemDeactivated()) PaletteEditorTools::syncPicker(editor, doc.colors[size_t(doc.anchor)], 3);
+    if (ImGui::IsItemDeactivated())
+        PaletteEditorTools::syncPicker(editor, doc.colors[size_t(doc.anchor)], PickerSource::Elsewhere);
 }
 
 void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
@@ -397,8 +399,8 @@ void drawSaveBar(PaletteEditor& editor, AppState& state, PaletteLibrary& library
     }
     ImGui::SameLine();
     const bool cancel = ImGui::Button(trLabel("Cancel"));
-    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, links(state), library, undo);
-    else if (cancel) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+    if (valid && (saveClicked || entered)) PaletteEditors::save(editor, links(state, undo), library);
+    else if (cancel) PaletteEditors::confirmClose(editor, links(state, undo), library, {});
 }
 
 void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo,
@@ -416,7 +418,7 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
             FocusedTools::cancelPick(state.focusedTool);
             editor.pickActive = false;
         } else {
-            PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+            PaletteEditors::confirmClose(editor, links(state, undo), library, {});
         }
         return;
     }
@@ -445,9 +447,8 @@ void handleKeys(PaletteEditor& editor, AppState& state, PaletteLibrary& library,
 
 }  // namespace
 
-PaletteEditorLinks links(AppState& state) {
-    return {state.document,    state.activePaletteIndex, state.status,
-            state.prompts,     state.focusedTool,        state.livePreviewView};
+PaletteEditorLinks links(AppState& state, UndoHistory& history) {
+    return {textureEditRefs(state, history), state.prompts, state.focusedTool, state.livePreviewView};
 }
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo) {
@@ -486,7 +487,7 @@ void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoH
     ImGui::End();
     if (!editor.open) return;
     if (!ImGui::IsAnyItemActive()) editor.document.coalescing = false;
-    if (!keepOpen) PaletteEditors::confirmClose(editor, links(state), library, undo, {});
+    if (!keepOpen) PaletteEditors::confirmClose(editor, links(state, undo), library, {});
     if (editor.open) PaletteEditors::updatePreview(editor, state.livePreviewView);
 }
 

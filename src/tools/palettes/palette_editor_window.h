@@ -12,7 +12,8 @@ namespace PaletteEditorWindow {
 
 void draw(PaletteEditor& editor, AppState& state, PaletteLibrary& library, UndoHistory& undo);
 
-// The application's records the editor borrows.
-PaletteEditorLinks links(AppState& state);
+// The application's records the editor borrows, with the history that
+// records what the textures take from it.
+PaletteEditorLinks links(AppState& state, UndoHistory& history);
 
 }  // namespace PaletteEditorWindow

@@ -13,6 +13,7 @@
 #include "app/state/live_preview_view.h"
 #include "app/state/status_prompts.h"
 #include "doc/document.h"
+#include "gpu/ui_units.h"
 #include "persist/app_settings.h"
 #include "app/document/palette_references.h"
 #include "app/jobs/live_preview.h"
@@ -45,11 +46,12 @@ int positionOf(const std::vector<int>& rows, int index) {
 }
 
 void releaseHoverSlot(LivePreviewView& livePreview) {
-    if (livePreview.previewRequested[1]) livePreview.previewHeld[1] = true;
+    if (livePreview.previewRequested[PreviewSlot::PaletteLibraryHover])
+        livePreview.previewHeld[PreviewSlot::PaletteLibraryHover] = true;
 }
 
 void releasePreview(PaletteLibraryPanel& panel, LivePreviewView& livePreview) {
-    LivePreviews::releasePreviewSlot(livePreview, 1);
+    LivePreviews::releasePreviewSlot(livePreview, PreviewSlot::PaletteLibraryHover);
     panel.previewedRow = noPaletteRow;
 }
 
@@ -101,7 +103,7 @@ bool keepsPalette(PaletteFilter filter, const Palette& palette, const std::vecto
 
 PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bool marked,
                                   const std::function<float(const char*)>& textWidth) {
-    const float u = fontSize / 18.0f;
+    const float u = UiUnits::unitForFontSize(fontSize);
     const float gap = 6.0f * u;
     const float star = fontSize;
     const float countColumn = std::ceil(textWidth(std::to_string(maxPaletteColors).c_str()));
@@ -124,7 +126,7 @@ PaletteRowLayout paletteRowLayout(float width, float fontSize, size_t colors, bo
 
 float scrollToShowRow(int row, float rowHeight, float padding, float height, float scroll, float fontSize) {
     const float top = float(row) * rowHeight;
-    const float bottom = padding + float(row + 1) * rowHeight + 4.0f * fontSize / 18.0f;
+    const float bottom = padding + float(row + 1) * rowHeight + 4.0f * UiUnits::unitForFontSize(fontSize);
     if (top < scroll) return top;
     if (bottom - height > scroll) return bottom - height;
     return scroll;
@@ -235,9 +237,9 @@ void hoverPreview(PaletteLibraryPanel& panel, const FocusedTool& focusedTool, co
             request.palette = library.palettes[size_t(target)];
         }
         LivePreviewView& view = livePreview;
-        LivePreviews::copyPreviewRequest(view.previewRequests[1], request);
-        view.previewRequested[1] = true;
-        view.previewHeld[1] = false;
+        LivePreviews::copyPreviewRequest(view.previewRequests[PreviewSlot::PaletteLibraryHover], request);
+        view.previewRequested[PreviewSlot::PaletteLibraryHover] = true;
+        view.previewHeld[PreviewSlot::PaletteLibraryHover] = false;
         panel.previewedRow = target;
         panel.previewedGeneration = library.generation;
         return;
@@ -256,14 +258,13 @@ Palette newPalette() {
     return palette;
 }
 
-void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
-                        UndoHistory& undo) {
-    const int index = links.activePaletteIndex;
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library) {
+    const int index = links.edits.activePaletteIndex;
     if (index >= 0 && size_t(index) < library.palettes.size()) {
-        PaletteActions::editPalette(panel, links, library, undo, index);
+        PaletteActions::editPalette(panel, links, library, index);
         return;
     }
-    PaletteEditors::open(panel.editor, links, library, undo, newPalette());
+    PaletteEditors::open(panel.editor, links, library, newPalette());
 }
 
 // Palette from image -----------------------------------------------------------
@@ -299,37 +300,33 @@ std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int 
 
 bool fromImageRunning(const PaletteLibraryPanel& panel) { return panel.fromImageTask.valid(); }
 
-void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo,
+void startFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
                     const std::string& name) {
     std::vector<SharedImage> sources;
     if (panel.fromImageAllTextures) {
-        for (const auto& texture : document.textures) collectPaletteSources(sources, texture.get());
+        for (const auto& texture : refs.document.textures) collectPaletteSources(sources, texture.get());
     } else {
-        collectPaletteSources(sources, activeTextureEntry(document));
+        collectPaletteSources(sources, activeTextureEntry(refs.document));
     }
-    setStatus(status, formatText("Making %s", name.c_str()), StatusKind::Info);
+    setStatus(refs.status, formatText("Making %s", name.c_str()), StatusKind::Info);
     panel.fromImageName = name;
-    panel.fromImageGeneration = document.generation;
+    panel.fromImageGeneration = refs.document.generation;
     const int colors = std::clamp(panel.fromImageColors, 2, 256);
     try {
         if (panel.launchFromImage) panel.fromImageTask = panel.launchFromImage(sources, colors);
         else panel.fromImageTask = std::async(std::launch::async, runPaletteFromImageTask, sources, colors);
     } catch (const std::exception&) {
-        collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, name,
-                         runPaletteFromImageTask(std::move(sources), colors));
+        collectFromImage(panel, refs, library, name, runPaletteFromImageTask(std::move(sources), colors));
     }
 }
 
-void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo) {
+void pollFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library) {
     if (!panel.fromImageTask.valid() ||
         panel.fromImageTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     std::vector<Color> colors = panel.fromImageTask.get();
-    if (document.generation != panel.fromImageGeneration) return;
-    collectFromImage(panel, {document, activePaletteIndex, status, undo}, library, panel.fromImageName,
-                     std::move(colors));
+    if (refs.document.generation != panel.fromImageGeneration) return;
+    collectFromImage(panel, refs, library, panel.fromImageName, std::move(colors));
 }
 
 void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,

@@ -155,8 +155,8 @@ bool stepPalette(PaletteLibraryPanel& panel, Document& document, int32_t& active
                  UndoHistory& undo, int step);
 
 // The pointer's or keyboard's resting row previews on the image after
-// previewDwellSeconds (slot 1 of `livePreview`); none while a colour is
-// being picked (`focusedTool`).
+// previewDwellSeconds (the library's slot of `livePreview`); none while a
+// colour is being picked (`focusedTool`).
 struct HoverInput {
     double now = 0.0;
     bool mouseMoved = false;
@@ -175,8 +175,7 @@ bool disableTexturePalette(Document& document, int32_t& activePaletteIndex, Undo
 Palette newPalette();
 
 // The menu item "Palette Editor...": the active palette, or a new one.
-void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
-                        UndoHistory& undo);
+void openEditorFromMenu(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library);
 
 // Palette from image ---------------------------------------------------------
 
@@ -188,12 +187,10 @@ std::string fromImageDefaultName(const TextureEntry& texture);
 void collectPaletteSources(std::vector<SharedImage>& list, const TextureEntry* texture);
 // The task's body; empty on failure.
 std::vector<Color> runPaletteFromImageTask(std::vector<SharedImage> images, int colors);
-void startFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                    PaletteLibrary& library, UndoHistory& undo, const std::string& name);
+void startFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, const std::string& name);
 // Once per frame: a finished task's palette is added, unless the document
 // changed meanwhile (then it is dropped silently).
-void pollFromImage(PaletteLibraryPanel& panel, Document& document, int32_t& activePaletteIndex, StatusLine& status,
-                   PaletteLibrary& library, UndoHistory& undo);
+void pollFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library);
 void collectFromImage(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library,
                       const std::string& name, std::vector<Color> colors);
 bool fromImageRunning(const PaletteLibraryPanel& panel);

@@ -81,9 +81,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
                 {"*.hex", "*.gpl", "*.ase", "*.pal", "*.act", "*.aco", "*.txt", "*.png", "*.jpg", "*.jpeg", "*.bmp",
                  "*.tga"},
                 "Palette Files", false);
-            if (!path.empty())
-                importPaletteFile(state.document, state.activePaletteIndex, state.status, state.prompts, library, undo,
-                                  path);
+            if (!path.empty()) importPaletteFile(textureEditRefs(state, undo), state.prompts, library, path);
         }
     }
     if (ImGui::MenuItem(trLabel("Paste hex...")))
@@ -93,7 +91,7 @@ void drawAddMenu(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& li
         PaletteActions::requestDialog(panel, PaletteDialogKind::FromImage,
                                       PaletteLibraryPanels::fromImageDefaultName(*texture));
     if (ImGui::MenuItem(trLabel("New...")))
-        PaletteEditors::open(panel.editor, PaletteEditorWindow::links(state), library, undo,
+        PaletteEditors::open(panel.editor, PaletteEditorWindow::links(state, undo), library,
                              PaletteLibraryPanels::newPalette());
     ImGui::Separator();
     drawRowMenu(panel, library, state.activePaletteIndex);
@@ -346,7 +344,7 @@ void drawDialog(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& lib
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
         confirm = true;
     if (confirm && canConfirm) {
-        PaletteActions::confirmDialog(panel, PaletteEditorWindow::links(state), library, undo);
+        PaletteActions::confirmDialog(panel, PaletteEditorWindow::links(state, undo), library);
         ImGui::CloseCurrentPopup();
     } else if (cancel || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         panel.dialogKind = PaletteDialogKind::None;
@@ -370,7 +368,7 @@ bool draw(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library, 
     drawChips(panel);
     PaletteLibraryPanels::refreshFilter(panel, state.uiPreferences, library);
     drawList(panel, state, library, undo, listHeight);
-    PaletteActions::serveRequests(panel, PaletteEditorWindow::links(state), state.services, library, undo);
+    PaletteActions::serveRequests(panel, PaletteEditorWindow::links(state, undo), state.services, library);
     drawDialog(panel, state, library, undo);
     return panel.changed;
 }
@@ -381,14 +379,13 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
         AppState* app = &state;
         PaletteLibrary* lib = &library;
         UndoHistory* history = &undo;
-        FocusedTools::addQuitQuestion(state.focusedTool, ToolId::Palettes,
-                                      [owner, app, lib, history](std::function<void()> resume) {
-                                          return PaletteQuitGuard::check(*owner, PaletteEditorWindow::links(*app), *lib,
-                                                                         *history,
-                                                                         std::move(resume));
-                                      });
+        FocusedTools::addQuitQuestion(
+            state.focusedTool, ToolId::Palettes, [owner, app, lib, history](std::function<void()> resume) {
+                return PaletteQuitGuard::check(*owner, PaletteEditorWindow::links(*app, *history), *lib,
+                                               std::move(resume));
+            });
     }
-    PaletteLibraryPanels::pollFromImage(panel, state.document, state.activePaletteIndex, state.status, library, undo);
+    PaletteLibraryPanels::pollFromImage(panel, textureEditRefs(state, undo), library);
     const ImGuiIO& io = ImGui::GetIO();
     PaletteLibraryPanels::HoverInput input;
     input.now = Clock::now();
@@ -397,7 +394,7 @@ void update(PaletteLibraryPanel& panel, AppState& state, PaletteLibrary& library
     PaletteLibraryPanels::hoverPreview(panel, state.focusedTool, state.document, state.livePreviewView, library, input);
     if (state.requests.paletteEditorRequested) {
         state.requests.paletteEditorRequested = false;
-        PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(state), library, undo);
+        PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(state, undo), library);
     }
     PaletteEditorWindow::draw(panel.editor, state, library, undo);
 }

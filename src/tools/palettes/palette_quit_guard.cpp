@@ -48,9 +48,9 @@ bool retrySave(StatusLine& status, PaletteLibrary& library) {
     return false;
 }
 
-bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
+bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library,
            std::function<void()> resume) {
-    if (!PaletteEditors::guardQuit(panel.editor, links, library, undo, resume)) return false;
+    if (!PaletteEditors::guardQuit(panel.editor, links, library, resume)) return false;
     const uint64_t quit = links.focusedTool.quit;
     if (!library.hasUnwrittenChanges() || (quit != 0 && panel.quitPastUnwritten == quit)) return true;
 
@@ -65,7 +65,7 @@ bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary&
     prompt.message = names.empty() ? std::string("Palette changes are not saved to user data yet. Try again?")
                                    : formatText("Not saved to user data yet: %s. Try again?", names.c_str());
     prompt.buttons.push_back({"Save", [links, lib, next] {
-                                  if (retrySave(links.status, *lib) && *next) (*next)();
+                                  if (retrySave(links.edits.status, *lib) && *next) (*next)();
                               }});
     prompt.buttons.push_back({"Don't save", [owner, quit, next] {
                                   // Holds for the rest of this quit: its later questions
@@ -75,8 +75,7 @@ bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary&
                               }});
     prompt.buttons.push_back({"Cancel", nullptr});
     prompt.defaultButton = 0;
-    prompt.escapeAnswer = EscapeAnswer::Button;
-    prompt.escapeButton = 2;
+    prompt.escapeAnswer = EscapeAnswer::LastButton;
     enqueuePrompt(links.prompts, std::move(prompt));
     return false;
 }

@@ -20,8 +20,7 @@ namespace PaletteQuitGuard {
 // The quit guard: true when nothing needs asking. Otherwise it queues the
 // question and returns false (the quit stops); a Save that reaches the
 // file, or "Don't save", resumes the quit through `resume`.
-bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, UndoHistory& undo,
-           std::function<void()> resume);
+bool check(PaletteLibraryPanel& panel, PaletteEditorLinks links, PaletteLibrary& library, std::function<void()> resume);
 
 // How many names a message lists before "and N more": a list past its
 // limits can leave thousands unwritten, and each name may take 256 bytes.

@@ -65,6 +65,8 @@ struct BatchPanelFixture {
     AppState state;
     PaletteLibrary library;
     PresetStore presets;
+
+    BatchSourceRefs sources() const { return {state.document, state.exportOptions, library, presets}; }
 };
 
 }  // namespace
@@ -194,13 +196,10 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), 2);
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(
-        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error, true))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), options, error, true)) << error;
     EXPECT_EQ(options.palette, f.library.palettes[2].id);
     EXPECT_EQ(recipePixelSize(options), 11);
-    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
-                                            f.presets, "prog");
+    const std::string command = commandText(panel, f.sources(), f.state.status, "prog");
     EXPECT_NE(command.find("--palette " + f.library.palettes[2].id), std::string::npos) << command;
 
     // B deleted too: Defaults, with a word on the window.
@@ -208,8 +207,7 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     settleSettingsSource(panel, f.state.document, f.presets);
     EXPECT_EQ(panel.settingsSource, BatchSettingsSource::Defaults);
     EXPECT_EQ(sourceNotice(panel), "The preset B was deleted. Defaults apply.");
-    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), options, error)) << error;
     EXPECT_EQ(options.recipe, "");
 
     // Blues renamed, then deleted: no run with another palette than the one
@@ -220,10 +218,9 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     followRenames(panel, f.presets, f.library);
     EXPECT_EQ(chosenPaletteIndex(panel, f.library), -1);
     EXPECT_EQ(paletteNotice(panel, f.library), "The palette Deep blues was deleted. Choose another.");
-    EXPECT_FALSE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error));
+    EXPECT_FALSE(buildOptions(panel, f.sources(), options, error));
     EXPECT_EQ(error, "The palette Deep blues was deleted. Choose another.");
-    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
-                          "prog"), "");
+    EXPECT_EQ(commandText(panel, f.sources(), f.state.status, "prog"), "");
     EXPECT_EQ(f.state.status.text, "The palette Deep blues was deleted. Choose another.");
 
     // Choosing again clears both words.
@@ -231,8 +228,7 @@ TEST(BatchPanelTest, AChosenPresetAndPaletteOutliveChangesToTheirLists) {
     choosePalette(panel, f.library, -1);
     EXPECT_EQ(sourceNotice(panel), "");
     EXPECT_EQ(paletteNotice(panel, f.library), "");
-    EXPECT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
-        << error;
+    EXPECT_TRUE(buildOptions(panel, f.sources(), options, error)) << error;
     EXPECT_EQ(options.palette, "");
 }
 
@@ -254,8 +250,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     f.state.exportOptions.nameTemplate = "{name}_x";
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), options, error)) << error;
     EXPECT_EQ(options.inputs, panel.inputs);
     EXPECT_EQ(options.out, "/out");
     EXPECT_EQ(options.recipe, "");
@@ -275,7 +270,7 @@ TEST(BatchPanelTest, OptionsFollowTheWindowAndTheDocument) {
     EXPECT_FALSE(options.glb);
 
     panel.settingsSource = BatchSettingsSource::Current;
-    EXPECT_FALSE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error));
+    EXPECT_FALSE(buildOptions(panel, f.sources(), options, error));
     EXPECT_EQ(error, "Open an image first, or choose Defaults.");
 }
 
@@ -299,12 +294,10 @@ TEST(BatchPanelTest, RelativePathsMeanTheStartFolder) {
     const std::string resolved = (start.path().parent_path() / "Bob's renders").string();
     BatchOptions options;
     std::string error;
-    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, options, error))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), options, error)) << error;
     EXPECT_EQ(options.out, resolved);
     EXPECT_EQ(std::string(panel.outputFolder.data()), resolved);
-    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
-                                            f.presets, "prog");
+    const std::string command = commandText(panel, f.sources(), f.state.status, "prog");
     EXPECT_NE(command.find(" --out " + BatchCommandText::quoteArgument(resolved)), std::string::npos) << command;
 }
 
@@ -321,36 +314,29 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     panel.inputs = {"a.png"};
     setOutputFolder(panel, "out");
 
-    const std::string first = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
-                                          f.presets, "prog");
+    const std::string first = commandText(panel, f.sources(), f.state.status, "prog");
     BatchOptions copied;
     std::string error;
-    ASSERT_TRUE(
-        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, copied, error, true))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), copied, error, true)) << error;
     ASSERT_NE(first.find("--recipe " + copied.recipe), std::string::npos) << first;
     EXPECT_NE(copied.recipe, batchSettingsPath());
     std::string recipeBytes = TestSupport::readBytes(copied.recipe);
     EXPECT_NE(recipeBytes.find("\"Batch\""), std::string::npos);
 
     // The same settings name the same file; other settings another one.
-    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
-                          "prog"), first);
+    EXPECT_EQ(commandText(panel, f.sources(), f.state.status, "prog"), first);
     texture.edit.settings.pixelSize = 9;
     BatchOptions later;
-    ASSERT_TRUE(buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, later, error))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), later, error)) << error;
     EXPECT_EQ(later.recipe, batchSettingsPath());
-    const std::string second = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
-                                           f.presets, "prog");
+    const std::string second = commandText(panel, f.sources(), f.state.status, "prog");
     EXPECT_NE(second, first);
     EXPECT_EQ(TestSupport::readBytes(copied.recipe), recipeBytes);
     EXPECT_NE(TestSupport::readBytes(batchSettingsPath()), recipeBytes);
 
     // A failure leaves no text and says why.
     f.state.document.activeTexture = -1;
-    EXPECT_EQ(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
-                          "prog"), "");
+    EXPECT_EQ(commandText(panel, f.sources(), f.state.status, "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
 }
@@ -385,8 +371,7 @@ TEST(BatchPanelTest, ACopiedCommandNamesTheUserDataFolderOfItsPalettes) {
 
     const std::string data = AppPaths::userDataDir().string();
     EXPECT_EQ(commandDataFolder(), data);
-    const std::string command = commandText(panel, f.state.document, f.state.exportOptions, f.state.status,
-                                            f.library, f.presets, QUORVEL_BINARY);
+    const std::string command = commandText(panel, f.sources(), f.state.status, QUORVEL_BINARY);
     const std::string front = "QUORVEL_MOSAICOR_DATA_DIR=" + BatchCommandText::quoteArgument(data) + " " +
                               BatchCommandText::quoteArgument(QUORVEL_BINARY) + " --batch ";
     EXPECT_EQ(command.rfind(front, 0), 0u) << command;
@@ -414,8 +399,7 @@ TEST(BatchPanelTest, ACopiedCommandNamesTheUserDataFolderOfItsPalettes) {
     const std::string saved = sandbox;
     ::setenv("QUORVEL_MOSAICOR_DATA_DIR", "", 1);
     EXPECT_EQ(commandDataFolder(), "");
-    const std::string plain = commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library,
-                                          f.presets, "prog");
+    const std::string plain = commandText(panel, f.sources(), f.state.status, "prog");
     ::setenv("QUORVEL_MOSAICOR_DATA_DIR", saved.c_str(), 1);
     EXPECT_EQ(plain.rfind("prog --batch ", 0), 0u) << plain;
 }
@@ -448,9 +432,7 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     texture.edit.settings.pixelSize = 5;
     BatchOptions first;
     std::string error;
-    ASSERT_TRUE(
-        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, first, error, true))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), first, error, true)) << error;
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(first.recipe, now - std::chrono::seconds(2000));
     // Twelve from earlier sessions, newer than it, oldest first.
@@ -464,8 +446,7 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
     }
     TestSupport::writeBytes(data / "batch-settings-notes.json", "mine");
 
-    ASSERT_NE(commandText(panel, f.state.document, f.state.exportOptions, f.state.status, f.library, f.presets,
-                          "prog"), "");
+    ASSERT_NE(commandText(panel, f.sources(), f.state.status, "prog"), "");
     std::set<std::string> expected(earlier.begin() + 3, earlier.end());
     expected.insert(fs::path(first.recipe).filename().string());
     EXPECT_EQ(recipes(), expected);
@@ -473,9 +454,7 @@ TEST(BatchPanelTest, CopiedCommandsKeepOnlyTheNewestRecipes) {
 
     texture.edit.settings.pixelSize = 9;
     BatchOptions second;
-    ASSERT_TRUE(
-        buildOptions(panel, {f.state.document, f.state.exportOptions, f.library, f.presets}, second, error, true))
-        << error;
+    ASSERT_TRUE(buildOptions(panel, f.sources(), second, error, true)) << error;
     expected.erase(earlier[3]);
     expected.insert(fs::path(second.recipe).filename().string());
     EXPECT_EQ(recipes(), expected);
@@ -529,7 +508,7 @@ TEST(BatchPanelTest, EveryFileLayoutIsProcessed) {
     }
     setOutputFolder(panel, (temp / "out put").string());
 
-    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
+    process(panel, f.sources(), f.state.status, f.state.prompts);
     ASSERT_TRUE(hasJob(panel));
     waitForBatchPanelJob(panel, f.state);
     EXPECT_EQ(panel.result.saved, int(layouts.size())) << f.state.status.text << (panel.result.errors.empty() ? "" : panel.result.errors.front());
@@ -557,7 +536,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
     panel.inputs = {(temp / "rgb.png").string(), (temp / "grey.png").string(), (temp / "grey-alpha.png").string()};
     setOutputFolder(panel, (temp / "out").string());
 
-    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
+    process(panel, f.sources(), f.state.status, f.state.prompts);
     EXPECT_TRUE(f.state.prompts.empty());
     ASSERT_TRUE(hasJob(panel));
     waitForBatchPanelJob(panel, f.state);
@@ -572,7 +551,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
 
     // Again: every file is there, so the question comes first, with Cancel
     // as the default and Escape's answer.
-    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
+    process(panel, f.sources(), f.state.status, f.state.prompts);
     EXPECT_FALSE(hasJob(panel));
     ASSERT_EQ(f.state.prompts.size(), 1u);
     const Prompt& prompt = f.state.prompts.front();
@@ -588,7 +567,7 @@ TEST(BatchPanelTest, ARealBatchReportsOnTheStatusLine) {
 
     // One input that fails: a warning without a folder, the error listed.
     panel.inputs.push_back((temp / "broken.png").string());
-    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
+    process(panel, f.sources(), f.state.status, f.state.prompts);
     ASSERT_TRUE(answerFrontPrompt(f.state.prompts, f.state.status, 0));  // Replace
     ASSERT_TRUE(hasJob(panel));
     EXPECT_FALSE(panel.hasResult);  // the previous result goes at the start
@@ -612,7 +591,7 @@ TEST(BatchPanelTest, CancelStopsBeforeTheNextFile) {
     }
     setOutputFolder(panel, (temp / "out").string());
     EXPECT_FALSE(isRunning(panel));
-    process(panel, f.state.document, f.state.exportOptions, f.state.status, f.state.prompts, f.library, f.presets);
+    process(panel, f.sources(), f.state.status, f.state.prompts);
     ASSERT_TRUE(hasJob(panel));
     requestCancel(panel);
     EXPECT_TRUE(cancelRequested(panel));

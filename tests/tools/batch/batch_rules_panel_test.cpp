@@ -182,8 +182,8 @@ TEST(BatchRulesPanelTest, ApplyAllRulesIsOneStep) {
     off.recipeId = "gone";
     f.presets.addBatchRule(off);
 
-    EXPECT_EQ(applyAllRules(f.state.document, f.state.activePaletteIndex, documentSettingsRefs(f.state), f.state.status,
-                            f.library, f.presets, f.history), 2);
+    EXPECT_EQ(applyAllRules(textureEditRefs(f.state, f.history), documentSettingsRefs(f.state), f.library, f.presets),
+              2);
     ASSERT_EQ(f.history.undo.size(), 1u);
     EXPECT_EQ(f.history.undo.back().label, "Rules");
     EXPECT_EQ(f.state.status.text, "Rules applied: 2.");
@@ -195,8 +195,8 @@ TEST(BatchRulesPanelTest, ApplyAllRulesIsOneStep) {
     missing.name = "Missing";
     missing.recipeId = "deleted-preset";
     f.presets.addBatchRule(missing);
-    EXPECT_EQ(applyAllRules(f.state.document, f.state.activePaletteIndex, documentSettingsRefs(f.state), f.state.status,
-                            f.library, f.presets, f.history), 0);
+    EXPECT_EQ(applyAllRules(textureEditRefs(f.state, f.history), documentSettingsRefs(f.state), f.library, f.presets),
+              0);
     EXPECT_EQ(f.history.undo.size(), 1u);
     EXPECT_EQ(f.state.status.text, "Rules applied: 0. Skipped with a missing preset or palette: 1.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);

@@ -119,9 +119,9 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     int columns = 4, rows = 4;
     int shown[2];
     for (const int typed : {1, 10, 102, 1024}) {
-        const int values[2] = {typed, 4};
-        EXPECT_FALSE(
-            GifExportPanel::sliceFieldFrame(draft, Grid, true, values, false, true, {columns, rows, 1, 65535}));
+        EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
+            draft, Grid, {.edited = true, .typed = {typed, 4}, .left = false, .active = true},
+            {columns, rows, 1, 65535}));
         EXPECT_EQ(columns, 4) << typed;
         GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
         EXPECT_EQ(shown[0], typed);
@@ -130,23 +130,25 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     int gapX = 0, gapY = 0;
     GifExportPanel::sliceFieldShown(draft, Gap, gapX, gapY, shown);
     EXPECT_EQ(shown[0], 0);
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Gap, false, shown, true, false, {gapX, gapY, 0, 65535}));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
+        draft, Gap, {.edited = false, .typed = {shown[0], shown[1]}, .left = true, .active = false},
+        {gapX, gapY, 0, 65535}));
     EXPECT_EQ(columns, 4);
 
-    const int last[2] = {1024, 4};
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, false, last, true, false, {columns, rows, 1, 65535}));
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(
+        draft, Grid, {.edited = false, .typed = {1024, 4}, .left = true, .active = false}, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 1024);
     EXPECT_FALSE(draft.field.has_value());
 
     // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
-    const int tooMany[2] = {70000, 0};
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, true, tooMany, true, false, {columns, rows, 1, 65535}));
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(
+        draft, Grid, {.edited = true, .typed = {70000, 0}, .left = true, .active = false}, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 65535);
     EXPECT_EQ(rows, 1);
-    const int abandoned[2] = {7, 7};
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, true, abandoned, false, true, {columns, rows, 1, 65535}));
-    EXPECT_FALSE(
-        GifExportPanel::sliceFieldFrame(draft, Grid, false, abandoned, false, false, {columns, rows, 1, 65535}));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
+        draft, Grid, {.edited = true, .typed = {7, 7}, .left = false, .active = true}, {columns, rows, 1, 65535}));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
+        draft, Grid, {.edited = false, .typed = {7, 7}, .left = false, .active = false}, {columns, rows, 1, 65535}));
     GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
     EXPECT_EQ(shown[0], 65535);
 }

@@ -147,8 +147,7 @@ TEST(RipWork, RotateThenUndoRestoresTheImage) {
     EXPECT_FALSE(panel.commitTask.valid());
     EXPECT_EQ(panel.pendingCommit.textureIndex, -1);
 
-    undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex, app.state.services,
-         app.state.status, app.history, app.library);
+    undo(textureEditRefs(app.state, app.history), documentSettingsRefs(app.state), app.state.services, app.library);
     EXPECT_EQ(entry.source.image.width, 300);
     EXPECT_EQ(entry.source.image.height, 200);
 }
@@ -182,8 +181,10 @@ TEST(RipWork, AReplaceIsRefusedWhenTheImageChangedMeanwhile) {
     };
     const Change changes[] = {
         {"undo of an earlier edit",
-         [](RipApp& app) { undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex,
-                                app.state.services, app.state.status, app.history, app.library); }},
+         [](RipApp& app) {
+             undo(textureEditRefs(app.state, app.history), documentSettingsRefs(app.state), app.state.services,
+                  app.library);
+         }},
         {"another document", [](RipApp& app) { ++app.state.document.generation; }},
         {"texture gone", [](RipApp& app) { app.state.document.textures.clear(); }},
     };
@@ -429,7 +430,6 @@ TEST(RipWork, ReplacingWithTheRipOfATiltedBoardGivesStraightSquares) {
                     else EXPECT_GT(value, 185) << x << "," << y;
                 }
         }
-    undo(app.state.document, documentSettingsRefs(app.state), app.state.activePaletteIndex, app.state.services,
-         app.state.status, app.history, app.library);
+    undo(textureEditRefs(app.state, app.history), documentSettingsRefs(app.state), app.state.services, app.library);
     EXPECT_EQ(app.state.document.textures[0]->source.image.width, 400);
 }

@@ -66,7 +66,7 @@ TEST(LookGallery, APreviewFollowsARestOfAMomentAndTheWheelStartsItAgain) {
     PresetStore presets;
     LooksPanel panel;
     const std::vector<LookEntry> list = LooksSection::buildLookList(state.document.textures[0].get(), library, presets);
-    const auto& requested = state.livePreviewView.previewRequested[lookPreviewSlot];
+    const auto& requested = state.livePreviewView.previewRequested[PreviewSlot::LookGalleryHover];
     const auto hover = [&](int index, double at, bool wheel = false) {
         clock.set(at);
         panel.hoveredLook = index;
@@ -81,7 +81,8 @@ TEST(LookGallery, APreviewFollowsARestOfAMomentAndTheWheelStartsItAgain) {
     hover(6, 10.26);
     EXPECT_TRUE(requested);
     EXPECT_EQ(panel.previewedLook, 6);
-    EXPECT_TRUE(settingsEqual(state.livePreviewView.previewRequests[lookPreviewSlot].settings, list[6].look.settings));
+    EXPECT_TRUE(settingsEqual(state.livePreviewView.previewRequests[PreviewSlot::LookGalleryHover].settings,
+                              list[6].look.settings));
     // Away and back within the moment keeps the first preview.
     hover(7, 10.3);
     hover(6, 10.35);

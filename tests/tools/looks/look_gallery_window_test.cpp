@@ -168,7 +168,7 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     ASSERT_TRUE(frameUntil([&] {
         return LivePreviews::isPreviewSlotCurrent(app.state.livePreviewView, app.state.document.activeTexture,
                                                   app.state.document.generation) &&
-               app.state.livePreviewView.previewRequested[lookPreviewSlot];
+               app.state.livePreviewView.previewRequested[PreviewSlot::LookGalleryHover];
     }));
     const std::string previewed = imageViewPixels("hover-preview");
     EXPECT_NE(previewed, original);
@@ -180,7 +180,8 @@ TEST_F(LookGalleryProgram, ThumbnailsSearchHoverPreviewApplyAndTheLookSheet) {
     EXPECT_EQ(undoLabel(app.undoHistory), "Look");
     EXPECT_EQ(LooksSection::currentLookName(looks, app.state.document, app.paletteLibrary, app.presetStore),
               "PS1 Horror");
-    ASSERT_TRUE(frameUntil([&] { return settled() && !app.state.livePreviewView.previewRequested[lookPreviewSlot]; }));
+    ASSERT_TRUE(frameUntil(
+        [&] { return settled() && !app.state.livePreviewView.previewRequested[PreviewSlot::LookGalleryHover]; }));
     const std::string applied = imageViewPixels("applied");
     EXPECT_NE(applied, original);
     press("Escape");

@@ -75,7 +75,7 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "Type a name first.");
     paletteActionsSetField(f.panel.dialogName, "Pasted Palette");
 
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     const int index = f.index("Pasted Palette");
     ASSERT_GE(index, 0);
     const std::vector<Color> expected = {Color{255, 0, 0, 255}, Color{0, 255, 0, 255}, Color{0, 0, 255, 255}};
@@ -93,7 +93,8 @@ TEST(PaletteActions, PasteHexCountsColorsAndSkippedLines) {
 
 TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     PaletteActionsFixture f;
-    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber")), 0);
+    ASSERT_GE(PaletteActions::duplicatePalette(f.panel, textureEditRefs(f.state, f.undo), f.library, f.index("Amber")),
+              0);
     const int copy = f.index("Amber copy");
     ASSERT_GE(copy, 0);
     EXPECT_TRUE(f.library.palettes[size_t(copy)].isUser);
@@ -108,7 +109,7 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     ASSERT_EQ(f.panel.dialogKind, PaletteDialogKind::Rename);
     EXPECT_STREQ(f.panel.dialogName.data(), "Amber copy");
     paletteActionsSetField(f.panel.dialogName, "Mine");
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     EXPECT_EQ(f.index("Amber copy"), -1);
     const int renamed = f.library.indexOfId(copyId);
     ASSERT_GE(renamed, 0);
@@ -158,7 +159,7 @@ TEST(PaletteActions, UndoOfDeleteRelinksTheTexture) {
 TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     PaletteActionsFixture f;
     f.library.loadErrorPath = AppPaths::userPalettesPath();
-    PaletteActions::duplicatePalette(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, f.index("Amber"));
+    PaletteActions::duplicatePalette(f.panel, textureEditRefs(f.state, f.undo), f.library, f.index("Amber"));
     EXPECT_GE(f.index("Amber copy"), 0);
     EXPECT_EQ(f.state.status.text, "Duplicated Amber for this session. Could not save it to user data.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Warning);

@@ -80,12 +80,13 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
     EXPECT_EQ(f.editor.document.selected, (std::vector<uint8_t>{1, 0}));
     EXPECT_FALSE(PaletteEditors::hasUnsavedChanges(f.editor));
     PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
-    EXPECT_TRUE(f.state.livePreviewView.previewRequested[0]);
-    EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors, paletteEditorTwo);
+    EXPECT_TRUE(f.state.livePreviewView.previewRequested[PreviewSlot::PaletteEditor]);
+    EXPECT_EQ(f.state.livePreviewView.previewRequests[PreviewSlot::PaletteEditor].palette.colors, paletteEditorTwo);
     f.editColors();
     EXPECT_TRUE(PaletteEditors::hasUnsavedChanges(f.editor));
     PaletteEditors::updatePreview(f.editor, f.state.livePreviewView);
-    EXPECT_EQ(f.state.livePreviewView.previewRequests[0].palette.colors[0], (Color{9, 9, 9, 255}));
+    EXPECT_EQ(f.state.livePreviewView.previewRequests[PreviewSlot::PaletteEditor].palette.colors[0],
+              (Color{9, 9, 9, 255}));
 
     // The undo hook acts on the palette.
     PaletteEditors::installUndoHook(f.editor, f.state.focusedTool);
@@ -97,7 +98,7 @@ TEST(PaletteEditor, LoadTracksChangesAndPostsThePreview) {
 
     PaletteEditors::close(f.editor, f.state.focusedTool, f.state.livePreviewView);
     EXPECT_FALSE(f.editor.open);
-    EXPECT_FALSE(f.state.livePreviewView.previewRequested[0]);
+    EXPECT_FALSE(f.state.livePreviewView.previewRequested[PreviewSlot::PaletteEditor]);
     EXPECT_FALSE(FocusedTools::owns(f.state.focusedTool, ToolId::PaletteEditor));
 }
 
@@ -108,7 +109,7 @@ TEST(PaletteEditor, RenamedUserPaletteKeepsItsIdAndRequeuesItsTextures) {
     PaletteEditors::load(f.editor, f.state.focusedTool, mine.name, mine.colors, mine.id, mine.tags);
     f.editColors();
     f.setName("Zed");
-    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
     ASSERT_EQ(f.library.palettes.size(), 1u);
     EXPECT_EQ(f.library.palettes[0].id, id);
     EXPECT_EQ(f.library.palettes[0].name, "Zed");
@@ -123,7 +124,7 @@ TEST(PaletteEditor, CopySavesAsNewPaletteForTheActiveTexture) {
     PaletteEditorFixture f;
     f.state.document.textures[0]->edit.settings.paletteEnabled = false;
     PaletteEditors::load(f.editor, f.state.focusedTool, "Mine", paletteEditorTwo, "", {"retro"});
-    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+    EXPECT_TRUE(PaletteEditors::save(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
     const int added = f.library.indexOfName("Mine (2)");
     ASSERT_GE(added, 0);
     EXPECT_EQ(f.library.palettes[size_t(added)].tags, std::vector<std::string>{"retro"});
@@ -138,7 +139,7 @@ TEST(PaletteEditor, ClosePromptOffersSaveOnlyWhenValid) {
     f.editor.document.deleteSelected();
     f.editor.document.colors.pop_back();  // one colour: cannot be saved
     f.editor.document.selected.pop_back();
-    PaletteEditors::confirmClose(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, {});
+    PaletteEditors::confirmClose(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library, {});
     ASSERT_EQ(f.state.prompts.size(), 1u);
     const Prompt& prompt = f.state.prompts.front();
     EXPECT_EQ(prompt.title, "Unsaved palette");
@@ -156,7 +157,7 @@ TEST(PaletteEditor, ANewPaletteIsNamedInTheLanguage) {
     PaletteEditorFixture f;
     f.state.activePaletteIndex = -1;
     PaletteLibraryPanel panel;
-    PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteLibraryPanels::openEditorFromMenu(panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     EXPECT_TRUE(panel.editor.open);
     EXPECT_STREQ(panel.editor.nameBuffer.data(), "Eigene Palette");
 }
@@ -165,14 +166,14 @@ TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     PaletteEditorFixture f;
     PaletteEditors::load(f.editor, f.state.focusedTool, "First", paletteEditorTwo, "", {});
     f.editColors();
-    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library,
                          Palette{.name = "Second", .colors = paletteEditorTwo});
     ASSERT_EQ(f.state.prompts.size(), 1u);
     EXPECT_EQ(f.state.prompts.front().buttons[0].label, "Save");
     EXPECT_EQ(f.state.prompts.front().defaultButton, 0);
     answerFrontPrompt(f.state.prompts, f.state.status, 2);  // Keep editing
     EXPECT_STREQ(f.editor.nameBuffer.data(), "First");
-    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+    PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library,
                          Palette{.name = "Second", .colors = paletteEditorTwo});
     answerFrontPrompt(f.state.prompts, f.state.status, 1);  // Discard
     EXPECT_STREQ(f.editor.nameBuffer.data(), "Second");
@@ -193,7 +194,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
         PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
         bool quit = false;
         f.editColors();
-        EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo,
+        EXPECT_FALSE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library,
                                                [&] { quit = true; }));
         ASSERT_EQ(f.state.prompts.size(), 1u);
         answerFrontPrompt(f.state.prompts, f.state.status, 0);  // Save
@@ -210,7 +211,7 @@ TEST(PaletteEditor, FailedSaveStopsTheQuit) {
 TEST(PaletteEditor, QuitWithoutChangesGoesOn) {
     PaletteEditorFixture f;
     PaletteEditors::load(f.editor, f.state.focusedTool, "Night", paletteEditorTwo, "", {});
-    EXPECT_TRUE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state), f.library, f.undo, [] {}));
+    EXPECT_TRUE(PaletteEditors::guardQuit(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library, [] {}));
     EXPECT_TRUE(f.state.prompts.empty());
 }
 

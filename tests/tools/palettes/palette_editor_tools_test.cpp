@@ -147,10 +147,10 @@ TEST(PaletteEditorTools, AddColorAndHexField) {
     EXPECT_EQ(editor.document.colors[2].g, 128);
     std::strcpy(editor.hexText.data(), "zz");
     EXPECT_FALSE(PaletteEditorTools::applyHexText(editor));
-    PaletteEditorTools::syncPicker(editor, Color{255, 0, 0, 255}, 3);
+    PaletteEditorTools::syncPicker(editor, Color{255, 0, 0, 255}, PaletteEditorTools::PickerSource::Elsewhere);
     EXPECT_STREQ(editor.hexText.data(), "#FF0000");
     EXPECT_FLOAT_EQ(editor.pickerRgb[0], 1.0f);
-    PaletteEditorTools::syncPicker(editor, Color{128, 128, 128, 255}, 3);
+    PaletteEditorTools::syncPicker(editor, Color{128, 128, 128, 255}, PaletteEditorTools::PickerSource::Elsewhere);
     EXPECT_FLOAT_EQ(editor.hue, 0.0f);  // a grey keeps the hue
     EXPECT_FLOAT_EQ(editor.saturation, 0.0f);
     PaletteEditor empty = paletteToolsEditor({});

@@ -86,7 +86,7 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     PaletteFromImageFixture f;
     f.panel.fromImageAllTextures = true;
     PaletteActions::requestDialog(f.panel, PaletteDialogKind::FromImage, "Hero Palette");
-    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state), f.library, f.undo);
+    PaletteActions::confirmDialog(f.panel, PaletteEditorWindow::links(f.state, f.undo), f.library);
     EXPECT_EQ(f.launchedImages, 2u);  // the grey texture is skipped
     EXPECT_EQ(f.state.status.text, "Making Hero Palette");
     // A second request waits for the first.
@@ -95,10 +95,10 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
     f.panel.dialogName.fill('\0');
     EXPECT_STREQ(PaletteActions::dialogBlockReason(f.panel), "The last palette is still being made.");
 
-    PaletteLibraryPanels::pollFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo);
+    PaletteLibraryPanels::pollFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library);
     EXPECT_TRUE(f.library.palettes.empty());
     f.result.set_value({Color{1, 1, 1, 255}, Color{2, 2, 2, 255}});
-    PaletteLibraryPanels::pollFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo);
+    PaletteLibraryPanels::pollFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library);
     ASSERT_EQ(f.library.palettes.size(), 1u);
     EXPECT_EQ(f.library.palettes[0].name, "Hero Palette");
     EXPECT_EQ(f.state.document.textures[0]->edit.paletteIndex, 0);
@@ -109,20 +109,20 @@ TEST(PaletteFromImage, ResultIsAddedAndSelected) {
 TEST(PaletteFromImage, StaleOrEmptyResults) {
     {
         PaletteFromImageFixture f;
-        PaletteLibraryPanels::startFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, "Old");
+        PaletteLibraryPanels::startFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library, "Old");
         EXPECT_EQ(f.launchedImages, 1u);
         ++f.state.document.generation;  // the document was replaced meanwhile
         f.result.set_value({Color{1, 1, 1, 255}, Color{2, 2, 2, 255}});
-        PaletteLibraryPanels::pollFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo);
+        PaletteLibraryPanels::pollFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library);
         EXPECT_TRUE(f.library.palettes.empty());
         EXPECT_EQ(f.state.status.text, "Making Old");
         EXPECT_FALSE(PaletteLibraryPanels::fromImageRunning(f.panel));
     }
     {
         PaletteFromImageFixture f;
-        PaletteLibraryPanels::startFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, "Empty");
+        PaletteLibraryPanels::startFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library, "Empty");
         f.result.set_value({});
-        PaletteLibraryPanels::pollFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo);
+        PaletteLibraryPanels::pollFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library);
         EXPECT_TRUE(f.library.palettes.empty());
         EXPECT_EQ(f.state.status.text, "Could not build a palette from that image.");
         EXPECT_EQ(f.state.status.kind, StatusKind::Error);
@@ -134,7 +134,7 @@ TEST(PaletteFromImage, StaleOrEmptyResults) {
             throw std::runtime_error("no threads");
         };
         f.panel.fromImageColors = 4;
-        PaletteLibraryPanels::startFromImage(f.panel, f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.undo, "Now");
+        PaletteLibraryPanels::startFromImage(f.panel, textureEditRefs(f.state, f.undo), f.library, "Now");
         ASSERT_EQ(f.library.palettes.size(), 1u);
         EXPECT_LE(f.library.palettes[0].colors.size(), 4u);
         EXPECT_EQ(f.state.status.text, "Added Now");

@@ -211,23 +211,23 @@ TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
     };
     rest(1, 10.0);
     rest(1, 10.1);
-    EXPECT_FALSE(view.previewRequested[1]);
+    EXPECT_FALSE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
     rest(1, 10.16);
-    ASSERT_TRUE(view.previewRequested[1]);
-    EXPECT_EQ(view.previewRequests[1].palette.name, "Blues");
-    EXPECT_TRUE(view.previewRequests[1].paletteEnabled);
+    ASSERT_TRUE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
+    EXPECT_EQ(view.previewRequests[PreviewSlot::PaletteLibraryHover].palette.name, "Blues");
+    EXPECT_TRUE(view.previewRequests[PreviewSlot::PaletteLibraryHover].paletteEnabled);
     // Leaving the list restores the image.
     rest(noPaletteRow, 10.2);
-    EXPECT_FALSE(view.previewRequested[1]);
+    EXPECT_FALSE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
 
     // The palette in use shows no preview, unless the editor is open.
     PaletteLibraryPanels::selectRow(f.panel, f.state.document, f.state.activePaletteIndex, f.state.livePreviewView, f.library, f.undo, 2);
     rest(2, 20.0);
     rest(2, 20.2);
-    EXPECT_FALSE(view.previewRequested[1]);
+    EXPECT_FALSE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
     f.panel.editor.open = true;
     rest(2, 20.3);
-    EXPECT_TRUE(view.previewRequested[1]);
+    EXPECT_TRUE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
     f.panel.editor.open = false;
 
     // No preview starts while a colour pick is pending.
@@ -235,7 +235,7 @@ TEST(PaletteLibraryPanel, RestingOnARowPreviewsIt) {
     FocusedTools::beginPick(f.state.focusedTool, [](Color) {});
     rest(0, 30.0);
     rest(0, 31.0);
-    EXPECT_FALSE(view.previewRequested[1]);
+    EXPECT_FALSE(view.previewRequested[PreviewSlot::PaletteLibraryHover]);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct PaletteQuitFixture {
     }
     // The same quit resumed: by this guard's answer, or by a later question's.
     bool checkAgain() {
-        return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state), library, undo, [this] {
+        return PaletteQuitGuard::check(panel, PaletteEditorWindow::links(state, undo), library, [this] {
             if (checkAgain()) ++resumed;
         });
     }
@@ -50,6 +50,12 @@ struct PaletteQuitFixture {
         panel.editor.document.setSelectedColor(Color{9, 9, 9, 255}, false);
     }
     std::string question() const { return state.prompts.empty() ? std::string() : state.prompts.front().message; }
+    // The label of the button Escape answers the question with; empty for none.
+    std::string escapeAnswer() const {
+        if (state.prompts.empty()) return {};
+        const int chosen = chooseModalButton(state.prompts.front(), -1, false, -1, true);
+        return chosen < 0 ? std::string() : state.prompts.front().buttons[size_t(chosen)].label;
+    }
     void answer(const char* label) {
         ASSERT_FALSE(state.prompts.empty());
         const std::vector<PromptButton>& buttons = state.prompts.front().buttons;
@@ -115,11 +121,11 @@ TEST(PaletteQuitGuard, AFailedSaveInTheSessionIsAskedAboutToo) {
         PaletteQuitFixture f;
         f.blockFile(true);
         f.editMine();
-        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+        EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
         EXPECT_EQ(f.state.status.text, "Saved Mine for this session. Could not save it to user data.");
         EXPECT_FALSE(f.quit());
         EXPECT_EQ(f.question(), "Not saved to user data yet: Mine. Try again?");
-        EXPECT_EQ(f.state.prompts.front().escapeButton, 2);
+        EXPECT_EQ(f.escapeAnswer(), "Cancel");
         f.answer(c.answer);
         EXPECT_EQ(f.resumed, c.resumed);
         EXPECT_TRUE(f.state.prompts.empty());
@@ -137,7 +143,7 @@ TEST(PaletteQuitGuard, DontSaveHoldsForTheRestOfThatQuitOnly) {
     PaletteQuitFixture f;
     f.blockFile(true);
     f.editMine();
-    EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state), f.library, f.undo));
+    EXPECT_FALSE(PaletteEditors::save(f.panel.editor, PaletteEditorWindow::links(f.state, f.undo), f.library));
     EXPECT_FALSE(f.quit());
     f.answer("Don't save");
     EXPECT_EQ(f.resumed, 1);
