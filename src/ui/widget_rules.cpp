@@ -91,6 +91,16 @@ float sliderFraction(float value, float minimum, float maximum, bool logarithmic
     return std::min(t, 1.0f);
 }
 
+std::vector<Span> sliderMarkerParts(Span markerX, Span markerY, Span textX, Span textY, float gap) {
+    const bool crosses = markerX.from < textX.to + gap && textX.from - gap < markerX.to &&
+                         markerY.from < textY.to + gap && textY.from - gap < markerY.to;
+    if (!crosses) return {markerY};
+    std::vector<Span> parts;
+    for (const Span part : {Span{markerY.from, textY.from - gap}, Span{textY.to + gap, markerY.to}})
+        if (part.to - part.from >= 1.0f) parts.push_back(part);
+    return parts;
+}
+
 float wheelStep(float value, float minimum, float maximum, float wheel) {
     const float step = wheel > 0.0f ? 1.0f : -1.0f;
     return std::clamp(value + step * (maximum - minimum) * 0.01f, minimum, maximum);

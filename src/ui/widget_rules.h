@@ -38,6 +38,19 @@ bool rowMatches(const std::vector<std::string_view>& words, std::string_view lab
 // for a positive minimum when asked.
 float sliderFraction(float value, float minimum, float maximum, bool logarithmic);
 
+// A stretch from `from` to `to` along one axis, in pixels.
+struct Span {
+    float from = 0.0f;
+    float to = 0.0f;
+};
+
+// The parts of a slider's value marker, a bar over `markerX` by `markerY`:
+// the whole bar when it clears the value's text (its ink over `textX` by
+// `textY`) by `gap`, else the parts above and below the ink with `gap` kept
+// clear, so that the marker never runs through the number. A part shorter
+// than a pixel is left out.
+std::vector<Span> sliderMarkerParts(Span markerX, Span markerY, Span textX, Span textY, float gap);
+
 // Alt + wheel: one step of 1 % of the range (float) or 1 (integer) by the
 // wheel's sign, clamped to the range.
 float wheelStep(float value, float minimum, float maximum, float wheel);

@@ -2,6 +2,7 @@
 #include "ui/widgets.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <imgui_internal.h>
@@ -136,10 +137,38 @@ bool labelColumn(const char* label, const char* help, bool showReset, const char
     return reset;
 }
 
-void drawSliderTrack(const ImVec2& frameMin, const ImVec2& frameMax, float from, float to, bool hovered, bool active) {
+namespace {
+
+// Where the slider's number is inked: centred in the frame as the slider
+// draws it, from the top of its highest glyph to the bottom of its lowest.
+ImRect valueInk(const ImRect& frame, const char* text) {
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const float scale = size / font->FontSize;
+    float top = FLT_MAX, bottom = -FLT_MAX;  // from the line's top
+    for (const char* at = text; *at;) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, nullptr);
+        const ImFontGlyph* glyph = c != 0 && c <= IM_UNICODE_CODEPOINT_MAX ? font->FindGlyph(ImWchar(c)) : nullptr;
+        if (!glyph || !glyph->Visible) continue;
+        top = std::min(top, glyph->Y0 * scale);
+        bottom = std::max(bottom, glyph->Y1 * scale);
+    }
+    if (top >= bottom) return ImRect(frame.Min, frame.Min);  // nothing inked
+    const float width = ImGui::CalcTextSize(text).x;
+    const float left = frame.Min.x + std::max(0.0f, (frame.GetWidth() - width) * 0.5f);
+    const float lineTop = frame.Min.y + std::max(0.0f, (frame.GetHeight() - size) * 0.5f);
+    return ImRect(left, lineTop + top, left + width, lineTop + bottom);
+}
+
+// The frame, the fill from `from` to `to` (fractions of the width) and the
+// value's marker at `to`, which stops short of the number where it would
+// cross it.
+void drawSliderTrack(const ImRect& frame, const ImRect& ink, float from, float to, bool hovered, bool active) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float rounding = style.FrameRounding;
+    const ImVec2 frameMin = frame.Min, frameMax = frame.Max;
     draw->AddRectFilled(frameMin, frameMax,
                         colour(active ? ImGuiCol_FrameBgActive : hovered ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg),
                         rounding);
@@ -158,10 +187,12 @@ void drawSliderTrack(const ImVec2& frameMin, const ImVec2& frameMax, float from,
     const float inset = std::max(1.0f, std::round(0.3f * rounding) + style.FrameBorderSize);
     const float x = std::round(std::clamp(frameMin.x + width * to, frameMin.x + inset, frameMax.x - inset - w));
     const float border = std::max(1.0f, style.FrameBorderSize);
-    draw->AddRectFilled(ImVec2(x, frameMin.y + border), ImVec2(x + w, frameMax.y - border), colour(ImGuiCol_CheckMark));
+    const float gap = std::max(1.0f, std::round(unit()));
+    for (const WidgetRules::Span part : WidgetRules::sliderMarkerParts(
+             {x, x + w}, {frameMin.y + border, frameMax.y - border}, {ink.Min.x, ink.Max.x}, {ink.Min.y, ink.Max.y}, gap))
+        draw->AddRectFilled(ImVec2(x, std::round(part.from)), ImVec2(x + w, std::round(part.to)),
+                            colour(ImGuiCol_CheckMark));
 }
-
-namespace {
 
 template <typename T>
 bool customSlider(const char* label, T& value, T minimum, T maximum, const char* format, ImGuiSliderFlags flags,
@@ -187,12 +218,17 @@ bool customSlider(const char* label, T& value, T minimum, T maximum, const char*
     const bool active = ImGui::IsItemActive();
     draw->ChannelsSetCurrent(0);
     if (!window->SkipItems) {
-        if (ImGui::TempInputIsActive(id))
+        if (ImGui::TempInputIsActive(id)) {
             draw->AddRectFilled(min, max, colour(ImGuiCol_FrameBgActive), ImGui::GetStyle().FrameRounding);
-        else
-            drawSliderTrack(min, max, zero,
+        } else {
+            char text[64];
+            ImGui::DataTypeFormatString(text, IM_ARRAYSIZE(text), type, &value,
+                                        format ? format : ImGui::DataTypeGetInfo(type)->PrintFmt);
+            const ImRect frame(min, max);
+            drawSliderTrack(frame, valueInk(frame, text), zero,
                             WidgetRules::sliderFraction(float(value), float(minimum), float(maximum), logarithmic),
                             hovered, active);
+        }
     }
     draw->ChannelsMerge();
     return changed;

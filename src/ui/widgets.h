@@ -89,7 +89,6 @@ bool sliderFloatCustom(const char* label, float& value, float minimum, float max
                        ImGuiSliderFlags flags);
 bool sliderIntCustom(const char* label, int& value, int minimum, int maximum, const char* format,
                      ImGuiSliderFlags flags);
-void drawSliderTrack(const ImVec2& frameMin, const ImVec2& frameMax, float from, float to, bool hovered, bool active);
 bool styledCheckbox(const char* label, bool& value);
 bool beginComboFrame(const char* label, const char* preview);
 bool threeChoiceCombo(const char* label, int& index, const char* first, const char* second, const char* third);

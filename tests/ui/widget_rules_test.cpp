@@ -89,6 +89,32 @@ TEST(WidgetRules, SliderRulesTable) {
     EXPECT_TRUE(WidgetRules::resetShown(5, 4));
 }
 
+// The value marker of a slider stops short of the number it would cross
+// (German "0.00 EV" at the middle of Exposure read "0.0|").
+TEST(WidgetRules, SliderMarkerLeavesTheNumberClear) {
+    using WidgetRules::Span;
+    struct Case {
+        const char* name;
+        Span markerX, textX, textY;
+        std::vector<std::pair<float, float>> parts;
+    };
+    const Span markerY{1, 24};
+    const std::vector<Case> cases = {
+        {"left of the number", {10, 12}, {40, 80}, {8, 17}, {{1, 24}}},
+        {"within the gap before the number", {37, 39}, {40, 80}, {8, 17}, {{1, 6}, {19, 24}}},
+        {"through the number", {60, 62}, {40, 80}, {8, 17}, {{1, 6}, {19, 24}}},
+        {"a number as tall as the frame", {60, 62}, {40, 80}, {1, 24}, {}},
+        {"a sliver left above", {60, 62}, {40, 80}, {3.5f, 17}, {{19, 24}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<float, float>> parts;
+        for (const Span part : WidgetRules::sliderMarkerParts(c.markerX, markerY, c.textX, c.textY, 2.0f))
+            parts.emplace_back(part.from, part.to);
+        EXPECT_EQ(parts, c.parts);
+    }
+}
+
 TEST(WidgetRules, LabelColumnStacksWhenCramped) {
     struct Case {
         const char* name;
