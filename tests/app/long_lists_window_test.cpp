@@ -47,7 +47,7 @@ TEST(LongListsWindow, ListsPast16MiBAreImportedSavedAndReadAtTheNextStart) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data / "themes");
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     const std::string palettes = fullPalettesFile(230);
     ASSERT_GT(palettes.size(), 16u * 1024 * 1024);
     TestSupport::writeBytes(data / "user_palettes.json", palettes);
@@ -119,8 +119,7 @@ TEST(LongListsWindow, PalettesPastTheBoundAskAboutThisSessionsCopyOnceAQuit) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
-    fs::create_directories(data);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     std::string palettes = "{\n  \"palettes\": [";
     for (int i = 0; i <= 10000; ++i)
         palettes += std::string(i ? ",\n" : "\n") + "    {\"colors\": [\"FF8000\", \"0080FF\"], \"id\": \"user:pal-" +

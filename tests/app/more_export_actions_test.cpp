@@ -369,16 +369,10 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         Clock::ScopedFake clock(100.0);
         AppState state = modelDocument();
         state.document.modelLoaded = true;
-        auto asked = std::make_shared<int>(0);
-        state.services.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
-                                         const std::string&) {
-            ++*asked;
-            return std::string();
-        };
-        state.services.exportFolderDialog = [asked](const std::string&) {
-            ++*asked;
-            return std::string();
-        };
+        // Every dialog is answered with Cancel; a refusal asks none.
+        const ExportFixtures::Dialogs dialogs;
+        dialogs.answerSave(state, "");
+        dialogs.answerFolder(state, "");
         // A running export of ten files that writes one whenever the test lets it.
         auto allowed = std::make_shared<std::atomic<int>>(1);
         ASSERT_TRUE(BackgroundExport::start(
@@ -397,7 +391,7 @@ TEST(ExportWhileExporting, EveryActionIsRefusedBeforeItsDialog) {
         BackgroundExport::update(exportRefs(state), state.requests);
 
         action(state);
-        EXPECT_EQ(*asked, 0);
+        EXPECT_EQ(dialogs.asked->size(), 0u);
         EXPECT_EQ(state.status.text, refusal);
         EXPECT_EQ(state.status.kind, StatusKind::Warning);
         EXPECT_EQ(state.status.actionLabel, "Cancel");  // the running export can still be stopped
@@ -463,22 +457,16 @@ TEST(ExportOfAFailedResult, EveryActionThatWritesResultsRefusesBeforeItsDialog) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         AppState state = modelWithAFailedResult();
-        auto asked = std::make_shared<int>(0);
-        state.services.exportSaveDialog = [asked](const std::string&, const std::string&, const std::string&,
-                                                  const std::string&) {
-            ++*asked;
-            return std::string();
-        };
-        state.services.exportFolderDialog = [asked](const std::string&) {
-            ++*asked;
-            return std::string();
-        };
+        // Every dialog is answered with Cancel; a refusal asks none.
+        const ExportFixtures::Dialogs dialogs;
+        dialogs.answerSave(state, "");
+        dialogs.answerFolder(state, "");
         row.action(state);
         if (!row.readsResults) {
-            EXPECT_EQ(*asked, 1);
+            EXPECT_EQ(dialogs.asked->size(), 1u);
             continue;
         }
-        EXPECT_EQ(*asked, 0);
+        EXPECT_EQ(dialogs.asked->size(), 0u);
         EXPECT_EQ(state.status.text, diffuseRefusal);
         EXPECT_EQ(state.status.kind, StatusKind::Warning);
         EXPECT_TRUE(state.prompts.empty());

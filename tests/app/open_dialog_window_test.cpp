@@ -21,7 +21,7 @@ TEST(OpenDialogWindow, SeveralImagesPickedWithUnsavedChangesAskNothing) {
     fs::create_directories(temp / "data");
     for (const char* name : {"field photo.png", "roof.png", "harbour.png"})
         ASSERT_TRUE(savePng(TestImages::pattern(48, 32).image, (temp / name).string()));
-    TestSupport::writeBytes(temp / "data" / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(temp / "data");
     // The open dialog answers what $OUT/pick says: several images or one.
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                  "case \"$(cat \"$OUT/pick\")\" in\n"

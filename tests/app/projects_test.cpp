@@ -83,6 +83,10 @@ struct ProjectRoad {
         ASSERT_EQ(state.document.filePath, path);
     }
     TextureEntry& first() { return *state.document.textures.at(0); }
+    // One frame's autosave check at time `now`, as the main loop makes it.
+    void updateAutosaveAt(AutosaveSchedule& schedule, double now) {
+        updateAutosave(schedule, state.document, documentSettingsRefs(state), state.projectFile, state.status, now);
+    }
 };
 
 struct SignatureCase {
@@ -571,8 +575,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
                               });
     AutosaveSchedule schedule;
     for (double now = 10.0; now < 60.0; now += 0.5) {
-        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                       road.state.status, now);
+        road.updateAutosaveAt(schedule, now);
         waitForAutosaveWrite();
     }
     EXPECT_EQ(counter->autosaves, 1);
@@ -582,8 +585,7 @@ TEST(ProjectsTest, AnUnchangedDirtyDocumentIsAutosavedOnce) {
     EXPECT_TRUE(Autosave::autosaveLock().lock.held());
 
     road.first().edit.settings.pixelSize += 1;
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 70.0);
+    road.updateAutosaveAt(schedule, 70.0);
     waitForAutosaveWrite();
     EXPECT_EQ(counter->autosaves, 2);
 
@@ -613,11 +615,9 @@ TEST(ProjectsTest, AnAutosaveOnAFullDiskSaysSo) {
         road.state.document.dirty = true;
         const TestSupport::FailingWrites fault(c.step, c.failingFile);
         AutosaveSchedule schedule;
-        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                       road.state.status, 10.0);
+        road.updateAutosaveAt(schedule, 10.0);
         waitForAutosaveWrite();
-        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                       road.state.status, 10.1);  // takes the worker's answer
+        road.updateAutosaveAt(schedule, 10.1);  // takes the worker's answer
         EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
         EXPECT_EQ(road.state.status.text, formatText(c.status, folder.c_str()));
         // The retry that update started is not the next case's to report.
@@ -635,17 +635,14 @@ TEST(ProjectsTest, TheFirstAutosaveFailureIsReportedOnce) {
         return step == SafeFileFaults::Step::CreateTemp;
     });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 10.0);
+    road.updateAutosaveAt(schedule, 10.0);
     waitForAutosaveWrite();
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 10.1);  // takes the worker's answer
+    road.updateAutosaveAt(schedule, 10.1);  // takes the worker's answer
     EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
     EXPECT_NE(road.state.status.text.find("Could not write the autosave"), std::string::npos);
     setStatus(road.state.status, "", StatusKind::Info);
     for (double now = 10.2; now < 11.0; now += 0.1) {
-        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                       road.state.status, now);
+        road.updateAutosaveAt(schedule, now);
         waitForAutosaveWrite();
     }
     EXPECT_EQ(road.state.status.text, "");
@@ -687,14 +684,12 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 10.0);  // returns with the write held on the worker
+    road.updateAutosaveAt(schedule, 10.0);  // returns with the write held on the worker
     EXPECT_TRUE(autosaveWriting());
     // Later updates and further edits start no second write while it runs.
     for (double now = 20.0; now < 60.0; now += 10.0) {
         road.first().edit.settings.pixelSize += 1;
-        updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                       road.state.status, now);
+        road.updateAutosaveAt(schedule, now);
     }
     held->release();
     waitForAutosaveWrite();
@@ -705,8 +700,7 @@ TEST(ProjectsTest, TheAutosaveIsWrittenOnAWorkerOneWriteAtATime) {
     }
     // The write took the state as it was when it started; the next update
     // writes the edits made meanwhile.
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 60.0);
+    road.updateAutosaveAt(schedule, 60.0);
     waitForAutosaveWrite();
     ProjectSerializer::ProjectData written;
     ASSERT_TRUE(ProjectSerializer::fromJson(Autosave::autosaveBasePath() + ".quorvel", written, nullptr));
@@ -721,8 +715,7 @@ TEST(ProjectsTest, RemovingTheAutosaveWaitsForTheWriteInFlight) {
     ProcessState::Scoped hook(&SafeFileFaults::setHook,
                               [held](SafeFileFaults::Step step, const fs::path& path) { return held->step(step, path); });
     AutosaveSchedule schedule;
-    updateAutosave(schedule, road.state.document, documentSettingsRefs(road.state), road.state.projectFile,
-                   road.state.status, 10.0);
+    road.updateAutosaveAt(schedule, 10.0);
     std::thread releaser([held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held->release();

@@ -25,8 +25,7 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path data = temp / "data";
-    std::filesystem::create_directories(data);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::WindowScript script;
     script.environment = {{"SETTINGS", (data / "settings.json").string()}, {"IMAGE", (temp / "art.png").string()}};
     script.lines = std::string(sharedFavoritesPositions) + R"sh(

@@ -33,8 +33,7 @@ TEST(SharedPresetsWindow, TwoCopiesSaveOneNameAndEachDeleteSaysWhatItDid) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path data = temp / "data";
-    std::filesystem::create_directories(data);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::WindowScript script;
     script.environment = {{"PRESETS", (data / "presets.json").string()}, {"IMAGE", (temp / "art.png").string()}};
     script.lines = std::string(sharedPresetsPositions) + R"sh(
@@ -101,8 +100,7 @@ TEST(SharedPresetsWindow, ASaveWithTheDataFolderGoneSaysItIsMissing) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     const std::filesystem::path data = temp / "data";
-    std::filesystem::create_directories(data);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::WindowScript script;
     script.environment = {{"IMAGE", (temp / "art.png").string()}, {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
     script.lines = std::string(sharedPresetsPositions) + R"sh(

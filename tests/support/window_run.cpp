@@ -228,6 +228,11 @@ ProgramRun runWindowProgram(const std::vector<std::string>& args, const Environm
     return runProgram(QUORVEL_BINARY, args, {}, environment);
 }
 
+void writeFullScreenSettings(const std::filesystem::path& dataDir) {
+    std::filesystem::create_directories(dataDir);
+    writeBytes(dataDir / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+}
+
 ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::string>& args,
                            const Environment& environment, int screenWidth, int screenHeight,
                            const std::function<void()>& whileRunning) {

@@ -39,6 +39,10 @@ Environment windowEnvironment(const std::filesystem::path& dataDir);
 
 ProgramRun runWindowProgram(const std::vector<std::string>& args, const Environment& environment);
 
+// Makes the user-data folder `dataDir` with settings that open the window at
+// the screen's full 1920 x 1080, where the scripts' pointer positions hold.
+void writeFullScreenSettings(const std::filesystem::path& dataDir);
+
 // Runs a program on a new virtual screen of the given size, which ends with
 // it. The server picks a free display number itself, so tests running side
 // by side never share one.

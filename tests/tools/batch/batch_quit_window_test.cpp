@@ -71,7 +71,7 @@ TEST(BatchQuitWindow, QuittingWhileABatchRunsAsksThenStopsItAndExitsCleanly) {
     const fs::path data = temp / "data";
     fs::create_directories(data);
     const std::set<std::string> stems = writeBatchQuitInputs(temp / "photos");
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     // The folder dialog answers by its title.
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                      "case \"$*\" in\n"
@@ -161,7 +161,7 @@ TEST(BatchQuitWindow, AQuestionTheBatchOutlivesGivesWayToTheNextOne) {
     constexpr int inputs = 1500;
     writeBatchQuitInputs(temp / "photos", inputs);
     TestSupport::writeSamplePng(temp / "field photo.png", 96, 64, 3);
-    TestSupport::writeBytes(temp / "data" / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(temp / "data");
     // The folder dialog answers by its title; the output folder is named in $OUT/outname.
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                  "case \"$*\" in\n"

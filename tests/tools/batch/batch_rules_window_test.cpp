@@ -52,7 +52,7 @@ TEST(BatchRulesWindow, ARuleWrittenWithThePointerIsSavedAppliedDeletedAndPutBack
     const fs::path data = temp / "data";
     fs::create_directories(data);
     ModelSamples::writeTexturedGltf(temp / "panel.gltf", true);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::writeBytes(data / "presets.json",
                             R"([{"id": "chunky", "name": "Chunky", "settings": {"pixelSize": 12}}])");
     // The save dialog: every question answers the project's name.

@@ -43,7 +43,7 @@ TEST(BatchWindowChoices, ThePresetAndPaletteChosenOutliveChangesToTheirLists) {
     TestSupport::writeSampleJpg(temp / "harbour.jpg", 80, 60, 4);
     TestSupport::writeBytes(temp / "Aardvark.gpl", "GIMP Palette\nName: Aardvark\n#\n  0   0   0\n255 255 255\n"
                                                    " 40 120 200\n");
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::writeBytes(data / "presets.json", R"([{"id": "a", "name": "A", "settings": {"pixelSize": 3}},
                                                       {"id": "b", "name": "B", "settings": {"pixelSize": 11}}])");
     // The dialogs answer by their titles.

@@ -48,7 +48,7 @@ TEST(BatchWindowFolders, ARelativeOutputFolderMeansTheFolderTheProgramWasStarted
     fs::create_directories(data);
     TestSupport::writeSamplePng(temp / "work" / "field photo.png", 96, 64, 5);
     TestSupport::writeSampleJpg(temp / "work" / "harbour.jpg", 80, 60, 6);
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$*\" >>\"$OUT/asked\"\n"
                                                  "echo \"$OUT/work/field photo.png|$OUT/work/harbour.jpg\"\n");
     // The file browser: records the folder it was given.

@@ -49,7 +49,7 @@ TEST(TurntableWindow, GifAndDirectionSheetOfASkinnedModel) {
     const fs::path data = temp / "data";
     fs::create_directories(data);
     ModelFixtures::writeFile(temp / "spin.glb", TexturedCube::spinningGlbBytes());
-    TestSupport::writeBytes(data / "settings.json", "{\"window\": {\"width\": 1920, \"height\": 1080}}");
+    TestSupport::writeFullScreenSettings(data);
     // The save dialog answers by its title.
     TestSupport::writeDialogStandIn(temp.path(),
                             "#!/bin/sh\ncase \"$*\" in\n"
