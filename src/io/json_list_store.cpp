@@ -121,6 +121,11 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
     const IdIndex currentIds = indexById(current);
     const IdIndex newIds = indexById(newList);
     const IdIndex diskIds = indexById(disk);
+    // A file read with elements that had no id: the reader made ids for
+    // them, which that file cannot hold yet.
+    const bool baseLackedIds =
+        base.is_array() && std::any_of(base.begin(), base.end(),
+                                       [](const json& element) { return jsonListElementId(element).empty(); });
 
     json result = json::array();
     std::unordered_set<std::string> used;
@@ -149,8 +154,10 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
             const json* theirs = find(diskIds, id);
             if (!theirs) {
                 // Gone from the file: another copy deleted it. Keep it only
-                // when this copy changed or created it.
-                if (mine && *mine == element) continue;
+                // when this copy changed or created it, or when the file
+                // never held its id: one made for an element without an id.
+                const bool madeId = baseLackedIds && !find(baseIds, id);
+                if (mine && *mine == element && !madeId) continue;
                 add(element, id);
             } else if (!mine && *theirs != element) {
                 // Both copies created an element with this id: the other one
@@ -336,11 +343,25 @@ json currentAfterRebuild(const json& asRead, json records, const std::vector<std
         std::string id = jsonListElementId(records[i]);
         if (!id.empty()) recordAt.emplace(std::move(id), i);
     }
+    // Ids the elements have of their own: an id made for an element without
+    // one counts only when no element has it, so that each id stands for one
+    // element of the file.
+    std::unordered_set<std::string> ownIds;
+    for (const json& element : asRead) {
+        std::string id = jsonListElementId(element);
+        if (!id.empty()) ownIds.insert(std::move(id));
+    }
     std::unordered_set<std::string> seen;
     for (size_t j = 0; j < asRead.size(); ++j) {
         const json& element = asRead[j];
         const std::string id = jsonListElementId(element);
-        if (id.empty()) continue;
+        if (id.empty()) {
+            const std::string made = j < idOfElement.size() ? idOfElement[j] : std::string();
+            const auto record = made.empty() || ownIds.count(made) ? recordAt.end() : recordAt.find(made);
+            if (record != recordAt.end() && seen.insert(made).second)
+                current.push_back(std::move(records[record->second]));
+            continue;
+        }
         const bool first = seen.insert(id).second;
         const auto record = recordAt.find(id);
         if (first && record != recordAt.end() && j < idOfElement.size() && idOfElement[j] == id) {

@@ -127,10 +127,13 @@ bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, con
                         std::string& loadErrorPath);
 
 // The three-way merge of one list: this copy's elements in `newList` order,
-// then the elements only the file on `disk` has, in disk order. Names (the
-// elements' "name" strings) stay unique: an element this copy created or
-// changed gives way to another copy's of the same id or name, as
-// ListRename says; `renamed` (may be null) lists those.
+// then the elements only the file on `disk` has, in disk order. One of this
+// copy's that the disk lacks and this copy did not change was deleted by
+// another copy, unless `base` held elements without ids and not its id (the
+// reader made that id, see currentAfterRebuild). Names (the elements'
+// "name" strings) stay unique: an element this copy created or changed gives
+// way to another copy's of the same id or name, as ListRename says;
+// `renamed` (may be null) lists those.
 nlohmann::json mergeIdArrays(const nlohmann::json& base, const nlohmann::json& current, const nlohmann::json& newList,
                              const nlohmann::json& disk, std::vector<ListRename>* renamed = nullptr);
 
@@ -146,11 +149,14 @@ std::string jsonListElementId(const nlohmann::json& element);
 // The store's `current` after the owner rebuilt its records from `asRead` (a
 // file's list at load, or an adopted merged list). `records` is the rebuilt
 // list serialised; `idOfElement[j]` the id of the record made from element
-// j ("" when it was skipped). Records whose id the reader had to make or
-// change are left out, so that the next save takes them as new here rather
-// than as deleted by another copy; the elements they came from, and skipped
-// ones, stand in under their own ids, so that the save drops them from the
-// file instead of bringing them back.
+// j ("" when it was skipped). A record made from an element without an id
+// counts as read, under the id the reader made (unless another element has
+// that id), so that it is no change of this copy; the save that writes
+// those ids keeps such records. Records whose id the reader changed are
+// left out, so that the next save takes them as new here rather than as
+// deleted by another copy; the elements they came from, and skipped ones,
+// stand in under their own ids, so that the save drops them from the file
+// instead of bringing them back.
 // `records` is taken apart: its elements move into the result, so a long
 // list is not held twice.
 nlohmann::json currentAfterRebuild(const nlohmann::json& asRead, nlohmann::json records,

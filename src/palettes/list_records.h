@@ -1,6 +1,7 @@
 // Reading the records of a shared JSON list (presets, batch rules, user
 // palettes): elements that are not objects or fail to read are skipped and
-// counted, and every record gets an id unique within the list.
+// counted, every record gets an id unique within the list, and its name is
+// shown on one line and bounded, as an imported one is.
 #pragma once
 
 #include <exception>
@@ -10,13 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "io/json_list_store.h"
+#include "palettes/record_names.h"
 #include "palettes/unique_ids.h"
 #include "platform/trace_log.h"
 
 namespace ListRecords {
 
 // Appends the records read from the objects of `array` to `items`, each under
-// the id `baseId(record)` made unique against the ids already there.
+// the id `baseId(record)` made unique against the ids already there, and
+// with its name as RecordNames::oneLineName gives it. The id is made from
+// the name as the file holds it, so that an id made for an element without
+// one stays what earlier versions made.
 // `read(element, record)` fills a new record; it returns false to skip the
 // element quietly and throws for a member of the wrong type, which is logged
 // as "Skipping invalid <what> in '<path>': <why>". Returns the number of
@@ -48,6 +53,7 @@ int appendFromJson(const nlohmann::json& array, std::vector<Item>& items, const 
             continue;
         }
         item.id = ids.claim(baseId(item));
+        item.name = RecordNames::oneLineName(item.name);
         if (idOfElement) idOfElement->back() = item.id;
         items.push_back(std::move(item));
     }

@@ -1,7 +1,8 @@
-// Names that come in from files (imported palettes and presets): a NUL byte
-// cut the name where the window showed it, and other control characters
-// showed as boxes or moved the text; a name of a megabyte filled the status
-// line and was stored whole.
+// Names that come in from files (imported palettes and presets, and the
+// user's own list files): a NUL byte cut the name where the window showed
+// it, other control characters showed as boxes or moved the text, a line
+// break made a question as high as the window, and a name of a megabyte
+// filled the status line and was stored whole.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,13 @@ std::string withinNameLimit(std::string_view name);
 // The name without control characters: bytes 0x00 to 0x1F and 0x7F, and the
 // characters U+0080 to U+009F. Everything else stays byte for byte.
 std::string withoutControlCharacters(std::string_view name);
+
+// The name of a record read from a list file, as the lists and messages show
+// it: each line break or tab, with the spaces around it, becomes one space
+// (none at either end), other control characters go as in
+// withoutControlCharacters, and the rest is cut as withinNameLimit cuts it.
+// Line breaks are LF, CR, VT, FF, U+0085, U+2028 and U+2029. Spaces of the
+// name's own elsewhere stay.
+std::string oneLineName(std::string_view name);
 
 }  // namespace RecordNames

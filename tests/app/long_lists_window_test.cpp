@@ -114,52 +114,76 @@ TEST(LongListsWindow, ListsPast16MiBAreImportedSavedAndReadAtTheNextStart) {
 // Duplicate stays in this session; Ctrl+Q asks about that one palette (it
 // named all 10,001, at the window's full height), and its "Don't save"
 // holds through the document's question that follows, so the program quits
-// (the palette question used to come back after it).
+// (the palette question used to come back after it). A file without ids
+// (hand-written or older) still had every palette named: the reader made
+// their ids. There one palette's name holds 300 line breaks: its row, the
+// status line and the question show it on one line (the question was a
+// blank box as high as the window again, and the status line cut short).
 TEST(LongListsWindow, PalettesPastTheBoundAskAboutThisSessionsCopyOnceAQuit) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
-    TestSupport::TempFolder temp;
-    const fs::path data = temp / "data";
-    TestSupport::writeFullScreenSettings(data);
-    std::string palettes = "{\n  \"palettes\": [";
-    for (int i = 0; i <= 10000; ++i)
-        palettes += std::string(i ? ",\n" : "\n") + "    {\"colors\": [\"FF8000\", \"0080FF\"], \"id\": \"user:pal-" +
-                    std::to_string(i) + "\", \"name\": \"Pal " + std::to_string(i) + "\"}";
-    palettes += "\n  ]\n}";
-    TestSupport::writeBytes(data / "user_palettes.json", palettes);
+    struct Case {
+        const char* what;
+        bool withIds;
+        std::string firstName;  // of the first palette; the others are "Pal N"
+        const char* duplicateY;  // the row duplicated: CGA, or the first palette's just below it
+    };
+    const Case cases[] = {
+        {"with ids", true, "Pal 0", "657"},
+        {"without ids", false, "CGA" + std::string(300, '\n') + "Stripes", "685"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::TempFolder temp;
+        const fs::path data = temp / "data";
+        TestSupport::writeFullScreenSettings(data);
+        std::string palettes = "{\n  \"palettes\": [";
+        for (int i = 0; i <= 10000; ++i) {
+            const std::string id = c.withIds ? "\"id\": \"user:pal-" + std::to_string(i) + "\", " : std::string();
+            const std::string name = i == 0 ? nlohmann::json(c.firstName).dump() : "\"Pal " + std::to_string(i) + "\"";
+            palettes += std::string(i ? ",\n" : "\n") + "    {\"colors\": [\"FF8000\", \"0080FF\"], " + id +
+                        "\"name\": " + name + "}";
+        }
+        palettes += "\n  ]\n}";
+        TestSupport::writeBytes(data / "user_palettes.json", palettes);
 
-    TestSupport::WindowScript script;
-    script.environment = {{"IMAGE", (temp / "art.png").string()}, {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
-    // The CGA row of the palette library, its Duplicate relative to where it
-    // was right-clicked, and "Don't save" in the palette question and in the
-    // document's.
-    script.lines = R"sh(
-        CGA_X=1643 CGA_Y=657 DUPLICATE_X=1685 DUPLICATE_Y=701 PALETTE_DONT_X=952 DOCUMENT_DONT_X=959 DONT_Y=571
-        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
-        convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png32:$IMAGE" || fail "no image"
-        launch "$IMAGE"
-        await_title '^art\.png - Quorvel Mosaicor' || fail "no window"
-        await said "%s holds more entries than its limit of %d. Entries left out: %d. Changes to it will not be saved." ||
-            fail "the list past its bound was not reported"
-        xdotool mousemove $CGA_X $CGA_Y && await_frames 2 && xdotool click 3 && await_frames 3 || fail "no menu"
-        click $DUPLICATE_X $DUPLICATE_Y || fail "no duplicate"
-        await said "Duplicated %s" || fail "the duplicate said nothing"
-        press ctrl+q || fail "no quit"
-        await said "Not saved to user data yet: %s. Try again?" || fail "no palette question"
-        await_frames 3 && shot palette-question
-        ! said "%s and %d more" || fail "the question named more than the copy"
-        click $PALETTE_DONT_X $DONT_Y || fail "no answer to the palette question"
-        await said "Save changes to %s?" || fail "no document question after the palette question"
-        shot document-question
-        # The program ends at this click: no frames to wait for after it.
-        xdotool mousemove $DOCUMENT_DONT_X $DONT_Y && await_frames 2 && xdotool click 1 ||
-            fail "no answer to the document question"
-        await_exit $pid || fail "the program asked again instead of quitting"
-        exit 0)sh";
-    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"palette-question", "document-question"})
-        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("long_lists_") + name);
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(TestSupport::readBytes(data / "user_palettes.json") == palettes);
+        TestSupport::WindowScript script;
+        script.environment = {{"IMAGE", (temp / "art.png").string()},
+                              {"QUORVEL_I18N_LOG", (temp / "texts.log").string()},
+                              {"ROW_Y", c.duplicateY}};
+        // A row of the palette library, its Duplicate relative to where it
+        // was right-clicked, and "Don't save" in the palette question and in
+        // the document's.
+        script.lines = R"sh(
+            ROW_X=1643 PALETTE_DONT_X=952 DOCUMENT_DONT_X=959 DONT_Y=571
+            said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+            convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png32:$IMAGE" || fail "no image"
+            launch "$IMAGE"
+            await_title '^art\.png - Quorvel Mosaicor' || fail "no window"
+            await said "%s holds more entries than its limit of %d. Entries left out: %d. Changes to it will not be saved." ||
+                fail "the list past its bound was not reported"
+            xdotool mousemove $ROW_X $ROW_Y && await_frames 2 && xdotool click 3 && await_frames 3 || fail "no menu"
+            click $((ROW_X + 42)) $((ROW_Y + 44)) || fail "no duplicate"
+            await said "Duplicated %s" || fail "the duplicate said nothing"
+            await_frames 3 && shot duplicated
+            press ctrl+q || fail "no quit"
+            await said "Not saved to user data yet: %s. Try again?" || fail "no palette question"
+            await_frames 3 && shot palette-question
+            ! said "%s and %d more" || fail "the question named more than the copy"
+            click $PALETTE_DONT_X $DONT_Y || fail "no answer to the palette question"
+            await said "Save changes to %s?" || fail "no document question after the palette question"
+            shot document-question
+            # The program ends at this click: no frames to wait for after it.
+            xdotool mousemove $DOCUMENT_DONT_X $DONT_Y && await_frames 2 && xdotool click 1 ||
+                fail "no answer to the document question"
+            await_exit $pid || fail "the program asked again instead of quitting"
+            exit 0)sh";
+        const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+        for (const char* name : {"duplicated", "palette-question", "document-question"})
+            TestSupport::keepShot(temp / (std::string(name) + ".png"),
+                                  std::string("long_lists_") + (c.withIds ? "" : "no-ids_") + name);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_TRUE(TestSupport::readBytes(data / "user_palettes.json") == palettes);
+    }
 }
 
 }  // namespace

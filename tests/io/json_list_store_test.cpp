@@ -437,6 +437,89 @@ TEST(JsonListStore, ElementsWithoutIdsAndRepeatedIds) {
     EXPECT_EQ(jsonListElementId(json::array({"id"})), "");
 }
 
+// The records a rebuild made, against the file's elements: a record made
+// from an element without an id is no change of this copy, unless its made
+// id names another element of the file.
+TEST(JsonListStore, CurrentAfterRebuildCountsRecordsOfElementsWithoutIds) {
+    struct Case {
+        const char* what;
+        json asRead, records;
+        std::vector<std::string> idOfElement;
+        json current;
+    };
+    const json loose = json{{"name", "a"}}, looseRecord = named("a", "a", 0);
+    const Case cases[] = {
+        {"ids made for elements without one", json::array({loose, item("b", 1)}),
+         json::array({looseRecord, item("b", 1)}), {"a", "b"}, json::array({looseRecord, item("b", 1)})},
+        {"a made id that another element has", json::array({loose, item("a", 1)}),
+         json::array({looseRecord, item("a-2", 1)}), {"a", "a-2"}, json::array({item("a", 1)})},
+        {"a changed id: its element stands in", json::array({item("a", 1), item("a", 2)}),
+         json::array({item("a", 1), item("a-2", 2)}), {"a", "a-2"}, json::array({item("a", 1), item("a", 2)})},
+        {"a skipped element without an id", json::array({loose, 7}), json::array({looseRecord}), {"a", ""},
+         json::array({looseRecord})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(currentAfterRebuild(c.asRead, c.records, c.idOfElement), c.current);
+    }
+}
+
+// A list written by hand or by an older version has no ids: the reader
+// makes them. Every entry counted as this copy's change (so a failed save
+// named them all), and a save after another copy had written the ids made
+// numbered copies of every entry. Now what was read is no change: a save
+// keeps each entry under its id, and only this copy's changes are its own.
+TEST(JsonListStore, AListReadWithoutIdsIsNoChangeOfThisCopy) {
+    // Ids made from the names, as the owners make them from theirs.
+    const auto loadMakingIds = [](ListCopy& copy, const fs::path& file) {
+        const JsonListRebuild rebuild = [&copy](const json& list, const std::string&) {
+            JsonListRebuilt rebuilt;
+            for (const json& element : list) {
+                json record = element;
+                if (jsonListElementId(record).empty()) record["id"] = record.at("name");
+                rebuilt.idOfElement.push_back(record["id"].get<std::string>());
+                rebuilt.records.push_back(record);
+            }
+            copy.records = rebuilt.records;
+            return rebuilt;
+        };
+        EXPECT_EQ(loadJsonList(copy.store, file.string(), "", copy.loadErrorPath, rebuild, [](const std::string&) {}),
+                  "");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ListCopy&)> theirs;  // null: no other copy saves first
+        std::function<void(ListCopy&)> mine;
+        json expectedFile;
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr, [](ListCopy&) {}, json::array({named("a", "a", 1), named("b", "b", 2)})},
+        {"one changed", nullptr, [](ListCopy& c) { (*c.item("b"))["v"] = 5; },
+         json::array({named("a", "a", 1), named("b", "b", 5)})},
+        {"one removed", nullptr, [](ListCopy& c) { c.erase("a"); }, json::array({named("b", "b", 2)})},
+        {"another copy wrote the ids and changed a", [](ListCopy& c) { (*c.item("a"))["v"] = 7; },
+         [](ListCopy& c) { (*c.item("b"))["v"] = 5; }, json::array({named("a", "a", 7), named("b", "b", 5)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = folder / "presets.json";
+        writeBytes(file, R"([{"name": "a", "v": 1}, {"name": "b", "v": 2}])");
+        ListCopy mine, theirs;
+        loadMakingIds(mine, file);
+        EXPECT_EQ(mine.store.current, mine.records);  // nothing of it is this copy's change
+        if (c.theirs) {
+            loadMakingIds(theirs, file);
+            c.theirs(theirs);
+            ASSERT_TRUE(theirs.save());
+        }
+        c.mine(mine);
+        ASSERT_TRUE(mine.save());
+        EXPECT_EQ(fileList(file), c.expectedFile);
+        EXPECT_TRUE(mine.store.renamedBySave.empty());
+    }
+}
+
 TEST(JsonListStore, MergeJsonAddsWhatTheTargetLacks) {
     json target = {{"a", 1}};
     mergeJson(target, json{{"a", 2}, {"b", {{"c", 3}}}});

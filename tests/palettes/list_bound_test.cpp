@@ -179,14 +179,19 @@ TEST(ListBound, AListAtItsLimitsOfTheLargestEntriesLoadsInLittleMemory) {
 
 // With user_palettes.json past the bound, a change stays in this session,
 // and only what this session changed counts as unsaved: the quit question
-// named all 10,001 palettes, compared with a list left empty at the load.
+// named all 10,001 palettes, compared with a list left empty at the load,
+// and it still did so for a file without ids (hand-written or older), whose
+// ids the reader makes.
 TEST(ListBound, OnlyThisSessionsChangesToAListPastTheBoundAreUnsaved) {
     const size_t bound = JsonListStoreTuning::maxEntries;
-    std::string text = "{\"palettes\": [\n";
-    for (size_t i = 0; i <= bound; ++i)
-        text += std::string(i ? ",\n" : "") + "  {\"id\": \"user:p" + std::to_string(i) + "\", \"name\": \"Pal " +
-                std::to_string(i) + "\", \"colors\": [\"FF8000\"]}";
-    text += "\n]}";
+    const auto fileOfPalettes = [&](bool withIds) {
+        std::string text = "{\"palettes\": [\n";
+        for (size_t i = 0; i <= bound; ++i)
+            text += std::string(i ? ",\n" : "") + "  {" +
+                    (withIds ? "\"id\": \"user:p" + std::to_string(i) + "\", " : std::string()) + "\"name\": \"Pal " +
+                    std::to_string(i) + "\", \"colors\": [\"FF8000\"]}";
+        return text + "\n]}";
+    };
     struct Case {
         const char* what;
         std::function<void(PaletteLibrary&)> change;
@@ -199,28 +204,35 @@ TEST(ListBound, OnlyThisSessionsChangesToAListPastTheBoundAreUnsaved) {
              library.addPalette(Palette{.name = "CGA copy", .colors = {Color{1, 2, 3, 255}}});
          },
          {"CGA copy"}, false},
-        {"one renamed", [](PaletteLibrary& library) { library.renamePalette(library.indexOfId("user:p7"), "Seven"); },
+        {"one renamed", [](PaletteLibrary& library) { library.renamePalette(library.indexOfName("Pal 7"), "Seven"); },
          {"Seven"}, false},
         {"one removed",
-         [](PaletteLibrary& library) { library.palettes.erase(library.palettes.begin() + library.indexOfId("user:p3")); },
+         [](PaletteLibrary& library) {
+             library.palettes.erase(library.palettes.begin() + library.indexOfName("Pal 3"));
+         },
          {}, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder temp;
-        const std::string path = (temp / "user_palettes.json").string();
-        writeBytes(path, text);
-        PaletteLibrary library;
-        EXPECT_NE(library.loadUserPalettes(path), "");
-        ASSERT_EQ(library.palettes.size(), bound);
-        c.change(library);
-        EXPECT_FALSE(library.save(path));
-        std::vector<std::string> unwritten;
-        for (const std::string& id : library.unwrittenIds)
-            unwritten.push_back(library.indexOfId(id) < 0 ? id : library.palettes[size_t(library.indexOfId(id))].name);
-        EXPECT_EQ(unwritten, c.unwritten);
-        EXPECT_EQ(library.unwrittenRemoval, c.removal);
-        EXPECT_TRUE(readBytes(path) == text);
+    for (const bool withIds : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withIds ? "" : ", a file without ids"));
+            const std::string text = fileOfPalettes(withIds);
+            TempFolder temp;
+            const std::string path = (temp / "user_palettes.json").string();
+            writeBytes(path, text);
+            PaletteLibrary library;
+            EXPECT_NE(library.loadUserPalettes(path), "");
+            ASSERT_EQ(library.palettes.size(), bound);
+            c.change(library);
+            EXPECT_FALSE(library.save(path));
+            std::vector<std::string> unwritten;
+            for (const std::string& id : library.unwrittenIds) {
+                const int index = library.indexOfId(id);
+                unwritten.push_back(index < 0 ? id : library.palettes[size_t(index)].name);
+            }
+            EXPECT_EQ(unwritten, c.unwritten);
+            EXPECT_EQ(library.unwrittenRemoval, c.removal);
+            EXPECT_TRUE(readBytes(path) == text);
+        }
     }
 }
 

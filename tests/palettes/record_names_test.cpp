@@ -1,12 +1,15 @@
 // Names from imported files had no length limit: a .gpl named with a
 // megabyte was stored whole and filled the status line, and presets of 10 KB
 // names made the look menu as wide as the window. An import now keeps at most
-// 256 bytes of a name, ending on a whole character; names the user's own
-// lists already hold stay as they are.
+// 256 bytes of a name, ending on a whole character. Names read from the
+// user's own list files are shown on one line within that limit too, while
+// the files keep them as they are.
 #include "palettes/record_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "io/json_text.h"
@@ -62,22 +65,96 @@ TEST(RecordNames, ImportedNamesAreCutToTheLimitOnAWholeCharacter) {
     }
 }
 
-// A list the user already has is not changed behind their back: its long
-// names load and save whole.
-TEST(RecordNames, NamesStoredInTheUsersListsStayWhole) {
-    TempFolder temp;
-    const std::string name = "Look " + std::string(10000, 'x');
-    const std::string path = (temp / "presets.json").string();
-    writeBytes(path, JsonText::write(nlohmann::json::array({{{"id", "look"}, {"name", name}, {"paletteIndex", -1}}})));
+// Names read from the user's list files came in as the files held them: a
+// palette named with 300 line breaks made the quit question a blank box as
+// high as the window and cut the status line short. They are now on one
+// line and bounded as imported ones are; the file keeps them as they are
+// while this copy does not change the entry (a save of another change
+// writes them whole).
+TEST(RecordNames, NamesReadFromEachListFileAreOnOneLineAndBounded) {
+    struct NameCase {
+        const char* what;
+        std::string stored;
+        std::string shown;
+    };
+    const NameCase names[] = {
+        {"300 line breaks", "Top" + std::string(300, '\n') + "Bottom", "Top Bottom"},
+        {"Windows line ends and tabs, spaces around them", "Warm \r\n\tEarth\r\n", "Warm Earth"},
+        {"breaks at either end", "\n\n Dusk \n", "Dusk"},
+        {"Unicode line breaks", "A\xC2\x85" "B\xE2\x80\xA8" "C\xE2\x80\xA9" "D", "A B C D"},
+        {"other control characters", std::string("Night\0 Sky", 10) + "\x1B[31m\x7F\xC2\x9B", "Night Sky[31m"},
+        {"only line breaks", "\n\r\n", ""},
+        {"the user's own spaces", "  Two  Spaces ", "  Two  Spaces "},
+        {"a megabyte", "Sunset " + std::string(1000000, 'x'), "Sunset " + std::string(249, 'x')},
+        {"a megabyte of line breaks", "Tide" + std::string(1000000, '\n') + "Pool", "Tide Pool"},
+        {"three-byte letters across the limit", repeated("語", 100), repeated("語", 85)},
+        {"cut where a break was", repeated("abc\n", 100), "abc" + repeated(" abc", 63)},
+    };
     PresetStore store;
-    EXPECT_EQ(store.loadPresets(path), "");
-    ASSERT_EQ(store.presets.size(), 1u);
-    EXPECT_EQ(store.presets[0].name, name);
-    ASSERT_TRUE(store.savePresets(path));
-    PresetStore again;
-    again.loadPresets(path);
-    ASSERT_EQ(again.presets.size(), 1u);
-    EXPECT_EQ(again.presets[0].name, name);
+    PaletteLibrary library;
+    struct ListKind {
+        const char* file;
+        std::function<std::string(const std::string& name)> text;  // the file with one entry, id "odd"
+        std::function<std::string(const std::string& path)> load;
+        std::function<std::string()> shown;  // the entry's name after the load
+        std::function<bool(const std::string& path)> addAndSave;
+        std::function<nlohmann::json(const nlohmann::json& file)> list;
+    };
+    const auto topLevel = [](const nlohmann::json& file) { return file; };
+    const ListKind kinds[] = {
+        {"presets.json",
+         [](const std::string& name) {
+             return JsonText::write(nlohmann::json::array({{{"id", "odd"}, {"name", name}, {"paletteIndex", -1}}}));
+         },
+         [&](const std::string& path) { return store.loadPresets(path); }, [&] { return store.presets.at(0).name; },
+         [&](const std::string& path) {
+             store.addPreset("New", {}, nullptr, -1);
+             return store.savePresets(path);
+         },
+         topLevel},
+        {"batch_rules.json",
+         [](const std::string& name) {
+             return JsonText::write(nlohmann::json::array({{{"id", "odd"}, {"name", name}}}));
+         },
+         [&](const std::string& path) { return store.loadBatchRules(path); }, [&] { return store.rules.at(0).name; },
+         [&](const std::string& path) {
+             store.addBatchRule(BatchRule{});
+             return store.saveBatchRules(path);
+         },
+         topLevel},
+        {"user_palettes.json",
+         [](const std::string& name) {
+             const nlohmann::json entry = {{"id", "odd"}, {"name", name}, {"colors", {"FF8000"}}};
+             return JsonText::write(nlohmann::json{{"palettes", {entry}}});
+         },
+         [&](const std::string& path) { return library.loadUserPalettes(path); },
+         [&] { return library.palettes.at(size_t(library.indexOfId("odd"))).name; },
+         [&](const std::string& path) {
+             library.addPalette(Palette{.name = "New", .colors = {Color{1, 2, 3, 255}}});
+             return library.save(path);
+         },
+         [](const nlohmann::json& file) { return file.at("palettes"); }},
+    };
+    for (const ListKind& kind : kinds) {
+        for (const NameCase& name : names) {
+            SCOPED_TRACE(std::string(kind.file) + ", " + name.what);
+            ASSERT_LE(name.shown.size(), RecordNames::maxNameBytes);
+            TempFolder temp;
+            const std::string path = (temp / kind.file).string();
+            writeBytes(path, kind.text(name.stored));
+            store = PresetStore{};
+            library = PaletteLibrary{};
+            EXPECT_EQ(kind.load(path), "");
+            EXPECT_TRUE(kind.shown() == name.shown) << kind.shown().size() << " bytes: " << kind.shown().substr(0, 80);
+            ASSERT_TRUE(kind.addAndSave(path));
+            const nlohmann::json list = kind.list(nlohmann::json::parse(TestSupport::readBytes(path)));
+            ASSERT_EQ(list.size(), 2u);
+            const auto odd =
+                std::find_if(list.begin(), list.end(), [](const nlohmann::json& e) { return e["id"] == "odd"; });
+            ASSERT_NE(odd, list.end());
+            EXPECT_TRUE((*odd)["name"] == name.stored) << "the file's name was rewritten";
+        }
+    }
 }
 
 }  // namespace
