@@ -44,7 +44,7 @@ bool readInto(const std::string& extension, std::string_view bytes, const std::s
         ok = PaletteFormats::readImage(bytes, extension, fileName, copy, counts);
     }
     if (!ok || copy.colors.empty()) return false;
-    copy.name = RecordNames::withinNameLimit(RecordNames::withoutControlCharacters(sanitizeUtf8(copy.name)));
+    copy.name = RecordNames::oneLineName(sanitizeUtf8(copy.name));
     out = std::move(copy);
     if (info) {
         info->skipped += counts.skipped;

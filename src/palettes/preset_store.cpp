@@ -58,8 +58,7 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
             TraceLog::warning("Skipping invalid imported preset in '%s': %s", path.c_str(), e.what());
             return true;
         }
-        preset.name =
-            trimText(RecordNames::withinNameLimit(RecordNames::withoutControlCharacters(preset.name)));
+        preset.name = trimText(RecordNames::oneLineName(preset.name));
         if (preset.name.empty()) preset.name = "Imported Recipe";
         // The byte limit of the list counts these at a name's length too.
         preset.paletteName = RecordNames::withinNameLimit(preset.paletteName);

@@ -30,19 +30,6 @@ size_t breakBytesAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string withoutControlCharacters(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size();) {
-        if (const size_t control = controlBytesAt(name, i)) {
-            i += control;
-            continue;
-        }
-        out += name[i++];
-    }
-    return out;
-}
-
 std::string oneLineName(std::string_view name) {
     std::string out;
     out.reserve(std::min(name.size(), maxNameBytes + 1));

@@ -19,14 +19,11 @@ constexpr size_t maxNameBytes = 256;
 // character.
 std::string withinNameLimit(std::string_view name);
 
-// The name without control characters: bytes 0x00 to 0x1F and 0x7F, and the
-// characters U+0080 to U+009F. Everything else stays byte for byte.
-std::string withoutControlCharacters(std::string_view name);
-
-// The name of a record read from a list file, as the lists and messages show
-// it: each line break or tab, with the spaces around it, becomes one space
-// (none at either end), other control characters go as in
-// withoutControlCharacters, and the rest is cut as withinNameLimit cuts it.
+// The name of a record read from a list file or imported, as the lists and
+// messages show it: each line break or tab, with the spaces around it,
+// becomes one space (none at either end), other control characters (bytes
+// 0x00 to 0x1F and 0x7F, U+0080 to U+009F) go, and the rest is cut as
+// withinNameLimit cuts it.
 // Line breaks are LF, CR, VT, FF, U+0085, U+2028 and U+2029. Spaces of the
 // name's own elsewhere stay.
 std::string oneLineName(std::string_view name);

@@ -248,11 +248,12 @@ TEST(PaletteReader, ColoursPastTheLimitAreCountedInEveryFormat) {
 }
 
 // A NUL byte in a name cut it where the window showed it; other control
-// characters showed as boxes.
+// characters showed as boxes. A line break or tab parts two words, as in a
+// name read from the user's list file.
 TEST(PaletteReader, NamesLoseTheirControlCharacters) {
     const ReadOutcome r = readAs("x.gpl", "GIMP Palette\nName: Sun\x01set\x7F \xC2\x85Glow\tPal\n1 2 3\n");
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.palette.name, "Sunset GlowPal");
+    EXPECT_EQ(r.palette.name, "Sunset Glow Pal");
     const ReadOutcome nul = readAs("y.gpl", "GIMP Palette\nName: Dusk\0 Dawn\n1 2 3\n"s);
     ASSERT_TRUE(nul.ok);
     EXPECT_EQ(nul.palette.name, "Dusk Dawn");

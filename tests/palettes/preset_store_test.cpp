@@ -345,7 +345,10 @@ namespace {
 using TestSupport::threePalettes;
 
 TEST(PresetPalette, ResolveByIdThenFileNameThenName) {
-    const PaletteLibrary library = threePalettes();
+    PaletteLibrary library = threePalettes();
+    Palette twoLines;
+    twoLines.name = "Dark Blues";
+    library.palettes.push_back(twoLines);
     struct Case {
         const char* name;
         std::string id, filename, paletteName;
@@ -356,9 +359,12 @@ TEST(PresetPalette, ResolveByIdThenFileNameThenName) {
         {"id wins", "builtin:coral-hex", "amber.hex", "Blues", 0, 2},
         {"file name without case", "user:gone", "BLUES.HEX", "Amber", -1, 1},
         {"name without case", "", "", "coral", -1, 2},
+        // The library reads a name written over two lines onto one; a preset
+        // keeps the name as the file wrote it.
+        {"name written over two lines", "", "", "Dark\r\nBlues", -1, 3},
         {"named but gone", "user:gone", "", "", 1, -1},
         {"old index only", "", "", "", 1, 1},
-        {"index out of range", "", "", "", 3, -1},
+        {"index out of range", "", "", "", 4, -1},
         {"nothing", "", "", "", -1, -1},
     };
     for (const Case& c : cases) {
