@@ -9,15 +9,14 @@
 
 #include "platform/pixel_memory.h"
 
-// The program's one build of stb_image: BMP, TGA and GIF still images and the
-// GIF frame stepper use it, with the header bound of ImageLimits. PNG and
-// JPEG have decoders of their own.
+// The program's one build of stb_image: TGA and GIF still images and the GIF
+// frame stepper use it, with the header bound of ImageLimits. PNG, JPEG and
+// BMP have decoders of their own.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_MALLOC(size) PixelMemory::allocatePixels(size)
 #define STBI_REALLOC(pixels, size) std::realloc(pixels, size)
 #define STBI_FREE(pixels) PixelMemory::releasePixels(pixels)
-#define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
@@ -36,30 +35,10 @@
 
 namespace StbDecode {
 
-namespace {
-
-uint32_t readLe32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-}  // namespace
-
-bool isRleBmp(const uint8_t* bytes, size_t size) {
-    // The info header's size at 14 and its compression at 30; the oldest
-    // header (12 bytes) has no compression field.
-    if (!bytes || size < 34 || bytes[0] != 'B' || bytes[1] != 'M' || readLe32(bytes + 14) < 40) return false;
-    const uint32_t compression = readLe32(bytes + 30);
-    return compression == 1 || compression == 2;
-}
-
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;
     if (!bytes || size == 0 || size > size_t(INT32_MAX)) {
         out.failure = DecodeFailure::NotAnImage;
-        return out;
-    }
-    if (isRleBmp(bytes, size)) {
-        out.failure = DecodeFailure::RleBmp;
         return out;
     }
     int w = 0, h = 0, channels = 0;
