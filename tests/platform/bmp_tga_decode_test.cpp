@@ -111,7 +111,7 @@ std::vector<uint8_t> imageMagickPng(const TempFolder& folder, const std::filesys
     if (!TestSupport::toolAvailable("convert")) return {};
     const std::filesystem::path png = folder / (file.stem().string() + "_reference.png");
     std::string out;
-    const std::string command = "convert '" + file.string() + "' -auto-orient PNG:'" + png.string() + "' 2>&1";
+    const std::string command = "convert '" + file.string() + "' -auto-orient -strip PNG:'" + png.string() + "' 2>&1";
     EXPECT_EQ(TestSupport::runCommand(command, &out), 0) << out;
     return asRgba8(decodeImageFile(png.string()).image);
 }
@@ -164,7 +164,9 @@ Stored tableBmp(const char* name, uint32_t headerSize, uint16_t bits, int entrie
 }
 
 Stored directBmp(const char* name, uint32_t headerSize, uint16_t bits, bool topDown) {
-    const TestBmp::Layout layout{headerSize, bits, 0, topDown, {}, {}};
+    // The masks the larger headers hold, filled in as writers do though
+    // they do not apply without bit fields.
+    const TestBmp::Layout layout{headerSize, bits, 0, topDown, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}};
     // The fourth byte of a 32-bit pixel is alpha.
     const auto shown = [bits](int x, int y) {
         Color c = pictureAt(x, y);
@@ -224,7 +226,9 @@ TEST(StoredBmps, EveryLayoutReadsAsThePictureItStores) {
         directBmp("top_down_v3_24bit", 40, 24, true),
         directBmp("top_down_v5_24bit", 124, 24, true),
         directBmp("top_down_v3_32bit", 40, 32, true),
-        directBmp("top_down_v5_32bit", 124, 32, true),
+        // ImageMagick takes no alpha from a 32-bit file without bit fields
+        // under this header; writers store it there as under the others.
+        notForImageMagick(directBmp("top_down_v5_32bit", 124, 32, true)),
         // Bottom-up, the usual order.
         directBmp("os2_24bit", 12, 24, false),
         directBmp("v3_24bit", 40, 24, false),
@@ -233,11 +237,12 @@ TEST(StoredBmps, EveryLayoutReadsAsThePictureItStores) {
         maskedBmp("v3_16bit_555", 40, 16, 0, {5, 5, 5, 0}),
         maskedBmp("v3_16bit_565_fields", 40, 16, 3, {5, 6, 5, 0}),
         maskedBmp("v3_32bit_fields_no_alpha", 40, 32, 3, {8, 8, 8, 0}),
-        // ImageMagick widens 4-bit fields by shifting: 15 reads as 240.
-        notForImageMagick(maskedBmp("v4_16bit_4444_fields", 108, 16, 3, {4, 4, 4, 4})),
         maskedBmp("v5_32bit_fields_alpha", 124, 32, 3, {8, 8, 8, 8}),
+        // ImageMagick widens fields narrower than 5 bits by shifting: a
+        // 4-bit 15 reads as 240, a 1-bit 1 as 128.
+        notForImageMagick(maskedBmp("v4_16bit_4444_fields", 108, 16, 3, {4, 4, 4, 4})),
         // The 56-byte header holds its four masks.
-        maskedBmp("header56_16bit_1555_fields", 56, 16, 3, {5, 5, 5, 1}),
+        notForImageMagick(maskedBmp("header56_16bit_1555_fields", 56, 16, 3, {5, 5, 5, 1})),
     };
     // A 32-bit file whose fourth bytes are all 0 stores no alpha: it is opaque.
     const TestBmp::Layout clear{40, 32, 0, false, {}, {}};
