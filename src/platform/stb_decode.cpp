@@ -35,6 +35,36 @@
 
 namespace StbDecode {
 
+namespace {
+
+uint32_t readLe16(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
+
+// Whether a TGA holds every byte stb_image's reader takes from it: past the
+// end that reader reads zeros, so a cut file would come out whole with its
+// missing part black. Its order: the ID field; a colour map only when the
+// header names one, after skipping as many bytes as the map's first index;
+// the pixels, plain or in run-length packets that may run across rows.
+bool tgaIsWhole(const uint8_t* bytes, size_t size) {
+    if (size < 18) return false;
+    uint64_t at = 18 + uint64_t(bytes[0]);
+    if (bytes[1] != 0) at += readLe16(bytes + 3) + uint64_t(readLe16(bytes + 5)) * ((bytes[7] + 7u) / 8);
+    const uint64_t pixelBytes = (bytes[16] + 7u) / 8;
+    const uint64_t pixels = uint64_t(readLe16(bytes + 12)) * readLe16(bytes + 14);
+    if (bytes[2] < 8) return at + pixels * pixelBytes <= size;
+    for (uint64_t done = 0; done < pixels;) {
+        if (at >= size) return false;
+        const uint8_t packet = bytes[at++];
+        const uint64_t count = std::min<uint64_t>(1 + (packet & 127u), pixels - done);
+        at += (packet & 0x80) ? pixelBytes : count * pixelBytes;
+        done += count;
+    }
+    return at <= size;
+}
+
+bool isGif(const uint8_t* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0; }
+
+}  // namespace
+
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;
     if (!bytes || size == 0 || size > size_t(INT32_MAX)) {
@@ -48,6 +78,10 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
     }
     if (!ImageLimits::fits(w, h)) {
         out.failure = w < 1 || h < 1 ? DecodeFailure::Damaged : DecodeFailure::TooLarge;
+        return out;
+    }
+    if (!isGif(bytes, size) && !tgaIsWhole(bytes, size)) {
+        out.failure = DecodeFailure::Damaged;
         return out;
     }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 0);
