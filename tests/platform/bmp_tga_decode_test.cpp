@@ -142,9 +142,10 @@ void expectEachReadsAsItsPicture(const std::vector<Stored>& files, const char* e
         DecodeFailure failure = DecodeFailure::Stopped;
         EXPECT_EQ(pixelDifferences(rowsOf(file, failure), expected), "") << "by rows";
         EXPECT_EQ(failure, DecodeFailure::None);
-        if (f.imageMagickReadsIt)
-            if (const std::vector<uint8_t> reference = imageMagickPng(folder, file); !reference.empty())
-                EXPECT_EQ(pixelDifferences(reference, expected), "") << "ImageMagick's PNG";
+        if (!f.imageMagickReadsIt) continue;
+        if (const std::vector<uint8_t> reference = imageMagickPng(folder, file); !reference.empty()) {
+            EXPECT_EQ(pixelDifferences(reference, expected), "") << "ImageMagick's PNG";
+        }
     }
 }
 
