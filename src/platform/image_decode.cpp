@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/bmp_decode.h"
 #include "platform/image_limits.h"
 #include "platform/jpeg_decode.h"
 #include "platform/pixel_memory.h"
@@ -113,7 +114,7 @@ bool startsLikeAnImage(const uint8_t* head, size_t size, const std::string& type
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".tga") return true;
     return PngDecode::hasSignature(head, size) || JpegDecode::hasSignature(head, size) ||
-           (size >= 4 && std::memcmp(head, "GIF8", 4) == 0) || (size >= 2 && head[0] == 'B' && head[1] == 'M');
+           (size >= 4 && std::memcmp(head, "GIF8", 4) == 0) || BmpDecode::hasSignature(head, size);
 }
 
 bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
@@ -219,7 +220,8 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
         } else if (JpegDecode::hasSignature(bytes, size)) {
             failure = JpegDecode::decode(bytes, size, result.image);
         } else {
-            const DecodedPixels decoded = StbDecode::decode(bytes, size);
+            const DecodedPixels decoded =
+                BmpDecode::hasSignature(bytes, size) ? BmpDecode::decode(bytes, size) : StbDecode::decode(bytes, size);
             failure = decoded.failure;
             if (decoded.pixels)
                 result.image.reset(

@@ -9,15 +9,14 @@
 
 #include "platform/pixel_memory.h"
 
-// The program's one build of stb_image: BMP, TGA and GIF still images and the
-// GIF frame stepper use it, with the header bound of ImageLimits. PNG and
-// JPEG have decoders of their own.
+// The program's one build of stb_image: TGA and GIF still images and the GIF
+// frame stepper use it, with the header bound of ImageLimits. PNG, JPEG and
+// BMP have decoders of their own.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_MALLOC(size) PixelMemory::allocatePixels(size)
 #define STBI_REALLOC(pixels, size) std::realloc(pixels, size)
 #define STBI_FREE(pixels) PixelMemory::releasePixels(pixels)
-#define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
@@ -38,28 +37,38 @@ namespace StbDecode {
 
 namespace {
 
-uint32_t readLe32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+uint32_t readLe16(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
+
+// Whether a TGA holds every byte stb_image's reader takes from it: past the
+// end that reader reads zeros, so a cut file would come out whole with its
+// missing part black. Its order: the ID field; a colour map only when the
+// header names one, after skipping as many bytes as the map's first index;
+// the pixels, plain or in run-length packets that may run across rows.
+bool tgaIsWhole(const uint8_t* bytes, size_t size) {
+    if (size < 18) return false;
+    uint64_t at = 18 + uint64_t(bytes[0]);
+    if (bytes[1] != 0) at += readLe16(bytes + 3) + uint64_t(readLe16(bytes + 5)) * ((bytes[7] + 7u) / 8);
+    const uint64_t pixelBytes = (bytes[16] + 7u) / 8;
+    const uint64_t pixels = uint64_t(readLe16(bytes + 12)) * readLe16(bytes + 14);
+    if (bytes[2] < 8) return at + pixels * pixelBytes <= size;
+    for (uint64_t done = 0; done < pixels;) {
+        if (at >= size) return false;
+        const uint8_t packet = bytes[at++];
+        const uint64_t count = std::min<uint64_t>(1 + (packet & 127u), pixels - done);
+        at += (packet & 0x80) ? pixelBytes : count * pixelBytes;
+        done += count;
+    }
+    return at <= size;
 }
+
+bool isGif(const uint8_t* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0; }
 
 }  // namespace
-
-bool isRleBmp(const uint8_t* bytes, size_t size) {
-    // The info header's size at 14 and its compression at 30; the oldest
-    // header (12 bytes) has no compression field.
-    if (!bytes || size < 34 || bytes[0] != 'B' || bytes[1] != 'M' || readLe32(bytes + 14) < 40) return false;
-    const uint32_t compression = readLe32(bytes + 30);
-    return compression == 1 || compression == 2;
-}
 
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;
     if (!bytes || size == 0 || size > size_t(INT32_MAX)) {
         out.failure = DecodeFailure::NotAnImage;
-        return out;
-    }
-    if (isRleBmp(bytes, size)) {
-        out.failure = DecodeFailure::RleBmp;
         return out;
     }
     int w = 0, h = 0, channels = 0;
@@ -69,6 +78,10 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
     }
     if (!ImageLimits::fits(w, h)) {
         out.failure = w < 1 || h < 1 ? DecodeFailure::Damaged : DecodeFailure::TooLarge;
+        return out;
+    }
+    if (!isGif(bytes, size) && !tgaIsWhole(bytes, size)) {
+        out.failure = DecodeFailure::Damaged;
         return out;
     }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 0);

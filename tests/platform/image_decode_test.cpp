@@ -384,7 +384,7 @@ const std::vector<uint8_t> plainBmp = TestBmp::plain();
 const std::vector<uint8_t> rle8Bmp = TestBmp::rle8();
 const std::vector<uint8_t> rle4Bmp = TestBmp::rle4();
 
-// stb_image refuses RLE-compressed BMPs; they used to read as damaged files.
+// The BMP reader refuses RLE-compressed BMPs; they used to read as damaged files.
 TEST(DecodeImage, RleCompressedBmpsAreRefusedAsSuch) {
     struct Case {
         const char* name;
