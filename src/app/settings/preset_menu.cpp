@@ -53,13 +53,17 @@ void savePreset(LooksPanel& panel, const Document& document, StatusLine& status,
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const std::string name = namedBuffer(panel);
-    const int result = presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
-                                          texture->edit.paletteIndex, [answer](const std::string&) { return answer; });
-    if (result == 3) return;
-    if (result == 1)
-        savePresetsAndReport(status, presets, formatText(tr("Replaced %s"), name.c_str()));
-    else
-        savePresetsAndReport(status, presets, formatText(tr("Saved %s"), name.c_str()));
+    switch (presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
+                               texture->edit.paletteIndex, [answer](const std::string&) { return answer; })) {
+        case PresetSaveOutcome::Added:
+            savePresetsAndReport(status, presets, formatText(tr("Saved %s"), name.c_str()));
+            break;
+        case PresetSaveOutcome::Replaced:
+            savePresetsAndReport(status, presets, formatText(tr("Replaced %s"), name.c_str()));
+            break;
+        case PresetSaveOutcome::BlankName:
+        case PresetSaveOutcome::Cancelled: break;
+    }
 }
 
 bool presetNameTyped(const char* name) {
