@@ -46,9 +46,9 @@ BatchRule editorRule(const BatchRulesPanel& panel) {
     return rule;
 }
 
-void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index) {
-    const bool valid = index >= 0 && index < int(presets.presets.size());
-    panel.presetId = valid ? presets.presets[size_t(index)].id : std::string();
+void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, std::optional<int> index) {
+    const bool valid = index && *index >= 0 && *index < int(presets.presets.size());
+    panel.presetId = valid ? presets.presets[size_t(*index)].id : std::string();
 }
 
 void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index) {
