@@ -281,7 +281,7 @@ void Application::saveScreenshotIfTaken() {
     const std::filesystem::path& dataDir = AppPaths::userDataDir();
     if (shot.empty() || dataDir.empty()) return;
     const std::filesystem::path folder = dataDir / "screenshots";
-    const ScreenshotFiles::SavedScreenshot saved = ScreenshotFiles::save(folder, shot.image);
+    const WrittenFile saved = ScreenshotFiles::save(folder, shot.image);
     if (!saved.result) setStatus(state.status, ScreenshotFiles::failureText(saved, folder), StatusKind::Error);
 }
 

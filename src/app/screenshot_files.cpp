@@ -10,8 +10,8 @@
 
 namespace ScreenshotFiles {
 
-SavedScreenshot save(const std::filesystem::path& folder, const Image& pixels) {
-    SavedScreenshot saved{{}, writeNotTried};
+WrittenFile save(const std::filesystem::path& folder, const Image& pixels) {
+    WrittenFile saved{{}, writeNotTried};
     const std::vector<uint8_t> png = encodePngRgba(pixels);
     if (png.empty()) {
         TraceLog::warning("SYSTEM: Could not encode the screenshot");
@@ -25,7 +25,7 @@ SavedScreenshot save(const std::filesystem::path& folder, const Image& pixels) {
         const std::filesystem::path path = Screenshot::nextPath(folder);
         saved.result = writeNewFileAtomic(path, png);
         if (saved.result) {
-            saved.path = path;
+            saved.path = pathToUtf8(path);
             TraceLog::info("SYSTEM: [%s] Screenshot taken successfully", path.c_str());
             return saved;
         }
@@ -35,7 +35,7 @@ SavedScreenshot save(const std::filesystem::path& folder, const Image& pixels) {
     return saved;
 }
 
-std::string failureText(const SavedScreenshot& saved, const std::filesystem::path& folder) {
+std::string failureText(const WrittenFile& saved, const std::filesystem::path& folder) {
     return writeFailureOr(saved.result,
                           formatText("Could not save the screenshot in %s. Check that the folder can be written.",
                                      pathToUtf8(folder).c_str()));

@@ -6,24 +6,19 @@
 #include <filesystem>
 #include <string>
 
-#include "io/safe_file.h"
+#include "io/written_file.h"
 #include "platform/image.h"
 
 namespace ScreenshotFiles {
 
-// The file written, or an empty path with the cause.
-struct SavedScreenshot {
-    std::filesystem::path path;
-    WriteResult result;
-};
-
 // Creates `folder` when missing and writes `pixels` (8-bit RGBA) there as a
 // PNG; a name that another writer takes meanwhile passes to the next number.
-// Logged either way ("Screenshot taken successfully" with the path).
-SavedScreenshot save(const std::filesystem::path& folder, const Image& pixels);
+// Logged either way ("Screenshot taken successfully" with the path). The
+// file written, or an empty path with the cause.
+WrittenFile save(const std::filesystem::path& folder, const Image& pixels);
 
 // The status text for a save that failed: a full disk, else "Could not save
 // the screenshot in FOLDER. Check that the folder can be written."
-std::string failureText(const SavedScreenshot& saved, const std::filesystem::path& folder);
+std::string failureText(const WrittenFile& saved, const std::filesystem::path& folder);
 
 }  // namespace ScreenshotFiles

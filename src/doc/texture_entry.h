@@ -24,6 +24,12 @@
 // and its project record can share it.
 using SettingsSlot = TextureEdit;
 
+// The two slots as their buttons name them; the value is the slot's place in
+// TextureEntry::settingsSlots.
+enum class SettingsSlotName : uint8_t { A, B };
+
+constexpr const char* settingsSlotLetter(SettingsSlotName slot) { return slot == SettingsSlotName::A ? "A" : "B"; }
+
 // Most source edits one texture keeps.
 constexpr int maxSourceEdits = 64;
 

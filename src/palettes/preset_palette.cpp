@@ -40,10 +40,10 @@ void PresetStore::addPreset(const std::string& name, const ProcessingSettings& s
     presets.push_back(std::move(preset));
 }
 
-int PresetStore::savePreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
-                            int paletteIndex, const NameClashCallback& onClash) {
+PresetSaveOutcome PresetStore::savePreset(const std::string& name, const ProcessingSettings& settings,
+                                          const Palette* palette, int paletteIndex, const NameClashCallback& onClash) {
     const std::string trimmed = trimText(name);
-    if (trimmed.empty()) return 2;
+    if (trimmed.empty()) return PresetSaveOutcome::BlankName;
     Preset* existing = nullptr;
     for (Preset& p : presets) {
         if (p.name == trimmed) {
@@ -53,18 +53,20 @@ int PresetStore::savePreset(const std::string& name, const ProcessingSettings& s
     }
     if (!existing) {
         addPreset(trimmed, settings, palette, paletteIndex);
-        return 0;
+        return PresetSaveOutcome::Added;
     }
     switch (onClash ? onClash(trimmed) : NameClash::Cancel) {
-        case NameClash::KeepBoth: addPreset(uniquePresetName(trimmed), settings, palette, paletteIndex); return 0;
+        case NameClash::KeepBoth:
+            addPreset(uniquePresetName(trimmed), settings, palette, paletteIndex);
+            return PresetSaveOutcome::Added;
         case NameClash::Replace:
             existing->settings = settings;
             existing->paletteIndex = paletteIndex;
             setPaletteStrings(*existing, palette);
-            return 1;
+            return PresetSaveOutcome::Replaced;
         case NameClash::Cancel: break;
     }
-    return 3;
+    return PresetSaveOutcome::Cancelled;
 }
 
 bool PresetStore::refreshPaletteRefs(const PaletteLibrary& library) {

@@ -32,6 +32,14 @@ constexpr ListLimits rules{JsonListStoreTuning::maxEntries,
                            std::max(maxReadFileSize, JsonListStoreTuning::maxEntries * largestRuleBytes)};
 }  // namespace PresetLimits
 
+// What PresetStore::savePreset did.
+enum class PresetSaveOutcome {
+    Added,      // a new preset; under a unique name when the answer was to keep both
+    Replaced,   // the preset of that name took the settings and palette
+    BlankName,  // refused: the name is only blanks
+    Cancelled,  // the name is in use and the answer was to change nothing
+};
+
 struct PresetStore {
     std::vector<Preset> presets;  // file order, new ones appended
     std::vector<BatchRule> rules;
@@ -60,8 +68,7 @@ struct PresetStore {
     void addPreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
                    int paletteIndex);
     // Saves under a trimmed name, asking `onClash` when the name is taken.
-    // 0 added, 1 replaced, 2 refused (blank name), 3 cancelled.
-    int savePreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
+    PresetSaveOutcome savePreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
                    int paletteIndex, const NameClashCallback& onClash);
     // The name, or "name (k)" with the first k from 2 that no preset has.
     std::string uniquePresetName(const std::string& name) const;

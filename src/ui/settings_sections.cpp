@@ -423,12 +423,13 @@ void drawAdvanced(SettingsPanel& panel, AppState& state, TextureEntry& texture, 
         bool bypass = !s.enabled;
         if (Widgets::styledCheckbox("Bypass", bypass)) s.enabled = !bypass;
         Widgets::helpTooltip("Shows and exports the source image. Hold \\ to compare for a moment.");
-        for (int slot = 0; slot < 2; ++slot) {
-            ImGui::SameLine(0.0f, units(slot == 0 ? 16.0f : 3.0f));
-            ImGui::PushID(slot);
+        for (const SettingsSlotName slot : {SettingsSlotName::A, SettingsSlotName::B}) {
+            ImGui::SameLine(0.0f, units(slot == SettingsSlotName::A ? 16.0f : 3.0f));
+            ImGui::PushID(int(slot));
             const bool filled = texture.settingsSlots[size_t(slot)] != nullptr;
             if (!filled) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-            const bool left = Widgets::toolbarToggle(slot == 0 ? "A" : "B", slotMatchesTexture(texture, slot), nullptr);
+            const bool left =
+                Widgets::toolbarToggle(settingsSlotLetter(slot), slotMatchesTexture(texture, slot), nullptr);
             if (!filled) ImGui::PopStyleColor();
             const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
             if (right || (left && !filled)) {

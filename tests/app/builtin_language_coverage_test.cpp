@@ -291,7 +291,7 @@ const std::map<std::string, std::set<std::string>>& keptAsEnglish() {
     static const std::map<std::string, std::set<std::string>> kept{
         {"de", {"Alpha", "Box", "Detail", "Emission", "Hex (.hex)", "Map", "Modern", "Mono", "Pixel", "Retro", "Text",
                 "Vertex", "Zoom 100%", "Zoom 200%", "Zoom 300%", "Zoom 400%"}},
-        {"pl", {"Hex (.hex)", "Mono", "Retro"}},
+        {"pl", {"Hex (.hex)", "Mono", "Ping-pong", "Retro"}},
         {"ru", {"Hex (.hex)"}},
         {"ja", {"Dreamcast UI"}},
         {"zh-CN", {"Alpha"}},

@@ -15,7 +15,7 @@ TEST(ScreenshotFiles, SavesTheNextNumberAndNeverReplacesAFile) {
     TestSupport::TempFolder temp;
     const fs::path folder = temp / "screenshots";
     const TestImage pixels = TestImages::solid(3, 2, Color{10, 20, 30, 255});
-    const ScreenshotFiles::SavedScreenshot first = ScreenshotFiles::save(folder, pixels.image);
+    const WrittenFile first = ScreenshotFiles::save(folder, pixels.image);
     ASSERT_TRUE(first.result);
     EXPECT_EQ(first.path, folder / "screenshot000.png");
     TestSupport::writeBytes(folder / "screenshot004.png", "keep");
@@ -49,7 +49,7 @@ TEST(ScreenshotFiles, AFailedSaveSaysWhy) {
         const fs::path folder = temp / "screenshots";
         if (c.folderIsAFile) TestSupport::writeBytes(folder, "in the way");
         const TestSupport::FailingWrites fault(c.failing);
-        const ScreenshotFiles::SavedScreenshot saved = ScreenshotFiles::save(folder, pixels.image);
+        const WrittenFile saved = ScreenshotFiles::save(folder, pixels.image);
         EXPECT_FALSE(saved.result);
         EXPECT_TRUE(saved.path.empty());
         EXPECT_EQ(ScreenshotFiles::failureText(saved, folder),

@@ -155,29 +155,30 @@ TEST(SettingsOperations, ApplyToAllCopiesTheActiveTexture) {
 }
 
 TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
+    using enum SettingsSlotName;
     PaletteLibrary library;
     library.palettes = {namedPalette("builtin:a")};
     AppState state;
     fillDocument(state, 1);
     UndoHistory history;
     TextureEntry& texture = *state.document.textures[0];
-    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 2));
+    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), SettingsSlotName(2)));
     // An empty slot.
-    EXPECT_FALSE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 1));
+    EXPECT_FALSE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, B));
 
     texture.edit.settings.pixelSize = 6;
-    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), A));
     EXPECT_EQ(state.status.text, "Stored in A.");
     EXPECT_EQ(undoLabel(history), "Store A");
     const auto first = texture.settingsSlots[0];
     ASSERT_TRUE(first);
     EXPECT_EQ(first->settings.pixelSize, 6);
     // The slot holds the same already.
-    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
+    EXPECT_FALSE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), A));
     EXPECT_FALSE(texture.needsProcessing);
 
     texture.edit.settings.pixelSize = 8;
-    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 0));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), A));
     EXPECT_NE(texture.settingsSlots[0], first);
     undo(textureEditRefs(state, history), documentSettingsRefs(state), state.services, library);
     EXPECT_EQ(texture.settingsSlots[0], first);
@@ -187,11 +188,11 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     texture.edit.paletteId = "user:gone-2";
     texture.edit.paletteIndex = 3;
     texture.edit.recipeId = "rb";
-    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), 1));
+    EXPECT_TRUE(storeSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), B));
     texture.edit.paletteId = "builtin:a";
     texture.edit.paletteIndex = 0;
     texture.edit.settings.pixelSize = 2;
-    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 1));
+    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, B));
     EXPECT_EQ(state.status.text, "Recalled B. Palette not found: user:gone-2");
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(texture.edit.paletteIndex, -1);
@@ -199,7 +200,7 @@ TEST(SettingsOperations, SettingsSlotsStoreAndRecall) {
     EXPECT_EQ(texture.edit.recipeId, "rb");
     EXPECT_EQ(undoLabel(history), "Recall B");
 
-    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, 0));
+    EXPECT_TRUE(recallSettingsSlot(textureEditRefs(state, history), documentSettingsRefs(state), library, A));
     EXPECT_EQ(state.status.text, "Recalled A.");
     EXPECT_EQ(texture.edit.settings.pixelSize, 6);
 }

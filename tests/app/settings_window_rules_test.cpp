@@ -275,11 +275,11 @@ TEST(ExportRow, SizeAndTooltipFollowScaleAndSizeChoice) {
 
 TEST(SettingsSlots, ASlotMatchesUntilASettingChanges) {
     TextureEntry texture;
-    EXPECT_FALSE(slotMatchesTexture(texture, 0));
+    EXPECT_FALSE(slotMatchesTexture(texture, SettingsSlotName::A));
     texture.settingsSlots[0] = std::make_shared<const SettingsSlot>(SettingsSlot{texture.edit.settings, -1, "", ""});
-    EXPECT_TRUE(slotMatchesTexture(texture, 0));
+    EXPECT_TRUE(slotMatchesTexture(texture, SettingsSlotName::A));
     texture.edit.settings.pixelSize = 9;
-    EXPECT_FALSE(slotMatchesTexture(texture, 0));
+    EXPECT_FALSE(slotMatchesTexture(texture, SettingsSlotName::A));
 }
 
 }  // namespace

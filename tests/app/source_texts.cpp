@@ -267,6 +267,7 @@ const std::vector<TextTable>& textTables() {
         {"ui/settings_sections.cpp", "gridOffsetHelp", {}},
         {"tools/palettes/palette_library_panel.cpp", "filterRows", {1, 2}},
         {"tools/gif_export/gif_export_exports.cpp", "kinds", {3, 5}},
+        {"tools/gif_export/gif_export_window.cpp", "playbackOrders", {1}},
         {"tools/image_tools/rip_rules.cpp", "cropRefusal", {}},
         // The busy questions at quit: title, message and the keep button.
         {"app/document/quit_confirm.cpp", "BusyQuestion", {1, 2, 3}},

@@ -241,13 +241,14 @@ TEST(PresetStore, PendingMergeIsAdoptedOnTheNextFrame) {
 TEST(PresetStore, SavePresetNamesAndClashes) {
     PresetStore store;
     const auto answer = [](NameClash a) { return [a](const std::string&) { return a; }; };
-    EXPECT_EQ(store.savePreset("  Retro  ", withPixelSize(3), nullptr, -1, answer(NameClash::Cancel)), 0);
+    EXPECT_EQ(store.savePreset("  Retro  ", withPixelSize(3), nullptr, -1, answer(NameClash::Cancel)),
+              PresetSaveOutcome::Added);
     EXPECT_EQ(store.presets.back().name, "Retro");
-    EXPECT_EQ(store.savePreset(" \t ", {}, nullptr, -1, answer(NameClash::Cancel)), 2);
-    EXPECT_EQ(store.savePreset("Retro", {}, nullptr, -1, answer(NameClash::Cancel)), 3);
+    EXPECT_EQ(store.savePreset(" \t ", {}, nullptr, -1, answer(NameClash::Cancel)), PresetSaveOutcome::BlankName);
+    EXPECT_EQ(store.savePreset("Retro", {}, nullptr, -1, answer(NameClash::Cancel)), PresetSaveOutcome::Cancelled);
     store.addPreset("Taken", {}, nullptr, -1);
     store.presets.back().id = "retro-2";
-    EXPECT_EQ(store.savePreset("Retro", {}, nullptr, -1, answer(NameClash::KeepBoth)), 0);
+    EXPECT_EQ(store.savePreset("Retro", {}, nullptr, -1, answer(NameClash::KeepBoth)), PresetSaveOutcome::Added);
     EXPECT_EQ(store.presets.back().name, "Retro (2)");
     EXPECT_EQ(store.presets.back().id, "retro-2-2");
 
@@ -257,7 +258,7 @@ TEST(PresetStore, SavePresetNamesAndClashes) {
                                    asked = name;
                                    return NameClash::Replace;
                                }),
-              1);
+              PresetSaveOutcome::Replaced);
     EXPECT_EQ(asked, "Retro");
     EXPECT_EQ(store.presets[0].id, "retro");
     EXPECT_EQ(store.presets[0].settings.pixelSize, 9);
@@ -394,7 +395,8 @@ TEST(PresetPalette, RefreshFillsIdsAndSavesCarryThem) {
     EXPECT_FALSE(store.refreshPaletteRefs(library));
 
     // Replace with no palette clears the three palette strings.
-    EXPECT_EQ(store.savePreset("Kept", {}, nullptr, -1, [](const std::string&) { return NameClash::Replace; }), 1);
+    EXPECT_EQ(store.savePreset("Kept", {}, nullptr, -1, [](const std::string&) { return NameClash::Replace; }),
+              PresetSaveOutcome::Replaced);
     EXPECT_EQ(store.presets[1].paletteId, "");
     EXPECT_EQ(store.presets[1].paletteName, "");
     EXPECT_EQ(store.presets[1].paletteIndex, -1);

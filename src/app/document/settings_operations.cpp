@@ -23,8 +23,6 @@ std::vector<int> allTextureIndices(const Document& document) {
 
 std::vector<int> activeOnly(const Document& document) { return {document.activeTexture}; }
 
-const char* slotName(int slot) { return slot == 0 ? "A" : "B"; }
-
 bool slotHolds(const SettingsSlot& slot, const TextureEntry& texture) {
     if (!settingsEqual(slot.settings, texture.edit.settings) || slot.paletteId != texture.edit.paletteId) return false;
     if (slot.paletteId.empty() && slot.paletteIndex != texture.edit.paletteIndex) return false;
@@ -129,24 +127,25 @@ bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex,
                                    });
 }
 
-bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, int slot) {
+bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, SettingsSlotName slot) {
     const TextureEntry* active = activeTextureEntry(refs.document);
-    if (!active || slot < 0 || slot > 1) return false;
+    if (!active || size_t(slot) >= active->settingsSlots.size()) return false;
     const auto& held = active->settingsSlots[size_t(slot)];
     if (held && slotHolds(*held, *active)) return false;
     auto stored = std::make_shared<const SettingsSlot>(active->edit);
-    beginUndoGroup(refs.history, refs.document, settings, formatText("Store %s", slotName(slot)));
+    beginUndoGroup(refs.history, refs.document, settings, formatText("Store %s", settingsSlotLetter(slot)));
     const bool changed =
         applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history, activeOnly(refs.document),
                                 [&](TextureEntry& texture) { texture.settingsSlots[size_t(slot)] = stored; });
     endUndoGroup(refs.history, refs.document, settings);
-    if (changed) setStatus(refs.status, formatText("Stored in %s.", slotName(slot)), StatusKind::Info);
+    if (changed) setStatus(refs.status, formatText("Stored in %s.", settingsSlotLetter(slot)), StatusKind::Info);
     return changed;
 }
 
-bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library, int slot) {
+bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library,
+                        SettingsSlotName slot) {
     const TextureEntry* active = activeTextureEntry(refs.document);
-    if (!active || slot < 0 || slot > 1 || !active->settingsSlots[size_t(slot)]) return false;
+    if (!active || size_t(slot) >= active->settingsSlots.size() || !active->settingsSlots[size_t(slot)]) return false;
     // Held here: the slot must outlive the assignment even if it replaced it.
     const std::shared_ptr<const SettingsSlot> stored = active->settingsSlots[size_t(slot)];
     int paletteIndex = -1;
@@ -154,7 +153,7 @@ bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, con
         paletteIndex = library.indexOfId(stored->paletteId);
     else if (stored->paletteIndex >= 0 && size_t(stored->paletteIndex) < library.palettes.size())
         paletteIndex = stored->paletteIndex;
-    beginUndoGroup(refs.history, refs.document, settings, formatText("Recall %s", slotName(slot)));
+    beginUndoGroup(refs.history, refs.document, settings, formatText("Recall %s", settingsSlotLetter(slot)));
     const bool changed = applyToTexturesWithUndo(refs.document, refs.activePaletteIndex, &refs.history,
                                                  activeOnly(refs.document), [&](TextureEntry& texture) {
                                                      texture.edit = *stored;
@@ -163,10 +162,10 @@ bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, con
     endUndoGroup(refs.history, refs.document, settings);
     if (!stored->paletteId.empty() && paletteIndex < 0) {
         setStatus(refs.status,
-                  formatText("Recalled %s. Palette not found: %s", slotName(slot), stored->paletteId.c_str()),
+                  formatText("Recalled %s. Palette not found: %s", settingsSlotLetter(slot), stored->paletteId.c_str()),
                   StatusKind::Warning);
     } else if (changed) {
-        setStatus(refs.status, formatText("Recalled %s.", slotName(slot)), StatusKind::Info);
+        setStatus(refs.status, formatText("Recalled %s.", settingsSlotLetter(slot)), StatusKind::Info);
     }
     return changed;
 }

@@ -52,13 +52,14 @@ bool resetAllTextureSettings(TextureEditRefs refs, DocumentSettingsRefs settings
 // The active texture's settings, palette and recipe into every texture.
 bool applySettingsToAllTextures(Document& document, int32_t& activePaletteIndex, UndoHistory* history);
 
-// Slot 0 is A, 1 is B. Storing makes a new slot record (the step keeps the
-// old one); storing what the slot already holds does nothing. Export
-// options, retro preview and auto-reload flag as for resetAllTextureSettings.
-bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, int slot);
+// Storing makes a new slot record (the step keeps the old one); storing
+// what the slot already holds does nothing. Export options, retro preview
+// and auto-reload flag as for resetAllTextureSettings.
+bool storeSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, SettingsSlotName slot);
 // Applies a stored slot; a slot palette the library lacks leaves index -1
 // and says "Recalled %s. Palette not found: %s" (warning).
-bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library, int slot);
+bool recallSettingsSlot(TextureEditRefs refs, DocumentSettingsRefs settings, const PaletteLibrary& library,
+                        SettingsSlotName slot);
 
 // The active texture's pixel size by -1 or +1 within 1..32; only in Pixel
 // size mode (otherwise a note on the status line). A change is a pixel size

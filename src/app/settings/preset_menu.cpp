@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/state/app_services.h"
+#include "app/state/list_save_reports.h"
 #include "core/retro_preview_settings.h"
 #include "doc/document.h"
 #include "io/export_options.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
-#include "io/json_list_store.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
 #include "platform/text.h"
@@ -44,13 +44,8 @@ void setNameBuffer(LooksPanel& panel, const std::string& name) {
 }
 
 bool savePresetsAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
-    if (presets.savePresets(AppPaths::presetsPath())) {
-        const std::string noted = renameNote(message, presets.presetsStore);
-        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
-        return true;
-    }
-    setStatus(status, sessionOnlyMessage(message, presets.presetsStore), StatusKind::Warning);
-    return false;
+    const bool saved = presets.savePresets(AppPaths::presetsPath());
+    return ListSaveReports::reportSave(status, presets.presetsStore, saved, message);
 }
 
 void savePreset(LooksPanel& panel, const Document& document, StatusLine& status, const PaletteLibrary& library,
@@ -58,13 +53,17 @@ void savePreset(LooksPanel& panel, const Document& document, StatusLine& status,
     const TextureEntry* texture = activeTextureEntry(document);
     if (!texture) return;
     const std::string name = namedBuffer(panel);
-    const int result = presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
-                                          texture->edit.paletteIndex, [answer](const std::string&) { return answer; });
-    if (result == 3) return;
-    if (result == 1)
-        savePresetsAndReport(status, presets, formatText(tr("Replaced %s"), name.c_str()));
-    else
-        savePresetsAndReport(status, presets, formatText(tr("Saved %s"), name.c_str()));
+    switch (presets.savePreset(name, texture->edit.settings, texturePalette(library, *texture),
+                               texture->edit.paletteIndex, [answer](const std::string&) { return answer; })) {
+        case PresetSaveOutcome::Added:
+            savePresetsAndReport(status, presets, formatText(tr("Saved %s"), name.c_str()));
+            break;
+        case PresetSaveOutcome::Replaced:
+            savePresetsAndReport(status, presets, formatText(tr("Replaced %s"), name.c_str()));
+            break;
+        case PresetSaveOutcome::BlankName:
+        case PresetSaveOutcome::Cancelled: break;
+    }
 }
 
 bool presetNameTyped(const char* name) {
@@ -165,26 +164,17 @@ bool deletePreset(StatusLine& status, PresetStore& presets, int index) {
     if (index < 0 || size_t(index) >= presets.presets.size()) return false;
     const Preset removed = presets.presets[size_t(index)];
     presets.presets.erase(presets.presets.begin() + index);
-    const std::string message = formatText(tr("Deleted %s"), removed.name.c_str());
-    const bool saved = savePresetsAndReport(status, presets, message);
-    if (saved && listFileHolds(presets.presetsStore, removed.id)) {
-        // Another copy changed it meanwhile: the merge kept theirs, and it
-        // comes back into the list. Nothing to undo.
-        setStatus(status, formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.",
-                                     removed.name.c_str()),
-                  StatusKind::Warning);
+    const bool saved = presets.savePresets(AppPaths::presetsPath());
+    // The merge kept another copy's change to it, and it comes back into the list.
+    if (ListSaveReports::reportKeptByAnotherCopy(
+            status, presets.presetsStore, saved, removed.id,
+            formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.", removed.name.c_str())))
         return true;
-    }
     StatusLine* statusRef = &status;
     PresetStore* presetsRef = &presets;
-    auto undo = [=] { restoreDeletedPreset(*statusRef, *presetsRef, removed, index); };
-    if (saved) {
-        setStatusWithUndo(status, message, std::move(undo));
-    } else {
-        // The warning that the deletion is not on disk stays; Undo joins it.
-        status.actionLabel = "Undo";
-        status.action = std::move(undo);
-    }
+    ListSaveReports::reportDeletion(status, presets.presetsStore, saved,
+                                    formatText(tr("Deleted %s"), removed.name.c_str()),
+                                    [=] { restoreDeletedPreset(*statusRef, *presetsRef, removed, index); });
     return true;
 }
 

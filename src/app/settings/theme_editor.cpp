@@ -188,7 +188,7 @@ void ThemeEditor::confirmReplace(PromptQueue& prompts, StatusLine& status, Activ
 
 void ThemeEditor::save(StatusLine& status, ActiveTheme& active) {
     const std::string themeName = nameText();
-    const ThemeFiles::SavedTheme saved = ThemeFiles::saveThemeFile(theme, themeName);
+    const WrittenFile saved = ThemeFiles::saveThemeFile(theme, themeName);
     const std::string& path = saved.path;
     if (path.empty()) {
         setStatus(status,

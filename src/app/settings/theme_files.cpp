@@ -157,14 +157,14 @@ std::string themeFileText(const EditorTheme& theme, const std::string& displayNa
     return document.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-SavedTheme saveThemeFile(const EditorTheme& theme, const std::string& displayName) {
+WrittenFile saveThemeFile(const EditorTheme& theme, const std::string& displayName) {
     const std::string text = themeFileText(theme, displayName);
     if (const std::string existing = existingThemePath(displayName); !existing.empty()) {
         const WriteResult written = saveTextFile(existing, text);
         return {written ? existing : std::string(), written};
     }
     const std::string fileName = ExportNames::sanitizeFileName(displayName, "theme") + ".json";
-    SavedTheme saved{{}, writeNotTried};
+    WrittenFile saved{{}, writeNotTried};
     for (const std::string& folder : {userThemesDir(), std::string(builtInThemesDir)}) {
         if (folder.empty()) continue;
         std::error_code error;

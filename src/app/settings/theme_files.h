@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include "app/settings/themes.h"
-#include "io/safe_file.h"
+#include "io/written_file.h"
 
 namespace ThemeFiles {
 
@@ -60,15 +60,9 @@ std::string existingThemePath(const std::string& displayName);
 // The theme file's text: sorted keys, indent 2.
 std::string themeFileText(const EditorTheme& theme, const std::string& displayName);
 
-// Where saveThemeFile put the theme: the path written, or empty with the
-// cause (a full disk when any folder tried met one).
-struct SavedTheme {
-    std::string path;
-    WriteResult result;
-};
-
 // Writes the theme over the existing file of that name, else into the user
-// folder, else into "assets/themes" (folders created).
-SavedTheme saveThemeFile(const EditorTheme& theme, const std::string& displayName);
+// folder, else into "assets/themes" (folders created). The path written, or
+// empty with the cause (a full disk when any folder tried met one).
+WrittenFile saveThemeFile(const EditorTheme& theme, const std::string& displayName);
 
 }  // namespace ThemeFiles

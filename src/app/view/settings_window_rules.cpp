@@ -185,8 +185,8 @@ void applyDetectedGrid(Document& document, StatusLine& status, ProcessingSetting
         setStatus(status, formatText(tr("Found a %d x %d grid"), grid.cellWidth, grid.cellHeight), StatusKind::Success);
 }
 
-bool slotMatchesTexture(const TextureEntry& texture, int slot) {
-    if (slot < 0 || slot > 1 || !texture.settingsSlots[size_t(slot)]) return false;
+bool slotMatchesTexture(const TextureEntry& texture, SettingsSlotName slot) {
+    if (size_t(slot) >= texture.settingsSlots.size() || !texture.settingsSlots[size_t(slot)]) return false;
     const SettingsSlot& stored = *texture.settingsSlots[size_t(slot)];
     if (!settingsEqual(stored.settings, texture.edit.settings) || stored.paletteId != texture.edit.paletteId)
         return false;

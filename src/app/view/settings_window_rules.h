@@ -94,8 +94,8 @@ void startRulePick(Document& document, FocusedTool& focusedTool, StatusLine& sta
 void applyDetectedGrid(Document& document, StatusLine& status, ProcessingSettings& settings,
                        const PixelGridResult& grid);
 
-// Slot 0 (A) or 1 (B) is filled and holds the texture's settings and palette.
-bool slotMatchesTexture(const TextureEntry& texture, int slot);
+// The slot is filled and holds the texture's settings and palette.
+bool slotMatchesTexture(const TextureEntry& texture, SettingsSlotName slot);
 
 // The export row: "Export TIM...", "Export Aseprite..." or "Export PNG...".
 const char* exportButtonLabel(ExportFormat exportFormat);

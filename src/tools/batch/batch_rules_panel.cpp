@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "app/state/list_save_reports.h"
 #include "app/state/status_prompts.h"
 #include "doc/document.h"
 #include "app/document/undo_commands.h"
 #include "io/app_paths.h"
-#include "io/json_list_store.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "platform/text.h"
@@ -19,10 +20,6 @@ namespace {
 void copyText(std::array<char, 128>& buffer, const std::string& text) {
     buffer.fill('\0');
     std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
-}
-
-std::string sessionOnly(const std::string& message, const PresetStore& presets) {
-    return sessionOnlyMessage(message, presets.rulesStore);
 }
 
 }  // namespace
@@ -49,9 +46,9 @@ BatchRule editorRule(const BatchRulesPanel& panel) {
     return rule;
 }
 
-void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index) {
-    const bool valid = index >= 0 && index < int(presets.presets.size());
-    panel.presetId = valid ? presets.presets[size_t(index)].id : std::string();
+void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, std::optional<int> index) {
+    const bool valid = index && *index >= 0 && *index < int(presets.presets.size());
+    panel.presetId = valid ? presets.presets[size_t(*index)].id : std::string();
 }
 
 void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index) {
@@ -89,13 +86,8 @@ void loadRule(BatchRulesPanel& panel, int index, const PresetStore& presets) {
 }
 
 bool saveRulesAndReport(StatusLine& status, PresetStore& presets, const std::string& message) {
-    if (presets.saveBatchRules(AppPaths::batchRulesPath())) {
-        const std::string noted = renameNote(message, presets.rulesStore);
-        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
-        return true;
-    }
-    setStatus(status, sessionOnly(message, presets), StatusKind::Warning);
-    return false;
+    const bool saved = presets.saveBatchRules(AppPaths::batchRulesPath());
+    return ListSaveReports::reportSave(status, presets.rulesStore, saved, message);
 }
 
 void saveEditorRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets) {
@@ -116,27 +108,20 @@ void deleteRule(BatchRulesPanel& panel, StatusLine& status, PresetStore& presets
         resetEditor(panel, tr("New Rule"));
     else if (panel.editIndex > index)
         --panel.editIndex;
-    const std::string message = formatText("Deleted rule %s", deleted.name.c_str());
-    const bool saved = saveRulesAndReport(status, presets, message);
-    if (saved && listFileHolds(presets.rulesStore, deleted.id)) {
-        // Another copy changed it meanwhile: it comes back; nothing to undo.
-        setStatus(status, formatText("Rule %s was not deleted: another copy of Quorvel changed it meanwhile.",
-                                     deleted.name.c_str()),
-                  StatusKind::Warning);
+    const bool saved = presets.saveBatchRules(AppPaths::batchRulesPath());
+    // The merge kept another copy's change to it, and it comes back.
+    if (ListSaveReports::reportKeptByAnotherCopy(
+            status, presets.rulesStore, saved, deleted.id,
+            formatText("Rule %s was not deleted: another copy of Quorvel changed it meanwhile.", deleted.name.c_str())))
         return;
-    }
     PresetStore* store = &presets;
     StatusLine* line = &status;
-    setStatusWithUndo(status, saved ? message : sessionOnly(message, presets), [store, line, deleted, index]() {
+    auto undo = [store, line, deleted, index] {
         store->insertBatchRule(index, deleted);
-        const std::string restored = formatText("Restored rule %s", deleted.name.c_str());
-        if (store->saveBatchRules(AppPaths::batchRulesPath()))
-            setStatus(*line, restored, StatusKind::Success);
-        else
-            setStatus(*line, sessionOnly(restored, *store), StatusKind::Warning);
-    });
-    // The warning of a failed save keeps its colour beside the Undo button.
-    if (!saved) status.kind = StatusKind::Warning;
+        saveRulesAndReport(*line, *store, formatText("Restored rule %s", deleted.name.c_str()));
+    };
+    ListSaveReports::reportDeletion(status, presets.rulesStore, saved,
+                                    formatText("Deleted rule %s", deleted.name.c_str()), std::move(undo));
 }
 
 int applyAllRules(TextureEditRefs refs, DocumentSettingsRefs settings, PaletteLibrary& library, PresetStore& presets) {

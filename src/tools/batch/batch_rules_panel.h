@@ -48,9 +48,9 @@ void followDefaultName(BatchRulesPanel& panel, const std::string& translated);
 // when they are gone, which the rule's status then says).
 BatchRule editorRule(const BatchRulesPanel& panel);
 
-// The Preset and Palette combos' choices: the entry at `index`, or -1 for
-// "None" / "No change".
-void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, int index);
+// The Preset combo's choice: the preset at `index`, or none for "None".
+void choosePreset(BatchRulesPanel& panel, const PresetStore& presets, std::optional<int> index);
+// The Palette combo's choice: the palette at `index`, or -1 for "No change".
 void choosePalette(BatchRulesPanel& panel, const PaletteLibrary& library, int index);
 
 // How many textures of the document the rule picks.

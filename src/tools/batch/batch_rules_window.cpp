@@ -63,7 +63,7 @@ void drawEditor(BatchRulesPanel& panel, Application& app) {
                               : panel.presetId.empty() ? tr("None")
                                                        : tr("Recipe missing");
     if (Widgets::beginComboFrame("##rulepreset", presetShown)) {
-        if (ImGui::Selectable(tr("None"), panel.presetId.empty())) choosePreset(panel, presets, -1);
+        if (ImGui::Selectable(tr("None"), panel.presetId.empty())) choosePreset(panel, presets, std::nullopt);
         for (int i = 0; i < int(presets.presets.size()); ++i) {
             ImGui::PushID(i);
             if (ImGui::Selectable(Widgets::nameItemLabel(presets.presets[size_t(i)].name).c_str(),

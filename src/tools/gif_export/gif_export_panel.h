@@ -7,6 +7,7 @@
 // without a window; only the drawing needs one.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -93,12 +94,11 @@ struct SliceFieldDraft {
     int values[2] = {0, 0};
 };
 
-// What a pair's two fields did in one frame, as the window reports it.
-struct SliceFieldInput {
-    bool edited = false;    // a number was typed
-    int typed[2] = {0, 0};  // what the fields hold now
-    bool left = false;      // the fields were left or Enter was pressed
-    bool active = false;    // the fields have the keys
+// Where a pair's keys are after one frame.
+enum class SliceFieldKeys : uint8_t {
+    Held,  // its fields have them
+    Left,  // its fields were left, or Enter was pressed
+    Away,  // elsewhere
 };
 
 // The two numbers a pair edits, and the range a typed number is clamped to.
@@ -280,11 +280,14 @@ std::vector<SheetOutline> sliceOutlines(const FrameRecipe& grid, const SheetGrid
 // What a Slice number pair shows: the numbers being typed into it, else its
 // values.
 void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int b, int shown[2]);
-// After the pair was drawn, with what it reported. Typed numbers are
+// Numbers typed into the pair this frame (what its fields hold now): kept in
+// the draft until the pair is left.
+void sliceFieldTyped(SliceFieldDraft& draft, SliceField field, const std::array<int, 2>& typed);
+// After the pair was drawn, with where its keys are. The numbers typed are
 // applied only when it is left, clamped to low .. high; true when that
 // changed a value. A pair that lost the keys without being left (the window
 // went away) forgets what was typed.
-bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, const SliceFieldInput& input, SlicePairRefs pair);
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, SliceFieldKeys keys, SlicePairRefs pair);
 // Builds the request for the active texture and submits it, or says on the
 // message line why it cannot (a still image too large for its frame count
 // also drops a waiting export).

@@ -95,15 +95,16 @@ void sliceFieldShown(const SliceFieldDraft& draft, SliceField field, int a, int 
     shown[1] = typing ? draft.values[1] : b;
 }
 
-bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, const SliceFieldInput& input, SlicePairRefs pair) {
-    if (input.edited) {
-        draft.field = field;
-        draft.values[0] = input.typed[0];
-        draft.values[1] = input.typed[1];
-    }
+void sliceFieldTyped(SliceFieldDraft& draft, SliceField field, const std::array<int, 2>& typed) {
+    draft.field = field;
+    draft.values[0] = typed[0];
+    draft.values[1] = typed[1];
+}
+
+bool sliceFieldFrame(SliceFieldDraft& draft, SliceField field, SliceFieldKeys keys, SlicePairRefs pair) {
     if (draft.field != field) return false;
-    if (!input.left) {
-        if (!input.active) draft.field.reset();
+    if (keys != SliceFieldKeys::Left) {
+        if (keys == SliceFieldKeys::Away) draft.field.reset();
         return false;
     }
     draft.field.reset();

@@ -2,6 +2,7 @@
 // Frames section (playback range or slicing), the effects, the output
 // settings and the export buttons. Reads the record and calls the logic.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "app/state/app_state.h"
 #include "app/state/gpu_texture_cache.h"
 #include "app/state/status_prompts.h"
+#include "platform/choice_table.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 #include "tools/gif_export/gif_export_panel.h"
@@ -21,6 +23,14 @@ namespace GifExportPanel {
 namespace {
 
 using Widgets::unit;
+
+// The Playback combo: the frames over and over, or forward and then back.
+enum class PlaybackOrder : uint8_t { Loop, PingPong };
+constexpr ChoiceTable::Choice<PlaybackOrder> playbackOrders[] = {
+    {PlaybackOrder::Loop, "Loop"},
+    {PlaybackOrder::PingPong, "Ping-pong"},
+};
+static_assert(ChoiceTable::inNumberOrder(playbackOrders), "the playback orders are out of number order");
 
 ImTextureID gifPreviewTextureId(const Texture2D& texture) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture.id));
@@ -135,10 +145,9 @@ void drawPlaybackControls(GifExportPanelState& panel) {
     if (Widgets::sliderRow("Frame step", options.step, 1, 16, 1, "%d",
                            "Keeps every nth frame. The total time stays the same."))
         changed = true;
-    int mode = options.pingPong ? 1 : 0;
-    const char* modes[] = {tr("Loop"), tr("Ping-pong")};
-    if (Widgets::comboRow("Playback", mode, modes, 2, "Ping-pong plays forward, then back.")) {
-        options.pingPong = mode == 1;
+    PlaybackOrder order = options.pingPong ? PlaybackOrder::PingPong : PlaybackOrder::Loop;
+    if (Widgets::choiceRow("Playback", order, playbackOrders, "Ping-pong plays forward, then back.")) {
+        options.pingPong = order == PlaybackOrder::PingPong;
         changed = true;
     }
     float speed = options.speed;
@@ -157,13 +166,15 @@ bool gifIntPair(GifExportPanelState& panel, SliceField field, const char* label,
                 SlicePairRefs pair) {
     if (!Widgets::rowMatchesSearch(label, help)) return false;
     Widgets::labelColumn(trLabel(label), help, false, nullptr);
-    SliceFieldInput input;
-    sliceFieldShown(panel.sliceDraft, field, pair.a, pair.b, input.typed);
+    std::array<int, 2> typed{};
+    sliceFieldShown(panel.sliceDraft, field, pair.a, pair.b, typed.data());
     ImGui::SetNextItemWidth(-1.0f);
-    input.edited = ImGui::InputInt2(id, input.typed);
-    input.left = ImGui::IsItemDeactivated();
-    input.active = ImGui::IsItemActive();
-    return sliceFieldFrame(panel.sliceDraft, field, input, pair);
+    if (ImGui::InputInt2(id, typed.data())) sliceFieldTyped(panel.sliceDraft, field, typed);
+    // Left before Held: a frame may report both, and leaving applies.
+    const SliceFieldKeys keys = ImGui::IsItemDeactivated() ? SliceFieldKeys::Left
+                                : ImGui::IsItemActive()    ? SliceFieldKeys::Held
+                                                           : SliceFieldKeys::Away;
+    return sliceFieldFrame(panel.sliceDraft, field, keys, pair);
 }
 
 // The sheet fitted in a box, with every cell of a valid grid outlined.

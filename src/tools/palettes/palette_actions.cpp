@@ -5,12 +5,12 @@
 
 #include "app/state/app_services.h"
 #include "app/state/focused_tool.h"
+#include "app/state/list_save_reports.h"
 #include "app/state/live_preview_view.h"
 #include "app/state/status_prompts.h"
 #include "doc/document.h"
 #include "app/document/palette_references.h"
 #include "io/app_paths.h"
-#include "io/json_list_store.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -53,13 +53,8 @@ Palette namedCopy(const Palette& source) {
 }  // namespace
 
 bool saveUserPalettes(StatusLine& status, PaletteLibrary& library, const std::string& message) {
-    if (library.save(AppPaths::userPalettesPath())) {
-        const std::string noted = renameNote(message, library.store);
-        setStatus(status, noted.empty() ? message : noted, noted.empty() ? StatusKind::Success : StatusKind::Warning);
-        return true;
-    }
-    setStatus(status, sessionOnlyMessage(message, library.store), StatusKind::Warning);
-    return false;
+    const bool saved = library.save(AppPaths::userPalettesPath());
+    return ListSaveReports::reportSave(status, library.store, saved, message);
 }
 
 int addAndSelect(PaletteLibraryPanel& panel, TextureEditRefs refs, PaletteLibrary& library, Palette&& palette,
@@ -104,25 +99,22 @@ bool deleteUserPalette(Document& document, int32_t& activePaletteIndex, StatusLi
     const bool saved = library.save(AppPaths::userPalettesPath());
     repairPaletteReferences(document, activePaletteIndex, library);
     const std::string name = kept.name;
-    if (saved && listFileHolds(library.store, kept.id)) {
-        // Another copy changed it meanwhile: it comes back; nothing to undo.
-        setStatus(status,
-                  formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.", name.c_str()),
-                  StatusKind::Warning);
+    // The merge kept another copy's change to it, and it comes back.
+    if (ListSaveReports::reportKeptByAnotherCopy(
+            status, library.store, saved, kept.id,
+            formatText("%s was not deleted: another copy of Quorvel changed it meanwhile.", name.c_str())))
         return true;
-    }
     Document* doc = &document;
     int32_t* activePalette = &activePaletteIndex;
     StatusLine* statusLine = &status;
     PaletteLibrary* lib = &library;
-    setStatusWithUndo(status,
-                      saved ? formatText("Deleted %s", name.c_str())
-                            : sessionOnlyMessage(formatText("Deleted %s", name.c_str()), library.store),
-                      [doc, activePalette, statusLine, lib, kept = std::move(kept), name] {
-                          restorePalette(*lib, kept);
-                          repairPaletteReferences(*doc, *activePalette, *lib);
-                          saveUserPalettes(*statusLine, *lib, formatText("Restored %s", name.c_str()));
-                      });
+    auto undo = [doc, activePalette, statusLine, lib, kept = std::move(kept), name] {
+        restorePalette(*lib, kept);
+        repairPaletteReferences(*doc, *activePalette, *lib);
+        saveUserPalettes(*statusLine, *lib, formatText("Restored %s", name.c_str()));
+    };
+    ListSaveReports::reportDeletion(status, library.store, saved, formatText("Deleted %s", name.c_str()),
+                                    std::move(undo));
     return true;
 }
 

@@ -115,13 +115,13 @@ TEST(GifExportSlicing, TheSheetPreviewOutlinesNoMoreCellsThanItCanShow) {
 // applied; leaving the field (or Enter) applies what it holds, clamped.
 TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     using enum GifExportPanel::SliceField;
+    using enum GifExportPanel::SliceFieldKeys;
     GifExportPanel::SliceFieldDraft draft;
     int columns = 4, rows = 4;
     int shown[2];
     for (const int typed : {1, 10, 102, 1024}) {
-        EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
-            draft, Grid, {.edited = true, .typed = {typed, 4}, .left = false, .active = true},
-            {columns, rows, 1, 65535}));
+        GifExportPanel::sliceFieldTyped(draft, Grid, {typed, 4});
+        EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, Held, {columns, rows, 1, 65535}));
         EXPECT_EQ(columns, 4) << typed;
         GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
         EXPECT_EQ(shown[0], typed);
@@ -130,25 +130,21 @@ TEST(GifExportSlicing, ANumberPairAppliesWhatWasTypedOnlyWhenItIsLeft) {
     int gapX = 0, gapY = 0;
     GifExportPanel::sliceFieldShown(draft, Gap, gapX, gapY, shown);
     EXPECT_EQ(shown[0], 0);
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
-        draft, Gap, {.edited = false, .typed = {shown[0], shown[1]}, .left = true, .active = false},
-        {gapX, gapY, 0, 65535}));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Gap, Left, {gapX, gapY, 0, 65535}));
     EXPECT_EQ(columns, 4);
 
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(
-        draft, Grid, {.edited = false, .typed = {1024, 4}, .left = true, .active = false}, {columns, rows, 1, 65535}));
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, Left, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 1024);
     EXPECT_FALSE(draft.field.has_value());
 
     // Clamped on leaving; a pair that lost the keys unleft forgets its typing.
-    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(
-        draft, Grid, {.edited = true, .typed = {70000, 0}, .left = true, .active = false}, {columns, rows, 1, 65535}));
+    GifExportPanel::sliceFieldTyped(draft, Grid, {70000, 0});
+    EXPECT_TRUE(GifExportPanel::sliceFieldFrame(draft, Grid, Left, {columns, rows, 1, 65535}));
     EXPECT_EQ(columns, 65535);
     EXPECT_EQ(rows, 1);
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
-        draft, Grid, {.edited = true, .typed = {7, 7}, .left = false, .active = true}, {columns, rows, 1, 65535}));
-    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(
-        draft, Grid, {.edited = false, .typed = {7, 7}, .left = false, .active = false}, {columns, rows, 1, 65535}));
+    GifExportPanel::sliceFieldTyped(draft, Grid, {7, 7});
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, Held, {columns, rows, 1, 65535}));
+    EXPECT_FALSE(GifExportPanel::sliceFieldFrame(draft, Grid, Away, {columns, rows, 1, 65535}));
     GifExportPanel::sliceFieldShown(draft, Grid, columns, rows, shown);
     EXPECT_EQ(shown[0], 65535);
 }

@@ -166,6 +166,8 @@ TEST(PaletteActions, FailedSavesKeepTheChangeForTheSession) {
     EXPECT_TRUE(f.library.isUnwritten(f.library.palettes[size_t(f.index("Amber copy"))].id));
     PaletteActions::deleteUserPalette(f.state.document, f.state.activePaletteIndex, f.state.status, f.library, f.index("Mine"));
     EXPECT_EQ(f.state.status.text, "Deleted Mine for this session. Could not save it to user data.");
+    EXPECT_EQ(f.state.status.kind, StatusKind::Warning);
+    EXPECT_EQ(f.state.status.actionLabel, "Undo");
     EXPECT_TRUE(f.library.hasUnwrittenChanges());
 }
 
