@@ -389,9 +389,13 @@ bool fromJson(const std::string& path, ProjectData& out, std::string* error) {
                 record.retroPreview = retroPreviewFromJson(*preview);
             record.selectedTextureKey = readString(*ui, "selectedTextureKey", "");
         }
-        if (const json* textures = member(*document, "textures"); textures && textures->is_array())
+        if (const json* textures = member(*document, "textures"); textures && textures->is_array()) {
             for (const json& texture : *textures)
                 if (texture.is_object()) record.textures.push_back(textureFromJson(texture, path));
+        } else if (textures) {
+            // The textures open at their defaults; the opener says so.
+            record.texturesUnreadable = true;
+        }
         if (record.assetPath.empty()) return fail(formatText("%s does not name an asset.", name.c_str()));
     } catch (const std::exception& exception) {
         TraceLog::warning("Invalid project data in '%s': %s", path.c_str(), exception.what());

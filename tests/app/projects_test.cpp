@@ -399,6 +399,33 @@ TEST(ProjectsTest, OpenWithTheDialogAsksOnlyWhenThePickReplacesTheDocument) {
     EXPECT_EQ(road.state.document.filePath, other);
 }
 
+// A project whose "textures" is not a list opened its image at the defaults
+// without a word. It says so now, and the open leaves the file as it was.
+TEST(ProjectsTest, AProjectWhoseTexturesCannotBeReadSaysSoAndTheFileStays) {
+    ProjectRoad road;
+    const std::string image = road.image("brick.png");
+    road.open(image);
+    const int automatic = road.first().edit.settings.pixelSize;
+    road.first().edit.settings.pixelSize = automatic + 4;
+    const std::string path = (road.temp / "brick.quorvel").string();
+    ASSERT_TRUE(saveProject(road.state, path));
+    closeDocument(road.context);
+    nlohmann::json file = nlohmann::json::parse(TestSupport::readBytes(path));
+    file["textures"] = {{"standalone:brick.png", {{"settings", {{"pixelSize", automatic + 4}}}}}};
+    TestSupport::writeBytes(path, file.dump(2));
+    const std::string before = TestSupport::readBytes(path);
+
+    ASSERT_TRUE(openProjectFile(road.context, path));
+    EXPECT_EQ(road.state.document.filePath, image);
+    EXPECT_EQ(road.state.document.projectPath, path);
+    EXPECT_EQ(road.first().edit.settings.pixelSize, automatic);
+    EXPECT_EQ(road.state.status.text,
+              "The texture settings saved in brick.quorvel could not be read, so the textures use the defaults.");
+    EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+    EXPECT_FALSE(road.state.document.dirty);
+    EXPECT_EQ(TestSupport::readBytes(path), before);
+}
+
 TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenUndone) {
     ProjectRoad road;
     const std::string first = road.image("brick.png");

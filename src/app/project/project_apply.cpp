@@ -12,6 +12,7 @@
 #include "core/source_edit.h"
 #include "doc/texture_image_edits.h"
 #include "io/app_paths.h"
+#include "io/file_types.h"
 #include "platform/text.h"
 #include "persist/project_file.h"
 #include "platform/trace_log.h"
@@ -235,6 +236,9 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         }
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
+        if (project->texturesUnreadable)
+            warn(state, formatText("The texture settings saved in %s could not be read, so the textures use the defaults.",
+                                   displayName(projectPath).c_str()));
         state.document.projectPath = projectPath;
         state.projectFile.document =
             project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;
