@@ -30,13 +30,7 @@ TEST(LocateAssetWindow, ARenamedImageKeepsTheProjectsSettings) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
-    // The dialog: gives the answers in turn.
-    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
-n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
-echo $n >"$OUT/asked.count"
-sed -n "${n}p" "$OUT/answers"
-)sh");
-    TestSupport::writeBytes(temp / "answers", (temp / "photo").string() + "\n" + (temp / "holiday.png").string() + "\n");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "photo").string(), (temp / "holiday.png").string()});
 
     TestSupport::WindowScript script;
     script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
