@@ -1,6 +1,7 @@
 #include "app/project/project_apply.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "anim/sprite_sheet.h"
 #include "app/state/app_state.h"
@@ -221,6 +222,33 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
         state.document.activeMaterialIndex = active->materialIndex;
     repairPaletteReferences(state.document, state.activePaletteIndex, library);
     return true;
+}
+
+nlohmann::json takeReturningRecords(Document& document, const std::vector<std::string>& earlierKeys,
+                                    const nlohmann::json& kept, const std::string& projectPath,
+                                    ProjectData& captured) {
+    nlohmann::json stillKept = nlohmann::json::array();
+    if (!kept.is_array()) return stillKept;
+    for (const nlohmann::json& element : kept) {
+        std::optional<ProjectTextureRecord> record;
+        if (element.is_object()) {
+            try {
+                record = ProjectSerializer::textureRecordFromJson(element, projectPath);
+            } catch (const std::exception&) {
+                // Kept as it was; the file it came from read it once.
+            }
+        }
+        const TextureEntry* texture = record ? findTextureForRecord(document, *record) : nullptr;
+        if (!texture) {
+            stillKept.push_back(element);
+            continue;
+        }
+        const std::string key = ProjectSerializer::textureKey(*texture);
+        const bool cameBack = std::find(earlierKeys.begin(), earlierKeys.end(), key) == earlierKeys.end();
+        if (cameBack) captured.textures.push_back(std::move(*record));
+        else if (key != record->key) stillKept.push_back(element);
+    }
+    return stillKept;
 }
 
 void loadProjectAsset(OpenContext& context, const std::string& projectPath, const ProjectData& record,
