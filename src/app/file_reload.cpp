@@ -33,20 +33,11 @@ struct TextureCounters {
     int32_t frame = 0;
 };
 
-// Records of the opened project that matched no texture before the reload
-// stay for the next save, beside those the new file leaves unmatched; one
-// whose key a texture now has would be saved twice and goes.
-void keepEarlierRecords(const Document& document, nlohmann::json& keptRecords, const nlohmann::json& earlier) {
+// Records of the opened project that still match no texture stay for the
+// next save, before those the new file leaves unmatched.
+void keepEarlierRecords(nlohmann::json& keptRecords, const nlohmann::json& earlier) {
     if (!earlier.is_array() || earlier.empty()) return;
-    const std::vector<std::string> keys = textureKeys(document);
-    auto keyOf = [](const nlohmann::json& record) {
-        if (!record.is_object()) return std::string();
-        const auto key = record.find("key");
-        return key != record.end() && key->is_string() ? key->get<std::string>() : std::string();
-    };
-    nlohmann::json merged = nlohmann::json::array();
-    for (const nlohmann::json& record : earlier)
-        if (std::find(keys.begin(), keys.end(), keyOf(record)) == keys.end()) merged.push_back(record);
+    nlohmann::json merged = earlier;
     if (keptRecords.is_array())
         for (const nlohmann::json& record : keptRecords) merged.push_back(record);
     keptRecords = std::move(merged);
@@ -200,8 +191,9 @@ void reimport(Application& app, PreparedAsset& asset, int64_t time) {
     }
     for (auto& texture : state.document.textures)
         if (texture) TextureRecords::queueProcessing(*texture);
+    const nlohmann::json stillKept = takeReturningRecords(state.document, keys, keptRecords, projectPath, kept);
     applyLoadedProject(state, kept, app.paletteLibrary);
-    keepEarlierRecords(state.document, state.projectFile.keptTextureRecords, keptRecords);
+    keepEarlierRecords(state.projectFile.keptTextureRecords, stillKept);
     if (sameList) state.document.activeMaterialIndex = activeMaterial;
     state.document.projectPath = projectPath;
     if (wasDirty) {

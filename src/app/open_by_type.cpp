@@ -15,18 +15,22 @@ constexpr int maxFramePaths = 2000;
 
 }  // namespace
 
-void openFile(OpenContext& context, const std::string& path) {
+bool openFile(OpenContext& context, const std::string& path) {
     const std::string extension = lowerExtension(path);
-    if (extension == ".quorvel") {
-        openProjectFile(context, path);
-    } else if (isModelExtension(extension) || isImageExtension(extension)) {
-        openAssetFile(context, path, nullptr);
-    } else if (isPaletteExtension(extension)) {
-        importPaletteFile(textureEditRefs(context.state, context.undoHistory), context.state.prompts,
-                          context.paletteLibrary, path);
-    } else {
-        setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
-    }
+    if (extension == ".quorvel") return openProjectFile(context, path);
+    if (isModelExtension(extension) || isImageExtension(extension)) return openAssetFile(context, path, nullptr);
+    if (isPaletteExtension(extension))
+        return importPaletteFile(textureEditRefs(context.state, context.undoHistory), context.state.prompts,
+                                 context.paletteLibrary, path);
+    setStatus(context.state.status, describeOpenFailure(path, {}), StatusKind::Error);
+    return false;
+}
+
+bool openAssetWithDialog(OpenContext& context) {
+    const std::string chosen = showOpenDialog(context.state.services, context.state.requests, context.state.windows,
+                                               context.state.status);
+    if (chosen.empty()) return false;
+    return openFile(context, chosen);
 }
 
 void handleDroppedFiles(OpenContext& context, const std::vector<std::string>& dropped) {

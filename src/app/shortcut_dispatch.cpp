@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/input/clipboard_actions.h"
+#include "app/open_by_type.h"
 #include "app/project/project_flows.h"
 #include "app/document/quit_confirm.h"
 #include "app/document/settings_operations.h"

@@ -7,6 +7,7 @@
 #include "core/blue_noise.h"
 #include "core/process_image.h"
 #include "io/app_paths.h"
+#include "io/json_list_stream.h"
 #include "io/safe_file.h"
 #include "palettes/preset_store.h"
 #include "platform/text.h"
@@ -63,6 +64,36 @@ void resolveRecipePalette(BatchRunContext& context) {
                                                  : formatText("No palette with that name or file: %s", name.c_str()));
 }
 
+// Where the entry a recipe file's import takes first stands in the file
+// (from 1), and how many entries of the file could not be read at all.
+struct RecipeEntries {
+    int badEntries = 0;
+    int firstReadable = 0;
+};
+
+// The import skips entries that are not preset objects in silence; the run
+// says what it skipped, or a recipe further down would run unannounced.
+RecipeEntries scanRecipeEntries(const std::string& path) {
+    RecipeEntries entries;
+    int position = 0;
+    JsonListStream::readEntries(path, "", [&](nlohmann::json&& element) {
+        ++position;
+        bool readable = element.is_object();
+        if (readable) {
+            try {
+                Preset preset;
+                presetFromJson(element, preset);
+            } catch (const std::exception&) {
+                readable = false;
+            }
+        }
+        if (!readable) ++entries.badEntries;
+        else if (entries.firstReadable == 0) entries.firstReadable = position;
+        return true;
+    });
+    return entries;
+}
+
 }  // namespace
 
 void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context) {
@@ -74,6 +105,10 @@ void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& con
         }
         context.recipe = store.presets.front();
         context.hasRecipe = true;
+        if (const RecipeEntries entries = scanRecipeEntries(options.recipe); entries.badEntries > 0)
+            context.warnings.push_back(formatText("Bad entries skipped in %s: %d. Used entry %d: \"%s\".",
+                                                  options.recipe.c_str(), entries.badEntries, entries.firstReadable,
+                                                  context.recipe.name.c_str()));
     }
     // A recipe may name its palette by id, file name, name or index; each
     // needs the library to be found.

@@ -31,7 +31,8 @@ void loadBatchBlueNoise(BatchRunContext& context);
 // Reads the recipe file and resolves the palette option (or the recipe's
 // palette) into `context`; a failure is left in `context.error`. A palette
 // that is not found is one, whether the option or the recipe names it,
-// unless the recipe switches its palette off.
+// unless the recipe switches its palette off. Entries of the recipe file
+// that cannot be read are counted in one warning that names the entry used.
 void loadBatchRecipeAndPalette(const BatchOptions& options, BatchRunContext& context);
 
 // The settings one input is processed with: the recipe's or the defaults,

@@ -57,6 +57,7 @@ struct ProjectData {
     std::string selectedTextureKey;
     std::vector<ProjectTextureRecord> textures;
     FrameRecipe frames;
+    bool texturesUnreadable = false;  // reader only: "textures" was there but not a list
     // The whole document as read; reader only, merged back into later saves.
     std::shared_ptr<const nlohmann::json> document;
 };

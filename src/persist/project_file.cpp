@@ -185,7 +185,13 @@ json textureToJson(const ProjectTextureRecord& record, const std::string& projec
     return texture;
 }
 
-ProjectTextureRecord textureFromJson(const json& texture, const std::string& projectPath) {
+bool emptyEdits(const json& value) {
+    return value.is_null() || ((value.is_array() || value.is_object()) && value.empty());
+}
+
+}  // namespace
+
+ProjectTextureRecord textureRecordFromJson(const json& texture, const std::string& projectPath) {
     ProjectTextureRecord record;
     record.key = readString(texture, "key", "");
     record.name = readString(texture, "name", "");
@@ -211,12 +217,6 @@ ProjectTextureRecord textureFromJson(const json& texture, const std::string& pro
     }
     return record;
 }
-
-bool emptyEdits(const json& value) {
-    return value.is_null() || ((value.is_array() || value.is_object()) && value.empty());
-}
-
-}  // namespace
 
 json retroPreviewToJson(const RetroPreviewSettings& s) {
     return json{{"lowResFramebuffer", s.lowResFramebuffer},
@@ -389,9 +389,13 @@ bool fromJson(const std::string& path, ProjectData& out, std::string* error) {
                 record.retroPreview = retroPreviewFromJson(*preview);
             record.selectedTextureKey = readString(*ui, "selectedTextureKey", "");
         }
-        if (const json* textures = member(*document, "textures"); textures && textures->is_array())
+        if (const json* textures = member(*document, "textures"); textures && textures->is_array()) {
             for (const json& texture : *textures)
-                if (texture.is_object()) record.textures.push_back(textureFromJson(texture, path));
+                if (texture.is_object()) record.textures.push_back(textureRecordFromJson(texture, path));
+        } else if (textures) {
+            // The textures open at their defaults; the opener says so.
+            record.texturesUnreadable = true;
+        }
         if (record.assetPath.empty()) return fail(formatText("%s does not name an asset.", name.c_str()));
     } catch (const std::exception& exception) {
         TraceLog::warning("Invalid project data in '%s': %s", path.c_str(), exception.what());

@@ -39,6 +39,10 @@ WriteResult writeFile(const ProjectData& record, const std::string& projectPath,
 // set to the user text and `out` untouched on failure.
 bool fromJson(const std::string& path, ProjectData& out, std::string* error);
 
+// One element of "textures" (an object), paths resolved against the project.
+// Throws the JSON library's type error for a key of the wrong type.
+ProjectTextureRecord textureRecordFromJson(const nlohmann::json& element, const std::string& projectPath);
+
 // The "authenticityPreview" block.
 nlohmann::json retroPreviewToJson(const RetroPreviewSettings& settings);
 RetroPreviewSettings retroPreviewFromJson(const nlohmann::json& block);

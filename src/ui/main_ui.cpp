@@ -11,6 +11,7 @@
 #include "app/view/focus_view.h"
 #include "app/view/frame_rules.h"
 #include "app/document/open_files.h"
+#include "app/open_by_type.h"
 #include "app/project/project_flows.h"
 #include "app/document/replace_image.h"
 #include "app/state/status_prompts.h"

@@ -45,14 +45,7 @@ TEST(FbxOpenWindow, AFileThatBreaksTheReaderLeavesTheDocumentOpen) {
     const fs::path fixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "models" / "data";
     fs::copy_file(fixtures / "reader_abort.fbx", temp / "broken.fbx");
     fs::copy_file(fixtures / "reader_unbounded_allocation.fbx", temp / "greedy.fbx");
-    // The Open dialog: gives the answers in turn.
-    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
-n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
-echo $n >"$OUT/asked.count"
-sed -n "${n}p" "$OUT/answers"
-)sh");
-    TestSupport::writeBytes(temp / "answers",
-                            (temp / "broken.fbx").string() + "\n" + (temp / "greedy.fbx").string() + "\n");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "broken.fbx").string(), (temp / "greedy.fbx").string()});
 
     TestSupport::WindowScript script;
     script.environment = {{"PATH", (temp / "bin").string() + ":" + std::getenv("PATH")},

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "app/application.h"
 #include "app/document/document_commit.h"
 #include "app/file_reload.h"
 #include "app/document/image_edits.h"
+#include "app/document/missing_companion.h"
 #include "app/project/project_capture.h"
+#include "app/project/project_flows.h"
 #include "app/document/settings_operations.h"
 #include "core/source_transforms.h"
 #include "fake_texture_gpu.h"
@@ -19,7 +22,9 @@
 #include "platform/text.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "two_material_model.h"
 
+namespace fs = std::filesystem;
 using TestSupport::TempFolder;
 
 namespace {
@@ -261,6 +266,69 @@ TEST(FileReload, ProjectRecordsThatMatchedNothingStayForTheNextSave) {
     ASSERT_EQ(r.state.projectFile.keptTextureRecords.size(), 2u) << r.state.projectFile.keptTextureRecords.dump();
     EXPECT_EQ(r.state.projectFile.keptTextureRecords[0]["key"], "material:3:map:0:name:Gone");
     EXPECT_EQ(r.state.projectFile.keptTextureRecords[1], 7) << "kept as it was, however odd";
+}
+
+TextureEntry* textureOfMaterial(Document& document, const std::string& material) {
+    for (auto& texture : document.textures)
+        if (texture && texture->name.starts_with(material + " - ")) return texture.get();
+    return nullptr;
+}
+
+// A project of a two-material model is opened with roof.png renamed: its
+// record matches nothing and is kept. Located, the image came back through
+// the reload at the automatic settings and the next save wrote those over
+// the kept record. Now the record applies when its texture comes back; a
+// record that still matches nothing (the roof left missing, and one for a
+// material the model never had) is saved back as it was.
+TEST(FileReload, AKeptProjectRecordAppliesWhenItsTextureComesBack) {
+    const struct {
+        const char* what;
+        bool locate;
+    } cases[] = {{"roof.png located", true}, {"reloaded with roof.png still missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReloadRoad r;
+        TwoMaterialModel::write(r.temp.path(), 64);
+        r.path = (r.temp / "house.gltf").string();
+        r.open();
+        ASSERT_EQ(r.state.document.textures.size(), 2u);
+        TextureEntry* roof = textureOfMaterial(r.state.document, "Roof");
+        ASSERT_NE(roof, nullptr);
+        const int automatic = roof->edit.settings.pixelSize;
+        roof->edit.settings.pixelSize = automatic + 3;
+        const std::string project = (r.temp / "house.quorvel").string();
+        ASSERT_TRUE(saveProject(r.state, project));
+        nlohmann::json file = nlohmann::json::parse(TestSupport::readBytes(project));
+        file["textures"].push_back({{"key", "material:7:map:0:name:Gone"}, {"name", "Gone"}, {"materialIndex", 7}});
+        TestSupport::writeBytes(project, file.dump(2));
+        const std::map<std::string, nlohmann::json> saved = TwoMaterialModel::texturesByKey(project);
+        const std::string roofName = roof->name;
+
+        OpenContext context = r.app.openContext();
+        ASSERT_TRUE(closeDocument(context));
+        fs::rename(r.temp / "roof.png", r.temp / "roof-old.png");
+        ASSERT_TRUE(openProjectFile(context, project));
+        ASSERT_EQ(r.state.document.textures.size(), 1u);
+        EXPECT_EQ(r.state.status.text,
+                  formatText("No texture matches the saved settings of %s. They stay in the project file.",
+                             (roofName + ", Gone").c_str()));
+
+        if (c.locate)
+            ASSERT_TRUE(Companions::copyTextureBesideModel(r.state.document, r.state.requests, r.state.status,
+                                                           "roof.png", (r.temp / "roof-old.png").string()));
+        std::unique_ptr<PreparedAsset> asset = loadModelAsset(r.path, nullptr, nullptr);
+        ASSERT_TRUE(asset && asset->error.empty());
+        FileReload::reimport(r.app, *asset, 1);
+        releasePreparedAsset(*asset, r.state.services.gpu, r.state.services.gpuTextures);
+        roof = textureOfMaterial(r.state.document, "Roof");
+        ASSERT_EQ(roof != nullptr, c.locate);
+        if (roof) EXPECT_EQ(roof->edit.settings.pixelSize, automatic + 3);
+        EXPECT_EQ(r.state.projectFile.keptTextureRecords.size(), c.locate ? 1u : 2u)
+            << r.state.projectFile.keptTextureRecords.dump();
+
+        ASSERT_TRUE(saveCurrentProject(r.state));
+        EXPECT_EQ(TwoMaterialModel::texturesByKey(project), saved);
+    }
 }
 
 }  // namespace

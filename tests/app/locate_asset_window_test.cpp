@@ -2,16 +2,19 @@
 // saved on photo.png is opened after the image was renamed, and Locate...
 // (answered by a stand-in for the dialog program) picks the renamed file.
 // The project's one image record used to match nothing, so the image opened
-// at the defaults without a word.
+// at the defaults without a word. And Locate... of a model project's missing
+// texture in the Textures window, clicked with the pointer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "support/temp_folder.h"
 #include "support/window_run.h"
+#include "two_material_model.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +33,7 @@ TEST(LocateAssetWindow, ARenamedImageKeepsTheProjectsSettings) {
     if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
     TestSupport::TempFolder temp;
     fs::create_directories(temp / "data");
-    // The dialog: gives the answers in turn.
-    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
-n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
-echo $n >"$OUT/asked.count"
-sed -n "${n}p" "$OUT/answers"
-)sh");
-    TestSupport::writeBytes(temp / "answers", (temp / "photo").string() + "\n" + (temp / "holiday.png").string() + "\n");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "photo").string(), (temp / "holiday.png").string()});
 
     TestSupport::WindowScript script;
     script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
@@ -75,6 +72,70 @@ sed -n "${n}p" "$OUT/answers"
     EXPECT_EQ(written["textures"][0]["key"], "standalone:holiday.png");
     const std::string texts = TestSupport::readBytes(temp / "texts.log");
     EXPECT_EQ(texts.find("No texture matches the saved settings"), std::string::npos) << texts;
+}
+
+// A model project whose roof.png was renamed opens with the roof's record
+// kept; Locate... in the Textures window took the renamed file and the roof
+// came back at the automatic pixel size (4 for its 512 pixels, where the
+// project held 2), which the next Ctrl+S wrote over the kept record.
+TEST(LocateAssetWindow, ALocatedModelTextureGetsItsKeptSettingsBack) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    TwoMaterialModel::write(temp.path(), 512);
+    TestSupport::writeFullScreenSettings(temp / "data");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "house.quorvel").string(), (temp / "roof-old.png").string()});
+
+    TestSupport::WindowScript script;
+    // The roof's row in the Textures window, and its Locate... button.
+    script.lines = R"sh(
+        ROOF_X=112 ROOF_Y=194 LOCATE_X=45 LOCATE_Y=74
+        said() { grep -qF "\"$1\"" "$2" 2>/dev/null; }
+        PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts1.log" launch "$OUT/house.gltf"
+        await_title '^house\.gltf - Quorvel Mosaicor' || fail "the model did not open"
+        await_frames 5 || fail "no frames"
+        shot model
+        click $ROOF_X $ROOF_Y || fail "the roof not picked"
+        press bracketleft && press bracketleft || fail "[ not seen"
+        await_title '^\*house\.gltf - Quorvel Mosaicor' || fail "the pixel size did not change"
+        press ctrl+s || fail "Ctrl+S not seen"
+        await_title '^house\.quorvel - Quorvel Mosaicor' || fail "not saved as a project"
+        shot saved
+        cp "$OUT/house.quorvel" "$OUT/saved.quorvel"
+        stop
+        mv "$OUT/roof.png" "$OUT/roof-old.png"
+        PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts2.log" launch "$OUT/house.quorvel"
+        await said "No texture matches the saved settings of %s. They stay in the project file." "$OUT/texts2.log" ||
+            fail "the roof's record was not said to stay"
+        await_title '^house\.quorvel - Quorvel Mosaicor' || fail "the project did not open"
+        await_frames 5 || fail "no frames"
+        shot missing
+        click $LOCATE_X $LOCATE_Y || fail "Locate... not clicked"
+        await said "Reimported %s. The texture list changed, so undo history was cleared." "$OUT/texts2.log" ||
+            fail "the located image was not reloaded"
+        click $ROOF_X $ROOF_Y || fail "the roof not picked"
+        await_frames 5 || fail "no frames"
+        shot located
+        press ctrl+s || fail "Ctrl+S not seen"
+        await said "Saved %s" "$OUT/texts2.log" || fail "not saved again"
+        stop
+        exit 0)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"model", "saved", "missing", "located"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("locate_texture_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    using Elements = std::map<std::string, nlohmann::json>;
+    const auto roofPixelSize = [](const Elements& elements) {
+        for (const auto& [key, element] : elements)
+            if (element["name"] == "Roof - Diffuse") return element["settings"]["pixelSize"].get<int>();
+        return 0;
+    };
+    const Elements saved = TwoMaterialModel::texturesByKey(temp / "saved.quorvel");
+    const Elements written = TwoMaterialModel::texturesByKey(temp / "house.quorvel");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(roofPixelSize(saved), 2);
+    EXPECT_EQ(roofPixelSize(written), 2);
+    EXPECT_TRUE(written == saved) << "the record was not written back as it was";
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // (the pixel size key): picking several images hands them to the Batch window
 // and asks nothing, the document staying as it was; picking one image, which
 // would replace the document, asks about the changes after the dialog, and
-// Escape keeps the document.
+// Escape keeps the document. A project or a palette picked opens by its type.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "io/png_encoder.h"
 #include "support/temp_folder.h"
@@ -60,4 +62,48 @@ TEST(OpenDialogWindow, SeveralImagesPickedWithUnsavedChangesAskNothing) {
     for (const char* name : {"several", "one"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("open_dialog_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
+}
+
+// Ctrl+O in the real program, the window empty: a project picked in the
+// dialog was refused as a file type Quorvel cannot open, while the same file
+// opened from the command line. It opens as a project now, with its
+// settings (the Ctrl+S after it writes them back), and a palette picked
+// there is imported as a dropped one is.
+TEST(OpenDialogWindow, AProjectOrAPalettePickedOpensByItsType) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    ASSERT_TRUE(savePng(TestImages::pattern(48, 32).image, (temp / "brick.png").string()));
+    TestSupport::writeBytes(temp / "brick.quorvel", R"({"version": 3, "asset": {"path": "brick.png"},
+        "textures": [{"key": "standalone:brick.png", "name": "brick.png", "settings": {"pixelSize": 7}}]})");
+    TestSupport::writeBytes(temp / "warm.gpl", "GIMP Palette\nName: Warm\n#\n255 0 0\n0 0 255\n");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "brick.quorvel").string(), (temp / "warm.gpl").string()});
+
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        PATH="$OUT/bin:$PATH" launch
+        await_title 'Quorvel Mosaicor' || fail "no window"
+        await_frames 5 || fail "no frames"
+        press ctrl+o || fail "Ctrl+O not seen"
+        await_title '^brick\.quorvel - Quorvel Mosaicor' || fail "the project did not open"
+        await_frames 5 || fail "no frames"
+        shot project
+        press ctrl+s || fail "Ctrl+S not seen"
+        await said "Saved %s" || fail "not saved"
+        press ctrl+o || fail "Ctrl+O not seen"
+        await said "Imported %s. Colors: %d." || fail "the palette was not imported"
+        shot palette
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"project", "palette"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("open_dialog_by_type_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    const std::string texts = TestSupport::readBytes(temp / "texts.log");
+    EXPECT_EQ(texts.find("Quorvel cannot open this file type"), std::string::npos) << texts;
+    const nlohmann::json project = nlohmann::json::parse(TestSupport::readBytes(temp / "brick.quorvel"));
+    EXPECT_EQ(project["textures"][0]["settings"]["pixelSize"], 7) << project.dump(2);
+    EXPECT_NE(TestSupport::readBytes(temp / "data" / "user_palettes.json").find("\"Warm\""), std::string::npos);
 }

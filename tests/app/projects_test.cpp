@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "app/application.h"
@@ -22,6 +23,7 @@
 #include "app/document/undo_commands.h"
 #include "fake_texture_gpu.h"
 #include "io/app_paths.h"
+#include "io/file_types.h"
 #include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "persist/autosave_files.h"
@@ -397,6 +399,92 @@ TEST(ProjectsTest, OpenWithTheDialogAsksOnlyWhenThePickReplacesTheDocument) {
     EXPECT_FALSE(openAssetFile(road.context, brick, nullptr));
     EXPECT_EQ(road.state.prompts.size(), 1u);
     EXPECT_EQ(road.state.document.filePath, other);
+}
+
+// What a file opened by File > Open or by a drop leaves behind.
+struct OpenOutcome {
+    std::string status;
+    std::string projectName;
+    std::string fileName;
+    int pixelSize = 0;
+    size_t palettes = 0;
+    bool operator==(const OpenOutcome&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const OpenOutcome& o) {
+        return out << "{\"" << o.status << "\", " << o.projectName << ", " << o.fileName << ", pixel size "
+                   << o.pixelSize << ", palettes " << o.palettes << "}";
+    }
+};
+
+// File > Open hands its one pick to the dispatch by type that a drop takes:
+// a project picked there was refused as a type Quorvel cannot open.
+TEST(ProjectsTest, TheOpenDialogsPickOpensByTypeAsADropDoes) {
+    const struct {
+        const char* what;
+        const char* file;
+        OpenOutcome expected;
+    } cases[] = {
+        {"a project opens as a project", "brick.quorvel", {"", "brick.quorvel", "brick.png", 11, 0}},
+        {"a palette is imported", "warm.gpl", {"Imported Warm. Colors: 2.", "", "", 0, 1}},
+        {"another type is refused", "notes.xyz", {"Quorvel cannot open this file type: notes.xyz", "", "", 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto openBy = [&c](bool dialog) {
+            fs::remove(AppPaths::userPalettesPath());
+            ProjectRoad road;
+            road.open(road.image("brick.png"));
+            road.first().edit.settings.pixelSize = 11;
+            EXPECT_TRUE(saveProject(road.state, (road.temp / "brick.quorvel").string()));
+            closeDocument(road.context);
+            TestSupport::writeBytes(road.temp / "warm.gpl", "GIMP Palette\nName: Warm\n#\n255 0 0\n0 0 255\n");
+            TestSupport::writeBytes(road.temp / "notes.xyz", "notes");
+            const std::string path = (road.temp / c.file).string();
+            if (dialog) {
+                road.state.services.openFileDialog = [&path](const std::string&, const std::vector<std::string>&,
+                                                             const std::string&, bool) { return path; };
+                openAssetWithDialog(road.context);
+            } else {
+                handleDroppedFiles(road.context, {path});
+            }
+            const Document& document = road.state.document;
+            return OpenOutcome{road.state.status.text,
+                               document.projectPath.empty() ? "" : displayName(document.projectPath),
+                               document.filePath.empty() ? "" : displayName(document.filePath),
+                               document.textures.empty() ? 0 : road.first().edit.settings.pixelSize,
+                               road.library.palettes.size()};
+        };
+        const OpenOutcome picked = openBy(true);
+        EXPECT_EQ(picked, c.expected);
+        EXPECT_EQ(picked, openBy(false));
+    }
+    fs::remove(AppPaths::userPalettesPath());
+}
+
+// A project whose "textures" is not a list opened its image at the defaults
+// without a word. It says so now, and the open leaves the file as it was.
+TEST(ProjectsTest, AProjectWhoseTexturesCannotBeReadSaysSoAndTheFileStays) {
+    ProjectRoad road;
+    const std::string image = road.image("brick.png");
+    road.open(image);
+    const int automatic = road.first().edit.settings.pixelSize;
+    road.first().edit.settings.pixelSize = automatic + 4;
+    const std::string path = (road.temp / "brick.quorvel").string();
+    ASSERT_TRUE(saveProject(road.state, path));
+    closeDocument(road.context);
+    nlohmann::json file = nlohmann::json::parse(TestSupport::readBytes(path));
+    file["textures"] = {{"standalone:brick.png", {{"settings", {{"pixelSize", automatic + 4}}}}}};
+    TestSupport::writeBytes(path, file.dump(2));
+    const std::string before = TestSupport::readBytes(path);
+
+    ASSERT_TRUE(openProjectFile(road.context, path));
+    EXPECT_EQ(road.state.document.filePath, image);
+    EXPECT_EQ(road.state.document.projectPath, path);
+    EXPECT_EQ(road.first().edit.settings.pixelSize, automatic);
+    EXPECT_EQ(road.state.status.text,
+              "The texture settings saved in brick.quorvel could not be read, so the textures use the defaults.");
+    EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+    EXPECT_FALSE(road.state.document.dirty);
+    EXPECT_EQ(TestSupport::readBytes(path), before);
 }
 
 TEST(ProjectsTest, SaveWithoutAProjectGoesThroughSaveAsWhoseCancelLeavesTheOpenUndone) {

@@ -19,14 +19,7 @@ TEST(SaveProjectAsWindow, TheShortcutAsksWithAProjectOpen) {
     TestSupport::TempFolder temp;
     const fs::path data = temp / "data";
     fs::create_directories(data);
-    // The dialog: keeps each question's arguments and gives the answers in turn.
-    TestSupport::writeDialogStandIn(temp.path(), R"sh(#!/bin/sh
-n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
-echo $n >"$OUT/asked.count"
-printf '%s\n' "$@" >"$OUT/asked.$n"
-sed -n "${n}p" "$OUT/answers"
-)sh");
-    TestSupport::writeBytes(temp / "answers", (temp / "rose").string() + "\n" + (temp / "variant").string() + "\n");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "rose").string(), (temp / "variant").string()});
 
     TestSupport::WindowScript script;
     script.lines = R"sh(

@@ -540,6 +540,37 @@ TEST(BatchCommandRunTest, ARecipesPaletteThatIsNotFoundStopsTheRunAsThePaletteOp
     }
 }
 
+// A recipe file whose first entry could not be read ran the next one
+// without a word. One warning line now counts the entries skipped and names
+// the entry used, by its place in the file and its name; the run goes on.
+TEST(BatchCommandRunTest, BadRecipeEntriesAreCountedInOneLineThatNamesTheEntryUsed) {
+    TempFolder folder;
+    TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+    const std::string crisp = R"({"name": "Crisp", "settings": {"pixelSize": 4}})";
+    const struct {
+        const char* what;
+        std::string recipe;
+        std::string err;
+    } cases[] = {
+        {"the first entry of the wrong type", "[\"Soft\", " + crisp + "]",
+         "quorvel-mosaicor: Bad entries skipped in recipe.json: 1. Used entry 2: \"Crisp\".\n"},
+        {"members of the wrong type, then a number", R"([{"name": 5}, {"settings": "soft"}, 7, )" + crisp + "]",
+         "quorvel-mosaicor: Bad entries skipped in recipe.json: 3. Used entry 4: \"Crisp\".\n"},
+        {"a bad entry after the one used", "[" + crisp + R"(, {"name": ["Soft"]}])",
+         "quorvel-mosaicor: Bad entries skipped in recipe.json: 1. Used entry 1: \"Crisp\".\n"},
+        {"every entry readable", "[" + crisp + R"(, {"name": "Soft"}])", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "o");
+        TestSupport::writeBytes(folder / "recipe.json", c.recipe);
+        const ProgramRun run = runIn(folder, {"--batch", "a.png", "--out", "o", "--recipe", "recipe.json"});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "a.png -> o/a_processed.png\n");
+    }
+}
+
 // A relative user-data folder means the folder the command runs in, as it
 // does for the window: the user's palettes are found there.
 TEST(BatchCommandRunTest, ARelativeUserDataFolderMeansTheWorkingFolder) {

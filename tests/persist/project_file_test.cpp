@@ -139,6 +139,19 @@ TEST(ProjectFileTest, ReadsEachKeyByItsRule) {
              ASSERT_EQ(p.textures.size(), 1u);
              EXPECT_EQ(p.textures[0].name, "b");
          }},
+        {"textures as a list", projectWith(json::object(), json::array()).dump(), true, "",
+         [](const ProjectData& p) { EXPECT_FALSE(p.texturesUnreadable); }},
+        {"no textures", json{{"version", 3}, {"asset", {{"path", "image.png"}}}}.dump(), true, "",
+         [](const ProjectData& p) { EXPECT_FALSE(p.texturesUnreadable); }},
+        {"textures as an object: the rest is read, the opener is told",
+         projectWith({{"exportScale", 4}}, {{"name", "a"}}).dump(), true, "",
+         [](const ProjectData& p) {
+             EXPECT_TRUE(p.texturesUnreadable);
+             EXPECT_TRUE(p.textures.empty());
+             EXPECT_EQ(p.exportOptions.scale, 4);
+         }},
+        {"textures as a text", projectWith(json::object(), "brick.png").dump(), true, "",
+         [](const ProjectData& p) { EXPECT_TRUE(p.texturesUnreadable); }},
     };
     for (const ProjectReadCase& c : cases) {
         SCOPED_TRACE(c.what);

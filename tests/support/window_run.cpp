@@ -274,6 +274,18 @@ void writeDialogStandIn(const std::filesystem::path& folder, const std::string& 
     std::filesystem::permissions(folder / "bin" / "zenity", std::filesystem::perms::owner_all);
 }
 
+void writeDialogAnswers(const std::filesystem::path& folder, const std::vector<std::string>& answers) {
+    writeDialogStandIn(folder, R"sh(#!/bin/sh
+n=$(($(cat "$OUT/asked.count" 2>/dev/null || echo 0) + 1))
+echo $n >"$OUT/asked.count"
+printf '%s\n' "$@" >"$OUT/asked.$n"
+sed -n "${n}p" "$OUT/answers"
+)sh");
+    std::string lines;
+    for (const std::string& answer : answers) lines += answer + "\n";
+    writeBytes(folder / "answers", lines);
+}
+
 WindowScriptRun runWindowScript(const std::filesystem::path& folder, const WindowScript& script) {
     Environment environment = windowEnvironment(folder / "data");
     // The preload is for the program, not for the shell and the tools.

@@ -116,6 +116,11 @@ int pixelsDifferingIn(const DecodedPng& a, const DecodedPng& b, const ScreenRect
 // gets its answers instead of a dialog.
 void writeDialogStandIn(const std::filesystem::path& folder, const std::string& body);
 
+// The stand-in for scripts that answer several dialogs: the Nth dialog gets
+// the Nth of `answers` (nothing, as a cancel, past the last), and its
+// arguments are kept one a line in FOLDER/asked.N.
+void writeDialogAnswers(const std::filesystem::path& folder, const std::vector<std::string>& answers);
+
 DecodedPng readPngFile(const std::filesystem::path& path);
 
 // Copies a screenshot to the folder QUORVEL_KEEP_SHOTS names, when it is

@@ -1,6 +1,7 @@
 #include "app/project/project_apply.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "anim/sprite_sheet.h"
 #include "app/state/app_state.h"
@@ -12,6 +13,7 @@
 #include "core/source_edit.h"
 #include "doc/texture_image_edits.h"
 #include "io/app_paths.h"
+#include "io/file_types.h"
 #include "platform/text.h"
 #include "persist/project_file.h"
 #include "platform/trace_log.h"
@@ -222,6 +224,33 @@ bool applyLoadedProject(AppState& state, const ProjectData& project, const Palet
     return true;
 }
 
+nlohmann::json takeReturningRecords(Document& document, const std::vector<std::string>& earlierKeys,
+                                    const nlohmann::json& kept, const std::string& projectPath,
+                                    ProjectData& captured) {
+    nlohmann::json stillKept = nlohmann::json::array();
+    if (!kept.is_array()) return stillKept;
+    for (const nlohmann::json& element : kept) {
+        std::optional<ProjectTextureRecord> record;
+        if (element.is_object()) {
+            try {
+                record = ProjectSerializer::textureRecordFromJson(element, projectPath);
+            } catch (const std::exception&) {
+                // Kept as it was; the file it came from read it once.
+            }
+        }
+        const TextureEntry* texture = record ? findTextureForRecord(document, *record) : nullptr;
+        if (!texture) {
+            stillKept.push_back(element);
+            continue;
+        }
+        const std::string key = ProjectSerializer::textureKey(*texture);
+        const bool cameBack = std::find(earlierKeys.begin(), earlierKeys.end(), key) == earlierKeys.end();
+        if (cameBack) captured.textures.push_back(std::move(*record));
+        else if (key != record->key) stillKept.push_back(element);
+    }
+    return stillKept;
+}
+
 void loadProjectAsset(OpenContext& context, const std::string& projectPath, const ProjectData& record,
                       bool addToRecent, ProjectLoadContinuation continuation) {
     auto project = std::make_shared<const ProjectData>(record);
@@ -235,6 +264,9 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         }
         AppState& state = captured.state;
         applyLoadedProject(state, *project, captured.paletteLibrary);
+        if (project->texturesUnreadable)
+            warn(state, formatText("The texture settings saved in %s could not be read, so the textures use the defaults.",
+                                   displayName(projectPath).c_str()));
         state.document.projectPath = projectPath;
         state.projectFile.document =
             project->document ? std::make_shared<nlohmann::json>(*project->document) : nullptr;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/document/open_files.h"
 #include "palettes/palette_library.h"
 #include "persist/project_data.h"
@@ -34,6 +36,16 @@ std::vector<TextureEntry*> matchRecordsToTextures(Document& document, const Proj
 // document, when it has one) in AppState::projectFile for the next save,
 // and a status warning names them. Always true.
 bool applyLoadedProject(AppState& state, const ProjectSerializer::ProjectData& record, const PaletteLibrary& library);
+
+// Before a reload's project is applied: the opened project's records that
+// matched no texture (`kept`, elements of its file) and whose texture the
+// reload brought back (one whose key was not among `earlierKeys`) are read
+// into `captured`, so they apply as the others do. A record whose key a
+// texture had all along goes (it would be saved twice). The rest, odd
+// elements too, are returned to stay kept.
+nlohmann::json takeReturningRecords(Document& document, const std::vector<std::string>& earlierKeys,
+                                    const nlohmann::json& kept, const std::string& projectPath,
+                                    ProjectSerializer::ProjectData& captured);
 
 using ProjectLoadContinuation = std::function<void(bool ok, const std::string& error)>;
 

@@ -136,16 +136,6 @@ bool openAssetFile(OpenContext& context, const std::string& path, std::shared_pt
     return true;
 }
 
-bool openAssetWithDialog(OpenContext& context) {
-    // The dialog first: only a pick that replaces the document asks about its
-    // unsaved changes (openAssetFile does); several images go to the Batch
-    // window and the document stays.
-    const std::string chosen = showOpenDialog(context.state.services, context.state.requests, context.state.windows,
-                                               context.state.status);
-    if (chosen.empty()) return false;
-    return openAssetFile(context, chosen, nullptr);
-}
-
 bool saveProject(AppState& state, const std::string& path) {
     if (path.empty()) return false;
     if (state.services.finishProcessing) state.services.finishProcessing();

@@ -1,8 +1,9 @@
 // The document flows of the File menu, shortcuts, drops and the recent-files
 // list: open a project (asking for its asset when it moved), save, save as,
-// close, and open an image or model (through the Open dialog or a path). A flow that
-// would drop unsaved changes asks confirmDiscardChanges first and, when a
-// question is queued, stops; the answer repeats it from the start.
+// close, and open an image or model by its path (the Open dialog's pick
+// opens by type, app/open_by_type.h). A flow that would drop unsaved changes
+// asks confirmDiscardChanges first and, when a question is queued, stops;
+// the answer repeats it from the start.
 // User-interface thread only.
 #pragma once
 
@@ -34,11 +35,6 @@ void startProjectAssetLoad(OpenContext& context, const std::string& projectPath,
 // model; a failure is shown as an error. Numbered frames are not added to the
 // recent files.
 bool openAssetFile(OpenContext& context, const std::string& path, std::shared_ptr<const FrameRecipe> frames);
-
-// File > Open: the "Open Model or Image" dialog, then, only when the pick is
-// to replace the document, the question about its unsaved changes (several
-// images go to the Batch window and leave the document as it is).
-bool openAssetWithDialog(OpenContext& context);
 
 // Writes the project to `path` (processing finished first, a pasted image
 // kept beside it). On success: the project path, clean, the recent files,
