@@ -1,5 +1,6 @@
 // The one still-image decode entry on untrusted bytes: the content picks
-// libspng (PNG), TurboJPEG (JPEG) or stb_image (BMP, TGA, GIF), so one
+// libspng (PNG), TurboJPEG (JPEG), our BMP reader or stb_image (GIF); TGA has
+// no signature, so each input is also decoded as a file named .tga. One
 // target reaches all of them; the row road reads JPEG through libjpeg's
 // scanline decoder and must give the same verdict. Seeds:
 // fuzz/corpus/image_decode_fuzz/.
@@ -12,8 +13,10 @@
 #include "platform/image_limits.h"
 #include "scratch_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const DecodedImage decoded = decodeImageBytes(data, size, ".png");
+namespace {
+
+void decodeAs(const uint8_t* data, size_t size, const char* typeHint, const std::string& scratch) {
+    const DecodedImage decoded = decodeImageBytes(data, size, typeHint);
     if (decoded.image.empty() == decoded.message.empty()) __builtin_trap();
     if (!decoded.image.empty()) {
         const Image& image = decoded.image.image;
@@ -22,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Row by row: the same verdict, every row once and in order.
     // The row road reads from a file.
-    static const std::string scratch = FuzzScratch::path("image_decode_fuzz", ".png");
     if (FuzzScratch::write(scratch, data, size)) {
         int width = 0, height = 0, nextRow = 0;
         const RgbaRowSink sink{[&](int w, int h) {
@@ -39,5 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rowsDecoded != !decoded.image.empty()) __builtin_trap();
         (void)width;
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string asSniffed = FuzzScratch::path("image_decode_fuzz", ".png");
+    static const std::string asTga = FuzzScratch::path("image_decode_fuzz", ".tga");
+    decodeAs(data, size, ".png", asSniffed);
+    decodeAs(data, size, ".tga", asTga);
     return 0;
 }

@@ -642,7 +642,7 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
 }
 
 // Two files the batch refuses for a cause of their own, beside one it reads:
-// an RLE-compressed BMP (stb_image reads only uncompressed ones), and a good
+// an RLE-compressed BMP (only uncompressed ones are read), and a good
 // PNG with no memory for its pixels, which used to read as damaged. The
 // limit is the program's pixel-buffer seam: a sanitized build cannot run
 // under an address-space limit.
