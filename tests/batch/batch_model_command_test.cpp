@@ -8,6 +8,7 @@
 #include "models/model_asset.h"
 #include "model_samples.h"
 #include "models/fbx_fixtures.h"
+#include "support/full_disk.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
@@ -57,27 +58,8 @@ TEST(BatchModelCommandTest, AFolderOfModelsBecomesValidGlbsWithProcessedTextures
     }
 }
 
-// Runs the program with the folder `full` a tmpfs mount of its own process,
-// filled up: its writes there meet a real full disk. False without the
-// rights to mount one (a private mount namespace needs them).
-bool runOnAFullDisk(const TempFolder& folder, const std::string& full, const std::vector<std::string>& args,
-                    ProgramRun& run) {
-    const std::string mount = "mount -t tmpfs -o size=64k tmpfs " + full + " || exit 99; ";
-    const ProgramRun probe = TestSupport::runProgram(
-        "/usr/bin/unshare", {"--mount", "--propagation", "private", "sh", "-c", mount + "exit 0"}, folder.path());
-    if (probe.exitCode != 0) return false;
-    std::vector<std::string> wrapped = {"--mount", "--propagation", "private", "sh", "-c",
-                                        mount + "head -c 1000000 /dev/zero > " + full + "/fill 2>/dev/null; " +
-                                            "exec \"$0\" \"$@\"",
-                                        QUORVEL_BINARY};
-    wrapped.insert(wrapped.end(), args.begin(), args.end());
-    TestSupport::Environment environment = TestSupport::windowEnvironment(folder / "user-data");
-    run = TestSupport::runProgram("/usr/bin/unshare", wrapped, folder.path(), environment);
-    return true;
-}
-
 // The GLB of an OBJ on a full disk says so; one that cannot take its name
-// (a folder is there) says the GLB could not be written.
+// says a folder has it.
 TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
     TempFolder folder;
@@ -85,13 +67,13 @@ TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
     fs::create_directories(folder / "taken" / "tiles_processed.glb");
     const ProgramRun taken = runGlb(folder, {"--batch", "tiles.obj", "--out", "taken", "--glb"});
     EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_EQ(taken.err, "tiles.obj: The GLB could not be written.\n");
+    EXPECT_EQ(taken.err, "tiles.obj: The file could not be written: a folder has that name.\n");
     EXPECT_EQ(taken.out, "");
     EXPECT_TRUE(fs::is_directory(folder / "taken" / "tiles_processed.glb"));
 
     fs::create_directory(folder / "full");
     ProgramRun full;
-    if (!runOnAFullDisk(folder, "full", {"--batch", "tiles.obj", "--out", "full", "--glb"}, full))
+    if (!TestSupport::runOnAFullDisk(folder, "full", {"--batch", "tiles.obj", "--out", "full", "--glb"}, full))
         GTEST_SKIP() << "no tmpfs can be mounted here; the full disk is pinned through the write hook";
     EXPECT_EQ(full.exitCode, 1) << full.err;
     EXPECT_EQ(full.err, "tiles.obj: The file could not be written: the disk is full.\n");

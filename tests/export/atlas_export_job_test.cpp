@@ -48,7 +48,7 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
         {"written with its JSON and import file", false, 2, false, {"a.json", "a.png", "a.png.meta"}, 1, ""},
         {"cancelled before it started", true, 1, false, {}, 0, ""},
         {"too large at the scale", false, 8, false, {}, 0, AtlasExport::buildFailedText},
-        {"folder missing", false, 1, true, {}, 0, AtlasExport::pngFailedText},
+        {"folder missing", false, 1, true, {}, 0, "The file could not be written: its folder is missing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,8 +74,8 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
     }
 }
 
-// A full disk is named only for the write that met it; the sheet's side
-// files keep their own message otherwise.
+// A full disk is named only for the write that met it, with the side file
+// it met it on; the sheet's side files keep their own message otherwise.
 TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     struct Case {
         const char* failingFile;
@@ -87,9 +87,10 @@ TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     const Case cases[] = {
         {"a.png", SafeFileFaults::Step::Write, 0, fullDisk},
         {"a.png", SafeFileFaults::Step::Replace, 0, AtlasExport::pngFailedText},
-        {"a.json", SafeFileFaults::Step::Write, 1, fullDisk},
+        {"a.json", SafeFileFaults::Step::Write, 1, "a.json could not be written: the disk is full."},
         {"a.json", SafeFileFaults::Step::Replace, 1, AtlasExport::jsonFailedText},
-        {".meta", SafeFileFaults::Step::Write, 1, fullDisk},
+        {".meta", SafeFileFaults::Step::Write, 1, "a.png.meta could not be written: the disk is full."},
+        {".meta", SafeFileFaults::Step::Replace, 1, "The engine import file a.png.meta could not be written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.failingFile) + ": " + c.error);
