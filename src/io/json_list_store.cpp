@@ -543,7 +543,7 @@ bool listIsFull(const JsonListStore& store) {
 }
 
 bool saveFailureExplained(const JsonListStore& store) {
-    if (store.lastFailure == ListSaveFailure::WriteFailed && writeCauseStated(store.writeCause)) return true;
+    if (store.lastFailure == ListSaveFailure::WriteFailed && userDataCauseStated(store.writeCause)) return true;
     return listIsFull(store) ||
            (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
 }

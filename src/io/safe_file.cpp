@@ -291,18 +291,11 @@ WriteResult withFile(WriteResult result, const std::string& file) {
 }
 
 bool writeCauseStated(WriteFailure cause) {
-    switch (cause) {
-        case WriteFailure::DiskFull:
-        case WriteFailure::ReadOnly:
-        case WriteFailure::FolderMissing:
-        case WriteFailure::Denied:
-        case WriteFailure::FolderInTheWay: return true;
-        case WriteFailure::None:
-        case WriteFailure::Other:
-        case WriteFailure::TooManyColors:
-        case WriteFailure::Canceled: break;
-    }
-    return false;
+    return cause == WriteFailure::DiskFull || cause == WriteFailure::ReadOnly || cause == WriteFailure::Denied;
+}
+
+bool userDataCauseStated(WriteFailure cause) {
+    return writeCauseStated(cause) || cause == WriteFailure::FolderMissing || cause == WriteFailure::FolderInTheWay;
 }
 
 WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
@@ -369,15 +362,9 @@ std::string writeFailureOr(const WriteResult& result, std::string translatedOthe
         case WriteFailure::ReadOnly:
             return named ? formatText("%s could not be written: its folder is read-only.", file)
                          : tr("The file could not be written: its folder is read-only.");
-        case WriteFailure::FolderMissing:
-            return named ? formatText("%s could not be written: its folder is missing.", file)
-                         : tr("The file could not be written: its folder is missing.");
         case WriteFailure::Denied:
             return named ? formatText("%s could not be written: writing to its folder is not allowed.", file)
                          : tr("The file could not be written: writing to its folder is not allowed.");
-        case WriteFailure::FolderInTheWay:
-            return named ? formatText("%s could not be written: a folder has that name.", file)
-                         : tr("The file could not be written: a folder has that name.");
         default: break;
     }
     return translatedOtherwise;

@@ -70,9 +70,14 @@ WriteResult writeFailedWith(int error);
 // writer of several files, about the one that failed.
 WriteResult withFile(WriteResult result, const std::string& file);
 
-// True for the causes that the message for a failed write states itself:
-// the ones that come from the system, a full disk to a folder in the way.
+// True for the causes that the message for a failed file states itself: a
+// full disk, a read-only folder, a folder this user may not write in. The
+// callers' own messages ("Check the folder.") cover the others.
 bool writeCauseStated(WriteFailure cause);
+
+// The same for a change to the user's data, whose message has no advice of
+// its own: a missing folder and a folder in the way are stated too.
+bool userDataCauseStated(WriteFailure cause);
 
 // Writes the bytes through a fresh temporary file next to the target, then
 // renames it over the target. True when the target now holds exactly those
@@ -110,7 +115,7 @@ std::string namedWriteFailureText(const WriteResult& result, const char* otherwi
 
 // The message for a change to the user's data kept only in memory because
 // its file could not be written: `done` ("Saved Retro") "for this session.
-// Could not save it to user data", with the cause when writeCauseStated.
+// Could not save it to user data", with the cause when userDataCauseStated.
 std::string userDataFailureText(const std::string& done, WriteFailure cause);
 
 // The whole regular file into `out`. False with an empty `out` when the file

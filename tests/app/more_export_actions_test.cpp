@@ -137,7 +137,7 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
     ExportFixtures::exportNormalMapAction(state);
     finishExport(state);
-    EXPECT_EQ(state.status.text, "b.png.meta could not be written: a folder has that name.");
+    EXPECT_EQ(state.status.text, "The normal map was written, but its engine import file could not be.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
 
@@ -256,7 +256,7 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
     ExportFixtures::exportSpriteAtlasDialog(state);
     finishExport(state);
-    EXPECT_EQ(state.status.text, "b.json could not be written: a folder has that name.");
+    EXPECT_EQ(state.status.text, "The atlas PNG was written, but its JSON could not be.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_TRUE(fs::exists(folder / "b.png"));
 

@@ -310,10 +310,9 @@ TEST(BatchCommandRunTest, ASideFileThatCannotBeWrittenIsNamed) {
         const char* err;
     };
     const Case cases[] = {
-        {"Assets/Textures/flat_processed.gpl",
-         "flat.png: flat_processed.gpl could not be written: a folder has that name.\n"},
+        {"Assets/Textures/flat_processed.gpl", "flat.png: The palette file flat_processed.gpl could not be written.\n"},
         {"Assets/Textures/flat_processed.png.meta",
-         "flat.png: flat_processed.png.meta could not be written: a folder has that name.\n"},
+         "flat.png: The engine import file flat_processed.png.meta could not be written.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taken);

@@ -168,7 +168,7 @@ TEST_F(BatchGifJobTest, Failures) {
         {"dir.gif", path("a.gif"), 0, 1, "File not found."},
         {"junk.gif", path("a.gif"), 0, 1, "That file is damaged or not a GIF."},
         {"wide.gif", path("a.gif"), 1, 8, "The GIF could not be encoded. Lower --scale."},
-        {"ok.gif", path("no/such/folder/a.gif"), 0, 1, "The file could not be written: its folder is missing."},
+        {"ok.gif", path("no/such/folder/a.gif"), 0, 1, "The file could not be written. Check the folder."},
     };
     for (const Case& c : cases) {
         options.pixelSize = c.pixelSize;

@@ -59,7 +59,7 @@ TEST(BatchModelCommandTest, AFolderOfModelsBecomesValidGlbsWithProcessedTextures
 }
 
 // The GLB of an OBJ on a full disk says so; one that cannot take its name
-// says a folder has it.
+// (a folder is there) says the GLB could not be written.
 TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
     TempFolder folder;
@@ -67,7 +67,7 @@ TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
     fs::create_directories(folder / "taken" / "tiles_processed.glb");
     const ProgramRun taken = runGlb(folder, {"--batch", "tiles.obj", "--out", "taken", "--glb"});
     EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_EQ(taken.err, "tiles.obj: The file could not be written: a folder has that name.\n");
+    EXPECT_EQ(taken.err, "tiles.obj: The GLB could not be written.\n");
     EXPECT_EQ(taken.out, "");
     EXPECT_TRUE(fs::is_directory(folder / "taken" / "tiles_processed.glb"));
 

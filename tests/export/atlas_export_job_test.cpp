@@ -48,7 +48,7 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
         {"written with its JSON and import file", false, 2, false, {"a.json", "a.png", "a.png.meta"}, 1, ""},
         {"cancelled before it started", true, 1, false, {}, 0, ""},
         {"too large at the scale", false, 8, false, {}, 0, AtlasExport::buildFailedText},
-        {"folder missing", false, 1, true, {}, 0, "The file could not be written: its folder is missing."},
+        {"folder missing", false, 1, true, {}, 0, AtlasExport::pngFailedText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

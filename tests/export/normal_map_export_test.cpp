@@ -131,7 +131,7 @@ TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {
     outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Unity), source,
                                                (folder / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 1);
-    EXPECT_EQ(outcome.error, "b.png.meta could not be written: a folder has that name.");
+    EXPECT_EQ(outcome.error, "The normal map was written, but its engine import file could not be.");
     EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
     for (const auto& [step, error] :
          {std::pair{SafeFileFaults::Step::Replace, "The normal map was written, but its engine import file could not be."},

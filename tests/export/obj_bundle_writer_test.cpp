@@ -343,7 +343,7 @@ TEST(ObjBundle, APaletteFileThatFailsEndsTheBundleAndIsNamed) {
     };
     const Case cases[] = {
         {"a folder holds its name", true, WriteFailure::FolderInTheWay,
-         "crate_tex0.gpl could not be written: a folder has that name."},
+         "crate_tex0.gpl could not be written. Check the folder."},
         {"its rename fails", false, WriteFailure::Other, "crate_tex0.gpl could not be written. Check the folder."},
     };
     for (const Case& c : cases) {

@@ -147,7 +147,7 @@ TEST(SheetImage, TheJobWritesAPngOrSaysWhy) {
         EXPECT_EQ(SheetExport::runSheetJob({}, 1, path, "big", "write", progress).error, "big");
         EXPECT_EQ(SheetExport::runSheetJob({{a, a}}, 1, (folder / "no" / "s.png").string(), "big", "write", progress)
                       .error,
-                  "The file could not be written: its folder is missing.");
+                  "write");
     }
     for (SafeFileFaults::Step step : {SafeFileFaults::Step::Write, SafeFileFaults::Step::Replace}) {
         const TestSupport::FailingWrites failing(step);

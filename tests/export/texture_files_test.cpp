@@ -232,13 +232,13 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
     unity.engine = EngineLayoutId::Unity;
     EXPECT_FALSE(
         TextureExport::writeTextureFile(image.image, (folder / "a.png").string(), 1, ExportFormat::Png, unity, &error));
-    EXPECT_EQ(error, "a.png.meta could not be written: a folder has that name.");
+    EXPECT_EQ(error, "The engine import file a.png.meta could not be written.");
     EXPECT_TRUE(fs::exists(folder / "a.png"));
 
-    // A missing folder: nothing written, and the message says so.
+    // A missing folder: nothing written, the folder advice.
     EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "none" / "b.png").string(), 1,
                                                  ExportFormat::Png, {}, &error));
-    EXPECT_EQ(error, "The file could not be written: its folder is missing.");
+    EXPECT_EQ(error, "The file could not be written. Check the folder.");
 
     // Indexed PNG of too many colours: the encoder's own text, and a cause
     // the caller can tell from a failed write.

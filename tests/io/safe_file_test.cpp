@@ -133,7 +133,9 @@ TEST(SafeFile, ACauseBelongsToItsOwnWrite) {
 // One vocabulary from the system call to the message: the errno a write
 // fails with, the cause it stands for, and what the user reads of it, for
 // the file a message is about, for a side file the result names, and for a
-// change to the user's data kept for the session only.
+// change to the user's data kept for the session only. A missing folder or
+// a folder in the way is left to the caller's advice to check the folder,
+// which a message about the user's data does not have.
 TEST(SafeFile, EachErrorOfAWriteHasOneCauseAndOneMessage) {
     struct Case {
         int error;
@@ -152,11 +154,9 @@ TEST(SafeFile, EachErrorOfAWriteHasOneCauseAndOneMessage) {
         {EROFS, WriteFailure::ReadOnly, "The file could not be written: its folder is read-only.",
          "t.gpl could not be written: its folder is read-only.",
          "Saved Retro for this session. Could not save it to user data: its folder is read-only."},
-        {ENOENT, WriteFailure::FolderMissing, "The file could not be written: its folder is missing.",
-         "t.gpl could not be written: its folder is missing.",
+        {ENOENT, WriteFailure::FolderMissing, "Check the folder.", "t.gpl could not be written. Check the folder.",
          "Saved Retro for this session. Could not save it to user data: its folder is missing."},
-        {ENOTDIR, WriteFailure::FolderMissing, "The file could not be written: its folder is missing.",
-         "t.gpl could not be written: its folder is missing.",
+        {ENOTDIR, WriteFailure::FolderMissing, "Check the folder.", "t.gpl could not be written. Check the folder.",
          "Saved Retro for this session. Could not save it to user data: its folder is missing."},
         {EACCES, WriteFailure::Denied, "The file could not be written: writing to its folder is not allowed.",
          "t.gpl could not be written: writing to its folder is not allowed.",
@@ -164,8 +164,7 @@ TEST(SafeFile, EachErrorOfAWriteHasOneCauseAndOneMessage) {
         {EPERM, WriteFailure::Denied, "The file could not be written: writing to its folder is not allowed.",
          "t.gpl could not be written: writing to its folder is not allowed.",
          "Saved Retro for this session. Could not save it to user data: writing to its folder is not allowed."},
-        {EISDIR, WriteFailure::FolderInTheWay, "The file could not be written: a folder has that name.",
-         "t.gpl could not be written: a folder has that name.",
+        {EISDIR, WriteFailure::FolderInTheWay, "Check the folder.", "t.gpl could not be written. Check the folder.",
          "Saved Retro for this session. Could not save it to user data: a folder has its name."},
         {EIO, WriteFailure::Other, "Check the folder.", "t.gpl could not be written. Check the folder.",
          "Saved Retro for this session. Could not save it to user data."},

@@ -201,7 +201,7 @@ TEST(PaletteFiles, FileBesideAnExport) {
     error.clear();
     EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex,
                                           (dir / "gone" / "x.tim").string(), &error));
-    EXPECT_EQ(error, "x.hex could not be written: its folder is missing.");
+    EXPECT_EQ(error, "The palette file x.hex could not be written.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
 
     // One that failed for lack of space says so, and names the file.

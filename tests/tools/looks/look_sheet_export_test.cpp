@@ -168,7 +168,7 @@ TEST(LookSheetExport, TooLargeCancelledAndUnwritableEachEndAsTheyShould) {
         std::ofstream(scene.temp / "plain-file") << "x";
         scene.answer = (scene.temp / "plain-file" / "x.png").string();  // under a file: not writable
         EXPECT_TRUE(scene.exportSheet());
-        EXPECT_EQ(scene.state.status.text, "The file could not be written: its folder is missing.");
+        EXPECT_EQ(scene.state.status.text, "Could not write the look sheet.");
         const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
         scene.answer = (scene.temp / "small_looks.png").string();
         EXPECT_TRUE(scene.exportSheet());

@@ -260,7 +260,7 @@ TEST(PaletteActions, ExportWritesEveryTypeAndReportsTheFileWritten) {
     EXPECT_TRUE(f.state.status.text.empty());
     answer = (folder / "missing" / "x.hex").string();
     PaletteActions::exportPalette(f.state.services, f.state.status, f.library, mine, PaletteSaveForm::Hex);
-    EXPECT_EQ(f.state.status.text, "The file could not be written: its folder is missing.");
+    EXPECT_EQ(f.state.status.text, "Could not write the palette file.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
     answer = (folder / "x.hex").string();
     const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);

@@ -249,7 +249,7 @@ TEST(DirectionSheetJob, WriteFilesPutsThePngAndItsJsonApart) {
 
     BackgroundExport::Progress failing;
     EXPECT_EQ(DirectionSheet::writeFiles(failing, pixels, 4, 2, (folder / "no/such/dir.png").string(), "{}").error,
-              "The file could not be written: its folder is missing.");
+              "The direction sheet could not be written.");
 }
 
 }  // namespace
