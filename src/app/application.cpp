@@ -302,7 +302,8 @@ void Application::shutdown() {
     if (UiBackend::isActive() && !imguiIniPath.empty()) {
         std::string layout = UiBackend::saveLayout();
         std::string old;
-        if (!readTextFile(imguiIniPath, old) || old != layout) saveTextFile(imguiIniPath, layout);
+        // The panels' arrangement only: the next start lays them out anew.
+        if (!readTextFile(imguiIniPath, old) || old != layout) static_cast<void>(saveTextFile(imguiIniPath, layout));
     }
     UiBackend::shutdown();
     Window::close();
@@ -353,7 +354,8 @@ void Application::handleEscape() {
 void Application::saveLayoutIfWanted() {
     if (!UiBackend::wantsLayoutSave()) return;
     std::string layout = UiBackend::saveLayout();
-    if (!imguiIniPath.empty()) saveTextFile(imguiIniPath, layout);
+    // The panels' arrangement only: a failure costs nothing else.
+    if (!imguiIniPath.empty()) static_cast<void>(saveTextFile(imguiIniPath, layout));
 }
 
 void Application::serveProjectRequests() {

@@ -70,6 +70,8 @@ std::vector<std::string> quotedPaths(const BatchOptions& options) {
 }  // namespace
 
 void printBatchProgress(const BatchRunner::Progress& progress) {
+    // An input placed in an atlas not yet written has no line yet.
+    if (progress.error.empty() && progress.output.empty()) return;
     if (progress.error.empty()) {
         std::fprintf(stdout, "%s -> %s\n", TerminalText::escapeControls(progress.input).c_str(),
                      TerminalText::escapeControls(progress.output).c_str());

@@ -137,10 +137,10 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     std::string error;
     std::vector<std::string> notes;
     // A rewrite's refusal says more than the rebuild's failure, unless the
-    // rebuild met a full disk.
+    // rebuild met a cause of its own (a full disk, a read-only folder).
     if (const WriteResult written = ModelExportChoice::exportGltf(exported, outputPath, &error, &notes); !written)
-        return error.empty() || written.failure == WriteFailure::DiskFull
-                   ? writeFailureText(written, "The GLB could not be written.")
+        return error.empty() || writeCauseStated(written.failure)
+                   ? namedWriteFailureText(written, "The GLB could not be written.")
                    : error;
     for (const std::string& note : notes)
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),

@@ -183,6 +183,7 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(atlas.sheet.image, chosen.format, &message);
     WriteResult written = bytes.empty() ? writeNotTried : writeFileAtomic(pngPath, bytes);
+    // Each side file's failure names it.
     if (written) written = Atlas::writeAtlasJson(pngPath, atlas);
     if (written) {
         message.clear();
@@ -191,13 +192,13 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     }
     if (written) {
         written = EngineImport::writeEngineSidecar(pngPath, chosen.profile, EngineImport::TextureKind::SpriteSheet);
-        if (!written)
-            message = TextureExport::engineFileFailureText(written, EngineImport::sidecarPath(pngPath, chosen.profile));
+        if (!written) message = TextureExport::engineFileFailureText(written);
     }
     atlas.sheet.reset();
     if (!written) {
-        result.error = message.empty() ? writeFailureText(written, "The atlas could not be written. Check the folder.")
-                                       : message;
+        result.error =
+            message.empty() ? namedWriteFailureText(written, "The atlas could not be written. Check the folder.")
+                            : message;
         return;
     }
     result.outputs.push_back(pngPath);
@@ -278,6 +279,9 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
     }
     const std::string atlasPath = atlasMode ? atlasPngPath(options) : std::string();
 
+    // With an atlas, the inputs placed in it are reported with its path only
+    // once it is written.
+    std::vector<Progress> placed;
     std::vector<bool> allowed = readAheadAllowed(options, inputs, outputs, atlasPath);
     const BatchThreads::Plan threads = BatchThreads::plan(int(std::count(allowed.begin(), allowed.end(), true)));
     ReadAhead readAhead(options, inputs, std::move(allowed), *context, threads);
@@ -317,8 +321,11 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         }
 
         if (message.empty()) {
-            record.output = atlasMode ? atlasPath : outputs[i];
-            if (!atlasMode) {
+            if (atlasMode) {
+                placed.push_back(record);
+                placed.back().output = atlasPath;
+            } else {
+                record.output = outputs[i];
                 result.outputs.push_back(outputs[i]);
                 appendSideFiles(options, outputs[i], result.writtenFiles);
             }
@@ -332,7 +339,11 @@ Result run(const BatchOptions& options, const ProgressCallback& progress, const 
         if (progress) progress(record);
     }
 
-    if (atlasMode && !atlasImages.images.empty()) writeAtlas(options, atlasImages, result);
+    if (atlasMode && !atlasImages.images.empty()) {
+        writeAtlas(options, atlasImages, result);
+        if (result.error.empty() && progress)
+            for (const Progress& record : placed) progress(record);
+    }
     return result;
 }
 

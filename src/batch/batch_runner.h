@@ -16,12 +16,14 @@
 
 namespace BatchRunner {
 
-// Handed to the progress callback once after each input.
+// Handed to the progress callback once after each input; with an atlas,
+// each input placed in it is handed over once more after the atlas was
+// written, then with the atlas PNG as its output.
 struct Progress {
     int index = 0;       // position in the collected list, from 0
     int count = 0;       // number of collected inputs
     std::string input;
-    std::string output;  // planned output, or the atlas PNG; empty when the input failed
+    std::string output;  // the file written; empty when the input failed or its atlas is not written yet
     std::string error;   // empty on success
 };
 

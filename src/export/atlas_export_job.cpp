@@ -49,7 +49,8 @@ WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFor
     // Over 256 colours the atlas is still written, in full colour.
     const bool indexed = !bytes.empty();
     if (!indexed) bytes = encodePngRgba(sheet);
-    if (bytes.empty() || (cancel && cancel->load())) return writeNotTried;
+    if (cancel && cancel->load()) return {WriteFailure::Canceled};
+    if (bytes.empty()) return writeNotTried;
     const WriteResult written = writeFileAtomic(path, bytes);
     if (!written || !indexed) return written;
     return PaletteFiles::writePaletteFileForImage(sheet, ExportFormat::IndexedPng, paletteFile, path, nullptr);
@@ -64,14 +65,18 @@ BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Pro
     } else if (const WriteResult written =
                    writeAtlasPng(atlas.sheet.image, job.path, job.format, job.paletteFile, &progress.cancel);
                !written) {
-        if (!progress.cancel.load()) outcome.error = writeFailureText(written, pngFailedText);
+        // A palette file that failed is named; the sheet's own failure is the PNG's.
+        if (!progress.cancel.load()) outcome.error = namedWriteFailureText(written, pngFailedText);
     } else {
         // Once the sheet is written its JSON and import file follow, cancel or not.
         outcome.written = 1;
-        WriteResult sideFiles = Atlas::writeAtlasJson(job.path, atlas);
-        if (sideFiles)
-            sideFiles = EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet);
-        if (!sideFiles) outcome.error = writeFailureText(sideFiles, jsonFailedText);
+        if (const WriteResult json = Atlas::writeAtlasJson(job.path, atlas); !json) {
+            outcome.error = writeFailureText(json, jsonFailedText);
+        } else if (const WriteResult engine =
+                       EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet);
+                   !engine) {
+            outcome.error = TextureExport::engineFileFailureText(engine);
+        }
     }
     progress.done.fetch_add(1);
     return outcome;

@@ -327,14 +327,15 @@ WriteResult writeGltfRebuild(const Input& input, const std::string& path, bool b
         const std::string target = ExportNames::joinFolder(textureFolder, file.fileName.c_str());
         std::vector<uint8_t> bytes;
         if (!encodeFile(file, scale, input.exportFormat, bytes)) return writeNotTried;
-        if (const WriteResult written = writeFileAtomic(target, bytes); !written) return written;
+        if (const WriteResult written = writeFileAtomic(target, bytes); !written) return withFile(written, target);
+        // Names the import file it failed on.
         if (const WriteResult written = EngineImport::writeEngineSidecar(target, input.exportProfile, file.textureKind);
             !written)
             return written;
         if (!relative.empty())
             root["images"][i]["uri"] = ExportNames::percentEncodeUri(relative + "/" + file.fileName);
     }
-    if (const WriteResult written = writeFileAtomic(binPath, buffer.bytes); !written) return written;
+    if (const WriteResult written = writeFileAtomic(binPath, buffer.bytes); !written) return withFile(written, binPath);
     const std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
     return writeFileAtomic(path, text.data(), text.size());
 }

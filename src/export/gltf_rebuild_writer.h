@@ -33,7 +33,8 @@ using TextureLookup = std::map<std::pair<int, MapSlot>, int>;
 // import files at `path`. A failure that wrote nothing when the model has no
 // exportable mesh, the scale is not 1, 2, 4 or 8, a texture cannot be scaled
 // or encoded, or the GLB would pass the 32-bit container limits; else the
-// failed write's.
+// failed write's, which names the side file (image, import file, ".bin")
+// when it was not the file at `path`.
 WriteResult writeGltfRebuild(const ModelExport::Input& input, const std::string& path, bool binary, int scale);
 
 // The first enabled, valid texture of each (material, albedo, normal,

@@ -37,7 +37,8 @@ struct Failure {
 
 [[noreturn]] void fail(const char* message) { throw Failure{tr(message)}; }
 
-// For a file that could not be written: names a full disk when `written` met one.
+// For a file that could not be written: the cause when the message for it
+// states one (naming the side file that `written` names), else `message`.
 [[noreturn]] void failWrite(WriteResult written, const char* message) {
     throw Failure{writeFailureText(written, message), written};
 }
@@ -557,7 +558,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
         usedNames_.insert(name);
         const std::string target = ExportNames::joinFolder(textureFolder, name.c_str());
         if (const WriteResult written = writeFileAtomic(target, made.bytes); !written)
-            failWrite(written, "A texture file could not be written. Check the folder.");
+            failWrite(withFile(written, target), "A texture file could not be written. Check the folder.");
         EngineImport::TextureKind kind = EngineImport::TextureKind::Color;
         if (made.texture >= 0) {
             const TextureEntry& entry = *input_.textures[size_t(made.texture)];
@@ -668,7 +669,7 @@ void Rewrite::run(const std::string& outputPath, std::vector<std::string>* notCo
     if (!binary_.empty()) {
         const std::string binPath = ExportNames::joinFolder(outputFolder, (stem + ".bin").c_str());
         if (const WriteResult written = writeFileAtomic(binPath, binary_); !written)
-            failWrite(written, "The .bin file could not be written. Check the folder.");
+            failWrite(withFile(written, binPath), "The .bin file could not be written. Check the folder.");
         root_["buffers"][0]["uri"] = ExportNames::percentEncodeUri(stem + ".bin");
     }
     const std::string text = root_.dump(2, ' ', false, ordered_json::error_handler_t::replace);

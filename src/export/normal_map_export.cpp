@@ -37,9 +37,13 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
                 outcome.error = writeFailureText(written, "The normal map could not be written.");
             } else {
                 outcome.written = 1;
-                // The PNG stays on disk; say so rather than report it unwritten.
-                if (!EngineImport::writeEngineSidecar(path, params.engine, EngineImport::TextureKind::NormalMap))
-                    outcome.error = tr("The normal map was written, but its engine import file could not be.");
+                // The PNG stays on disk; say so rather than report it unwritten,
+                // unless the import file's own cause (which names it) says more.
+                if (const WriteResult sidecar =
+                        EngineImport::writeEngineSidecar(path, params.engine, EngineImport::TextureKind::NormalMap);
+                    !sidecar)
+                    outcome.error =
+                        writeFailureText(sidecar, "The normal map was written, but its engine import file could not be.");
             }
         }
     }

@@ -264,22 +264,22 @@ WriteResult exportObjBundle(const Input& input, const std::string& folder, int s
         const WriteResult written =
             TextureExport::writeTextureFile(image, file, scale, format, options, nullptr);
         if (written) continue;
-        if (!indexed || written.failure == WriteFailure::DiskFull) return written;
+        if (written.failure != WriteFailure::TooManyColors) return withFile(written, file);
         // Too many colours for a palette: a plain PNG without palette file.
         options.paletteFileKind = PaletteFileKind::None;
         if (const WriteResult plain =
                 TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, nullptr);
             !plain)
-            return plain;
+            return withFile(plain, file);
     }
 
     std::string obj, mtl;
     if (!writeObjAndMtl(input, stem, &obj, &mtl, mtlTextureFolder)) return writeNotTried;
-    if (const WriteResult written =
-            writeFileAtomic(ExportNames::joinFolder(modelFolder, (stem + ".obj").c_str()), obj.data(), obj.size());
-        !written)
-        return written;
-    return writeFileAtomic(ExportNames::joinFolder(modelFolder, (stem + ".mtl").c_str()), mtl.data(), mtl.size());
+    const std::string objPath = ExportNames::joinFolder(modelFolder, (stem + ".obj").c_str());
+    if (const WriteResult written = writeFileAtomic(objPath, obj.data(), obj.size()); !written)
+        return withFile(written, objPath);
+    const std::string mtlPath = ExportNames::joinFolder(modelFolder, (stem + ".mtl").c_str());
+    return withFile(writeFileAtomic(mtlPath, mtl.data(), mtl.size()), mtlPath);
 }
 
 }  // namespace ObjBundle

@@ -20,10 +20,13 @@ BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, 
     for (const ExportItem& item : items) {
         if (progress.cancel.load()) break;
         std::string error;
-        if (writeTextureFile(item.image.image, item.path, scale, format, item.options, &error, &progress.cancel))
+        // A texture counts only with all its files; the message of a side
+        // file that failed names that file, any other names the texture.
+        if (const WriteResult written =
+                writeTextureFile(item.image.image, item.path, scale, format, item.options, &error, &progress.cancel))
             ++outcome.written;
         else if (outcome.error.empty() && !progress.cancel.load())
-            outcome.error = fileNameOf(item.path) + ": " + error;
+            outcome.error = written.file.empty() ? fileNameOf(item.path) + ": " + error : error;
         progress.done.fetch_add(1);
     }
     return outcome;

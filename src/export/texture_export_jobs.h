@@ -25,7 +25,9 @@ BackgroundExport::Outcome runSingleTextureJob(const ExportItem& item, int scale,
                                               BackgroundExport::Progress& progress);
 
 // Every item in order, stopping at a cancel. A failure does not stop the
-// job; the first one (unless cancelled) is kept as file name, ": ", reason.
+// job; the first one (unless cancelled) is kept as file name, ": ", reason,
+// or as the reason alone when it names the side file that failed. An item
+// counts as written only with all its side files.
 BackgroundExport::Outcome runExportAllJob(const std::vector<ExportItem>& items, int scale, ExportFormat format,
                                           BackgroundExport::Progress& progress);
 

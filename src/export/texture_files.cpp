@@ -11,6 +11,7 @@
 #include "io/engine_import.h"
 #include "io/export_options.h"
 #include "io/file_types.h"
+#include "io/png_encoder.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
 #include "platform/image_limits.h"
@@ -76,11 +77,15 @@ WriteResult writeEncodedTexture(const Image& image, const std::string& path, Exp
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(image, format, &message);
     if (cancel && cancel->load()) {
         if (error) error->clear();
-        return writeNotTried;
+        return {WriteFailure::Canceled};
     }
     if (bytes.empty()) {
         if (error) *error = message.empty() ? tr("The file could not be encoded.") : message;
-        return writeNotTried;
+        // Only a palette that cannot hold the colours fails this way once the
+        // image is known valid; the caller may write full colour instead.
+        IndexedImage palette;
+        const bool tooManyColors = format == ExportFormat::IndexedPng && !buildIndexedPalette(image, palette);
+        return tooManyColors ? WriteResult{WriteFailure::TooManyColors} : writeNotTried;
     }
     if (const WriteResult written = writeFileAtomic(path, bytes); !written) {
         if (error) *error = writeFailureText(written, "The file could not be written. Check the folder.");
@@ -98,13 +103,13 @@ WriteResult writeEncodedTexture(const Image& image, const std::string& path, Exp
     // A TIM or Aseprite file is never imported as a texture by an engine.
     if (format != ExportFormat::Png && format != ExportFormat::IndexedPng) return {};
     const WriteResult written = EngineImport::writeEngineSidecar(path, options.engine, options.textureKind);
-    if (!written && error) *error = engineFileFailureText(written, EngineImport::sidecarPath(path, options.engine));
+    if (!written && error) *error = engineFileFailureText(written);
     return written;
 }
 
-std::string engineFileFailureText(WriteResult result, const std::string& sidecarPath) {
+std::string engineFileFailureText(const WriteResult& result) {
     return writeFailureOr(result, formatText("The engine import file %s could not be written.",
-                                             fileNameOf(sidecarPath).c_str()));
+                                             fileNameOf(result.file).c_str()));
 }
 
 WriteResult writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,

@@ -55,17 +55,18 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // Encodes an image already at its final size and writes it atomically, then
 // its palette file and, for PNG and indexed PNG only, its engine import file.
 // The cancel flag is read once, after encoding and before writing; a cancel
-// writes nothing and leaves `error` empty. On a later failure the files
-// already written stay. `error` gets the translated reason, which names a
-// side file that failed.
+// writes nothing, fails as Canceled and leaves `error` empty. An indexed PNG
+// of more than 256 colours fails as TooManyColors. On a later failure the
+// files already written stay. `error` gets the translated reason, which
+// names a side file that failed, as the result's `file` does.
 WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
                                 const TextureWriteOptions& options, std::string* error,
                                 const std::atomic<bool>* cancel = nullptr);
 
-// The message for an engine import file (at `sidecarPath`) that could not be
-// written: the full disk, else "The engine import file NAME could not be
-// written."
-std::string engineFileFailureText(WriteResult result, const std::string& sidecarPath);
+// The message for an engine import file that could not be written (the
+// file `result` names): its cause, else "The engine import file NAME could
+// not be written."
+std::string engineFileFailureText(const WriteResult& result);
 
 // scaleForExport (`scale` 1, 2, 4 or 8), the green inversion, then
 // writeEncodedTexture. True when the texture file and every side file it

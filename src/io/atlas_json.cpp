@@ -66,7 +66,8 @@ WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas)
              {"size", sizeObject(atlas.width, atlas.height)},
          }},
     };
-    return saveTextFile(atlasJsonPath(pngPath), JsonText::write(document));
+    const std::string jsonPath = atlasJsonPath(pngPath);
+    return withFile(saveTextFile(jsonPath, JsonText::write(document)), jsonPath);
 }
 
 }  // namespace Atlas

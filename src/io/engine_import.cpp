@@ -297,7 +297,7 @@ WriteResult writeEngineSidecar(const std::string& imagePath, EngineLayoutId layo
     } else {
         text = writeGodotImport(kind);
     }
-    return writeFileAtomic(path, text.data(), text.size());
+    return withFile(writeFileAtomic(path, text.data(), text.size()), path);
 }
 
 }  // namespace EngineImport

@@ -60,7 +60,7 @@ std::string sidecarGuidKeyInExport(const std::vector<std::string>& imagePaths, c
 
 // Writes the layout's sidecar beside the image (atomically, replacing it
 // whole; an existing Unity GUID is kept). True when written or when the
-// layout has none. `exportRecord` may be null for a single image.
+// layout has none; a failure names the import file. `exportRecord` may be null for a single image.
 WriteResult writeEngineSidecar(const std::string& imagePath, EngineLayoutId layout, TextureKind kind,
                                EngineSidecarExport* exportRecord = nullptr);
 

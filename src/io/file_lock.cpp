@@ -28,21 +28,28 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 bool FileLock::acquire(const std::filesystem::path& path) { return tryAcquire(path).outcome == LockOutcome::Held; }
 
+namespace {
+
+LockAttempt failedWith(int error) { return {LockOutcome::Failed, writeFailedWith(error).failure, error, 1}; }
+
+}  // namespace
+
 LockAttempt FileLock::tryAcquire(const std::filesystem::path& path) {
     release();
     // Root writes in read-only folders: tests stand in for one here.
-    if (const int error = ProcessState::testHooks().lockOpenError; error != 0) return {LockOutcome::Failed, error, 1};
+    if (const int error = ProcessState::testHooks().lockOpenError; error != 0) return failedWith(error);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return {LockOutcome::Failed, errno, 1};
+    if (fd < 0) return failedWith(errno);
     // flock belongs to the open file description, so a second open in this
     // process is refused too (fcntl locks would let it through).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return {error == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Failed, error == EWOULDBLOCK ? 0 : error, 1};
+        if (error == EWOULDBLOCK) return {LockOutcome::Busy, WriteFailure::None, 0, 1};
+        return failedWith(error);
     }
     fd_ = fd;
-    return {LockOutcome::Held, 0, 1};
+    return {LockOutcome::Held, WriteFailure::None, 0, 1};
 }
 
 void FileLock::release() {
@@ -51,7 +58,7 @@ void FileLock::release() {
 }
 
 LockAttempt acquireWhileBusy(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
-    LockAttempt last{LockOutcome::Busy, 0, 0};
+    LockAttempt last{LockOutcome::Busy, WriteFailure::None, 0, 0};
     for (int attempt = 0; attempt < tries && last.outcome == LockOutcome::Busy; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
@@ -59,10 +66,6 @@ LockAttempt acquireWhileBusy(FileLock& lock, const std::filesystem::path& path, 
         last.tries = attempt + 1;
     }
     return last;
-}
-
-bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs) {
-    return acquireWhileBusy(lock, path, tries, waitMs).outcome == LockOutcome::Held;
 }
 
 std::string lockFailureText(const LockAttempt& attempt) {

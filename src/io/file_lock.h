@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "io/safe_file.h"
+
 namespace AppPaths {
 
 // How one try at a lock file went.
@@ -17,7 +19,8 @@ enum class LockOutcome {
 
 struct LockAttempt {
     LockOutcome outcome = LockOutcome::Failed;
-    int error = 0;  // errno of the failed open; 0 otherwise
+    WriteFailure cause = WriteFailure::None;  // Failed: why, as a write that fails there would say
+    int error = 0;  // errno of the failed open, for the system's words in the log; 0 otherwise
     int tries = 1;  // made before this outcome
 };
 
@@ -47,7 +50,6 @@ private:
 // another holder keeps it busy. A file that cannot be opened fails at once:
 // waiting does not make a read-only or missing folder writable.
 LockAttempt acquireWhileBusy(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs);
-bool acquireWithRetry(FileLock& lock, const std::filesystem::path& path, int tries, int waitMs);
 
 // Why a lock file could not be made, for the log: the system's words.
 std::string lockFailureText(const LockAttempt& attempt);

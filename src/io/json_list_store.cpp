@@ -75,20 +75,6 @@ std::string elementName(const json& element) {
     return it->get<std::string>();
 }
 
-// The failure a lock file that cannot be opened stands for.
-ListSaveFailure lockFailure(int error) {
-    switch (error) {
-        case EROFS: return ListSaveFailure::FolderReadOnly;
-        case ENOENT:
-        case ENOTDIR: return ListSaveFailure::FolderMissing;
-        case EACCES:
-        case EPERM: return ListSaveFailure::FolderDenied;
-        case ENOSPC:
-        case EDQUOT: return ListSaveFailure::DiskFull;
-        default: return ListSaveFailure::LockFailed;
-    }
-}
-
 bool existsAtAll(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
@@ -235,27 +221,45 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
     return result;
 }
 
-bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
-                        std::string& loadErrorPath) {
-    store.lastFailure = ListSaveFailure::WriteFailed;
-    if (store.path.empty()) return false;
-    const fs::path target = pathFromUtf8(store.path);
-    if (target.empty()) return false;
+AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const fs::path& target) {
     fs::path lockPath = target;
     lockPath += ".lock";
-
-    AppPaths::FileLock lock;
     using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
     const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
     if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+    } else if (attempt.outcome == AppPaths::LockOutcome::Failed) {
+        TraceLog::warning("Could not create %s: %s. Nothing was saved.", pathToUtf8(lockPath).c_str(),
+                          AppPaths::lockFailureText(attempt).c_str());
+    }
+    return attempt;
+}
+
+namespace {
+
+// Records a failed write of the store and its cause.
+void failWrite(JsonListStore& store, WriteFailure cause) {
+    store.lastFailure = ListSaveFailure::WriteFailed;
+    store.writeCause = cause;
+}
+
+}  // namespace
+
+bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
+                        std::string& loadErrorPath) {
+    failWrite(store, WriteFailure::Other);
+    if (store.path.empty()) return false;
+    const fs::path target = pathFromUtf8(store.path);
+    if (target.empty()) return false;
+
+    AppPaths::FileLock lock;
+    const AppPaths::LockAttempt attempt = lockForSave(lock, target);
+    if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         store.lastFailure = ListSaveFailure::LockBusy;
         return false;
     }
     if (attempt.outcome == AppPaths::LockOutcome::Failed) {
-        TraceLog::warning("Could not create %s: %s. Nothing was saved.", pathToUtf8(lockPath).c_str(),
-                          AppPaths::lockFailureText(attempt).c_str());
-        store.lastFailure = lockFailure(attempt.error);
+        failWrite(store, attempt.cause);
         return false;
     }
 
@@ -317,11 +321,12 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         return false;
     }
     if (const WriteResult saved = saveTextFile(store.path, text); !saved) {
-        if (saved.failure == WriteFailure::DiskFull) store.lastFailure = ListSaveFailure::DiskFull;
+        failWrite(store, saved.failure);
         return false;
     }
 
     store.lastFailure = ListSaveFailure::None;
+    store.writeCause = WriteFailure::None;
     store.renamedBySave = std::move(renamed);
     store.base = written;
     store.current = newList;
@@ -523,9 +528,8 @@ bool saveJsonList(JsonListStore& store, const std::string& path, const json& lis
         } else {
             const WriteResult written = saveTextFile(path, text);
             saved = bool(written);
-            store.lastFailure = saved                                      ? ListSaveFailure::None
-                                : written.failure == WriteFailure::DiskFull ? ListSaveFailure::DiskFull
-                                                                            : ListSaveFailure::WriteFailed;
+            store.lastFailure = saved ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
+            store.writeCause = written.failure;
         }
     }
     if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
@@ -560,13 +564,7 @@ bool listIsFull(const JsonListStore& store) {
 }
 
 bool saveFailureExplained(const JsonListStore& store) {
-    switch (store.lastFailure) {
-        case ListSaveFailure::DiskFull:
-        case ListSaveFailure::FolderReadOnly:
-        case ListSaveFailure::FolderMissing:
-        case ListSaveFailure::FolderDenied: return true;
-        default: break;
-    }
+    if (store.lastFailure == ListSaveFailure::WriteFailed && userDataCauseStated(store.writeCause)) return true;
     return listIsFull(store) ||
            (store.lastFailure == ListSaveFailure::Refused && store.pastLimitsAtLoad != ListSaveFailure::None);
 }
@@ -581,18 +579,8 @@ std::string sessionOnlyMessage(const std::string& done, const JsonListStore& sto
         case ListSaveFailure::TooLarge:
             return formatText("%s for this session. The list is full: its file may take at most %d MiB.",
                               done.c_str(), limitMebibytes(store.limits));
-        case ListSaveFailure::DiskFull:
-            return formatText("%s for this session. Could not save it to user data: the disk is full.", done.c_str());
-        case ListSaveFailure::FolderReadOnly:
-            return formatText("%s for this session. Could not save it to user data: its folder is read-only.",
-                              done.c_str());
-        case ListSaveFailure::FolderMissing:
-            return formatText("%s for this session. Could not save it to user data: its folder is missing.",
-                              done.c_str());
-        case ListSaveFailure::FolderDenied:
-            return formatText("%s for this session. Could not save it to user data: writing to its folder is not "
-                              "allowed.", done.c_str());
-        default: return formatText("%s for this session. Could not save it to user data.", done.c_str());
+        case ListSaveFailure::WriteFailed: return userDataFailureText(done, store.writeCause);
+        default: return userDataFailureText(done, WriteFailure::Other);
     }
 }
 

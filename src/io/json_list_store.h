@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "io/file_lock.h"
 #include "io/safe_file.h"
 
 namespace JsonListStoreTuning {
@@ -35,20 +37,15 @@ struct ListLimits {
     uint64_t maxFileBytes = maxReadFileSize;
 };
 
-// Why the last save of a store wrote nothing.
+// Why the last save of a store wrote nothing: what belongs to lists, and a
+// failed write, whose cause the store keeps beside it.
 enum class ListSaveFailure {
     None,
     Refused,         // the file could be neither read nor moved aside at load
     LockBusy,        // another copy held the lock file
-    // The lock file could not be made, so nothing could be written either:
-    FolderReadOnly,  // the folder is read-only
-    FolderMissing,   // the folder is gone (or a file stands in its path)
-    FolderDenied,    // this user may not write in the folder
-    LockFailed,      // for another cause, which the log names
     TooManyEntries,  // the list would hold more than its maxEntries
     TooLarge,        // its file would be larger than its maxFileBytes
-    DiskFull,        // the write failed for lack of space
-    WriteFailed,
+    WriteFailed,     // the lock file or the list could not be written: `writeCause` says why
 };
 
 // An element of this copy that a save moved out of the way of another
@@ -67,6 +64,7 @@ struct JsonListStore {
     nlohmann::json pending;                           // merged list the owner has not adopted; null when none
     ListLimits limits;                                // the owner's; kept when a load resets the store
     ListSaveFailure lastFailure = ListSaveFailure::None;
+    WriteFailure writeCause = WriteFailure::None;     // with WriteFailed: the cause, from the lock file or the write
     // TooManyEntries or TooLarge when the file was past the limits at load:
     // saves to it are refused for that reason, not for damage.
     ListSaveFailure pastLimitsAtLoad = ListSaveFailure::None;
@@ -91,9 +89,9 @@ JsonListStore listStoreWithLimits(const ListLimits& limits);
 bool listIsFull(const JsonListStore& store);
 
 // True when sessionOnlyMessage can say why the last save of `store` failed:
-// the list is full, its file was past the limits at load, the disk is
-// full, or the lock file could not be made in a read-only, missing or
-// forbidden folder.
+// the list is full, its file was past the limits at load, or its lock file
+// or the list could not be written for a cause the message states (a full
+// disk, a read-only, missing or forbidden folder...).
 bool saveFailureExplained(const JsonListStore& store);
 
 // The status text for a change kept only in memory because the save of
@@ -114,6 +112,12 @@ std::string renameNote(const std::string& done, const JsonListStore& store);
 // The status text for a change refused because `store`'s list is full:
 // `refused` ("Could not add Retro.") with the limit that it would pass.
 std::string listFullRefusal(const std::string& refused, const JsonListStore& store);
+
+// Takes the lock file of the list or settings file `target` (its path +
+// ".lock"), trying while another copy holds it. When it cannot be had, a
+// warning in the log names the lock file and why, and says that nothing
+// was saved.
+AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const std::filesystem::path& target);
 
 // Saves `newList` (the owner's records serialised now) to `store.path` under
 // the lock file `store.path` + ".lock", merged with the file's current list.

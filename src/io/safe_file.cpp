@@ -27,6 +27,7 @@ namespace {
 std::mutex hookMutex;
 Hook hook;
 std::atomic<bool> hookSet{false};
+int injectedError = 0;
 }  // namespace
 
 Hook setHook(Hook newHook) {
@@ -34,6 +35,11 @@ Hook setHook(Hook newHook) {
     std::swap(hook, newHook);
     hookSet = bool(hook);
     return newHook;
+}
+
+int setError(int error) {
+    std::lock_guard lock(hookMutex);
+    return std::exchange(injectedError, error);
 }
 
 }  // namespace SafeFileFaults
@@ -48,7 +54,7 @@ bool injected(Step step, const fs::path& path) {
     if (!SafeFileFaults::hookSet.load(std::memory_order_relaxed)) return false;
     std::lock_guard lock(SafeFileFaults::hookMutex);
     if (!SafeFileFaults::hook || !SafeFileFaults::hook(step, path)) return false;
-    errno = step == Step::Write ? ENOSPC : EIO;
+    errno = SafeFileFaults::injectedError != 0 ? SafeFileFaults::injectedError : step == Step::Write ? ENOSPC : EIO;
     return true;
 }
 
@@ -266,7 +272,30 @@ fs::path pathFromUtf8(const std::string& utf8) {
 std::string pathToUtf8(const fs::path& path) { return path.string(); }
 
 WriteResult writeFailedWith(int error) {
-    return {error == ENOSPC || error == EDQUOT ? WriteFailure::DiskFull : WriteFailure::Other};
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return {WriteFailure::DiskFull};
+        case EROFS: return {WriteFailure::ReadOnly};
+        case ENOENT:
+        case ENOTDIR: return {WriteFailure::FolderMissing};
+        case EACCES:
+        case EPERM: return {WriteFailure::Denied};
+        case EISDIR: return {WriteFailure::FolderInTheWay};
+        default: return {WriteFailure::Other};
+    }
+}
+
+WriteResult withFile(WriteResult result, const std::string& file) {
+    if (!result && result.file.empty()) result.file = file;
+    return result;
+}
+
+bool writeCauseStated(WriteFailure cause) {
+    return cause == WriteFailure::DiskFull || cause == WriteFailure::ReadOnly || cause == WriteFailure::Denied;
+}
+
+bool userDataCauseStated(WriteFailure cause) {
+    return writeCauseStated(cause) || cause == WriteFailure::FolderMissing || cause == WriteFailure::FolderInTheWay;
 }
 
 WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t count) {
@@ -317,13 +346,53 @@ WriteResult saveTextFile(const std::string& path, const std::string& text) {
     }
 }
 
-std::string writeFailureText(WriteResult result, const char* otherwise) {
+std::string writeFailureText(const WriteResult& result, const char* otherwise) {
     return writeFailureOr(result, tr(otherwise));
 }
 
-std::string writeFailureOr(WriteResult result, std::string translatedOtherwise) {
-    return result.failure == WriteFailure::DiskFull ? tr("The file could not be written: the disk is full.")
-                                                    : std::move(translatedOtherwise);
+std::string writeFailureOr(const WriteResult& result, std::string translatedOtherwise) {
+    if (!writeCauseStated(result.failure)) return translatedOtherwise;
+    const bool named = !result.file.empty();
+    const std::string name = named ? pathToUtf8(pathFromUtf8(result.file).filename()) : std::string();
+    const char* file = name.c_str();
+    switch (result.failure) {
+        case WriteFailure::DiskFull:
+            return named ? formatText("%s could not be written: the disk is full.", file)
+                         : tr("The file could not be written: the disk is full.");
+        case WriteFailure::ReadOnly:
+            return named ? formatText("%s could not be written: its folder is read-only.", file)
+                         : tr("The file could not be written: its folder is read-only.");
+        case WriteFailure::Denied:
+            return named ? formatText("%s could not be written: writing to its folder is not allowed.", file)
+                         : tr("The file could not be written: writing to its folder is not allowed.");
+        default: break;
+    }
+    return translatedOtherwise;
+}
+
+std::string namedWriteFailureText(const WriteResult& result, const char* otherwise) {
+    if (writeCauseStated(result.failure) || result.file.empty()) return writeFailureText(result, otherwise);
+    return formatText("%s could not be written. Check the folder.",
+                      pathToUtf8(pathFromUtf8(result.file).filename()).c_str());
+}
+
+std::string userDataFailureText(const std::string& done, WriteFailure cause) {
+    const char* what = done.c_str();
+    switch (cause) {
+        case WriteFailure::DiskFull:
+            return formatText("%s for this session. Could not save it to user data: the disk is full.", what);
+        case WriteFailure::ReadOnly:
+            return formatText("%s for this session. Could not save it to user data: its folder is read-only.", what);
+        case WriteFailure::FolderMissing:
+            return formatText("%s for this session. Could not save it to user data: its folder is missing.", what);
+        case WriteFailure::Denied:
+            return formatText("%s for this session. Could not save it to user data: writing to its folder is not "
+                              "allowed.", what);
+        case WriteFailure::FolderInTheWay:
+            return formatText("%s for this session. Could not save it to user data: a folder has its name.", what);
+        default: break;
+    }
+    return formatText("%s for this session. Could not save it to user data.", what);
 }
 
 bool readFileToString(const fs::path& path, std::string& out, uint64_t maxBytes) {

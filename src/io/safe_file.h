@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Files above this size are refused by the readers below.
@@ -28,28 +29,55 @@ std::filesystem::path pathFromUtf8(const std::string& utf8);
 // The path's bytes as a string (UTF-8 for every name the program makes).
 std::string pathToUtf8(const std::filesystem::path& path);
 
-// Why a write failed. A full disk is the one cause the callers' own
-// messages ("Check the folder.") do not cover.
+// Why a write failed: the one vocabulary of causes, from the system call to
+// the message. The first ones come from errno (writeFailedWith); the last
+// ones are the writers' own, so that a caller can tell an image that cannot
+// fit its palette, or a cancel, from a file that could not be written.
 enum class WriteFailure {
     None,
-    DiskFull,  // ENOSPC or EDQUOT
-    Other,     // any other cause, a write never tried included
+    DiskFull,       // ENOSPC or EDQUOT
+    ReadOnly,       // EROFS: the folder is on a read-only file system
+    FolderMissing,  // ENOENT or ENOTDIR: the folder is gone, or a file stands in its path
+    Denied,         // EACCES or EPERM: this user may not write in the folder
+    FolderInTheWay, // EISDIR: a folder holds the file's name
+    Other,          // any other cause, a write never tried included
+    TooManyColors,  // the image has more colours than its palette may hold
+    Canceled,       // the user stopped the export before it wrote
 };
 
 // What a writer returns: true when written, else the cause. The cause comes
 // back with the write it belongs to, so a message never reads another
-// write's (another thread's, an earlier one's) state.
-struct WriteResult {
+// write's (another thread's, an earlier one's) state. A writer of several
+// files names in `file` the side file that failed, so that the message can
+// name it; it stays empty for the file the caller's own message is about.
+struct [[nodiscard]] WriteResult {
+    WriteResult() = default;
+    WriteResult(WriteFailure cause, std::string failedFile = {}) : failure(cause), file(std::move(failedFile)) {}
+
     WriteFailure failure = WriteFailure::None;
+    std::string file;  // UTF-8 path; empty when the caller's message covers the file
     explicit operator bool() const { return failure == WriteFailure::None; }
 };
 
 // For a writer that failed before writing anything (nothing to encode, a
 // bad name): never a full disk.
-constexpr WriteResult writeNotTried{WriteFailure::Other};
+inline const WriteResult writeNotTried{WriteFailure::Other};
 
 // The result of a system call that failed with `error` (an errno value).
 WriteResult writeFailedWith(int error);
+
+// `result` naming `file` when it failed (and names no file yet): for a
+// writer of several files, about the one that failed.
+WriteResult withFile(WriteResult result, const std::string& file);
+
+// True for the causes that the message for a failed file states itself: a
+// full disk, a read-only folder, a folder this user may not write in. The
+// callers' own messages ("Check the folder.") cover the others.
+bool writeCauseStated(WriteFailure cause);
+
+// The same for a change to the user's data, whose message has no advice of
+// its own: a missing folder and a folder in the way are stated too.
+bool userDataCauseStated(WriteFailure cause);
 
 // Writes the bytes through a fresh temporary file next to the target, then
 // renames it over the target. True when the target now holds exactly those
@@ -71,13 +99,24 @@ WriteResult writeTextFileAtomic(const std::filesystem::path& target, const std::
 // pathFromUtf8, then writeTextFileAtomic; a failure on any exception.
 WriteResult saveTextFile(const std::string& path, const std::string& text);
 
-// For a caller whose write just failed: "The file could not be written: the
-// disk is full." when `result` failed for lack of space, else `otherwise`,
-// both translated.
-std::string writeFailureText(WriteResult result, const char* otherwise);
+// The message for a write that just failed. For a cause writeCauseStated
+// says, the cause: "The file could not be written: the disk is full.", or
+// with the file that `result` names, "NAME could not be written: the disk is
+// full."; for any other cause `otherwise`, translated.
+std::string writeFailureText(const WriteResult& result, const char* otherwise);
 
 // The same, for a caller whose own message is translated already.
-std::string writeFailureOr(WriteResult result, std::string translatedOtherwise);
+std::string writeFailureOr(const WriteResult& result, std::string translatedOtherwise);
+
+// The message for a write of several files: writeFailureOr's for a cause it
+// states; else, when `result` names the file that failed, "NAME could not be
+// written. Check the folder."; else `otherwise`, translated.
+std::string namedWriteFailureText(const WriteResult& result, const char* otherwise);
+
+// The message for a change to the user's data kept only in memory because
+// its file could not be written: `done` ("Saved Retro") "for this session.
+// Could not save it to user data", with the cause when userDataCauseStated.
+std::string userDataFailureText(const std::string& done, WriteFailure cause);
 
 // The whole regular file into `out`. False with an empty `out` when the file
 // cannot be read or is larger than `maxBytes`.
@@ -132,5 +171,9 @@ enum class Step {
 // ProcessState::Scoped.
 using Hook = std::function<bool(Step, const std::filesystem::path&)>;
 Hook setHook(Hook hook);
+
+// The errno a failed step sets: 0 (the default) for ENOSPC on Write and EIO
+// on the other steps. Returns the value it replaced.
+int setError(int error);
 
 }  // namespace SafeFileFaults

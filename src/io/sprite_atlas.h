@@ -65,7 +65,7 @@ std::string atlasJsonPath(const std::string& pngPath);
 // atlasJsonPath(image) are never one file ("sheet.json" gives "sheet.png").
 std::string atlasImagePath(const std::string& chosenPath);
 
-// Writes the JSON description beside the PNG.
+// Writes the JSON description beside the PNG; a failure names the JSON file.
 WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas);
 
 }  // namespace Atlas

@@ -198,11 +198,11 @@ WriteResult writePaletteFileForImage(const Image& image, ExportFormat exportForm
         // A full-colour Aseprite file simply has no palette to go with it.
         if (exportFormat == ExportFormat::Aseprite) return {};
         if (error) *error = tr("No palette file: the image has over 256 colors.");
-        return writeNotTried;
+        return {WriteFailure::TooManyColors};
     }
     const std::string text = writePaletteText(*colors, kind, outputStem(outputPath));
     const std::string path = paletteFilePath(outputPath, kind);
-    const WriteResult written = writeFileAtomic(path, text.data(), text.size());
+    const WriteResult written = withFile(writeFileAtomic(path, text.data(), text.size()), path);
     if (!written && error) {
         const std::string name = path.substr(path.rfind('/') + 1);
         *error = writeFailureOr(written, formatText("The palette file %s could not be written.", name.c_str()));

@@ -72,8 +72,9 @@ std::optional<std::vector<Color>> imageColorsForPaletteFile(const Image& image, 
 std::string paletteFilePath(const std::string& outputPath, PaletteFileKind kind);
 
 // Writes the palette file beside an exported image. True when written or
-// when none is due; else the failure, with a translated message in `error`
-// (when given) that names the palette file.
+// when none is due; else the failure, TooManyColors for an image of over 256
+// colours, with a translated message in `error` (when given) that names the
+// palette file, as the result's `file` does.
 WriteResult writePaletteFileForImage(const Image& image, ExportFormat exportFormat, PaletteFileKind kind,
                               const std::string& outputPath, std::string* error = nullptr);
 

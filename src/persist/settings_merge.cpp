@@ -164,20 +164,10 @@ WriteResult writeMerged(const std::string& path, const std::string& lastText, co
     if (target.empty()) return writeNotTried;
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    fs::path lockPath = target;
-    lockPath += ".lock";
     AppPaths::FileLock lock;
-    using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
-    const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
-    if (attempt.outcome == AppPaths::LockOutcome::Busy) {
-        TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
-        return writeNotTried;
-    }
-    if (attempt.outcome == AppPaths::LockOutcome::Failed) {
-        TraceLog::warning("Could not create %s: %s", pathToUtf8(lockPath).c_str(),
-                          AppPaths::lockFailureText(attempt).c_str());
-        return writeFailedWith(attempt.error);
-    }
+    const AppPaths::LockAttempt attempt = lockForSave(lock, target);
+    if (attempt.outcome == AppPaths::LockOutcome::Busy) return writeNotTried;
+    if (attempt.outcome == AppPaths::LockOutcome::Failed) return {attempt.cause};
     std::string diskText;
     json document;
     switch (readDisk(path, diskText, document)) {

@@ -84,10 +84,7 @@ void drawRecentMenu(MenuBarState& bar, Application& app) {
         ImGui::PopID();
     }
     ImGui::Separator();
-    if (ImGui::MenuItem(trLabel("Clear List"))) {
-        recent.clear();
-        saveRecentFiles(recent, pathToUtf8(AppPaths::userDataDir() / "recent_files.json"));
-    }
+    if (ImGui::MenuItem(trLabel("Clear List"))) MenuRules::clearRecentFiles(app.state.status, recent, AppPaths::recentFilesPath());
     ImGui::EndMenu();
     if (!chosen.empty() &&
         MenuRules::chooseRecentFile(app.state.status, recent, chosen, chosenExists, AppPaths::recentFilesPath()))

@@ -121,9 +121,9 @@ TEST(CrashRecoveryTest, DeclineKeepsTheAutosaveAsideAndOffersTheNext) {
     AutosaveMeta meta;
     meta.assetPath = image;
     meta.savedAtUnix = 100;
-    Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-1-100.json"));
+    ASSERT_TRUE(Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-1-100.json")));
     meta.savedAtUnix = 200;
-    Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-2-200.json"));
+    ASSERT_TRUE(Autosave::writeAutosaveMeta(meta, pathToUtf8(autosaveFolder() / "recovery-2-200.json")));
 
     RecoveryRoad road;
     recoveryPromptAtStart(road.context);

@@ -64,6 +64,36 @@ TEST(MenuRules, MissingRecentFileIsRemovedWithWarning) {
     EXPECT_EQ(recent.size(), 1u);
 }
 
+// Clear List empties the list; when its file cannot be written the status
+// line says the list is cleared for this session only, and why.
+TEST(MenuRules, ClearListSaysWhenTheListCouldNotBeSaved) {
+    struct Case {
+        const char* name;
+        const char* listFile;  // under the test folder
+        const char* status;    // empty: the save worked, nothing shown
+    };
+    const Case cases[] = {
+        {"saved", "recent_files.json", ""},
+        {"folder missing", "gone/recent_files.json", ""},  // the text writer makes missing folders
+        {"a folder holds its name", "taken",
+         "Recent files cleared for this session. Could not save it to user data: a folder has its name."},
+        {"a file stands in its folder's path", "file/recent_files.json",
+         "Recent files cleared for this session. Could not save it to user data: its folder is missing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "taken");
+        TestSupport::writeBytes(folder / "file", "not a folder");
+        AppState state;
+        RecentFiles recent{"/nowhere/a.png", "/nowhere/b.png"};
+        clearRecentFiles(state.status, recent, (folder / c.listFile).string());
+        EXPECT_TRUE(recent.empty());
+        EXPECT_EQ(state.status.text, c.status);
+        if (*c.status) EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    }
+}
+
 TEST(MenuRules, StrengthDragIsOneUndoStep) {
     AppState state;
     UndoHistory history;

@@ -282,7 +282,8 @@ TEST(ModelExportActions, AFailedRebuildSaysSo) {
 }
 
 // Export GLB of a rebuilt model, the keep-source rewrite and Export Model
-// name a full disk when their write met one, and only then.
+// name a full disk when their write met one, and only then; Export Model
+// names the file of its bundle that failed.
 TEST(ModelExportActions, AFullDiskIsNamedForEveryModelExport) {
     const std::string fullDisk = "The file could not be written: the disk is full.";
     struct Case {
@@ -296,10 +297,9 @@ TEST(ModelExportActions, AFullDiskIsNamedForEveryModelExport) {
         {"rebuilt GLB", SafeFileFaults::Step::Replace, "tiles_out.glb",
          "Could not export the GLTF or GLB file. Check the folder, the model and the scale."},
         {"kept GLB source", SafeFileFaults::Step::Write, "cube_out.glb", fullDisk},
-        {"OBJ bundle", SafeFileFaults::Step::Write, ".mtl", fullDisk},
-        {"OBJ bundle", SafeFileFaults::Step::Write, "_tex0.png", fullDisk},
-        {"OBJ bundle", SafeFileFaults::Step::Replace, ".obj",
-         "Could not export the OBJ bundle. Check the folder, the included textures and the scale."},
+        {"OBJ bundle", SafeFileFaults::Step::Write, ".mtl", "cube.mtl could not be written: the disk is full."},
+        {"OBJ bundle", SafeFileFaults::Step::Write, "_tex0.png", "cube_tex0.png could not be written: the disk is full."},
+        {"OBJ bundle", SafeFileFaults::Step::Replace, ".obj", "cube.obj could not be written. Check the folder."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.failingFile);

@@ -65,7 +65,7 @@ TEST(PastedReferences, PruningSparesWhatWorkRefersTo) {
              writeBytes(temp / "autosave" / "declined.quorvel", "not json");
              AutosaveMeta meta;
              meta.assetPath = oldest.string();
-             Autosave::writeAutosaveMeta(meta, (temp / "autosave" / "declined.json").string());
+             EXPECT_TRUE(Autosave::writeAutosaveMeta(meta, (temp / "autosave" / "declined.json").string()));
              PastedStore::KnownReferences known;
              known.autosaveFolder = (temp / "autosave").string();
              return known;
@@ -74,8 +74,9 @@ TEST(PastedReferences, PruningSparesWhatWorkRefersTo) {
         {"an autosave's project, as a mask",
          [](const fs::path& temp, const fs::path& oldest) {
              fs::create_directories(temp / "autosave");
-             ProjectSerializer::writeFile(projectUsingAsMask(temp, oldest),
-                                          (temp / "autosave" / "recovery-9-9.quorvel").string(), nullptr, nullptr);
+             EXPECT_TRUE(ProjectSerializer::writeFile(projectUsingAsMask(temp, oldest),
+                                                      (temp / "autosave" / "recovery-9-9.quorvel").string(), nullptr,
+                                                      nullptr));
              PastedStore::KnownReferences known;
              known.autosaveFolder = (temp / "autosave").string();
              return known;
@@ -83,8 +84,8 @@ TEST(PastedReferences, PruningSparesWhatWorkRefersTo) {
          true},
         {"a project of the recent list",
          [](const fs::path& temp, const fs::path& oldest) {
-             ProjectSerializer::writeFile(projectUsingAsMask(temp, oldest), (temp / "ship.quorvel").string(), nullptr,
-                                          nullptr);
+             EXPECT_TRUE(ProjectSerializer::writeFile(projectUsingAsMask(temp, oldest), (temp / "ship.quorvel").string(),
+                                                      nullptr, nullptr));
              PastedStore::KnownReferences known;
              known.projectFiles.push_back((temp / "ship.quorvel").string());
              return known;

@@ -166,6 +166,7 @@ const std::vector<EntryPoint>& entryPoints() {
         {"setStatusWithUndo", nullptr, {1}, nullptr},
         {"setStatusUntilPromptsDone", nullptr, {1}, nullptr},
         {"writeFailureText", nullptr, {1}, nullptr},
+        {"namedWriteFailureText", nullptr, {1}, nullptr},
         {"deferNamedAction", nullptr, {1}, nullptr},
         {"start", "BackgroundExport", {1}, nullptr},
         // The widget kit of ui/widgets.h.

@@ -12,6 +12,7 @@
 #include "io/encode_image.h"
 #include "io/export_names.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 
@@ -269,6 +270,41 @@ TEST(TextureExportActions, ExportAllGoesOnPastAFailureAndNamesIt) {
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png"}));
     EXPECT_FALSE(state.requests.markCleanRequested);
+}
+
+// A texture whose side file failed counts as not written, and the message
+// names that side file; a texture's own failure is prefixed with its name.
+TEST(TextureExportActions, ExportAllCountsATextureWithAFailedSideFileAsFailed) {
+    struct Case {
+        const char* failingFile;
+        SafeFileFaults::Step step;
+        std::vector<std::string> files;
+        const char* status;
+    };
+    const Case cases[] = {
+        {".meta", SafeFileFaults::Step::Write, {"Assets/Textures/a.png"},
+         "0 of 1 written. a.png.meta could not be written: the disk is full."},
+        {".meta", SafeFileFaults::Step::Replace, {"Assets/Textures/a.png"},
+         "0 of 1 written. The engine import file a.png.meta could not be written."},
+        {"a.png.tmp", SafeFileFaults::Step::Write, {},
+         "0 of 1 written. a.png: The file could not be written: the disk is full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        TempFolder folder;
+        AppState state;
+        state.exportOptions.nameTemplate = "{name}";
+        state.exportOptions.profile = EngineLayoutId::Unity;
+        addTexture(state, "a", 8, {1, 2, 3, 255});
+        ExportFixtures::Dialogs().answerFolder(state, folder.path().string());
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        ASSERT_TRUE(ExportFixtures::exportAllTexturesAction(state, 1));
+        finishTextureExport(state);
+        EXPECT_EQ(state.status.text, c.status);
+        EXPECT_EQ(state.status.kind, StatusKind::Error);
+        EXPECT_EQ(tree(folder.path()), c.files);
+        EXPECT_FALSE(state.requests.markCleanRequested);
+    }
 }
 
 TEST(TextureExportActions, ExportAllTakesOnlyEnabledTextures) {

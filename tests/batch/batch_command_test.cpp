@@ -16,6 +16,7 @@
 #include "support/batch_fixtures.h"
 #include "support/bmp_bytes.h"
 #include "support/external_tool.h"
+#include "support/full_disk.h"
 #include "support/gif_bytes.h"
 #include "support/png_decode.h"
 #include "support/run_program.h"
@@ -405,6 +406,36 @@ TEST(BatchCommandRunTest, AnAtlasWritesNamePngAndNameJson) {
     EXPECT_NE(json.find("\"a\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"b\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"extrude\""), std::string::npos) << json;
+}
+
+// An atlas on a full disk: with no room for the sheet, no input claims it
+// and the message says the disk is full; with room for the sheet but not
+// its JSON, the message names the JSON and no input claims the atlas either.
+TEST(BatchCommandRunTest, AnAtlasOnAFullDiskNamesTheFileAndClaimsNoSheet) {
+    struct Case {
+        int freeBytes;
+        const char* err;
+    };
+    const Case cases[] = {
+        {0, "quorvel-mosaicor: The file could not be written: the disk is full.\n"},
+        {4096, "quorvel-mosaicor: sprites.json could not be written: the disk is full.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        TempFolder folder;
+        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
+        TestSupport::writeSamplePng(folder / "b.png", 16, 16);
+        fs::create_directory(folder / "full");
+        ProgramRun run;
+        if (!TestSupport::runOnAFullDisk(folder, "full",
+                                         {"--batch", "a.png", "b.png", "--out", "full", "--atlas", "sprites",
+                                          "--pixel-size", "4"},
+                                         run, c.freeBytes))
+            GTEST_SKIP() << "no tmpfs can be mounted here; the runner's tests pin this through the write hook";
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(BatchCommandRunTest, TimFilesReadInImageMagick) {

@@ -8,6 +8,7 @@
 #include "models/model_asset.h"
 #include "model_samples.h"
 #include "models/fbx_fixtures.h"
+#include "support/full_disk.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/window_run.h"
@@ -57,25 +58,6 @@ TEST(BatchModelCommandTest, AFolderOfModelsBecomesValidGlbsWithProcessedTextures
     }
 }
 
-// Runs the program with the folder `full` a tmpfs mount of its own process,
-// filled up: its writes there meet a real full disk. False without the
-// rights to mount one (a private mount namespace needs them).
-bool runOnAFullDisk(const TempFolder& folder, const std::string& full, const std::vector<std::string>& args,
-                    ProgramRun& run) {
-    const std::string mount = "mount -t tmpfs -o size=64k tmpfs " + full + " || exit 99; ";
-    const ProgramRun probe = TestSupport::runProgram(
-        "/usr/bin/unshare", {"--mount", "--propagation", "private", "sh", "-c", mount + "exit 0"}, folder.path());
-    if (probe.exitCode != 0) return false;
-    std::vector<std::string> wrapped = {"--mount", "--propagation", "private", "sh", "-c",
-                                        mount + "head -c 1000000 /dev/zero > " + full + "/fill 2>/dev/null; " +
-                                            "exec \"$0\" \"$@\"",
-                                        QUORVEL_BINARY};
-    wrapped.insert(wrapped.end(), args.begin(), args.end());
-    TestSupport::Environment environment = TestSupport::windowEnvironment(folder / "user-data");
-    run = TestSupport::runProgram("/usr/bin/unshare", wrapped, folder.path(), environment);
-    return true;
-}
-
 // The GLB of an OBJ on a full disk says so; one that cannot take its name
 // (a folder is there) says the GLB could not be written.
 TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
@@ -91,7 +73,7 @@ TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
 
     fs::create_directory(folder / "full");
     ProgramRun full;
-    if (!runOnAFullDisk(folder, "full", {"--batch", "tiles.obj", "--out", "full", "--glb"}, full))
+    if (!TestSupport::runOnAFullDisk(folder, "full", {"--batch", "tiles.obj", "--out", "full", "--glb"}, full))
         GTEST_SKIP() << "no tmpfs can be mounted here; the full disk is pinned through the write hook";
     EXPECT_EQ(full.exitCode, 1) << full.err;
     EXPECT_EQ(full.err, "tiles.obj: The file could not be written: the disk is full.\n");

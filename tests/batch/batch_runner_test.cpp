@@ -172,9 +172,11 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
     }
 }
 
-// The atlas and the side files name a full disk as the image does; any
-// other failure of a side file names that file.
-TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheSideFiles) {
+// Each file of a run that fails is named in its message, a full disk
+// included: the atlas's JSON, palette and import files, and an image's side
+// files; only the image (or the sheet) a message is about goes unnamed. An
+// atlas that failed is claimed by no input's line.
+TEST_F(BatchRunnerTest, AFailedSideFileIsNamedForTheAtlasAndTheImages) {
     TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
     struct Case {
         const char* atlas;
@@ -186,12 +188,16 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheSideFiles) {
     const Case cases[] = {
         {"sheet", "sheet", SafeFileFaults::Step::Write, fullDisk},
         {"sheet", "sheet", SafeFileFaults::Step::Replace, "The atlas could not be written. Check the folder."},
-        {"sheet", "sheet.gpl", SafeFileFaults::Step::Write, fullDisk},
+        {"sheet", "sheet.json", SafeFileFaults::Step::Write, "sheet.json could not be written: the disk is full."},
+        {"sheet", "sheet.json", SafeFileFaults::Step::Replace, "sheet.json could not be written. Check the folder."},
+        {"sheet", "sheet.gpl", SafeFileFaults::Step::Write, "sheet.gpl could not be written: the disk is full."},
         {"sheet", "sheet.gpl", SafeFileFaults::Step::Replace, "The palette file sheet.gpl could not be written."},
+        {"sheet", ".meta", SafeFileFaults::Step::Write, "sheet.png.meta could not be written: the disk is full."},
         {"sheet", ".meta", SafeFileFaults::Step::Replace, "The engine import file sheet.png.meta could not be written."},
-        {"", ".gpl", SafeFileFaults::Step::Write, fullDisk},
+        {"", ".gpl", SafeFileFaults::Step::Write, "grey_scan_processed.gpl could not be written: the disk is full."},
         {"", ".gpl", SafeFileFaults::Step::Replace, "The palette file grey_scan_processed.gpl could not be written."},
-        {"", ".meta", SafeFileFaults::Step::Write, fullDisk},
+        {"", ".meta", SafeFileFaults::Step::Write,
+         "grey_scan_processed.png.meta could not be written: the disk is full."},
         {"", ".meta", SafeFileFaults::Step::Replace,
          "The engine import file grey_scan_processed.png.meta could not be written."},
     };
@@ -205,9 +211,11 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedForTheAtlasAndTheSideFiles) {
         options.exportOptions.profile = EngineLayoutId::Unity;
         options.exportOptions.format = ExportFormat::IndexedPng;
         options.exportOptions.paletteFile = PaletteFileKind::Gpl;
-        const BatchRunner::Result result = BatchRunner::run(options, {}, nullptr);
+        Recorder recorder;
+        const BatchRunner::Result result = recorder.run(options);
         if (*c.atlas) EXPECT_EQ(result.error, c.message);
         else EXPECT_EQ(result.errors, (Paths{path("grey scan.png") + ": " + c.message}));
+        for (const BatchRunner::Progress& call : recorder.calls) EXPECT_EQ(call.output, "");
     }
 }
 
@@ -300,8 +308,17 @@ TEST_F(BatchRunnerTest, AnAtlasHoldsTheImagesThatWorked) {
     EXPECT_EQ(result.outputs, (Paths{png}));
     EXPECT_EQ(result.writtenFiles, (Paths{path("out") + "/sheet.json", path("out") + "/sheet.gpl", png + ".meta"}));
     for (const std::string& file : result.writtenFiles) EXPECT_TRUE(fs::exists(file)) << file;
-    ASSERT_EQ(recorder.calls.size(), 3u);
-    EXPECT_EQ(recorder.calls[0].output, png);
+    // Each input once as it is processed; those placed in the atlas once
+    // more, with its path, after it was written.
+    ASSERT_EQ(recorder.calls.size(), 5u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorder.calls[i].index, int(i));
+        EXPECT_EQ(recorder.calls[i].output, "");
+    }
+    EXPECT_EQ(recorder.calls[3].input, path("a.png"));
+    EXPECT_EQ(recorder.calls[3].index, 0);
+    EXPECT_EQ(recorder.calls[4].input, path("b.png"));
+    for (size_t i = 3; i < 5; ++i) EXPECT_EQ(recorder.calls[i].output, png);
     EXPECT_EQ(plannedBatchOutputs(options), (Paths{png, path("out") + "/sheet.json", path("out") + "/sheet.gpl",
                                                    png + ".meta"}));
 

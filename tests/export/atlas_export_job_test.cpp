@@ -74,8 +74,8 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
     }
 }
 
-// A full disk is named only for the write that met it; the sheet's side
-// files keep their own message otherwise.
+// A full disk is named only for the write that met it, with the side file
+// it met it on; the sheet's side files keep their own message otherwise.
 TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     struct Case {
         const char* failingFile;
@@ -87,9 +87,10 @@ TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     const Case cases[] = {
         {"a.png", SafeFileFaults::Step::Write, 0, fullDisk},
         {"a.png", SafeFileFaults::Step::Replace, 0, AtlasExport::pngFailedText},
-        {"a.json", SafeFileFaults::Step::Write, 1, fullDisk},
+        {"a.json", SafeFileFaults::Step::Write, 1, "a.json could not be written: the disk is full."},
         {"a.json", SafeFileFaults::Step::Replace, 1, AtlasExport::jsonFailedText},
-        {".meta", SafeFileFaults::Step::Write, 1, fullDisk},
+        {".meta", SafeFileFaults::Step::Write, 1, "a.png.meta could not be written: the disk is full."},
+        {".meta", SafeFileFaults::Step::Replace, 1, "The engine import file a.png.meta could not be written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.failingFile) + ": " + c.error);

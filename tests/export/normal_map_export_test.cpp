@@ -125,13 +125,24 @@ TEST(NormalMapExport, UnityGetsANormalMapMetaAndAFailedMetaIsSaid) {
     const std::string meta = TestSupport::readBytes(folder / "a.png.meta");
     EXPECT_NE(meta.find("textureType: 1"), std::string::npos) << meta;
 
-    // Only the side file fails: the PNG is there and the text says so.
+    // Only the side file fails: the PNG is there and the text says so, or
+    // names the import file and a cause of its own.
     fs::create_directory(folder / "b.png.meta");
     outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Unity), source,
                                                (folder / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 1);
     EXPECT_EQ(outcome.error, "The normal map was written, but its engine import file could not be.");
     EXPECT_TRUE(fs::is_regular_file(folder / "b.png"));
+    for (const auto& [step, error] :
+         {std::pair{SafeFileFaults::Step::Replace, "The normal map was written, but its engine import file could not be."},
+          std::pair{SafeFileFaults::Step::Write, "c.png.meta could not be written: the disk is full."}}) {
+        const TestSupport::FailingWrites fault(step, ".meta");
+        outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Unity), source,
+                                                   (folder / "c.png").string(), progress);
+        EXPECT_EQ(outcome.written, 1);
+        EXPECT_EQ(outcome.error, error);
+        EXPECT_TRUE(fs::is_regular_file(folder / "c.png"));
+    }
 }
 
 }  // namespace

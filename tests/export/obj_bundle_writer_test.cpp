@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "io/png_encoder.h"
@@ -319,10 +320,52 @@ TEST(ObjBundle, AFailedFileGivesItsCause) {
             Document document;
             WriterFixtures::texturedQuad(document);
             const TestSupport::FailingWrites fault(step, c.failingFile);
-            EXPECT_EQ(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1).failure,
+            const WriteResult written = ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1);
+            EXPECT_EQ(written.failure,
                       step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
+            // Every file of a bundle is one of several: the result names it.
+            EXPECT_NE(std::filesystem::path(written.file).filename().string().find(c.failingFile), std::string::npos)
+                << written.file;
             EXPECT_EQ(folder.entries(), c.left);
         }
+    }
+}
+
+// An indexed texture whose palette file cannot be written fails the bundle
+// and names that file; only an image of too many colours is written in full
+// colour without one (TextureFilesByFormatLayoutAndSource).
+TEST(ObjBundle, APaletteFileThatFailsEndsTheBundleAndIsNamed) {
+    struct Case {
+        const char* name;
+        bool folderInTheWay;  // else the palette file's rename fails
+        WriteFailure failure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a folder holds its name", true, WriteFailure::FolderInTheWay,
+         "crate_tex0.gpl could not be written. Check the folder."},
+        {"its rename fails", false, WriteFailure::Other, "crate_tex0.gpl could not be written. Check the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        Document document;
+        WriterFixtures::texturedQuad(document);
+        document.settings.exportFormat = ExportFormat::IndexedPng;
+        document.settings.exportPaletteFile = PaletteFileKind::Gpl;
+        const std::filesystem::path palette = folder / "crate_tex0.gpl";
+        if (c.folderInTheWay) std::filesystem::create_directory(palette);
+        std::optional<TestSupport::FailingWrites> fault;
+        if (!c.folderInTheWay) fault.emplace(SafeFileFaults::Step::Replace, ".gpl");
+        const WriteResult written = ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1);
+        EXPECT_EQ(written.failure, c.failure);
+        EXPECT_EQ(written.file, palette.string());
+        EXPECT_EQ(namedWriteFailureText(written, "Could not export the OBJ bundle."), c.message);
+        // The texture stays indexed: never rewritten in full colour over it.
+        const std::string png = TestSupport::readBytes(folder / "crate_tex0.png");
+        ASSERT_GT(png.size(), 25u);
+        EXPECT_EQ(int(uint8_t(png[25])), 3) << "colour type of the texture";
+        EXPECT_FALSE(std::filesystem::exists(folder / "crate.obj"));
     }
 }
 

@@ -240,18 +240,23 @@ TEST(TextureFiles, FailuresKeepWhatWasWrittenBeforeThem) {
                                                  ExportFormat::Png, {}, &error));
     EXPECT_EQ(error, "The file could not be written. Check the folder.");
 
-    // Indexed PNG of too many colours: the encoder's own text.
+    // Indexed PNG of too many colours: the encoder's own text, and a cause
+    // the caller can tell from a failed write.
     const TestImage busy = TestImages::noise(32, 32, 7);
-    EXPECT_FALSE(TextureExport::writeTextureFile(busy.image, (folder / "c.png").string(), 1, ExportFormat::IndexedPng,
-                                                 {}, &error));
+    EXPECT_EQ(TextureExport::writeTextureFile(busy.image, (folder / "c.png").string(), 1, ExportFormat::IndexedPng,
+                                              {}, &error)
+                  .failure,
+              WriteFailure::TooManyColors);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(folder / "c.png"));
 
     // Cancelled before writing: nothing, and no error text.
     std::atomic<bool> cancel{true};
     error = "stale";
-    EXPECT_FALSE(TextureExport::writeTextureFile(image.image, (folder / "d.png").string(), 1, ExportFormat::Png, {},
-                                                 &error, &cancel));
+    EXPECT_EQ(TextureExport::writeTextureFile(image.image, (folder / "d.png").string(), 1, ExportFormat::Png, {},
+                                              &error, &cancel)
+                  .failure,
+              WriteFailure::Canceled);
     EXPECT_EQ(error, "");
     EXPECT_FALSE(fs::exists(folder / "d.png"));
 }
@@ -269,9 +274,9 @@ TEST(TextureFiles, AFailedFileNamesItsCause) {
     const Case cases[] = {
         {"t.png", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {}},
         {"t.png", SafeFileFaults::Step::Replace, "The file could not be written. Check the folder.", {}},
-        {".gpl", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {"t.png"}},
+        {".gpl", SafeFileFaults::Step::Write, "t.gpl could not be written: the disk is full.", {"t.png"}},
         {".gpl", SafeFileFaults::Step::Replace, "The palette file t.gpl could not be written.", {"t.png"}},
-        {".meta", SafeFileFaults::Step::Write, "The file could not be written: the disk is full.", {"t.gpl", "t.png"}},
+        {".meta", SafeFileFaults::Step::Write, "t.png.meta could not be written: the disk is full.", {"t.gpl", "t.png"}},
         {".meta", SafeFileFaults::Step::Replace, "The engine import file t.png.meta could not be written.",
          {"t.gpl", "t.png"}},
     };
@@ -289,6 +294,9 @@ TEST(TextureFiles, AFailedFileNamesItsCause) {
                   c.step == SafeFileFaults::Step::Write ? WriteFailure::DiskFull : WriteFailure::Other);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(folder.entries(), c.left);
+        // The texture is the caller's file; a side file is named in the result.
+        const std::string failing = c.failingFile;
+        EXPECT_EQ(written.file, failing == "t.png" ? "" : (folder / (failing == ".gpl" ? "t.gpl" : "t.png.meta")).string());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/process_state.h"
 #include "support/corrupt_names.h"
 #include "support/log_capture.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -251,23 +252,23 @@ TEST(JsonListStore, LockFileThatCannotBeMadeFailsAtOnceWithItsCause) {
         const char* name;
         const char* where;  // the list's path under the test folder
         int openError;      // stood in for by the lock's test hook; 0: none
-        ListSaveFailure failure;
+        WriteFailure cause;
         const char* logged;
         const char* message;
     };
     const Case cases[] = {
-        {"folder missing", "gone/presets.json", 0, ListSaveFailure::FolderMissing, "No such file or directory",
+        {"folder missing", "gone/presets.json", 0, WriteFailure::FolderMissing, "No such file or directory",
          "Saved Both for this session. Could not save it to user data: its folder is missing."},
-        {"a file where the folder belongs", "file/presets.json", 0, ListSaveFailure::FolderMissing, "Not a directory",
+        {"a file where the folder belongs", "file/presets.json", 0, WriteFailure::FolderMissing, "Not a directory",
          "Saved Both for this session. Could not save it to user data: its folder is missing."},
-        {"read-only folder", "presets.json", EROFS, ListSaveFailure::FolderReadOnly, "Read-only file system",
+        {"read-only folder", "presets.json", EROFS, WriteFailure::ReadOnly, "Read-only file system",
          "Saved Both for this session. Could not save it to user data: its folder is read-only."},
-        {"folder not writable for this user", "presets.json", EACCES, ListSaveFailure::FolderDenied,
+        {"folder not writable for this user", "presets.json", EACCES, WriteFailure::Denied,
          "Permission denied",
          "Saved Both for this session. Could not save it to user data: writing to its folder is not allowed."},
-        {"disk full", "presets.json", ENOSPC, ListSaveFailure::DiskFull, "No space left on device",
+        {"disk full", "presets.json", ENOSPC, WriteFailure::DiskFull, "No space left on device",
          "Saved Both for this session. Could not save it to user data: the disk is full."},
-        {"another cause", "presets.json", EIO, ListSaveFailure::LockFailed, "Input/output error",
+        {"another cause", "presets.json", EIO, WriteFailure::Other, "Input/output error",
          "Saved Both for this session. Could not save it to user data."},
     };
     for (const Case& c : cases) {
@@ -281,17 +282,61 @@ TEST(JsonListStore, LockFileThatCannotBeMadeFailsAtOnceWithItsCause) {
         ProcessState::Scoped hook(&ProcessState::TestHooks::lockOpenError, c.openError);
         LogCapture log;
         EXPECT_FALSE(mine.save());
-        EXPECT_EQ(mine.store.lastFailure, c.failure);
+        EXPECT_EQ(mine.store.lastFailure, ListSaveFailure::WriteFailed);
+        EXPECT_EQ(mine.store.writeCause, c.cause);
         const std::string lockPath = file.string() + ".lock";
         EXPECT_TRUE(log.contains("WARNING: Could not create " + lockPath + ": " + c.logged + ". Nothing was saved."));
         EXPECT_FALSE(log.contains("Another copy"));
         EXPECT_EQ(sessionOnlyMessage("Saved Both", mine.store), c.message);
+        EXPECT_EQ(saveFailureExplained(mine.store), c.cause != WriteFailure::Other);
         EXPECT_FALSE(fs::exists(file));
         // One try, no waiting for another copy.
         AppPaths::FileLock lock;
         const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, 1000, 1000);
         EXPECT_EQ(attempt.outcome, AppPaths::LockOutcome::Failed);
+        EXPECT_EQ(attempt.cause, c.cause);
         EXPECT_EQ(attempt.tries, 1);
+    }
+}
+
+// The lock file made, the list's own write fails: the message gives the
+// same cause the lock's failure would, a read-only folder included.
+TEST(JsonListStore, AListWriteThatFailsSaysWhyAsTheLockDoes) {
+    struct Case {
+        int error;
+        WriteFailure cause;
+        const char* message;
+    };
+    const Case cases[] = {
+        {EROFS, WriteFailure::ReadOnly,
+         "Saved Both for this session. Could not save it to user data: its folder is read-only."},
+        {EACCES, WriteFailure::Denied,
+         "Saved Both for this session. Could not save it to user data: writing to its folder is not allowed."},
+        {ENOSPC, WriteFailure::DiskFull,
+         "Saved Both for this session. Could not save it to user data: the disk is full."},
+        {EIO, WriteFailure::Other, "Saved Both for this session. Could not save it to user data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        TempFolder folder;
+        const fs::path file = folder / "presets.json";
+        writeBytes(file, "[]");
+        ListCopy mine;
+        mine.load(file);
+        mine.records.push_back(named("both", "Both", 1));
+        {
+            TestSupport::FailingWrites failing(SafeFileFaults::Step::CreateTemp, "presets.json.tmp", c.error);
+            EXPECT_FALSE(mine.save());
+        }
+        EXPECT_TRUE(fs::exists(folder / "presets.json.lock"));
+        EXPECT_EQ(mine.store.lastFailure, ListSaveFailure::WriteFailed);
+        EXPECT_EQ(mine.store.writeCause, c.cause);
+        EXPECT_EQ(sessionOnlyMessage("Saved Both", mine.store), c.message);
+        EXPECT_EQ(readBytes(file), "[]");
+        // The next save that works clears the cause.
+        ASSERT_TRUE(mine.save());
+        EXPECT_EQ(mine.store.lastFailure, ListSaveFailure::None);
+        EXPECT_EQ(mine.store.writeCause, WriteFailure::None);
     }
 }
 

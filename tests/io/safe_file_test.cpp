@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <future>
 #include <regex>
+#include <tuple>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +120,7 @@ TEST(SafeFile, ACauseBelongsToItsOwnWrite) {
     // The errors a system call reports for lack of space, and one that is not.
     EXPECT_EQ(writeFailedWith(ENOSPC).failure, WriteFailure::DiskFull);
     EXPECT_EQ(writeFailedWith(EDQUOT).failure, WriteFailure::DiskFull);
-    EXPECT_EQ(writeFailedWith(EACCES).failure, WriteFailure::Other);
+    EXPECT_EQ(writeFailedWith(EIO).failure, WriteFailure::Other);
     // A write on another thread meets the full disk; its result says so here.
     std::future<WriteResult> other = std::async(std::launch::async, [&folder] {
         FaultScope fault(failAt(Step::Write));
@@ -127,6 +128,86 @@ TEST(SafeFile, ACauseBelongsToItsOwnWrite) {
     });
     EXPECT_EQ(other.get().failure, WriteFailure::DiskFull);
     EXPECT_TRUE(folder.entries().empty());
+}
+
+// One vocabulary from the system call to the message: the errno a write
+// fails with, the cause it stands for, and what the user reads of it, for
+// the file a message is about, for a side file the result names, and for a
+// change to the user's data kept for the session only. A missing folder or
+// a folder in the way is left to the caller's advice to check the folder,
+// which a message about the user's data does not have.
+TEST(SafeFile, EachErrorOfAWriteHasOneCauseAndOneMessage) {
+    struct Case {
+        int error;
+        WriteFailure cause;
+        const char* unnamed;  // writeFailureText with "Check the folder."
+        const char* named;    // namedWriteFailureText, the result naming out/t.gpl
+        const char* userData;
+    };
+    const Case cases[] = {
+        {ENOSPC, WriteFailure::DiskFull, "The file could not be written: the disk is full.",
+         "t.gpl could not be written: the disk is full.",
+         "Saved Retro for this session. Could not save it to user data: the disk is full."},
+        {EDQUOT, WriteFailure::DiskFull, "The file could not be written: the disk is full.",
+         "t.gpl could not be written: the disk is full.",
+         "Saved Retro for this session. Could not save it to user data: the disk is full."},
+        {EROFS, WriteFailure::ReadOnly, "The file could not be written: its folder is read-only.",
+         "t.gpl could not be written: its folder is read-only.",
+         "Saved Retro for this session. Could not save it to user data: its folder is read-only."},
+        {ENOENT, WriteFailure::FolderMissing, "Check the folder.", "t.gpl could not be written. Check the folder.",
+         "Saved Retro for this session. Could not save it to user data: its folder is missing."},
+        {ENOTDIR, WriteFailure::FolderMissing, "Check the folder.", "t.gpl could not be written. Check the folder.",
+         "Saved Retro for this session. Could not save it to user data: its folder is missing."},
+        {EACCES, WriteFailure::Denied, "The file could not be written: writing to its folder is not allowed.",
+         "t.gpl could not be written: writing to its folder is not allowed.",
+         "Saved Retro for this session. Could not save it to user data: writing to its folder is not allowed."},
+        {EPERM, WriteFailure::Denied, "The file could not be written: writing to its folder is not allowed.",
+         "t.gpl could not be written: writing to its folder is not allowed.",
+         "Saved Retro for this session. Could not save it to user data: writing to its folder is not allowed."},
+        {EISDIR, WriteFailure::FolderInTheWay, "Check the folder.", "t.gpl could not be written. Check the folder.",
+         "Saved Retro for this session. Could not save it to user data: a folder has its name."},
+        {EIO, WriteFailure::Other, "Check the folder.", "t.gpl could not be written. Check the folder.",
+         "Saved Retro for this session. Could not save it to user data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const WriteResult result = writeFailedWith(c.error);
+        EXPECT_EQ(result.failure, c.cause);
+        EXPECT_TRUE(result.file.empty());
+        EXPECT_EQ(writeFailureText(result, "Check the folder."), c.unnamed);
+        EXPECT_EQ(namedWriteFailureText(result, "Check the folder."), c.unnamed);
+        const WriteResult named = withFile(result, "out/t.gpl");
+        EXPECT_EQ(named.file, "out/t.gpl");
+        EXPECT_EQ(namedWriteFailureText(named, "Check the folder."), c.named);
+        EXPECT_EQ(userDataFailureText("Saved Retro", c.cause), c.userData);
+    }
+    // The writers' own causes are no system's: the caller's message stands.
+    for (const WriteFailure cause : {WriteFailure::TooManyColors, WriteFailure::Canceled}) {
+        EXPECT_FALSE(writeCauseStated(cause));
+        EXPECT_EQ(writeFailureText(WriteResult{cause}, "Check the folder."), "Check the folder.");
+    }
+    // A result that worked names nothing, and a side file keeps its name.
+    EXPECT_TRUE(withFile(WriteResult{}, "out/t.gpl").file.empty());
+    EXPECT_EQ(withFile(WriteResult{WriteFailure::DiskFull, "t.meta"}, "t.png").file, "t.meta");
+}
+
+// The writers carry the cause of the call that failed, whichever step it was.
+TEST(SafeFile, TheWritersReportTheCauseOfTheirFailedStep) {
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        for (const auto& [step, error, cause] : {std::tuple{Step::CreateTemp, EROFS, WriteFailure::ReadOnly},
+                                                 std::tuple{Step::Replace, EACCES, WriteFailure::Denied},
+                                                 std::tuple{Step::Sync, EDQUOT, WriteFailure::DiskFull}}) {
+            ProcessState::Scoped<int> errorScope(&SafeFileFaults::setError, error);
+            FaultScope fault(failAt(step));
+            EXPECT_EQ(write(folder / "t.bin", "x").failure, cause);
+        }
+        // A folder that holds the target's name, without any fault.
+        fs::create_directory(folder / "t.gpl");
+        EXPECT_EQ(write(folder / "t.gpl", "x").failure, WriteFailure::FolderInTheWay);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"t.gpl"});
+    }
 }
 
 TEST(SafeFile, ANewFileNeverReplacesOne) {

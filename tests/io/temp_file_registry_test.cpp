@@ -40,7 +40,7 @@ TEST(TempFileRegistry, AnInterruptedWriteLeavesNoTemporaryFile) {
                 if (step == c.step) std::raise(c.signal);
                 return false;
             });
-            writeFileAtomic(target, std::vector<uint8_t>(1000, 7));
+            static_cast<void>(writeFileAtomic(target, std::vector<uint8_t>(1000, 7)));
             ::_exit(0);  // the signal ends the process before this
         }
         int status = 0;

@@ -204,10 +204,10 @@ TEST(PaletteFiles, FileBesideAnExport) {
     EXPECT_EQ(error, "The palette file x.hex could not be written.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
 
-    // One that failed for lack of space says so.
+    // One that failed for lack of space says so, and names the file.
     const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write);
     EXPECT_FALSE(writePaletteFileForImage(few.image, ExportFormat::Tim, PaletteFileKind::Hex, out, &error));
-    EXPECT_EQ(error, "The file could not be written: the disk is full.");
+    EXPECT_EQ(error, "brick.hex could not be written: the disk is full.");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"brick.gpl"}));
 }
 

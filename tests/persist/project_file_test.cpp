@@ -189,8 +189,8 @@ TEST(ProjectFileTest, ASaveKeepsKeysItDoesNotKnowAtEveryLevel) {
     TempFolder temp;
     writeBytes(temp / "image.png", "x");
     const std::string project = (temp / "p.quorvel").string();
-    json old = readJson((ProjectSerializer::writeFile(sampleRecord((temp / "image.png").string()), project, nullptr, nullptr),
-                         temp / "p.quorvel"));
+    ASSERT_TRUE(ProjectSerializer::writeFile(sampleRecord((temp / "image.png").string()), project, nullptr, nullptr));
+    json old = readJson(temp / "p.quorvel");
     old["future"] = 1;
     old["asset"]["futureAsset"] = "a";
     old["asset"]["frames"] = {{"kind", "sheet"}};

@@ -148,7 +148,7 @@ TEST(RecentFiles, SaveWritesValidEntriesOnly) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"recent_files.json"});
 
     RecentFiles reloaded;
-    saveRecentFiles({"/x/1.png", "rel/2.png"}, path);
+    ASSERT_TRUE(saveRecentFiles({"/x/1.png", "rel/2.png"}, path));
     loadRecentFiles(reloaded, path);
     EXPECT_EQ(reloaded, (RecentFiles{"/x/1.png", "rel/2.png"}));
 }

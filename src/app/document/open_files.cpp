@@ -167,7 +167,8 @@ void finishOpen(OpenContext& context, bool addToRecent) {
     state.document.cleanSignature = state.services.projectSignature ? state.services.projectSignature() : std::string();
     if (addToRecent) {
         addRecentFile(context.recentFiles, state.document.filePath);
-        saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath());
+        // A list that cannot be saved is logged; it still serves this session.
+        static_cast<void>(saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath()));
     }
     Companions::warnAboutMissingCompanion(state.document, state.status);
     if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;

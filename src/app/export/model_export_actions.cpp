@@ -164,8 +164,8 @@ void runKeepSourceTask(AppState& state, const DocumentStamp& stamp, const std::s
         requestMarkClean(state.document, state.requests);
         return;
     }
-    // A rebuild would meet the same full disk.
-    if (written.failure == WriteFailure::DiskFull) {
+    // A rebuild would meet the same full disk or unwritable folder.
+    if (writeCauseStated(written.failure)) {
         setStatus(state.status, error, StatusKind::Error);
         return;
     }
@@ -185,7 +185,8 @@ void runGltfRebuildTask(const Document& document, const ExportOptions& exportOpt
         return;
     }
     setStatus(status,
-              writeFailureText(written, "Could not export the GLTF or GLB file. Check the folder, the model and the scale."),
+              namedWriteFailureText(written,
+                                    "Could not export the GLTF or GLB file. Check the folder, the model and the scale."),
               StatusKind::Error);
 }
 
@@ -237,8 +238,8 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
             return;
         }
         setStatus(state.status,
-                  writeFailureText(written,
-                                   "Could not export the OBJ bundle. Check the folder, the included textures and the scale."),
+                  namedWriteFailureText(
+                      written, "Could not export the OBJ bundle. Check the folder, the included textures and the scale."),
                   StatusKind::Error);
     });
 }

@@ -274,7 +274,8 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         if (addToRecent) {
             addRecentFile(captured.recentFiles, projectPath);
-            saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath());
+            // A list that cannot be saved is logged; it still serves this session.
+            static_cast<void>(saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath()));
         }
         if (continuation) continuation(true, {});
     };

@@ -157,7 +157,8 @@ bool saveProject(AppState& state, const std::string& path) {
         ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     if (state.recentFilesRef) {
         addRecentFile(*state.recentFilesRef, path);
-        saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath());
+        // A list that cannot be saved is logged; it still serves this session.
+        static_cast<void>(saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath()));
     }
     removeAutosave();
     setStatusWithFolder(state.status, formatText("Saved %s", displayName(path).c_str()), path);

@@ -340,7 +340,8 @@ void openRecentEntry(StatusLine& status, RecentFiles& recent, const std::string&
                      const Openers& openers) {
     if (!exists(path)) {
         removeRecentFile(recent, path);
-        saveRecentFiles(recent, listFile);
+        // A list that cannot be saved is logged; it still serves this session.
+        static_cast<void>(saveRecentFiles(recent, listFile));
         setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
                   StatusKind::Warning);
         return;

@@ -44,10 +44,17 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
     // Copied first: `path` may be an entry of the list being edited.
     const std::string missing = path;
     removeRecentFile(recent, missing);
-    saveRecentFiles(recent, listFile);
+    // A list that cannot be saved is logged; the entry is gone for this session.
+    static_cast<void>(saveRecentFiles(recent, listFile));
     setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
               StatusKind::Warning);
     return false;
+}
+
+void clearRecentFiles(StatusLine& status, RecentFiles& recent, const std::string& listFile) {
+    recent.clear();
+    if (const WriteResult saved = saveRecentFiles(recent, listFile); !saved)
+        setStatus(status, userDataFailureText(tr("Recent files cleared"), saved.failure), StatusKind::Warning);
 }
 
 void documentSettingStep(Document& document, DocumentSettingsRefs settings, UndoHistory& history,

@@ -48,6 +48,11 @@ const char* textureExportLabel(ExportFormat exportFormat);
 bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string& path, bool exists,
                       const std::string& listFile);
 
+// Clear List of the recent files: empties the list and saves it to
+// `listFile`; when the save fails, the status line says the list is cleared
+// for this session only, and why.
+void clearRecentFiles(StatusLine& status, RecentFiles& recent, const std::string& listFile);
+
 // One undo step with the fixed English label around `change`; sets dirty.
 // The export options, retro preview and auto-reload flag are the rest of
 // what an undo step keeps; they are read again after `change`, which may

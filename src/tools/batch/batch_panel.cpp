@@ -243,8 +243,10 @@ bool buildOptions(BatchPanel& panel, BatchSourceRefs sources, BatchOptions& out,
 
     const std::string recipePath = batchSettingsPath();
     if (panel.settingsSource == BatchSettingsSource::Preset) {
-        if (!presets.exportPreset(chosenPresetIndex(panel, presets), recipePath)) {
-            error = "Could not prepare the preset.";
+        if (const WriteResult written = presets.exportPreset(chosenPresetIndex(panel, presets), recipePath);
+            !written) {
+            // The caller translates `error`; a cause of the write comes translated.
+            error = writeFailureOr(written, "Could not prepare the preset.");
             return false;
         }
         options.recipe = recipePath;
@@ -259,8 +261,8 @@ bool buildOptions(BatchPanel& panel, BatchSourceRefs sources, BatchOptions& out,
             texture->edit.paletteIndex >= 0 && texture->edit.paletteIndex < int(library.palettes.size());
         const Palette* palette = paletteValid ? &library.palettes[size_t(texture->edit.paletteIndex)] : nullptr;
         store.addPreset("Batch", texture->edit.settings, palette, texture->edit.paletteIndex);
-        if (!store.exportPreset(0, recipePath)) {
-            error = "Could not prepare the settings.";
+        if (const WriteResult written = store.exportPreset(0, recipePath); !written) {
+            error = writeFailureOr(written, "Could not prepare the settings.");
             return false;
         }
         options.recipe = recipePath;

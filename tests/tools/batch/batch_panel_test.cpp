@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "palettes/preset_store.h"
 #include "persist/recent_files.h"
 #include "platform/process_state.h"
+#include "support/failing_writes.h"
 #include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/png_decode.h"
@@ -339,6 +341,38 @@ TEST(BatchPanelTest, ACopiedCommandKeepsItsOwnRecipe) {
     EXPECT_EQ(commandText(panel, f.sources(), f.state.status, "prog"), "");
     EXPECT_EQ(f.state.status.text, "Open an image first, or choose Defaults.");
     EXPECT_EQ(f.state.status.kind, StatusKind::Error);
+}
+
+// The settings the batch takes are written to a recipe file first; when
+// that fails, the message gives the write's cause where it states one.
+TEST(BatchPanelTest, SettingsThatCannotBeWrittenSayWhy) {
+    struct Case {
+        SafeFileFaults::Step step;
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {SafeFileFaults::Step::Write, 0, "The file could not be written: the disk is full."},
+        {SafeFileFaults::Step::CreateTemp, EROFS, "The file could not be written: its folder is read-only."},
+        {SafeFileFaults::Step::Replace, 0, "Could not prepare the settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        BatchPanelFixture f;
+        f.state.document.textures.push_back(std::make_unique<TextureEntry>());
+        f.state.document.activeTexture = 0;
+        BatchPanel panel;
+        panel.inputs = {"a.png"};
+        setOutputFolder(panel, "out");
+        const TestSupport::FailingWrites fault(c.step, "batch-settings", c.error);
+        BatchOptions options;
+        std::string error;
+        EXPECT_FALSE(buildOptions(panel, f.sources(), options, error));
+        EXPECT_EQ(error, c.message);
+        process(panel, f.sources(), f.state.status, f.state.prompts);
+        EXPECT_EQ(f.state.status.text, c.message);
+        EXPECT_FALSE(hasJob(panel));
+    }
 }
 
 // A copied command whose recipe named a user palette, pasted into a shell

@@ -1,0 +1,100 @@
+// File > Export Model in the real program on a display of its own, with
+// Indexed PNG and a GIMP palette file: a folder that holds the palette
+// file's name fails the export, and the status line names that file; a
+// texture of too many colours for a palette is still written in full colour,
+// without a palette file, and the bundle is saved. The menu is opened with
+// the pointer; the folder comes from a stand-in for the dialog program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "io/png_encoder.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+#include "support/window_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A textured quad named after `objPath`, its texture `texture`.
+void writeTexturedObj(const fs::path& objPath, const TestImage& texture) {
+    const fs::path folder = objPath.parent_path();
+    const std::string stem = objPath.stem().string();
+    const std::vector<uint8_t> png = encodePngRgba(texture.image);
+    TestSupport::writeBytes(folder / (stem + ".png"), std::string(png.begin(), png.end()));
+    TestSupport::writeBytes(folder / (stem + ".mtl"), "newmtl Wood\nKd 1 1 1\nmap_Kd " + stem + ".png\n");
+    TestSupport::writeBytes(objPath, "mtllib " + stem +
+                                         ".mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                         "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                         "usemtl Wood\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+}
+
+// The colour type byte of a PNG file's header (3 palette, 6 RGBA).
+int pngColorType(const fs::path& path) {
+    const std::string bytes = TestSupport::readBytes(path);
+    return bytes.size() > 25 ? int(uint8_t(bytes[25])) : -1;
+}
+
+TEST(ExportModelPaletteWindow, APaletteFileThatCannotBeWrittenFailsTheExportAndIsNamed) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const fs::path data = temp / "data";
+    TestSupport::writeFullScreenSettings(data);
+    TestSupport::writeBytes(data / "settings.json",
+                            "{\"window\": {\"width\": 1920, \"height\": 1080},"
+                            " \"export\": {\"format\": \"indexed-png\", \"paletteFile\": \"gpl\"}}");
+    writeTexturedObj(temp / "crate.obj", TestImages::pattern(16, 16));
+    writeTexturedObj(temp / "noisy.obj", TestImages::noise(32, 32, 7));
+    // The palette file's name is a folder's.
+    fs::create_directories(temp / "blocked" / "crate_tex0.gpl");
+    // The folder dialog answers the folder named in $EXPORT_FOLDER.
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$EXPORT_FOLDER\"\n");
+
+    TestSupport::WindowScript script;
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$OUT/texts-$2.log" 2>/dev/null; }
+        # File, then Export Model... in its menu.
+        export_model() {
+            click 22 10 && await_frames 3 && click 80 "$MODEL_ITEM_Y"
+        }
+        EXPORT_FOLDER="$OUT/blocked" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-blocked.log" \
+            launch "$OUT/crate.obj"
+        await_title '^crate\.obj - Quorvel Mosaicor' || fail "the model never opened"
+        await_frames 5 || fail "no frames"
+        export_model || fail "the menu was not seen"
+        await said "%s could not be written. Check the folder." blocked || fail "no message naming the file"
+        await_frames 3 || fail "no frames"
+        shot blocked
+        stop
+        EXPORT_FOLDER="$OUT/full-colour" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-noisy.log" \
+            launch "$OUT/noisy.obj"
+        await_title '^noisy\.obj - Quorvel Mosaicor' || fail "the second model never opened"
+        await_frames 5 || fail "no frames"
+        export_model || fail "the menu was not seen"
+        await test -f "$OUT/full-colour/noisy.mtl" || fail "the bundle was not written"
+        await_frames 3 || fail "no frames"
+        shot saved
+        stop)sh";
+    script.environment = {{"MODEL_ITEM_Y", "195"}};
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"blocked", "saved"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("export_model_palette_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // The failed export wrote its texture, indexed, and stopped there.
+    EXPECT_EQ(pngColorType(temp / "blocked" / "crate_tex0.png"), 3);
+    EXPECT_TRUE(fs::is_directory(temp / "blocked" / "crate_tex0.gpl"));
+    EXPECT_FALSE(fs::exists(temp / "blocked" / "crate.obj"));
+    const std::string blockedTexts = TestSupport::readBytes(temp / "texts-blocked.log");
+    EXPECT_EQ(blockedTexts.find("\"Saved %s\""), std::string::npos) << blockedTexts;
+    // Too many colours: full colour, no palette file, and the bundle saved.
+    EXPECT_EQ(pngColorType(temp / "full-colour" / "noisy_tex0.png"), 6);
+    EXPECT_FALSE(fs::exists(temp / "full-colour" / "noisy_tex0.gpl"));
+    EXPECT_TRUE(fs::exists(temp / "full-colour" / "noisy.obj"));
+    const std::string savedTexts = TestSupport::readBytes(temp / "texts-noisy.log");
+    EXPECT_NE(savedTexts.find("\"Saved %s\""), std::string::npos) << savedTexts;
+}
+
+}  // namespace
