@@ -11,6 +11,7 @@
 #include "app/file_reload.h"
 #include "app/document/image_edits.h"
 #include "app/project/project_capture.h"
+#include "app/project/project_flows.h"
 #include "app/document/settings_operations.h"
 #include "core/source_transforms.h"
 #include "fake_texture_gpu.h"
